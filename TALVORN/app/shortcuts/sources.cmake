@@ -1,0 +1,2 @@
+list(APPEND KIT_SOURCES
+)

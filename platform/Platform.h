@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/paths/Paths.h"
+
+#include <memory>
+
+namespace talvorn::platform {
+
+class Defaults;
+class RunningApplications;
+class KeyboardState;
+class ProcessLauncher;
+class HotKeys;
+class AccessibilityTrust;
+class Notifications;
+
+// Every facility the application reaches the system through. Built once in main from a probe of the
+// session (Platform::probe) and handed to AppModel; tests build one from the fakes in
+// platform/testing. No feature reads the real system any other way.
+struct Platform {
+    Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
+    ~Platform();
+
+    Paths paths;
+    // Shared: the hang watchdog's thread writes to it too.
+    std::shared_ptr<Defaults> defaults;
+    std::unique_ptr<RunningApplications> runningApplications;
+    std::unique_ptr<KeyboardState> keyboardState;
+    std::unique_ptr<ProcessLauncher> processLauncher;
+    std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<AccessibilityTrust> accessibilityTrust;
+    std::unique_ptr<Notifications> notifications;
+
+    // The Linux backends for this session: X11 where an X server answers, "not supported here"
+    // backends elsewhere. Must run after QApplication exists.
+    static Platform probe(const Paths& paths);
+};
+
+} // namespace talvorn::platform

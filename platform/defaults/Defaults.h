@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <expected>
+#include <optional>
+
+namespace talvorn::platform {
+
+// The user-defaults domain of the application: typed values under "talvorn." keys.
+//
+// A value is one of these kinds, kept as stored (a value of another kind than the caller asks for
+// counts as absent or unreadable, exactly as the callers' records expect):
+//   QByteArray (data: JSON-encoded records), QString, bool, qint64 (integer), double,
+//   QVariantList (array of values of these kinds), QVariantMap (dictionary of them).
+//
+// Threading: every operation may be called from any thread (the hang watchdog writes from its own).
+// Durability: setValue and remove reach disk before they return, so a crash or a kill right after
+// them loses nothing, and another process sees the key at once.
+class Defaults {
+public:
+    virtual ~Defaults() = default;
+
+    // The stored value, or nothing when the key is absent.
+    virtual std::optional<QVariant> value(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+    // The whole domain at once, for transactions that must see or replace every key together.
+    virtual QVariantMap persistentDomain() const = 0;
+    virtual void setPersistentDomain(const QVariantMap& domain) = 0;
+
+    // Flushes and re-reads; fails with a sentence when the domain cannot be written or read.
+    virtual std::expected<void, PlatformError> synchronize() = 0;
+
+    // Typed reads: nothing when the key is absent or holds another kind.
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<QVariantList> array(const QString& key) const;
+};
+
+} // namespace talvorn::platform

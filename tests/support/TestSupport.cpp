@@ -1,0 +1,53 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace talvorn::testing {
+
+std::optional<QString> xDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return std::nullopt;
+    static const bool reachable = [display] {
+        xcb_connection_t* connection = xcb_connect(display, nullptr);
+        const bool ok = connection && xcb_connection_has_error(connection) == 0;
+        if (connection)
+            xcb_disconnect(connection);
+        return ok;
+    }();
+    if (!reachable)
+        return std::nullopt;
+    return QString::fromLocal8Bit(display);
+}
+
+QString temporaryFolder()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    folders.push_back(std::make_unique<QTemporaryDir>());
+    return folders.back()->path();
+}
+
+QString writeShot(QWidget& widget, const QString& name)
+{
+    const char* configured = std::getenv("TALVORN_SHOTS_DIR");
+    const QString folder = configured && *configured ? QString::fromLocal8Bit(configured) : QStringLiteral("shots");
+    QDir().mkpath(folder);
+    widget.ensurePolished();
+    if (!widget.isVisible())
+        widget.adjustSize();
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget.grab().save(path);
+    return path;
+}
+
+} // namespace talvorn::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+class QWidget;
+
+namespace talvorn::testing {
+
+// Prints the error's sentence when an expected value unexpectedly holds an error.
+template <typename T, typename E>
+::testing::AssertionResult isOk(const std::expected<T, E>& result)
+{
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "unexpected error: " << result.error().message.toStdString();
+}
+
+// The display name of the X server that `make test` started (or the user's), when one answers.
+std::optional<QString> xDisplay();
+
+// A fresh empty folder under the system's temporary folder, removed when the process ends.
+QString temporaryFolder();
+
+// Renders the widget and writes it as build/shots/<name>.png so anyone can look at it.
+// Answers the path written.
+QString writeShot(QWidget& widget, const QString& name);
+
+} // namespace talvorn::testing
+
+#define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))
+#define EXPECT_OK(expr) EXPECT_TRUE(::talvorn::testing::isOk(expr))
+
+// Skips the current test with a reason when no X server answers.
+#define TALVORN_REQUIRE_X_SERVER()                                                                   \
+    do {                                                                                             \
+        if (!::talvorn::testing::xDisplay())                                                         \
+            GTEST_SKIP() << "No X server answers (DISPLAY unset or unreachable); `make test` starts one."; \
+    } while (false)
