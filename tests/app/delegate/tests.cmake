@@ -1,0 +1,2 @@
+list(APPEND APP_TESTS
+)
