@@ -1,0 +1,1 @@
+// Keeps every library and test program non-empty while its folders fill.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace talvorn::platform {
+
+struct RunningApplication {
+    qint64 pid = 0;
+    // The application's identity: "app.talvorn.mac" for copies of TALVORN, the desktop-file id or
+    // executable name for other programs.
+    QString identifier;
+    QString name;
+    QString executable;
+    std::optional<QDateTime> launchDate;
+    bool terminated = false;
+};
+
+// The applications running in this session, and the channel through which a second copy of TALVORN
+// hands its files to the first and brings it forward.
+class RunningApplications {
+public:
+    virtual ~RunningApplications() = default;
+
+    virtual RunningApplication current() const = 0;
+    // Other live processes of this program, for the single-instance check.
+    virtual QList<RunningApplication> copiesOfThisApplication() const = 0;
+    virtual QList<RunningApplication> all() const = 0;
+    // The application that owns the active window, when the session can tell.
+    virtual std::optional<RunningApplication> frontmost() const = 0;
+
+    // Asks an earlier copy to come forward and open `files`.
+    virtual std::expected<void, PlatformError> activate(const RunningApplication& copy,
+                                                        const QStringList& files) = 0;
+    // Starts accepting activation requests from later copies; `onActivated` runs on the main thread.
+    virtual std::expected<void, PlatformError>
+    listenForActivation(std::function<void(const QStringList& files)> onActivated) = 0;
+};
+
+} // namespace talvorn::platform
