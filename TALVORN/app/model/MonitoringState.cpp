@@ -1,0 +1,34 @@
+#include "TALVORN/app/model/MonitoringState.h"
+
+#include <array>
+
+namespace talvorn {
+
+namespace {
+
+constexpr std::array monitoringStates{MonitoringState::off,       MonitoringState::waiting,
+                                      MonitoringState::sleeping,  MonitoringState::unavailable,
+                                      MonitoringState::noBattery, MonitoringState::monitoring};
+
+constexpr std::array<const char*, monitoringStates.size()> monitoringNames{
+    "off", "waiting", "sleeping", "unavailable", "noBattery", "monitoring"};
+
+} // namespace
+
+QString toString(MonitoringState state) {
+    return QString::fromLatin1(monitoringNames[static_cast<std::size_t>(state)]);
+}
+
+std::optional<MonitoringState> monitoringStateFromString(const QString& rawValue) {
+    for (std::size_t i = 0; i < monitoringNames.size(); ++i) {
+        if (rawValue == QLatin1String(monitoringNames[i]))
+            return monitoringStates[i];
+    }
+    return std::nullopt;
+}
+
+std::span<const MonitoringState> allMonitoringStates() {
+    return monitoringStates;
+}
+
+} // namespace talvorn

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <span>
+
+namespace talvorn {
+
+// The live state of a monitored module (Battery and Statistics report one).
+enum class MonitoringState { off, waiting, sleeping, unavailable, noBattery, monitoring };
+
+QString toString(MonitoringState state);
+// Exact, case-sensitive match of a raw value.
+std::optional<MonitoringState> monitoringStateFromString(const QString& rawValue);
+std::span<const MonitoringState> allMonitoringStates();
+
+} // namespace talvorn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+
+#include <QFuture>
+#include <QMap>
+#include <functional>
+
+namespace talvorn {
+
+// How the application model holds the window-arrangement hot keys, so a test or another
+// implementation can be handed in. Main thread only.
+class GlobalHotKeyManaging {
+public:
+    // What a press of a window hot key runs, on the main thread. It starts the arrangement and answers
+    // a future that finishes when the arrangement has ended (QtFuture::makeReadyFuture() for work that
+    // is already done). The service may cancel that future when the window keys are given up or the
+    // arrangement overran its deadline; the handler may watch for it (QPromise::isCanceled) and stop
+    // early, and nothing else is done on its behalf.
+    using ActionHandler = std::function<QFuture<void>(WindowArrangement arrangement)>;
+
+    virtual ~GlobalHotKeyManaging() = default;
+
+    virtual ActionHandler actionHandler() const = 0;
+    virtual void setActionHandler(ActionHandler handler) = 0;
+
+    // Registers the window shortcuts and answers a state for every one of the arrangements: what the
+    // registry reported for those in the map, inactive for the others.
+    virtual QMap<WindowArrangement, GlobalHotKeyRegistrationState>
+    apply(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) = 0;
+    // Gives up every window hot key and asks a running arrangement to cancel.
+    virtual void unregisterAll() = 0;
+};
+
+} // namespace talvorn

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// The number of characters a person sees (grapheme clusters), which is how the window records'
+// limits count: an accented letter or an emoji with modifiers is one character.
+// Counting stops once past `limit`, so long texts cost no more than the limit needs.
+int userPerceivedLength(const QString& text, int limit);
+
+} // namespace talvorn

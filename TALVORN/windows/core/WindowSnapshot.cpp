@@ -1,0 +1,45 @@
+#include "TALVORN/windows/core/WindowSnapshot.h"
+
+#include <QHash>
+
+namespace talvorn {
+
+QString WindowSnapshot::displayTitle() const {
+    const QString trimmed = title.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Untitled window") : trimmed;
+}
+
+QList<WindowSnapshot> WindowSnapshot::mergeTitles(const QList<WindowSnapshot>& fresh,
+                                                  const QList<WindowSnapshot>& previous) {
+    // A window server never lists one number twice, but a previous list built elsewhere might: the
+    // first entry of that number which can supply a title wins.
+    QHash<quint32, QList<const WindowSnapshot*>> previousByID;
+    for (const WindowSnapshot& earlier : previous)
+        previousByID[earlier.windowID].append(&earlier);
+
+    QList<WindowSnapshot> merged;
+    merged.reserve(fresh.size());
+    for (const WindowSnapshot& window : fresh) {
+        WindowSnapshot result = window;
+        if (window.title.trimmed().isEmpty()) {
+            for (const WindowSnapshot* candidate : previousByID.value(window.windowID)) {
+                const WindowSnapshot& earlier = *candidate;
+                if (earlier.processID == window.processID && earlier.ownerName == window.ownerName &&
+                    !earlier.title.trimmed().isEmpty()) {
+                    result.title = earlier.title;
+                    break;
+                }
+            }
+        }
+        merged.append(std::move(result));
+    }
+    return merged;
+}
+
+bool operator==(const WindowSnapshot& a, const WindowSnapshot& b) {
+    return a.windowID == b.windowID && a.ownerName == b.ownerName && a.title == b.title &&
+           a.processID == b.processID && a.bounds.x() == b.bounds.x() && a.bounds.y() == b.bounds.y() &&
+           a.bounds.width() == b.bounds.width() && a.bounds.height() == b.bounds.height();
+}
+
+} // namespace talvorn

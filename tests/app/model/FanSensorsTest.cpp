@@ -1,0 +1,37 @@
+#include "TALVORN/app/model/FanSensors.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace talvorn {
+namespace {
+
+// Lays out a sysfs-like tree: devices/<name>/<files>, linked from sys/class/hwmon/<link>.
+void addMonitor(const QString& root, const QString& link, const QStringList& files) {
+    const QString device = root + QStringLiteral("/sys/devices/") + link;
+    ASSERT_TRUE(QDir().mkpath(device));
+    for (const QString& file : files) {
+        QFile f(device + u'/' + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1200\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sys/class/hwmon")));
+    ASSERT_TRUE(QFile::link(device, root + QStringLiteral("/sys/class/hwmon/") + link));
+}
+
+TEST(FanSensorsTest, FindsFanInputsBehindHwmonLinks) {
+    const QString root = testing::temporaryFolder();
+    addMonitor(root, QStringLiteral("hwmon0"), {QStringLiteral("temp1_input"), QStringLiteral("name")});
+    EXPECT_FALSE(hasReadableFans(root));
+    addMonitor(root, QStringLiteral("hwmon1"), {QStringLiteral("fan1_label"), QStringLiteral("fan2_input")});
+    EXPECT_TRUE(hasReadableFans(root));
+}
+
+TEST(FanSensorsTest, NoHwmonFolderMeansNoFans) {
+    EXPECT_FALSE(hasReadableFans(testing::temporaryFolder()));
+}
+
+} // namespace
+} // namespace talvorn
