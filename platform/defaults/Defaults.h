@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <expected>
 #include <optional>
 
@@ -44,6 +43,11 @@ public:
     std::optional<bool> boolean(const QString& key) const;
     std::optional<qint64> integer(const QString& key) const;
     std::optional<QVariantList> array(const QString& key) const;
+
+    // The value in its stored kind: every integer type becomes qint64, float becomes double, a string
+    // list becomes an array of strings, a hash becomes a dictionary, nested containers likewise.
+    // Nothing for a value of any other kind (or an unsigned one beyond qint64), which no backend stores.
+    static std::optional<QVariant> normalized(const QVariant& value);
 };
 
 } // namespace talvorn::platform

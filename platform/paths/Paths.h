@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QProcessEnvironment;
+
 namespace talvorn::platform {
 
 // Where TALVORN keeps its files. The Parts' "Application Support/TALVORN" is applicationSupport.
@@ -12,7 +14,10 @@ struct Paths {
     QString temporary;          // the user's temporary folder
     QString runtime;            // $XDG_RUNTIME_DIR (user-private sockets), else a private folder
 
+    // From the XDG base-directory variables, each with its standard fallback below the home folder
+    // when unset, empty or not absolute. Creates nothing: each folder's user creates it.
     static Paths fromEnvironment();
+    static Paths fromEnvironment(const QProcessEnvironment& environment);
     // Every folder below one root; for tests.
     static Paths under(const QString& root);
 };

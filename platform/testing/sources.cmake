@@ -1,2 +1,5 @@
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FakeDefaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeNotifications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeProcessLauncher.cpp
 )

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/accessibility/AccessibilityTrust.h"
+
+#include <memory>
+
+namespace talvorn::platform {
+
+// X11 has no per-application permission: other windows can be moved and activated when an EWMH
+// window manager runs that honours _NET_ACTIVE_WINDOW and _NET_MOVERESIZE_WINDOW requests. Trusted
+// means the root's _NET_SUPPORTING_WM_CHECK names a live window that names itself back, and
+// _NET_SUPPORTED lists both atoms. Asked afresh on every call, on a connection of its own, so a window
+// manager started or replaced later is noticed.
+class AccessibilityTrustX11 final : public AccessibilityTrust {
+public:
+    // An empty display name means $DISPLAY. `rootWindow` stands in for the screen's root window when
+    // not zero, so the check can be exercised without touching the real root.
+    explicit AccessibilityTrustX11(const QString& displayName = {}, quint32 rootWindow = 0);
+    ~AccessibilityTrustX11() override;
+
+    bool isTrusted() const override;
+    // There is nobody to ask on X11: trust follows the window manager alone.
+    void requestTrust() override {}
+    QString unsupportedReason() const override;
+
+private:
+    struct Connection;
+    // The reason trust is missing, empty when trusted.
+    QString check() const;
+
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace talvorn::platform

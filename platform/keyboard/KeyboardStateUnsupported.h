@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/keyboard/KeyboardState.h"
+
+namespace talvorn::platform {
+
+// For sessions that cannot tell what is held (Wayland, no display): Shift never counts as held, so
+// safe mode is reached through "--safe-mode" there.
+class KeyboardStateUnsupported final : public KeyboardState {
+public:
+    bool isShiftHeld() const override { return false; }
+};
+
+} // namespace talvorn::platform

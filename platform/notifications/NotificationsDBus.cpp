@@ -1,0 +1,147 @@
+#include "platform/notifications/NotificationsDBus.h"
+
+#include <QDBusAbstractInterface>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QUuid>
+#include <algorithm>
+
+namespace talvorn::platform {
+
+namespace {
+
+const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+const QString defaultAction = QStringLiteral("default");
+constexpr int callTimeoutMilliseconds = 3000;
+constexpr size_t rememberedNotifications = 256;
+
+// Only the service's signals; the method call goes out as a plain message so that its timeout is ours.
+class NotificationsProxy final : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    NotificationsProxy(const QDBusConnection& connection, QObject* parent)
+        : QDBusAbstractInterface(serviceName, objectPath, interfaceName.toLatin1().constData(), connection,
+                                 parent) {}
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+PlatformError failure(const QString& reason) {
+    return PlatformError{QStringLiteral("TALVORN could not show the notification because %1.").arg(reason)};
+}
+
+} // namespace
+
+struct NotificationsDBus::Bus {
+    QDBusConnection connection;
+    QString privateConnectionName;
+    std::unique_ptr<NotificationsProxy> proxy;
+
+    explicit Bus(const QString& address)
+        : connection(address.isEmpty()
+                         ? QDBusConnection::sessionBus()
+                         : QDBusConnection::connectToBus(
+                               address, QStringLiteral("talvorn-notifications-") +
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces))) {
+        if (!address.isEmpty())
+            privateConnectionName = connection.name();
+    }
+
+    ~Bus() {
+        proxy.reset();
+        if (!privateConnectionName.isEmpty())
+            QDBusConnection::disconnectFromBus(privateConnectionName);
+    }
+};
+
+NotificationsDBus::NotificationsDBus(const QString& busAddress)
+    : m_bus(std::make_unique<Bus>(busAddress)) {
+    if (!m_bus->connection.isConnected())
+        return;
+    m_bus->proxy = std::make_unique<NotificationsProxy>(m_bus->connection, nullptr);
+    QObject::connect(m_bus->proxy.get(), &NotificationsProxy::ActionInvoked, m_bus->proxy.get(),
+                     [this](uint id, const QString& action) { actionInvoked(id, action); });
+    QObject::connect(m_bus->proxy.get(), &NotificationsProxy::NotificationClosed, m_bus->proxy.get(),
+                     [this](uint id, uint) { closed(id); });
+}
+
+NotificationsDBus::~NotificationsDBus() = default;
+
+QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& request) {
+    return {
+        QVariant(QStringLiteral("TALVORN")), // app_name
+        QVariant(uint(0)),                   // replaces_id: always a new notification
+        QVariant(QString()),                 // app_icon
+        QVariant(request.title),             // summary
+        QVariant(request.body),              // body
+        QVariant(QStringList{defaultAction, QStringLiteral("Open")}), // actions: key, label
+        QVariant(QVariantMap()),                                      // hints
+        QVariant(int(-1)),                                            // expire_timeout: the service decides
+    };
+}
+
+std::expected<quint32, PlatformError> NotificationsDBus::post(const NotificationRequest& request) {
+    if (!m_bus->connection.isConnected())
+        return std::unexpected(failure(QStringLiteral("it cannot reach the session bus")));
+
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
+    call.setArguments(notifyArguments(request));
+    const QDBusMessage reply = m_bus->connection.call(call, QDBus::Block, callTimeoutMilliseconds);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString name = reply.errorName();
+        if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            return std::unexpected(
+                failure(QStringLiteral("no notification service is running on this desktop")));
+        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+            return std::unexpected(failure(QStringLiteral("the notification service did not answer")));
+        return std::unexpected(
+            failure(QStringLiteral("the notification service answered “%1”").arg(reply.errorMessage())));
+    }
+    const QVariantList answer = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || answer.size() != 1 ||
+        answer.front().typeId() != QMetaType::UInt)
+        return std::unexpected(
+            failure(QStringLiteral("the notification service gave an answer it should not")));
+
+    const quint32 id = answer.front().toUInt();
+    if (!m_identifiers.contains(id))
+        m_order.push_back(id);
+    m_identifiers.insert(id, request.identifier);
+    while (m_order.size() > rememberedNotifications) {
+        m_identifiers.remove(m_order.front());
+        m_order.pop_front();
+    }
+    return id;
+}
+
+void NotificationsDBus::setOnActivated(std::function<void(const QString& identifier)> handler) {
+    m_onActivated = std::move(handler);
+}
+
+void NotificationsDBus::actionInvoked(quint32 id, const QString& action) {
+    // Ids are the service's own: one we did not post belongs to another application.
+    const auto it = m_identifiers.constFind(id);
+    if (it == m_identifiers.cend() || action != defaultAction)
+        return;
+    const QString identifier = *it;
+    if (m_onActivated)
+        m_onActivated(identifier);
+}
+
+void NotificationsDBus::closed(quint32 id) {
+    if (m_identifiers.remove(id) > 0)
+        m_order.erase(std::ranges::find(m_order, id));
+}
+
+} // namespace talvorn::platform
+
+#include "NotificationsDBus.moc"

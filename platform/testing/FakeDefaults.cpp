@@ -1,0 +1,82 @@
+#include "platform/testing/FakeDefaults.h"
+
+namespace talvorn::platform {
+
+FakeDefaults::FakeDefaults(const QVariantMap& initial) {
+    setPersistentDomain(initial);
+    m_writeCount = 0;
+}
+
+std::optional<QVariant> FakeDefaults::value(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void FakeDefaults::setValue(const QString& key, const QVariant& value) {
+    const auto normal = Defaults::normalized(value);
+    std::lock_guard lock(m_mutex);
+    if (normal && admitWriteLocked())
+        m_values.insert(key, *normal);
+}
+
+void FakeDefaults::remove(const QString& key) {
+    std::lock_guard lock(m_mutex);
+    if (admitWriteLocked())
+        m_values.remove(key);
+}
+
+QVariantMap FakeDefaults::persistentDomain() const {
+    std::lock_guard lock(m_mutex);
+    return m_values;
+}
+
+void FakeDefaults::setPersistentDomain(const QVariantMap& domain) {
+    QVariantMap normalized;
+    for (auto it = domain.cbegin(); it != domain.cend(); ++it) {
+        if (const auto normal = Defaults::normalized(it.value()))
+            normalized.insert(it.key(), *normal);
+    }
+    std::lock_guard lock(m_mutex);
+    if (admitWriteLocked())
+        m_values = std::move(normalized);
+}
+
+std::expected<void, PlatformError> FakeDefaults::synchronize() {
+    std::lock_guard lock(m_mutex);
+    ++m_synchronizeCount;
+    if (m_pendingFailure) {
+        PlatformError failure = *std::move(m_pendingFailure);
+        m_pendingFailure.reset();
+        return std::unexpected(failure);
+    }
+    return {};
+}
+
+void FakeDefaults::failWrites(std::optional<PlatformError> error) {
+    std::lock_guard lock(m_mutex);
+    m_writeError = std::move(error);
+}
+
+int FakeDefaults::writeCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_writeCount;
+}
+
+int FakeDefaults::synchronizeCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_synchronizeCount;
+}
+
+bool FakeDefaults::admitWriteLocked() {
+    ++m_writeCount;
+    if (!m_writeError)
+        return true;
+    if (!m_pendingFailure)
+        m_pendingFailure = m_writeError;
+    return false;
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/defaults/Defaults.h"
+
+#include <mutex>
+
+namespace talvorn::platform {
+
+// An in-memory defaults domain with the same kinds as the real one (Defaults::normalized), safe from
+// any thread. Scriptable: failWrites makes every later write leave the values as they are and
+// synchronize() report the sentence, as a full disk would.
+class FakeDefaults final : public Defaults {
+public:
+    FakeDefaults() = default;
+    explicit FakeDefaults(const QVariantMap& initial);
+
+    std::optional<QVariant> value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    QVariantMap persistentDomain() const override;
+    void setPersistentDomain(const QVariantMap& domain) override;
+    std::expected<void, PlatformError> synchronize() override;
+
+    // Nothing lets writes through again.
+    void failWrites(std::optional<PlatformError> error);
+    // How many writes were applied or refused (setValue, remove, setPersistentDomain).
+    int writeCount() const;
+    int synchronizeCount() const;
+
+private:
+    bool admitWriteLocked();
+
+    mutable std::mutex m_mutex;
+    QVariantMap m_values;
+    std::optional<PlatformError> m_writeError;
+    std::optional<PlatformError> m_pendingFailure;
+    int m_writeCount = 0;
+    int m_synchronizeCount = 0;
+};
+
+} // namespace talvorn::platform

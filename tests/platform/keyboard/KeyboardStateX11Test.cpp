@@ -1,0 +1,87 @@
+#include "platform/keyboard/KeyboardStateX11.h"
+
+#include "platform/keyboard/KeyboardStateUnsupported.h"
+#include "platform/testing/FakeKeyboardState.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using talvorn::platform::FakeKeyboardState;
+using talvorn::platform::KeyboardStateUnsupported;
+using talvorn::platform::KeyboardStateX11;
+
+namespace {
+
+// Presses a Shift key through XTest for as long as it lives.
+class HeldShift {
+public:
+    explicit HeldShift(const QString& display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr),
+            &std::free);
+        // The first row of the modifier map is Shift.
+        if (mapping && mapping->keycodes_per_modifier > 0)
+            m_keycode = xcb_get_modifier_mapping_keycodes(mapping.get())[0];
+        if (m_keycode)
+            send(XCB_KEY_PRESS);
+    }
+    ~HeldShift() {
+        if (m_keycode)
+            send(XCB_KEY_RELEASE);
+        xcb_disconnect(m_connection);
+    }
+    bool pressed() const { return m_keycode != 0; }
+    void release() {
+        send(XCB_KEY_RELEASE);
+        m_keycode = 0;
+    }
+
+private:
+    void send(uint8_t type) {
+        xcb_test_fake_input(m_connection, type, m_keycode, XCB_CURRENT_TIME, m_root, 0, 0, 0);
+        // A round trip, so the server has taken the event before anyone asks it.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_keycode_t m_keycode = 0;
+};
+
+TEST(KeyboardStateX11Test, seesShiftHeldOnTheServer) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *talvorn::testing::xDisplay();
+    KeyboardStateX11 keyboard(display);
+    ASSERT_TRUE(keyboard.isConnected());
+    EXPECT_FALSE(keyboard.isShiftHeld());
+
+    HeldShift shift(display);
+    ASSERT_TRUE(shift.pressed()) << "the server maps no Shift key";
+    EXPECT_TRUE(keyboard.isShiftHeld());
+    shift.release();
+    EXPECT_FALSE(keyboard.isShiftHeld());
+}
+
+TEST(KeyboardStateX11Test, anUnreachableServerMeansNotHeld) {
+    KeyboardStateX11 keyboard(QStringLiteral(":4095"));
+    EXPECT_FALSE(keyboard.isConnected());
+    EXPECT_FALSE(keyboard.isShiftHeld());
+    EXPECT_FALSE(KeyboardStateUnsupported().isShiftHeld());
+}
+
+TEST(FakeKeyboardStateTest, answersWhatTheTestSets) {
+    FakeKeyboardState keyboard;
+    EXPECT_FALSE(keyboard.isShiftHeld());
+    keyboard.setShiftHeld(true);
+    EXPECT_TRUE(keyboard.isShiftHeld());
+    EXPECT_EQ(keyboard.queryCount(), 2);
+}
+
+} // namespace

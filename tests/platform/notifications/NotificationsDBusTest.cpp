@@ -1,0 +1,234 @@
+#include "platform/notifications/NotificationsDBus.h"
+
+#include "platform/testing/FakeNotifications.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace talvorn::platform {
+namespace {
+
+// A notification service of our own: answers Notify with increasing ids and records the calls. It
+// lives on a thread of its own because NotificationsDBus::post blocks the main thread for the answer.
+class NotificationServer final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString application;
+        QString title;
+        QString body;
+        QStringList actions;
+    };
+
+    QList<Call> calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+public Q_SLOTS:
+    uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int) {
+        QMutexLocker lock(&m_mutex);
+        m_calls.append(Call{application, summary, body, actions});
+        return uint(40 + m_calls.size());
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+};
+
+// A private bus with no service files, so nothing on this machine answers for the notification
+// service but what a test registers.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return;
+        const QString folder = testing::temporaryFolder();
+        QFile config(folder + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                         .arg(folder)
+                         .toUtf8());
+        config.close();
+        m_daemon.start(program, {QStringLiteral("--config-file=") + config.fileName(),
+                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_daemon.canReadLine() && timer.elapsed() < 5000)
+            m_daemon.waitForReadyRead(100);
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+template <typename Condition> bool waitUntil(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
+    const QVariantList arguments = NotificationsDBus::notifyArguments(NotificationRequest{
+        QStringLiteral("Export finished"), QStringLiteral("3 files"), QStringLiteral("task-7")});
+    ASSERT_EQ(arguments.size(), 8);
+    const QList<int> types{QMetaType::QString,     QMetaType::UInt,    QMetaType::QString,
+                           QMetaType::QString,     QMetaType::QString, QMetaType::QStringList,
+                           QMetaType::QVariantMap, QMetaType::Int};
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(arguments[i].typeId(), types[i]) << "argument " << i;
+    EXPECT_EQ(arguments[0].toString(), QStringLiteral("TALVORN"));
+    EXPECT_EQ(arguments[1].toUInt(), 0u);
+    EXPECT_EQ(arguments[3].toString(), QStringLiteral("Export finished"));
+    EXPECT_EQ(arguments[4].toString(), QStringLiteral("3 files"));
+    EXPECT_EQ(arguments[5].toStringList().value(0), QStringLiteral("default"));
+    EXPECT_EQ(arguments[5].toStringList().size() % 2, 0) << "actions come as key and label pairs";
+    EXPECT_EQ(arguments[7].toInt(), -1);
+}
+
+TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed or did not start; scripts/install-deps installs it.";
+
+    QThread serverThread;
+    serverThread.start();
+    auto* server = new NotificationServer;
+    server->moveToThread(&serverThread);
+    QDBusConnection serverConnection =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("test-server"));
+    ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server,
+                                                QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    {
+        NotificationsDBus notifications(bus.address);
+        QStringList activated;
+        notifications.setOnActivated([&](const QString& identifier) { activated.append(identifier); });
+
+        const auto first = notifications.post({QStringLiteral("Recording saved"), QStringLiteral("clip.mp4"),
+                                               QStringLiteral("capture:/tmp/clip.mp4")});
+        const auto second =
+            notifications.post({QStringLiteral("Task done"), QString(), QStringLiteral("task-1")});
+        ASSERT_OK(first);
+        ASSERT_OK(second);
+        EXPECT_EQ(*first, 41u);
+        EXPECT_EQ(*second, 42u);
+        const auto calls = server->calls();
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].title, QStringLiteral("Recording saved"));
+        EXPECT_EQ(calls[0].body, QStringLiteral("clip.mp4"));
+        EXPECT_EQ(calls[0].application, QStringLiteral("TALVORN"));
+        EXPECT_TRUE(calls[0].actions.contains(QStringLiteral("default")));
+
+        const auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                           QStringLiteral("org.freedesktop.Notifications"), name);
+            signal.setArguments(arguments);
+            serverConnection.send(signal);
+        };
+        // Another action, a closed notification, and an id that is not ours are all ignored.
+        emitSignal(QStringLiteral("ActionInvoked"), {uint(41), QStringLiteral("reply")});
+        emitSignal(QStringLiteral("NotificationClosed"), {uint(42), uint(2)});
+        emitSignal(QStringLiteral("ActionInvoked"), {uint(42), QStringLiteral("default")});
+        emitSignal(QStringLiteral("ActionInvoked"), {uint(99), QStringLiteral("default")});
+        emitSignal(QStringLiteral("ActionInvoked"), {uint(41), QStringLiteral("default")});
+        EXPECT_TRUE(waitUntil([&] { return !activated.isEmpty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(activated, QStringList{QStringLiteral("capture:/tmp/clip.mp4")});
+    }
+
+    serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    {
+        NotificationsDBus notifications(bus.address);
+        const auto result = notifications.post({QStringLiteral("Nobody listens"), QString(), QString()});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().message, QStringLiteral("TALVORN could not show the notification because no "
+                                                         "notification service is running on this desktop."));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-server"));
+    serverThread.quit();
+    serverThread.wait();
+    delete server;
+}
+
+TEST(NotificationsDBusTest, unreachableBusIsASentence) {
+    NotificationsDBus notifications(QStringLiteral("unix:path=/nonexistent/talvorn-bus"));
+    const auto result = notifications.post({QStringLiteral("Title"), QString(), QString()});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(
+        result.error().message,
+        QStringLiteral("TALVORN could not show the notification because it cannot reach the session bus."));
+}
+
+TEST(NotificationsDBusTest, realSessionServiceAcceptsAPost) {
+    // Without an address libdbus would autolaunch a bus of its own through X11 and leave it running.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "DBUS_SESSION_BUS_ADDRESS is not set; `make test` starts a session bus.";
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected())
+        GTEST_SKIP() << "No session bus answers (DBUS_SESSION_BUS_ADDRESS); `make test` starts one.";
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    const auto activatable = session.interface()->activatableServiceNames();
+    if (!session.interface()->isServiceRegistered(name) &&
+        !(activatable.isValid() && activatable.value().contains(name)))
+        GTEST_SKIP() << "No notification service runs on the session bus.";
+
+    NotificationsDBus notifications;
+    const auto id = notifications.post(
+        {QStringLiteral("TALVORN test"), QStringLiteral("A test notification."), QStringLiteral("test")});
+    ASSERT_OK(id);
+    EXPECT_GT(*id, 0u);
+}
+
+TEST(FakeNotificationsTest, recordsPostsAndPlaysClicks) {
+    FakeNotifications notifications;
+    QStringList activated;
+    notifications.setOnActivated([&](const QString& identifier) { activated.append(identifier); });
+    EXPECT_EQ(notifications.post({QStringLiteral("A"), QString(), QStringLiteral("a")}), 1u);
+    EXPECT_EQ(notifications.post({QStringLiteral("B"), QString(), QStringLiteral("b")}), 2u);
+    notifications.failWith(PlatformError{QStringLiteral("No service.")});
+    EXPECT_FALSE(notifications.post({QStringLiteral("C"), QString(), QStringLiteral("c")}).has_value());
+    ASSERT_EQ(notifications.posted().size(), 2);
+    EXPECT_TRUE(notifications.click(2));
+    EXPECT_FALSE(notifications.click(3));
+    EXPECT_EQ(activated, QStringList{QStringLiteral("b")});
+}
+
+} // namespace
+} // namespace talvorn::platform
+
+#include "NotificationsDBusTest.moc"
