@@ -6,12 +6,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <expected>
 #include <functional>
 #include <optional>
 
 namespace talvorn::platform {
+
+// The identifier of every copy of TALVORN.
+inline QString talvornApplicationIdentifier() {
+    return QStringLiteral("app.talvorn.mac");
+}
 
 struct RunningApplication {
     qint64 pid = 0;
@@ -37,12 +41,18 @@ public:
     // The application that owns the active window, when the session can tell.
     virtual std::optional<RunningApplication> frontmost() const = 0;
 
-    // Asks an earlier copy to come forward and open `files`.
+    // Asks an earlier copy to come forward and open `files` (paths relative to this process's working
+    // folder are made absolute first). Blocks for up to a few seconds while that copy is still starting;
+    // any thread.
     virtual std::expected<void, PlatformError> activate(const RunningApplication& copy,
                                                         const QStringList& files) = 0;
     // Starts accepting activation requests from later copies; `onActivated` runs on the main thread.
     virtual std::expected<void, PlatformError>
     listenForActivation(std::function<void(const QStringList& files)> onActivated) = 0;
+
+    // Called on the main thread, merged, after applications were activated, launched or quit.
+    // An empty handler stops the watching.
+    virtual void setOnApplicationsChanged(std::function<void()> handler) = 0;
 };
 
 } // namespace talvorn::platform

@@ -1,0 +1,74 @@
+#include "platform/instances/ActivationRequest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtEndian>
+
+namespace talvorn::platform {
+
+std::expected<void, PlatformError> ActivationRequest::validate() const {
+    if (files.size() > maxFiles)
+        return std::unexpected(PlatformError{
+            QStringLiteral(
+                "TALVORN can hand at most %1 files to its running copy at once; open fewer files at a "
+                "time.")
+                .arg(maxFiles)});
+    for (const QString& file : files) {
+        const QByteArray bytes = file.toUtf8();
+        if (!file.startsWith(QLatin1Char('/')) || bytes.contains('\0') || bytes.size() > maxPathBytes)
+            return std::unexpected(PlatformError{
+                QStringLiteral(
+                    "“%1” is not a complete file path, so it was not handed to the running copy of "
+                    "TALVORN.")
+                    .arg(file.left(200))});
+    }
+    return {};
+}
+
+QJsonObject ActivationRequest::toJson() const {
+    return QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+}
+
+std::expected<ActivationRequest, PlatformError> ActivationRequest::fromJson(const QJsonObject& object) {
+    const QJsonValue list = object.value(QStringLiteral("files"));
+    if (!list.isArray())
+        return std::unexpected(PlatformError{
+            QStringLiteral("The activation request holds no list of files, so it was refused.")});
+    ActivationRequest request;
+    const QJsonArray array = list.toArray();
+    if (array.size() > maxFiles)
+        return std::unexpected(PlatformError{
+            QStringLiteral("The activation request names more than %1 files, so it was refused.")
+                .arg(maxFiles)});
+    for (const QJsonValue& value : array) {
+        if (!value.isString())
+            return std::unexpected(PlatformError{QStringLiteral(
+                "The activation request holds an entry that is not a file path, so it was refused.")});
+        request.files.append(value.toString());
+    }
+    if (auto valid = request.validate(); !valid)
+        return std::unexpected(valid.error());
+    return request;
+}
+
+QByteArray ActivationRequest::encode() const {
+    const QByteArray body = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(body.size()), bytes.data());
+    return bytes + body;
+}
+
+std::expected<ActivationRequest, PlatformError> ActivationRequest::decodeBody(const QByteArray& body) {
+    if (body.size() > qsizetype(maxBodyBytes))
+        return std::unexpected(
+            PlatformError{QStringLiteral("The activation request is larger than %1 bytes, so it was refused.")
+                              .arg(maxBodyBytes)});
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::unexpected(
+            PlatformError{QStringLiteral("The activation request could not be read, so it was refused.")});
+    return fromJson(document.object());
+}
+
+} // namespace talvorn::platform

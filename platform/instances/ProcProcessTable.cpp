@@ -1,0 +1,199 @@
+#include "platform/instances/ProcProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+// The files read here are a few hundred bytes; the cap only keeps a strange tree from costing memory.
+constexpr qsizetype maxFileBytes = 64 * 1024;
+
+std::optional<QByteArray> readSmallFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[4096];
+    while (content.size() < maxFileBytes) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, count);
+    }
+    ::close(fd);
+    return content.left(maxFileBytes);
+}
+
+std::optional<QString> readLink(const QString& path) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray(target, length));
+}
+
+// systemd escapes a unit name's special characters as \xNN.
+QString unescapeUnitName(const QByteArray& name) {
+    QByteArray plain;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            bool ok = false;
+            const int value = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                plain.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        plain.append(name[i]);
+    }
+    return QString::fromUtf8(plain);
+}
+
+std::optional<QString> applicationIdFromUnit(const QByteArray& unit) {
+    QByteArray body;
+    if (unit.endsWith(".scope")) {
+        // app[-<launcher>]-<id>-<random>.scope
+        body = unit.chopped(6);
+        const qsizetype lastDash = body.lastIndexOf('-');
+        if (lastDash < 0)
+            return std::nullopt;
+        body.truncate(lastDash);
+    } else if (unit.endsWith(".service")) {
+        // app[-<launcher>]-<id>[@<random>].service
+        body = unit.chopped(8);
+        if (const qsizetype at = body.indexOf('@'); at >= 0)
+            body.truncate(at);
+    } else {
+        return std::nullopt;
+    }
+    if (!body.startsWith("app-"))
+        return std::nullopt;
+    const QList<QByteArray> parts = body.mid(4).split('-');
+    // Dashes inside the id are escaped, so anything but one or two parts is not such a unit.
+    if (parts.isEmpty() || parts.size() > 2 || parts.back().isEmpty())
+        return std::nullopt;
+    return unescapeUnitName(parts.back());
+}
+
+} // namespace
+
+ProcProcessTable::ProcProcessTable(QString root)
+    : m_root(std::move(root))
+    , m_ticksPerSecond(::sysconf(_SC_CLK_TCK)) {
+    if (m_ticksPerSecond <= 0)
+        m_ticksPerSecond = 100;
+    if (const auto stat = readSmallFile(m_root + QStringLiteral("/stat"))) {
+        for (const QByteArray& line : stat->split('\n')) {
+            if (!line.startsWith("btime "))
+                continue;
+            bool ok = false;
+            const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);
+            if (ok)
+                m_bootTime = seconds;
+        }
+    }
+}
+
+std::optional<qint64> ProcProcessTable::selfPid() const {
+    const auto target = readLink(m_root + QStringLiteral("/self"));
+    if (!target)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = target->section(QLatin1Char('/'), -1).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional(pid) : std::nullopt;
+}
+
+QList<qint64> ProcProcessTable::pids() const {
+    QList<qint64> pids;
+    const QStringList names = QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && pid > 0)
+            pids.append(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::optional<ProcProcessTable::Process> ProcProcessTable::read(qint64 pid) const {
+    const QString folder = m_root + QLatin1Char('/') + QString::number(pid);
+    const auto stat = readSmallFile(folder + QStringLiteral("/stat"));
+    if (!stat)
+        return std::nullopt;
+    // "pid (comm) state ppid …": the command may hold spaces and parentheses, so the fields start after
+    // the last closing parenthesis.
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20 || fields[0].size() != 1)
+        return std::nullopt;
+
+    Process process;
+    process.pid = pid;
+    process.state = fields[0][0];
+    bool ok = false;
+    const qint64 startTicks = fields[19].toLongLong(&ok);
+    if (ok && m_bootTime)
+        process.launchDate = QDateTime::fromMSecsSinceEpoch(
+            *m_bootTime * 1000 + startTicks * 1000 / m_ticksPerSecond, Qt::UTC);
+
+    const auto status = readSmallFile(folder + QStringLiteral("/status"));
+    if (!status)
+        return std::nullopt;
+    bool haveUid = false;
+    for (const QByteArray& line : status->split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        process.uid = ids.value(0).toUInt(&haveUid);
+        break;
+    }
+    if (!haveUid)
+        return std::nullopt;
+
+    if (auto executable = readLink(folder + QStringLiteral("/exe"))) {
+        // The kernel marks a file replaced or removed since the start, as an update does.
+        static const QString deleted = QStringLiteral(" (deleted)");
+        if (executable->endsWith(deleted))
+            executable->chop(deleted.size());
+        process.executable = *executable;
+    }
+    if (const auto comm = readSmallFile(folder + QStringLiteral("/comm")))
+        process.command = QString::fromUtf8(comm->trimmed());
+    process.cgroup = readSmallFile(folder + QStringLiteral("/cgroup")).value_or(QByteArray());
+    return process;
+}
+
+std::optional<QString> ProcProcessTable::applicationIdFromCgroup(const QByteArray& cgroup) {
+    for (const QByteArray& line : cgroup.split('\n')) {
+        // "hierarchy:controllers:path"; the path may itself hold colons.
+        const qsizetype first = line.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        const QList<QByteArray> units = line.mid(second + 1).split('/');
+        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
+            if (auto id = applicationIdFromUnit(*unit))
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Reads processes from a proc file system (its root folder is a parameter, so tests run on fixture
+// trees). Every answer is a fresh read: a process may end between two calls. Safe to use from any
+// thread.
+class ProcProcessTable final {
+public:
+    struct Process {
+        qint64 pid = 0;
+        uint uid = 0;     // the real user id
+        char state = '?'; // the one-letter state of <pid>/stat
+        QString
+            executable;    // the target of <pid>/exe without the kernel's " (deleted)"; empty when unreadable
+        QString command;   // <pid>/comm
+        QByteArray cgroup; // <pid>/cgroup as read
+        std::optional<QDateTime> launchDate;
+
+        // A zombie or a dead task is no longer running, whatever still lists it.
+        bool isTerminated() const { return state == 'Z' || state == 'X' || state == 'x'; }
+    };
+
+    explicit ProcProcessTable(QString root = QStringLiteral("/proc"));
+
+    const QString& root() const { return m_root; }
+    // The reading process itself (<root>/self).
+    std::optional<qint64> selfPid() const;
+    // The processes listed now, ascending.
+    QList<qint64> pids() const;
+    // Nothing when the process is gone or its stat cannot be read.
+    std::optional<Process> read(qint64 pid) const;
+
+    // The desktop application id of a systemd application unit in a process's cgroup
+    // ("app[-<launcher>]-<id>-<random>.scope" or "app[-<launcher>]-<id>[@<random>].service", with
+    // systemd's \xNN escapes), or nothing when the process runs in no such unit.
+    static std::optional<QString> applicationIdFromCgroup(const QByteArray& cgroup);
+
+private:
+    QString m_root;
+    // Read once, so every launch date this table answers is on one scale: the kernel recomputes btime
+    // from the wall clock, which may step between two reads.
+    std::optional<qint64> m_bootTime;
+    long m_ticksPerSecond;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,203 @@
+#include "platform/instances/RunningApplicationsProc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+struct ConnectionDeleter {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
+
+QString baseName(const QString& path) {
+    return path.section(QLatin1Char('/'), -1);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, quint16(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// One 32-bit value of a property, when the property holds one of `type`.
+std::optional<quint32> cardinalProperty(xcb_connection_t* connection, xcb_window_t window,
+                                        xcb_atom_t property, xcb_atom_t type) {
+    const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
+    if (!reply || reply->type != type || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+}
+
+} // namespace
+
+struct RunningApplicationsProc::XConnection {
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t windowPid = XCB_ATOM_NONE;
+};
+
+RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot, QString xDisplay)
+    : m_table(std::move(procRoot))
+    , m_runtimeFolder(runtimeFolder)
+    , m_xDisplay(std::move(xDisplay))
+    , m_channel(std::move(runtimeFolder)) {}
+
+RunningApplicationsProc::~RunningApplicationsProc() = default;
+
+std::optional<RunningApplicationsProc::Self> RunningApplicationsProc::self() const {
+    const auto pid = m_table.selfPid();
+    if (!pid)
+        return std::nullopt;
+    const auto process = m_table.read(*pid);
+    if (!process || process->executable.isEmpty())
+        return std::nullopt;
+    return Self{*pid, process->uid, process->executable};
+}
+
+RunningApplication RunningApplicationsProc::describe(const ProcProcessTable::Process& process,
+                                                     const std::optional<Self>& self) const {
+    RunningApplication application;
+    application.pid = process.pid;
+    application.executable = process.executable;
+    application.launchDate = process.launchDate;
+    application.terminated = process.isTerminated();
+    if (self && process.uid == self->uid && !process.executable.isEmpty() &&
+        process.executable == self->executable) {
+        application.identifier = talvornApplicationIdentifier();
+        application.name = QStringLiteral("TALVORN");
+        return application;
+    }
+    const QString executableName = baseName(process.executable);
+    application.identifier =
+        ProcProcessTable::applicationIdFromCgroup(process.cgroup).value_or(executableName);
+    application.name = executableName.isEmpty() ? process.command : executableName;
+    return application;
+}
+
+RunningApplication RunningApplicationsProc::current() const {
+    const auto me = self();
+    if (me) {
+        if (const auto process = m_table.read(me->pid))
+            return describe(*process, me);
+    }
+    // Only a proc tree without this process gets here; the copies check then sees nobody.
+    RunningApplication application;
+    application.pid = QCoreApplication::applicationPid();
+    application.identifier = talvornApplicationIdentifier();
+    application.name = QStringLiteral("TALVORN");
+    return application;
+}
+
+QList<RunningApplication> RunningApplicationsProc::copiesOfThisApplication() const {
+    QList<RunningApplication> copies;
+    const auto me = self();
+    if (!me)
+        return copies;
+    for (const qint64 pid : m_table.pids()) {
+        if (pid == me->pid)
+            continue;
+        const auto process = m_table.read(pid);
+        if (!process || process->isTerminated() || process->uid != me->uid ||
+            process->executable != me->executable)
+            continue;
+        copies.append(describe(*process, me));
+    }
+    return copies;
+}
+
+QList<RunningApplication> RunningApplicationsProc::all() const {
+    QList<RunningApplication> applications;
+    const auto me = self();
+    const uint uid = me ? me->uid : ::getuid();
+    for (const qint64 pid : m_table.pids()) {
+        const auto process = m_table.read(pid);
+        if (!process || process->isTerminated() || process->uid != uid || process->executable.isEmpty())
+            continue;
+        applications.append(describe(*process, me));
+    }
+    return applications;
+}
+
+std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
+    std::optional<qint64> pid;
+    {
+        const std::lock_guard lock(m_xMutex);
+        if (m_x && xcb_connection_has_error(m_x->connection.get()))
+            m_x.reset();
+        if (!m_x) {
+            const QByteArray name = m_xDisplay.toLocal8Bit();
+            int screenNumber = 0;
+            auto x = std::make_unique<XConnection>();
+            x->connection.reset(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
+            if (xcb_connection_has_error(x->connection.get()))
+                return std::nullopt;
+            xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x->connection.get()));
+            for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+                xcb_screen_next(&screens);
+            if (screens.rem == 0)
+                return std::nullopt;
+            x->root = screens.data->root;
+            x->activeWindow = internAtom(x->connection.get(), "_NET_ACTIVE_WINDOW");
+            x->windowPid = internAtom(x->connection.get(), "_NET_WM_PID");
+            m_x = std::move(x);
+        }
+        // Atoms that do not exist yet mean no window manager has published an active window.
+        if (m_x->activeWindow == XCB_ATOM_NONE || m_x->windowPid == XCB_ATOM_NONE)
+            return std::nullopt;
+        xcb_connection_t* c = m_x->connection.get();
+        const auto window = cardinalProperty(c, m_x->root, m_x->activeWindow, XCB_ATOM_WINDOW);
+        if (!window || *window == XCB_WINDOW_NONE)
+            return std::nullopt;
+        const auto owner = cardinalProperty(c, *window, m_x->windowPid, XCB_ATOM_CARDINAL);
+        if (!owner || *owner == 0)
+            return std::nullopt;
+        pid = *owner;
+    }
+    const auto process = m_table.read(*pid);
+    if (!process || process->isTerminated())
+        return std::nullopt;
+    return describe(*process, self());
+}
+
+std::expected<void, PlatformError> RunningApplicationsProc::activate(const RunningApplication& copy,
+                                                                     const QStringList& files) {
+    // The running copy has a working folder of its own: relative paths and file URLs must be resolved
+    // here, where they were given.
+    QStringList absolute;
+    absolute.reserve(files.size());
+    for (const QString& file : files) {
+        const QUrl url(file);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+        absolute.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    }
+    return ActivationChannel::send(m_runtimeFolder, copy.pid, absolute);
+}
+
+std::expected<void, PlatformError>
+RunningApplicationsProc::listenForActivation(std::function<void(const QStringList& files)> onActivated) {
+    return m_channel.listen(std::move(onActivated));
+}
+
+void RunningApplicationsProc::setOnApplicationsChanged(std::function<void()> handler) {
+    m_watcher.reset();
+    if (handler)
+        m_watcher = RootPropertyWatcher::start(m_xDisplay, {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST"},
+                                               std::move(handler));
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/hotkeys/HotKeys.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace talvorn::platform {
+
+// In-memory hot keys for tests. Grabs follow the real backend's contract: a combination marked as
+// taken by another application, or one already grabbed here, fails with the backend's sentence; an
+// unknown key code fails too. press() and release() play the user's keys: a press of a held key is
+// an auto-repeat and calls nothing, and a release reaches the grab that took the press.
+class FakeHotKeys final : public HotKeys {
+public:
+    FakeHotKeys();
+    ~FakeHotKeys() override;
+
+    bool isSupported() const override;
+    std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> grab(HotKeyCombination combination,
+                                                                   std::function<void()> onPressed,
+                                                                   std::function<void()> onReleased) override;
+
+    // Unsupported: every grab fails as HotKeysUnsupported's do.
+    void setSupported(bool supported);
+    // Another application holds (or gives up) the combination.
+    void markTaken(HotKeyCombination combination);
+    void markFree(HotKeyCombination combination);
+
+    // Every grab asked for, in order, whatever came of it.
+    QList<HotKeyCombination> requestedGrabs() const;
+    // The combinations grabbed now, in the order taken.
+    QList<HotKeyCombination> grabbed() const;
+    bool isGrabbed(HotKeyCombination combination) const;
+
+    // Answers whether a grab received the event.
+    bool press(HotKeyCombination combination);
+    bool release(HotKeyCombination combination);
+    bool isHeld(HotKeyCombination combination) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace talvorn::platform

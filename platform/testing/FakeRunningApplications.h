@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/instances/RunningApplications.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace talvorn::platform {
+
+// Scriptable running applications for tests: the current process, its copies and the other
+// applications are set by the test; activations are recorded, and deliverActivation() plays a later
+// copy handing over its files.
+class FakeRunningApplications final : public RunningApplications {
+public:
+    struct Activation {
+        qint64 pid = 0;
+        QStringList files;
+    };
+
+    FakeRunningApplications();
+
+    RunningApplication current() const override;
+    QList<RunningApplication> copiesOfThisApplication() const override;
+    QList<RunningApplication> all() const override;
+    std::optional<RunningApplication> frontmost() const override;
+    std::expected<void, PlatformError> activate(const RunningApplication& copy,
+                                                const QStringList& files) override;
+    std::expected<void, PlatformError>
+    listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
+    void setOnApplicationsChanged(std::function<void()> handler) override { m_onApplicationsChanged = std::move(handler); }
+    // Plays the session reporting that applications were activated, launched or quit.
+    void notifyApplicationsChanged() const
+    {
+        if (m_onApplicationsChanged)
+            m_onApplicationsChanged();
+    }
+    bool isWatchingApplications() const { return static_cast<bool>(m_onApplicationsChanged); }
+
+    // The current process: pid 1000, "app.talvorn.mac", launched 2024-01-01 12:00 UTC until set.
+    void setCurrent(RunningApplication current);
+    // Copies of TALVORN as the backend lists them (the fake does not filter them); they also appear
+    // in all().
+    void setCopies(QList<RunningApplication> copies);
+    // Other applications listed by all().
+    void setOthers(QList<RunningApplication> others);
+    void setFrontmost(std::optional<RunningApplication> frontmost);
+    // Make activate() or listenForActivation() fail with `error` until cleared with nullopt.
+    void setActivationError(std::optional<PlatformError> error);
+    void setListenError(std::optional<PlatformError> error);
+
+    QList<Activation> activations() const { return m_activations; }
+    bool isListening() const { return static_cast<bool>(m_onActivated); }
+    // A later copy hands `files` over; answers false when nothing listens.
+    bool deliverActivation(const QStringList& files);
+
+private:
+    RunningApplication m_current;
+    QList<RunningApplication> m_copies;
+    QList<RunningApplication> m_others;
+    std::optional<RunningApplication> m_frontmost;
+    std::optional<PlatformError> m_activationError;
+    std::optional<PlatformError> m_listenError;
+    QList<Activation> m_activations;
+    std::function<void(const QStringList&)> m_onActivated;
+    std::function<void()> m_onApplicationsChanged;
+};
+
+} // namespace talvorn::platform

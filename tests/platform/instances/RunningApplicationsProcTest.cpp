@@ -1,0 +1,157 @@
+#include "platform/instances/RunningApplicationsProc.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <map>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+using talvorn::platform::RunningApplication;
+using talvorn::platform::RunningApplicationsProc;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/") +
+           QLatin1String(name);
+}
+
+QDateTime bootPlus(qint64 seconds) {
+    return QDateTime::fromSecsSinceEpoch(1700000000 + seconds, Qt::UTC);
+}
+
+std::map<qint64, RunningApplication> byPid(const QList<RunningApplication>& applications) {
+    std::map<qint64, RunningApplication> map;
+    for (const RunningApplication& application : applications)
+        map.emplace(application.pid, application);
+    return map;
+}
+
+} // namespace
+
+// The tree holds this process (2000), live copies that started before (1500), at the same instant with a
+// lower pid (1800), before an update replaced the executable (2400) and after (2500); and what must not
+// count: a zombie copy (1900), the same program of another user (2100), a program of the same base name
+// elsewhere (2800), other programs and a kernel thread.
+TEST(RunningApplicationsProcTest, ListsLiveCopiesOfThisProgramWithTheirLaunchDates) {
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), fixture("proc-copies"));
+
+    const RunningApplication current = applications.current();
+    EXPECT_EQ(current.pid, 2000);
+    EXPECT_EQ(current.identifier, QStringLiteral("app.talvorn.mac"));
+    EXPECT_EQ(current.name, QStringLiteral("TALVORN"));
+    EXPECT_EQ(current.executable, QStringLiteral("/opt/TALVORN/bin/TALVORN"));
+    EXPECT_EQ(current.launchDate, bootPlus(500));
+    EXPECT_FALSE(current.terminated);
+
+    const auto copies = byPid(applications.copiesOfThisApplication());
+    ASSERT_EQ(copies.size(), 4u);
+    const std::map<qint64, QDateTime> expected{
+        {1500, bootPlus(300)}, {1800, bootPlus(500)}, {2400, bootPlus(400)}, {2500, bootPlus(700)}};
+    for (const auto& [pid, launchDate] : expected) {
+        ASSERT_TRUE(copies.contains(pid)) << pid;
+        const RunningApplication& copy = copies.at(pid);
+        EXPECT_EQ(copy.launchDate, launchDate) << pid;
+        EXPECT_EQ(copy.identifier, QStringLiteral("app.talvorn.mac")) << pid;
+        EXPECT_EQ(copy.executable, QStringLiteral("/opt/TALVORN/bin/TALVORN")) << pid;
+        EXPECT_FALSE(copy.terminated) << pid;
+    }
+    // What the single-instance order sees: earlier, equal (pid decides), later.
+    EXPECT_LT(*copies.at(1500).launchDate, *current.launchDate);
+    EXPECT_EQ(*copies.at(1800).launchDate, *current.launchDate);
+    EXPECT_GT(*copies.at(2500).launchDate, *current.launchDate);
+}
+
+TEST(RunningApplicationsProcTest, AllNamesThisUsersApplicationsByAppScopeElseExecutable) {
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), fixture("proc-copies"));
+    const auto all = byPid(applications.all());
+
+    const std::map<qint64, QString> expected{
+        {1500,
+         QStringLiteral("app.talvorn.mac")}, // its app scope (a terminal's) does not override the executable
+        {1800, QStringLiteral("app.talvorn.mac")},
+        {2000, QStringLiteral("app.talvorn.mac")},
+        {2200, QStringLiteral("firefox-esr")},     // escaped dash in the scope name
+        {2300, QStringLiteral("org.kde.konsole")}, // app service with an instance suffix
+        {2350, QStringLiteral("bash")},            // no app scope: the executable's name
+        {2400, QStringLiteral("app.talvorn.mac")},
+        {2500, QStringLiteral("app.talvorn.mac")},
+        {2700, QStringLiteral("weird")},   // a command name with parentheses and spaces
+        {2800, QStringLiteral("TALVORN")}, // same name, another program
+    };
+    ASSERT_EQ(all.size(), expected.size());
+    for (const auto& [pid, identifier] : expected) {
+        ASSERT_TRUE(all.contains(pid)) << pid;
+        EXPECT_EQ(all.at(pid).identifier, identifier) << pid;
+    }
+    EXPECT_EQ(all.at(2700).launchDate, bootPlus(800));
+    EXPECT_EQ(all.at(2200).name, QStringLiteral("firefox-esr"));
+}
+
+TEST(RunningApplicationsProcTest, CurrentOnTheRealProcIsThisProcess) {
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder());
+    const RunningApplication current = applications.current();
+    EXPECT_EQ(current.pid, qint64(::getpid()));
+    EXPECT_EQ(current.identifier, QStringLiteral("app.talvorn.mac"));
+    EXPECT_EQ(current.executable, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    ASSERT_TRUE(current.launchDate.has_value());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_LE(*current.launchDate, now.addSecs(2));
+    EXPECT_GE(*current.launchDate, now.addSecs(-600));
+    for (const RunningApplication& copy : applications.copiesOfThisApplication())
+        EXPECT_NE(copy.pid, current.pid);
+}
+
+TEST(RunningApplicationsProcTest, FrontmostIsNothingWithoutAnXServer) {
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                               QStringLiteral(":64999"));
+    EXPECT_FALSE(applications.frontmost().has_value());
+}
+
+TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QByteArray display = talvorn::testing::xDisplay()->toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t activeWindow = atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t windowPid = atom("_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 pid = quint32(::getpid());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, windowPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+
+    xcb_get_property_reply_t* previous = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                               QString::fromLocal8Bit(display));
+    // The window manager rewrites the property whenever the focus moves (other tests share the
+    // server), so a few tries are allowed.
+    std::optional<RunningApplication> frontmost;
+    for (int attempt = 0; attempt < 3 && !(frontmost && frontmost->pid == pid); ++attempt) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        frontmost = applications.frontmost();
+    }
+    if (previous && xcb_get_property_value_length(previous) == 4)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
+                            xcb_get_property_value(previous));
+    std::free(previous);
+    xcb_destroy_window(connection, window);
+    xcb_disconnect(connection);
+
+    ASSERT_TRUE(frontmost.has_value());
+    EXPECT_EQ(frontmost->pid, qint64(pid));
+    EXPECT_EQ(frontmost->identifier, QStringLiteral("app.talvorn.mac"));
+}
