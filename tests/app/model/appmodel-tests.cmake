@@ -1,2 +1,4 @@
 list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp
 )

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "TALVORN/app/entry/SafeModeReason.h"
+#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/app/model/ModuleEnums.h"
+#include "TALVORN/app/model/ModuleState.h"
+#include "TALVORN/app/model/MonitoringState.h"
+#include "TALVORN/app/model/ShortcutOwner.h"
+#include "TALVORN/app/model/SwitcherShortcutOwner.h"
+#include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/app/shortcuts/GlobalHotKeyManaging.h"
+#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/app/shortcuts/ShortcutAssignment.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/windows/core/WindowConfiguration.h"
+#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/windows/core/WindowSnapshot.h"
+
+#include <QLatin1StringView>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+class HangWatchdog;
+
+namespace platform {
+struct Platform;
+struct RunningApplication;
+} // namespace platform
+
+// The one application model: the state of the 29 modules and of this run, the window-management
+// state that shortcuts, pages and menus share, the services and hot-key registries behind it, and the
+// registration pass that decides which global shortcuts may be live.
+//
+// Created once per process by the launch guard and kept for the whole run. Main thread only: it is
+// built, read and changed there, and every callback it installs elsewhere holds it weakly and does
+// nothing once it is gone. Each piece of published state has its own change signal, emitted only
+// when the value really changed.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1StringView windowConfigurationRecoveryKey{
+        "talvorn.windowConfiguration.recoveryBackup"};
+
+    struct Dependencies {
+        LocalSettingsStore settingsStore;
+        // Must outlive the model.
+        platform::Platform& platform;
+        std::optional<SafeModeReason> safeMode;
+        // Where construction and module switches record their step; may be null (tests).
+        HangWatchdog* watchdog = nullptr;
+        // The focused window of the frontmost other application.
+        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider;
+        // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent.
+        std::unique_ptr<GlobalHotKeyManaging> hotKeyService;
+        // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
+        // absent.
+        std::unique_ptr<GlobalShortcutRegistering> regionRegistry;
+        // Whether this machine has fans to control; read from the system when absent.
+        std::optional<bool> fansReadable;
+    };
+
+    explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Modules and this run.
+
+    // One state per module, in module order, for the whole run.
+    const QList<ModuleState>& moduleStates() const { return m_moduleStates; }
+    std::optional<ModuleState> moduleState(TalvornModule module) const;
+    const std::optional<SafeModeReason>& safeMode() const { return m_safeMode; }
+    // Whether switching a module saves the enabled set; false in safe mode until the user keeps the
+    // module choices.
+    bool persistsModuleChoices() const { return m_persistsModuleChoices; }
+    const LocalSettingsStore& settingsStore() const { return m_settingsStore; }
+
+    // Installed by the application entry after construction: restarts the application with these
+    // extra launch arguments.
+    void setRelaunch(std::function<void(const QStringList& arguments)> relaunch);
+    bool canRelaunch() const { return static_cast<bool>(m_relaunch); }
+    // Does nothing until a relaunch action is installed.
+    void relaunch(const QStringList& arguments) const;
+
+    // Switching to the state a module already has does nothing at all.
+    void setModuleEnabled(TalvornModule module, bool enabled);
+    // Saves the enabled set, unless module choices are not saved in this run.
+    void persistModuleChoices();
+    // In safe mode: saves the modules that are on now, and every later switch.
+    void keepModuleChoices();
+    // A controller's report of its module's run state.
+    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module);
+    // The Battery and Statistics controllers' report of their monitoring.
+    void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
+    // The Accessibility permission of the two window modules; re-registers the global shortcuts.
+    void setWindowPermission(ModulePermissionState permission);
+
+    // Window-management state.
+
+    const QMap<WindowArrangement, KeyboardShortcut>& windowShortcuts() const { return m_windowShortcuts; }
+    const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcutRegistrationStates() const {
+        return m_windowShortcutRegistrationStates;
+    }
+    // Keyed by the region's identifier as upper-case UUID text.
+    const QMap<QString, GlobalHotKeyRegistrationState>& regionShortcutStates() const {
+        return m_regionShortcutStates;
+    }
+    int activeWindowShortcutRecorders() const { return m_activeWindowShortcutRecorders; }
+    // The window switcher's keys under "primary" and "currentApp"; a key is absent while unset.
+    const QMap<QString, KeyboardShortcut>& switcherShortcuts() const;
+    const QSet<QString>& switcherShortcutConflicts() const { return m_switcherShortcutConflicts; }
+    bool isEdgeSnappingEnabled() const { return m_isEdgeSnappingEnabled; }
+    const WindowManagementPreferences& windowBehavior() const { return m_windowBehavior; }
+    // Names of the running window utilities that may hold the same keys, sorted.
+    const QStringList& competingWindowUtilities() const { return m_competingWindowUtilities; }
+
+    std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const;
+    // Inactive when the last registration reported nothing for it.
+    GlobalHotKeyRegistrationState windowShortcutState(WindowArrangement arrangement) const;
+    // No shortcut removes the assignment. Saves the shortcuts and re-registers. A shortcut that fails
+    // the record's validity rule is refused (false) with nothing changed: stored, it would make the
+    // whole saved map unreadable and the next launch fall back to the defaults for every arrangement.
+    bool setWindowShortcut(WindowArrangement arrangement, const std::optional<KeyboardShortcut>& shortcut);
+    // Back to the built-in shortcuts; saves and re-registers.
+    void resetWindowShortcuts();
+    // A shortcut recorder starts (true) or stops (false) recording; global shortcuts pause while any
+    // recorder is open.
+    void setShortcutRecording(bool recording);
+    // The window switcher's own keys, kept so the registration pass can find their conflicts; the
+    // switcher reads switcherShortcutConflicts afterwards.
+    void setSwitcherShortcuts(const std::optional<KeyboardShortcut>& primary,
+                              const std::optional<KeyboardShortcut>& currentApp);
+    // Applies imported window settings, keeping a copy of the replaced ones under
+    // windowConfigurationRecoveryKey. False, with nothing changed, for an invalid configuration.
+    bool applyWindowConfiguration(const WindowConfiguration& configuration);
+    void setEdgeSnappingEnabled(bool enabled);
+
+    // The one registration pass over every owner of global shortcuts.
+    void registerGlobalShortcuts();
+    // Every other owner's shortcuts, titled for the user, whether or not their modules are on.
+    QList<ShortcutAssignment> otherOwnerShortcuts() const;
+    // The display name of a running application that is a known window utility.
+    static std::optional<QString> competingWindowUtilityName(const platform::RunningApplication& application);
+
+signals:
+    void moduleStatesChanged();
+    void persistsModuleChoicesChanged();
+    void windowShortcutsChanged();
+    void windowShortcutRegistrationStatesChanged();
+    void regionShortcutStatesChanged();
+    void activeWindowShortcutRecordersChanged();
+    void switcherShortcutConflictsChanged();
+    void isEdgeSnappingEnabledChanged();
+    void windowBehaviorChanged();
+    void competingWindowUtilitiesChanged();
+
+private:
+    // One row of the order in which construction starts the module controllers. The watchdog's step
+    // names the row's module while the row runs, so a hang there is attributed to that module.
+    // `start` switches the row's controller and installs its callbacks; a module whose controller
+    // does not exist yet keeps its row for the step.
+    struct ModuleStartupRow {
+        TalvornModule module;
+        std::function<void(bool enabled)> start;
+    };
+    // How switching a module reaches its controller: `setEnabled` starts or stops it; `runtimeState`,
+    // when set, is the run state the module takes afterwards instead of the one that follows from
+    // support and permission.
+    struct ModuleControllerRow {
+        TalvornModule module;
+        std::function<void(bool enabled)> setEnabled;
+        std::function<ModuleRuntimeState()> runtimeState;
+    };
+    std::vector<ModuleStartupRow> moduleStartupRows();
+    void startModules();
+    void subscribeToApplicationChanges();
+    void reregisterOnApplicationChange();
+
+    void recordStep(TalvornModule module) const;
+    void clearStep() const;
+    bool isTrustedForAccessibility() const;
+    qsizetype indexOfModule(TalvornModule module) const;
+    bool isModuleOn(TalvornModule module) const;
+    bool isModuleOnAndGranted(TalvornModule module) const;
+    // Writes one state back and publishes the list when it changed.
+    void replaceModuleState(qsizetype index, const ModuleState& state);
+
+    void refreshCompetingWindowUtilities();
+    bool frontmostApplicationIsExcluded() const;
+    QMap<QString, KeyboardShortcut> regionShortcutMap() const;
+    void registerRegionShortcuts(const QMap<QString, KeyboardShortcut>& regionShortcuts,
+                                 const QSet<QString>& conflicts, bool registerKeys);
+    bool registerWindowShortcuts(const QSet<QString>& conflicts, bool registerKeys);
+
+    void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
+    void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
+    void setSwitcherShortcutConflicts(const QSet<QString>& conflicts);
+
+    LocalSettingsStore m_settingsStore;
+    platform::Platform& m_platform;
+    const std::optional<SafeModeReason> m_safeMode;
+    HangWatchdog* const m_watchdog;
+    std::function<std::optional<WindowSnapshot>()> m_frontmostWindowProvider;
+
+    QList<ModuleState> m_moduleStates;
+    bool m_persistsModuleChoices = true;
+    std::function<void(const QStringList&)> m_relaunch;
+
+    QMap<WindowArrangement, KeyboardShortcut> m_windowShortcuts;
+    QMap<WindowArrangement, GlobalHotKeyRegistrationState> m_windowShortcutRegistrationStates;
+    QMap<QString, GlobalHotKeyRegistrationState> m_regionShortcutStates;
+    int m_activeWindowShortcutRecorders = 0;
+    QSet<QString> m_switcherShortcutConflicts;
+    bool m_isEdgeSnappingEnabled = false;
+    WindowManagementPreferences m_windowBehavior;
+    QStringList m_competingWindowUtilities;
+
+    std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
+    std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
+
+    std::vector<ModuleControllerRow> m_moduleControllers;
+    std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
+    // Every owner of global shortcuts besides the window and region keys, in the order their claims
+    // are collected and they are told their context.
+    std::vector<ShortcutOwner*> m_shortcutOwners;
+};
+
+} // namespace talvorn

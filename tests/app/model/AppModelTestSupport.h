@@ -1,0 +1,76 @@
+#pragma once
+
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "platform/Platform.h"
+#include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakeRunningApplications.h"
+#include "tests/support/TestSupport.h"
+
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+namespace talvorn::testing {
+
+// A platform of fakes, a watchdog that never starts its thread, and a way to build the model on them.
+class AppModelTest : public ::testing::Test {
+protected:
+    AppModelTest() {
+        platform.defaults = defaults;
+        auto hotKeyFake = std::make_unique<platform::FakeHotKeys>();
+        hotKeys = hotKeyFake.get();
+        platform.hotKeys = std::move(hotKeyFake);
+        auto applicationsFake = std::make_unique<platform::FakeRunningApplications>();
+        applications = applicationsFake.get();
+        platform.runningApplications = std::move(applicationsFake);
+        auto trustFake = std::make_unique<platform::FakeAccessibilityTrust>(true);
+        trust = trustFake.get();
+        platform.accessibilityTrust = std::move(trustFake);
+    }
+
+    std::unique_ptr<AppModel> makeModel(std::optional<SafeModeReason> safeMode = std::nullopt) {
+        return std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .safeMode = std::move(safeMode),
+            .watchdog = &watchdog,
+            .frontmostWindowProvider = {},
+            .hotKeyService = {},
+            .regionRegistry = {},
+            .fansReadable = true,
+        });
+    }
+
+    void saveEnabled(const QStringList& codes) {
+        defaults->setValue(QStringLiteral("talvorn.enabledModules"), QVariant(codes).toList());
+    }
+
+    QStringList savedEnabled() const {
+        QStringList codes;
+        for (const QVariant& code :
+             defaults->array(QStringLiteral("talvorn.enabledModules")).value_or(QVariantList()))
+            codes.append(code.toString());
+        return codes;
+    }
+
+    static platform::HotKeyCombination combination(const KeyboardShortcut& shortcut) {
+        return {shortcut.keyCode, static_cast<quint32>(shortcut.modifiers.rawValue)};
+    }
+
+    static KeyboardShortcut shortcut(quint32 keyCode, const QString& label, quint64 modifiers) {
+        return {keyCode, label, ShortcutModifiers(modifiers)};
+    }
+
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    platform::Platform platform;
+    platform::FakeHotKeys* hotKeys = nullptr;
+    platform::FakeRunningApplications* applications = nullptr;
+    platform::FakeAccessibilityTrust* trust = nullptr;
+    HangWatchdog watchdog;
+};
+
+} // namespace talvorn::testing
