@@ -1,2 +1,5 @@
 list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delegate.qrc
 )

@@ -1,2 +1,4 @@
 list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
 )

@@ -1,0 +1,129 @@
+#include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
+
+#include "TALVORN/app/entry/RelaunchCommand.h"
+#include "TALVORN/app/entry/scenes/AppMover.h"
+#include "TALVORN/app/entry/scenes/AppMoverAlerts.h"
+#include "platform/Platform.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/processes/ProcessLauncher.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace talvorn {
+
+namespace {
+
+// The file extensions the archives tool reads.
+const QSet<QString>& archiveExtensions() {
+    static const QSet<QString> extensions = {
+        QStringLiteral("rar"),  QStringLiteral("7z"),   QStringLiteral("iso"),  QStringLiteral("tar"),
+        QStringLiteral("tgz"),  QStringLiteral("tbz"),  QStringLiteral("tbz2"), QStringLiteral("txz"),
+        QStringLiteral("tzst"), QStringLiteral("tlz"),  QStringLiteral("gz"),   QStringLiteral("bz2"),
+        QStringLiteral("xz"),   QStringLiteral("lzma"), QStringLiteral("zst"),  QStringLiteral("lz4"),
+        QStringLiteral("lz"),   QStringLiteral("z"),    QStringLiteral("cab"),  QStringLiteral("lha"),
+        QStringLiteral("lzh"),  QStringLiteral("cpio"), QStringLiteral("xar"),  QStringLiteral("zip"),
+        QStringLiteral("jar"),  QStringLiteral("zipx"), QStringLiteral("cbz"),  QStringLiteral("cbr"),
+        QStringLiteral("cb7"),  QStringLiteral("cbt"),  QStringLiteral("warc"),
+    };
+    return extensions;
+}
+
+} // namespace
+
+StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform) {
+    if (m_platform.runningApplications) {
+        const platform::RunningApplication current = m_platform.runningApplications->current();
+        m_applicationPath = current.executable;
+        m_processID = current.pid;
+    }
+    if (m_applicationPath.isEmpty())
+        m_applicationPath = QCoreApplication::applicationFilePath();
+    if (m_processID == 0)
+        m_processID = QCoreApplication::applicationPid();
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &StatisticsTerminationDelegate::applicationWillTerminate);
+        // Queued, so that whoever asked returns first; outside the application's event loop (tests)
+        // quitting does nothing.
+        connect(this, &StatisticsTerminationDelegate::quitRequested, application, &QCoreApplication::quit,
+                Qt::QueuedConnection);
+    }
+}
+
+StatisticsTerminationDelegate::~StatisticsTerminationDelegate() = default;
+
+void StatisticsTerminationDelegate::setLaunchGuard(LaunchGuard guard) {
+    m_launchGuard = std::move(guard);
+}
+
+void StatisticsTerminationDelegate::setRelaunchArguments(const QStringList& arguments) {
+    m_relaunchArguments = arguments;
+}
+
+void StatisticsTerminationDelegate::setOpenArchive(std::function<void(const QString&)> handler) {
+    m_openArchive = std::move(handler);
+}
+
+void StatisticsTerminationDelegate::keepSurface(std::unique_ptr<QObject> surface) {
+    if (surface)
+        m_surfaces.push_back(std::move(surface));
+}
+
+bool StatisticsTerminationDelegate::isArchiveFile(const QString& path) {
+    static const QRegularExpression volumeSuffix(QStringLiteral("\\.(r\\d{2}|\\d{3})$"));
+    const QFileInfo file(path);
+    if (archiveExtensions().contains(file.suffix().toLower()))
+        return true;
+    return volumeSuffix.match(file.fileName().toLower()).hasMatch();
+}
+
+void StatisticsTerminationDelegate::openFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (!isArchiveFile(path))
+            continue;
+        if (m_openArchive)
+            m_openArchive(path);
+        return;
+    }
+}
+
+void StatisticsTerminationDelegate::setAppMover(std::unique_ptr<AppMover> mover) {
+    m_appMover = std::move(mover);
+}
+
+void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
+    if (m_offeredMove || !m_platform.defaults)
+        return;
+    m_offeredMove = true;
+    if (!m_appMover)
+        m_appMover = std::make_unique<AppMover>(AppMover::forRunningProcess(m_platform),
+                                                std::make_unique<AppMoverAlerts>());
+    m_appMover->offerMoveIfNeeded(*m_platform.defaults, [this](const QString& program) {
+        m_relaunchApplication = program;
+        emit quitRequested();
+    });
+}
+
+void StatisticsTerminationDelegate::applicationWillTerminate() {
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_launchGuard)
+        m_launchGuard->clear();
+
+    // A moved copy opens instead of this one, without arguments; otherwise a requested relaunch.
+    std::optional<RelaunchCommand> command;
+    if (m_relaunchApplication)
+        command = makeRelaunchCommand(*m_relaunchApplication, m_processID, {});
+    else if (m_relaunchArguments)
+        command = makeRelaunchCommand(m_applicationPath, m_processID, *m_relaunchArguments);
+    if (command && m_platform.processLauncher)
+        (void)m_platform.processLauncher->spawnDetached(command->program, command->arguments);
+}
+
+} // namespace talvorn

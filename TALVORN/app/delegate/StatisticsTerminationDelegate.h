@@ -1,0 +1,93 @@
+#pragma once
+
+#include "TALVORN/app/entry/LaunchGuard.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+class AppMover;
+
+namespace platform {
+struct Platform;
+} // namespace platform
+
+// The application's own work around launching, opening files and ending:
+// - when launching has finished, it offers once to move a portable build into Applications;
+// - when files are handed to the application, it passes the first archive among them on;
+// - when the application is about to end (QCoreApplication::aboutToQuit), it removes the unfinished
+//   launch counter and then starts the requested relaunch as a detached process.
+// It also keeps the status-bar surfaces alive until the process ends.
+//
+// Start-up creates it first, before the model, and fills its fields while it builds the rest; the
+// platform must outlive it. Main thread only.
+class StatisticsTerminationDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent = nullptr);
+    ~StatisticsTerminationDelegate() override;
+
+    // The launch guard of this launch; its defaults hold the unfinished-launch counter.
+    void setLaunchGuard(LaunchGuard guard);
+
+    // Set by the model's relaunch action: the arguments for the new process. An empty list still asks
+    // for a relaunch; none means no relaunch was asked for. A later request replaces an earlier one.
+    void setRelaunchArguments(const QStringList& arguments);
+    const std::optional<QStringList>& relaunchArguments() const { return m_relaunchArguments; }
+
+    // The program of a copy that was moved into Applications, opened at termination instead of this
+    // one; set at most once.
+    const std::optional<QString>& relaunchApplication() const { return m_relaunchApplication; }
+
+    // Hands one archive to the archives tool; absent until start-up installs it.
+    void setOpenArchive(std::function<void(const QString& path)> handler);
+
+    // Keeps a status-bar surface (status item, panel host, value items) alive until the process ends.
+    void keepSurface(std::unique_ptr<QObject> surface);
+
+    // Files handed to the application: the first archive among them goes to the open-archive handler,
+    // the rest are ignored; nothing happens without a handler.
+    void openFiles(const QStringList& paths);
+    // An archive by its extension, or a volume of a multi-part archive (".r00" … ".r99", ".000" …
+    // ".999").
+    static bool isArchiveFile(const QString& path);
+
+    // The mover that offers the move into Applications. The default one looks at the running process;
+    // tests give one over their own folders.
+    void setAppMover(std::unique_ptr<AppMover> mover);
+    // Offers the move into Applications once. When the user moved TALVORN, the copy's program becomes
+    // the relaunch target and the application is asked to quit.
+    void applicationDidFinishLaunching();
+
+    // The last work before the process ends; runs once, from aboutToQuit or a direct call. A relaunch
+    // that cannot be started is ignored: the application ends anyway.
+    void applicationWillTerminate();
+
+signals:
+    // The delegate asked the application to end (QCoreApplication::quit, on the next turn).
+    void quitRequested();
+
+private:
+    platform::Platform& m_platform;
+    // Captured at creation: after an update replaced the program, the running process's own path
+    // names a deleted file.
+    QString m_applicationPath;
+    qint64 m_processID = 0;
+    std::optional<LaunchGuard> m_launchGuard;
+    std::optional<QStringList> m_relaunchArguments;
+    std::optional<QString> m_relaunchApplication;
+    std::function<void(const QString&)> m_openArchive;
+    std::vector<std::unique_ptr<QObject>> m_surfaces;
+    std::unique_ptr<AppMover> m_appMover;
+    bool m_offeredMove = false;
+    bool m_terminated = false;
+};
+
+} // namespace talvorn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace talvorn {
+
+// The one process-wide way for code that is not a view (the status item, shortcuts, notifications,
+// the panel) to open windows and bring the main window forward.
+//
+// One instance per process: start-up owns it and hands it by reference to everything that needs it,
+// so tests build their own. Main thread only.
+//
+// The open actions are absent until the scenes install theirs; a caller that finds one absent does
+// nothing more. Nothing is cleared while the application runs.
+class SceneBridge final {
+public:
+    // Opens the window with this scene identifier ("main" opens a new main window; a single window
+    // that is already open comes forward instead).
+    using OpenWindowAction = std::function<void(const QString& identifier)>;
+    using OpenSettingsAction = std::function<void()>;
+
+    SceneBridge() = default;
+    SceneBridge(const SceneBridge&) = delete;
+    SceneBridge& operator=(const SceneBridge&) = delete;
+
+    const OpenWindowAction& openWindowAction() const { return m_openWindowAction; }
+    void setOpenWindowAction(OpenWindowAction action) { m_openWindowAction = std::move(action); }
+
+    const OpenSettingsAction& openSettingsAction() const { return m_openSettingsAction; }
+    void setOpenSettingsAction(OpenSettingsAction action) { m_openSettingsAction = std::move(action); }
+
+    // Brings the first visible main window (a top-level window whose identifier begins with "main",
+    // in the order the windows were created) to the front; a minimised one does not count. When none
+    // qualifies, opens a new one through the open-window action, or does nothing without it.
+    void showMainWindow() const;
+
+    // The window showMainWindow would bring forward, or none.
+    static QWidget* firstVisibleMainWindow();
+
+private:
+    OpenWindowAction m_openWindowAction;
+    OpenSettingsAction m_openSettingsAction;
+};
+
+} // namespace talvorn

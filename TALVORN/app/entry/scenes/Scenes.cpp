@@ -1,0 +1,121 @@
+#include "TALVORN/app/entry/scenes/Scenes.h"
+
+#include "TALVORN/app/entry/scenes/AcknowledgementsView.h"
+#include "TALVORN/app/entry/scenes/ActionMenuState.h"
+#include "TALVORN/app/entry/scenes/ApplicationMenuCommands.h"
+#include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/mainwindow/MainWindowView.h"
+#include "TALVORN/app/model/AppModel.h"
+
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QSize mainWindowSize(1100, 720);
+
+void bringForward(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
+    static const std::vector<SingleScene> scenes = {
+        {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
+         [] {
+             return new AcknowledgementsView;
+         }},
+    };
+    return scenes;
+}
+
+Scenes::Scenes(AppModel& model, SceneBridge& bridge, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_bridge(bridge) {
+    m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
+}
+
+Scenes::~Scenes() {
+    m_bridge.setOpenWindowAction({});
+    for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
+        delete window.data();
+    for (const QPointer<QWidget>& window : std::as_const(m_singleWindows))
+        delete window.data();
+}
+
+ActionMenuState& Scenes::actionMenu() {
+    if (!m_actionMenu)
+        m_actionMenu = std::make_unique<ActionMenuState>(m_model);
+    return *m_actionMenu;
+}
+
+void Scenes::openWindow(const QString& identifier) {
+    if (identifier == QLatin1String("main")) {
+        openMainWindow();
+        return;
+    }
+    for (const SingleScene& scene : singleScenes()) {
+        if (scene.identifier == identifier) {
+            openSingleWindow(scene);
+            return;
+        }
+    }
+}
+
+QList<QMainWindow*> Scenes::mainWindows() const {
+    QList<QMainWindow*> windows;
+    for (const QPointer<QMainWindow>& window : m_mainWindows) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+QWidget* Scenes::singleWindow(const QString& identifier) const {
+    for (const QPointer<QWidget>& window : m_singleWindows) {
+        if (window && window->objectName() == identifier)
+            return window.data();
+    }
+    return nullptr;
+}
+
+void Scenes::openMainWindow() {
+    m_mainWindows.removeAll(nullptr);
+    auto* window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("main-%1").arg(++m_mainWindowCount));
+    window->setWindowTitle(QStringLiteral("TALVORN"));
+    window->setCentralWidget(new MainWindowView(m_model));
+    new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
+    window->resize(mainWindowSize);
+    m_mainWindows.append(window);
+    bringForward(*window);
+}
+
+void Scenes::openSingleWindow(const SingleScene& scene) {
+    if (QWidget* existing = singleWindow(scene.identifier)) {
+        if (existing->isMinimized())
+            existing->showNormal();
+        bringForward(*existing);
+        return;
+    }
+    m_singleWindows.removeAll(nullptr);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(scene.identifier);
+    window->setWindowTitle(scene.title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scene.makeContent());
+    window->resize(scene.defaultSize);
+    m_singleWindows.append(window);
+    bringForward(*window);
+}
+
+} // namespace talvorn

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMainWindow;
+class QWidget;
+
+namespace talvorn {
+
+class ActionMenuState;
+class AppModel;
+class SceneBridge;
+
+// Every window the application can show, named by its scene identifier: the group of main windows
+// ("main", any number of them, each identified as "main-<n>" so the scene bridge can find it) and the
+// single windows ("acknowledgements"), each of which exists at most once and comes forward when
+// opened again.
+//
+// Built once by start-up with the model and the scene bridge, both of which must outlive it. It
+// installs its open-window action in the bridge at once; it opens no window by itself: start-up shows
+// the first main window with SceneBridge::showMainWindow. Destroying it closes its windows. Main
+// thread only.
+class Scenes final : public QObject {
+    Q_OBJECT
+
+public:
+    Scenes(AppModel& model, SceneBridge& bridge, QObject* parent = nullptr);
+    ~Scenes() override;
+
+    // The open-window action: "main" opens a new main window; the identifier of a single window opens
+    // it or brings it forward; any other identifier does nothing.
+    void openWindow(const QString& identifier);
+
+    // The main windows that are open, in the order they were opened.
+    QList<QMainWindow*> mainWindows() const;
+    // The open single window with this identifier, or none.
+    QWidget* singleWindow(const QString& identifier) const;
+
+    // The flags the menus are enabled from; made on first use and kept for the life of the scenes.
+    ActionMenuState& actionMenu();
+
+private:
+    // A window that exists at most once. A scene whose content belongs to a tool adds a row to
+    // singleScenes().
+    struct SingleScene {
+        QString identifier;
+        QString title;
+        QSize defaultSize;
+        std::function<QWidget*()> makeContent;
+    };
+    static const std::vector<SingleScene>& singleScenes();
+
+    void openMainWindow();
+    void openSingleWindow(const SingleScene& scene);
+
+    AppModel& m_model;
+    SceneBridge& m_bridge;
+    std::unique_ptr<ActionMenuState> m_actionMenu;
+    int m_mainWindowCount = 0;
+    QList<QPointer<QMainWindow>> m_mainWindows;
+    QList<QPointer<QWidget>> m_singleWindows;
+};
+
+} // namespace talvorn

@@ -1,0 +1,170 @@
+#include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
+
+#include "TALVORN/app/entry/RelaunchCommand.h"
+#include "TALVORN/app/entry/scenes/AppMover.h"
+#include "tests/app/entry/scenes/SceneTestModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+
+namespace talvorn {
+namespace {
+
+using platform::FakeProcessLauncher;
+using testing::SceneTestModel;
+
+const QString counterKey = QStringLiteral("talvorn.unfinishedLaunches.v1");
+const QString program = QStringLiteral("/home/someone/TALVORN/TALVORN");
+
+class DelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RunningApplication current;
+        current.pid = 4711;
+        current.identifier = platform::talvornApplicationIdentifier();
+        current.executable = program;
+        app.runningApplications->setCurrent(current);
+        app.defaults->setValue(counterKey, qint64(1));
+    }
+
+    std::unique_ptr<StatisticsTerminationDelegate> makeDelegate() {
+        auto delegate = std::make_unique<StatisticsTerminationDelegate>(app.platform);
+        delegate->setLaunchGuard(LaunchGuard{app.defaults});
+        return delegate;
+    }
+
+    SceneTestModel app;
+};
+
+TEST_F(DelegateTest, TerminationRemovesTheCounterAndStartsTheRequestedRelaunch) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> arguments;
+    };
+    for (const Case& c : {Case{"safe mode", QStringList{QStringLiteral("--safe-mode")}},
+                          Case{"normal", QStringList{}}, Case{"none", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        app.defaults->setValue(counterKey, qint64(1));
+        auto launcher = std::make_unique<FakeProcessLauncher>();
+        FakeProcessLauncher& spawns = *launcher;
+        app.platform.processLauncher = std::move(launcher);
+
+        auto delegate = makeDelegate();
+        if (c.arguments)
+            delegate->setRelaunchArguments(*c.arguments);
+        EXPECT_EQ(delegate->relaunchArguments(), c.arguments);
+        delegate->applicationWillTerminate();
+        delegate->applicationWillTerminate();
+
+        EXPECT_FALSE(app.defaults->value(counterKey).has_value());
+        if (!c.arguments) {
+            EXPECT_TRUE(spawns.spawns().isEmpty());
+            continue;
+        }
+        const RelaunchCommand expected = makeRelaunchCommand(program, 4711, *c.arguments);
+        EXPECT_EQ(spawns.spawns(),
+                  (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
+    }
+}
+
+TEST_F(DelegateTest, AFailedRelaunchIsIgnored) {
+    app.processLauncher->failWith(platform::PlatformError{QStringLiteral("The relaunch couldn't start.")});
+    auto delegate = makeDelegate();
+    delegate->setRelaunchArguments({});
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(app.processLauncher->spawns().size(), 1);
+    EXPECT_FALSE(app.defaults->value(counterKey).has_value());
+}
+
+TEST_F(DelegateTest, WithoutALaunchGuardTheCounterStays) {
+    StatisticsTerminationDelegate delegate(app.platform);
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(app.defaults->integer(counterKey), 1);
+    EXPECT_TRUE(app.processLauncher->spawns().isEmpty());
+}
+
+TEST_F(DelegateTest, OpenFilesHandsOverTheFirstArchiveOnly) {
+    const QList<QPair<QStringList, QString>> cases = {
+        {{QStringLiteral("/f/notes.txt"), QStringLiteral("/f/Backup.part1.rar")},
+         QStringLiteral("/f/Backup.part1.rar")},
+        {{QStringLiteral("/f/PHOTOS.ZIP"), QStringLiteral("/f/other.zip")}, QStringLiteral("/f/PHOTOS.ZIP")},
+        {{QStringLiteral("/f/data.r05")}, QStringLiteral("/f/data.r05")},
+        {{QStringLiteral("/f/Film.7z.001")}, QStringLiteral("/f/Film.7z.001")},
+        {{QStringLiteral("/f/logs.tar.gz")}, QStringLiteral("/f/logs.tar.gz")},
+        {{QStringLiteral("/f/file.1234"), QStringLiteral("/f/notes.txt"), QStringLiteral("/f/r05")},
+         QString()},
+    };
+    auto delegate = makeDelegate();
+    delegate->openFiles({QStringLiteral("/f/a.zip")}); // no handler yet: nothing happens
+    QStringList opened;
+    delegate->setOpenArchive([&opened](const QString& path) { opened.append(path); });
+    for (const auto& [files, expected] : cases) {
+        opened.clear();
+        delegate->openFiles(files);
+        EXPECT_EQ(opened, expected.isEmpty() ? QStringList{} : QStringList{expected})
+            << files.join(u' ').toStdString();
+    }
+}
+
+TEST_F(DelegateTest, KeepsSurfacesAliveUntilItGoes) {
+    auto delegate = makeDelegate();
+    auto surface = std::make_unique<QObject>();
+    QPointer<QObject> watched = surface.get();
+    delegate->keepSurface(std::move(surface));
+    EXPECT_TRUE(watched);
+    delegate.reset();
+    EXPECT_FALSE(watched);
+}
+
+class AcceptingPrompter final : public AppMover::Prompter {
+public:
+    explicit AcceptingPrompter(int& asked)
+        : m_asked(asked) {}
+    AppMover::Answer ask(const AppMover::Question&) override {
+        ++m_asked;
+        return {true, false};
+    }
+    void showFailure(const QString&, const QString& informativeText) override {
+        ADD_FAILURE() << informativeText.toStdString();
+    }
+
+private:
+    int& m_asked;
+};
+
+TEST_F(DelegateTest, AMoveOfferedAtLaunchOpensTheMovedCopyAtTermination) {
+    const QString home = QFileInfo(talvorn::testing::temporaryFolder()).canonicalFilePath();
+    const QString bundle = home + QStringLiteral("/Downloads/TALVORN");
+    QDir().mkpath(bundle);
+    QFile(bundle + QStringLiteral("/TALVORN.portable")).open(QIODevice::WriteOnly);
+    AppMover::Environment environment;
+    environment.homeFolder = home;
+    environment.runningBundle = bundle;
+    environment.programPath = QStringLiteral("TALVORN");
+    environment.trashFolder = home + QStringLiteral("/.local/share/Trash");
+    environment.runningApplications = app.runningApplications;
+
+    int asked = 0;
+    auto delegate = makeDelegate();
+    delegate->setAppMover(
+        std::make_unique<AppMover>(environment, std::make_unique<AcceptingPrompter>(asked)));
+    QSignalSpy quit(delegate.get(), &StatisticsTerminationDelegate::quitRequested);
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quit.count(), 1);
+    const QString moved = home + QStringLiteral("/Applications/TALVORN/TALVORN");
+    EXPECT_EQ(delegate->relaunchApplication(), moved);
+
+    // The moved copy wins over a relaunch requested afterwards, and opens without arguments.
+    delegate->setRelaunchArguments({QStringLiteral("--safe-mode")});
+    delegate->applicationWillTerminate();
+    const RelaunchCommand expected = makeRelaunchCommand(moved, 4711, {});
+    EXPECT_EQ(app.processLauncher->spawns(),
+              (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "TALVORN/app/entry/SafeModeReason.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "platform/Platform.h"
+#include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakeKeyboardState.h"
+#include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakeProcessLauncher.h"
+#include "platform/testing/FakeRunningApplications.h"
+#include "tests/support/TestSupport.h"
+
+#include <memory>
+#include <optional>
+
+namespace talvorn::testing {
+
+// A platform made of fakes and an application model over it, for the views, menus and delegate.
+struct SceneTestModel {
+    explicit SceneTestModel(std::optional<SafeModeReason> safeMode = std::nullopt,
+                            const QVariantMap& saved = {}) {
+        platform.paths = platform::Paths::under(temporaryFolder());
+        defaults = std::make_shared<platform::FakeDefaults>(saved);
+        platform.defaults = defaults;
+        auto running = std::make_unique<platform::FakeRunningApplications>();
+        runningApplications = running.get();
+        platform.runningApplications = std::move(running);
+        auto launcher = std::make_unique<platform::FakeProcessLauncher>();
+        processLauncher = launcher.get();
+        platform.processLauncher = std::move(launcher);
+        platform.keyboardState = std::make_unique<platform::FakeKeyboardState>();
+        platform.hotKeys = std::make_unique<platform::FakeHotKeys>();
+        platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
+        platform.notifications = std::make_unique<platform::FakeNotifications>();
+        model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(platform.defaults),
+            .platform = platform,
+            .safeMode = std::move(safeMode),
+            .watchdog = nullptr,
+            .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
+            .hotKeyService = nullptr,
+            .regionRegistry = nullptr,
+            .fansReadable = false,
+        });
+    }
+
+    platform::Platform platform;
+    std::shared_ptr<platform::FakeDefaults> defaults;
+    platform::FakeRunningApplications* runningApplications = nullptr;
+    platform::FakeProcessLauncher* processLauncher = nullptr;
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace talvorn::testing

@@ -1,0 +1,178 @@
+#include "TALVORN/app/entry/scenes/Scenes.h"
+
+#include "TALVORN/app/entry/scenes/AcknowledgementsView.h"
+#include "TALVORN/app/entry/scenes/ApplicationMenuCommands.h"
+#include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/mainwindow/MainWindowView.h"
+#include "tests/app/entry/scenes/ModalAlerts.h"
+#include "tests/app/entry/scenes/SceneTestModel.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace talvorn {
+namespace {
+
+using testing::ModalAlerts;
+using testing::SceneTestModel;
+
+QStringList menuTitles(QMenuBar& bar) {
+    QStringList titles;
+    for (QAction* action : bar.actions())
+        titles.append(action->text());
+    return titles;
+}
+
+QStringList itemTitles(QMenuBar& bar, const QString& menuTitle) {
+    QStringList titles;
+    for (QAction* action : bar.actions()) {
+        if (action->text() != menuTitle)
+            continue;
+        for (QAction* item : action->menu()->actions())
+            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    return titles;
+}
+
+ApplicationMenuCommands& commandsOf(QMainWindow& window) {
+    auto* commands = window.menuBar()->findChild<ApplicationMenuCommands*>();
+    EXPECT_NE(commands, nullptr);
+    return *commands;
+}
+
+TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    ASSERT_TRUE(bridge.openWindowAction());
+
+    bridge.showMainWindow();
+    ASSERT_EQ(scenes.mainWindows().size(), 1);
+    QMainWindow& window = *scenes.mainWindows()[0];
+    talvorn::testing::writeShot(window, QStringLiteral("main-window"));
+    EXPECT_EQ(window.objectName(), QStringLiteral("main-1"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+    EXPECT_EQ(window.size(), QSize(1100, 720));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(qobject_cast<MainWindowView*>(window.centralWidget()), nullptr);
+
+    bridge.showMainWindow();
+    EXPECT_EQ(scenes.mainWindows().size(), 1);
+}
+
+TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    QMenuBar& bar = *window.menuBar();
+
+    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
+              (QStringList{QStringLiteral("New Window"), QStringLiteral("-"),
+                           QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
+                           QStringLiteral("Quit TALVORN")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")), QStringList{QStringLiteral("Acknowledgements…")});
+
+    ApplicationMenuCommands& commands = commandsOf(window);
+    EXPECT_EQ(commands.action(QStringLiteral("New Window"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(commands.action(QStringLiteral("Quit TALVORN"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Q")));
+    for (QAction* action : {commands.action(QStringLiteral("New Window")),
+                            commands.action(QStringLiteral("Restart in Safe Mode…")),
+                            commands.action(QStringLiteral("Acknowledgements…"))})
+        EXPECT_TRUE(action->isEnabled());
+
+    commands.action(QStringLiteral("New Window"))->trigger();
+    ASSERT_EQ(scenes.mainWindows().size(), 2);
+    EXPECT_EQ(scenes.mainWindows()[1]->objectName(), QStringLiteral("main-2"));
+}
+
+TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QAction* item = commandsOf(*scenes.mainWindows()[0]).action(QStringLiteral("Acknowledgements…"));
+
+    item->trigger();
+    QWidget* window = scenes.singleWindow(QStringLiteral("acknowledgements"));
+    ASSERT_NE(window, nullptr);
+    talvorn::testing::writeShot(*window, QStringLiteral("acknowledgements-window"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Acknowledgements"));
+    EXPECT_EQ(window->size(), QSize(560, 500));
+    auto* view = window->findChild<AcknowledgementsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->text().contains(QStringLiteral("GoogleTest")));
+
+    window->showMinimized();
+    item->trigger();
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("acknowledgements")), window);
+    EXPECT_FALSE(window->isMinimized());
+    // Never mistaken for a main window.
+    EXPECT_NE(SceneBridge::firstVisibleMainWindow(), window);
+
+    scenes.openWindow(QStringLiteral("no-such-window"));
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("no-such-window")), nullptr);
+}
+
+TEST(ScenesTest, RestartItemAsksForTheOtherModeAndRelaunches) {
+    struct Case {
+        std::optional<SafeModeReason> safeMode;
+        QString title;
+        QString alertText;
+        QString informativeText;
+        QString confirm;
+        QStringList arguments;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, QStringLiteral("Restart in Safe Mode…"),
+         QStringLiteral("Restart TALVORN in Safe Mode?"),
+         QStringLiteral(
+             "TALVORN quits normally and opens again with every module off. Your saved module choices "
+             "stay as they are, and a prepared configuration import waits for a normal start."),
+         QStringLiteral("Restart in Safe Mode"), QStringList{QStringLiteral("--safe-mode")}},
+        {SafeModeReason{SafeModeReason::Kind::requested, 0, {}, std::nullopt},
+         QStringLiteral("Restart Normally…"), QStringLiteral("Restart TALVORN Normally?"),
+         QStringLiteral("TALVORN quits normally and opens again with your saved module choices."),
+         QStringLiteral("Restart Normally"), QStringList{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        SceneTestModel app(c.safeMode);
+        QList<QStringList> relaunches;
+        SceneBridge bridge;
+        Scenes scenes(*app.model, bridge);
+        scenes.openWindow(QStringLiteral("main"));
+        QAction* restart = commandsOf(*scenes.mainWindows()[0]).action(c.title);
+        ASSERT_NE(restart, nullptr);
+
+        {
+            ModalAlerts alerts;
+            restart->trigger();
+            EXPECT_TRUE(alerts.seen().isEmpty()) << "no relaunch action: nothing happens";
+        }
+        app.model->setRelaunch([&relaunches](const QStringList& arguments) { relaunches.append(arguments); });
+        {
+            ModalAlerts alerts({{QStringLiteral("Cancel")}});
+            restart->trigger();
+            ASSERT_EQ(alerts.seen().size(), 1);
+            EXPECT_EQ(alerts.seen()[0].text, c.alertText);
+            EXPECT_EQ(alerts.seen()[0].informativeText, c.informativeText);
+            EXPECT_EQ(alerts.seen()[0].buttons, (QStringList{c.confirm, QStringLiteral("Cancel")}));
+        }
+        EXPECT_TRUE(relaunches.isEmpty());
+        {
+            ModalAlerts alerts({{c.confirm}});
+            restart->trigger();
+        }
+        EXPECT_EQ(relaunches, QList<QStringList>{c.arguments});
+    }
+}
+
+} // namespace
+} // namespace talvorn
