@@ -1,1 +1,20 @@
-int main() { return 0; }
+#include "TALVORN/app/entry/TALVORNApp.h"
+#include "platform/Platform.h"
+#include "platform/log/Log.h"
+#include "platform/paths/Paths.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    talvorn::platform::installLogHandler();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TALVORN"));
+
+    talvorn::platform::Platform platform =
+        talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment());
+    const auto talvornApp = talvorn::TALVORNApp::launch(platform, QApplication::arguments());
+    // An earlier copy runs and was brought forward.
+    if (!talvornApp)
+        return 0;
+    return QApplication::exec();
+}

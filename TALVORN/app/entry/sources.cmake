@@ -1,2 +1,10 @@
 list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SafeModeReason.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BootClockTimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterruptedImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LaunchGuard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RelaunchCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TerminationSignals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TALVORNApp.cpp
 )

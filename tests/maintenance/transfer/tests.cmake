@@ -1,2 +1,4 @@
 list(APPEND MAINTENANCE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMutationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileStoreTest.cpp
 )

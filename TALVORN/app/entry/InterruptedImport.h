@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+
+#include <QVariantMap>
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+}
+
+namespace talvorn {
+
+// Decides whether a list of settings changes may be written at all.
+using ConfigurationChangeValidator =
+    std::function<std::expected<void, ConfigurationTransferError>(const ConfigurationMutation::List&)>;
+
+// Applies an import prepared in `store` to the whole defaults domain as one transaction under the
+// store's lock, before anything reads a setting: verified by fingerprint, the previous domain
+// restored when anything fails after the first write, the outcome left in the store's status for
+// the Configuration page. Never fails outward; with no "pending.json" it touches nothing at all.
+// Main thread, at launch, only on a normal (not safe-mode) start.
+void completeInterruptedImport(platform::Defaults& defaults, const ConfigurationFileStore& store,
+                               const ConfigurationChangeValidator& validator);
+
+// The transaction's body. When it fails after it copied the domain, `snapshot` holds the copy to
+// restore; on success it is empty.
+std::expected<void, ConfigurationTransferError>
+applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChangeValidator& validator,
+                   platform::Defaults& defaults, std::optional<QVariantMap>& snapshot);
+
+} // namespace talvorn

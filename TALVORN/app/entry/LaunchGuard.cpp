@@ -1,0 +1,66 @@
+#include "TALVORN/app/entry/LaunchGuard.h"
+
+#include "TALVORN/app/entry/ContinuousTimer.h"
+#include "TALVORN/app/entry/InterruptedImport.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/keyboard/KeyboardState.h"
+
+#include <algorithm>
+
+namespace talvorn {
+
+void LaunchGuard::clear() const {
+    if (defaults)
+        defaults->remove(counterKey);
+}
+
+qint64 LaunchGuard::raiseCounter() const {
+    const qint64 stored = defaults->integer(counterKey).value_or(0);
+    defaults->setValue(counterKey, std::clamp<qint64>(stored, 0, largestCount) + 1);
+    return stored;
+}
+
+void LaunchGuard::clearAfterStartup(ContinuousTimer& timer, HangWatchdog& watchdog) const {
+    timer.start(completionDelay, [guard = *this, &watchdog] {
+        guard.clear();
+        watchdog.finishLaunching();
+    });
+}
+
+std::optional<SafeModeReason> LaunchGuard::decide(const QStringList& arguments, bool shiftHeld,
+                                                  const std::optional<HangRecord>& hang, qint64 stored) {
+    if (arguments.contains(safeModeArgument) || shiftHeld)
+        return SafeModeReason{SafeModeReason::Kind::requested, 0, {}, std::nullopt};
+    if (hang && !hang->recovered && hang->duringLaunch && stored >= 1) {
+        const std::optional<TalvornModule> module =
+            hang->moduleID ? moduleFromCode(*hang->moduleID) : std::nullopt;
+        return SafeModeReason{SafeModeReason::Kind::stoppedResponding, 0, hang->part, module};
+    }
+    if (stored >= 2)
+        return SafeModeReason{SafeModeReason::Kind::unfinishedLaunches,
+                              int(std::clamp<qint64>(stored, 0, largestCount)),
+                              {},
+                              std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<SafeModeReason> LaunchGuard::begin(const std::shared_ptr<platform::Defaults>& defaults,
+                                                 const QStringList& arguments,
+                                                 const platform::KeyboardState& keyboard,
+                                                 HangWatchdog& watchdog,
+                                                 const ConfigurationFileStore& store) {
+    const std::optional<HangRecord> hang = HangWatchdog::takeOpenRecord(*defaults);
+    const bool shiftHeld = keyboard.isShiftHeld();
+    const qint64 stored = LaunchGuard{defaults}.raiseCounter();
+    const std::optional<SafeModeReason> reason = decide(arguments, shiftHeld, hang, stored);
+    // Started only now, so the decision never races with the watchdog's own writes.
+    watchdog.start(defaults);
+    if (!reason)
+        completeInterruptedImport(*defaults, store, &ConfigurationMutation::validateChanges);
+    return reason;
+}
+
+} // namespace talvorn

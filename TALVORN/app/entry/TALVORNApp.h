@@ -1,0 +1,102 @@
+#pragma once
+
+#include "TALVORN/app/entry/ContinuousTimer.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace talvorn {
+
+class AppModel;
+class ConfigurationFileStore;
+class SceneBridge;
+class Scenes;
+class StatisticsTerminationDelegate;
+class TerminationSignals;
+
+namespace platform {
+class Defaults;
+class RunningApplications;
+struct Platform;
+} // namespace platform
+
+// The application: its start-up, and everything start-up builds that lives until the process ends.
+//
+// launch() is the whole start-up, once, on the main thread, before the event loop runs: the
+// delegate, the single-instance check, the model through the launch guard, the named start-up steps
+// (each recorded as the hang watchdog's step), the 60-second launch-completion task, the scenes.
+// The platform must outlive the application. Main thread only.
+class TALVORNApp final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Counts the 60 seconds after which the launch is finished; a BootClockTimer when absent.
+        std::unique_ptr<ContinuousTimer> completionTimer;
+        // The watchdog's intervals; tests shorten them.
+        HangWatchdog::Timing watchdogTiming;
+    };
+
+    // Nothing when an earlier copy of TALVORN runs: it was asked to come forward with this
+    // process's files, nothing else was built, and the process should end with status 0.
+    // `arguments` are the process's own, the program first.
+    static std::unique_ptr<TALVORNApp> launch(platform::Platform& platform, const QStringList& arguments,
+                                              Options options = {});
+    ~TALVORNApp() override;
+
+    // The model of this launch and the defaults that hold the unfinished-launch counter.
+    struct MadeModel {
+        std::unique_ptr<AppModel> model;
+        std::shared_ptr<platform::Defaults> defaults;
+    };
+    // The launch guard's decision (which also starts the watchdog and, on a normal start, completes
+    // an interrupted settings import from `store`), then the settings store and the model.
+    static MadeModel makeModel(platform::Platform& platform, HangWatchdog& watchdog,
+                               const QStringList& arguments, const ConfigurationFileStore& store);
+
+    // True when this process is the earliest copy and goes on; otherwise the earlier copy was asked
+    // to come forward and open `files`.
+    static bool ensureSingleInstance(platform::RunningApplications& applications, const QStringList& files);
+
+    // The files named on the command line, as absolute paths: every argument after the program that
+    // is not an option ("-…"), and everything after "--".
+    static QStringList launchFiles(const QStringList& arguments);
+
+    AppModel& model() const { return *m_model; }
+    StatisticsTerminationDelegate& delegate() const { return *m_delegate; }
+    HangWatchdog& watchdog() { return m_watchdog; }
+    SceneBridge& sceneBridge() const { return *m_sceneBridge; }
+    Scenes& scenes() const { return *m_scenes; }
+
+private:
+    // One named start-up step: recorded as the watchdog's step while `work` runs. A step whose
+    // controllers exist adds its row to startupSteps(), in the order the steps run.
+    struct StartupStep {
+        QString name;
+        std::function<void()> work;
+    };
+
+    TALVORNApp(platform::Platform& platform, std::unique_ptr<StatisticsTerminationDelegate> delegate,
+               Options options);
+    void start(const QStringList& arguments);
+    std::vector<StartupStep> startupSteps();
+    void runStartupSteps();
+    // A later copy was started: the main window comes forward and the copy's files are opened.
+    void activate(const QStringList& files);
+
+    platform::Platform& m_platform;
+    std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
+    HangWatchdog m_watchdog;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<SceneBridge> m_sceneBridge;
+    std::unique_ptr<Scenes> m_scenes;
+    std::unique_ptr<ContinuousTimer> m_completionTimer;
+    std::unique_ptr<TerminationSignals> m_terminationSignals;
+};
+
+} // namespace talvorn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/maintenance/transfer/ConfigurationValue.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+}
+
+namespace talvorn {
+
+// One settings change: the object `key` holds afterwards, or no value when the key is removed.
+// JSON form: {"key": k, "value": ConfigurationValue}, "value" left out when there is none.
+struct ConfigurationMutation {
+    using List = QList<ConfigurationMutation>;
+    using Error = ConfigurationTransferError;
+
+    // Canonical forms are bounded: above this a list is `tooLarge`.
+    static constexpr qsizetype canonicalByteLimit = 16'777'216;
+
+    QString key;
+    std::optional<ConfigurationValue> value;
+
+    QJsonObject toJson() const;
+    static std::expected<ConfigurationMutation, Error> fromJson(const QJsonValue& json);
+
+    // The current values of `keys` in ascending key order: no value for an absent key. A key that
+    // is not transferable, or a stored object that is not data, text or Boolean, is `invalid`.
+    static std::expected<List, Error> capture(const QStringList& keys, const platform::Defaults& defaults);
+
+    // The list sorted by key, as compact JSON with every object's keys sorted.
+    static std::expected<QByteArray, Error> canonicalData(const List& mutations);
+    // 64 lower-case hexadecimal digits of the SHA-256 of the canonical bytes, after every data value
+    // that holds JSON is re-encoded with sorted keys: equal settings give equal fingerprints whatever
+    // the order of the list or of the keys inside their JSON.
+    static std::expected<QString, Error> fingerprint(const List& mutations);
+
+    // The list checks: not empty, no more changes than transferable keys, no key twice, every key
+    // transferable, canonical form within its bound.
+    static std::expected<void, Error> validateKeys(const List& mutations);
+    // Whether a list of changes may be written at all: the list checks, then each value's kind and
+    // size for its key.
+    static std::expected<void, Error> validateChanges(const List& mutations);
+
+    friend bool operator==(const ConfigurationMutation&, const ConfigurationMutation&) = default;
+};
+
+// Encodes and decodes a JSON array of changes.
+QJsonArray configurationMutationsToJson(const ConfigurationMutation::List& mutations);
+std::expected<ConfigurationMutation::List, ConfigurationTransferError>
+configurationMutationsFromJson(const QJsonValue& json);
+
+} // namespace talvorn

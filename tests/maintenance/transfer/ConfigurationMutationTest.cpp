@@ -1,0 +1,125 @@
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+
+#include "TALVORN/maintenance/transfer/ConfigurationSection.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/maintenance/transfer/ConfigurationFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+using Kind = ConfigurationTransferError::Kind;
+
+const QString switcherKey = QStringLiteral("talvorn.windowSwitcher.v1");
+const QString metricKey = QStringLiteral("talvorn.diskSpace.metric");
+const QString transformKey = QStringLiteral("talvorn.textActions.transform.v1");
+const QString batteryKey = QStringLiteral("talvorn.battery.preferences");
+
+TEST(ConfigurationMutationTest, FingerprintIgnoresListOrderAndJsonKeyOrder) {
+    const ConfigurationMutation::List one{change(switcherKey, dataValue("{\"a\": 1, \"b\": [true, null]}")),
+                                          change(metricKey, textValue("Logical Size"))};
+    const ConfigurationMutation::List two{change(metricKey, textValue("Logical Size")),
+                                          change(switcherKey, dataValue("{\"b\":[true,null],\"a\":1}"))};
+    ASSERT_OK(ConfigurationMutation::fingerprint(one));
+    EXPECT_EQ(*ConfigurationMutation::fingerprint(one), *ConfigurationMutation::fingerprint(two));
+    EXPECT_EQ(*ConfigurationMutation::canonicalData(one),
+              *ConfigurationMutation::canonicalData({one.at(1), one.at(0)}));
+    EXPECT_EQ(ConfigurationMutation::fingerprint(one)->size(), 64);
+
+    const ConfigurationMutation::List other{change(switcherKey, dataValue("{\"a\":2,\"b\":[true,null]}")),
+                                            change(metricKey, textValue("Logical Size"))};
+    EXPECT_NE(*ConfigurationMutation::fingerprint(one), *ConfigurationMutation::fingerprint(other));
+    const ConfigurationMutation::List removed{change(switcherKey, std::nullopt),
+                                              change(metricKey, textValue("Logical Size"))};
+    EXPECT_NE(*ConfigurationMutation::fingerprint(one), *ConfigurationMutation::fingerprint(removed));
+}
+
+TEST(ConfigurationMutationTest, FingerprintOfNonJsonDataUsesTheRawBytesAndTheEmptyListHashesBrackets) {
+    EXPECT_EQ(*ConfigurationMutation::fingerprint({}),
+              QString::fromLatin1(QCryptographicHash::hash("[]", QCryptographicHash::Sha256).toHex()));
+    const ConfigurationMutation::List raw{change(switcherKey, dataValue("not { json"))};
+    const ConfigurationMutation::List spaced{change(switcherKey, dataValue("not {  json"))};
+    EXPECT_NE(*ConfigurationMutation::fingerprint(raw), *ConfigurationMutation::fingerprint(spaced));
+    // A bare scalar is JSON too: white space around it does not matter.
+    EXPECT_EQ(*ConfigurationMutation::fingerprint({change(switcherKey, dataValue(" 12 "))}),
+              *ConfigurationMutation::fingerprint({change(switcherKey, dataValue("12"))}));
+}
+
+TEST(ConfigurationMutationTest, JsonFormOmitsAnAbsentValueAndRefusesTwoCases) {
+    EXPECT_FALSE(change(metricKey, std::nullopt).toJson().contains(QStringLiteral("value")));
+    const ConfigurationMutation data = change(switcherKey, dataValue("{}"));
+    EXPECT_EQ(QJsonDocument(data.toJson()).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"key":"talvorn.windowSwitcher.v1","value":{"data":{"_0":"e30="}}})"));
+    EXPECT_EQ(ConfigurationMutation::fromJson(data.toJson()), data);
+
+    const QJsonObject both{
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("_0"), QStringLiteral("e30=")}}},
+        {QStringLiteral("bool"), QJsonObject{{QStringLiteral("_0"), true}}}};
+    const auto refused = ConfigurationValue::fromJson(both);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, QStringLiteral("Invalid number of keys found, expected one."));
+}
+
+TEST(ConfigurationMutationTest, CaptureReadsSortedValuesAndRefusesOtherKinds) {
+    platform::FakeDefaults defaults(
+        {{switcherKey, QByteArray("{}")}, {transformKey, QStringLiteral("plain")}});
+    const auto captured =
+        ConfigurationMutation::capture({transformKey, switcherKey, metricKey, switcherKey}, defaults);
+    ASSERT_OK(captured);
+    EXPECT_EQ(*captured, (ConfigurationMutation::List{change(metricKey, std::nullopt),
+                                                      change(transformKey, textValue("plain")),
+                                                      change(switcherKey, dataValue("{}"))}));
+
+    defaults.setValue(metricKey, qint64(3));
+    EXPECT_EQ(ConfigurationMutation::capture({metricKey}, defaults).error().kind, Kind::invalid);
+    EXPECT_EQ(
+        ConfigurationMutation::capture({QStringLiteral("talvorn.enabledModules")}, defaults).error().kind,
+        Kind::invalid);
+}
+
+TEST(ConfigurationMutationTest, ValidateChangesAcceptsOnlyWritableLists) {
+    ConfigurationMutation::List everyKey;
+    for (const QString& key : transferableKeys())
+        everyKey.append(change(key, std::nullopt));
+    ConfigurationMutation::List sixteen = everyKey;
+    sixteen.append(change(QStringLiteral("talvorn.other"), std::nullopt));
+
+    struct Case {
+        const char* name;
+        ConfigurationMutation::List changes;
+        std::optional<Kind> refusal;
+    };
+    const QList<Case> cases{
+        {"empty list", {}, Kind::invalid},
+        {"one change per transferable key", everyKey, std::nullopt},
+        {"sixteen changes", sixteen, Kind::invalid},
+        {"a key twice", {change(metricKey, std::nullopt), change(metricKey, std::nullopt)}, Kind::invalid},
+        {"a key of another feature",
+         {change(QStringLiteral("talvorn.enabledModules"), std::nullopt)},
+         Kind::invalid},
+        {"removing a text key", {change(metricKey, std::nullopt)}, std::nullopt},
+        {"a listed text", {change(metricKey, textValue("Allocated Size"))}, std::nullopt},
+        {"a text with other letter case", {change(transformKey, textValue("Uppercase"))}, Kind::invalid},
+        {"data for a text key", {change(metricKey, dataValue("{}"))}, Kind::invalid},
+        {"a Boolean", {change(switcherKey, ConfigurationValue{true})}, Kind::invalid},
+        {"text for a data key", {change(switcherKey, textValue("{}"))}, Kind::invalid},
+        {"data at its limit", {change(batteryKey, ConfigurationValue{QByteArray(4096, ' ')})}, std::nullopt},
+        {"data over its limit",
+         {change(batteryKey, ConfigurationValue{QByteArray(4097, ' ')})},
+         Kind::invalid},
+    };
+    for (const Case& each : cases) {
+        const auto result = ConfigurationMutation::validateChanges(each.changes);
+        if (each.refusal)
+            EXPECT_TRUE(!result && result.error().kind == *each.refusal) << each.name;
+        else
+            EXPECT_OK(result) << each.name;
+    }
+}
+
+} // namespace
+} // namespace talvorn
