@@ -24,6 +24,14 @@ namespace talvorn::platform {
 
 namespace {
 
+// Waits until the server has handled every request sent so far. A flush only hands the ungrab to the
+// socket; another client's grab read by the server before it would still be refused, so whoever
+// releases a key must know the server has let go of it before saying so.
+void waitForServer(xcb_connection_t* connection) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+
 struct ConnectionDeleter {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
@@ -280,7 +288,9 @@ void HotKeysXcb::State::release(quint64 id) {
         for (const quint16 variant : registration->second.variants)
             xcb_ungrab_key(connection.get(), registration->second.keycode, root,
                            quint16(registration->second.modifierMask | variant));
-        xcb_flush(connection.get());
+        waitForServer(connection.get());
+        // Events read while waiting sit in xcb's queue, where the socket notifier cannot see them.
+        scheduleDrain();
     }
     std::erase_if(held, [id](const auto& entry) { return entry.second == id; });
     registrations.erase(registration);
@@ -393,7 +403,8 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
     if (refusal) {
         for (const quint16 variant : taken)
             xcb_ungrab_key(c, keycode, state.root, quint16(mask | variant));
-        xcb_flush(c);
+        waitForServer(c);
+        state.scheduleDrain();
         if (*refusal == badAccess)
             return std::unexpected(HotKeyMessages::takenByAnotherApplication(combination));
         return std::unexpected(PlatformError{
