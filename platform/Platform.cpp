@@ -3,6 +3,8 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/AccessibilityTrustUnsupported.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/appearance/AppearancePortal.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsJsonFile.h"
 #include "platform/hotkeys/HotKeys.h"
@@ -46,6 +48,7 @@ Platform Platform::probe(const Paths& paths)
     platform.runningApplications = std::make_unique<RunningApplicationsProc>(paths.runtime);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
+    platform.appearance = std::make_unique<AppearancePortal>();
 
     if (isX11Session()) {
         platform.keyboardState = std::make_unique<KeyboardStateX11>();

@@ -13,6 +13,7 @@ class ProcessLauncher;
 class HotKeys;
 class AccessibilityTrust;
 class Notifications;
+class Appearance;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -32,6 +33,7 @@ struct Platform {
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<AccessibilityTrust> accessibilityTrust;
     std::unique_ptr<Notifications> notifications;
+    std::unique_ptr<Appearance> appearance;
 
     // The Linux backends for this session: X11 where an X server answers, "not supported here"
     // backends elsewhere. Must run after QApplication exists.

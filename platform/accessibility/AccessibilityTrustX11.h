@@ -28,6 +28,7 @@ private:
     // The reason trust is missing, empty when trusted.
     QString check() const;
 
+    // Null when no X server answered: reaching one later needs a new object.
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -6,7 +6,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QObject>
-
 #include <optional>
 
 namespace talvorn::platform {
@@ -21,8 +20,7 @@ const QString contrastKey = QStringLiteral("contrast");
 const QString reducedMotionKey = QStringLiteral("reduced-motion");
 
 // The older Read answers a variant inside a variant; ReadOne answers one level.
-std::optional<quint32> unwrapNumber(QVariant value)
-{
+std::optional<quint32> unwrapNumber(QVariant value) {
     for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     bool ok = false;
@@ -41,9 +39,7 @@ class PortalSettings final : public QDBusAbstractInterface {
 public:
     PortalSettings(const QString& service, const QDBusConnection& connection, QObject* parent)
         : QDBusAbstractInterface(service, portalPath, settingsInterface.toLatin1().constData(), connection,
-                                 parent)
-    {
-    }
+                                 parent) {}
 
 Q_SIGNALS:
     void SettingChanged(const QString& settingNamespace, const QString& key, const QDBusVariant& value);
@@ -53,12 +49,42 @@ class AppearancePortalBridge final : public QObject {
     Q_OBJECT
 public:
     AppearancePortalBridge(AppearancePortal& owner, const QString& service)
-        : m_owner(owner)
-    {
+        : m_owner(owner) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
         m_settings = new PortalSettings(service, bus, this);
+        for (const QString& key : {colorSchemeKey, contrastKey, reducedMotionKey})
+            readOne(key);
+    }
+
+private:
+    void readOne(const QString& key) {
+        auto* watcher = new QDBusPendingCallWatcher(
+            m_settings->asyncCall(QStringLiteral("ReadOne"), appearanceNamespace, key), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, key](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    const QDBusPendingReply<QDBusVariant> reply = *call;
+                    if (reply.isError()) {
+                        // Portals before version 2 only have Read.
+                        if (reply.error().type() == QDBusError::UnknownMethod)
+                            read(key);
+                        return;
+                    }
+                    subscribe();
+                    if (const auto number = unwrapNumber(reply.value().variant()))
+                        m_owner.apply(key, *number);
+                });
+    }
+
+    // Changes are followed from the portal's first answer on: a signal hook that QtDBus adds while a
+    // new bus connection still holds back its delivery never hears anything, and an answer shows
+    // that delivery runs.
+    void subscribe() {
+        if (m_subscribed)
+            return;
+        m_subscribed = true;
         connect(m_settings, &PortalSettings::SettingChanged, this,
                 [this](const QString& settingNamespace, const QString& key, const QDBusVariant& value) {
                     if (settingNamespace != appearanceNamespace)
@@ -66,66 +92,42 @@ public:
                     if (const auto number = unwrapNumber(value.variant()))
                         m_owner.apply(key, *number);
                 });
-        for (const QString& key : {colorSchemeKey, contrastKey, reducedMotionKey})
-            readOne(key);
     }
 
-private:
-    void readOne(const QString& key)
-    {
-        auto* watcher = new QDBusPendingCallWatcher(
-            m_settings->asyncCall(QStringLiteral("ReadOne"), appearanceNamespace, key), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* call) {
-            call->deleteLater();
-            const QDBusPendingReply<QDBusVariant> reply = *call;
-            if (reply.isError()) {
-                // Portals before version 2 only have Read.
-                if (reply.error().type() == QDBusError::UnknownMethod)
-                    read(key);
-                return;
-            }
-            if (const auto number = unwrapNumber(reply.value().variant()))
-                m_owner.apply(key, *number);
-        });
-    }
-
-    void read(const QString& key)
-    {
+    void read(const QString& key) {
         auto* watcher = new QDBusPendingCallWatcher(
             m_settings->asyncCall(QStringLiteral("Read"), appearanceNamespace, key), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* call) {
-            call->deleteLater();
-            const QDBusPendingReply<QDBusVariant> reply = *call;
-            if (reply.isError())
-                return;
-            if (const auto number = unwrapNumber(reply.value().variant()))
-                m_owner.apply(key, *number);
-        });
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, key](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    const QDBusPendingReply<QDBusVariant> reply = *call;
+                    if (reply.isError())
+                        return;
+                    subscribe();
+                    if (const auto number = unwrapNumber(reply.value().variant()))
+                        m_owner.apply(key, *number);
+                });
     }
 
     AppearancePortal& m_owner;
     PortalSettings* m_settings = nullptr;
+    bool m_subscribed = false;
 };
 
 AppearancePortal::AppearancePortal(const QString& service)
-    : m_bridge(std::make_unique<AppearancePortalBridge>(*this, service))
-{
-}
+    : m_bridge(std::make_unique<AppearancePortalBridge>(*this, service)) {}
 
 AppearancePortal::~AppearancePortal() = default;
 
-AppearanceState AppearancePortal::current() const
-{
+AppearanceState AppearancePortal::current() const {
     return m_state;
 }
 
-bool AppearancePortal::hasAnswered() const
-{
+bool AppearancePortal::hasAnswered() const {
     return m_answered;
 }
 
-void AppearancePortal::apply(const QString& key, quint32 value)
-{
+void AppearancePortal::apply(const QString& key, quint32 value) {
     m_answered = true;
     AppearanceState next = m_state;
     // color-scheme: 0 no preference, 1 prefer dark, 2 prefer light. contrast: 0 none, 1 high.

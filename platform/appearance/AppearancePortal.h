@@ -3,7 +3,6 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QString>
-
 #include <memory>
 
 namespace talvorn::platform {

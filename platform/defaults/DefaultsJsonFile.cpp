@@ -1,6 +1,7 @@
 #include "platform/defaults/DefaultsJsonFile.h"
 
 #include "platform/defaults/DefaultsJsonCodec.h"
+#include "platform/files/FileWriting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,20 +66,6 @@ int openRetrying(const QString& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += result;
-    }
-    return true;
-}
-
 // Reads at most `limit` + 1 bytes, so a caller can tell a file that is too large.
 std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
     QByteArray bytes;
@@ -99,7 +86,7 @@ std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
 
 bool syncFolder(const QString& folder) {
     Descriptor directory(openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return directory && ::fsync(directory.get()) == 0;
+    return directory && FileWriting::syncFolder(directory.get());
 }
 
 // Renames without ever replacing an existing name. Falls back to link + unlink on file systems
@@ -318,7 +305,8 @@ std::expected<void, PlatformError> DefaultsJsonFile::writeLocked(const QByteArra
     if (!fd)
         return std::unexpected(writeError(systemReason(errno)));
     struct stat status;
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || ::fstat(fd.get(), &status) != 0 ||
+    if (!FileWriting::writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
+        ::fstat(fd.get(), &status) != 0 ||
         ::rename(temporary.constData(), encoded(m_path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());

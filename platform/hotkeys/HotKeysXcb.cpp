@@ -2,13 +2,13 @@
 
 #include "platform/hotkeys/HotKeyMessages.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
+#include "platform/x11/XcbConnection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 // xkb.h names a structure field `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -31,10 +31,6 @@ void waitForServer(xcb_connection_t* connection) {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
 };
@@ -81,6 +77,8 @@ struct Registration {
 } // namespace
 
 struct HotKeysXcb::State : std::enable_shared_from_this<State> {
+    explicit State(XcbConnection connection)
+        : connection(std::move(connection)) {}
     ~State() {
         // The notifier may be the sender that is delivering right now; it must stop watching before
         // the connection's descriptor closes.
@@ -90,9 +88,8 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
         }
     }
 
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection;
+    XcbConnection connection;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
-    xcb_window_t root = XCB_WINDOW_NONE;
     quint16 numLockMask = 0;
     bool detectableAutoRepeat = false;
     bool lost = false;
@@ -190,7 +187,7 @@ void HotKeysXcb::State::readEvents() {
         return;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get()))
         pending.emplace_back(event);
-    if (xcb_connection_has_error(connection.get()))
+    if (connection.hasError())
         markLost();
 }
 
@@ -286,7 +283,7 @@ void HotKeysXcb::State::release(quint64 id) {
         return;
     if (!lost) {
         for (const quint16 variant : registration->second.variants)
-            xcb_ungrab_key(connection.get(), registration->second.keycode, root,
+            xcb_ungrab_key(connection.get(), registration->second.keycode, connection.root(),
                            quint16(registration->second.modifierMask | variant));
         waitForServer(connection.get());
         // Events read while waiting sit in xcb's queue, where the socket notifier cannot see them.
@@ -312,23 +309,16 @@ HotKeysXcb::~HotKeysXcb() = default;
 
 std::expected<std::unique_ptr<HotKeysXcb>, PlatformError> HotKeysXcb::connect(const QString& displayName) {
     Q_ASSERT(isMainThread());
-    const QByteArray name = displayName.toLocal8Bit();
-    int screenNumber = 0;
-    auto state = std::make_shared<State>();
-    state->connection.reset(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
-    if (xcb_connection_has_error(state->connection.get())) {
+    auto connection = XcbConnection::open(displayName);
+    if (!connection && connection.error() == XcbConnection::Failure::noScreen)
+        return std::unexpected(PlatformError{
+            QStringLiteral("The X server offers no screen, so global shortcuts are not available.")});
+    if (!connection)
         return std::unexpected(PlatformError{
             QStringLiteral(
                 "TALVORN could not connect to the X server%1, so global shortcuts are not available.")
-                .arg(name.isEmpty() ? QString() : QStringLiteral(" on display %1").arg(displayName))});
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(state->connection.get()));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem == 0)
-        return std::unexpected(PlatformError{
-            QStringLiteral("The X server offers no screen, so global shortcuts are not available.")});
-    state->root = screens.data->root;
+                .arg(displayName.isEmpty() ? QString() : QStringLiteral(" on display %1").arg(displayName))});
+    auto state = std::make_shared<State>(*std::move(connection));
     state->keySymbols.reset(xcb_key_symbols_alloc(state->connection.get()));
     if (!state->keySymbols)
         return std::unexpected(PlatformError{
@@ -384,8 +374,8 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
     const std::vector<quint16> variants = state.lockVariants();
     std::vector<xcb_void_cookie_t> cookies;
     for (const quint16 variant : variants)
-        cookies.push_back(xcb_grab_key_checked(c, 1, state.root, quint16(mask | variant), keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(c, 1, state.connection.root(), quint16(mask | variant),
+                                               keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::vector<quint16> taken;
     std::optional<quint8> refusal;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
@@ -396,13 +386,13 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
             refusal = error->error_code;
     }
     state.scheduleDrain();
-    if (xcb_connection_has_error(c)) {
+    if (state.connection.hasError()) {
         state.markLost();
         return std::unexpected(connectionLost());
     }
     if (refusal) {
         for (const quint16 variant : taken)
-            xcb_ungrab_key(c, keycode, state.root, quint16(mask | variant));
+            xcb_ungrab_key(c, keycode, state.connection.root(), quint16(mask | variant));
         waitForServer(c);
         state.scheduleDrain();
         if (*refusal == badAccess)

@@ -1,26 +1,20 @@
 #include "platform/instances/RootPropertyWatcher.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <vector>
 
 namespace talvorn::platform {
 
-namespace {
-
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-
-} // namespace
-
 struct RootPropertyWatcher::State {
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection;
+    explicit State(XcbConnection connection)
+        : connection(std::move(connection)) {}
+
+    XcbConnection connection;
     std::vector<xcb_atom_t> atoms;
     std::function<void()> onChanged;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -28,8 +22,7 @@ struct RootPropertyWatcher::State {
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     bool deliveryPending = false;
 
-    void drain()
-    {
+    void drain() {
         bool changed = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
@@ -52,31 +45,18 @@ struct RootPropertyWatcher::State {
 
 std::unique_ptr<RootPropertyWatcher> RootPropertyWatcher::start(const QString& displayName,
                                                                 const QByteArrayList& properties,
-                                                                std::function<void()> onChanged)
-{
-    const QByteArray name = displayName.toLocal8Bit();
-    int screenNumber = 0;
-    auto state = std::make_unique<State>();
-    state->connection.reset(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
-    if (!state->connection || xcb_connection_has_error(state->connection.get()))
+                                                                std::function<void()> onChanged) {
+    auto connection = XcbConnection::open(displayName);
+    if (!connection)
         return nullptr;
-
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(state->connection.get()));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return nullptr;
-    const xcb_window_t root = screens.data->root;
+    auto state = std::make_unique<State>(*std::move(connection));
 
     for (const QByteArray& property : properties) {
-        const auto cookie = xcb_intern_atom(state->connection.get(), 0, property.size(), property.constData());
-        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(state->connection.get(), cookie, nullptr)) {
-            state->atoms.push_back(reply->atom);
-            std::free(reply);
-        }
+        if (const xcb_atom_t atom = state->connection.internAtom(property.constData()); atom != XCB_ATOM_NONE)
+            state->atoms.push_back(atom);
     }
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(state->connection.get(), root, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(state->connection.get(), state->connection.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(state->connection.get());
 
     state->onChanged = std::move(onChanged);
@@ -89,9 +69,7 @@ std::unique_ptr<RootPropertyWatcher> RootPropertyWatcher::start(const QString& d
 }
 
 RootPropertyWatcher::RootPropertyWatcher(std::unique_ptr<State> state)
-    : m_state(std::move(state))
-{
-}
+    : m_state(std::move(state)) {}
 
 RootPropertyWatcher::~RootPropertyWatcher() = default;
 

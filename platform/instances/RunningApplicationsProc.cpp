@@ -1,21 +1,18 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace talvorn::platform {
 
 namespace {
 
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }
 };
@@ -23,12 +20,6 @@ template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 QString baseName(const QString& path) {
     return path.section(QLatin1Char('/'), -1);
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, quint16(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // One 32-bit value of a property, when the property holds one of `type`.
@@ -45,10 +36,9 @@ std::optional<quint32> cardinalProperty(xcb_connection_t* connection, xcb_window
 } // namespace
 
 struct RunningApplicationsProc::XConnection {
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection;
-    xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_atom_t activeWindow = XCB_ATOM_NONE;
-    xcb_atom_t windowPid = XCB_ATOM_NONE;
+    XcbConnection connection;
+    xcb_atom_t activeWindow;
+    xcb_atom_t windowPid;
 };
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot, QString xDisplay)
@@ -137,30 +127,21 @@ std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
     std::optional<qint64> pid;
     {
         const std::lock_guard lock(m_xMutex);
-        if (m_x && xcb_connection_has_error(m_x->connection.get()))
+        if (m_x && m_x->connection.hasError())
             m_x.reset();
         if (!m_x) {
-            const QByteArray name = m_xDisplay.toLocal8Bit();
-            int screenNumber = 0;
-            auto x = std::make_unique<XConnection>();
-            x->connection.reset(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
-            if (xcb_connection_has_error(x->connection.get()))
+            auto connection = XcbConnection::open(m_xDisplay);
+            if (!connection)
                 return std::nullopt;
-            xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x->connection.get()));
-            for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-                xcb_screen_next(&screens);
-            if (screens.rem == 0)
-                return std::nullopt;
-            x->root = screens.data->root;
-            x->activeWindow = internAtom(x->connection.get(), "_NET_ACTIVE_WINDOW");
-            x->windowPid = internAtom(x->connection.get(), "_NET_WM_PID");
-            m_x = std::move(x);
+            const xcb_atom_t activeWindow = connection->existingAtom("_NET_ACTIVE_WINDOW");
+            const xcb_atom_t windowPid = connection->existingAtom("_NET_WM_PID");
+            m_x = std::make_unique<XConnection>(*std::move(connection), activeWindow, windowPid);
         }
         // Atoms that do not exist yet mean no window manager has published an active window.
         if (m_x->activeWindow == XCB_ATOM_NONE || m_x->windowPid == XCB_ATOM_NONE)
             return std::nullopt;
         xcb_connection_t* c = m_x->connection.get();
-        const auto window = cardinalProperty(c, m_x->root, m_x->activeWindow, XCB_ATOM_WINDOW);
+        const auto window = cardinalProperty(c, m_x->connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
         if (!window || *window == XCB_WINDOW_NONE)
             return std::nullopt;
         const auto owner = cardinalProperty(c, *window, m_x->windowPid, XCB_ATOM_CARDINAL);

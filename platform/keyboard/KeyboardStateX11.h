@@ -7,6 +7,8 @@
 
 namespace talvorn::platform {
 
+class XcbConnection;
+
 // Asks the X server, on a connection of its own, for the modifier state of the core keyboard.
 class KeyboardStateX11 final : public KeyboardState {
 public:
@@ -18,8 +20,8 @@ public:
     bool isShiftHeld() const override;
 
 private:
-    struct Connection;
-    std::unique_ptr<Connection> m_connection;
+    // Null when no X server answered.
+    std::unique_ptr<XcbConnection> m_connection;
 };
 
 } // namespace talvorn::platform

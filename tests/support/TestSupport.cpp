@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -40,7 +41,10 @@ QString temporaryFolder()
 QString writeShot(QWidget& widget, const QString& name)
 {
     const char* configured = std::getenv("TALVORN_SHOTS_DIR");
-    const QString folder = configured && *configured ? QString::fromLocal8Bit(configured) : QStringLiteral("shots");
+    // ctest names build/shots; a test program run by hand writes beside itself, in the build tree.
+    const QString folder = configured && *configured
+                               ? QString::fromLocal8Bit(configured)
+                               : QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
     QDir().mkpath(folder);
     widget.ensurePolished();
     if (!widget.isVisible())

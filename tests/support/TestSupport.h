@@ -35,7 +35,9 @@ QString writeShot(QWidget& widget, const QString& name);
 #define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))
 #define EXPECT_OK(expr) EXPECT_TRUE(::talvorn::testing::isOk(expr))
 
-// Skips the current test with a reason when no X server answers.
+// Skips the current test with a reason when no X server answers. Suites that use the X server carry
+// X11, Xcb or XTest in their names: `make test` runs those one at a time, since they share its
+// keyboard, grabs and root window.
 #define TALVORN_REQUIRE_X_SERVER()                                                                   \
     do {                                                                                             \
         if (!::talvorn::testing::xDisplay())                                                         \

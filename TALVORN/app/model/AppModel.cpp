@@ -74,8 +74,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     startModules();
     clearStep();
 
-    setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
-                                                    : ModulePermissionState::required);
+    refreshWindowPermission();
     // The arrangement keys' press handler arranges the frontmost window and the region keys' handler
     // applies the pressed region; both are installed with the window actions they run.
     subscribeToApplicationChanges();

@@ -108,6 +108,9 @@ public:
     void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.
     void setWindowPermission(ModulePermissionState permission);
+    // Asks the session again whether TALVORN may manage windows (a window manager may have started
+    // since) and writes the answer as the window modules' permission.
+    void refreshWindowPermission();
 
     // Window-management state.
 
@@ -148,6 +151,10 @@ public:
     // windowConfigurationRecoveryKey. False, with nothing changed, for an invalid configuration.
     bool applyWindowConfiguration(const WindowConfiguration& configuration);
     void setEdgeSnappingEnabled(bool enabled);
+    // Changed window-management preferences from a settings page: kept, saved and the global shortcuts
+    // registered again when they pass their validity check; refused (false) with nothing changed
+    // otherwise.
+    bool updateWindowBehavior(const WindowManagementPreferences& behavior);
 
     // The one registration pass over every owner of global shortcuts.
     void registerGlobalShortcuts();

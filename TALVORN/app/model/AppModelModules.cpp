@@ -59,10 +59,8 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     if (hasRow && row->runtimeState)
         setModuleRuntime(row->runtimeState(), module);
 
-    if (module == TalvornModule::switcher || module == TalvornModule::windows) {
-        setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
-                                                        : ModulePermissionState::required);
-    }
+    if (module == TalvornModule::switcher || module == TalvornModule::windows)
+        refreshWindowPermission();
 
     registerGlobalShortcuts();
     persistModuleChoices();
@@ -118,14 +116,27 @@ void AppModel::setWindowPermission(ModulePermissionState permission) {
     registerGlobalShortcuts();
 }
 
+void AppModel::refreshWindowPermission() {
+    setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
+                                                    : ModulePermissionState::required);
+}
+
+bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior) {
+    if (!behavior.isValid())
+        return false;
+    setWindowBehaviorValue(behavior);
+    m_settingsStore.saveWindowBehavior(m_windowBehavior);
+    registerGlobalShortcuts();
+    return true;
+}
+
 void AppModel::setEdgeSnappingEnabled(bool enabled) {
     if (m_isEdgeSnappingEnabled != enabled) {
         m_isEdgeSnappingEnabled = enabled;
         emit isEdgeSnappingEnabledChanged();
     }
     m_settingsStore.defaults()->setValue(m_settingsStore.edgeSnappingKey(), enabled);
-    setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
-                                                    : ModulePermissionState::required);
+    refreshWindowPermission();
 }
 
 } // namespace talvorn

@@ -15,18 +15,32 @@ QList<ShortcutTrigger> ShortcutAssignment::triggers() const {
     return {own, reverse};
 }
 
-QSet<QString> conflictingShortcutIdentifiers(const QList<ShortcutAssignment>& claims) {
+QHash<QString, QSet<QString>> ShortcutAssignment::collisions(const QList<ShortcutAssignment>& assignments) {
     QHash<ShortcutTrigger, QSet<QString>> claimants;
-    for (const ShortcutAssignment& claim : claims) {
-        for (const ShortcutTrigger& trigger : claim.triggers())
-            claimants[trigger].insert(claim.owner);
+    for (const ShortcutAssignment& assignment : assignments) {
+        for (const ShortcutTrigger& trigger : assignment.triggers())
+            claimants[trigger].insert(assignment.owner);
     }
-    QSet<QString> conflicting;
+    QHash<QString, QSet<QString>> collisions;
     for (const QSet<QString>& owners : std::as_const(claimants)) {
-        if (owners.size() >= 2)
-            conflicting.unite(owners);
+        if (owners.size() < 2)
+            continue;
+        for (const QString& owner : owners) {
+            QSet<QString> others = owners;
+            others.remove(owner);
+            collisions[owner].unite(others);
+        }
     }
-    return conflicting;
+    return collisions;
+}
+
+QSet<QString> ShortcutAssignment::conflictingOwners(const QList<ShortcutAssignment>& assignments) {
+    const QHash<QString, QSet<QString>> colliding = collisions(assignments);
+    return QSet<QString>(colliding.keyBegin(), colliding.keyEnd());
+}
+
+QSet<QString> conflictingShortcutIdentifiers(const QList<ShortcutAssignment>& claims) {
+    return ShortcutAssignment::conflictingOwners(claims);
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "platform/files/FileWriting.h"
 #include "platform/paths/Paths.h"
 
 #include <QDir>
@@ -58,22 +59,8 @@ std::expected<Descriptor, Error> openFolder(const QString& directory) {
 }
 
 std::expected<void, Error> syncFolder(const Descriptor& folder) {
-    if (::fsync(folder.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    if (!platform::FileWriting::syncFolder(folder.get()))
         return std::unexpected(Error::storageUnavailable());
-    return {};
-}
-
-std::expected<void, Error> writeAll(int descriptor, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result =
-            ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return std::unexpected(Error::storageUnavailable());
-        written += result;
-    }
     return {};
 }
 
@@ -198,15 +185,12 @@ ConfigurationFileStore::writeAtomically(const QJsonObject& record, const QString
     if (!file.isOpen())
         return std::unexpected(Error::storageUnavailable());
 
-    auto written = writeAll(file.get(), bytes);
-    if (written && ::fsync(file.get()) != 0)
-        written = std::unexpected(Error::storageUnavailable());
-    if (written &&
-        ::renameat(folder->get(), temporary.constData(), folder->get(), encodedPath(name).constData()) != 0)
-        written = std::unexpected(Error::storageUnavailable());
-    if (!written) {
+    const bool replaced =
+        platform::FileWriting::writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 &&
+        ::renameat(folder->get(), temporary.constData(), folder->get(), encodedPath(name).constData()) == 0;
+    if (!replaced) {
         ::unlinkat(folder->get(), temporary.constData(), 0);
-        return written;
+        return std::unexpected(Error::storageUnavailable());
     }
     return syncFolder(*folder);
 }

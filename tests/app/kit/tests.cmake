@@ -1,2 +1,30 @@
 list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/V3PaletteTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DSCategoryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitEnvironmentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfacesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PressStyleAndKeyCapsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3ScrollSpyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GuideListsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3SheetFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3ListAndRowTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3OptionsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GridLayoutsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3PageTest.cpp
+)
+
+# guides, status, charts, buttons, cards, controls
+list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ButtonsOrbsRingsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CardsAndChoicesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FiguresSparklineFlowTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GaugeAndStackedBarTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GuideKitTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HapticSliderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HeroFiguresSwitchRowsEmptyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpenerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusChipsBadgesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3AreaChartTest.cpp
 )

@@ -212,6 +212,41 @@ TEST_F(AppModelShortcutsTest, regionKeysRegisterUnderTheRegionIdentifierAndConfl
     EXPECT_TRUE(model->regionShortcutStates().isEmpty());
 }
 
+TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyWhenValid) {
+    const auto model = makeModel();
+    const QUuid id = QUuid::createUuid();
+    WindowManagementPreferences behavior = model->windowBehavior();
+    behavior.regions.append({id, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option),
+                             {0, 0, 0.5, 1}});
+
+    ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    EXPECT_EQ(model->windowBehavior(), behavior);
+    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
+    EXPECT_EQ(model->regionShortcutStates(),
+              (QMap<QString, State>{{id.toString(QUuid::WithoutBraces).toUpper(), State::active}}));
+
+    WindowManagementPreferences invalid = behavior;
+    invalid.snapThreshold = 1000;
+    EXPECT_FALSE(model->updateWindowBehavior(invalid));
+    EXPECT_EQ(model->windowBehavior(), behavior);
+    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
+}
+
+TEST_F(AppModelShortcutsTest, aRefreshedPermissionFollowsTheSessionsTrust) {
+    const auto model = makeModel();
+    EXPECT_EQ(count(*model, State::active), 5);
+
+    trust->setTrusted(false);
+    model->refreshWindowPermission();
+    EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::required);
+    EXPECT_EQ(count(*model, State::active), 0);
+
+    trust->setTrusted(true);
+    model->refreshWindowPermission();
+    EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);
+    EXPECT_EQ(count(*model, State::active), 5);
+}
+
 TEST_F(AppModelShortcutsTest, anExcludedFrontmostApplicationDropsWindowKeysUntilAnotherComesForward) {
     WindowManagementPreferences behavior;
     behavior.excludedBundleIDs = {QStringLiteral("org.gimp.GIMP")};

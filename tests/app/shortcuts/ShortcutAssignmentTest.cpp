@@ -68,5 +68,25 @@ TEST(ShortcutAssignmentTest, OneOwnerNeverConflictsWithItself) {
     EXPECT_EQ(conflicts, (QSet<QString>{"windows.center", "awake.toggle", "capture.area"}));
 }
 
+TEST(ShortcutAssignmentTest, CollisionsNameTheOtherLabelsOfEveryShareAndOwnersAreTheirKeys) {
+    const QList<ShortcutAssignment> claims{
+        claim("windows.center", 8, "C", 7),
+        claim("awake.toggle", 8, "c", 7),
+        claim("windows.center", 6, "Z", 7),
+        claim("capture.area", 6, "Z", 7),
+        claim("switcher.primary", tabKey, "⇥", option, true),
+        claim("windows.maximize", tabKey, "⇥", optionShift),
+        claim("radial.open", 9, "V", 7),
+    };
+    const QHash<QString, QSet<QString>> collisions = ShortcutAssignment::collisions(claims);
+    EXPECT_EQ(collisions.size(), 5);
+    EXPECT_EQ(collisions.value("windows.center"), (QSet<QString>{"awake.toggle", "capture.area"}));
+    EXPECT_EQ(collisions.value("awake.toggle"), QSet<QString>{"windows.center"});
+    EXPECT_EQ(collisions.value("switcher.primary"), QSet<QString>{"windows.maximize"});
+    EXPECT_FALSE(collisions.contains("radial.open"));
+    EXPECT_EQ(ShortcutAssignment::conflictingOwners(claims), conflictingShortcutIdentifiers(claims));
+    EXPECT_EQ(ShortcutAssignment::conflictingOwners(claims).size(), 5);
+}
+
 } // namespace
 } // namespace talvorn

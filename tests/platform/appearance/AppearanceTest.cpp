@@ -2,7 +2,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QObject>
-
 #include <memory>
 #include <vector>
 
@@ -10,8 +9,7 @@ using talvorn::platform::AppearanceState;
 using talvorn::platform::ColorScheme;
 using talvorn::platform::FakeAppearance;
 
-TEST(AppearanceTest, HandlersHearEachChangeOnceWithTheNewState)
-{
+TEST(AppearanceTest, HandlersHearEachChangeOnceWithTheNewState) {
     FakeAppearance appearance;
     QObject context;
     std::vector<AppearanceState> heard;
@@ -28,8 +26,7 @@ TEST(AppearanceTest, HandlersHearEachChangeOnceWithTheNewState)
     EXPECT_EQ(appearance.current(), heard[1]);
 }
 
-TEST(AppearanceTest, ADestroyedContextEndsItsHandler)
-{
+TEST(AppearanceTest, ADestroyedContextEndsItsHandler) {
     FakeAppearance appearance;
     int calls = 0;
     auto context = std::make_unique<QObject>();
@@ -40,8 +37,7 @@ TEST(AppearanceTest, ADestroyedContextEndsItsHandler)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(AppearanceTest, AHandlerAddedWhileNotifyingHearsOnlyLaterChanges)
-{
+TEST(AppearanceTest, AHandlerAddedWhileNotifyingHearsOnlyLaterChanges) {
     FakeAppearance appearance;
     QObject context;
     int laterCalls = 0;

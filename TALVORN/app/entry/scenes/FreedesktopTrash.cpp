@@ -1,5 +1,7 @@
 #include "TALVORN/app/entry/scenes/FreedesktopTrash.h"
 
+#include "platform/files/FileWriting.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -44,20 +46,6 @@ bool makePrivatePath(const QString& path) {
     for (const QString& folder : missing) {
         if (!makePrivateFolder(folder))
             return false;
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result =
-            ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0)
-            return false;
-        written += result;
     }
     return true;
 }
@@ -111,7 +99,7 @@ std::expected<QString, TrashError> FreedesktopTrash::moveToTrash(const QString& 
                 continue;
             return std::unexpected(failure(absolute, systemReason(errno)));
         }
-        const bool written = writeAll(descriptor, record) && ::fsync(descriptor) == 0;
+        const bool written = platform::FileWriting::writeAll(descriptor, record) && ::fsync(descriptor) == 0;
         const int writeError = errno;
         ::close(descriptor);
         if (!written) {

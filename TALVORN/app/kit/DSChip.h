@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <optional>
+
+namespace talvorn {
+
+// A capsule with an optional symbol and a one-line title that emits clicked() when clicked and shows
+// whether it is selected: semibold white on the accent colour when selected, primary on the well
+// colour otherwise. The caller owns the selection; a click never changes it. Selected chips read as
+// checked to assistive technologies.
+class DSChip final : public QAbstractButton {
+public:
+    static constexpr int horizontalPadding = 10;
+    static constexpr int minimumHeight = 24;
+    static constexpr int itemSpacing = 5;
+
+    DSChip(const QString& title, const std::optional<QString>& symbol, bool selected,
+           QWidget* parent = nullptr);
+
+    std::optional<QString> symbol() const { return m_symbol; }
+    bool isSelected() const { return isChecked(); }
+    void setSelected(bool selected);
+    // The title's font: the detail font, semibold when selected.
+    QFont titleFont() const;
+    // The title as drawn at the current width (cut with an ellipsis when the chip is too narrow).
+    QString visibleTitle() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override;
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    qreal symbolSide() const;
+    qreal titleRoom() const;
+
+    std::optional<QString> m_symbol;
+};
+
+} // namespace talvorn

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+
+namespace talvorn {
+
+// The kit's rounded shapes.
+class KitShapes final {
+public:
+    KitShapes() = delete;
+
+    // A rounded rectangle with continuous (squircle) corners: each corner eases into the straight edge
+    // over about 1.53 × radius instead of meeting it abruptly. When the rectangle is too small for
+    // that, the corners fall back to plain arcs of at most half the shorter side. A negative,
+    // infinite or NaN radius counts as 0, and an empty or invalid rectangle gives an empty path.
+    static QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+    // The same shape inset by half of `lineWidth`, so that a stroke of that width lies within the edge.
+    static QPainterPath strokeWithin(const QRectF& rect, qreal radius, qreal lineWidth);
+    // A stadium whose ends are half circles.
+    static QPainterPath capsule(const QRectF& rect);
+};
+
+} // namespace talvorn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QRectF;
+
+namespace talvorn {
+
+// The symbols of the kit and the pages, by their symbol names ("chevron.down", "battery.75percent"),
+// drawn from the bootstrap-icons SVGs in one table. A name without an entry, or whose SVG is missing
+// or unreadable, is drawn as a plain ring so that a view never loses its place or crashes.
+class KitSymbols final {
+public:
+    KitSymbols() = delete;
+
+    // Where Debian's bootstrap-icons package installs its SVGs.
+    static QString defaultFolder();
+    // The bootstrap-icons name (the SVG's file name without ".svg"); empty when the table has none.
+    static QString iconName(QStringView symbol);
+    // Every symbol name of the table, sorted.
+    static QStringList symbolNames();
+    // The square, in pixels, that a symbol takes when set in a font of `fontPixels`.
+    static qreal sideForFont(qreal fontPixels);
+
+    // Draws the symbol tinted with `color` in a square of `side` pixels centred in `rect`.
+    static void paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
+                      const QColor& color, const QString& folder = defaultFolder());
+    // The tinted symbol as a pixmap of `side` device-independent pixels; cached.
+    static QPixmap pixmap(QStringView symbol, qreal side, const QColor& color, qreal devicePixelRatio,
+                          const QString& folder = defaultFolder());
+};
+
+} // namespace talvorn

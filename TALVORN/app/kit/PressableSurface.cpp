@@ -1,0 +1,68 @@
+#include "TALVORN/app/kit/PressableSurface.h"
+
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/V2PressStyle.h"
+#include "TALVORN/app/kit/V2Shadow.h"
+#include "TALVORN/app/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace talvorn {
+
+PressableSurface::PressableSurface(qreal radius, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_radius(std::isfinite(radius) && radius > 0 ? radius : 0)
+    , m_fill(V3Palette::surface()) {
+    setFocusPolicy(Qt::TabFocus);
+    V2PressStyle::apply(this);
+    new V2Shadow(this, m_radius);
+}
+
+void PressableSurface::setFill(const AdaptiveColor& fill) {
+    m_fill = fill;
+    update();
+}
+
+void PressableSurface::setOutline(std::optional<AdaptiveColor> color, qreal width) {
+    m_outline = std::move(color);
+    m_outlineWidth = std::isfinite(width) && width > 0 ? width : 0;
+    update();
+}
+
+void PressableSurface::letClicksThrough(QWidget* child) {
+    if (child)
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool PressableSurface::hitButton(const QPoint& position) const {
+    return KitShapes::continuousRoundedRect(QRectF(rect()), m_radius)
+        .contains(QPointF(position) + QPointF(0.5, 0.5));
+}
+
+void PressableSurface::paintEvent(QPaintEvent*) {
+    const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    painter.fillPath(KitShapes::continuousRoundedRect(area, m_radius), m_fill.resolve(appearance));
+    if (m_outline && m_outlineWidth > 0) {
+        QPen pen(m_outline->resolve(appearance));
+        pen.setWidthF(m_outlineWidth);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(KitShapes::strokeWithin(area, m_radius, m_outlineWidth));
+    }
+    // Only a keyboard user needs to see where the focus is.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPen pen(V3Palette::accent().resolve(appearance));
+        pen.setWidthF(2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(KitShapes::strokeWithin(area, m_radius, 2));
+    }
+}
+
+} // namespace talvorn

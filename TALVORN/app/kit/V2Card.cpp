@@ -1,0 +1,106 @@
+#include "TALVORN/app/kit/V2Card.h"
+
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/SymbolTile.h"
+#include "TALVORN/app/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+// A short text in a capsule of the well colour; digits keep equal widths in the kit's family.
+class BadgeCapsule final : public QWidget {
+public:
+    BadgeCapsule(const QString& text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text) {
+        m_font = V3Palette::caption();
+        m_font.setWeight(QFont::DemiBold);
+        setAccessibleName(text);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(m_font);
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 16,
+                static_cast<int>(std::ceil(metrics.height())) + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(KitShapes::capsule(QRectF(rect())), V3Palette::track().resolve(appearance));
+        painter.setFont(m_font);
+        painter.setPen(KitSystemColors::label().resolve(appearance));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+} // namespace
+
+V2Card::V2Card(const QString& title, const QString& symbol, const std::optional<QString>& subtitle,
+               const AdaptiveColor& tint, const std::optional<QString>& badge, QWidget* parent)
+    : PressableSurface(cornerRadius, parent) {
+    m_tile = new SymbolTile(symbol, 16, tint, QSizeF(tileSide, tileSide), this);
+    m_tile->setBackground(SymbolTile::Shape::roundedRect, tint.withOpacity(0.13), 10);
+
+    m_title = new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label(), this);
+    m_title->setMaxLines(2);
+    letClicksThrough(m_title);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(1);
+    // Stretches centre the column: an aligned nested layout would ignore its height for its width.
+    texts->addStretch(1);
+    texts->addWidget(m_title);
+    QString spoken = title;
+    if (subtitle) {
+        m_subtitle = new KitText(*subtitle, V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
+        m_subtitle->setMaxLines(2);
+        letClicksThrough(m_subtitle);
+        texts->addWidget(m_subtitle);
+        spoken += QStringLiteral(", ") + *subtitle;
+    }
+
+    texts->addStretch(1);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(12);
+    row->addWidget(m_tile, 0, Qt::AlignVCenter);
+    row->addLayout(texts);
+    row->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    row->setStretch(2, 1);
+    if (badge) {
+        m_badge = new BadgeCapsule(*badge, this);
+        row->addWidget(m_badge, 0, Qt::AlignVCenter);
+        spoken += QStringLiteral(", ") + *badge;
+    }
+    m_chevron =
+        new SymbolTile(QStringLiteral("chevron.right"), 11, KitSystemColors::tertiaryLabel(), QSizeF(), this);
+    row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+
+    setText(title);
+    setAccessibleName(spoken);
+    setMinimumHeight(minimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+} // namespace talvorn

@@ -1,0 +1,76 @@
+#include "TALVORN/app/kit/V2PickRow.h"
+
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/SymbolTile.h"
+#include "TALVORN/app/kit/V3Palette.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+V2PickRow::V2PickRow(const QString& title, const QString& symbol, const std::optional<QString>& subtitle,
+                     bool selected, const AdaptiveColor& tint, QWidget* trailing, QWidget* parent)
+    : PressableSurface(cornerRadius, parent)
+    , m_tint(tint)
+    , m_trailing(trailing) {
+    m_tile = new SymbolTile(symbol, 16, tint, QSizeF(tileSide, tileSide), this);
+    m_title = new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label(), this);
+    m_title->setMaxLines(1);
+    letClicksThrough(m_title);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(1);
+    // Stretches centre the column: an aligned nested layout would ignore its height for its width.
+    texts->addStretch(1);
+    texts->addWidget(m_title);
+    QString spoken = title;
+    if (subtitle) {
+        m_subtitle = new KitText(*subtitle, V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
+        m_subtitle->setMaxLines(1);
+        letClicksThrough(m_subtitle);
+        texts->addWidget(m_subtitle);
+        spoken += QStringLiteral(", ") + *subtitle;
+    }
+    texts->addStretch(1);
+    m_check = new SymbolTile(QStringLiteral("checkmark.circle.fill"), 18, tint, QSizeF(), this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(12);
+    row->addWidget(m_tile, 0, Qt::AlignVCenter);
+    row->addLayout(texts);
+    row->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    row->setStretch(2, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    row->addWidget(m_check, 0, Qt::AlignVCenter);
+
+    setText(title);
+    setAccessibleName(spoken);
+    setCheckable(true);
+    setChecked(selected);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    applySelection();
+}
+
+void V2PickRow::nextCheckState() {
+    // The caller owns the selection and sets it in answer to clicked().
+}
+
+void V2PickRow::setSelected(bool selected) {
+    setChecked(selected);
+    applySelection();
+}
+
+void V2PickRow::applySelection() {
+    const bool selected = isChecked();
+    m_tile->setColor(selected ? V3Palette::white() : m_tint);
+    m_tile->setBackground(SymbolTile::Shape::roundedRect, selected ? m_tint : m_tint.withOpacity(0.13), 11);
+    m_check->setVisible(selected);
+    setOutline(selected ? std::optional<AdaptiveColor>(m_tint) : std::nullopt, selectedOutlineWidth);
+}
+
+} // namespace talvorn

@@ -1,0 +1,53 @@
+#include "TALVORN/app/kit/V3OptionGroup.h"
+
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSurface.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Shadow.h"
+#include "TALVORN/app/kit/V3Palette.h"
+
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+constexpr qreal surfaceRadius = 16;
+
+} // namespace
+
+V3OptionGroup::V3OptionGroup(const QString& title, const std::optional<QString>& note, QWidget* parent)
+    : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+
+    m_title = new KitText(title, KitFont::make(15, QFont::Bold, KitFont::Design::rounded),
+                          KitSystemColors::label(), this);
+    m_title->setHeading(true);
+    outer->addWidget(m_title);
+
+    m_surface = new KitSurface(surfaceRadius, this);
+    m_rows = new QVBoxLayout(m_surface);
+    m_rows->setContentsMargins(16, 6, 16, 6);
+    m_rows->setSpacing(0);
+    outer->addWidget(m_surface);
+    new V2Shadow(m_surface, surfaceRadius);
+
+    if (note) {
+        m_note = new KitText(*note, V3Palette::caption(), KitSystemColors::secondaryLabel(), this);
+        auto* indent = new QVBoxLayout;
+        indent->setContentsMargins(4, 0, 4, 0);
+        indent->addWidget(m_note);
+        outer->addLayout(indent);
+    }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+void V3OptionGroup::addContent(QWidget* content) {
+    if (content)
+        m_rows->addWidget(content);
+}
+
+} // namespace talvorn

@@ -1,0 +1,161 @@
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "platform/Platform.h"
+#include "platform/hotkeys/HotKeysXcb.h"
+#include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeRunningApplications.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariantList>
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace talvorn::testing {
+namespace {
+
+using A = ShortcutActionID;
+using State = GlobalHotKeyRegistrationState;
+
+constexpr quint64 chord = ShortcutModifiers::command | ShortcutModifiers::option | ShortcutModifiers::control;
+// Super, Alt and Control as the X server's default modifier map places them.
+constexpr quint16 chordMask = XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL;
+constexpr int badAccess = 10;
+
+// Another X client: a raw connection of the test that grabs keys for itself.
+class OtherClient {
+public:
+    explicit OtherClient(const QString& display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+        , m_symbols(xcb_key_symbols_alloc(m_connection))
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root) {}
+    ~OtherClient() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+
+    // The X error code, 0 when the grab was taken.
+    int grab(xcb_keysym_t keysym) {
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, chordMask, keycode(keysym),
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int code = error ? error->error_code : 0;
+        std::free(error);
+        return code;
+    }
+    void ungrab(xcb_keysym_t keysym) {
+        xcb_ungrab_key(m_connection, keycode(keysym), m_root, chordMask);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+private:
+    xcb_keycode_t keycode(xcb_keysym_t keysym) const {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        return code;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_key_symbols_t* m_symbols;
+    xcb_window_t m_root;
+};
+
+template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The page, through the application model, on the X server's real hot keys.
+TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *xDisplay();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed; it plays the user's keys.";
+    auto hotKeys = platform::HotKeysXcb::connect(display);
+    ASSERT_OK(hotKeys);
+
+    auto defaults = std::make_shared<platform::FakeDefaults>();
+    defaults->setValue(QStringLiteral("talvorn.enabledModules"),
+                       QVariant(QStringList{QStringLiteral("WIN")}).toList());
+    // No built-in window keys: tests of a `make test` run share the X server, so this one holds only its own.
+    LocalSettingsStore store = LocalSettingsStore::standard(defaults);
+    store.saveWindowShortcuts({});
+    platform::Platform platform;
+    platform.defaults = defaults;
+    platform.hotKeys = std::move(*hotKeys);
+    platform.runningApplications = std::make_unique<platform::FakeRunningApplications>();
+    platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>(true);
+    auto service = std::make_unique<GlobalHotKeyService>(*platform.hotKeys);
+    GlobalHotKeyService* windowKeys = service.get();
+    HangWatchdog watchdog;
+    AppModel model(AppModel::Dependencies{
+        .settingsStore = store,
+        .platform = platform,
+        .safeMode = std::nullopt,
+        .watchdog = &watchdog,
+        .frontmostWindowProvider = {},
+        .hotKeyService = std::move(service),
+        .regionRegistry = {},
+        .fansReadable = false,
+    });
+    ASSERT_TRUE(model.windowShortcuts().isEmpty());
+    QList<WindowArrangement> arranged;
+    bool onMainThread = true;
+    windowKeys->setActionHandler([&](WindowArrangement arrangement) {
+        arranged.append(arrangement);
+        onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+        return QtFuture::makeReadyFuture();
+    });
+    ShortcutManagerModel page(model);
+    OtherClient other(display);
+
+    // Set on the page, the keys are held on the server and a press runs the arrangement.
+    const A almostMaximize = A::window(WindowArrangement::almostMaximize);
+    page.apply(KeyboardShortcut{40, QStringLiteral("K"), ShortcutModifiers(chord)}, almostMaximize);
+    ASSERT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::active);
+    EXPECT_EQ(other.grab(XK_k), badAccess);
+
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+ctrl+k")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_TRUE(pumpUntil([&] { return !arranged.isEmpty(); }));
+    EXPECT_EQ(arranged, QList<WindowArrangement>{WindowArrangement::almostMaximize});
+    EXPECT_TRUE(onMainThread);
+
+    // Keys another client holds first are a conflict, explained on the row.
+    ASSERT_EQ(other.grab(XK_j), 0);
+    const A maximizeHeight = A::window(WindowArrangement::maximizeHeight);
+    page.apply(KeyboardShortcut{38, QStringLiteral("J"), ShortcutModifiers(chord)}, maximizeHeight);
+    EXPECT_EQ(model.windowShortcutState(WindowArrangement::maximizeHeight), State::conflict);
+    const ShortcutPageRow& refused = page.rows()->row(page.rows()->position(maximizeHeight));
+    EXPECT_EQ(refused.messageKind, ShortcutPageRow::MessageKind::conflict);
+    EXPECT_EQ(refused.message, ShortcutManagerModel::conflictMessage);
+    page.setFilter(ShortcutFilter::conflicts);
+    ASSERT_EQ(page.visibleEntries().size(), 1);
+    EXPECT_EQ(page.visibleEntries().front().id, maximizeHeight);
+
+    // Cleared on the page, the keys go back to the server: the other client takes them.
+    page.apply(std::nullopt, almostMaximize);
+    EXPECT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::inactive);
+    EXPECT_EQ(other.grab(XK_k), 0);
+
+    page.apply(std::nullopt, maximizeHeight);
+    other.ungrab(XK_k);
+    other.ungrab(XK_j);
+}
+
+} // namespace
+} // namespace talvorn::testing

@@ -1,0 +1,5 @@
+list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutManagerModelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutManagerViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutPageHotKeysXTest.cpp
+)
