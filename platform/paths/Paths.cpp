@@ -29,7 +29,7 @@ QString homeFolder(const QProcessEnvironment& environment) {
     return QDir::rootPath();
 }
 
-// The base-directory specification: a variable that is unset, empty or relative is ignored.
+// XDG base directories: a variable that is unset, empty or relative is ignored.
 QString baseFolder(const QProcessEnvironment& environment, const char* variable, const QString& home,
                    const char* fallbackBelowHome) {
     const QString configured = environment.value(QString::fromLatin1(variable));

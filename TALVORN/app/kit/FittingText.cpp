@@ -1,6 +1,7 @@
 #include "TALVORN/app/kit/FittingText.h"
 
 #include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QFontMetricsF>
@@ -167,23 +168,7 @@ void FittingText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(layout.font);
     painter.setPen(m_color.resolve(KitEnvironment::appearance(this)));
-    const QFontMetricsF metrics(layout.font);
-    const qreal blockHeight = layout.lines.size() * metrics.lineSpacing();
-    qreal y = 0;
-    if (m_alignment & Qt::AlignVCenter)
-        y = (height() - blockHeight) / 2;
-    else if (m_alignment & Qt::AlignBottom)
-        y = height() - blockHeight;
-    for (const QString& line : layout.lines) {
-        const qreal advance = metrics.horizontalAdvance(line);
-        qreal x = 0;
-        if (m_alignment & Qt::AlignHCenter)
-            x = (width() - advance) / 2;
-        else if (m_alignment & Qt::AlignRight)
-            x = width() - advance;
-        painter.drawText(QPointF(x, y + metrics.ascent()), line);
-        y += metrics.lineSpacing();
-    }
+    KitText::drawLines(painter, layout.lines, size(), m_alignment);
 }
 
 } // namespace talvorn

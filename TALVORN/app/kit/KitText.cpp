@@ -167,28 +167,32 @@ int KitText::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
 }
 
+void KitText::drawLines(QPainter& painter, const QStringList& lines, const QSizeF& area,
+                        Qt::Alignment alignment) {
+    const QFontMetricsF metrics(painter.font());
+    const qreal blockHeight = lines.size() * metrics.lineSpacing();
+    qreal y = 0;
+    if (alignment & Qt::AlignVCenter)
+        y = (area.height() - blockHeight) / 2;
+    else if (alignment & Qt::AlignBottom)
+        y = area.height() - blockHeight;
+    for (const QString& line : lines) {
+        const qreal advance = metrics.horizontalAdvance(line);
+        qreal x = 0;
+        if (alignment & Qt::AlignHCenter)
+            x = (area.width() - advance) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = area.width() - advance;
+        painter.drawText(QPointF(x, y + metrics.ascent()), line);
+        y += metrics.lineSpacing();
+    }
+}
+
 void KitText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(m_color.resolve(KitEnvironment::appearance(this)));
-    const QFontMetricsF metrics(font());
-    const Lines lines = linesFor(width());
-    const qreal blockHeight = lines.lines.size() * metrics.lineSpacing();
-    qreal y = 0;
-    if (m_alignment & Qt::AlignVCenter)
-        y = (height() - blockHeight) / 2;
-    else if (m_alignment & Qt::AlignBottom)
-        y = height() - blockHeight;
-    for (const QString& line : lines.lines) {
-        const qreal advance = metrics.horizontalAdvance(line);
-        qreal x = 0;
-        if (m_alignment & Qt::AlignHCenter)
-            x = (width() - advance) / 2;
-        else if (m_alignment & Qt::AlignRight)
-            x = width() - advance;
-        painter.drawText(QPointF(x, y + metrics.ascent()), line);
-        y += metrics.lineSpacing();
-    }
+    drawLines(painter, linesFor(width()).lines, size(), m_alignment);
 }
 
 void KitText::changeEvent(QEvent* event) {

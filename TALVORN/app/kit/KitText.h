@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace talvorn {
 
 // A text shown verbatim in a kit font and an adaptive colour. It wraps at word boundaries (anywhere
@@ -29,6 +31,11 @@ public:
     // The lines as drawn at the current width (an ellipsis ends a cut last line).
     QStringList visibleLines() const;
     bool isTruncated() const;
+
+    // Draws laid-out lines in `area` (at the origin) with `alignment`, one line spacing apart; the kit's
+    // text widgets share it so that they place lines alike.
+    static void drawLines(QPainter& painter, const QStringList& lines, const QSizeF& area,
+                          Qt::Alignment alignment);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,13 +1,17 @@
 #include "TALVORN/app/kit/PressableSurface.h"
 
 #include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V2PressStyle.h"
 #include "TALVORN/app/kit/V2Shadow.h"
 #include "TALVORN/app/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace talvorn {
@@ -63,6 +67,31 @@ void PressableSurface::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(KitShapes::strokeWithin(area, m_radius, 2));
     }
+}
+
+PressableSurface::TextColumn
+PressableSurface::makeTextColumn(const QString& title, const std::optional<QString>& subtitle, int maxLines) {
+    TextColumn column;
+    column.title = new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label(), this);
+    column.title->setMaxLines(maxLines);
+    letClicksThrough(column.title);
+    column.layout = new QVBoxLayout;
+    column.layout->setContentsMargins(0, 0, 0, 0);
+    column.layout->setSpacing(1);
+    // Stretches centre the column: an aligned nested layout would ignore its height for its width.
+    column.layout->addStretch(1);
+    column.layout->addWidget(column.title);
+    column.spokenText = title;
+    if (subtitle) {
+        column.subtitle =
+            new KitText(*subtitle, V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
+        column.subtitle->setMaxLines(maxLines);
+        letClicksThrough(column.subtitle);
+        column.layout->addWidget(column.subtitle);
+        column.spokenText += QStringLiteral(", ") + *subtitle;
+    }
+    column.layout->addStretch(1);
+    return column;
 }
 
 } // namespace talvorn

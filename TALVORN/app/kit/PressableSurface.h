@@ -5,7 +5,11 @@
 #include <QAbstractButton>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace talvorn {
+
+class KitText;
 
 // A button whose label is a whole raised surface: a fill in a rectangle with continuous corners, which
 // is also the hit area, an optional outline drawn within its edge, V2PressStyle's press and disabled
@@ -28,6 +32,16 @@ protected:
 
     // Keeps `child` (and everything inside it) from taking the surface's clicks.
     static void letClicksThrough(QWidget* child);
+
+    // The vertically centred title and optional subtitle of the kit's pressable cards, each cut after
+    // `maxLines`, with the text they read out together.
+    struct TextColumn {
+        KitText* title = nullptr;
+        KitText* subtitle = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QString spokenText;
+    };
+    TextColumn makeTextColumn(const QString& title, const std::optional<QString>& subtitle, int maxLines);
 
 private:
     qreal m_radius;

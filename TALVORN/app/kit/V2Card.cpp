@@ -62,25 +62,11 @@ V2Card::V2Card(const QString& title, const QString& symbol, const std::optional<
     m_tile = new SymbolTile(symbol, 16, tint, QSizeF(tileSide, tileSide), this);
     m_tile->setBackground(SymbolTile::Shape::roundedRect, tint.withOpacity(0.13), 10);
 
-    m_title = new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label(), this);
-    m_title->setMaxLines(2);
-    letClicksThrough(m_title);
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(1);
-    // Stretches centre the column: an aligned nested layout would ignore its height for its width.
-    texts->addStretch(1);
-    texts->addWidget(m_title);
-    QString spoken = title;
-    if (subtitle) {
-        m_subtitle = new KitText(*subtitle, V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
-        m_subtitle->setMaxLines(2);
-        letClicksThrough(m_subtitle);
-        texts->addWidget(m_subtitle);
-        spoken += QStringLiteral(", ") + *subtitle;
-    }
-
-    texts->addStretch(1);
+    TextColumn column = makeTextColumn(title, subtitle, 2);
+    m_title = column.title;
+    m_subtitle = column.subtitle;
+    QVBoxLayout* texts = column.layout;
+    QString spoken = column.spokenText;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding, padding, padding, padding);
     row->setSpacing(12);

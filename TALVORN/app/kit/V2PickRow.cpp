@@ -17,24 +17,11 @@ V2PickRow::V2PickRow(const QString& title, const QString& symbol, const std::opt
     , m_tint(tint)
     , m_trailing(trailing) {
     m_tile = new SymbolTile(symbol, 16, tint, QSizeF(tileSide, tileSide), this);
-    m_title = new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label(), this);
-    m_title->setMaxLines(1);
-    letClicksThrough(m_title);
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(1);
-    // Stretches centre the column: an aligned nested layout would ignore its height for its width.
-    texts->addStretch(1);
-    texts->addWidget(m_title);
-    QString spoken = title;
-    if (subtitle) {
-        m_subtitle = new KitText(*subtitle, V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
-        m_subtitle->setMaxLines(1);
-        letClicksThrough(m_subtitle);
-        texts->addWidget(m_subtitle);
-        spoken += QStringLiteral(", ") + *subtitle;
-    }
-    texts->addStretch(1);
+    TextColumn column = makeTextColumn(title, subtitle, 1);
+    m_title = column.title;
+    m_subtitle = column.subtitle;
+    QVBoxLayout* texts = column.layout;
+    const QString spoken = column.spokenText;
     m_check = new SymbolTile(QStringLiteral("checkmark.circle.fill"), 18, tint, QSizeF(), this);
 
     auto* row = new QHBoxLayout(this);

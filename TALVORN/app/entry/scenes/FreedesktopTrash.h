@@ -11,7 +11,7 @@ struct TrashError {
     QString message;
 };
 
-// The user's home Trash as the freedesktop.org Trash specification lays it out ("files" and "info"
+// The user's home Trash as freedesktop.org lays out the Trash ("files" and "info"
 // under $XDG_DATA_HOME/Trash), so that desktop file managers can show and restore what went there.
 // Only items on the home Trash's own volume can go there; others are refused, never copied.
 class FreedesktopTrash final {
