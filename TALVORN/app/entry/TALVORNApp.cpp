@@ -77,7 +77,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
             [] { QCoreApplication::quit(); });
 
-    m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge);
+    m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     if (auto listening = m_platform.runningApplications->listenForActivation(
             [application = QPointer<TALVORNApp>(this)](const QStringList& files) {
                 if (application)

@@ -2,7 +2,10 @@
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +23,19 @@ MainWindowView::MainWindowView(AppModel& model, QWidget* parent)
         layout->addWidget(m_banner);
     }
     layout->addWidget(m_pages, 1);
+
+    // The shortcuts page belongs in the settings window; until that window exists it is the one page
+    // here, so the window shortcuts can be seen and changed.
+    auto* shortcuts = new QScrollArea;
+    shortcuts->setObjectName(QStringLiteral("shortcutsPage"));
+    shortcuts->setWidgetResizable(true);
+    shortcuts->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(24, 24, 24, 24);
+    contentLayout->addWidget(new ShortcutManagerView(model), 0, Qt::AlignTop | Qt::AlignHCenter);
+    shortcuts->setWidget(content);
+    m_pages->addWidget(shortcuts);
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 
 #include <QStackedWidget>
@@ -10,7 +11,7 @@ namespace {
 
 using testing::SceneTestModel;
 
-TEST(MainWindowViewTest, NormalStartShowsOnlyThePageArea) {
+TEST(MainWindowViewTest, NormalStartShowsTheShortcutsPageWithoutABanner) {
     SceneTestModel app;
     MainWindowView view(*app.model);
     view.resize(1100, 720);
@@ -18,7 +19,9 @@ TEST(MainWindowViewTest, NormalStartShowsOnlyThePageArea) {
     talvorn::testing::writeShot(view, QStringLiteral("main-window-view"));
     EXPECT_EQ(view.safeModeBanner(), nullptr);
     EXPECT_EQ(view.findChild<SafeModeBanner*>(), nullptr);
-    EXPECT_EQ(view.pageArea()->count(), 0);
+    EXPECT_EQ(view.pageArea()->count(), 1);
+    EXPECT_EQ(view.pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
+    EXPECT_NE(view.findChild<ShortcutManagerView*>(), nullptr);
     EXPECT_EQ(view.pageArea()->geometry(), view.rect());
 }
 

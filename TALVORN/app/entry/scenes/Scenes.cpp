@@ -4,6 +4,7 @@
 #include "TALVORN/app/entry/scenes/ActionMenuState.h"
 #include "TALVORN/app/entry/scenes/ApplicationMenuCommands.h"
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/model/AppModel.h"
 
@@ -34,10 +35,11 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
     return scenes;
 }
 
-Scenes::Scenes(AppModel& model, SceneBridge& bridge, QObject* parent)
+Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appearance, QObject* parent)
     : QObject(parent)
     , m_model(model)
-    , m_bridge(bridge) {
+    , m_bridge(bridge)
+    , m_appearance(appearance) {
     m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
 }
 
@@ -94,6 +96,8 @@ void Scenes::openMainWindow() {
     window->setCentralWidget(new MainWindowView(m_model));
     new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
     window->resize(mainWindowSize);
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, window);
     m_mainWindows.append(window);
     bringForward(*window);
 }

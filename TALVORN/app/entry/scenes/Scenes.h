@@ -14,6 +14,10 @@ class QWidget;
 
 namespace talvorn {
 
+namespace platform {
+class Appearance;
+} // namespace platform
+
 class ActionMenuState;
 class AppModel;
 class SceneBridge;
@@ -31,7 +35,10 @@ class Scenes final : public QObject {
     Q_OBJECT
 
 public:
-    Scenes(AppModel& model, SceneBridge& bridge, QObject* parent = nullptr);
+    // `appearance`, when given, is followed by every window (light or dark, contrast, motion); it
+    // must outlive the scenes.
+    Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appearance = nullptr,
+           QObject* parent = nullptr);
     ~Scenes() override;
 
     // The open-window action: "main" opens a new main window; the identifier of a single window opens
@@ -62,6 +69,7 @@ private:
 
     AppModel& m_model;
     SceneBridge& m_bridge;
+    platform::Appearance* m_appearance;
     std::unique_ptr<ActionMenuState> m_actionMenu;
     int m_mainWindowCount = 0;
     QList<QPointer<QMainWindow>> m_mainWindows;
