@@ -68,10 +68,13 @@ int openRetrying(const QString& path, int flags, mode_t mode = 0) {
 
 // Reads at most `limit` + 1 bytes, so a caller can tell a file that is too large.
 std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
+    // The buffer lives on the heap: callers include threads with small stacks.
+    constexpr qsizetype chunk = 65536;
     QByteArray bytes;
-    char buffer[65536];
-    while (bytes.size() <= limit) {
-        const ssize_t result = ::read(fd, buffer, sizeof buffer);
+    qsizetype filled = 0;
+    while (filled <= limit) {
+        bytes.resize(filled + chunk);
+        const ssize_t result = ::read(fd, bytes.data() + filled, size_t(chunk));
         if (result < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,8 +82,9 @@ std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
         }
         if (result == 0)
             break;
-        bytes.append(buffer, result);
+        filled += result;
     }
+    bytes.resize(filled);
     return bytes;
 }
 

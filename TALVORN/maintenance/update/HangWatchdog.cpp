@@ -19,10 +19,12 @@ namespace {
 // The thread is named "TALVORN hang watchdog"; the kernel keeps at most 15 characters of a name.
 constexpr const char* threadName = "talv-hangwatch";
 
+// The thread runs the defaults store's whole write path (file reads, JSON, logging), whose depth is
+// not ours to bound; a small stack overflows as soon as that path grows a large frame.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t threadStackSize = 256 * 1024; // the address sanitizer's frames need more room
+constexpr size_t threadStackSize = 4 * 1024 * 1024; // the address sanitizer's frames need more room
 #else
-constexpr size_t threadStackSize = 64 * 1024;
+constexpr size_t threadStackSize = 1024 * 1024;
 #endif
 
 double uptimeSeconds() {

@@ -149,6 +149,33 @@ TEST_P(HangWatchdogThreadTest, RecordsABlockedMainThreadAndMarksItRecovered) {
     EXPECT_TRUE(ignored->persistentDomain().isEmpty());
 }
 
+// The watchdog's own thread must have room for whatever the store does on a write; re-reading a
+// file another process changed is the deepest path of the JSON file store.
+TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {
+    const QString folder = talvorn::testing::temporaryFolder();
+    platform::DefaultsJsonFile(folder).setValue(QStringLiteral("talvorn.other"), QStringLiteral("kept"));
+    const auto defaults = std::make_shared<platform::DefaultsJsonFile>(folder);
+    HangWatchdog::Timing timing;
+    timing.tick = 0.05;
+    timing.lateTick = 2.0;
+    timing.threshold = 0.2;
+    HangWatchdog watchdog(timing, [] { return false; });
+    watchdog.start(defaults);
+
+    platform::DefaultsJsonFile otherProcess(folder);
+    std::optional<QByteArray> seenWhileBlocked;
+    QElapsedTimer blocked;
+    blocked.start();
+    while (blocked.elapsed() < 1000 && !seenWhileBlocked) {
+        otherProcess.setValue(QStringLiteral("talvorn.other"), QString::number(blocked.elapsed()));
+        QThread::msleep(20);
+        seenWhileBlocked = otherProcess.data(HangWatchdog::openKey);
+    }
+    ASSERT_TRUE(seenWhileBlocked) << "no open record while the main thread was blocked";
+    EXPECT_TRUE(HangRecord::decode(*seenWhileBlocked));
+    EXPECT_TRUE(otherProcess.string(QStringLiteral("talvorn.other")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HangWatchdogThreadTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "JsonFile" : "Fake";
