@@ -138,7 +138,11 @@ QFuture<Outcome> LocalItemOpener::openItem(const QUrl& url) {
     Promise promise = startedPromise();
     QFuture<Outcome> future = promise->future();
     const QString path = url.toLocalFile();
-    m_worker.start([this, promise, path, url] {
+    // The handler gets the very file that is checked. The caller's URL may carry a query or fragment
+    // that toLocalFile drops but the desktop's opener reads as part of the name, which would open
+    // another file than the one examined.
+    const QUrl checked = QUrl::fromLocalFile(path);
+    m_worker.start([this, promise, path, checked] {
         if (promise->isCanceled()) {
             promise->finish();
             return;
@@ -146,12 +150,12 @@ QFuture<Outcome> LocalItemOpener::openItem(const QUrl& url) {
         const Outcome check = checkItem(path);
         QMetaObject::invokeMethod(
             &m_context,
-            [this, promise, check, url] {
+            [this, promise, check, checked] {
                 if (promise->isCanceled()) {
                     promise->finish();
                     return;
                 }
-                finish(promise, check ? m_defaultHandler(url) : check);
+                finish(promise, check ? m_defaultHandler(checked) : check);
             },
             Qt::QueuedConnection);
     });

@@ -276,13 +276,17 @@ void V3Page::presentSheet() {
 }
 
 void V3Page::dismissSheet() {
+    // Forgotten at once, not when the deferred deletion runs: a sheet presented before then must get
+    // a window of its own instead of landing in the one about to go.
     if (m_frame) {
         m_frame->hide();
         m_frame->deleteLater();
+        m_frame = nullptr;
     }
     if (m_sheetDialog) {
         m_sheetDialog->hide();
         m_sheetDialog->deleteLater();
+        m_sheetDialog = nullptr;
     }
 }
 

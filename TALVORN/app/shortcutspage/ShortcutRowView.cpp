@@ -93,6 +93,13 @@ ShortcutRowView::ShortcutRowView(const ShortcutPageRow& row, QWidget* parent)
     display(row);
 }
 
+ShortcutRowView::~ShortcutRowView() {
+    // A recorder that is recording reports its end from its destructor, and that report names this
+    // row's action: it must run while the row is still whole, not among the children Qt deletes after
+    // the row's members are gone.
+    delete m_recorder;
+}
+
 void ShortcutRowView::display(const ShortcutPageRow& row) {
     m_row = row;
     const ShortcutCatalogEntry& entry = row.entry;

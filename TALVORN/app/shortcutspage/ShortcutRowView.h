@@ -24,6 +24,7 @@ public:
     static constexpr int resetButtonSide = 24;
 
     explicit ShortcutRowView(const ShortcutPageRow& row, QWidget* parent = nullptr);
+    ~ShortcutRowView() override;
 
     const ShortcutPageRow& row() const { return m_row; }
     void display(const ShortcutPageRow& row);

@@ -140,6 +140,25 @@ TEST_F(LocalItemOpenerTest, ProgramsScriptsAndLaunchersNeverReachTheDefaultHandl
     EXPECT_TRUE(launcher.spawns().isEmpty());
 }
 
+TEST_F(LocalItemOpenerTest, TheHandlerGetsTheFileThatWasCheckedWithoutQueryOrFragment) {
+    writeFile(path("notes.txt"), "Shopping list\n", plain);
+    // What a desktop opener would find if it read the query or fragment as part of the name.
+    writeFile(path("notes.txt?run"), "#!/bin/sh\necho hello\n", executable);
+    writeFile(path("notes.txt#run"), "#!/bin/sh\necho hello\n", executable);
+
+    for (const QString& tail : {QStringLiteral("?run"), QStringLiteral("#run")}) {
+        handed.clear();
+        const QUrl url(QUrl::fromLocalFile(path("notes.txt")).toString() + tail);
+        ASSERT_EQ(url.toLocalFile(), path("notes.txt"));
+        const std::optional<Outcome> outcome = await(opener.openItem(url));
+        ASSERT_TRUE(outcome && *outcome) << tail.toStdString();
+        ASSERT_EQ(handed.size(), 1);
+        EXPECT_EQ(handed.front(), QUrl::fromLocalFile(path("notes.txt"))) << tail.toStdString();
+        EXPECT_FALSE(handed.front().hasQuery());
+        EXPECT_FALSE(handed.front().hasFragment());
+    }
+}
+
 TEST_F(LocalItemOpenerTest, OnlySafeWebLinksAreOpened) {
     const QString base = "https://example.com/";
     const QString longest = base + QString(8192 - base.size(), 'a');

@@ -321,6 +321,37 @@ TEST(V3PageTest, EntriesThatAreNoSectionsOpenSheetsInTheFrame) {
     EXPECT_EQ(opened, QList<QString>({"rules", "rules", "none"}));
 }
 
+TEST(V3PageTest, AnotherSheetOrOneReopenedAtOnceStaysOnScreen) {
+    PageHarness harness;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto owned = harness.page();
+    V3Page* page = owned.release();
+    layout->addWidget(page);
+    window.resize(900, 700);
+    window.show();
+
+    page->setSheet(PageSheet{"rules", "Rules", false});
+    ASSERT_NE(page->sheetFrame(), nullptr);
+    QWidget* first = page->sheetFrame()->window();
+
+    page->setSheet(PageSheet{"history", "History", false});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(page->sheetFrame(), nullptr);
+    EXPECT_EQ(page->sheetFrame()->headingText(), "History");
+    EXPECT_NE(page->sheetFrame()->window(), first);
+    EXPECT_TRUE(page->sheetFrame()->window()->isVisible());
+
+    page->setSheet(std::nullopt);
+    page->setSheet(PageSheet{"rules", "Rules", false});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(page->sheetFrame(), nullptr);
+    EXPECT_EQ(page->sheetFrame()->headingText(), "Rules");
+    EXPECT_TRUE(page->sheetFrame()->window()->isVisible());
+}
+
 TEST(V3PageTest, ChoosingAnEntryThatIsNoSectionAsksThePage) {
     PageHarness harness;
     QList<QString> asked;

@@ -215,6 +215,36 @@ TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys)
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
 }
 
+TEST_F(ShortcutManagerViewTest, ARowDeletedWhileRecordingReportsTheEndAsAWholeRow) {
+    build();
+    const ShortcutPageRow row = rowFor(A::window(WindowArrangement::center))->row();
+    auto* view = new ShortcutRowView(row);
+    host->layout()->addWidget(view);
+    view->show();
+    fitHost();
+    QTest::mouseClick(view->recorder()->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->recorder()->isRecording());
+
+    struct Report {
+        ShortcutActionID action;
+        bool recording;
+        bool fromWholeRow;
+    };
+    QList<Report> reports;
+    QObject* asObject = view;
+    QObject::connect(
+        view, &ShortcutRowView::recordingChanged, host.get(),
+        [&reports, asObject](const ShortcutActionID& action, bool recording) {
+            reports.append({action, recording, qobject_cast<ShortcutRowView*>(asObject) != nullptr});
+        });
+    delete view;
+
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].action, A::window(WindowArrangement::center));
+    EXPECT_FALSE(reports[0].recording);
+    EXPECT_TRUE(reports[0].fromWholeRow) << "the report came after the row's members were gone";
+}
+
 TEST_F(ShortcutManagerViewTest, TheErrorBannerShowsTheMessageUntilOK) {
     storeRegions({});
     build();
