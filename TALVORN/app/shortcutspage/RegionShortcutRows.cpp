@@ -15,9 +15,8 @@ QString stateKey(const QUuid& id) {
 
 } // namespace
 
-RegionShortcutRows::RegionShortcutRows(AppModel& model, WindowBehaviorUpdate updateWindowBehavior)
-    : m_model(model)
-    , m_updateWindowBehavior(std::move(updateWindowBehavior)) {}
+RegionShortcutRows::RegionShortcutRows(AppModel& model)
+    : m_model(model) {}
 
 QList<ShortcutCatalogEntry> RegionShortcutRows::entries() const {
     const bool enabled = isModuleEnabled(m_model, TalvornModule::windows);
@@ -53,9 +52,7 @@ RegionShortcutRows::apply(const ShortcutActionID& action, const std::optional<Ke
     if (region == behavior.regions.end())
         return std::unexpected(ShortcutPageError{regionGoneMessage});
     region->shortcut = shortcut;
-    // Preferences beyond the limits are never handed on; the row keeps its old shortcut.
-    if (behavior.isValid() && m_updateWindowBehavior)
-        m_updateWindowBehavior(behavior);
+    m_model.updateWindowBehavior(behavior);
     return {};
 }
 

@@ -9,17 +9,15 @@ namespace talvorn {
 
 // The custom window regions, in the order of the window preferences, as the application model holds
 // them and the states of their hot keys. A change is written into a copy of the window preferences,
-// which goes to `updateWindowBehavior`: the model's own operation, which publishes, saves and registers
-// the regions' keys again.
+// which goes to the model's `updateWindowBehavior`: it publishes, saves and registers the regions' keys
+// again, and drops preferences beyond the window-management limits (the row keeps its old keys).
 class RegionShortcutRows final : public ShortcutRowSource {
 public:
-    using WindowBehaviorUpdate = std::function<void(const WindowManagementPreferences& behavior)>;
-
     static inline const QString regionGoneMessage =
         QStringLiteral("This custom region no longer exists. Choose another action.");
 
     // `model` must outlive the source.
-    RegionShortcutRows(AppModel& model, WindowBehaviorUpdate updateWindowBehavior);
+    explicit RegionShortcutRows(AppModel& model);
 
     QList<ShortcutCatalogEntry> entries() const override;
     bool owns(const ShortcutActionID& action) const override;
@@ -33,7 +31,6 @@ public:
 
 private:
     AppModel& m_model;
-    WindowBehaviorUpdate m_updateWindowBehavior;
 };
 
 } // namespace talvorn

@@ -11,8 +11,7 @@ namespace talvorn {
 ShortcutManagerModel::Sources ShortcutManagerModel::standardSources(AppModel& model) {
     Sources sources;
     sources.push_back(std::make_unique<WindowShortcutRows>(model));
-    sources.push_back(std::make_unique<RegionShortcutRows>(
-        model, [&model](const WindowManagementPreferences& behavior) { model.updateWindowBehavior(behavior); }));
+    sources.push_back(std::make_unique<RegionShortcutRows>(model));
     return sources;
 }
 

@@ -240,10 +240,11 @@ TEST_F(ShortcutManagerModelTest, RegionChangesGoThroughTheWindowPreferences) {
     storeRegions({desk});
     const auto model = makeModel();
     ShortcutManagerModel page(*model, sourcesWithRegions(*model));
+    QSignalSpy behaviorUpdates(model.get(), &AppModel::windowBehaviorChanged);
 
     const KeyboardShortcut keys = shortcut(18, "1", control | option);
     page.apply(keys, A::region(desk.id));
-    EXPECT_EQ(behaviorUpdates, 1);
+    EXPECT_EQ(behaviorUpdates.count(), 1);
     EXPECT_EQ(model->windowBehavior().regions.front().shortcut, keys);
     EXPECT_EQ(entryOf(page, A::region(desk.id)).registration, State::active);
     EXPECT_TRUE(hotKeys->isGrabbed(combination(keys)));
@@ -252,7 +253,7 @@ TEST_F(ShortcutManagerModelTest, RegionChangesGoThroughTheWindowPreferences) {
     const A gone = A::region(QUuid::createUuid());
     page.apply(std::nullopt, gone);
     EXPECT_EQ(page.errorMessage(), "This custom region no longer exists. Choose another action.");
-    EXPECT_EQ(behaviorUpdates, 1);
+    EXPECT_EQ(behaviorUpdates.count(), 1);
     EXPECT_EQ(model->windowBehavior().regions.size(), 1);
 }
 

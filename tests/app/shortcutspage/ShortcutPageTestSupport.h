@@ -29,23 +29,10 @@ protected:
         defaults->setValue(QString(LocalSettingsStore::windowBehaviorKey), preferences.toJsonData());
     }
 
-    // The arrangements and the custom regions. The model takes changed window preferences through its
-    // import, which publishes, saves and registers them as its own operation for them will.
-    ShortcutManagerModel::Sources sourcesWithRegions(AppModel& model) {
-        ShortcutManagerModel::Sources sources;
-        sources.push_back(std::make_unique<WindowShortcutRows>(model));
-        sources.push_back(std::make_unique<RegionShortcutRows>(model, [this, &model](const auto& behavior) {
-            ++behaviorUpdates;
-            WindowConfiguration configuration;
-            configuration.behavior = behavior;
-            for (auto it = model.windowShortcuts().cbegin(); it != model.windowShortcuts().cend(); ++it)
-                configuration.shortcuts.insert(rawValue(it.key()), it.value());
-            ASSERT_TRUE(model.applyWindowConfiguration(configuration));
-        }));
-        return sources;
+    // The arrangements and the custom regions, as the page has them.
+    static ShortcutManagerModel::Sources sourcesWithRegions(AppModel& model) {
+        return ShortcutManagerModel::standardSources(model);
     }
-
-    int behaviorUpdates = 0;
 
     static SavedWindowRegion region(const QString& name,
                                     std::optional<KeyboardShortcut> keys = std::nullopt) {
