@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace talvorn::testing {
@@ -29,6 +30,12 @@ std::optional<QString> xDisplay()
     if (!reachable)
         return std::nullopt;
     return QString::fromLocal8Bit(display);
+}
+
+bool integrationRequired()
+{
+    const char* value = std::getenv("TALVORN_INTEGRATION");
+    return value && std::string_view(value) == "required";
 }
 
 QString temporaryFolder()

@@ -35,11 +35,25 @@ QString writeShot(QWidget& widget, const QString& name);
 #define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))
 #define EXPECT_OK(expr) EXPECT_TRUE(::talvorn::testing::isOk(expr))
 
+// Whether this run must exercise the real facilities: `make test` sets TALVORN_INTEGRATION=required
+// after it started a private X server, window manager and session bus, so a facility that is missing
+// there is a failure of the run, not a skip.
+bool integrationRequired();
+
+// Skips the current test with `reason` when run by hand without the facility; fails it under
+// `make test`, where the facility must be there.
+#define TALVORN_SKIP_UNLESS_REQUIRED(reason)                                                         \
+    do {                                                                                             \
+        if (::talvorn::testing::integrationRequired())                                               \
+            FAIL() << "Required under make test: " << (reason);                                      \
+        GTEST_SKIP() << (reason);                                                                    \
+    } while (false)
+
 // Skips the current test with a reason when no X server answers. Suites that use the X server carry
 // X11, Xcb or XTest in their names: `make test` runs those one at a time, since they share its
 // keyboard, grabs and root window.
 #define TALVORN_REQUIRE_X_SERVER()                                                                   \
     do {                                                                                             \
         if (!::talvorn::testing::xDisplay())                                                         \
-            GTEST_SKIP() << "No X server answers (DISPLAY unset or unreachable); `make test` starts one."; \
+            TALVORN_SKIP_UNLESS_REQUIRED("No X server answers (DISPLAY unset or unreachable); `make test` starts one."); \
     } while (false)

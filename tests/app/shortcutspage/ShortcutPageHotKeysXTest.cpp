@@ -83,7 +83,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *xDisplay();
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed; it plays the user's keys.";
+        TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed; it plays the user's keys.");
     auto hotKeys = platform::HotKeysXcb::connect(display);
     ASSERT_OK(hotKeys);
 

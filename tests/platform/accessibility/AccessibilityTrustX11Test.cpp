@@ -141,7 +141,7 @@ TEST(AccessibilityTrustX11Test, openboxOnTheRealRootIsTrusted) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *talvorn::testing::xDisplay();
     if (windowManagerName(display) != QLatin1String("Openbox"))
-        GTEST_SKIP() << "Openbox is not the running window manager; `make test` starts it.";
+        TALVORN_SKIP_UNLESS_REQUIRED("Openbox is not the running window manager; `make test` starts it.");
     AccessibilityTrustX11 trust(display);
     EXPECT_TRUE(trust.isTrusted()) << trust.unsupportedReason().toStdString();
 }

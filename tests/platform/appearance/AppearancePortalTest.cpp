@@ -63,7 +63,7 @@ class AppearancePortalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "No session bus (DBUS_SESSION_BUS_ADDRESS unset); `make test` starts one.";
+            TALVORN_SKIP_UNLESS_REQUIRED("No session bus (DBUS_SESSION_BUS_ADDRESS unset); `make test` starts one.");
         static int counter = 0;
         ++counter;
         m_service = QStringLiteral("org.talvorn.test.Portal%1_%2")

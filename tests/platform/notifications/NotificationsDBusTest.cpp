@@ -121,7 +121,7 @@ TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
 TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
     PrivateBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed or did not start; scripts/install-deps installs it.";
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
 
     QThread serverThread;
     serverThread.start();
@@ -197,10 +197,10 @@ TEST(NotificationsDBusTest, unreachableBusIsASentence) {
 TEST(NotificationsDBusTest, realSessionServiceAcceptsAPost) {
     // Without an address libdbus would autolaunch a bus of its own through X11 and leave it running.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "DBUS_SESSION_BUS_ADDRESS is not set; `make test` starts a session bus.";
+        TALVORN_SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set; `make test` starts a session bus.");
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
-        GTEST_SKIP() << "No session bus answers (DBUS_SESSION_BUS_ADDRESS); `make test` starts one.";
+        TALVORN_SKIP_UNLESS_REQUIRED("No session bus answers (DBUS_SESSION_BUS_ADDRESS); `make test` starts one.");
     const QString name = QStringLiteral("org.freedesktop.Notifications");
     const auto activatable = session.interface()->activatableServiceNames();
     if (!session.interface()->isServiceRegistered(name) &&
