@@ -30,15 +30,15 @@ QString temporaryFolder();
 // Answers the path written.
 QString writeShot(QWidget& widget, const QString& name);
 
-} // namespace talvorn::testing
-
-#define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))
-#define EXPECT_OK(expr) EXPECT_TRUE(::talvorn::testing::isOk(expr))
-
 // Whether this run must exercise the real facilities: `make test` sets TALVORN_INTEGRATION=required
 // after it started a private X server, window manager and session bus, so a facility that is missing
 // there is a failure of the run, not a skip.
 bool integrationRequired();
+
+} // namespace talvorn::testing
+
+#define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))
+#define EXPECT_OK(expr) EXPECT_TRUE(::talvorn::testing::isOk(expr))
 
 // Skips the current test with `reason` when run by hand without the facility; fails it under
 // `make test`, where the facility must be there.
