@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 namespace talvorn::platform {
 
@@ -19,11 +21,21 @@ QString unescapeValue(const QString& value) {
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': plain.append(QLatin1Char(' ')); break;
-        case 'n': plain.append(QLatin1Char('\n')); break;
-        case 't': plain.append(QLatin1Char('\t')); break;
-        case 'r': plain.append(QLatin1Char('\r')); break;
-        case '\\': plain.append(QLatin1Char('\\')); break;
+        case 's':
+            plain.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            plain.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            plain.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            plain.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            plain.append(QLatin1Char('\\'));
+            break;
         default:
             plain.append(QLatin1Char('\\'));
             plain.append(next);
@@ -62,52 +74,72 @@ bool isFieldCode(QChar code) {
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content,
                                                 const QString& locale) {
-    QHash<QString, QString> values;
+    // Only the keys identification needs are kept: an entry carries dozens of translated comments and
+    // keywords, and an index reads hundreds of entries.
+    static const QByteArrayView wanted[] = {"Type",           "Name",      "Exec",  "TryExec",
+                                            "StartupWMClass", "NoDisplay", "Hidden"};
+    QByteArrayList localizedKeys;
+    for (const QString& suffix : localeSuffixes(locale))
+        localizedKeys.append("Name[" + suffix.toUtf8() + ']');
+    const auto isWanted = [&localizedKeys](QByteArrayView key) {
+        return std::find(std::begin(wanted), std::end(wanted), key) != std::end(wanted) ||
+               (key.startsWith("Name[") && localizedKeys.contains(key));
+    };
+    QHash<QByteArray, QByteArray> values;
     bool inEntryGroup = false;
     bool sawGroup = false;
-    for (const QByteArray& rawLine : content.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+    const QByteArrayView text(content);
+    for (qsizetype lineStart = 0; lineStart < text.size();) {
+        qsizetype lineEnd = text.indexOf('\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QByteArrayView line = text.sliced(lineStart, lineEnd - lineStart).trimmed();
+        lineStart = lineEnd + 1;
+        if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
+        if (line.startsWith('[')) {
             // The entry's own group comes first; what follows belongs to actions and extensions.
             if (sawGroup)
                 break;
             sawGroup = true;
-            inEntryGroup = line == QLatin1String("[Desktop Entry]");
+            inEntryGroup = line == QByteArrayView("[Desktop Entry]");
             if (!inEntryGroup)
                 return std::nullopt;
             continue;
         }
         if (!inEntryGroup)
             return std::nullopt;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             continue;
-        const QString key = line.left(equals).trimmed();
+        const QByteArrayView key = line.first(equals).trimmed();
+        if (!isWanted(key))
+            continue;
         // A key that appears twice is malformed; the first one stands.
-        if (!values.contains(key))
-            values.insert(key, line.mid(equals + 1).trimmed());
+        if (!values.contains(key.toByteArray()))
+            values.insert(key.toByteArray(), line.sliced(equals + 1).trimmed().toByteArray());
     }
     if (!inEntryGroup)
         return std::nullopt;
 
+    const auto value = [&values](const char* key) {
+        return unescapeValue(QString::fromUtf8(values.value(key)));
+    };
     DesktopEntry entry;
     entry.id = id;
-    entry.isApplication = values.value(QStringLiteral("Type")) == QLatin1String("Application");
-    entry.hidden = values.value(QStringLiteral("Hidden")) == QLatin1String("true");
-    entry.noDisplay = values.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
-    entry.name = unescapeValue(values.value(QStringLiteral("Name")));
-    for (const QString& suffix : localeSuffixes(locale)) {
-        const auto localized = values.constFind(QStringLiteral("Name[") + suffix + QLatin1Char(']'));
-        if (localized != values.cend()) {
-            entry.localizedName = unescapeValue(*localized);
+    entry.isApplication = values.value("Type") == "Application";
+    entry.hidden = values.value("Hidden") == "true";
+    entry.noDisplay = values.value("NoDisplay") == "true";
+    entry.name = value("Name");
+    for (const QByteArray& key : localizedKeys) {
+        if (values.contains(key)) {
+            entry.localizedName = value(key.constData());
             break;
         }
     }
-    entry.exec = unescapeValue(values.value(QStringLiteral("Exec")));
-    entry.tryExec = unescapeValue(values.value(QStringLiteral("TryExec")));
-    entry.startupWMClass = unescapeValue(values.value(QStringLiteral("StartupWMClass")));
+    entry.exec = value("Exec");
+    entry.tryExec = value("TryExec");
+    entry.startupWMClass = value("StartupWMClass");
 
     if (const std::optional<QStringList> arguments = splitExec(entry.exec)) {
         QStringList rest = *arguments;

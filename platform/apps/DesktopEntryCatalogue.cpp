@@ -77,8 +77,8 @@ std::optional<QString> DesktopEntryCatalogue::matchWindowClass(const QString& va
 std::optional<QString> DesktopEntryCatalogue::matchProcess(const QString& executable,
                                                            const QStringList& commandLine) const {
     const QString executableName = fileName(executable);
-    if (DesktopEntry::isInterpreter(executableName) || (commandLine.size() > 0 &&
-                                                        DesktopEntry::isInterpreter(fileName(commandLine[0])))) {
+    if (DesktopEntry::isInterpreter(executableName) ||
+        (commandLine.size() > 0 && DesktopEntry::isInterpreter(fileName(commandLine[0])))) {
         const QString script = DesktopEntry::scriptArgument(commandLine);
         if (script.isEmpty())
             return std::nullopt;

@@ -33,7 +33,8 @@ public:
 
 private:
     std::optional<QString> best(const QList<qsizetype>& candidates) const;
-    std::optional<QString> bestForProgram(const QList<qsizetype>& candidates, const QString& programName) const;
+    std::optional<QString> bestForProgram(const QList<qsizetype>& candidates,
+                                          const QString& programName) const;
 
     QList<DesktopEntry> m_entries; // sorted by id
     QHash<QString, qsizetype> m_byId;

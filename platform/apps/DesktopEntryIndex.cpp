@@ -48,16 +48,31 @@ std::optional<QByteArray> readEntryFile(const QString& path) {
     return content;
 }
 
+void findProgram(QStringList& paths, const QString& program, const QStringList& searchPath);
+
 void addPath(QStringList& paths, const QString& path) {
     if (!path.isEmpty() && !paths.contains(path))
         paths.append(path);
 }
 
 // The absolute paths a program named in Exec or TryExec runs as: where it is found, and the file its
-// links lead to (which is what /proc shows as a process's executable).
-void resolveProgram(QStringList& paths, const QString& program, const QStringList& searchPath) {
+// links lead to (which is what /proc shows as a process's executable). Many entries name the same
+// programs, so answers are kept for the reading.
+void resolveProgram(QStringList& paths, const QString& program, const QStringList& searchPath,
+                    QHash<QString, QStringList>& known) {
     if (program.isEmpty())
         return;
+    auto it = known.constFind(program);
+    if (it == known.cend()) {
+        QStringList found;
+        findProgram(found, program, searchPath);
+        it = known.insert(program, found);
+    }
+    for (const QString& path : *it)
+        addPath(paths, path);
+}
+
+void findProgram(QStringList& paths, const QString& program, const QStringList& searchPath) {
     QString found;
     if (program.contains(QLatin1Char('/'))) {
         if (!QDir::isAbsolutePath(program))
@@ -127,6 +142,7 @@ DesktopEntryIndex::Locations DesktopEntryIndex::Locations::fromEnvironment() {
 
 DesktopEntryCatalogue DesktopEntryIndex::read(const Locations& locations) {
     QSet<QString> seen;
+    QHash<QString, QStringList> resolved;
     QList<DesktopEntry> entries;
     for (const QString& folder : locations.applicationFolders) {
         const QDir root(folder);
@@ -152,8 +168,8 @@ DesktopEntryCatalogue DesktopEntryIndex::read(const Locations& locations) {
             seen.insert(id);
             if (!entry->isApplication || entry->hidden)
                 continue;
-            resolveProgram(entry->programPaths, entry->program, locations.executableSearchPath);
-            resolveProgram(entry->programPaths, entry->tryExec, locations.executableSearchPath);
+            resolveProgram(entry->programPaths, entry->program, locations.executableSearchPath, resolved);
+            resolveProgram(entry->programPaths, entry->tryExec, locations.executableSearchPath, resolved);
             entries.append(std::move(*entry));
         }
     }
@@ -200,7 +216,8 @@ void DesktopEntryIndex::startReading() {
             m_catalogue = catalogue;
         }
         m_firstReading.notify_all();
-        QMetaObject::invokeMethod(this, [this, catalogue] { published(catalogue); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, catalogue] { published(catalogue); }, Qt::QueuedConnection);
     });
 }
 
@@ -255,7 +272,8 @@ QStringList DesktopEntryIndex::foldersToWatch() const {
             continue;
         // Entries in subfolders have ids too ("kde4-dolphin"); links are not followed, so a loop of
         // them cannot make the list endless.
-        QDirIterator it(watched, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(watched, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString sub = it.next();
             if (!QFileInfo(sub).isSymLink())

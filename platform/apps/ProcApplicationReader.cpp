@@ -130,7 +130,8 @@ void ProcApplicationReader::readCgroup(const QByteArray& cgroup, ApplicationIden
         for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
             // Flatpak starts each sandbox in app-flatpak-<id>-<number>.scope.
             if (!facts.flatpakId && unit->startsWith("app-flatpak-") && unit->endsWith(".scope")) {
-                if (auto id = ProcProcessTable::applicationIdFromCgroup("0::/" + *unit); id && isPlausibleId(*id))
+                if (auto id = ProcProcessTable::applicationIdFromCgroup("0::/" + *unit);
+                    id && isPlausibleId(*id))
                     facts.flatpakId = *id;
             }
             if (!facts.snapId)

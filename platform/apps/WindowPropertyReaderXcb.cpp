@@ -11,8 +11,7 @@ namespace talvorn::platform {
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 struct Property {
     xcb_atom_t type = XCB_ATOM_NONE;
@@ -112,8 +111,8 @@ std::optional<qint64> WindowPropertyReaderXcb::serverSidePid(quint32 window) con
     const xcb_res_query_client_ids_cookie_t ids = xcb_res_query_client_ids(m_connection, 1, &spec);
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, exists, nullptr),
                                                    &std::free);
-    const Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(m_connection, ids, nullptr),
-                                                        &std::free);
+    const Reply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(m_connection, ids, nullptr), &std::free);
     if (!geometry || !reply)
         return std::nullopt;
     for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0;
@@ -132,8 +131,10 @@ std::optional<qint64> WindowPropertyReaderXcb::declaredPid(quint32 window) const
     const std::optional<QString> machine = stringProperty(window, QStringLiteral("WM_CLIENT_MACHINE"));
     if (machine && *machine != QSysInfo::machineHostName())
         return std::nullopt;
-    const std::optional<Property> property = readProperty(m_connection, window, atom(QStringLiteral("_NET_WM_PID")));
-    if (!property || property->type != XCB_ATOM_CARDINAL || property->format != 32 || property->bytes.size() < 4)
+    const std::optional<Property> property =
+        readProperty(m_connection, window, atom(QStringLiteral("_NET_WM_PID")));
+    if (!property || property->type != XCB_ATOM_CARDINAL || property->format != 32 ||
+        property->bytes.size() < 4)
         return std::nullopt;
     quint32 pid = 0;
     std::memcpy(&pid, property->bytes.constData(), sizeof pid);

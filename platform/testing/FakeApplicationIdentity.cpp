@@ -4,8 +4,7 @@ namespace talvorn::platform {
 
 namespace {
 
-template <typename Key>
-void setOrClear(QHash<Key, QString>& map, Key key, const QString& value) {
+template <typename Key> void setOrClear(QHash<Key, QString>& map, Key key, const QString& value) {
     if (value.isEmpty())
         map.remove(key);
     else

@@ -4,10 +4,9 @@
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/WindowPropertyReader.h"
 
-#include <gtest/gtest.h>
-
 #include <QFileInfo>
 #include <QHash>
+#include <gtest/gtest.h>
 
 using namespace talvorn::platform;
 
@@ -31,7 +30,8 @@ const DesktopEntryCatalogue& installed() {
     static const DesktopEntryCatalogue catalogue({
         entry("org.mozilla.firefox", "firefox", {"/usr/bin/firefox", "/usr/lib/firefox/firefox"}, "firefox"),
         entry("org.gnome.Nautilus", "nautilus", {"/usr/bin/nautilus"}),
-        entry("google-chrome", "/usr/bin/google-chrome-stable", {"/usr/bin/google-chrome-stable", "/opt/google/chrome/chrome"}),
+        entry("google-chrome", "/usr/bin/google-chrome-stable",
+              {"/usr/bin/google-chrome-stable", "/opt/google/chrome/chrome"}),
         entry("gimp", "gimp-2.10", {"/usr/bin/gimp-2.10"}, "Gimp-2.10"),
         entry("libreoffice-writer", "libreoffice", {"/usr/bin/libreoffice"}),
         entry("libreoffice-calc", "libreoffice", {"/usr/bin/libreoffice"}),
@@ -66,8 +66,7 @@ ApplicationIdentityFacts process(const char* executable, QStringList commandLine
     return facts;
 }
 
-template <typename F>
-ApplicationIdentityFacts with(ApplicationIdentityFacts facts, F change) {
+template <typename F> ApplicationIdentityFacts with(ApplicationIdentityFacts facts, F change) {
     change(facts);
     return facts;
 }
@@ -83,12 +82,25 @@ TEST(ApplicationIdentityLinuxTest, ResolvesTheChainInOrder) {
     });
     const Case cases[] = {
         {"the GTK id comes first", everything, "org.gnome.Nautilus"},
-        {"then KDE's desktop file", with(everything, [](auto& f) { f.gtkApplicationId.reset(); }), "org.kde.dolphin"},
+        {"then KDE's desktop file", with(everything, [](auto& f) { f.gtkApplicationId.reset(); }),
+         "org.kde.dolphin"},
         {"then Flatpak, trusted though not installed",
-         with(everything, [](auto& f) { f.gtkApplicationId.reset(); f.kdeDesktopFile.reset(); }), "org.example.Flat"},
-        {"then Snap", with(everything, [](auto& f) { f.gtkApplicationId.reset(); f.kdeDesktopFile.reset(); f.flatpakId.reset(); }),
+         with(everything,
+              [](auto& f) {
+                  f.gtkApplicationId.reset();
+                  f.kdeDesktopFile.reset();
+              }),
+         "org.example.Flat"},
+        {"then Snap",
+         with(everything,
+              [](auto& f) {
+                  f.gtkApplicationId.reset();
+                  f.kdeDesktopFile.reset();
+                  f.flatpakId.reset();
+              }),
          "firefox_firefox"},
-        {"then the launch unit", with(windowClass("Navigator", "firefox"), [](auto& f) { f.launchedUnitId = "gimp"; }), "gimp"},
+        {"then the launch unit",
+         with(windowClass("Navigator", "firefox"), [](auto& f) { f.launchedUnitId = "gimp"; }), "gimp"},
         {"a launch unit of nothing installed is passed over",
          with(windowClass("Navigator", "firefox"), [](auto& f) { f.launchedUnitId = "org.gnome.Terminal"; }),
          "org.mozilla.firefox"},
@@ -135,7 +147,8 @@ TEST(ApplicationIdentityLinuxTest, MatchesWindowClassesAgainstStartupClassesThen
         {"StartupWMClass ignoring case", windowClass("x", "GIMP-2.10"), "gimp"},
         {"shown entry before hidden one of the same class", windowClass("code", "Code"), "code"},
         {"id ignoring case", windowClass("google-chrome", "Google-chrome"), "google-chrome"},
-        {"instance when the class says nothing", windowClass("google-chrome", "Chromium-browser"), "google-chrome"},
+        {"instance when the class says nothing", windowClass("google-chrome", "Chromium-browser"),
+         "google-chrome"},
         {"last part of a reverse-DNS id", windowClass("nautilus", "Nautilus"), "org.gnome.Nautilus"},
         {"no match", windowClass("xterm", "XTerm"), std::nullopt},
         {"empty parts", windowClass("", ""), std::nullopt},
@@ -149,11 +162,12 @@ TEST(ApplicationIdentityLinuxTest, MatchesExecutablesByPathThenNameAndScriptsByS
         {"the file a link on the path leads to", process("/usr/lib/firefox/firefox"), "org.mozilla.firefox"},
         {"the same name elsewhere", process("/opt/other/google-chrome-stable"), "google-chrome"},
         {"base name only", process("/usr/local/bin/nautilus"), "org.gnome.Nautilus"},
-        {"several entries share a program: none speaks for it", process("/usr/bin/libreoffice"), std::nullopt},
+        {"several entries share a program: none speaks for it", process("/usr/bin/libreoffice"),
+         std::nullopt},
         {"a script named in Exec after its interpreter",
          process("/usr/bin/python3.11", {"/usr/bin/python3", "/opt/tool/tool.py", "-v"}), "tool"},
-        {"a script started by its own name", process("/usr/bin/python3.11", {"/usr/bin/python3", "/usr/bin/foo-script"}),
-         "foo-script"},
+        {"a script started by its own name",
+         process("/usr/bin/python3.11", {"/usr/bin/python3", "/usr/bin/foo-script"}), "foo-script"},
         {"an interpreter never stands for its scripts",
          process("/usr/bin/python3.11", {"/usr/bin/python3", "/home/me/other.py"}), std::nullopt},
         {"nor when it runs nothing", process("/usr/bin/python3.11", {"python3"}), std::nullopt},
@@ -181,7 +195,8 @@ public:
 };
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") + name;
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") +
+           name;
 }
 
 TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {

@@ -16,7 +16,8 @@ using talvorn::platform::DesktopEntryIndex;
 namespace {
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") + name;
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") +
+           name;
 }
 
 DesktopEntryIndex::Locations fixtureLocations() {
@@ -79,7 +80,8 @@ TEST(DesktopEntryIndexTest, FindsProgramsOnTheSearchPathWithTheFilesTheirLinksLe
 TEST(DesktopEntryIndexTest, ReadsOnlyRegularFilesOfSaneSize) {
     const QString folder = talvorn::testing::temporaryFolder() + "/applications";
     writeFile(folder + "/plain.desktop", application("plain"));
-    writeFile(folder + "/huge.desktop", application("huge") + QByteArray(DesktopEntryIndex::maxFileBytes, '#'));
+    writeFile(folder + "/huge.desktop",
+              application("huge") + QByteArray(DesktopEntryIndex::maxFileBytes, '#'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.desktop").constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(folder + "/plain.desktop", folder + "/linked.desktop"));
     QDir().mkpath(folder + "/folder.desktop");

@@ -1,7 +1,6 @@
 #include "platform/apps/DesktopEntry.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 using talvorn::platform::DesktopEntry;
@@ -18,8 +17,10 @@ TEST(DesktopEntryTest, SplitsExecByTheQuotingRulesAndDropsFieldCodes) {
         {"firefox %u", QStringList{"firefox"}},
         {"gimp-2.10 %U", QStringList{"gimp-2.10"}},
         {"  app   --flag  %F ", QStringList{"app", "--flag"}},
-        {"\"/opt/My App/bin/app\" --name \"a \\\"quoted\\\" word\"", QStringList{"/opt/My App/bin/app", "--name", "a \"quoted\" word"}},
-        {"\"/usr/bin/cost\\$\" \"back\\\\slash\" \"tick\\`\"", QStringList{"/usr/bin/cost$", "back\\slash", "tick`"}},
+        {"\"/opt/My App/bin/app\" --name \"a \\\"quoted\\\" word\"",
+         QStringList{"/opt/My App/bin/app", "--name", "a \"quoted\" word"}},
+        {"\"/usr/bin/cost\\$\" \"back\\\\slash\" \"tick\\`\"",
+         QStringList{"/usr/bin/cost$", "back\\slash", "tick`"}},
         {"app --icon %i --caption %c %k", QStringList{"app", "--icon", "--caption"}},
         {"printf 100%% %f", QStringList{"printf", "100%"}},
         {"app --file=%f", QStringList{"app", "--file="}},
@@ -52,15 +53,22 @@ TEST(DesktopEntryTest, ReadsTheEntryGroupOnlyWithTheLocaleItAsksFor) {
         const char* localizedName;
     };
     const LocaleCase locales[] = {
-        {"", ""}, {"C", ""}, {"de_DE.UTF-8", "Texteditor"}, {"sr_RS@latin", "Uređivač"},
-        {"pt_BR.UTF-8", "Editor de texto"}, {"pt_PT.UTF-8", ""}, {"fr_FR", ""},
+        {"", ""},
+        {"C", ""},
+        {"de_DE.UTF-8", "Texteditor"},
+        {"sr_RS@latin", "Uređivač"},
+        {"pt_BR.UTF-8", "Editor de texto"},
+        {"pt_PT.UTF-8", ""},
+        {"fr_FR", ""},
     };
     for (const LocaleCase& c : locales) {
-        const std::optional<DesktopEntry> entry = DesktopEntry::parse("org.example.Editor", content, c.locale);
+        const std::optional<DesktopEntry> entry =
+            DesktopEntry::parse("org.example.Editor", content, c.locale);
         ASSERT_TRUE(entry) << c.locale;
         EXPECT_EQ(entry->localizedName, QString::fromUtf8(c.localizedName)) << c.locale;
         EXPECT_EQ(entry->name, "Text Editor");
-        EXPECT_EQ(entry->displayName(), c.localizedName[0] ? QString::fromUtf8(c.localizedName) : "Text Editor");
+        EXPECT_EQ(entry->displayName(),
+                  c.localizedName[0] ? QString::fromUtf8(c.localizedName) : "Text Editor");
     }
     const DesktopEntry entry = *DesktopEntry::parse("org.example.Editor", content);
     EXPECT_EQ(entry.id, "org.example.Editor");
@@ -96,11 +104,13 @@ TEST(DesktopEntryTest, KnowsAnInterpretedProgramByItsScript) {
 }
 
 TEST(DesktopEntryTest, RefusesContentWhoseFirstGroupIsNotTheEntry) {
-    for (const char* content : {"", "Name=x\n", "[Other]\nType=Application\n", "Type=Application\n[Desktop Entry]\n"})
+    for (const char* content :
+         {"", "Name=x\n", "[Other]\nType=Application\n", "Type=Application\n[Desktop Entry]\n"})
         EXPECT_FALSE(DesktopEntry::parse("x", content)) << content;
     const DesktopEntry hidden = *DesktopEntry::parse("x", "[Desktop Entry]\nType=Application\nHidden=true\n");
     EXPECT_TRUE(hidden.hidden);
-    const DesktopEntry link = *DesktopEntry::parse("x", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
+    const DesktopEntry link =
+        *DesktopEntry::parse("x", "[Desktop Entry]\nType=Link\nURL=https://example.org\n");
     EXPECT_FALSE(link.isApplication);
 }
 

@@ -1,8 +1,7 @@
 #include "platform/apps/ProcApplicationReader.h"
 
-#include <gtest/gtest.h>
-
 #include <QFileInfo>
+#include <gtest/gtest.h>
 
 using talvorn::platform::ApplicationIdentityFacts;
 using talvorn::platform::ProcApplicationReader;
@@ -10,7 +9,8 @@ using talvorn::platform::ProcApplicationReader;
 namespace {
 
 QString fixtureRoot() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/proc-root");
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+           QStringLiteral("/../../fixtures/apps/proc-root");
 }
 
 std::optional<QString> none() {
@@ -31,8 +31,18 @@ TEST(ProcApplicationReaderTest, ReadsSandboxLaunchUnitExecutableAndArguments) {
         // The Flatpak id read from the sandbox's info file, past the runtime's own name.
         {101, "com.example.InfoApp", none(), none(), "/app/bin/infoapp", {}},
         {102, none(), "firefox_firefox", none(), "/snap/firefox/4000/usr/lib/firefox/firefox", {}},
-        {103, none(), none(), "org.gnome.Nautilus", "/usr/bin/nautilus", {"nautilus", "--gapplication-service"}},
-        {104, none(), none(), none(), "/usr/bin/python3.11", {"/usr/bin/python3", "/opt/tool/tool.py", "--verbose"}},
+        {103,
+         none(),
+         none(),
+         "org.gnome.Nautilus",
+         "/usr/bin/nautilus",
+         {"nautilus", "--gapplication-service"}},
+        {104,
+         none(),
+         none(),
+         none(),
+         "/usr/bin/python3.11",
+         {"/usr/bin/python3", "/opt/tool/tool.py", "--verbose"}},
         // A replaced executable keeps its path; a missing cgroup is no failure.
         {105, none(), none(), none(), "/usr/lib/libreoffice/program/soffice.bin", {}},
         // A hook is no application; the older "-<uuid>" scope form in a v1 hierarchy is.

@@ -2,12 +2,11 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using talvorn::platform::WindowPropertyReaderXcb;
 
@@ -33,7 +32,8 @@ void setProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t p
 
 void setText(xcb_connection_t* connection, xcb_window_t window, const char* name, xcb_atom_t type,
              const QByteArray& value) {
-    setProperty(connection, window, atom(connection, name), type, 8, value.constData(), uint32_t(value.size()));
+    setProperty(connection, window, atom(connection, name), type, 8, value.constData(),
+                uint32_t(value.size()));
 }
 
 TEST(WindowPropertyReaderX11Test, ReadsWhatAClientPublishedOnItsWindow) {
@@ -56,10 +56,12 @@ TEST(WindowPropertyReaderX11Test, ReadsWhatAClientPublishedOnItsWindow) {
     setText(client.get(), window, "TALVORN_TEST_LATIN1", XCB_ATOM_STRING, QByteArray("caf\xe9"));
     setText(client.get(), window, "WM_CLASS", XCB_ATOM_STRING, QByteArray("gimp\0Gimp-2.10\0", 16));
     const uint32_t number = 5;
-    setProperty(client.get(), window, atom(client.get(), "TALVORN_TEST_NUMBER"), XCB_ATOM_CARDINAL, 32, &number, 1);
+    setProperty(client.get(), window, atom(client.get(), "TALVORN_TEST_NUMBER"), XCB_ATOM_CARDINAL, 32,
+                &number, 1);
     // A sandboxed client counts its pid in its own namespace: the claim is not what the reader answers.
     const uint32_t claimedPid = 1;
-    setProperty(client.get(), window, atom(client.get(), "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &claimedPid, 1);
+    setProperty(client.get(), window, atom(client.get(), "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &claimedPid,
+                1);
     xcb_flush(client.get());
     free(xcb_get_input_focus_reply(client.get(), xcb_get_input_focus(client.get()), nullptr));
 
