@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Which application a window or a process belongs to, as its desktop-file id ("org.mozilla.firefox",
+// "firefox"): the id of a .desktop file in the XDG applications folders, without ".desktop".
+//
+// The answers come from what other programs publish about themselves, so they identify, they do not
+// authenticate. Calls make short blocking reads (/proc, the X server) and may run on any thread.
+class ApplicationIdentity {
+public:
+    virtual ~ApplicationIdentity() = default;
+
+    // False when windows cannot be asked about (no X server); identifyWindow then answers nothing.
+    virtual bool canIdentifyWindows() const = 0;
+
+    // Nothing when the process is gone or matches no application.
+    virtual std::optional<QString> identifyProcess(qint64 pid) const = 0;
+    // `windowId` is an X window (a client's top-level window). Nothing when the window is gone or
+    // matches no application.
+    virtual std::optional<QString> identifyWindow(quint32 windowId) const = 0;
+    // The name an installed application shows in menus, in the user's language where its entry has
+    // it; nothing for an id with no entry.
+    virtual std::optional<QString> applicationName(const QString& desktopId) const = 0;
+};
+
+} // namespace talvorn::platform

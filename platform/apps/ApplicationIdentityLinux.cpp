@@ -1,0 +1,90 @@
+#include "platform/apps/ApplicationIdentityLinux.h"
+
+#include "platform/apps/DesktopEntryCatalogue.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/apps/WindowPropertyReader.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace talvorn::platform {
+
+namespace {
+
+// A declared id, as written by the program itself: KDE's property may carry ".desktop" or a path.
+std::optional<QString> declaredId(const std::optional<QString>& value) {
+    if (!value)
+        return std::nullopt;
+    QString id = value->trimmed();
+    if (id.contains(QLatin1Char('/')))
+        id = QFileInfo(id).fileName();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_+-][A-Za-z0-9._+-]{0,254}$"));
+    if (!form.match(id).hasMatch())
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+ApplicationIdentityLinux::ApplicationIdentityLinux(std::shared_ptr<const DesktopEntryIndex> index,
+                                                   ProcApplicationReader processes,
+                                                   std::shared_ptr<const WindowPropertyReader> windows)
+    : m_index(std::move(index))
+    , m_processes(std::move(processes))
+    , m_windows(std::move(windows)) {}
+
+ApplicationIdentityLinux::~ApplicationIdentityLinux() = default;
+
+std::optional<QString> ApplicationIdentityLinux::resolve(const ApplicationIdentityFacts& facts,
+                                                         const DesktopEntryCatalogue& entries) {
+    for (const std::optional<QString>& declared :
+         {facts.gtkApplicationId, facts.kdeDesktopFile, facts.flatpakId, facts.snapId}) {
+        if (const std::optional<QString> id = declaredId(declared))
+            return entries.idIgnoringCase(*id).value_or(*id);
+    }
+    if (facts.launchedUnitId && entries.find(*facts.launchedUnitId))
+        return facts.launchedUnitId;
+    for (const std::optional<QString>& windowClass : {facts.windowClassName, facts.windowClassInstance}) {
+        if (windowClass) {
+            if (auto id = entries.matchWindowClass(*windowClass))
+                return id;
+        }
+    }
+    return entries.matchProcess(facts.executable, facts.commandLine);
+}
+
+std::optional<QString> ApplicationIdentityLinux::identifyProcess(qint64 pid) const {
+    const std::optional<ApplicationIdentityFacts> facts = m_processes.read(pid);
+    if (!facts)
+        return std::nullopt;
+    return resolve(*facts, *m_index->catalogue());
+}
+
+std::optional<QString> ApplicationIdentityLinux::identifyWindow(quint32 windowId) const {
+    if (!m_windows || windowId == 0)
+        return std::nullopt;
+    ApplicationIdentityFacts facts;
+    if (const std::optional<qint64> pid = m_windows->pid(windowId)) {
+        if (auto process = m_processes.read(*pid))
+            facts = std::move(*process);
+    }
+    facts.gtkApplicationId = m_windows->stringProperty(windowId, QStringLiteral("_GTK_APPLICATION_ID"));
+    facts.kdeDesktopFile = m_windows->stringProperty(windowId, QStringLiteral("_KDE_NET_WM_DESKTOP_FILE"));
+    if (const auto windowClass = m_windows->wmClass(windowId)) {
+        facts.windowClassInstance = windowClass->instance;
+        facts.windowClassName = windowClass->className;
+    }
+    return resolve(facts, *m_index->catalogue());
+}
+
+std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& desktopId) const {
+    const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
+    const DesktopEntry* entry = entries->find(desktopId);
+    if (!entry)
+        return std::nullopt;
+    return entry->displayName();
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/apps/ApplicationIdentityFacts.h"
+#include "platform/apps/ProcApplicationReader.h"
+
+#include <memory>
+
+namespace talvorn::platform {
+
+class DesktopEntryCatalogue;
+class DesktopEntryIndex;
+class WindowPropertyReader;
+
+// Identifies windows and processes from their X properties, /proc and the installed desktop entries.
+class ApplicationIdentityLinux final : public ApplicationIdentity {
+public:
+    // `windows`: null without an X server (windows are then not identified).
+    ApplicationIdentityLinux(std::shared_ptr<const DesktopEntryIndex> index, ProcApplicationReader processes,
+                             std::shared_ptr<const WindowPropertyReader> windows);
+    ~ApplicationIdentityLinux() override;
+
+    bool canIdentifyWindows() const override { return m_windows != nullptr; }
+    std::optional<QString> identifyProcess(qint64 pid) const override;
+    std::optional<QString> identifyWindow(quint32 windowId) const override;
+    std::optional<QString> applicationName(const QString& desktopId) const override;
+
+    // The decision, from the facts alone, first answer wins:
+    // 1. the window's _GTK_APPLICATION_ID, 2. its _KDE_NET_WM_DESKTOP_FILE, 3. the Flatpak, then Snap
+    //    application it runs in — each the application's own declaration, trusted even when no entry
+    //    is installed under it (the installed spelling is preferred when only letter case differs);
+    // 4. the id of the systemd unit the desktop launched it in, 5. WM_CLASS (class, then instance)
+    //    against StartupWMClass and ids, 6. the executable against Exec and TryExec — each only when an
+    //    entry of that id is installed.
+    static std::optional<QString> resolve(const ApplicationIdentityFacts& facts,
+                                          const DesktopEntryCatalogue& entries);
+
+private:
+    std::shared_ptr<const DesktopEntryIndex> m_index;
+    ProcApplicationReader m_processes;
+    std::shared_ptr<const WindowPropertyReader> m_windows;
+};
+
+} // namespace talvorn::platform

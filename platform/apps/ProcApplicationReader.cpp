@@ -1,0 +1,162 @@
+#include "platform/apps/ProcApplicationReader.h"
+
+#include "platform/instances/ProcProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+constexpr qsizetype maxFileBytes = 64 * 1024;
+
+// The sandbox's root is the process's own: a program there can put anything at its paths, so only a
+// small regular file is read.
+std::optional<QByteArray> readSmallFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray content;
+    char buffer[4096];
+    while (content.size() < maxFileBytes) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        content.append(buffer, count);
+    }
+    ::close(fd);
+    return content.left(maxFileBytes);
+}
+
+std::optional<QString> readLink(const QString& path) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray(target, length));
+}
+
+// What a desktop id can be made of; anything else read from another program is not an id.
+bool isPlausibleId(const QString& id) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_+-][A-Za-z0-9._+-]{0,254}$"));
+    return form.match(id).hasMatch();
+}
+
+std::optional<QString> snapIdFromUnit(const QByteArray& unit) {
+    QByteArray body;
+    if (unit.endsWith(".scope"))
+        body = unit.chopped(6);
+    else if (unit.endsWith(".service"))
+        body = unit.chopped(8);
+    else
+        return std::nullopt;
+    // snap.<snap>.<app>.<uuid>.scope (snapd before 2.47: snap.<snap>.<app>-<uuid>.scope), or
+    // snap.<snap>.<app>.service for a daemon; hooks run as snap.<snap>.hook.<hook>.
+    const QList<QByteArray> parts = body.split('.');
+    if (parts.size() < 3 || parts[0] != "snap" || parts[1].isEmpty() || parts[2] == "hook")
+        return std::nullopt;
+    static const QRegularExpression uuid(
+        QStringLiteral("-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    QString app = QString::fromUtf8(parts[2]);
+    app.remove(uuid);
+    const QString id = QString::fromUtf8(parts[1]) + QLatin1Char('_') + app;
+    if (app.isEmpty() || !isPlausibleId(id))
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+ProcApplicationReader::ProcApplicationReader(QString root)
+    : m_proc(QDir::cleanPath(root + QStringLiteral("/proc"))) {}
+
+std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    const QString folder = m_proc + QLatin1Char('/') + QString::number(pid);
+    ApplicationIdentityFacts facts;
+    const std::optional<QByteArray> cgroup = readSmallFile(folder + QStringLiteral("/cgroup"));
+    if (auto executable = readLink(folder + QStringLiteral("/exe"))) {
+        // The kernel marks a file replaced since the start, as an update does.
+        static const QString deleted = QStringLiteral(" (deleted)");
+        if (executable->endsWith(deleted))
+            executable->chop(deleted.size());
+        facts.executable = *executable;
+    }
+    if (!cgroup && facts.executable.isEmpty())
+        return std::nullopt;
+    if (cgroup)
+        readCgroup(*cgroup, facts);
+    if (!facts.flatpakId) {
+        if (const auto info = readSmallFile(folder + QStringLiteral("/root/.flatpak-info")))
+            facts.flatpakId = flatpakIdFromInfo(*info);
+    }
+    if (const auto commandLine = readSmallFile(folder + QStringLiteral("/cmdline"))) {
+        for (const QByteArray& argument : commandLine->split('\0')) {
+            if (facts.commandLine.size() == commandLineArguments)
+                break;
+            facts.commandLine.append(QFile::decodeName(argument));
+        }
+        // The content ends with a NUL, which leaves one empty piece behind.
+        if (!facts.commandLine.isEmpty() && facts.commandLine.back().isEmpty())
+            facts.commandLine.removeLast();
+    }
+    return facts;
+}
+
+void ProcApplicationReader::readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts) {
+    if (auto id = ProcProcessTable::applicationIdFromCgroup(cgroup); id && isPlausibleId(*id))
+        facts.launchedUnitId = *id;
+    for (const QByteArray& line : cgroup.split('\n')) {
+        const qsizetype first = line.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        const QList<QByteArray> units = line.mid(second + 1).split('/');
+        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
+            // Flatpak starts each sandbox in app-flatpak-<id>-<number>.scope.
+            if (!facts.flatpakId && unit->startsWith("app-flatpak-") && unit->endsWith(".scope")) {
+                if (auto id = ProcProcessTable::applicationIdFromCgroup("0::/" + *unit);
+                    id && isPlausibleId(*id))
+                    facts.flatpakId = *id;
+            }
+            if (!facts.snapId)
+                facts.snapId = snapIdFromUnit(*unit);
+        }
+    }
+}
+
+std::optional<QString> ProcApplicationReader::flatpakIdFromInfo(const QByteArray& info) {
+    bool inApplication = false;
+    for (const QByteArray& rawLine : info.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inApplication = line == "[Application]";
+            continue;
+        }
+        if (!inApplication || !line.startsWith("name"))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0 || line.left(equals).trimmed() != "name")
+            continue;
+        const QString id = QString::fromUtf8(line.mid(equals + 1).trimmed());
+        return isPlausibleId(id) ? std::optional(id) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace talvorn::platform

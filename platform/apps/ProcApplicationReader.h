@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/apps/ApplicationIdentityFacts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Reads what /proc tells about which application a process is: the sandbox or launch unit it runs in
+// (from its cgroup and, for Flatpak, the sandbox's /.flatpak-info), its executable and its first
+// arguments. The root folder is a parameter so tests read fixture trees. Any thread.
+class ProcApplicationReader final {
+public:
+    explicit ProcApplicationReader(QString root = QStringLiteral("/"));
+
+    // Nothing when the process is gone (its folder has no cgroup and no executable to read).
+    std::optional<ApplicationIdentityFacts> read(qint64 pid) const;
+
+    // Fills the Flatpak, Snap and launch-unit facts from a <pid>/cgroup content.
+    static void readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts);
+    // name= of the [Application] group of a sandbox's .flatpak-info.
+    static std::optional<QString> flatpakIdFromInfo(const QByteArray& info);
+
+    // How many leading arguments of a command line are kept: enough to find an interpreter's script.
+    static constexpr int commandLineArguments = 8;
+
+private:
+    QString m_proc;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Reads what a client published on its X window, for identifying the application. Answers nothing for
+// a window that is gone or a property that is not set. May be called from any thread.
+class WindowPropertyReader {
+public:
+    struct WindowClass {
+        QString instance;
+        QString className;
+    };
+
+    virtual ~WindowPropertyReader() = default;
+
+    // A text property (UTF8_STRING or STRING) by its atom name, e.g. "_GTK_APPLICATION_ID".
+    virtual std::optional<QString> stringProperty(quint32 window, const QString& name) const = 0;
+    // WM_CLASS.
+    virtual std::optional<WindowClass> wmClass(quint32 window) const = 0;
+    // The process on this machine that owns the window.
+    virtual std::optional<qint64> pid(quint32 window) const = 0;
+};
+
+} // namespace talvorn::platform

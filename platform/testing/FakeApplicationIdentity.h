@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/apps/ApplicationIdentity.h"
+
+#include <QHash>
+#include <QList>
+#include <mutex>
+
+namespace talvorn::platform {
+
+// Scriptable application identity for tests: the test says which id each process and window has and
+// which names installed applications show; every question asked is logged.
+class FakeApplicationIdentity final : public ApplicationIdentity {
+public:
+    bool canIdentifyWindows() const override;
+    std::optional<QString> identifyProcess(qint64 pid) const override;
+    std::optional<QString> identifyWindow(quint32 windowId) const override;
+    std::optional<QString> applicationName(const QString& desktopId) const override;
+
+    // An empty id makes the process or window unidentified again.
+    void setProcess(qint64 pid, const QString& desktopId);
+    void setWindow(quint32 windowId, const QString& desktopId);
+    void setApplicationName(const QString& desktopId, const QString& name);
+    // True until set: without window identification identifyWindow answers nothing.
+    void setCanIdentifyWindows(bool can);
+
+    QList<qint64> askedProcesses() const;
+    QList<quint32> askedWindows() const;
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_canIdentifyWindows = true;
+    QHash<qint64, QString> m_processes;
+    QHash<quint32, QString> m_windows;
+    QHash<QString, QString> m_names;
+    mutable QList<qint64> m_askedProcesses;
+    mutable QList<quint32> m_askedWindows;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,240 @@
+#include "platform/apps/ApplicationIdentityLinux.h"
+
+#include "platform/apps/DesktopEntryCatalogue.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/apps/WindowPropertyReader.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <gtest/gtest.h>
+
+using namespace talvorn::platform;
+
+namespace {
+
+DesktopEntry entry(const char* id, const char* program = "", QStringList paths = {}, const char* wmClass = "",
+                   bool noDisplay = false, const char* script = "") {
+    DesktopEntry e;
+    e.id = id;
+    e.name = id;
+    e.isApplication = true;
+    e.program = program;
+    e.programPaths = std::move(paths);
+    e.startupWMClass = wmClass;
+    e.noDisplay = noDisplay;
+    e.script = script;
+    return e;
+}
+
+const DesktopEntryCatalogue& installed() {
+    static const DesktopEntryCatalogue catalogue({
+        entry("org.mozilla.firefox", "firefox", {"/usr/bin/firefox", "/usr/lib/firefox/firefox"}, "firefox"),
+        entry("org.gnome.Nautilus", "nautilus", {"/usr/bin/nautilus"}),
+        entry("google-chrome", "/usr/bin/google-chrome-stable",
+              {"/usr/bin/google-chrome-stable", "/opt/google/chrome/chrome"}),
+        entry("gimp", "gimp-2.10", {"/usr/bin/gimp-2.10"}, "Gimp-2.10"),
+        entry("libreoffice-writer", "libreoffice", {"/usr/bin/libreoffice"}),
+        entry("libreoffice-calc", "libreoffice", {"/usr/bin/libreoffice"}),
+        entry("code", "/usr/share/code/code", {"/usr/share/code/code"}, "Code"),
+        entry("code-url-handler", "/usr/share/code/code", {"/usr/share/code/code"}, "Code", true),
+        entry("tool", "python3", {}, "", false, "/opt/tool/tool.py"),
+        entry("foo-script", "foo-script", {"/usr/bin/foo-script"}),
+        entry("python3.11", "python3.11", {"/usr/bin/python3.11"}),
+        entry("org.kde.dolphin", "dolphin", {"/usr/bin/dolphin"}),
+        entry("firefox_firefox", "/snap/bin/firefox", {"/snap/bin/firefox"}),
+    });
+    return catalogue;
+}
+
+struct Case {
+    const char* what;
+    ApplicationIdentityFacts facts;
+    std::optional<QString> id;
+};
+
+ApplicationIdentityFacts windowClass(const char* instance, const char* className) {
+    ApplicationIdentityFacts facts;
+    facts.windowClassInstance = instance;
+    facts.windowClassName = className;
+    return facts;
+}
+
+ApplicationIdentityFacts process(const char* executable, QStringList commandLine = {}) {
+    ApplicationIdentityFacts facts;
+    facts.executable = executable;
+    facts.commandLine = std::move(commandLine);
+    return facts;
+}
+
+template <typename F> ApplicationIdentityFacts with(ApplicationIdentityFacts facts, F change) {
+    change(facts);
+    return facts;
+}
+
+TEST(ApplicationIdentityLinuxTest, ResolvesTheChainInOrder) {
+    const ApplicationIdentityFacts everything = with(windowClass("Navigator", "firefox"), [](auto& f) {
+        f.gtkApplicationId = "org.gnome.Nautilus";
+        f.kdeDesktopFile = "org.kde.dolphin";
+        f.flatpakId = "org.example.Flat";
+        f.snapId = "firefox_firefox";
+        f.launchedUnitId = "gimp";
+        f.executable = "/usr/bin/libreoffice";
+    });
+    const Case cases[] = {
+        {"the GTK id comes first", everything, "org.gnome.Nautilus"},
+        {"then KDE's desktop file", with(everything, [](auto& f) { f.gtkApplicationId.reset(); }),
+         "org.kde.dolphin"},
+        {"then Flatpak, trusted though not installed",
+         with(everything,
+              [](auto& f) {
+                  f.gtkApplicationId.reset();
+                  f.kdeDesktopFile.reset();
+              }),
+         "org.example.Flat"},
+        {"then Snap",
+         with(everything,
+              [](auto& f) {
+                  f.gtkApplicationId.reset();
+                  f.kdeDesktopFile.reset();
+                  f.flatpakId.reset();
+              }),
+         "firefox_firefox"},
+        {"then the launch unit",
+         with(windowClass("Navigator", "firefox"), [](auto& f) { f.launchedUnitId = "gimp"; }), "gimp"},
+        {"a launch unit of nothing installed is passed over",
+         with(windowClass("Navigator", "firefox"), [](auto& f) { f.launchedUnitId = "org.gnome.Terminal"; }),
+         "org.mozilla.firefox"},
+        {"WM_CLASS before the executable",
+         with(windowClass("Navigator", "firefox"), [](auto& f) { f.executable = "/usr/bin/libreoffice"; }),
+         "org.mozilla.firefox"},
+        {"the executable last", process("/usr/bin/gimp-2.10"), "gimp"},
+        {"nothing known", process("/usr/bin/unknown"), std::nullopt},
+        {"no facts at all", ApplicationIdentityFacts{}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplicationIdentityLinux::resolve(c.facts, installed()), c.id) << c.what;
+}
+
+TEST(ApplicationIdentityLinuxTest, TakesDeclaredIdsInTheInstalledSpellingAndRefusesGarbage) {
+    const auto gtk = [](const char* id) {
+        ApplicationIdentityFacts facts;
+        facts.gtkApplicationId = QString::fromUtf8(id);
+        return facts;
+    };
+    const auto kde = [](const char* id) {
+        ApplicationIdentityFacts facts;
+        facts.kdeDesktopFile = QString::fromUtf8(id);
+        return facts;
+    };
+    const Case cases[] = {
+        {"installed spelling", gtk("org.gnome.nautilus"), "org.gnome.Nautilus"},
+        {"KDE with .desktop", kde("org.kde.dolphin.desktop"), "org.kde.dolphin"},
+        {"KDE as a path", kde("/usr/share/applications/org.kde.dolphin.desktop"), "org.kde.dolphin"},
+        {"a declared id with nothing installed", gtk("org.example.New"), "org.example.New"},
+        {"control characters are no id", gtk("org.example\nEvil"), std::nullopt},
+        {"an empty id is none", gtk(""), std::nullopt},
+        {"a dot file is none", kde("..desktop"), std::nullopt},
+        {"garbage falls through to the next fact",
+         with(gtk("bad id"), [](auto& f) { f.windowClassName = "Gimp-2.10"; }), "gimp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplicationIdentityLinux::resolve(c.facts, installed()), c.id) << c.what;
+}
+
+TEST(ApplicationIdentityLinuxTest, MatchesWindowClassesAgainstStartupClassesThenIds) {
+    const Case cases[] = {
+        {"StartupWMClass exactly", windowClass("gimp-2.10", "Gimp-2.10"), "gimp"},
+        {"StartupWMClass ignoring case", windowClass("x", "GIMP-2.10"), "gimp"},
+        {"shown entry before hidden one of the same class", windowClass("code", "Code"), "code"},
+        {"id ignoring case", windowClass("google-chrome", "Google-chrome"), "google-chrome"},
+        {"instance when the class says nothing", windowClass("google-chrome", "Chromium-browser"),
+         "google-chrome"},
+        {"last part of a reverse-DNS id", windowClass("nautilus", "Nautilus"), "org.gnome.Nautilus"},
+        {"no match", windowClass("xterm", "XTerm"), std::nullopt},
+        {"empty parts", windowClass("", ""), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplicationIdentityLinux::resolve(c.facts, installed()), c.id) << c.what;
+}
+
+TEST(ApplicationIdentityLinuxTest, MatchesExecutablesByPathThenNameAndScriptsByScript) {
+    const Case cases[] = {
+        {"the file a link on the path leads to", process("/usr/lib/firefox/firefox"), "org.mozilla.firefox"},
+        {"the same name elsewhere", process("/opt/other/google-chrome-stable"), "google-chrome"},
+        {"base name only", process("/usr/local/bin/nautilus"), "org.gnome.Nautilus"},
+        {"several entries share a program: none speaks for it", process("/usr/bin/libreoffice"),
+         std::nullopt},
+        {"a script named in Exec after its interpreter",
+         process("/usr/bin/python3.11", {"/usr/bin/python3", "/opt/tool/tool.py", "-v"}), "tool"},
+        {"a script started by its own name",
+         process("/usr/bin/python3.11", {"/usr/bin/python3", "/usr/bin/foo-script"}), "foo-script"},
+        {"an interpreter never stands for its scripts",
+         process("/usr/bin/python3.11", {"/usr/bin/python3", "/home/me/other.py"}), std::nullopt},
+        {"nor when it runs nothing", process("/usr/bin/python3.11", {"python3"}), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplicationIdentityLinux::resolve(c.facts, installed()), c.id) << c.what;
+}
+
+// Windows as a test describes them.
+class ScriptedWindows final : public WindowPropertyReader {
+public:
+    QHash<QString, QString> strings;
+    std::optional<WindowClass> windowClass;
+    std::optional<qint64> owner;
+
+    std::optional<QString> stringProperty(quint32 window, const QString& name) const override {
+        if (window != 7 || !strings.contains(name))
+            return std::nullopt;
+        return strings.value(name);
+    }
+    std::optional<WindowClass> wmClass(quint32 window) const override {
+        return window == 7 ? windowClass : std::nullopt;
+    }
+    std::optional<qint64> pid(quint32 window) const override { return window == 7 ? owner : std::nullopt; }
+};
+
+QString fixture(const QString& name) {
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") +
+           name;
+}
+
+TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {fixture("home/applications"), fixture("system/applications")};
+    locations.executableSearchPath = {fixture("bin")};
+    locations.locale = "de_DE";
+    auto index = std::make_shared<DesktopEntryIndex>(locations);
+    auto windows = std::make_shared<ScriptedWindows>();
+    const ApplicationIdentityLinux identity(index, ProcApplicationReader(fixture("proc-root")), windows);
+
+    EXPECT_TRUE(identity.canIdentifyWindows());
+    EXPECT_EQ(identity.identifyProcess(100), "org.gnome.Maps");
+    EXPECT_EQ(identity.identifyProcess(103), "org.gnome.Nautilus");
+    EXPECT_EQ(identity.identifyProcess(104), "tool");
+    EXPECT_EQ(identity.identifyProcess(102), "firefox_firefox");
+    EXPECT_EQ(identity.identifyProcess(999), std::nullopt);
+
+    // A window without properties of its own is its owner's; a class outranks the owner's program.
+    windows->owner = 104;
+    EXPECT_EQ(identity.identifyWindow(7), "tool");
+    windows->windowClass = WindowPropertyReader::WindowClass{"gimp", "Gimp-2.10"};
+    EXPECT_EQ(identity.identifyWindow(7), "gimp");
+    // The owner's sandbox outranks its class; the window's own declaration outranks both.
+    windows->owner = 100;
+    EXPECT_EQ(identity.identifyWindow(7), "org.gnome.Maps");
+    windows->strings.insert("_GTK_APPLICATION_ID", "org.gnome.Nautilus");
+    EXPECT_EQ(identity.identifyWindow(7), "org.gnome.Nautilus");
+    EXPECT_EQ(identity.identifyWindow(8), std::nullopt);
+
+    EXPECT_EQ(identity.applicationName("firefox"), "Firefox-Webbrowser");
+    EXPECT_EQ(identity.applicationName("org.gnome.Maps"), "Maps");
+    EXPECT_EQ(identity.applicationName("removed"), std::nullopt);
+
+    const ApplicationIdentityLinux withoutX(index, ProcApplicationReader(fixture("proc-root")), nullptr);
+    EXPECT_FALSE(withoutX.canIdentifyWindows());
+    EXPECT_EQ(withoutX.identifyWindow(7), std::nullopt);
+    EXPECT_EQ(withoutX.identifyProcess(103), "org.gnome.Nautilus");
+}
+
+} // namespace
