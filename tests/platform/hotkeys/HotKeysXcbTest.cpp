@@ -1,5 +1,6 @@
 #include "platform/hotkeys/HotKeysXcb.h"
 
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -78,9 +79,9 @@ template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 
 }
 
 std::unique_ptr<HotKeysXcb> connectHotKeys() {
-    auto hotKeys = HotKeysXcb::connect(*talvorn::testing::xDisplay());
-    EXPECT_OK(hotKeys);
-    return hotKeys ? std::move(*hotKeys) : nullptr;
+    auto x = talvorn::platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    EXPECT_TRUE(x.has_value());
+    return x ? std::make_unique<HotKeysXcb>(*x) : nullptr;
 }
 
 } // namespace
@@ -186,11 +187,4 @@ TEST(HotKeysXcbTest, APressAndItsReleaseReachTheCallbacksOnTheMainThreadOnce) {
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(released, 1);
     EXPECT_TRUE(onMainThread);
-}
-
-TEST(HotKeysXcbTest, ConnectingWhereNoXServerAnswersIsAnError) {
-    const auto hotKeys = HotKeysXcb::connect(QStringLiteral(":64999"));
-    ASSERT_FALSE(hotKeys.has_value());
-    EXPECT_TRUE(hotKeys.error().message.contains(
-        QStringLiteral("could not connect to the X server on display :64999")));
 }
