@@ -49,8 +49,8 @@ AccessibilityTrustX11::AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher>
     const xcb_atom_t supported = connection.internAtom("_NET_SUPPORTED");
     const xcb_atom_t activeWindow = connection.internAtom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t moveResizeWindow = connection.internAtom("_NET_MOVERESIZE_WINDOW");
-    m_connection = std::make_unique<Connection>(std::move(x), root, supportingWmCheck, supported, activeWindow,
-                                                moveResizeWindow);
+    m_connection = std::make_unique<Connection>(std::move(x), root, supportingWmCheck, supported,
+                                                activeWindow, moveResizeWindow);
 }
 
 AccessibilityTrustX11::~AccessibilityTrustX11() = default;
@@ -64,8 +64,8 @@ QString AccessibilityTrustX11::unsupportedReason() const {
 }
 
 QString AccessibilityTrustX11::check() const {
-    const QString unreachable =
-        QStringLiteral("TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
+    const QString unreachable = QStringLiteral(
+        "TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
     if (!m_connection)
         return unreachable;
     if (m_connection->x->isLost())
@@ -81,9 +81,8 @@ QString AccessibilityTrustX11::check() const {
     const auto check = property32(c, x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
     // A window manager that exited leaves the root property naming a window that is gone or no
     // longer names itself.
-    const bool managerRuns =
-        check.size() == 1 && check.front() != XCB_WINDOW_NONE &&
-        property32(c, check.front(), x.supportingWmCheck, XCB_ATOM_WINDOW) == check;
+    const bool managerRuns = check.size() == 1 && check.front() != XCB_WINDOW_NONE &&
+                             property32(c, check.front(), x.supportingWmCheck, XCB_ATOM_WINDOW) == check;
     if (!managerRuns)
         return QStringLiteral("No window manager that follows the EWMH standard is running, ") +
                cannotArrange;

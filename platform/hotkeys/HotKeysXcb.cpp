@@ -80,7 +80,8 @@ struct Registration {
 };
 
 // The values of `from` that are (or are not) in `other`, in the order of `from`.
-std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vector<quint16>& other, bool inOther) {
+std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vector<quint16>& other,
+                              bool inOther) {
     std::vector<quint16> result;
     for (const quint16 value : from) {
         if ((std::ranges::find(other, value) != other.end()) == inOther)
@@ -214,7 +215,8 @@ HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, 
     return taken;
 }
 
-void HotKeysXcb::State::ungrabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants) {
+void HotKeysXcb::State::ungrabVariants(xcb_keycode_t keycode, quint16 mask,
+                                       const std::vector<quint16>& variants) {
     if (keycode == 0 || variants.empty())
         return;
     for (const quint16 variant : variants)
@@ -300,7 +302,8 @@ void HotKeysXcb::State::remap() {
         // A key that stayed keeps the variants it still needs, so it is never free in between.
         const std::vector<quint16> kept =
             moved ? std::vector<quint16>{} : filtered(registration.variants, variants, true);
-        const std::vector<quint16> missing = keycode == 0 ? std::vector<quint16>{} : filtered(variants, kept, false);
+        const std::vector<quint16> missing =
+            keycode == 0 ? std::vector<quint16>{} : filtered(variants, kept, false);
         const std::vector<quint16> unneeded = filtered(registration.variants, kept, false);
         if (missing.empty() && unneeded.empty())
             continue;
@@ -310,13 +313,15 @@ void HotKeysXcb::State::remap() {
             taken = grabVariants(keycode, registration.modifierMask, missing);
         registration.keycode = keycode;
         registration.variants = kept;
-        registration.variants.insert(registration.variants.end(), taken.variants.begin(), taken.variants.end());
+        registration.variants.insert(registration.variants.end(), taken.variants.begin(),
+                                     taken.variants.end());
         if (keycode == 0)
             qCWarning(lcHotKeys) << "After a keyboard mapping change the key of keysym" << Qt::hex
                                  << registration.keysym << "is not on the layout; its shortcut waits for it.";
         else if (taken.refusal)
-            qCWarning(lcHotKeys) << "After a keyboard mapping change the X server refused part of a grab on key code"
-                                 << keycode << "(error" << *taken.refusal << ").";
+            qCWarning(lcHotKeys)
+                << "After a keyboard mapping change the X server refused part of a grab on key code"
+                << keycode << "(error" << *taken.refusal << ").";
     }
 }
 
@@ -338,7 +343,8 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
     state.readMapping();
     const std::weak_ptr<State> weak = m_state;
     state.subscription = state.x->subscribe(XcbEventDispatcher::Subscriber{
-        .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS), XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE),
+        .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS),
+                    XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE),
                     XcbEventDispatcher::Filter::core(XCB_MAPPING_NOTIFY),
                     XcbEventDispatcher::Filter::xkb(XCB_XKB_NEW_KEYBOARD_NOTIFY),
                     XcbEventDispatcher::Filter::xkb(XCB_XKB_MAP_NOTIFY)},

@@ -29,8 +29,8 @@ struct RootPropertyWatcher::State {
     }
 };
 
-RootPropertyWatcher::RootPropertyWatcher(std::shared_ptr<XcbEventDispatcher> x, const QByteArrayList& properties,
-                                         std::function<void()> onChanged)
+RootPropertyWatcher::RootPropertyWatcher(std::shared_ptr<XcbEventDispatcher> x,
+                                         const QByteArrayList& properties, std::function<void()> onChanged)
     : m_state(std::make_unique<State>()) {
     m_state->onChanged = std::move(onChanged);
     if (!x || x->isLost())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayList>
-
 #include <functional>
 #include <memory>
 

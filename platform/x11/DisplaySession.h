@@ -20,10 +20,10 @@ public:
     };
 
     struct Inputs {
-        QString display;          // $DISPLAY
-        QString waylandDisplay;   // $WAYLAND_DISPLAY
-        QString xdgSessionType;   // $XDG_SESSION_TYPE
-        QString qtPlatformName;   // QGuiApplication::platformName()
+        QString display;        // $DISPLAY
+        QString waylandDisplay; // $WAYLAND_DISPLAY
+        QString xdgSessionType; // $XDG_SESSION_TYPE
+        QString qtPlatformName; // QGuiApplication::platformName()
     };
 
     static Kind decide(const Inputs& inputs);

@@ -36,6 +36,19 @@ bool isMainThread() {
 constexpr quint16 allXkbEvents = 0x0fff;
 constexpr quint16 allMapParts = 0x00ff;
 
+// How many of the dispatchers' own callbacks (notifier, timers, the loop's aboutToBlock) are running.
+// A dispatcher whose last owner lets go inside one of them must not delete the object that is
+// delivering. Main thread only, like the dispatchers.
+int runningCallbacks = 0;
+
+// Declared before the callback's own strong reference, so it is counted until that reference goes.
+struct CallbackScope {
+    CallbackScope() { ++runningCallbacks; }
+    ~CallbackScope() { --runningCallbacks; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
 } // namespace
 
 XcbEventDispatcher::Filter XcbEventDispatcher::Filter::core(quint8 responseType, quint32 rootEventMask) {
@@ -182,8 +195,9 @@ void XcbEventDispatcher::Private::updateSelections(XcbEventDispatcher& x) {
         const xcb_xkb_select_events_details_t noDetails{};
         const quint16 map = (xkbWanted & XCB_XKB_EVENT_TYPE_MAP_NOTIFY) ? allMapParts : 0;
         // Every selected type takes all its details, so no per-type details follow.
-        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, allXkbEvents, quint16(allXkbEvents & ~xkbWanted),
-                                  xkbWanted, allMapParts, map, &noDetails);
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, allXkbEvents,
+                                  quint16(allXkbEvents & ~xkbWanted), xkbWanted, allMapParts, map,
+                                  &noDetails);
         xkbSelected = xkbWanted;
         sent = true;
     }
@@ -234,11 +248,12 @@ XcbEventDispatcher::XcbEventDispatcher(XcbConnection connection)
     , m_private(std::make_unique<Private>()) {}
 
 XcbEventDispatcher::~XcbEventDispatcher() {
-    // The notifier may be the sender delivering right now; it stops watching before the connection's
-    // descriptor closes, and goes with the event loop's next turn.
+    // The notifier stops watching before the connection's descriptor closes. When it (or a timer of the
+    // context) is delivering right now, it goes with the event loop's next turn.
     if (m_private->notifier)
         m_private->notifier->setEnabled(false);
-    m_private->context.release()->deleteLater();
+    if (runningCallbacks > 0)
+        m_private->context.release()->deleteLater();
 }
 
 std::expected<std::shared_ptr<XcbEventDispatcher>, XcbConnection::Failure>
@@ -282,6 +297,7 @@ void XcbEventDispatcher::start() {
     p.notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, p.context.get());
     const std::weak_ptr<XcbEventDispatcher> weak = weak_from_this();
     QObject::connect(p.notifier, &QSocketNotifier::activated, p.context.get(), [weak] {
+        const CallbackScope scope;
         if (const auto dispatcher = weak.lock())
             dispatcher->m_private->drain(*dispatcher, true);
     });
@@ -290,6 +306,7 @@ void XcbEventDispatcher::start() {
     // Just before the loop waits they are handed on; the check itself costs no system call.
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
         QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, p.context.get(), [weak] {
+            const CallbackScope scope;
             const auto dispatcher = weak.lock();
             if (!dispatcher || dispatcher->m_private->lossHandled)
                 return;
@@ -328,6 +345,7 @@ void XcbEventDispatcher::drainSoon() {
         QMetaObject::invokeMethod(
             p.context.get(),
             [weak = weak_from_this()] {
+                const CallbackScope scope;
                 if (const auto dispatcher = weak.lock())
                     dispatcher->drainSoon();
             },
@@ -338,6 +356,7 @@ void XcbEventDispatcher::drainSoon() {
         return;
     p.drainScheduled = true;
     QTimer::singleShot(0, p.context.get(), [weak = weak_from_this()] {
+        const CallbackScope scope;
         if (const auto dispatcher = weak.lock()) {
             dispatcher->m_private->drainScheduled = false;
             dispatcher->m_private->drain(*dispatcher, false);

@@ -62,9 +62,9 @@ public:
     }
     // The X error code of grabbing a key code, 0 when taken (and then given back at once).
     int probe(xcb_keycode_t keycode, quint16 modifiers) {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error =
+            xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode,
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         const int code = error ? error->error_code : 0;
         std::free(error);
         if (code == 0) {
@@ -134,7 +134,8 @@ public:
             const std::vector<xcb_keysym_t> symbols = row(m_original, keycode);
             if (m_movedFrom == 0 && std::ranges::find(symbols, keysym) != symbols.end())
                 m_movedFrom = keycode;
-            if (m_movedTo == 0 && std::ranges::all_of(symbols, [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; }))
+            if (m_movedTo == 0 &&
+                std::ranges::all_of(symbols, [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; }))
                 m_movedTo = keycode;
         }
         if (m_movedFrom == 0 || m_movedTo == 0)
@@ -159,8 +160,8 @@ public:
 private:
     std::vector<xcb_keysym_t> read() {
         std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
-            xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, m_first, m_count),
-                                           nullptr),
+            xcb_get_keyboard_mapping_reply(m_connection,
+                                           xcb_get_keyboard_mapping(m_connection, m_first, m_count), nullptr),
             &std::free);
         m_perKeycode = reply->keysyms_per_keycode;
         const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply.get());

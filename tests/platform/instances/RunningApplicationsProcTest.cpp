@@ -106,7 +106,8 @@ TEST(RunningApplicationsProcTest, CurrentOnTheRealProcIsThisProcess) {
 }
 
 TEST(RunningApplicationsProcTest, FrontmostIsNothingWithoutAnXConnection) {
-    RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), nullptr);
+    RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                         nullptr);
     EXPECT_FALSE(applications.frontmost().has_value());
 }
 
@@ -135,7 +136,8 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
         connection, xcb_get_property(connection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
     auto x = talvorn::platform::XcbEventDispatcher::open(QString::fromLocal8Bit(display));
     ASSERT_TRUE(x.has_value());
-    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), *x);
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                               *x);
     // The window manager rewrites the property whenever the focus moves (other tests share the
     // server), so a few tries are allowed.
     std::optional<RunningApplication> frontmost;

@@ -1,10 +1,9 @@
-#include "platform/x11/XcbEventDispatcher.h"
-
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/instances/RootPropertyWatcher.h"
 #include "platform/instances/RunningApplicationsProc.h"
 #include "platform/keyboard/KeyboardStateX11.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -49,7 +48,8 @@ public:
     void touch(xcb_window_t window) {
         const xcb_atom_t atom = intern("TALVORN_TEST_DISPATCH");
         const uint32_t value = 1;
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32, 1, &value);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
         sync();
     }
 
@@ -61,7 +61,9 @@ private:
         std::free(reply);
         return atom;
     }
-    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
@@ -78,7 +80,8 @@ template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 
 
 quint32 selectedMask(const XcbEventDispatcher& x, xcb_window_t window) {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr), &std::free);
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr),
+        &std::free);
     return reply ? reply->your_event_mask : 0xffffffffu;
 }
 
@@ -102,7 +105,8 @@ TEST(XcbEventDispatcherX11Test, AWindowsEventMaskIsTheUnionOfWhatLiveSubscriptio
     auto both = ask({Filter::propertyChange(window),
                      Filter{XCB_CONFIGURE_NOTIFY, std::nullopt, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY}});
     auto rootOnly = ask({Filter::core(XCB_CONFIGURE_NOTIFY, XCB_EVENT_MASK_STRUCTURE_NOTIFY)});
-    EXPECT_EQ(selectedMask(*x, window), quint32(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY));
+    EXPECT_EQ(selectedMask(*x, window),
+              quint32(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY));
     EXPECT_EQ(selectedMask(*x, x->root()), quint32(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
 
     // The first subscription still needs the bit the second one asked for too.
@@ -179,9 +183,9 @@ public:
         }
         if (m_display.isEmpty())
             return;
-        m_process.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("640x480x24")});
+        m_process.start(QStringLiteral("Xvfb"),
+                        {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
         if (!m_process.waitForStarted(5000))
             return;
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1);
@@ -226,18 +230,27 @@ TEST(XcbEventDispatcherX11Test, AKilledServerIsReportedOnceToEveryBackendAndNoth
     PrivateXServer server;
     ASSERT_FALSE(server.display().isEmpty()) << "no free display number between :400 and :499";
     auto opened = XcbEventDispatcher::open(server.display());
-    ASSERT_TRUE(opened.has_value()) << "the private Xvfb on " << server.display().toStdString() << " did not answer";
+    ASSERT_TRUE(opened.has_value()) << "the private Xvfb on " << server.display().toStdString()
+                                    << " did not answer";
     const std::shared_ptr<XcbEventDispatcher> x = *opened;
 
     int rootLost = 0;
     int keysLost = 0;
-    const auto rootWatch =
-        x->subscribe({{Filter::propertyChange(x->root())}, [](const xcb_generic_event_t&) {}, [&] { ++rootLost; }});
-    const auto keyWatch = x->subscribe({{Filter::core(XCB_KEY_PRESS)}, [](const xcb_generic_event_t&) {}, [&] { ++keysLost; }});
+    const auto rootWatch = x->subscribe({{Filter::propertyChange(x->root())},
+                                         [](const xcb_generic_event_t&) {},
+                                         [&] {
+                                             ++rootLost;
+                                         }});
+    const auto keyWatch = x->subscribe({{Filter::core(XCB_KEY_PRESS)},
+                                        [](const xcb_generic_event_t&) {},
+                                        [&] {
+                                            ++keysLost;
+                                        }});
     HotKeysXcb hotKeys(x);
     constexpr quint32 allFour = HotKeyCombination::control | HotKeyCombination::option |
                                 HotKeyCombination::shift | HotKeyCombination::command;
-    auto held = hotKeys.grab({98 /* F7 */, allFour}, [] {}, [] {});
+    auto held = hotKeys.grab(
+        {98 /* F7 */, allFour}, [] {}, [] {});
     ASSERT_OK(held);
     AccessibilityTrustX11 trust(x);
     KeyboardStateX11 keyboard(x);
@@ -268,7 +281,8 @@ TEST(XcbEventDispatcherX11Test, AKilledServerIsReportedOnceToEveryBackendAndNoth
     EXPECT_EQ(lossMessages, 1);
 
     EXPECT_FALSE(hotKeys.isSupported());
-    const auto refused = hotKeys.grab({97 /* F6 */, allFour}, [] {}, [] {});
+    const auto refused = hotKeys.grab(
+        {97 /* F6 */, allFour}, [] {}, [] {});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message,
               QStringLiteral("The connection to the X server was lost, so global shortcuts are not available "
