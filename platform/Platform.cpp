@@ -19,8 +19,8 @@
 #include "platform/notifications/NotificationsDBus.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
-
-#include <QGuiApplication>
+#include "platform/x11/DisplaySession.h"
+#include "platform/x11/XcbEventDispatcher.h"
 
 namespace talvorn::platform {
 
@@ -29,34 +29,40 @@ Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
 
-namespace {
-
-// An X11 session is one where Qt itself runs on xcb; under Wayland, an XWayland $DISPLAY would let
-// us grab keys and read windows of X clients only, which would look like working and not be.
-bool isX11Session()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-} // namespace
-
 Platform Platform::probe(const Paths& paths)
 {
     Platform platform;
     platform.paths = paths;
     platform.defaults = std::make_shared<DefaultsJsonFile>(paths.config);
-    platform.runningApplications = std::make_unique<RunningApplicationsProc>(paths.runtime);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.appearance = std::make_unique<AppearancePortal>();
 
-    if (isX11Session()) {
-        platform.keyboardState = std::make_unique<KeyboardStateX11>();
-        platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>();
-        if (auto hotKeys = HotKeysXcb::connect())
-            platform.hotKeys = std::move(*hotKeys);
-        else
-            platform.hotKeys = std::make_unique<HotKeysUnsupported>(hotKeys.error().message);
+    const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
+    if (session == DisplaySession::Kind::x11) {
+        if (auto x = XcbEventDispatcher::open())
+            platform.x11 = std::move(*x);
+    }
+    platform.runningApplications =
+        std::make_unique<RunningApplicationsProc>(paths.runtime, QStringLiteral("/proc"), platform.x11);
+
+    if (platform.x11) {
+        platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
+        platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
+        platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
+    } else if (session == DisplaySession::Kind::wayland) {
+        platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
+        platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
+            "TALVORN can arrange other applications' windows only in an X11 session; under Wayland it "
+            "cannot reach them."));
+        platform.hotKeys = std::make_unique<HotKeysUnsupported>(QStringLiteral(
+            "Global shortcuts need an X11 session; under Wayland TALVORN cannot grab keys for other "
+            "applications."));
+    } else if (session == DisplaySession::Kind::x11) {
+        platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
+        platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(nullptr);
+        platform.hotKeys = std::make_unique<HotKeysUnsupported>(QStringLiteral(
+            "TALVORN could not connect to the X server, so global shortcuts are not available."));
     } else {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>();

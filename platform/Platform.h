@@ -14,6 +14,7 @@ class HotKeys;
 class AccessibilityTrust;
 class Notifications;
 class Appearance;
+class XcbEventDispatcher;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -34,9 +35,13 @@ struct Platform {
     std::unique_ptr<AccessibilityTrust> accessibilityTrust;
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
+    // The one X connection the X11 backends above share; null outside an X11 session or when no X
+    // server answered. Kept here for backends added later (they take it by constructor).
+    std::shared_ptr<XcbEventDispatcher> x11;
 
-    // The Linux backends for this session: X11 where an X server answers, "not supported here"
-    // backends elsewhere. Must run after QApplication exists.
+    // The Linux backends for this session: X11 where an X server runs the session and answers, "not
+    // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run
+    // after QApplication exists.
     static Platform probe(const Paths& paths);
 };
 

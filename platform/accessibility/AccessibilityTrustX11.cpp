@@ -1,6 +1,6 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 
-#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbEventDispatcher.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +32,7 @@ const QString cannotArrange = QStringLiteral("so TALVORN cannot arrange other ap
 } // namespace
 
 struct AccessibilityTrustX11::Connection {
-    XcbConnection connection;
+    std::shared_ptr<XcbEventDispatcher> x;
     xcb_window_t root;
     xcb_atom_t supportingWmCheck;
     xcb_atom_t supported;
@@ -40,16 +40,16 @@ struct AccessibilityTrustX11::Connection {
     xcb_atom_t moveResizeWindow;
 };
 
-AccessibilityTrustX11::AccessibilityTrustX11(const QString& displayName, quint32 rootWindow) {
-    auto x = XcbConnection::open(displayName);
+AccessibilityTrustX11::AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow) {
     if (!x)
         return;
-    const xcb_window_t root = rootWindow ? xcb_window_t(rootWindow) : x->root();
-    const xcb_atom_t supportingWmCheck = x->internAtom("_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t supported = x->internAtom("_NET_SUPPORTED");
-    const xcb_atom_t activeWindow = x->internAtom("_NET_ACTIVE_WINDOW");
-    const xcb_atom_t moveResizeWindow = x->internAtom("_NET_MOVERESIZE_WINDOW");
-    m_connection = std::make_unique<Connection>(*std::move(x), root, supportingWmCheck, supported,
+    const XcbConnection& connection = x->connection();
+    const xcb_window_t root = rootWindow ? xcb_window_t(rootWindow) : connection.root();
+    const xcb_atom_t supportingWmCheck = connection.internAtom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t supported = connection.internAtom("_NET_SUPPORTED");
+    const xcb_atom_t activeWindow = connection.internAtom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t moveResizeWindow = connection.internAtom("_NET_MOVERESIZE_WINDOW");
+    m_connection = std::make_unique<Connection>(std::move(x), root, supportingWmCheck, supported,
                                                 activeWindow, moveResizeWindow);
 }
 
@@ -64,22 +64,30 @@ QString AccessibilityTrustX11::unsupportedReason() const {
 }
 
 QString AccessibilityTrustX11::check() const {
-    if (!m_connection || m_connection->connection.hasError() || m_connection->supported == XCB_ATOM_NONE)
-        return QStringLiteral(
-            "TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
+    const QString unreachable = QStringLiteral(
+        "TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
+    if (!m_connection)
+        return unreachable;
+    if (m_connection->x->isLost())
+        return QStringLiteral("The connection to the X server was lost, so TALVORN cannot arrange other "
+                              "applications' windows until it starts again.");
+    if (m_connection->supported == XCB_ATOM_NONE)
+        return unreachable;
     const Connection& x = *m_connection;
+    xcb_connection_t* c = x.x->get();
+    // The property reads are round trips that may read events meant for other backends.
+    x.x->drainSoon();
 
-    const auto check = property32(x.connection.get(), x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
+    const auto check = property32(c, x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
     // A window manager that exited leaves the root property naming a window that is gone or no
     // longer names itself.
-    const bool managerRuns =
-        check.size() == 1 && check.front() != XCB_WINDOW_NONE &&
-        property32(x.connection.get(), check.front(), x.supportingWmCheck, XCB_ATOM_WINDOW) == check;
+    const bool managerRuns = check.size() == 1 && check.front() != XCB_WINDOW_NONE &&
+                             property32(c, check.front(), x.supportingWmCheck, XCB_ATOM_WINDOW) == check;
     if (!managerRuns)
         return QStringLiteral("No window manager that follows the EWMH standard is running, ") +
                cannotArrange;
 
-    const auto supported = property32(x.connection.get(), x.root, x.supported, XCB_ATOM_ATOM);
+    const auto supported = property32(c, x.root, x.supported, XCB_ATOM_ATOM);
     const auto lists = [&](xcb_atom_t atom) {
         return std::ranges::find(supported, atom) != supported.end();
     };

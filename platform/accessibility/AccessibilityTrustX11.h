@@ -6,16 +6,18 @@
 
 namespace talvorn::platform {
 
+class XcbEventDispatcher;
+
 // X11 has no per-application permission: other windows can be moved and activated when an EWMH
 // window manager runs that honours _NET_ACTIVE_WINDOW and _NET_MOVERESIZE_WINDOW requests. Trusted
 // means the root's _NET_SUPPORTING_WM_CHECK names a live window that names itself back, and
-// _NET_SUPPORTED lists both atoms. Asked afresh on every call, on a connection of its own, so a window
+// _NET_SUPPORTED lists both atoms. Asked afresh on every call, on the shared X connection, so a window
 // manager started or replaced later is noticed.
 class AccessibilityTrustX11 final : public AccessibilityTrust {
 public:
-    // An empty display name means $DISPLAY. `rootWindow` stands in for the screen's root window when
-    // not zero, so the check can be exercised without touching the real root.
-    explicit AccessibilityTrustX11(const QString& displayName = {}, quint32 rootWindow = 0);
+    // `x` null: no X server answered. `rootWindow` stands in for the screen's root window when not
+    // zero, so the check can be exercised without touching the real root.
+    explicit AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow = 0);
     ~AccessibilityTrustX11() override;
 
     bool isTrusted() const override;

@@ -2,10 +2,10 @@
 
 #include "platform/hotkeys/HotKeyMessages.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
-#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
 #include <X11/keysym.h>
@@ -15,14 +15,16 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <vector>
 
 namespace talvorn::platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHotKeys, "app.talvorn.mac.HotKeys")
 
 // Waits until the server has handled every request sent so far. A flush only hands the ungrab to the
 // socket; another client's grab read by the server before it would still be refused, so whoever
@@ -48,8 +50,8 @@ bool isMainThread() {
 }
 
 PlatformError connectionLost() {
-    return {QStringLiteral("The connection to the X server was lost, so global shortcuts no longer work; "
-                           "restart TALVORN.")};
+    return {QStringLiteral("The connection to the X server was lost, so global shortcuts are not available "
+                           "until TALVORN starts again.")};
 }
 
 quint16 xModifierMask(quint32 modifiers) {
@@ -66,51 +68,63 @@ quint16 xModifierMask(quint32 modifiers) {
 }
 
 struct Registration {
-    xcb_keycode_t keycode = 0;
+    // The key as the record names it; its key code follows the keyboard mapping.
+    xcb_keysym_t keysym = 0;
     quint16 modifierMask = 0;
+    // 0 while the current layout has no key for the keysym.
+    xcb_keycode_t keycode = 0;
     // The lock-state variants actually grabbed, to give back exactly those.
     std::vector<quint16> variants;
     std::function<void()> onPressed;
     std::function<void()> onReleased;
 };
 
+// The values of `from` that are (or are not) in `other`, in the order of `from`.
+std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vector<quint16>& other,
+                              bool inOther) {
+    std::vector<quint16> result;
+    for (const quint16 value : from) {
+        if ((std::ranges::find(other, value) != other.end()) == inOther)
+            result.push_back(value);
+    }
+    return result;
+}
+
 } // namespace
 
 struct HotKeysXcb::State : std::enable_shared_from_this<State> {
-    explicit State(XcbConnection connection)
-        : connection(std::move(connection)) {}
-    ~State() {
-        // The notifier may be the sender that is delivering right now; it must stop watching before
-        // the connection's descriptor closes.
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier.release()->deleteLater();
-        }
-    }
+    explicit State(std::shared_ptr<XcbEventDispatcher> x)
+        : x(std::move(x)) {}
 
-    XcbConnection connection;
+    std::shared_ptr<XcbEventDispatcher> x;
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
     quint16 numLockMask = 0;
-    bool detectableAutoRepeat = false;
     bool lost = false;
-    std::unique_ptr<QSocketNotifier> notifier;
     std::map<quint64, Registration> registrations;
     // Held keys by keycode, so a release is delivered whatever modifiers went up before it.
     std::map<xcb_keycode_t, quint64> held;
     quint64 nextId = 1;
-    std::deque<XcbPointer<xcb_generic_event_t>> pending;
-    bool draining = false;
-    bool drainScheduled = false;
+    bool remapScheduled = false;
+    // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
+    struct Taken {
+        std::vector<quint16> variants;
+        std::optional<quint8> refusal;
+    };
+
+    bool isLost() const { return lost || x->isLost(); }
+    void readMapping();
     void refreshNumLockMask();
-    void enableDetectableAutoRepeat();
+    xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
     std::vector<quint16> lockVariants() const;
-    void readEvents();
-    void drain();
-    void scheduleDrain();
+    Taken grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
+    void ungrabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void handle(const xcb_generic_event_t& event);
+    void scheduleRemap();
+    void remap();
     void release(quint64 id);
-    void markLost();
 };
 
 namespace {
@@ -132,11 +146,20 @@ private:
 
 } // namespace
 
+void HotKeysXcb::State::readMapping() {
+    // xcb_key_symbols caches the core mapping; after an XKB change no core event says which keys moved,
+    // so the whole table is read again.
+    keySymbols.reset(xcb_key_symbols_alloc(x->get()));
+    refreshNumLockMask();
+}
+
 void HotKeysXcb::State::refreshNumLockMask() {
     numLockMask = 0;
+    if (!keySymbols)
+        return;
     const XcbPointer<xcb_keycode_t> numLockCodes(xcb_key_symbols_get_keycode(keySymbols.get(), XK_Num_Lock));
-    const XcbPointer<xcb_get_modifier_mapping_reply_t> mapping(xcb_get_modifier_mapping_reply(
-        connection.get(), xcb_get_modifier_mapping(connection.get()), nullptr));
+    const XcbPointer<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(x->get(), xcb_get_modifier_mapping(x->get()), nullptr));
     if (!numLockCodes || !mapping)
         return;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -156,21 +179,11 @@ void HotKeysXcb::State::refreshNumLockMask() {
     }
 }
 
-void HotKeysXcb::State::enableDetectableAutoRepeat() {
-    xcb_connection_t* c = connection.get();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
-    if (!extension || !extension->present)
-        return;
-    const XcbPointer<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
-        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
-    if (!use || !use->supported)
-        return;
-    const XcbPointer<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
-        c,
-        xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-        nullptr));
-    detectableAutoRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
+xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) const {
+    if (!keySymbols)
+        return 0;
+    const XcbPointer<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(keySymbols.get(), keysym));
+    return keycodes ? keycodes.get()[0] : xcb_keycode_t(0);
 }
 
 std::vector<quint16> HotKeysXcb::State::lockVariants() const {
@@ -182,56 +195,34 @@ std::vector<quint16> HotKeysXcb::State::lockVariants() const {
     return variants;
 }
 
-void HotKeysXcb::State::readEvents() {
-    if (lost)
-        return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get()))
-        pending.emplace_back(event);
-    if (connection.hasError())
-        markLost();
-}
-
-void HotKeysXcb::State::drain() {
-    readEvents();
-    // A callback that runs a nested event loop comes back here; the outer pass delivers what was read.
-    if (draining)
-        return;
-    draining = true;
-    const auto keepAlive = shared_from_this();
-    while (!pending.empty()) {
-        const XcbPointer<xcb_generic_event_t> event = std::move(pending.front());
-        pending.pop_front();
-        const quint8 type = event->response_type & 0x7f;
-        if (type == XCB_KEY_RELEASE && !detectableAutoRepeat) {
-            if (pending.empty())
-                readEvents();
-            // Auto-repeat without XKB's help: a release and a press of the same key at one instant.
-            if (!pending.empty() && (pending.front()->response_type & 0x7f) == XCB_KEY_PRESS) {
-                const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event.get());
-                const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(pending.front().get());
-                if (press->detail == release->detail && press->time == release->time) {
-                    pending.pop_front();
-                    continue;
-                }
-            }
-        }
-        handle(*event);
+HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, quint16 mask,
+                                                         const std::vector<quint16>& variants) {
+    xcb_connection_t* c = x->get();
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const quint16 variant : variants)
+        cookies.push_back(xcb_grab_key_checked(c, 1, x->root(), quint16(mask | variant), keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    Taken taken;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        const XcbPointer<xcb_generic_error_t> error(xcb_request_check(c, cookies[i]));
+        if (!error)
+            taken.variants.push_back(variants[i]);
+        else if (!taken.refusal || error->error_code == badAccess)
+            taken.refusal = error->error_code;
     }
-    draining = false;
+    // The checks are round trips: events that came with their answers wait in xcb's queue.
+    x->drainSoon();
+    return taken;
 }
 
-void HotKeysXcb::State::scheduleDrain() {
-    // Round trips (such as checking a grab) move events into xcb's own queue without the descriptor
-    // becoming readable again, so they are delivered from the event loop instead of waiting.
-    if (drainScheduled || !notifier)
+void HotKeysXcb::State::ungrabVariants(xcb_keycode_t keycode, quint16 mask,
+                                       const std::vector<quint16>& variants) {
+    if (keycode == 0 || variants.empty())
         return;
-    drainScheduled = true;
-    QTimer::singleShot(0, notifier.get(), [weak = weak_from_this()] {
-        if (const auto state = weak.lock()) {
-            state->drainScheduled = false;
-            state->drain();
-        }
-    });
+    for (const quint16 variant : variants)
+        xcb_ungrab_key(x->get(), keycode, x->root(), quint16(mask | variant));
+    waitForServer(x->get());
+    x->drainSoon();
 }
 
 void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
@@ -257,6 +248,16 @@ void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
         const auto heldKey = held.find(release.detail);
         if (heldKey == held.end())
             return;
+        if (!x->hasDetectableAutoRepeat()) {
+            // Auto-repeat without XKB's help: a release and a press of the same key at one instant. The
+            // key stays held, so the press that follows is dropped as a repeat.
+            const xcb_generic_event_t* next = x->peekNextEvent();
+            if (next && (next->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(next);
+                if (press->detail == release.detail && press->time == release.time)
+                    return;
+            }
+        }
         const quint64 id = heldKey->second;
         held.erase(heldKey);
         const auto registration = registrations.find(id);
@@ -267,13 +268,60 @@ void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
         return;
     }
     case XCB_MAPPING_NOTIFY:
-        xcb_refresh_keyboard_mapping(keySymbols.get(),
-                                     const_cast<xcb_mapping_notify_event_t*>(
-                                         reinterpret_cast<const xcb_mapping_notify_event_t*>(&event)));
-        refreshNumLockMask();
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER)
+            scheduleRemap();
         return;
     default:
+        // XKB's new-keyboard and map notifications: a layout was switched or loaded.
+        scheduleRemap();
         return;
+    }
+}
+
+void HotKeysXcb::State::scheduleRemap() {
+    // A mapping tool sends a burst of changes; the keys are grabbed again once, on the last mapping.
+    if (remapScheduled)
+        return;
+    remapScheduled = true;
+    QTimer::singleShot(0, context.get(), [weak = weak_from_this()] {
+        if (const auto state = weak.lock()) {
+            state->remapScheduled = false;
+            state->remap();
+        }
+    });
+}
+
+void HotKeysXcb::State::remap() {
+    if (isLost())
+        return;
+    readMapping();
+    const std::vector<quint16> variants = lockVariants();
+    for (auto& [id, registration] : registrations) {
+        const xcb_keycode_t keycode = keycodeOf(registration.keysym);
+        const bool moved = keycode != registration.keycode;
+        // A key that stayed keeps the variants it still needs, so it is never free in between.
+        const std::vector<quint16> kept =
+            moved ? std::vector<quint16>{} : filtered(registration.variants, variants, true);
+        const std::vector<quint16> missing =
+            keycode == 0 ? std::vector<quint16>{} : filtered(variants, kept, false);
+        const std::vector<quint16> unneeded = filtered(registration.variants, kept, false);
+        if (missing.empty() && unneeded.empty())
+            continue;
+        ungrabVariants(registration.keycode, registration.modifierMask, unneeded);
+        Taken taken;
+        if (!missing.empty())
+            taken = grabVariants(keycode, registration.modifierMask, missing);
+        registration.keycode = keycode;
+        registration.variants = kept;
+        registration.variants.insert(registration.variants.end(), taken.variants.begin(),
+                                     taken.variants.end());
+        if (keycode == 0)
+            qCWarning(lcHotKeys) << "After a keyboard mapping change the key of keysym" << Qt::hex
+                                 << registration.keysym << "is not on the layout; its shortcut waits for it.";
+        else if (taken.refusal)
+            qCWarning(lcHotKeys)
+                << "After a keyboard mapping change the X server refused part of a grab on key code"
+                << keycode << "(error" << *taken.refusal << ").";
     }
 }
 
@@ -281,64 +329,44 @@ void HotKeysXcb::State::release(quint64 id) {
     const auto registration = registrations.find(id);
     if (registration == registrations.end())
         return;
-    if (!lost) {
-        for (const quint16 variant : registration->second.variants)
-            xcb_ungrab_key(connection.get(), registration->second.keycode, connection.root(),
-                           quint16(registration->second.modifierMask | variant));
-        waitForServer(connection.get());
-        // Events read while waiting sit in xcb's queue, where the socket notifier cannot see them.
-        scheduleDrain();
-    }
+    if (!isLost())
+        ungrabVariants(registration->second.keycode, registration->second.modifierMask,
+                       registration->second.variants);
     std::erase_if(held, [id](const auto& entry) { return entry.second == id; });
     registrations.erase(registration);
 }
 
-void HotKeysXcb::State::markLost() {
-    if (lost)
-        return;
-    lost = true;
-    held.clear();
-    if (notifier)
-        notifier->setEnabled(false);
+HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
+    : m_state(std::make_shared<State>(std::move(x))) {
+    Q_ASSERT(isMainThread());
+    State& state = *m_state;
+    state.readMapping();
+    const std::weak_ptr<State> weak = m_state;
+    state.subscription = state.x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS),
+                    XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE),
+                    XcbEventDispatcher::Filter::core(XCB_MAPPING_NOTIFY),
+                    XcbEventDispatcher::Filter::xkb(XCB_XKB_NEW_KEYBOARD_NOTIFY),
+                    XcbEventDispatcher::Filter::xkb(XCB_XKB_MAP_NOTIFY)},
+        .onEvent =
+            [weak](const xcb_generic_event_t& event) {
+                if (const auto alive = weak.lock())
+                    alive->handle(event);
+            },
+        .onConnectionLost =
+            [weak] {
+                if (const auto alive = weak.lock()) {
+                    alive->lost = true;
+                    alive->held.clear();
+                }
+            },
+    });
 }
-
-HotKeysXcb::HotKeysXcb(std::shared_ptr<State> state)
-    : m_state(std::move(state)) {}
 
 HotKeysXcb::~HotKeysXcb() = default;
 
-std::expected<std::unique_ptr<HotKeysXcb>, PlatformError> HotKeysXcb::connect(const QString& displayName) {
-    Q_ASSERT(isMainThread());
-    auto connection = XcbConnection::open(displayName);
-    if (!connection && connection.error() == XcbConnection::Failure::noScreen)
-        return std::unexpected(PlatformError{
-            QStringLiteral("The X server offers no screen, so global shortcuts are not available.")});
-    if (!connection)
-        return std::unexpected(PlatformError{
-            QStringLiteral(
-                "TALVORN could not connect to the X server%1, so global shortcuts are not available.")
-                .arg(displayName.isEmpty() ? QString() : QStringLiteral(" on display %1").arg(displayName))});
-    auto state = std::make_shared<State>(*std::move(connection));
-    state->keySymbols.reset(xcb_key_symbols_alloc(state->connection.get()));
-    if (!state->keySymbols)
-        return std::unexpected(PlatformError{
-            QStringLiteral("TALVORN could not read the keyboard mapping of the X server, so global shortcuts "
-                           "are not available.")});
-    state->refreshNumLockMask();
-    state->enableDetectableAutoRepeat();
-
-    state->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(state->connection.get()),
-                                                        QSocketNotifier::Read);
-    QObject::connect(state->notifier.get(), &QSocketNotifier::activated, state->notifier.get(),
-                     [weak = std::weak_ptr<State>(state)] {
-                         if (const auto alive = weak.lock())
-                             alive->drain();
-                     });
-    return std::unique_ptr<HotKeysXcb>(new HotKeysXcb(std::move(state)));
-}
-
-bool HotKeysXcb::hasDetectableAutoRepeat() const {
-    return m_state->detectableAutoRepeat;
+bool HotKeysXcb::isSupported() const {
+    return !m_state->isLost();
 }
 
 std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKeyCombination combination,
@@ -346,7 +374,7 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
                                                                            std::function<void()> onReleased) {
     Q_ASSERT(isMainThread());
     State& state = *m_state;
-    if (state.lost)
+    if (state.isLost())
         return std::unexpected(connectionLost());
     if (combination.modifiers & ~quint32(15))
         return std::unexpected(HotKeyMessages::unknownModifiers(combination));
@@ -354,58 +382,36 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
     if (!key)
         return std::unexpected(HotKeyMessages::unknownKey(combination));
 
-    const XcbPointer<xcb_keycode_t> keycodes(
-        xcb_key_symbols_get_keycode(state.keySymbols.get(), key->keysym));
-    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL) {
+    const xcb_keycode_t keycode = state.keycodeOf(key->keysym);
+    if (keycode == 0) {
         return std::unexpected(PlatformError{
             QStringLiteral(
                 "The key %1 is not on the current keyboard layout, so %2 cannot be a global shortcut; "
                 "choose another key.")
                 .arg(QString::fromLatin1(key->name), HotKeyMessages::combinationText(combination))});
     }
-    const xcb_keycode_t keycode = keycodes.get()[0];
     const quint16 mask = xModifierMask(combination.modifiers);
     for (const auto& [id, registration] : state.registrations) {
         if (registration.keycode == keycode && registration.modifierMask == mask)
             return std::unexpected(HotKeyMessages::takenInThisApplication(combination));
     }
 
-    xcb_connection_t* c = state.connection.get();
-    const std::vector<quint16> variants = state.lockVariants();
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const quint16 variant : variants)
-        cookies.push_back(xcb_grab_key_checked(c, 1, state.connection.root(), quint16(mask | variant),
-                                               keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    std::vector<quint16> taken;
-    std::optional<quint8> refusal;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        const XcbPointer<xcb_generic_error_t> error(xcb_request_check(c, cookies[i]));
-        if (!error)
-            taken.push_back(variants[i]);
-        else if (!refusal || error->error_code == badAccess)
-            refusal = error->error_code;
-    }
-    state.scheduleDrain();
-    if (state.connection.hasError()) {
-        state.markLost();
+    State::Taken taken = state.grabVariants(keycode, mask, state.lockVariants());
+    if (state.isLost())
         return std::unexpected(connectionLost());
-    }
-    if (refusal) {
-        for (const quint16 variant : taken)
-            xcb_ungrab_key(c, keycode, state.connection.root(), quint16(mask | variant));
-        waitForServer(c);
-        state.scheduleDrain();
-        if (*refusal == badAccess)
+    if (taken.refusal) {
+        state.ungrabVariants(keycode, mask, taken.variants);
+        if (*taken.refusal == badAccess)
             return std::unexpected(HotKeyMessages::takenByAnotherApplication(combination));
         return std::unexpected(PlatformError{
             QStringLiteral("The X server refused the global shortcut %1 (error %2); choose another shortcut.")
                 .arg(HotKeyMessages::combinationText(combination))
-                .arg(*refusal)});
+                .arg(*taken.refusal)});
     }
 
     const quint64 id = state.nextId++;
-    state.registrations.emplace(
-        id, Registration{keycode, mask, std::move(taken), std::move(onPressed), std::move(onReleased)});
+    state.registrations.emplace(id, Registration{key->keysym, mask, keycode, std::move(taken.variants),
+                                                 std::move(onPressed), std::move(onReleased)});
     return std::make_unique<HotKeyGrabXcb>(m_state, id);
 }
 

@@ -2,37 +2,36 @@
 
 #include "platform/hotkeys/HotKeys.h"
 
-#include <QString>
 #include <expected>
 #include <memory>
 
 namespace talvorn::platform {
 
-// Hot keys as passive key grabs on the X root window, over an xcb connection of our own whose events
-// are read on the main thread. command is Super (Mod4), option Alt (Mod1), control Control, shift
+class XcbEventDispatcher;
+
+// Hot keys as passive key grabs on the X root window, on the shared X connection, whose events are
+// delivered on the main thread. command is Super (Mod4), option Alt (Mod1), control Control, shift
 // Shift; every grab also covers the CapsLock and NumLock states. A combination another X client holds
 // comes back BadAccess and is a conflict; the X server does not refuse the same client twice, so a
 // combination this process holds already is refused here.
+//
+// A grab follows its key: after a keyboard mapping or layout change every held grab is taken again on
+// the key codes and lock variants of the new mapping. After the connection is lost nothing is
+// supported any more and every grab fails saying so.
 class HotKeysXcb final : public HotKeys {
 public:
-    // Connects to `displayName` (empty: $DISPLAY). Main thread only, after QCoreApplication exists.
-    static std::expected<std::unique_ptr<HotKeysXcb>, PlatformError> connect(const QString& displayName = {});
+    // Main thread only, after QCoreApplication exists.
+    explicit HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x);
     ~HotKeysXcb() override;
 
-    bool isSupported() const override { return true; }
+    bool isSupported() const override;
     std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> grab(HotKeyCombination combination,
                                                                    std::function<void()> onPressed,
                                                                    std::function<void()> onReleased) override;
 
-    // Whether the X server suppresses the release/press pairs of a held key (XKB detectable
-    // auto-repeat); without it such pairs are recognised by their equal timestamps and dropped.
-    bool hasDetectableAutoRepeat() const;
-
     struct State;
 
 private:
-    explicit HotKeysXcb(std::shared_ptr<State> state);
-
     // Shared with the grabs, which may outlive this object.
     std::shared_ptr<State> m_state;
 };

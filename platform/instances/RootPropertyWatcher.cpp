@@ -1,38 +1,24 @@
 #include "platform/instances/RootPropertyWatcher.h"
 
-#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbEventDispatcher.h"
 
-#include <QPointer>
-#include <QSocketNotifier>
+#include <QObject>
 #include <QTimer>
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace talvorn::platform {
 
 struct RootPropertyWatcher::State {
-    explicit State(XcbConnection connection)
-        : connection(std::move(connection)) {}
-
-    XcbConnection connection;
     std::vector<xcb_atom_t> atoms;
     std::function<void()> onChanged;
-    std::unique_ptr<QSocketNotifier> notifier;
     // Guards the merged delivery: the queued call finds the watcher gone after destruction.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     bool deliveryPending = false;
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
 
-    void drain() {
-        bool changed = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection.get())) {
-            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-                for (xcb_atom_t atom : atoms)
-                    changed = changed || notify->atom == atom;
-            }
-            std::free(event);
-        }
-        if (!changed || deliveryPending)
+    void noteChange(const xcb_property_notify_event_t& notify) {
+        if (deliveryPending || std::ranges::find(atoms, notify.atom) == atoms.end())
             return;
         deliveryPending = true;
         QTimer::singleShot(0, context.get(), [this] {
@@ -43,33 +29,26 @@ struct RootPropertyWatcher::State {
     }
 };
 
-std::unique_ptr<RootPropertyWatcher> RootPropertyWatcher::start(const QString& displayName,
-                                                                const QByteArrayList& properties,
-                                                                std::function<void()> onChanged) {
-    auto connection = XcbConnection::open(displayName);
-    if (!connection)
-        return nullptr;
-    auto state = std::make_unique<State>(*std::move(connection));
-
+RootPropertyWatcher::RootPropertyWatcher(std::shared_ptr<XcbEventDispatcher> x,
+                                         const QByteArrayList& properties, std::function<void()> onChanged)
+    : m_state(std::make_unique<State>()) {
+    m_state->onChanged = std::move(onChanged);
+    if (!x || x->isLost())
+        return;
     for (const QByteArray& property : properties) {
-        if (const xcb_atom_t atom = state->connection.internAtom(property.constData()); atom != XCB_ATOM_NONE)
-            state->atoms.push_back(atom);
+        if (const xcb_atom_t atom = x->connection().internAtom(property.constData()); atom != XCB_ATOM_NONE)
+            m_state->atoms.push_back(atom);
     }
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(state->connection.get(), state->connection.root(), XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(state->connection.get());
-
-    state->onChanged = std::move(onChanged);
-    state->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(state->connection.get()),
-                                                        QSocketNotifier::Read);
-    State* raw = state.get();
-    QObject::connect(state->notifier.get(), &QSocketNotifier::activated, state->context.get(),
-                     [raw] { raw->drain(); });
-    return std::unique_ptr<RootPropertyWatcher>(new RootPropertyWatcher(std::move(state)));
+    State* state = m_state.get();
+    m_state->subscription = x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::propertyChange(x->root())},
+        .onEvent =
+            [state](const xcb_generic_event_t& event) {
+                state->noteChange(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+            },
+        .onConnectionLost = {},
+    });
 }
-
-RootPropertyWatcher::RootPropertyWatcher(std::unique_ptr<State> state)
-    : m_state(std::move(state)) {}
 
 RootPropertyWatcher::~RootPropertyWatcher() = default;
 

@@ -1,6 +1,6 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
-#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,16 +36,19 @@ std::optional<quint32> cardinalProperty(xcb_connection_t* connection, xcb_window
 } // namespace
 
 struct RunningApplicationsProc::XConnection {
-    XcbConnection connection;
-    xcb_atom_t activeWindow;
-    xcb_atom_t windowPid;
+    std::shared_ptr<XcbEventDispatcher> x;
+    // Asked for again while none: atoms that do not exist yet mean no window manager has published an
+    // active window so far.
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t windowPid = XCB_ATOM_NONE;
 };
 
-RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot, QString xDisplay)
+RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
+                                                 std::shared_ptr<XcbEventDispatcher> x)
     : m_table(std::move(procRoot))
     , m_runtimeFolder(runtimeFolder)
-    , m_xDisplay(std::move(xDisplay))
-    , m_channel(std::move(runtimeFolder)) {}
+    , m_channel(std::move(runtimeFolder))
+    , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {}
 
 RunningApplicationsProc::~RunningApplicationsProc() = default;
 
@@ -124,32 +127,25 @@ QList<RunningApplication> RunningApplicationsProc::all() const {
 }
 
 std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
-    std::optional<qint64> pid;
-    {
-        const std::lock_guard lock(m_xMutex);
-        if (m_x && m_x->connection.hasError())
-            m_x.reset();
-        if (!m_x) {
-            auto connection = XcbConnection::open(m_xDisplay);
-            if (!connection)
-                return std::nullopt;
-            const xcb_atom_t activeWindow = connection->existingAtom("_NET_ACTIVE_WINDOW");
-            const xcb_atom_t windowPid = connection->existingAtom("_NET_WM_PID");
-            m_x = std::make_unique<XConnection>(*std::move(connection), activeWindow, windowPid);
-        }
-        // Atoms that do not exist yet mean no window manager has published an active window.
-        if (m_x->activeWindow == XCB_ATOM_NONE || m_x->windowPid == XCB_ATOM_NONE)
-            return std::nullopt;
-        xcb_connection_t* c = m_x->connection.get();
-        const auto window = cardinalProperty(c, m_x->connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
-        if (!window || *window == XCB_WINDOW_NONE)
-            return std::nullopt;
-        const auto owner = cardinalProperty(c, *window, m_x->windowPid, XCB_ATOM_CARDINAL);
-        if (!owner || *owner == 0)
-            return std::nullopt;
-        pid = *owner;
-    }
-    const auto process = m_table.read(*pid);
+    if (!m_x || m_x->x->isLost())
+        return std::nullopt;
+    const XcbConnection& connection = m_x->x->connection();
+    if (m_x->activeWindow == XCB_ATOM_NONE)
+        m_x->activeWindow = connection.existingAtom("_NET_ACTIVE_WINDOW");
+    if (m_x->windowPid == XCB_ATOM_NONE)
+        m_x->windowPid = connection.existingAtom("_NET_WM_PID");
+    if (m_x->activeWindow == XCB_ATOM_NONE || m_x->windowPid == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_connection_t* c = connection.get();
+    const auto window = cardinalProperty(c, connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
+    const auto owner = window && *window != XCB_WINDOW_NONE
+                           ? cardinalProperty(c, *window, m_x->windowPid, XCB_ATOM_CARDINAL)
+                           : std::nullopt;
+    // The reads are round trips that may read events meant for other backends.
+    m_x->x->drainSoon();
+    if (!owner || *owner == 0)
+        return std::nullopt;
+    const auto process = m_table.read(qint64(*owner));
     if (!process || process->isTerminated())
         return std::nullopt;
     return describe(*process, self());
@@ -176,9 +172,9 @@ RunningApplicationsProc::listenForActivation(std::function<void(const QStringLis
 
 void RunningApplicationsProc::setOnApplicationsChanged(std::function<void()> handler) {
     m_watcher.reset();
-    if (handler)
-        m_watcher = RootPropertyWatcher::start(m_xDisplay, {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST"},
-                                               std::move(handler));
+    if (handler && m_x)
+        m_watcher = std::make_unique<RootPropertyWatcher>(
+            m_x->x, QByteArrayList{"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST"}, std::move(handler));
 }
 
 } // namespace talvorn::platform

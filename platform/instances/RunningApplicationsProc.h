@@ -7,9 +7,10 @@
 
 #include <QString>
 #include <memory>
-#include <mutex>
 
 namespace talvorn::platform {
+
+class XcbEventDispatcher;
 
 // The running applications as /proc shows them.
 //
@@ -26,24 +27,24 @@ namespace talvorn::platform {
 class RunningApplicationsProc final : public RunningApplications {
 public:
     // `runtimeFolder`: the user's private runtime folder (Paths::runtime), where the activation socket
-    // lives. `procRoot`: the proc file system to read. `xDisplay`: the X display asked for the active
-    // window (empty: $DISPLAY).
+    // lives. `procRoot`: the proc file system to read. `x`: the shared X connection asked for the
+    // active window and watched for changes; null where the session has none TALVORN may watch.
     explicit RunningApplicationsProc(QString runtimeFolder, QString procRoot = QStringLiteral("/proc"),
-                                     QString xDisplay = {});
+                                     std::shared_ptr<XcbEventDispatcher> x = {});
     ~RunningApplicationsProc() override;
 
     RunningApplication current() const override;
     QList<RunningApplication> copiesOfThisApplication() const override;
     QList<RunningApplication> all() const override;
-    // The owner (_NET_WM_PID) of the window in _NET_ACTIVE_WINDOW, asked over an X connection of its
-    // own; nothing without an X server, an active window or its owner's process id.
+    // The owner (_NET_WM_PID) of the window in _NET_ACTIVE_WINDOW, asked on the shared X connection;
+    // nothing without a (live) X connection, an active window or its owner's process id. Main thread.
     std::optional<RunningApplication> frontmost() const override;
 
     std::expected<void, PlatformError> activate(const RunningApplication& copy,
                                                 const QStringList& files) override;
     std::expected<void, PlatformError>
     listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
-    // Follows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST on the root window; without an X server no
+    // Follows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST on the root window; without an X connection no
     // change is ever reported.
     void setOnApplicationsChanged(std::function<void()> handler) override;
 
@@ -61,10 +62,9 @@ private:
 
     ProcProcessTable m_table;
     QString m_runtimeFolder;
-    QString m_xDisplay;
     ActivationChannel m_channel;
-    mutable std::mutex m_xMutex;
-    mutable std::unique_ptr<XConnection> m_x;
+    // Null without an X connection.
+    std::unique_ptr<XConnection> m_x;
     std::unique_ptr<RootPropertyWatcher> m_watcher;
 };
 

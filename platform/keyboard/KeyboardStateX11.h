@@ -2,26 +2,24 @@
 
 #include "platform/keyboard/KeyboardState.h"
 
-#include <QString>
 #include <memory>
 
 namespace talvorn::platform {
 
-class XcbConnection;
+class XcbEventDispatcher;
 
-// Asks the X server, on a connection of its own, for the modifier state of the core keyboard.
+// Asks the X server, on the shared X connection, for the modifier state of the core keyboard.
 class KeyboardStateX11 final : public KeyboardState {
 public:
-    // An empty display name means $DISPLAY. A server that cannot be reached makes every answer false.
-    explicit KeyboardStateX11(const QString& displayName = {});
+    // Without a connection (null), or once it is lost, every answer is false.
+    explicit KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x);
     ~KeyboardStateX11() override;
 
     bool isConnected() const;
     bool isShiftHeld() const override;
 
 private:
-    // Null when no X server answered.
-    std::unique_ptr<XcbConnection> m_connection;
+    std::shared_ptr<XcbEventDispatcher> m_x;
 };
 
 } // namespace talvorn::platform

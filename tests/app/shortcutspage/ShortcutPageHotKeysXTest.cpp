@@ -4,6 +4,7 @@
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeRunningApplications.h"
@@ -84,8 +85,8 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     const QString display = *xDisplay();
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed; it plays the user's keys.");
-    auto hotKeys = platform::HotKeysXcb::connect(display);
-    ASSERT_OK(hotKeys);
+    auto x = platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
 
     auto defaults = std::make_shared<platform::FakeDefaults>();
     defaults->setValue(QStringLiteral("talvorn.enabledModules"),
@@ -95,7 +96,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     store.saveWindowShortcuts({});
     platform::Platform platform;
     platform.defaults = defaults;
-    platform.hotKeys = std::move(*hotKeys);
+    platform.hotKeys = std::make_unique<platform::HotKeysXcb>(*x);
     platform.runningApplications = std::make_unique<platform::FakeRunningApplications>();
     platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>(true);
     auto service = std::make_unique<GlobalHotKeyService>(*platform.hotKeys);

@@ -2,6 +2,7 @@
 
 #include "platform/accessibility/AccessibilityTrustUnsupported.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -79,7 +80,9 @@ TEST(AccessibilityTrustX11Test, trustFollowsTheWindowManagersAnnouncements) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *talvorn::testing::xDisplay();
     StandInRoot x(display);
-    AccessibilityTrustX11 trust(display, x.root);
+    auto connection = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(connection.has_value());
+    AccessibilityTrustX11 trust(*connection, x.root);
 
     EXPECT_FALSE(trust.isTrusted());
     EXPECT_EQ(trust.unsupportedReason(), noManager);
@@ -142,12 +145,14 @@ TEST(AccessibilityTrustX11Test, openboxOnTheRealRootIsTrusted) {
     const QString display = *talvorn::testing::xDisplay();
     if (windowManagerName(display) != QLatin1String("Openbox"))
         TALVORN_SKIP_UNLESS_REQUIRED("Openbox is not the running window manager; `make test` starts it.");
-    AccessibilityTrustX11 trust(display);
+    auto connection = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(connection.has_value());
+    AccessibilityTrustX11 trust(*connection);
     EXPECT_TRUE(trust.isTrusted()) << trust.unsupportedReason().toStdString();
 }
 
-TEST(AccessibilityTrustX11Test, withoutAServerThereIsNoTrustAndASentenceWhy) {
-    AccessibilityTrustX11 trust(QStringLiteral(":4095"));
+TEST(AccessibilityTrustX11Test, withoutAConnectionThereIsNoTrustAndASentenceWhy) {
+    AccessibilityTrustX11 trust(nullptr);
     EXPECT_FALSE(trust.isTrusted());
     EXPECT_EQ(trust.unsupportedReason(),
               QStringLiteral(

@@ -1,11 +1,13 @@
 #include "platform/hotkeys/HotKeysXcb.h"
 
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -52,11 +54,26 @@ public:
         xcb_ungrab_key(m_connection, keycode(keysym), m_root, modifiers);
         sync();
     }
-    void key(xcb_keysym_t keysym, bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym),
-                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    void key(xcb_keysym_t keysym, bool press) { rawKey(keycode(keysym), press); }
+    void rawKey(xcb_keycode_t keycode, bool press) {
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
         sync();
     }
+    // The X error code of grabbing a key code, 0 when taken (and then given back at once).
+    int probe(xcb_keycode_t keycode, quint16 modifiers) {
+        xcb_generic_error_t* error =
+            xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode,
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const int code = error ? error->error_code : 0;
+        std::free(error);
+        if (code == 0) {
+            xcb_ungrab_key(m_connection, keycode, m_root, modifiers);
+            sync();
+        }
+        return code;
+    }
+    xcb_connection_t* connection() const { return m_connection; }
     void sync() {
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
@@ -78,10 +95,105 @@ template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 
 }
 
 std::unique_ptr<HotKeysXcb> connectHotKeys() {
-    auto hotKeys = HotKeysXcb::connect(*talvorn::testing::xDisplay());
-    EXPECT_OK(hotKeys);
-    return hotKeys ? std::move(*hotKeys) : nullptr;
+    auto x = talvorn::platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    EXPECT_TRUE(x.has_value());
+    return x ? std::make_unique<HotKeysXcb>(*x) : nullptr;
 }
+
+// Changes the server's keyboard mapping for as long as it lives, reading the mapping afresh each time
+// (xcb_key_symbols would answer from its cache).
+class MappingChange {
+public:
+    explicit MappingChange(xcb_connection_t* connection)
+        : m_connection(connection) {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        m_first = setup->min_keycode;
+        m_count = quint8(setup->max_keycode - setup->min_keycode + 1);
+        m_original = read();
+        std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> modifiers(
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr),
+            &std::free);
+        m_perModifier = modifiers->keycodes_per_modifier;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+        m_originalModifiers.assign(codes, codes + 8 * m_perModifier);
+    }
+    ~MappingChange() {
+        if (m_movedTo != 0) {
+            setRow(m_movedTo, std::vector<xcb_keysym_t>(m_perKeycode, XCB_NO_SYMBOL));
+            setRow(m_movedFrom, row(m_original, m_movedFrom));
+        }
+        if (m_modifiersChanged)
+            setModifiers(m_originalModifiers);
+    }
+
+    // Moves `keysym` from its key to a key code that has no symbols; answers {from, to}, {0, 0} when the
+    // keyboard has no free key code.
+    std::pair<xcb_keycode_t, xcb_keycode_t> move(xcb_keysym_t keysym) {
+        for (int i = 0; i < m_count; ++i) {
+            const auto keycode = xcb_keycode_t(m_first + i);
+            const std::vector<xcb_keysym_t> symbols = row(m_original, keycode);
+            if (m_movedFrom == 0 && std::ranges::find(symbols, keysym) != symbols.end())
+                m_movedFrom = keycode;
+            if (m_movedTo == 0 &&
+                std::ranges::all_of(symbols, [](xcb_keysym_t s) { return s == XCB_NO_SYMBOL; }))
+                m_movedTo = keycode;
+        }
+        if (m_movedFrom == 0 || m_movedTo == 0)
+            return {0, 0};
+        setRow(m_movedTo, row(m_original, m_movedFrom));
+        setRow(m_movedFrom, std::vector<xcb_keysym_t>(m_perKeycode, XCB_NO_SYMBOL));
+        return {m_movedFrom, m_movedTo};
+    }
+
+    // Moves the keys of modifier row `from` (0 Shift … 7 Mod5) to the empty row `to`.
+    bool moveModifier(int from, int to) {
+        std::vector<xcb_keycode_t> changed = m_originalModifiers;
+        for (int i = 0; i < m_perModifier; ++i) {
+            if (changed[to * m_perModifier + i] != 0)
+                return false;
+            std::swap(changed[from * m_perModifier + i], changed[to * m_perModifier + i]);
+        }
+        m_modifiersChanged = setModifiers(changed);
+        return m_modifiersChanged;
+    }
+
+private:
+    std::vector<xcb_keysym_t> read() {
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+            xcb_get_keyboard_mapping_reply(m_connection,
+                                           xcb_get_keyboard_mapping(m_connection, m_first, m_count), nullptr),
+            &std::free);
+        m_perKeycode = reply->keysyms_per_keycode;
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply.get());
+        return {symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(reply.get())};
+    }
+    std::vector<xcb_keysym_t> row(const std::vector<xcb_keysym_t>& all, xcb_keycode_t keycode) const {
+        const auto begin = all.begin() + (keycode - m_first) * m_perKeycode;
+        return {begin, begin + m_perKeycode};
+    }
+    void setRow(xcb_keycode_t keycode, const std::vector<xcb_keysym_t>& symbols) {
+        xcb_change_keyboard_mapping(m_connection, 1, keycode, m_perKeycode, symbols.data());
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    bool setModifiers(const std::vector<xcb_keycode_t>& codes) {
+        std::unique_ptr<xcb_set_modifier_mapping_reply_t, decltype(&std::free)> reply(
+            xcb_set_modifier_mapping_reply(
+                m_connection, xcb_set_modifier_mapping(m_connection, m_perModifier, codes.data()), nullptr),
+            &std::free);
+        return reply && reply->status == XCB_MAPPING_STATUS_SUCCESS;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_keycode_t m_first = 0;
+    quint8 m_count = 0;
+    quint8 m_perKeycode = 0;
+    int m_perModifier = 0;
+    std::vector<xcb_keysym_t> m_original;
+    std::vector<xcb_keycode_t> m_originalModifiers;
+    xcb_keycode_t m_movedFrom = 0;
+    xcb_keycode_t m_movedTo = 0;
+    bool m_modifiersChanged = false;
+};
 
 } // namespace
 
@@ -188,9 +300,57 @@ TEST(HotKeysXcbTest, APressAndItsReleaseReachTheCallbacksOnTheMainThreadOnce) {
     EXPECT_TRUE(onMainThread);
 }
 
-TEST(HotKeysXcbTest, ConnectingWhereNoXServerAnswersIsAnError) {
-    const auto hotKeys = HotKeysXcb::connect(QStringLiteral(":64999"));
-    ASSERT_FALSE(hotKeys.has_value());
-    EXPECT_TRUE(hotKeys.error().message.contains(
-        QStringLiteral("could not connect to the X server on display :64999")));
+// The server's keyboard mapping changes under held grabs (xmodmap, a layout switch): each grab must follow
+// its key to the new key code and its lock variants to the new Num Lock bit.
+TEST(HotKeysXcbTest, AGrabFollowsItsKeyToTheKeyCodeOfANewMapping) {
+    TALVORN_REQUIRE_X_SERVER();
+    OtherClient user;
+    MappingChange mapping(user.connection());
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    int pressed = 0;
+    int released = 0;
+    auto grab = hotKeys->grab(
+        {100 /* F8 */, allFour}, [&] { ++pressed; }, [&] { ++released; });
+    ASSERT_OK(grab);
+
+    const auto [from, to] = mapping.move(XK_F8);
+    ASSERT_NE(to, 0) << "the keyboard has no free key code to move F8 to";
+    const xcb_keysym_t modifiers[] = {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L};
+    // The grab is taken again once the notification has been read; until then the key goes elsewhere.
+    for (int attempt = 0; attempt < 20 && pressed == 0; ++attempt) {
+        for (const xcb_keysym_t modifier : modifiers)
+            user.key(modifier, true);
+        user.rawKey(to, true);
+        user.rawKey(to, false);
+        for (const xcb_keysym_t modifier : modifiers)
+            user.key(modifier, false);
+        pumpUntil([&] { return released > 0; }, 150);
+    }
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(user.probe(to, allFourMask | XCB_MOD_MASK_2), badAccess) << "the Num Lock variant moved along";
+    EXPECT_EQ(user.probe(from, allFourMask), 0) << "the old key code is given back";
+    EXPECT_EQ(user.probe(from, allFourMask | XCB_MOD_MASK_LOCK), 0);
+}
+
+TEST(HotKeysXcbTest, WhenNumLockMovesToAnotherModifierTheGrabsCoverItsNewBit) {
+    TALVORN_REQUIRE_X_SERVER();
+    OtherClient user;
+    MappingChange mapping(user.connection());
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    auto grab = hotKeys->grab(
+        {97 /* F6 */, allFour}, [] {}, [] {});
+    ASSERT_OK(grab);
+    const xcb_keycode_t f6 = user.keycode(XK_F6);
+    ASSERT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_3), 0);
+
+    // Mod2 (row 4) holds Num Lock on this server; Mod3 (row 5) is empty.
+    ASSERT_TRUE(mapping.moveModifier(4, 5)) << "the server refused the new modifier mapping";
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_3), badAccess);
+    EXPECT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_3 | XCB_MOD_MASK_LOCK), badAccess);
+    EXPECT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_2), 0) << "the old Num Lock variant is given back";
+    EXPECT_EQ(user.probe(f6, allFourMask), badAccess) << "the plain variant was never let go";
 }

@@ -1,5 +1,6 @@
 #include "platform/instances/RootPropertyWatcher.h"
 
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,12 @@ TEST(RootPropertyWatcherTest, ReportsChangesOfWatchedPropertiesAndIgnoresOthers)
 {
     TALVORN_REQUIRE_X_SERVER();
     int calls = 0;
-    auto watcher = RootPropertyWatcher::start({}, {"TALVORN_TEST_WATCHED"}, [&calls] { ++calls; });
-    ASSERT_NE(watcher, nullptr);
+    auto x = XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    auto watcher = std::make_unique<RootPropertyWatcher>(*x, QByteArrayList{"TALVORN_TEST_WATCHED"},
+                                                         [&calls] { ++calls; });
 
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* other = xcb_connect(talvorn::testing::xDisplay()->toLocal8Bit().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(other), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     const xcb_atom_t watched = atom(other, "TALVORN_TEST_WATCHED");

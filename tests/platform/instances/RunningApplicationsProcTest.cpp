@@ -1,5 +1,6 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -104,9 +105,9 @@ TEST(RunningApplicationsProcTest, CurrentOnTheRealProcIsThisProcess) {
         EXPECT_NE(copy.pid, current.pid);
 }
 
-TEST(RunningApplicationsProcTest, FrontmostIsNothingWithoutAnXServer) {
-    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
-                                               QStringLiteral(":64999"));
+TEST(RunningApplicationsProcTest, FrontmostIsNothingWithoutAnXConnection) {
+    RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                         nullptr);
     EXPECT_FALSE(applications.frontmost().has_value());
 }
 
@@ -133,8 +134,10 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
 
     xcb_get_property_reply_t* previous = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    auto x = talvorn::platform::XcbEventDispatcher::open(QString::fromLocal8Bit(display));
+    ASSERT_TRUE(x.has_value());
     const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
-                                               QString::fromLocal8Bit(display));
+                                               *x);
     // The window manager rewrites the property whenever the focus moves (other tests share the
     // server), so a few tries are allowed.
     std::optional<RunningApplication> frontmost;

@@ -2,6 +2,7 @@
 
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/testing/FakeKeyboardState.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -58,7 +59,9 @@ private:
 TEST(KeyboardStateX11Test, seesShiftHeldOnTheServer) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *talvorn::testing::xDisplay();
-    KeyboardStateX11 keyboard(display);
+    auto x = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
+    KeyboardStateX11 keyboard(*x);
     ASSERT_TRUE(keyboard.isConnected());
     EXPECT_FALSE(keyboard.isShiftHeld());
 
@@ -69,8 +72,8 @@ TEST(KeyboardStateX11Test, seesShiftHeldOnTheServer) {
     EXPECT_FALSE(keyboard.isShiftHeld());
 }
 
-TEST(KeyboardStateX11Test, anUnreachableServerMeansNotHeld) {
-    KeyboardStateX11 keyboard(QStringLiteral(":4095"));
+TEST(KeyboardStateX11Test, noConnectionMeansNotHeld) {
+    KeyboardStateX11 keyboard(nullptr);
     EXPECT_FALSE(keyboard.isConnected());
     EXPECT_FALSE(keyboard.isShiftHeld());
     EXPECT_FALSE(KeyboardStateUnsupported().isShiftHeld());
