@@ -1,5 +1,9 @@
 #include "platform/Platform.h"
 
+#include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/apps/ProcApplicationReader.h"
+#include "platform/apps/WindowPropertyReaderXcb.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/AccessibilityTrustUnsupported.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
@@ -68,6 +72,13 @@ Platform Platform::probe(const Paths& paths)
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>();
         platform.hotKeys = std::make_unique<HotKeysUnsupported>();
     }
+
+    std::shared_ptr<const WindowPropertyReader> windows;
+    if (platform.x11)
+        windows = std::make_shared<WindowPropertyReaderXcb>(platform.x11->get());
+    platform.applicationIdentity = std::make_unique<ApplicationIdentityLinux>(
+        std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
+        ProcApplicationReader(), std::move(windows));
     return platform;
 }
 

@@ -15,6 +15,7 @@ class AccessibilityTrust;
 class Notifications;
 class Appearance;
 class XcbEventDispatcher;
+class ApplicationIdentity;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -38,6 +39,8 @@ struct Platform {
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;
+    // After x11: its window reader makes requests on that connection, so it must go first.
+    std::unique_ptr<ApplicationIdentity> applicationIdentity;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run
