@@ -1,4 +1,4 @@
-// Start-up cost: reading the defaults file, building the settings store and the application model
+// Start-up cost: opening the settings database, building the settings store and the application model
 // from a populated domain, as the launch does before any window shows.
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
