@@ -2,9 +2,8 @@
 // switch beside a large record, saving the launch counter.
 #include "platform/defaults/DefaultsSqlite.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -15,23 +14,33 @@ const QString launchCounterKey = QStringLiteral("talvorn.unfinishedLaunches.v1")
 
 // 300 keys of about 4 MiB in all: one 2 MiB record, 99 records of 21 KiB, and 200 small values of
 // every other kind, as a domain that has grown over years of use.
-QString fullDatabaseFolder()
-{
+QString fullDatabaseFolder() {
     static QTemporaryDir folder;
     static const bool written = [] {
         DefaultsSqlite defaults(folder.path());
         QVariantMap domain;
         domain.insert(QStringLiteral("talvorn.large.record.v1"), QByteArray(2 * 1024 * 1024, 'r'));
         for (int i = 0; i < 99; ++i)
-            domain.insert(QStringLiteral("talvorn.record.%1.v1").arg(i), QByteArray(21 * 1024, char('a' + i % 26)));
+            domain.insert(QStringLiteral("talvorn.record.%1.v1").arg(i),
+                          QByteArray(21 * 1024, char('a' + i % 26)));
         for (int i = 0; i < 200; ++i) {
             const QString key = QStringLiteral("talvorn.small.%1").arg(i);
             switch (i % 5) {
-            case 0: domain.insert(key, i % 2 == 0); break;
-            case 1: domain.insert(key, qint64(i)); break;
-            case 2: domain.insert(key, QStringLiteral("value %1").arg(i)); break;
-            case 3: domain.insert(key, QVariantList{qint64(i), QStringLiteral("x"), 0.5}); break;
-            default: domain.insert(key, QVariantMap{{QStringLiteral("n"), qint64(i)}}); break;
+            case 0:
+                domain.insert(key, i % 2 == 0);
+                break;
+            case 1:
+                domain.insert(key, qint64(i));
+                break;
+            case 2:
+                domain.insert(key, QStringLiteral("value %1").arg(i));
+                break;
+            case 3:
+                domain.insert(key, QVariantList{qint64(i), QStringLiteral("x"), 0.5});
+                break;
+            default:
+                domain.insert(key, QVariantMap{{QStringLiteral("n"), qint64(i)}});
+                break;
             }
         }
         defaults.setPersistentDomain(domain);
@@ -42,8 +51,7 @@ QString fullDatabaseFolder()
     return folder.path();
 }
 
-void BM_DefaultsOpenAndLoad300Keys4MiB(benchmark::State& state)
-{
+void BM_DefaultsOpenAndLoad300Keys4MiB(benchmark::State& state) {
     const QString folder = fullDatabaseFolder();
     for (auto _ : state) {
         DefaultsSqlite defaults(folder);
@@ -55,8 +63,7 @@ BENCHMARK(BM_DefaultsOpenAndLoad300Keys4MiB)
     ->Repetitions(benchRepetitions)
     ->ReportAggregatesOnly(true);
 
-void BM_DefaultsWriteBoolBeside4MiBRecord(benchmark::State& state)
-{
+void BM_DefaultsWriteBoolBeside4MiBRecord(benchmark::State& state) {
     QTemporaryDir folder;
     DefaultsSqlite defaults(folder.path());
     defaults.setValue(QStringLiteral("talvorn.large.record.v1"), QByteArray(4 * 1024 * 1024, 'r'));
@@ -73,8 +80,7 @@ BENCHMARK(BM_DefaultsWriteBoolBeside4MiBRecord)
     ->Repetitions(benchRepetitions)
     ->ReportAggregatesOnly(true);
 
-void BM_DefaultsWriteLaunchCounter(benchmark::State& state)
-{
+void BM_DefaultsWriteLaunchCounter(benchmark::State& state) {
     DefaultsSqlite defaults(fullDatabaseFolder());
     qint64 launches = 0;
     for (auto _ : state)

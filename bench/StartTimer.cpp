@@ -7,8 +7,6 @@
 // The root window's SubstructureNotify events say when anything is mapped; under a window manager
 // the mapped window is the manager's frame, so the frame's children are searched for the window
 // whose _NET_WM_PID is the started process.
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -36,15 +35,16 @@ template <typename T> struct FreeDeleter {
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::optional<uint32_t> windowPid(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom) {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 4)
         return std::nullopt;
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
@@ -55,7 +55,8 @@ bool belongsTo(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pid
         return true;
     if (depth == 0)
         return false;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     if (!tree)
         return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -108,7 +109,8 @@ std::optional<double> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
     std::optional<double> elapsed;
     const int fd = xcb_get_file_descriptor(connection);
     while (!elapsed) {
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         if (waited > timeoutMs || ::waitpid(child, nullptr, WNOHANG) == child)
             break;
         xcb_generic_event_t* event = xcb_poll_for_event(connection);
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
             timeoutMs = std::max(1, std::atoi(argv[++first]));
     }
     if (first + 1 >= argc) {
-        std::fprintf(stderr, "usage: talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]\n");
+        std::fprintf(stderr,
+                     "usage: talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]\n");
         return 2;
     }
     char** program = argv + first + 1;
@@ -168,10 +171,11 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("talvorn-start-" + std::to_string(::getpid()));
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        const auto elapsed = timeOneStart(connection, pidAtom, program, base / std::to_string(run), timeoutMs);
+        const auto elapsed =
+            timeOneStart(connection, pidAtom, program, base / std::to_string(run), timeoutMs);
         if (!elapsed) {
-            std::fprintf(stderr, "talvorn_start_timer: run %d of %s mapped no window within %d ms.\n", run + 1,
-                         program[0], timeoutMs);
+            std::fprintf(stderr, "talvorn_start_timer: run %d of %s mapped no window within %d ms.\n",
+                         run + 1, program[0], timeoutMs);
             xcb_disconnect(connection);
             return 1;
         }
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const size_t middle = times.size() / 2;
     const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    std::printf("start to first mapped window: median %.1f ms of %zu runs (fastest %.1f, slowest %.1f)\n", median,
-                times.size(), times.front(), times.back());
+    std::printf("start to first mapped window: median %.1f ms of %zu runs (fastest %.1f, slowest %.1f)\n",
+                median, times.size(), times.front(), times.back());
     return 0;
 }

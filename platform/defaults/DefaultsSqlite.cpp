@@ -1,6 +1,7 @@
 #include "platform/defaults/DefaultsSqlite.h"
 
 #include "platform/defaults/DefaultsJsonCodec.h"
+#include "platform/defaults/DefaultsRowCodec.h"
 #include "platform/files/FileWriting.h"
 
 #include <QDir>
@@ -8,9 +9,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -60,8 +59,10 @@ bool syncFolder(const QString& folder) {
     return synced;
 }
 
-// Why the file at `path` is no SQLite database, judged before SQLite opens it: given a file it cannot
-// read, or an empty one, SQLite deletes the write-ahead log beside it, which is then lost for good.
+// Why the file at `path` is no SQLite database, judged before SQLite opens it: given a file whose
+// header it rejects, or an empty one, SQLite deletes the write-ahead log beside it, which would then
+// be lost for good. The header checks are SQLite's own: magic, page size, format versions and the
+// fixed payload fractions.
 std::optional<QString> notADatabase(const QString& path) {
     static constexpr char magic[] = "SQLite format 3";
     struct stat status;
@@ -76,10 +77,17 @@ std::optional<QString> notADatabase(const QString& path) {
     const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt; // SQLite will say why it cannot open it either
-    char header[sizeof magic] = {};
+    unsigned char header[24] = {};
     const ssize_t read = ::pread(fd, header, sizeof header, 0);
     ::close(fd);
-    if (read == ssize_t(sizeof header) && std::memcmp(header, magic, sizeof magic) == 0)
+    const unsigned pageSize = unsigned(header[16]) << 8 | header[17];
+    const bool validPageSize =
+        pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+    const bool valid = read == ssize_t(sizeof header) && std::memcmp(header, magic, sizeof magic) == 0 &&
+                       validPageSize && (header[18] == 1 || header[18] == 2) &&
+                       (header[19] == 1 || header[19] == 2) && header[21] == 64 && header[22] == 32 &&
+                       header[23] == 32;
+    if (valid)
         return std::nullopt;
     return QStringLiteral("file is not a database");
 }
@@ -154,97 +162,13 @@ std::expected<std::optional<QByteArray>, QString> readEarlierFile(const QString&
     return bytes;
 }
 
-// A row's form: the type tag and the value's bytes. Scalars and containers are kept as readable
-// text; data as a blob.
-struct EncodedValue {
-    QByteArray type;
-    QByteArray bytes;
-    bool text = true;
-};
-
-EncodedValue encodeValue(const QVariant& normal) {
-    switch (normal.typeId()) {
-    case QMetaType::QByteArray:
-        return {"data", normal.toByteArray(), false};
-    case QMetaType::QString:
-        return {"string", normal.toString().toUtf8()};
-    case QMetaType::Bool:
-        return {"bool", normal.toBool() ? QByteArray("true") : QByteArray("false")};
-    case QMetaType::LongLong:
-        return {"integer", QByteArray::number(normal.toLongLong())};
-    case QMetaType::Double: {
-        // The shortest form that reads back to the same double, in the C locale; "nan", "inf",
-        // "-inf" and "-0" included.
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, normal.toDouble());
-        return {"double", QByteArray(buffer, result.ptr - buffer)};
-    }
-    case QMetaType::QVariantList:
-        return {"array", DefaultsJsonCodec::encodeContainer(normal)};
-    case QMetaType::QVariantMap:
-        return {"dictionary", DefaultsJsonCodec::encodeContainer(normal)};
-    default:
-        // Callers hand only normalized values.
-        Q_ASSERT_X(false, "DefaultsSqlite", "value of a kind the defaults do not store");
-        return {"string", normal.toString().toUtf8()};
-    }
-}
-
-bool knownType(QByteArrayView type) {
-    for (const char* known : {"data", "string", "bool", "integer", "double", "array", "dictionary"})
-        if (type == QByteArrayView(known))
-            return true;
-    return false;
-}
-
-template <typename Number> std::optional<Number> wholeNumber(QByteArrayView bytes) {
-    Number number{};
-    const char* end = bytes.data() + bytes.size();
-    const auto result = std::from_chars(bytes.data(), end, number);
-    if (bytes.isEmpty() || result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return number;
-}
-
-std::optional<QVariant> decodeValue(QByteArrayView type, QByteArrayView bytes) {
-    if (type == "data")
-        return QVariant(bytes.toByteArray());
-    if (type == "string") {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError())
-            return std::nullopt;
-        return QVariant(text);
-    }
-    if (type == "bool") {
-        if (bytes == "true" || bytes == "false")
-            return QVariant(bytes == "true");
-        return std::nullopt;
-    }
-    if (type == "integer") {
-        if (auto number = wholeNumber<qint64>(bytes))
-            return QVariant(*number);
-        return std::nullopt;
-    }
-    if (type == "double") {
-        if (auto number = wholeNumber<double>(bytes))
-            return QVariant(*number);
-        return std::nullopt;
-    }
-    if (type == "array")
-        return DefaultsJsonCodec::decodeContainer(bytes.toByteArray(), QMetaType::QVariantList);
-    if (type == "dictionary")
-        return DefaultsJsonCodec::decodeContainer(bytes.toByteArray(), QMetaType::QVariantMap);
-    return std::nullopt;
-}
-
 QByteArrayView columnBytes(sqlite3_stmt* row, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0);
 }
 
-bool storesValue(const QVariant& stored, const EncodedValue& wanted) {
-    const EncodedValue current = encodeValue(stored);
+bool storesValue(const QVariant& stored, const DefaultsRowCodec::Encoded& wanted) {
+    const DefaultsRowCodec::Encoded current = DefaultsRowCodec::encode(stored);
     return current.type == wanted.type && current.bytes == wanted.bytes;
 }
 
@@ -254,9 +178,7 @@ struct DefaultsSqlite::Failure {
     int code = SQLITE_ERROR;
     QString reason;
 
-    bool damaged() const {
-        return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
-    }
+    bool damaged() const { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
 };
 
 struct DefaultsSqlite::Connection {
@@ -271,7 +193,8 @@ struct DefaultsSqlite::Connection {
     Statement rollback;
 
     ~Connection() {
-        for (Statement* statement : {&dataVersion, &selectAll, &upsert, &erase, &copy, &begin, &commit, &rollback})
+        for (Statement* statement :
+             {&dataVersion, &selectAll, &upsert, &erase, &copy, &begin, &commit, &rollback})
             statement->reset();
         sqlite3_close_v2(db);
     }
@@ -337,7 +260,8 @@ struct DefaultsSqlite::Connection {
             {&upsert, "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
                       "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
             {&erase, "DELETE FROM settings WHERE key = ?1"},
-            {&copy, "INSERT INTO settings (key, type, value) SELECT ?1, type, value FROM settings WHERE key = ?2"},
+            {&copy,
+             "INSERT INTO settings (key, type, value) SELECT ?1, type, value FROM settings WHERE key = ?2"},
             {&begin, "BEGIN IMMEDIATE"},
             {&commit, "COMMIT"},
             {&rollback, "ROLLBACK"},
@@ -356,11 +280,11 @@ namespace {
 
 void bindText(sqlite3_stmt* statement, int index, const QByteArray& bytes) {
     // A null pointer would bind NULL instead of empty text.
-    sqlite3_bind_text64(statement, index, bytes.isEmpty() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
-                        SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
+                        sqlite3_uint64(bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-void bindValue(sqlite3_stmt* statement, int index, const EncodedValue& value) {
+void bindValue(sqlite3_stmt* statement, int index, const DefaultsRowCodec::Encoded& value) {
     if (value.text)
         bindText(statement, index, value.bytes);
     else if (value.bytes.isEmpty())
@@ -455,7 +379,7 @@ void DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
                     return deleted;
         for (auto it = normalized.cbegin(); it != normalized.cend(); ++it) {
             const auto current = m_values.constFind(it.key());
-            if (current != m_values.cend() && storesValue(*current, encodeValue(it.value())))
+            if (current != m_values.cend() && storesValue(*current, DefaultsRowCodec::encode(it.value())))
                 continue;
             if (auto written = writeRowLocked(it.key(), it.value()); !written)
                 return written;
@@ -520,6 +444,10 @@ std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
     }
     auto tried = tryOpenLocked();
     if (!tried && tried.error().damaged()) {
+        // Closing the last connection would checkpoint the log into the damaged file and delete it:
+        // both are kept aside as they are.
+        if (m_connection && m_connection->db)
+            sqlite3_db_config(m_connection->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         m_connection.reset();
         if (auto moved = moveAsideLocked(tried.error().reason); !moved)
             return std::unexpected(moved.error());
@@ -554,16 +482,18 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
         if (auto connected = connect(SQLITE_OPEN_READONLY); !connected)
             return connected;
         m_state = State::ReadOnly;
-        m_problem = QStringLiteral("The settings database %1 was written by a newer version of TALVORN, so this "
-                                   "version only reads it and does not save changes to settings.")
-                        .arg(m_path);
+        m_problem =
+            QStringLiteral("The settings database %1 was written by a newer version of TALVORN, so this "
+                           "version only reads it and does not save changes to settings.")
+                .arg(m_path);
         noticeLocked(m_problem);
     } else {
         const auto mode = m_connection->text("PRAGMA journal_mode = WAL");
         if (!mode)
             return std::unexpected(mode.error());
         if (mode->compare("wal", Qt::CaseInsensitive) != 0)
-            return std::unexpected(Failure{SQLITE_ERROR, QStringLiteral("it cannot use write-ahead logging")});
+            return std::unexpected(
+                Failure{SQLITE_ERROR, QStringLiteral("it cannot use write-ahead logging")});
         if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
             return synchronous;
         if (*version < formatVersion)
@@ -593,8 +523,8 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::createLocked() {
         rollBack.dismiss();
         return m_connection->execute("COMMIT");
     }
-    if (auto created = m_connection->execute(
-            "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value BLOB)");
+    if (auto created = m_connection->execute("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT "
+                                             "NULL, type TEXT NOT NULL, value BLOB)");
         !created)
         return created;
     const auto imported = importEarlierFileLocked();
@@ -617,8 +547,8 @@ std::expected<bool, DefaultsSqlite::Failure> DefaultsSqlite::importEarlierFileLo
     const auto bytes = readEarlierFile(m_jsonPath);
     std::expected<QVariantMap, PlatformError> values = std::unexpected(PlatformError{});
     if (!bytes)
-        values = std::unexpected(
-            PlatformError{QStringLiteral("The earlier settings file cannot be read: %1.").arg(bytes.error())});
+        values = std::unexpected(PlatformError{
+            QStringLiteral("The earlier settings file cannot be read: %1.").arg(bytes.error())});
     else if (!*bytes)
         return false;
     else
@@ -629,12 +559,13 @@ std::expected<bool, DefaultsSqlite::Failure> DefaultsSqlite::importEarlierFileLo
         return false;
     }
 
-    auto insert = m_connection->prepare("INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
+    auto insert =
+        m_connection->prepare("INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
     if (!insert)
         return std::unexpected(insert.error());
     for (auto it = values->cbegin(); it != values->cend(); ++it) {
         const QByteArray key = it.key().toUtf8();
-        const EncodedValue value = encodeValue(it.value());
+        const DefaultsRowCodec::Encoded value = DefaultsRowCodec::encode(it.value());
         bindText(insert->get(), 1, key);
         bindText(insert->get(), 2, value.type);
         bindValue(insert->get(), 3, value);
@@ -694,8 +625,9 @@ std::expected<void, PlatformError> DefaultsSqlite::moveAsideLocked(const QString
             error = renameNoReplace(m_path + companion, target + companion);
     if (error != 0)
         return std::unexpected(PlatformError{
-            QStringLiteral("TALVORN cannot use its settings database %1 (%2) and could not keep it aside (%3). "
-                           "Move it elsewhere to let TALVORN start new settings.")
+            QStringLiteral(
+                "TALVORN cannot use its settings database %1 (%2) and could not keep it aside (%3). "
+                "Move it elsewhere to let TALVORN start new settings.")
                 .arg(m_path, reason, qt_error_string(error))});
     syncFolder(m_folder);
     noticeLocked(QStringLiteral("The settings database %1 could not be read (%2), so it was kept as %3 and "
@@ -743,7 +675,7 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::loadLocked() const 
             storage == SQLITE_BLOB || storage == SQLITE_TEXT ? columnBytes(statement, 2) : QByteArrayView();
         std::optional<QVariant> value;
         if (storage == SQLITE_BLOB || storage == SQLITE_TEXT)
-            value = decodeValue(type, bytes);
+            value = DefaultsRowCodec::decode(type, bytes);
         if (value) {
             values.insert(key, *std::move(value));
             continue;
@@ -753,13 +685,14 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::loadLocked() const 
         if (m_reported.value(key) == fingerprint && m_reported.contains(key))
             continue;
         m_reported.insert(key, fingerprint);
-        const QString why =
-            knownType(type) ? QStringLiteral("its value is not a valid “%1”").arg(QString::fromUtf8(type))
-                            : QStringLiteral("its type “%1” is not one this version of TALVORN knows")
-                                  .arg(QString::fromUtf8(type));
-        reports.append(QStringLiteral("The setting “%1” in %2 cannot be read (%3), so TALVORN leaves it as it "
-                                      "is and uses its default.")
-                           .arg(key, m_path, why));
+        const QString why = DefaultsRowCodec::knownType(type)
+                                ? QStringLiteral("its value is not a valid “%1”").arg(QString::fromUtf8(type))
+                                : QStringLiteral("its type “%1” is not one this version of TALVORN knows")
+                                      .arg(QString::fromUtf8(type));
+        reports.append(
+            QStringLiteral("The setting “%1” in %2 cannot be read (%3), so TALVORN leaves it as it "
+                           "is and uses its default.")
+                .arg(key, m_path, why));
     }
     sqlite3_reset(statement);
     if (result != SQLITE_DONE)
@@ -803,7 +736,7 @@ void DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& 
 std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::writeRowLocked(const QString& key,
                                                                             const QVariant& normal) {
     const QByteArray keyBytes = key.toUtf8();
-    const EncodedValue value = encodeValue(normal);
+    const DefaultsRowCodec::Encoded value = DefaultsRowCodec::encode(normal);
     sqlite3_stmt* statement = m_connection->upsert.get();
     bindText(statement, 1, keyBytes);
     bindText(statement, 2, value.type);
@@ -834,8 +767,8 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::keepUndecodableLock
         return m_values.contains(name) || m_undecodable.contains(name) || taken.contains(name);
     });
     if (!target)
-        return std::unexpected(
-            Failure{SQLITE_ERROR, QStringLiteral("no free name is left to keep the unreadable “%1” aside").arg(key)});
+        return std::unexpected(Failure{
+            SQLITE_ERROR, QStringLiteral("no free name is left to keep the unreadable “%1” aside").arg(key)});
     const QByteArray targetBytes = target->toUtf8();
     const QByteArray keyBytes = key.toUtf8();
     sqlite3_stmt* statement = m_connection->copy.get();
@@ -847,8 +780,9 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::keepUndecodableLock
     m_undecodable.insert(*target, fingerprint);
     m_reported.insert(*target, fingerprint);
     qCWarning(lcDefaults).noquote()
-        << QStringLiteral("The setting “%1” could not be read, so it was kept as “%2” before its new value was "
-                          "saved.")
+        << QStringLiteral(
+               "The setting “%1” could not be read, so it was kept as “%2” before its new value was "
+               "saved.")
                .arg(key, *target);
     return {};
 }
@@ -875,8 +809,9 @@ void DefaultsSqlite::noticeLocked(const QString& sentence) {
 
 PlatformError DefaultsSqlite::writeError(const QString& reason) const {
     return PlatformError{
-        QStringLiteral("TALVORN could not save its settings to %1 (%2). Check that the disk has free space and "
-                       "that the folder can be written to.")
+        QStringLiteral(
+            "TALVORN could not save its settings to %1 (%2). Check that the disk has free space and "
+            "that the folder can be written to.")
             .arg(m_path, reason)};
 }
 

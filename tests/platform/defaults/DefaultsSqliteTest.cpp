@@ -1,6 +1,6 @@
-#include "platform/defaults/DefaultsJsonCodec.h"
 #include "platform/defaults/DefaultsSqlite.h"
 
+#include "platform/defaults/DefaultsJsonCodec.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,9 +10,9 @@
 #include <QMutex>
 #include <QVariantHash>
 #include <cmath>
-#include <limits>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -323,8 +323,10 @@ TEST_F(DefaultsSqliteTest, anotherConnectionSeesEveryWriteAtOnce) {
     EXPECT_FALSE(first.value(QStringLiteral("counter")).has_value());
     second.setValue(QStringLiteral("other"), true);
     first.setValue(QStringLiteral("mine"), true);
-    EXPECT_EQ(second.persistentDomain().keys(), (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
-    EXPECT_EQ(first.persistentDomain().keys(), (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
+    EXPECT_EQ(second.persistentDomain().keys(),
+              (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
+    EXPECT_EQ(first.persistentDomain().keys(),
+              (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
 }
 
 TEST_F(DefaultsSqliteTest, concurrentWritersLoseNoKeys) {
@@ -338,7 +340,8 @@ TEST_F(DefaultsSqliteTest, concurrentWritersLoseNoKeys) {
         for (int writer = 0; writer < writersPerInstance; ++writer) {
             writers.emplace_back([defaults, writer, instance = defaults == &first ? 'a' : 'b'] {
                 for (int i = 0; i < keysPerWriter; ++i) {
-                    const QString key = QStringLiteral("%1.%2.%3").arg(QChar::fromLatin1(instance)).arg(writer).arg(i);
+                    const QString key =
+                        QStringLiteral("%1.%2.%3").arg(QChar::fromLatin1(instance)).arg(writer).arg(i);
                     defaults->setValue(key, i);
                     // Reads on other threads run between the writes.
                     (void)defaults->integer(key);
@@ -366,12 +369,15 @@ TEST_F(DefaultsSqliteTest, anUndecodableRowAffectsOnlyItsKeyAndIsNeverRewritten)
     const BadRow badRows[] = {
         {"unknown type", "UPDATE settings SET type = 'colour', value = x'00ff00' WHERE key = 'bad'"},
         {"integer with a suffix", "UPDATE settings SET type = 'integer', value = '12x' WHERE key = 'bad'"},
-        {"integer beyond 64 bits", "UPDATE settings SET type = 'integer', value = '99999999999999999999' WHERE key = 'bad'"},
+        {"integer beyond 64 bits",
+         "UPDATE settings SET type = 'integer', value = '99999999999999999999' WHERE key = 'bad'"},
         {"bool spelled otherwise", "UPDATE settings SET type = 'bool', value = 'yes' WHERE key = 'bad'"},
         {"double of no digits", "UPDATE settings SET type = 'double', value = '' WHERE key = 'bad'"},
         {"string of invalid UTF-8", "UPDATE settings SET type = 'string', value = x'c328' WHERE key = 'bad'"},
-        {"array cut short", "UPDATE settings SET type = 'array', value = '[{\"type\":\"bool\"' WHERE key = 'bad'"},
-        {"dictionary holding a list", "UPDATE settings SET type = 'dictionary', value = '[]' WHERE key = 'bad'"},
+        {"array cut short",
+         "UPDATE settings SET type = 'array', value = '[{\"type\":\"bool\"' WHERE key = 'bad'"},
+        {"dictionary holding a list",
+         "UPDATE settings SET type = 'dictionary', value = '[]' WHERE key = 'bad'"},
         {"no value", "UPDATE settings SET type = 'data', value = NULL WHERE key = 'bad'"},
         {"value stored as a number", "UPDATE settings SET type = 'integer', value = 5 WHERE key = 'bad'"},
     };
@@ -525,7 +531,8 @@ TEST_F(DefaultsSqliteTest, theEarlierSettingsFileIsImportedOnceAndKeptAsImported
         EXPECT_TRUE(defaults.notices().isEmpty());
         EXPECT_EQ(defaults.persistentDomain().keys(), earlier.keys());
         for (const KindCase& kind : kindCases())
-            EXPECT_TRUE(sameKindAndValue(*defaults.value(QString::fromLatin1(kind.key)), kind.stored)) << kind.key;
+            EXPECT_TRUE(sameKindAndValue(*defaults.value(QString::fromLatin1(kind.key)), kind.stored))
+                << kind.key;
         defaults.setValue(QStringLiteral("data.json"), QByteArray("changed"));
     }
     EXPECT_FALSE(QFile::exists(earlierFile));
@@ -557,30 +564,43 @@ TEST_F(DefaultsSqliteTest, anUndecodableEarlierFileIsLeftAsItIs) {
 }
 
 TEST_F(DefaultsSqliteTest, aDatabaseSqliteCannotOpenIsKeptAsideAndANewOneStarted) {
-    ASSERT_TRUE(QDir().mkpath(folder));
     QByteArray garbage(8192, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char(i * 31 % 251);
-    const QByteArray garbageLog("not a write-ahead log");
-    const QByteArray earlierRecovery("kept by an earlier start");
-    ASSERT_TRUE(writeFile(database, garbage));
-    ASSERT_TRUE(writeFile(database + QStringLiteral("-wal"), garbageLog));
-    ASSERT_TRUE(writeFile(database + QStringLiteral(".recovery"), earlierRecovery));
-
+    // A database whose first page is sound and whose table is not: only SQLite can find it damaged.
+    QByteArray damagedTable;
     {
-        DefaultsSqlite defaults(folder);
-        ASSERT_EQ(defaults.notices().size(), 1);
-        EXPECT_TRUE(defaults.notices().front().contains(database + QStringLiteral(".recovery-2")))
-            << defaults.notices().front().toStdString();
-        defaults.setValue(QStringLiteral("key"), 1);
-        EXPECT_OK(defaults.synchronize());
+        const QString sound = talvorn::testing::temporaryFolder();
+        DefaultsSqlite(sound).setValue(QStringLiteral("key"), QByteArray(9000, 'x'));
+        damagedTable = readFile(sound + QStringLiteral("/settings.sqlite3"));
+        ASSERT_GT(damagedTable.size(), 8192);
+        damagedTable.replace(4096, garbage.size(), garbage);
     }
-    EXPECT_EQ(readFile(database + QStringLiteral(".recovery")), earlierRecovery);
-    EXPECT_EQ(readFile(database + QStringLiteral(".recovery-2")), garbage);
-    EXPECT_EQ(readFile(database + QStringLiteral(".recovery-2-wal")), garbageLog);
-    DefaultsSqlite reopened(folder);
-    EXPECT_TRUE(reopened.notices().isEmpty());
-    EXPECT_EQ(reopened.integer(QStringLiteral("key")), qint64(1));
+    const QList<QByteArray> damagedFiles{garbage, QByteArray("SQLite format 3", 16) + garbage, damagedTable};
+    for (const QByteArray& damaged : damagedFiles) {
+        const QString caseFolder = talvorn::testing::temporaryFolder();
+        const QString path = caseFolder + QStringLiteral("/settings.sqlite3");
+        const QByteArray damagedLog("not a write-ahead log");
+        const QByteArray earlierRecovery("kept by an earlier start");
+        ASSERT_TRUE(writeFile(path, damaged));
+        ASSERT_TRUE(writeFile(path + QStringLiteral("-wal"), damagedLog));
+        ASSERT_TRUE(writeFile(path + QStringLiteral(".recovery"), earlierRecovery));
+
+        {
+            DefaultsSqlite defaults(caseFolder);
+            ASSERT_EQ(defaults.notices().size(), 1);
+            EXPECT_TRUE(defaults.notices().front().contains(path + QStringLiteral(".recovery-2")))
+                << defaults.notices().front().toStdString();
+            defaults.setValue(QStringLiteral("key"), 1);
+            EXPECT_OK(defaults.synchronize());
+        }
+        EXPECT_EQ(readFile(path + QStringLiteral(".recovery")), earlierRecovery);
+        EXPECT_EQ(readFile(path + QStringLiteral(".recovery-2")), damaged);
+        EXPECT_EQ(readFile(path + QStringLiteral(".recovery-2-wal")), damagedLog);
+        DefaultsSqlite reopened(caseFolder);
+        EXPECT_TRUE(reopened.notices().isEmpty());
+        EXPECT_EQ(reopened.integer(QStringLiteral("key")), qint64(1));
+    }
 }
 
 TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
@@ -593,7 +613,8 @@ TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
 
     DefaultsSqlite defaults(folder);
     ASSERT_EQ(defaults.notices().size(), 1);
-    EXPECT_TRUE(defaults.notices().front().contains(QStringLiteral("newer version"))) << defaults.notices().front().toStdString();
+    EXPECT_TRUE(defaults.notices().front().contains(QStringLiteral("newer version")))
+        << defaults.notices().front().toStdString();
     EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("newer"));
     defaults.setValue(QStringLiteral("key"), QStringLiteral("older"));
     defaults.setPersistentDomain({});
