@@ -22,8 +22,13 @@ run: build
 test: build
 	@bash scripts/run-tests $(PRESET)
 
-bench: build
-	@$(BUILD_DIR)/bench/talvorn_bench
+# Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
+# first window is mapped.
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@build-release/bench/talvorn_bench
+	@bash scripts/bench-start
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

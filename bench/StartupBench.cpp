@@ -1,10 +1,10 @@
-// Start-up cost: reading the defaults file, building the settings store and the application model
+// Start-up cost: opening the settings database, building the settings store and the application model
 // from a populated domain, as the launch does before any window shows.
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
 #include "TALVORN/windows/core/SavedWindowRegion.h"
 #include "platform/Platform.h"
-#include "platform/defaults/DefaultsJsonFile.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeKeyboardState.h"
@@ -28,7 +28,7 @@ QString populatedDefaultsFolder()
 {
     static QTemporaryDir folder;
     static const bool written = [] {
-        auto defaults = std::make_shared<platform::DefaultsJsonFile>(folder.path());
+        auto defaults = std::make_shared<platform::DefaultsSqlite>(folder.path());
         auto store = LocalSettingsStore::standard(defaults);
 
         QSet<TalvornModule> enabled;
@@ -80,7 +80,7 @@ void BM_SettingsStoreFromFile(benchmark::State& state)
 {
     const QString folder = populatedDefaultsFolder();
     for (auto _ : state) {
-        auto store = LocalSettingsStore::standard(std::make_shared<platform::DefaultsJsonFile>(folder));
+        auto store = LocalSettingsStore::standard(std::make_shared<platform::DefaultsSqlite>(folder));
         benchmark::DoNotOptimize(store.enabledModules());
         benchmark::DoNotOptimize(store.windowShortcuts());
         benchmark::DoNotOptimize(store.windowBehavior());
@@ -92,7 +92,7 @@ void BM_AppModelConstruction(benchmark::State& state)
 {
     const QString folder = populatedDefaultsFolder();
     for (auto _ : state) {
-        auto defaults = std::make_shared<platform::DefaultsJsonFile>(folder);
+        auto defaults = std::make_shared<platform::DefaultsSqlite>(folder);
         platform::Platform platform = fakePlatform(defaults);
         AppModel model(AppModel::Dependencies{LocalSettingsStore::standard(defaults), platform, std::nullopt,
                                               nullptr, [] { return std::optional<WindowSnapshot>(); }, nullptr,

@@ -10,7 +10,7 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
 #include "platform/defaults/Defaults.h"
-#include "platform/defaults/DefaultsJsonFile.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
 #include "platform/hotkeys/HotKeysXcb.h"
@@ -37,7 +37,7 @@ Platform Platform::probe(const Paths& paths)
 {
     Platform platform;
     platform.paths = paths;
-    platform.defaults = std::make_shared<DefaultsJsonFile>(paths.config);
+    platform.defaults = std::make_shared<DefaultsSqlite>(paths.config);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.appearance = std::make_unique<AppearancePortal>();

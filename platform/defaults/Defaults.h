@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <expected>
@@ -19,8 +20,9 @@ namespace talvorn::platform {
 //   QVariantList (array of values of these kinds), QVariantMap (dictionary of them).
 //
 // Threading: every operation may be called from any thread (the hang watchdog writes from its own).
-// Durability: setValue and remove reach disk before they return, so a crash or a kill right after
-// them loses nothing, and another process sees the key at once.
+// Durability: setValue and remove are committed before they return, so a killed process right after
+// them loses nothing (a power cut may lose only the last writes), and another process sees the key at
+// once.
 class Defaults {
 public:
     virtual ~Defaults() = default;
@@ -36,6 +38,11 @@ public:
 
     // Flushes and re-reads; fails with a sentence when the domain cannot be written or read.
     virtual std::expected<void, PlatformError> synchronize() = 0;
+
+    // Sentences for the user about what opening the domain found and did (a damaged store kept
+    // aside, a newer one only read, an earlier file that could not be imported); empty when all went
+    // well. Meant to be shown once, at start.
+    virtual QStringList notices() const { return {}; }
 
     // Typed reads: nothing when the key is absent or holds another kind.
     std::optional<QByteArray> data(const QString& key) const;

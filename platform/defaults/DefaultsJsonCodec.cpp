@@ -207,4 +207,23 @@ std::expected<QVariantMap, PlatformError> DefaultsJsonCodec::decode(const QByteA
     return values;
 }
 
+QByteArray DefaultsJsonCodec::encodeContainer(const QVariant& container) {
+    const QJsonValue elements = encodeValue(container).value(QLatin1String("value"));
+    const QJsonDocument document =
+        elements.isArray() ? QJsonDocument(elements.toArray()) : QJsonDocument(elements.toObject());
+    return document.toJson(QJsonDocument::Compact);
+}
+
+std::optional<QVariant> DefaultsJsonCodec::decodeContainer(const QByteArray& bytes, QMetaType::Type kind) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (kind == QMetaType::QVariantList && document.isArray())
+        return decodeValue(tagged(QStringLiteral("array"), document.array()));
+    if (kind == QMetaType::QVariantMap && document.isObject())
+        return decodeValue(tagged(QStringLiteral("dictionary"), document.object()));
+    return std::nullopt;
+}
+
 } // namespace talvorn::platform

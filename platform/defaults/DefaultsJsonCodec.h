@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QVariantMap>
 #include <expected>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -25,6 +26,14 @@ struct DefaultsJsonCodec {
     // Fails with a sentence when the bytes are not such a document, or any value in it is malformed:
     // nothing of a damaged document is taken, so nothing of it can be written back half-read.
     static std::expected<QVariantMap, PlatformError> decode(const QByteArray& bytes);
+
+    // The contents of one array (a JSON array of tagged values) or dictionary (a JSON object of
+    // them), compact, as the database keeps a container's bytes. `container` must be a normalized
+    // QVariantList or QVariantMap.
+    static QByteArray encodeContainer(const QVariant& container);
+    // Nothing when the bytes are not such a container of the kind asked (QVariantList or
+    // QVariantMap) or any element in it is malformed.
+    static std::optional<QVariant> decodeContainer(const QByteArray& bytes, QMetaType::Type kind);
 };
 
 } // namespace talvorn::platform

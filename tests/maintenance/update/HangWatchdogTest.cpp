@@ -1,6 +1,6 @@
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 
-#include "platform/defaults/DefaultsJsonFile.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -96,7 +96,7 @@ class HangWatchdogThreadTest : public ::testing::TestWithParam<bool> {
 protected:
     std::shared_ptr<platform::Defaults> makeDefaults() {
         if (GetParam())
-            return std::make_shared<platform::DefaultsJsonFile>(talvorn::testing::temporaryFolder());
+            return std::make_shared<platform::DefaultsSqlite>(talvorn::testing::temporaryFolder());
         return std::make_shared<FakeDefaults>();
     }
 };
@@ -149,12 +149,12 @@ TEST_P(HangWatchdogThreadTest, RecordsABlockedMainThreadAndMarksItRecovered) {
     EXPECT_TRUE(ignored->persistentDomain().isEmpty());
 }
 
-// The watchdog's own thread must have room for whatever the store does on a write; re-reading a
-// file another process changed is the deepest path of the JSON file store.
+// The watchdog's own thread must have room for whatever the store does on a write; taking the rows
+// again after another connection changed them is the deepest path of the settings store.
 TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {
     const QString folder = talvorn::testing::temporaryFolder();
-    platform::DefaultsJsonFile(folder).setValue(QStringLiteral("talvorn.other"), QStringLiteral("kept"));
-    const auto defaults = std::make_shared<platform::DefaultsJsonFile>(folder);
+    platform::DefaultsSqlite(folder).setValue(QStringLiteral("talvorn.other"), QStringLiteral("kept"));
+    const auto defaults = std::make_shared<platform::DefaultsSqlite>(folder);
     HangWatchdog::Timing timing;
     timing.tick = 0.05;
     timing.lateTick = 2.0;
@@ -162,7 +162,7 @@ TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {
     HangWatchdog watchdog(timing, [] { return false; });
     watchdog.start(defaults);
 
-    platform::DefaultsJsonFile otherProcess(folder);
+    platform::DefaultsSqlite otherProcess(folder);
     std::optional<QByteArray> seenWhileBlocked;
     QElapsedTimer blocked;
     blocked.start();
@@ -178,7 +178,7 @@ TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, HangWatchdogThreadTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "JsonFile" : "Fake";
+                             return info.param ? "Sqlite" : "Fake";
                          });
 
 } // namespace

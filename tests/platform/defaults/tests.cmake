@@ -1,3 +1,3 @@
 list(APPEND PLATFORM_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/DefaultsJsonFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DefaultsSqliteTest.cpp
 )

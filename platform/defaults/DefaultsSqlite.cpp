@@ -1,0 +1,825 @@
+#include "platform/defaults/DefaultsSqlite.h"
+
+#include "platform/defaults/DefaultsJsonCodec.h"
+#include "platform/defaults/DefaultsRowCodec.h"
+#include "platform/files/FileWriting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDefaults, "app.talvorn.mac.Defaults")
+
+constexpr int busyTimeoutMilliseconds = 10000;
+// Far beyond any real domain; a larger earlier settings file is treated as damaged rather than read.
+constexpr qint64 maximumJsonFileSize = 64 * 1024 * 1024;
+constexpr int freeNameAttempts = 99;
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+bool pathExists(const QString& path) {
+    struct stat status;
+    return ::lstat(encoded(path).constData(), &status) == 0;
+}
+
+int openRetrying(const QString& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(encoded(path).constData(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = FileWriting::syncFolder(fd);
+    ::close(fd);
+    return synced;
+}
+
+// Why the file at `path` is no SQLite database, judged before SQLite opens it: given a file whose
+// header it rejects, or an empty one, SQLite deletes the write-ahead log beside it, which would then
+// be lost for good. The header checks are SQLite's own: magic, page size, format versions and the
+// fixed payload fractions.
+std::optional<QString> notADatabase(const QString& path) {
+    static constexpr char magic[] = "SQLite format 3";
+    struct stat status;
+    if (::lstat(encoded(path).constData(), &status) != 0)
+        return std::nullopt;
+    if (status.st_size == 0) {
+        struct stat log;
+        if (::lstat(encoded(path + QStringLiteral("-wal")).constData(), &log) == 0 && log.st_size > 0)
+            return QStringLiteral("it is empty beside a write-ahead log");
+        return std::nullopt;
+    }
+    const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt; // SQLite will say why it cannot open it either
+    unsigned char header[24] = {};
+    const ssize_t read = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    const unsigned pageSize = unsigned(header[16]) << 8 | header[17];
+    const bool validPageSize =
+        pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+    const bool valid = read == ssize_t(sizeof header) && std::memcmp(header, magic, sizeof magic) == 0 &&
+                       validPageSize && (header[18] == 1 || header[18] == 2) &&
+                       (header[19] == 1 || header[19] == 2) && header[21] == 64 && header[22] == 32 &&
+                       header[23] == 32;
+    if (valid)
+        return std::nullopt;
+    return QStringLiteral("file is not a database");
+}
+
+// Renames without ever replacing an existing name. Falls back to link + unlink on file systems
+// that do not know RENAME_NOREPLACE; link refuses an existing name just as well.
+int renameNoReplace(const QString& from, const QString& to) {
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+        return errno;
+    if (::unlink(encoded(from).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encoded(to).constData());
+        return error;
+    }
+    return 0;
+}
+
+// The first of "<base><suffix>", "<base><suffix>-2", … that `taken` does not answer true for.
+std::optional<QString> freeName(const QString& base, const QString& suffix,
+                                const std::function<bool(const QString&)>& taken) {
+    for (int attempt = 1; attempt <= freeNameAttempts; ++attempt) {
+        QString name = base + suffix;
+        if (attempt > 1)
+            name += QLatin1Char('-') + QString::number(attempt);
+        if (!taken(name))
+            return name;
+    }
+    return std::nullopt;
+}
+
+// The earlier settings file, read only when it is a regular file (a FIFO in its place must not hang
+// the start). Nothing when there is none.
+std::expected<std::optional<QByteArray>, QString> readEarlierFile(const QString& path) {
+    const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return std::unexpected(qt_error_string(errno));
+    }
+    const auto closeLater = qScopeGuard([fd] { ::close(fd); });
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return std::unexpected(qt_error_string(errno));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(QStringLiteral("it is not a regular file"));
+    if (status.st_size > maximumJsonFileSize)
+        return std::unexpected(QStringLiteral("it is larger than %1 bytes").arg(maximumJsonFileSize));
+    QByteArray bytes;
+    qsizetype filled = 0;
+    // Heap-allocated chunks: callers include threads with small stacks.
+    constexpr qsizetype chunk = 65536;
+    while (filled <= maximumJsonFileSize) {
+        bytes.resize(filled + chunk);
+        const ssize_t result = ::read(fd, bytes.data() + filled, size_t(chunk));
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(qt_error_string(errno));
+        }
+        if (result == 0)
+            break;
+        filled += result;
+    }
+    if (filled > maximumJsonFileSize)
+        return std::unexpected(QStringLiteral("it is larger than %1 bytes").arg(maximumJsonFileSize));
+    bytes.resize(filled);
+    return bytes;
+}
+
+QByteArrayView columnBytes(sqlite3_stmt* row, int column) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0);
+}
+
+bool storesValue(const QVariant& stored, const DefaultsRowCodec::Encoded& wanted) {
+    const DefaultsRowCodec::Encoded current = DefaultsRowCodec::encode(stored);
+    return current.type == wanted.type && current.bytes == wanted.bytes;
+}
+
+} // namespace
+
+struct DefaultsSqlite::Failure {
+    int code = SQLITE_ERROR;
+    QString reason;
+
+    bool damaged() const { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
+};
+
+struct DefaultsSqlite::Connection {
+    sqlite3* db = nullptr;
+    Statement dataVersion;
+    Statement selectAll;
+    Statement upsert;
+    Statement erase;
+    Statement copy;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
+
+    ~Connection() {
+        for (Statement* statement :
+             {&dataVersion, &selectAll, &upsert, &erase, &copy, &begin, &commit, &rollback})
+            statement->reset();
+        sqlite3_close_v2(db);
+    }
+
+    Failure failure(int code) const {
+        return Failure{code, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code))};
+    }
+
+    std::expected<void, Failure> execute(const char* sql) const {
+        const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            return std::unexpected(failure(result));
+        return {};
+    }
+
+    std::expected<void, Failure> run(sqlite3_stmt* statement) const {
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (result != SQLITE_DONE && result != SQLITE_ROW)
+            return std::unexpected(failure(result));
+        return {};
+    }
+
+    // The first column of the first row of `sql`, as an integer or as text.
+    std::expected<sqlite3_int64, Failure> integer(const char* sql) const {
+        sqlite3_stmt* raw = nullptr;
+        int result = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        Statement statement(raw);
+        if (result != SQLITE_OK)
+            return std::unexpected(failure(result));
+        result = sqlite3_step(statement.get());
+        if (result != SQLITE_ROW)
+            return std::unexpected(failure(result == SQLITE_DONE ? SQLITE_ERROR : result));
+        return sqlite3_column_int64(statement.get(), 0);
+    }
+
+    std::expected<QByteArray, Failure> text(const char* sql) const {
+        sqlite3_stmt* raw = nullptr;
+        int result = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+        Statement statement(raw);
+        if (result != SQLITE_OK)
+            return std::unexpected(failure(result));
+        result = sqlite3_step(statement.get());
+        if (result != SQLITE_ROW)
+            return std::unexpected(failure(result == SQLITE_DONE ? SQLITE_ERROR : result));
+        return columnBytes(statement.get(), 0).toByteArray();
+    }
+
+    std::expected<Statement, Failure> prepare(const char* sql) const {
+        sqlite3_stmt* raw = nullptr;
+        const int result = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        Statement statement(raw);
+        if (result != SQLITE_OK)
+            return std::unexpected(failure(result));
+        return statement;
+    }
+
+    std::expected<void, Failure> prepareAll() {
+        const std::pair<Statement*, const char*> statements[] = {
+            {&dataVersion, "PRAGMA data_version"},
+            {&selectAll, "SELECT key, type, value FROM settings"},
+            {&upsert, "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+            {&erase, "DELETE FROM settings WHERE key = ?1"},
+            {&copy,
+             "INSERT INTO settings (key, type, value) SELECT ?1, type, value FROM settings WHERE key = ?2"},
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+            {&rollback, "ROLLBACK"},
+        };
+        for (const auto& [statement, sql] : statements) {
+            auto prepared = prepare(sql);
+            if (!prepared)
+                return std::unexpected(prepared.error());
+            *statement = *std::move(prepared);
+        }
+        return {};
+    }
+};
+
+namespace {
+
+void bindText(sqlite3_stmt* statement, int index, const QByteArray& bytes) {
+    // A null pointer would bind NULL instead of empty text.
+    sqlite3_bind_text64(statement, index, bytes.isEmpty() ? "" : bytes.constData(),
+                        sqlite3_uint64(bytes.size()), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void bindValue(sqlite3_stmt* statement, int index, const DefaultsRowCodec::Encoded& value) {
+    if (value.text)
+        bindText(statement, index, value.bytes);
+    else if (value.bytes.isEmpty())
+        sqlite3_bind_zeroblob(statement, index, 0);
+    else
+        sqlite3_bind_blob64(statement, index, value.bytes.constData(), sqlite3_uint64(value.bytes.size()),
+                            SQLITE_STATIC);
+}
+
+} // namespace
+
+DefaultsSqlite::DefaultsSqlite(QString folder)
+    : m_folder(QDir::cleanPath(std::move(folder)))
+    , m_path(m_folder + QStringLiteral("/settings.sqlite3"))
+    , m_jsonPath(m_folder + QStringLiteral("/app.talvorn.mac.json")) {
+    std::lock_guard lock(m_mutex);
+    openLocked();
+    if (m_state == State::Unavailable)
+        noticeLocked(m_problem);
+}
+
+DefaultsSqlite::~DefaultsSqlite() = default;
+
+std::optional<QVariant> DefaultsSqlite::value(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QVariantMap DefaultsSqlite::persistentDomain() const {
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return m_values;
+}
+
+QStringList DefaultsSqlite::notices() const {
+    std::lock_guard lock(m_mutex);
+    return m_notices;
+}
+
+void DefaultsSqlite::setValue(const QString& key, const QVariant& value) {
+    const auto normal = Defaults::normalized(value);
+    if (!normal) {
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
+                   .arg(key, QString::fromLatin1(value.typeName()));
+        return;
+    }
+    write([&]() -> std::expected<void, Failure> {
+        if (m_undecodable.contains(key))
+            if (auto kept = keepUndecodableLocked(key); !kept)
+                return kept;
+        return writeRowLocked(key, *normal);
+    });
+}
+
+void DefaultsSqlite::remove(const QString& key) {
+    write([&]() -> std::expected<void, Failure> {
+        if (m_undecodable.contains(key)) {
+            if (auto kept = keepUndecodableLocked(key); !kept)
+                return kept;
+        } else if (!m_values.contains(key)) {
+            return {};
+        }
+        return deleteRowLocked(key);
+    });
+}
+
+void DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
+    QVariantMap normalized;
+    for (auto it = domain.cbegin(); it != domain.cend(); ++it) {
+        if (const auto normal = Defaults::normalized(it.value()))
+            normalized.insert(it.key(), *normal);
+        else
+            qCWarning(lcDefaults).noquote()
+                << QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
+                       .arg(it.key(), QString::fromLatin1(it.value().typeName()));
+    }
+    write([&]() -> std::expected<void, Failure> {
+        // A row that cannot be read was never seen by the caller, so a domain that leaves its key out
+        // says nothing about it: it stays. One the domain names is kept aside before it is replaced.
+        for (const QString& key : m_undecodable.keys())
+            if (normalized.contains(key))
+                if (auto kept = keepUndecodableLocked(key, normalized); !kept)
+                    return kept;
+        for (const QString& key : m_values.keys())
+            if (!normalized.contains(key))
+                if (auto deleted = deleteRowLocked(key); !deleted)
+                    return deleted;
+        for (auto it = normalized.cbegin(); it != normalized.cend(); ++it) {
+            const auto current = m_values.constFind(it.key());
+            if (current != m_values.cend() && storesValue(*current, DefaultsRowCodec::encode(it.value())))
+                continue;
+            if (auto written = writeRowLocked(it.key(), it.value()); !written)
+                return written;
+        }
+        return {};
+    });
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::synchronize() {
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::Unavailable)
+        openLocked();
+    if (m_connection) {
+        if (auto loaded = loadLocked(); !loaded)
+            return std::unexpected(readError(loaded.error().reason));
+    }
+    if (m_writeFailure) {
+        PlatformError failure = *std::move(m_writeFailure);
+        m_writeFailure.reset();
+        return std::unexpected(failure);
+    }
+    if (m_state != State::Writable)
+        return std::unexpected(PlatformError{m_problem});
+    return {};
+}
+
+void DefaultsSqlite::openLocked() {
+    m_connection.reset();
+    m_values.clear();
+    m_undecodable.clear();
+    m_dataVersion = -1;
+    auto opened = openOrMoveAsideLocked();
+    if (opened)
+        return;
+    m_connection.reset();
+    m_values.clear();
+    m_undecodable.clear();
+    m_state = State::Unavailable;
+    m_problem = opened.error().message;
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
+    const auto unavailable = [&](const QString& reason) {
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN cannot open its settings database %1 (%2), so it leaves the file as it "
+                           "is. Check the file and its permissions.")
+                .arg(m_path, reason)});
+    };
+    if (!QFileInfo(m_folder).isDir()) {
+        QDir().mkpath(QFileInfo(m_folder).absolutePath());
+        if (::mkdir(encoded(m_folder).constData(), 0700) != 0 && errno != EEXIST)
+            return unavailable(qt_error_string(errno));
+    }
+    // SQLite would open a FIFO or a device in the database's place and wait on it.
+    struct stat status;
+    if (::lstat(encoded(m_path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return unavailable(QStringLiteral("it is not a regular file"));
+
+    if (const auto damage = notADatabase(m_path)) {
+        if (auto moved = moveAsideLocked(*damage); !moved)
+            return std::unexpected(moved.error());
+    }
+    auto tried = tryOpenLocked();
+    if (!tried && tried.error().damaged()) {
+        // Closing the last connection would checkpoint the log into the damaged file and delete it:
+        // both are kept aside as they are.
+        if (m_connection && m_connection->db)
+            sqlite3_db_config(m_connection->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        m_connection.reset();
+        if (auto moved = moveAsideLocked(tried.error().reason); !moved)
+            return std::unexpected(moved.error());
+        tried = tryOpenLocked();
+    }
+    if (!tried)
+        return unavailable(tried.error().reason);
+    return {};
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
+    const auto connect = [&](int flags) -> std::expected<void, Failure> {
+        m_connection = std::make_unique<Connection>();
+        const int result = sqlite3_open_v2(encoded(m_path).constData(), &m_connection->db,
+                                           flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (result != SQLITE_OK)
+            return std::unexpected(m_connection->failure(result));
+        sqlite3_extended_result_codes(m_connection->db, 1);
+        // Writers of other connections hold the lock for a few milliseconds; waiting without end for
+        // one that is stuck would hang our caller, often the main thread.
+        sqlite3_busy_timeout(m_connection->db, busyTimeoutMilliseconds);
+        return {};
+    };
+
+    if (auto connected = connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !connected)
+        return connected;
+    const auto version = m_connection->integer("PRAGMA user_version");
+    if (!version)
+        return std::unexpected(version.error());
+
+    if (*version > formatVersion) {
+        if (auto connected = connect(SQLITE_OPEN_READONLY); !connected)
+            return connected;
+        m_state = State::ReadOnly;
+        m_problem =
+            QStringLiteral("The settings database %1 was written by a newer version of TALVORN, so this "
+                           "version only reads it and does not save changes to settings.")
+                .arg(m_path);
+        noticeLocked(m_problem);
+    } else {
+        const auto mode = m_connection->text("PRAGMA journal_mode = WAL");
+        if (!mode)
+            return std::unexpected(mode.error());
+        if (mode->compare("wal", Qt::CaseInsensitive) != 0)
+            return std::unexpected(
+                Failure{SQLITE_ERROR, QStringLiteral("it cannot use write-ahead logging")});
+        if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
+            return synchronous;
+        if (*version < formatVersion)
+            if (auto created = createLocked(); !created)
+                return created;
+        m_state = State::Writable;
+        m_problem.clear();
+    }
+    if (auto prepared = m_connection->prepareAll(); !prepared)
+        return prepared;
+    const auto dataVersion = m_connection->integer("PRAGMA data_version");
+    if (!dataVersion)
+        return std::unexpected(dataVersion.error());
+    m_dataVersion = *dataVersion;
+    return loadLocked();
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::createLocked() {
+    if (auto begun = m_connection->execute("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    auto rollBack = qScopeGuard([&] { m_connection->execute("ROLLBACK"); });
+    // Another process may have created it while we waited for the lock.
+    const auto version = m_connection->integer("PRAGMA user_version");
+    if (!version)
+        return std::unexpected(version.error());
+    if (*version >= formatVersion) {
+        rollBack.dismiss();
+        return m_connection->execute("COMMIT");
+    }
+    if (auto created = m_connection->execute("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT "
+                                             "NULL, type TEXT NOT NULL, value BLOB)");
+        !created)
+        return created;
+    const auto imported = importEarlierFileLocked();
+    if (!imported)
+        return std::unexpected(imported.error());
+    if (auto versioned = m_connection->execute("PRAGMA user_version = 1"); !versioned)
+        return versioned;
+    static_assert(formatVersion == 1, "the statement above writes the format");
+    rollBack.dismiss();
+    if (auto committed = m_connection->execute("COMMIT"); !committed) {
+        m_connection->execute("ROLLBACK");
+        return committed;
+    }
+    if (*imported)
+        renameImportedLocked();
+    return {};
+}
+
+std::expected<bool, DefaultsSqlite::Failure> DefaultsSqlite::importEarlierFileLocked() {
+    const auto bytes = readEarlierFile(m_jsonPath);
+    std::expected<QVariantMap, PlatformError> values = std::unexpected(PlatformError{});
+    if (!bytes)
+        values = std::unexpected(PlatformError{
+            QStringLiteral("The earlier settings file cannot be read: %1.").arg(bytes.error())});
+    else if (!*bytes)
+        return false;
+    else
+        values = DefaultsJsonCodec::decode(**bytes);
+    if (!values) {
+        noticeLocked(QStringLiteral("%1 TALVORN leaves %2 as it is and starts with default settings.")
+                         .arg(values.error().message, m_jsonPath));
+        return false;
+    }
+
+    auto insert =
+        m_connection->prepare("INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
+    if (!insert)
+        return std::unexpected(insert.error());
+    for (auto it = values->cbegin(); it != values->cend(); ++it) {
+        const QByteArray key = it.key().toUtf8();
+        const DefaultsRowCodec::Encoded value = DefaultsRowCodec::encode(it.value());
+        bindText(insert->get(), 1, key);
+        bindText(insert->get(), 2, value.type);
+        bindValue(insert->get(), 3, value);
+        if (auto inserted = m_connection->run(insert->get()); !inserted)
+            return std::unexpected(inserted.error());
+    }
+    return true;
+}
+
+void DefaultsSqlite::renameImportedLocked() {
+    int error = EEXIST;
+    QString target;
+    while (error == EEXIST) {
+        const auto name = freeName(m_jsonPath, QStringLiteral(".imported"), pathExists);
+        if (!name)
+            break;
+        target = *name;
+        error = renameNoReplace(m_jsonPath, target);
+    }
+    if (error == 0) {
+        syncFolder(m_folder);
+        qCInfo(lcDefaults).noquote()
+            << QStringLiteral("The settings of %1 were imported into %2 and the file kept as %3.")
+                   .arg(m_jsonPath, m_path, target);
+        return;
+    }
+    // Its settings are in the database already; the database's format says they were taken, so the
+    // file is never imported again whatever its name.
+    qCWarning(lcDefaults).noquote()
+        << QStringLiteral("The settings of %1 were imported into %2, but the file could not be renamed (%3).")
+               .arg(m_jsonPath, m_path, qt_error_string(error));
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::moveAsideLocked(const QString& reason) {
+    // The write-ahead log and its index belong to the damaged file: left under the old name, SQLite
+    // would replay them into the new database.
+    const QStringList companions{QStringLiteral("-wal"), QStringLiteral("-shm")};
+    const auto taken = [&](const QString& name) {
+        if (pathExists(name))
+            return true;
+        for (const QString& companion : companions)
+            if (pathExists(name + companion))
+                return true;
+        return false;
+    };
+    int error = EEXIST;
+    QString target;
+    while (error == EEXIST) {
+        const auto name = freeName(m_path, QStringLiteral(".recovery"), taken);
+        if (!name)
+            break;
+        target = *name;
+        error = renameNoReplace(m_path, target);
+    }
+    for (const QString& companion : companions)
+        if (error == 0 && pathExists(m_path + companion))
+            error = renameNoReplace(m_path + companion, target + companion);
+    if (error != 0)
+        return std::unexpected(PlatformError{
+            QStringLiteral(
+                "TALVORN cannot use its settings database %1 (%2) and could not keep it aside (%3). "
+                "Move it elsewhere to let TALVORN start new settings.")
+                .arg(m_path, reason, qt_error_string(error))});
+    syncFolder(m_folder);
+    noticeLocked(QStringLiteral("The settings database %1 could not be read (%2), so it was kept as %3 and "
+                                "TALVORN started new settings.")
+                     .arg(m_path, reason, target));
+    return {};
+}
+
+void DefaultsSqlite::refreshLocked() const {
+    if (!m_connection)
+        return;
+    sqlite3_stmt* statement = m_connection->dataVersion.get();
+    const int result = sqlite3_step(statement);
+    const qint64 version = result == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_reset(statement);
+    if (result != SQLITE_ROW) {
+        reportOnceLocked(readError(m_connection->failure(result).reason).message);
+        return;
+    }
+    if (version == m_dataVersion)
+        return;
+    if (auto loaded = loadLocked(); !loaded) {
+        reportOnceLocked(readError(loaded.error().reason).message);
+        return;
+    }
+    m_dataVersion = version;
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::loadLocked() const {
+    sqlite3_stmt* statement = m_connection->selectAll.get();
+    QVariantMap values;
+    QHash<QString, size_t> undecodable;
+    QStringList reports;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Keys are NOT NULL by the table's definition; a row without one cannot be addressed anyway.
+        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT)
+            continue;
+        const QByteArrayView keyBytes = columnBytes(statement, 0);
+        const QString key = QString::fromUtf8(keyBytes);
+        const QByteArrayView type =
+            sqlite3_column_type(statement, 1) == SQLITE_TEXT ? columnBytes(statement, 1) : QByteArrayView();
+        const int storage = sqlite3_column_type(statement, 2);
+        const QByteArrayView bytes =
+            storage == SQLITE_BLOB || storage == SQLITE_TEXT ? columnBytes(statement, 2) : QByteArrayView();
+        std::optional<QVariant> value;
+        if (storage == SQLITE_BLOB || storage == SQLITE_TEXT)
+            value = DefaultsRowCodec::decode(type, bytes);
+        if (value) {
+            values.insert(key, *std::move(value));
+            continue;
+        }
+        const size_t fingerprint = qHashMulti(0, type, bytes, storage);
+        undecodable.insert(key, fingerprint);
+        if (m_reported.value(key) == fingerprint && m_reported.contains(key))
+            continue;
+        m_reported.insert(key, fingerprint);
+        const QString why = DefaultsRowCodec::knownType(type)
+                                ? QStringLiteral("its value is not a valid “%1”").arg(QString::fromUtf8(type))
+                                : QStringLiteral("its type “%1” is not one this version of TALVORN knows")
+                                      .arg(QString::fromUtf8(type));
+        reports.append(
+            QStringLiteral("The setting “%1” in %2 cannot be read (%3), so TALVORN leaves it as it "
+                           "is and uses its default.")
+                .arg(key, m_path, why));
+    }
+    sqlite3_reset(statement);
+    if (result != SQLITE_DONE)
+        return std::unexpected(m_connection->failure(result));
+    for (const QString& report : reports)
+        qCWarning(lcDefaults).noquote() << report;
+    for (auto it = m_reported.begin(); it != m_reported.end();)
+        it = undecodable.contains(it.key()) ? std::next(it) : m_reported.erase(it);
+    m_values = std::move(values);
+    m_undecodable = std::move(undecodable);
+    return {};
+}
+
+void DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& change) {
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::Unavailable)
+        openLocked();
+    if (m_state != State::Writable) {
+        failWriteLocked(PlatformError{QStringLiteral("The setting was not saved. ") + m_problem});
+        return;
+    }
+    if (auto begun = m_connection->run(m_connection->begin.get()); !begun) {
+        failWriteLocked(writeError(begun.error().reason));
+        return;
+    }
+    // Inside the transaction the cache is as fresh as the database: what `change` decides on (which
+    // rows are undecodable, which recovery names are free) holds until the commit.
+    refreshLocked();
+    auto changed = change();
+    if (changed)
+        changed = m_connection->run(m_connection->commit.get());
+    if (changed)
+        return;
+    if (!sqlite3_get_autocommit(m_connection->db))
+        (void)m_connection->run(m_connection->rollback.get());
+    // The cache took the change row by row; the database did not.
+    (void)loadLocked();
+    failWriteLocked(writeError(changed.error().reason));
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::writeRowLocked(const QString& key,
+                                                                            const QVariant& normal) {
+    const QByteArray keyBytes = key.toUtf8();
+    const DefaultsRowCodec::Encoded value = DefaultsRowCodec::encode(normal);
+    sqlite3_stmt* statement = m_connection->upsert.get();
+    bindText(statement, 1, keyBytes);
+    bindText(statement, 2, value.type);
+    bindValue(statement, 3, value);
+    if (auto written = m_connection->run(statement); !written)
+        return written;
+    m_values.insert(key, normal);
+    m_undecodable.remove(key);
+    m_reported.remove(key);
+    return {};
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::deleteRowLocked(const QString& key) {
+    const QByteArray keyBytes = key.toUtf8();
+    sqlite3_stmt* statement = m_connection->erase.get();
+    bindText(statement, 1, keyBytes);
+    if (auto deleted = m_connection->run(statement); !deleted)
+        return deleted;
+    m_values.remove(key);
+    m_undecodable.remove(key);
+    m_reported.remove(key);
+    return {};
+}
+
+std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::keepUndecodableLocked(const QString& key,
+                                                                                   const QVariantMap& taken) {
+    const auto target = freeName(key, QStringLiteral(".recovery"), [&](const QString& name) {
+        return m_values.contains(name) || m_undecodable.contains(name) || taken.contains(name);
+    });
+    if (!target)
+        return std::unexpected(Failure{
+            SQLITE_ERROR, QStringLiteral("no free name is left to keep the unreadable “%1” aside").arg(key)});
+    const QByteArray targetBytes = target->toUtf8();
+    const QByteArray keyBytes = key.toUtf8();
+    sqlite3_stmt* statement = m_connection->copy.get();
+    bindText(statement, 1, targetBytes);
+    bindText(statement, 2, keyBytes);
+    if (auto copied = m_connection->run(statement); !copied)
+        return copied;
+    const size_t fingerprint = m_undecodable.value(key);
+    m_undecodable.insert(*target, fingerprint);
+    m_reported.insert(*target, fingerprint);
+    qCWarning(lcDefaults).noquote()
+        << QStringLiteral(
+               "The setting “%1” could not be read, so it was kept as “%2” before its new value was "
+               "saved.")
+               .arg(key, *target);
+    return {};
+}
+
+void DefaultsSqlite::failWriteLocked(const PlatformError& failure) {
+    reportOnceLocked(failure.message);
+    if (!m_writeFailure)
+        m_writeFailure = failure;
+}
+
+void DefaultsSqlite::reportOnceLocked(const QString& sentence) const {
+    if (sentence == m_lastReport)
+        return;
+    m_lastReport = sentence;
+    qCWarning(lcDefaults).noquote() << sentence;
+}
+
+void DefaultsSqlite::noticeLocked(const QString& sentence) {
+    if (m_notices.contains(sentence))
+        return;
+    m_notices.append(sentence);
+    qCWarning(lcDefaults).noquote() << sentence;
+}
+
+PlatformError DefaultsSqlite::writeError(const QString& reason) const {
+    return PlatformError{
+        QStringLiteral(
+            "TALVORN could not save its settings to %1 (%2). Check that the disk has free space and "
+            "that the folder can be written to.")
+            .arg(m_path, reason)};
+}
+
+PlatformError DefaultsSqlite::readError(const QString& reason) const {
+    return PlatformError{
+        QStringLiteral("TALVORN could not read its settings from %1 (%2), so it goes on with the settings it "
+                       "read last.")
+            .arg(m_path, reason)};
+}
+
+} // namespace talvorn::platform
