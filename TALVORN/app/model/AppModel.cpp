@@ -1,7 +1,7 @@
 #include "TALVORN/app/model/AppModel.h"
 
 #include "TALVORN/app/model/FanSensors.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "platform/Platform.h"

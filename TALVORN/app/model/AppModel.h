@@ -8,7 +8,7 @@
 #include "TALVORN/app/model/ShortcutOwner.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"

@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
@@ -232,7 +233,7 @@ bool AppModel::setWindowShortcut(WindowArrangement arrangement,
 }
 
 void AppModel::resetWindowShortcuts() {
-    setWindowShortcutsValue(KeyboardShortcut::defaultWindowShortcuts());
+    setWindowShortcutsValue(defaultWindowShortcuts());
     m_settingsStore.saveWindowShortcuts(m_windowShortcuts);
     registerGlobalShortcuts();
 }

@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,7 +139,7 @@ QMap<WindowArrangement, KeyboardShortcut> LocalSettingsStore::windowShortcuts() 
         if (auto shortcuts = decodeWindowShortcuts(data.value))
             return std::move(*shortcuts);
     }
-    return KeyboardShortcut::defaultWindowShortcuts();
+    return defaultWindowShortcuts();
 }
 
 void LocalSettingsStore::saveWindowShortcuts(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) {

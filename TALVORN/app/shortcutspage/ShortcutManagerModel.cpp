@@ -1,4 +1,5 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/shortcutspage/RegionShortcutRows.h"
@@ -169,7 +170,7 @@ bool ShortcutManagerModel::isRecording() const {
 }
 
 bool ShortcutManagerModel::canRestoreWindowDefaults() const {
-    return m_model.windowShortcuts() != KeyboardShortcut::defaultWindowShortcuts() && !isRecording();
+    return m_model.windowShortcuts() != defaultWindowShortcuts() && !isRecording();
 }
 
 std::optional<QString> ShortcutManagerModel::utilitiesNote() const {

@@ -1,4 +1,5 @@
 #include "tests/app/model/AppModelTestSupport.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -59,7 +60,7 @@ TEST_F(AppModelShortcutsTest, theDefaultWindowShortcutsRegisterWhenWindowManagem
     EXPECT_EQ(count(*model, State::active), 5);
     EXPECT_EQ(count(*model, State::inactive), 75);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
-    for (const KeyboardShortcut& shortcut : KeyboardShortcut::defaultWindowShortcuts())
+    for (const KeyboardShortcut& shortcut : defaultWindowShortcuts())
         EXPECT_TRUE(hotKeys->isGrabbed(combination(shortcut)));
 }
 
@@ -330,8 +331,8 @@ TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDe
     EXPECT_EQ(shortcuts.count(), 2);
 
     model->resetWindowShortcuts();
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
-    EXPECT_EQ(store.windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
+    EXPECT_EQ(store.windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(count(*model, State::active), 5);
 }
 
@@ -347,7 +348,7 @@ TEST_F(AppModelShortcutsTest, anInvalidWindowShortcutIsRefusedSoTheSavedMapStays
         EXPECT_FALSE(model->setWindowShortcut(WindowArrangement::leftHalf, invalid));
         EXPECT_EQ(defaults->data(QStringLiteral("talvorn.windowShortcuts")), saved);
         EXPECT_EQ(model->windowShortcut(WindowArrangement::leftHalf),
-                  KeyboardShortcut::defaultWindowShortcuts().value(WindowArrangement::leftHalf));
+                  defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     }
     // The next launch reads the user's map, not the defaults.
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowShortcuts().value(WindowArrangement::topHalf), topHalf);
@@ -363,7 +364,7 @@ TEST_F(AppModelShortcutsTest, anInvalidConfigurationIsRefusedWithNothingChanged)
 
     EXPECT_EQ(publications.total(), 0);
     EXPECT_FALSE(defaults->value(QString(AppModel::windowConfigurationRecoveryKey)).has_value());
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
 }
 
 TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAsRecoveryCopy) {

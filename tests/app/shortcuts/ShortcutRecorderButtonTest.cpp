@@ -85,9 +85,9 @@ TEST_F(ShortcutRecorderButtonTest, RecordsAChordAndLetsGoOfTheKeyboard) {
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     EXPECT_TRUE(recorder->recordButton()->hasFocus());
 
-    // The owner answers with the new value; the button shows it in the glyph order ⌃⌥⇧⌘.
+    // The owner answers with the new value; the button shows it as the desktop does.
     recorder->setShortcut(changes.front());
-    EXPECT_EQ(recorder->recordButton()->text(), "⌃⌥←");
+    EXPECT_EQ(recorder->recordButton()->text(), "Ctrl+Alt+←");
 }
 
 TEST_F(ShortcutRecorderButtonTest, TheWindowsOwnShortcutsAreRecordedNotTriggered) {

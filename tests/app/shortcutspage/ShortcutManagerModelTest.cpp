@@ -1,4 +1,5 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
 
@@ -134,8 +135,8 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     EXPECT_EQ(topHalf.entry.registration, State::conflict);
     EXPECT_EQ(topHalf.messageKind, ShortcutPageRow::MessageKind::conflict);
     EXPECT_EQ(topHalf.message,
-              "macOS or another app already uses these keys. Pick others, or free them there and "
-              "click Check Again.");
+              "The desktop or another app already uses these keys. Pick others, or free them there and click "
+              "Check Again.");
     EXPECT_EQ(rowOf(page, A::window(WindowArrangement::leftHalf)).messageKind,
               ShortcutPageRow::MessageKind::none);
 
@@ -202,7 +203,7 @@ TEST_F(ShortcutManagerModelTest, RefusedKeysKeepTheOldShortcutAndTheMessageUntil
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(7, "X", command | shift));
     EXPECT_EQ(entryOf(page, center).shortcut, shortcut(7, "X", command | shift));
     EXPECT_FALSE(rowOf(page, center).isAtDefault);
-    EXPECT_EQ(rowOf(page, center).resetHelp, "Back to ⌃⌥⌘C");
+    EXPECT_EQ(rowOf(page, center).resetHelp, "Back to Ctrl+Alt+Super+C");
     EXPECT_EQ(rowOf(page, center).resetAccessibleName,
               "Restore Default for " + arrangementTitle(WindowArrangement::center));
 
@@ -289,7 +290,7 @@ TEST_F(ShortcutManagerModelTest, RestoringTheWindowDefaultsNeedsAChangeAndConfir
 
     page.requestRestoreWindowDefaults();
     page.finishRestoreWindowDefaults(true);
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(model->windowBehavior().regions.front().shortcut, desk.shortcut);
     EXPECT_FALSE(page.canRestoreWindowDefaults());
 }

@@ -1,4 +1,5 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "TALVORN/app/kit/DSStatusStrip.h"
 #include "TALVORN/app/kit/KitDivider.h"
@@ -104,7 +105,7 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
 
         const ShortcutRowView* leftHalf = rowFor(A::window(WindowArrangement::leftHalf));
         EXPECT_EQ(leftHalf->titleText()->text(), arrangementTitle(WindowArrangement::leftHalf));
-        EXPECT_EQ(leftHalf->recorder()->recordButton()->text(), "⌃⌥⌘←");
+        EXPECT_EQ(leftHalf->recorder()->recordButton()->text(), "Ctrl+Alt+Super+←");
         EXPECT_TRUE(leftHalf->divider()->isHidden());
         EXPECT_TRUE(leftHalf->noteText()->isHidden());
         EXPECT_FALSE(leftHalf->resetButton()->isVisibleTo(leftHalf));
@@ -112,8 +113,8 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
 
         const ShortcutRowView* topHalf = rowFor(A::window(WindowArrangement::topHalf));
         EXPECT_EQ(topHalf->messageText()->text(),
-                  "macOS or another app already uses these keys. Pick others, or free "
-                  "them there and click Check Again.");
+                  "The desktop or another app already uses these keys. Pick others, or free them there and click "
+              "Check Again.");
         EXPECT_FALSE(topHalf->recorder()->conflictMark()->isHidden());
         EXPECT_TRUE(topHalf->resetButton()->isVisibleTo(topHalf));
         EXPECT_EQ(topHalf->resetButton()->toolTip(), "Back to no shortcut");
@@ -199,9 +200,9 @@ TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys)
     QTest::keyClick(center->recorder()->captureView(), Qt::Key_X, Qt::MetaModifier | Qt::AltModifier);
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(7, "X", command | option));
-    EXPECT_EQ(center->recorder()->recordButton()->text(), "⌥⌘X");
+    EXPECT_EQ(center->recorder()->recordButton()->text(), "Alt+Super+X");
     EXPECT_TRUE(center->resetButton()->isVisibleTo(center));
-    EXPECT_EQ(center->resetButton()->toolTip(), "Back to ⌃⌥⌘C");
+    EXPECT_EQ(center->resetButton()->toolTip(), "Back to Ctrl+Alt+Super+C");
     EXPECT_TRUE(page->checkAgainButton()->isEnabled());
 
     QTest::mouseClick(center->resetButton(), Qt::LeftButton);
@@ -288,7 +289,7 @@ TEST_F(ShortcutManagerViewTest, RestoringTheWindowDefaultsAsksFirst) {
     }
     ASSERT_NE(restore, nullptr);
     restore->click();
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_FALSE(page->restoreDefaultsButton()->isEnabled());
 }
 

@@ -1,5 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "platform/Platform.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 #include "TALVORN/app/shortcuts/ShortcutAssignment.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 
 #include <QFuture>

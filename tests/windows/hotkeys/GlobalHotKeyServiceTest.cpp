@@ -1,4 +1,5 @@
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/support/TestSupport.h"
@@ -50,7 +51,7 @@ protected:
     }
 
     void press(WindowArrangement arrangement) {
-        const auto value = KeyboardShortcut::defaultWindowShortcuts().value(arrangement);
+        const auto value = defaultWindowShortcuts().value(arrangement);
         ASSERT_TRUE(hotKeys.press(combination(value)));
         ASSERT_TRUE(hotKeys.release(combination(value)));
         settle();
@@ -64,10 +65,10 @@ TEST_F(GlobalHotKeyServiceTest, AnswersEveryArrangement) {
         std::all_of(none.cbegin(), none.cend(), [](State state) { return state == State::inactive; }));
     EXPECT_TRUE(hotKeys.grabbed().isEmpty());
 
-    const auto states = service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    const auto states = service.apply(defaultWindowShortcuts());
     ASSERT_EQ(states.size(), 80);
     for (const WindowArrangement arrangement : allWindowArrangements()) {
-        const bool assigned = KeyboardShortcut::defaultWindowShortcuts().contains(arrangement);
+        const bool assigned = defaultWindowShortcuts().contains(arrangement);
         EXPECT_EQ(states.value(arrangement), assigned ? State::active : State::inactive)
             << rawValue(arrangement).toStdString();
     }
@@ -90,7 +91,7 @@ TEST_F(GlobalHotKeyServiceTest, DuplicatedAndShiftOnlyShortcutsAreConflicts) {
 
 TEST_F(GlobalHotKeyServiceTest, RunsOneArrangementAtATime) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
 
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(ran, QList<WindowArrangement>{WindowArrangement::leftHalf});
@@ -108,7 +109,7 @@ TEST_F(GlobalHotKeyServiceTest, RunsOneArrangementAtATime) {
 }
 
 TEST_F(GlobalHotKeyServiceTest, WithoutHandlerAPressEndsAtOnce) {
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::center);
 
     // A handler whose work is done when it returns frees the service as soon as it answers.
@@ -137,7 +138,7 @@ TEST_F(GlobalHotKeyServiceTest, UnknownIdentifiersAreIgnored) {
 
 TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(running.size(), 1u);
 
@@ -146,7 +147,7 @@ TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning
     EXPECT_TRUE(running.front().isCanceled());
 
     // Registered again before the handler returned: presses are still dropped until it does.
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::rightHalf);
     EXPECT_EQ(ran.size(), 1);
 
@@ -158,9 +159,9 @@ TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning
 
 TEST_F(GlobalHotKeyServiceTest, CancelBeforeTheHandlerStartedReachesIt) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     const auto left =
-        combination(KeyboardShortcut::defaultWindowShortcuts().value(WindowArrangement::leftHalf));
+        combination(defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     ASSERT_TRUE(hotKeys.press(left));
     service.unregisterAll();
     settle();
@@ -171,7 +172,7 @@ TEST_F(GlobalHotKeyServiceTest, CancelBeforeTheHandlerStartedReachesIt) {
 
 TEST_F(GlobalHotKeyServiceTest, StuckArrangementIsReleasedAfterItsDeadline) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(deadlines.size(), 1u);
     EXPECT_EQ(deadlines.front().delay, std::chrono::milliseconds(2000));

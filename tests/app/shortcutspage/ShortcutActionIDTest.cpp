@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 
 #include "tests/support/TestSupport.h"
 

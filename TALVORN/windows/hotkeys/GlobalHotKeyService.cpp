@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 
 namespace talvorn {
 
