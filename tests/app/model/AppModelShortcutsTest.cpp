@@ -80,9 +80,11 @@ TEST_F(AppModelShortcutsTest, windowKeysAreInactiveWhileTheModuleIsOffOrNotPermi
 
         trust->setTrusted(true);
         model->setWindowPermission(ModulePermissionState::granted);
+        settle();
         EXPECT_EQ(count(*model, State::active), 5);
 
         model->setModuleEnabled(TalvornModule::windows, false);
+        settle();
         EXPECT_EQ(count(*model, State::inactive), 80);
         EXPECT_TRUE(hotKeys->grabbed().isEmpty());
     }
@@ -94,6 +96,7 @@ TEST_F(AppModelShortcutsTest, twoArrangementsOnOneCombinationBothConflictUntilOn
 
     model->setWindowShortcut(WindowArrangement::topHalf, shared);
     model->setWindowShortcut(WindowArrangement::maximizeHeight, shared);
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::conflict);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::maximizeHeight), State::conflict);
@@ -101,6 +104,7 @@ TEST_F(AppModelShortcutsTest, twoArrangementsOnOneCombinationBothConflictUntilOn
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
 
     model->setWindowShortcut(WindowArrangement::maximizeHeight, std::nullopt);
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::maximizeHeight), State::inactive);
@@ -111,14 +115,17 @@ TEST_F(AppModelShortcutsTest, aSwitcherKeyAlsoClaimsItsShiftVariant) {
     const auto model = makeModel();
     const KeyboardShortcut switcher = shortcut(48, QStringLiteral("Tab"), option);
     model->setWindowShortcut(WindowArrangement::center, shortcut(48, QStringLiteral("Tab"), option | shift));
+    settle();
 
     model->setSwitcherShortcuts(switcher, std::nullopt);
+    settle();
 
     EXPECT_EQ(model->switcherShortcutConflicts(), QSet<QString>{QStringLiteral("primary")});
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::center), State::conflict);
 
     // Off, the switcher claims nothing, so the window key is free again.
     model->setModuleEnabled(TalvornModule::switcher, false);
+    settle();
     EXPECT_TRUE(model->switcherShortcutConflicts().isEmpty());
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::center), State::active);
 }
@@ -128,6 +135,7 @@ TEST_F(AppModelShortcutsTest, keysOfOtherOwnersCollideOnlyOnEqualCombinations) {
     model->setWindowShortcut(WindowArrangement::topHalf, shortcut(8, QStringLiteral("C"), option | control));
     model->setWindowShortcut(WindowArrangement::bottomHalf,
                              shortcut(8, QStringLiteral("C"), option | control | shift));
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::bottomHalf), State::active);
@@ -139,6 +147,7 @@ TEST_F(AppModelShortcutsTest, switcherShortcutsAreKeptByKeyAndListedForOtherPage
     const KeyboardShortcut currentApp = shortcut(50, QStringLiteral("`"), option);
 
     model->setSwitcherShortcuts(primary, currentApp);
+    settle();
     EXPECT_EQ(model->switcherShortcuts(),
               (QMap<QString, KeyboardShortcut>{{QStringLiteral("primary"), primary},
                                                {QStringLiteral("currentApp"), currentApp}}));
@@ -148,9 +157,11 @@ TEST_F(AppModelShortcutsTest, switcherShortcutsAreKeptByKeyAndListedForOtherPage
 
     // The list does not depend on the switcher being on.
     model->setModuleEnabled(TalvornModule::switcher, false);
+    settle();
     EXPECT_EQ(model->otherOwnerShortcuts().size(), 2);
 
     model->setSwitcherShortcuts(std::nullopt, std::nullopt);
+    settle();
     EXPECT_TRUE(model->switcherShortcuts().isEmpty());
     EXPECT_TRUE(model->otherOwnerShortcuts().isEmpty());
 }
@@ -165,12 +176,14 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
     for (auto it = model->windowShortcuts().cbegin(); it != model->windowShortcuts().cend(); ++it)
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     ASSERT_EQ(hotKeys->grabbed().size(), 6);
     QSignalSpy recorders(model.get(), &AppModel::activeWindowShortcutRecordersChanged);
 
     model->setShortcutRecording(true);
     model->setShortcutRecording(true);
     model->setShortcutRecording(false);
+    settle();
 
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 1);
     EXPECT_EQ(count(*model, State::inactive), 80);
@@ -178,6 +191,7 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
     EXPECT_TRUE(hotKeys->grabbed().isEmpty());
 
     model->setShortcutRecording(false);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(count(*model, State::active), 5);
     EXPECT_EQ(model->regionShortcutStates().size(), 1);
@@ -185,6 +199,7 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
 
     model->setShortcutRecording(false);
     model->setShortcutRecording(false);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(recorders.count(), 4);
 }
@@ -200,16 +215,19 @@ TEST_F(AppModelShortcutsTest, regionKeysRegisterUnderTheRegionIdentifierAndConfl
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
 
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_EQ(model->regionShortcutStates(), (QMap<QString, State>{{key, State::conflict}}));
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::conflict);
 
     configuration.behavior.regions.first().shortcut = shortcut(18, QStringLiteral("1"), control | option);
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_EQ(model->regionShortcutStates(), (QMap<QString, State>{{key, State::active}}));
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
 
     configuration.behavior.regions.first().shortcut = std::nullopt;
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_TRUE(model->regionShortcutStates().isEmpty());
 }
 
@@ -221,6 +239,7 @@ TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyW
                              {0, 0, 0.5, 1}});
 
     ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    settle();
     EXPECT_EQ(model->windowBehavior(), behavior);
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
     EXPECT_EQ(model->regionShortcutStates(),
@@ -229,6 +248,7 @@ TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyW
     WindowManagementPreferences invalid = behavior;
     invalid.snapThreshold = 1000;
     EXPECT_FALSE(model->updateWindowBehavior(invalid));
+    settle();
     EXPECT_EQ(model->windowBehavior(), behavior);
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
 }
@@ -239,11 +259,13 @@ TEST_F(AppModelShortcutsTest, aRefreshedPermissionFollowsTheSessionsTrust) {
 
     trust->setTrusted(false);
     model->refreshWindowPermission();
+    settle();
     EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::required);
     EXPECT_EQ(count(*model, State::active), 0);
 
     trust->setTrusted(true);
     model->refreshWindowPermission();
+    settle();
     EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);
     EXPECT_EQ(count(*model, State::active), 5);
 }
@@ -274,12 +296,14 @@ TEST_F(AppModelShortcutsTest, anExcludedFrontmostApplicationDropsWindowKeysUntil
 TEST_F(AppModelShortcutsTest, aPassWithNothingChangedPublishesNothing) {
     const auto model = makeModel();
     model->setSwitcherShortcuts(shortcut(48, QStringLiteral("Tab"), option), std::nullopt);
+    settle();
     const Publications publications(model.get());
     const QList<platform::HotKeyCombination> grabs = hotKeys->requestedGrabs();
 
     model->registerGlobalShortcuts();
     model->setSwitcherShortcuts(shortcut(48, QStringLiteral("Tab"), option), std::nullopt);
     model->setWindowPermission(ModulePermissionState::granted);
+    settle();
 
     EXPECT_EQ(publications.total(), 0);
     EXPECT_EQ(hotKeys->requestedGrabs(), grabs) << "an unchanged pass grabbed keys again";
@@ -321,6 +345,7 @@ TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDe
 
     model->setWindowShortcut(WindowArrangement::topHalf, topHalf);
     model->setWindowShortcut(WindowArrangement::restore, std::nullopt);
+    settle();
 
     const LocalSettingsStore store = LocalSettingsStore::standard(defaults);
     ASSERT_TRUE(defaults->data(QStringLiteral("talvorn.windowShortcuts")).has_value());
@@ -331,6 +356,7 @@ TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDe
     EXPECT_EQ(shortcuts.count(), 2);
 
     model->resetWindowShortcuts();
+    settle();
     EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(store.windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(count(*model, State::active), 5);
@@ -340,12 +366,14 @@ TEST_F(AppModelShortcutsTest, anInvalidWindowShortcutIsRefusedSoTheSavedMapStays
     const auto model = makeModel();
     const KeyboardShortcut topHalf = shortcut(126, QStringLiteral("↑"), command | option | control);
     ASSERT_TRUE(model->setWindowShortcut(WindowArrangement::topHalf, topHalf));
+    settle();
     const auto saved = defaults->data(QStringLiteral("talvorn.windowShortcuts"));
 
     for (const KeyboardShortcut& invalid : {shortcut(128, QStringLiteral("X"), command),
                                             shortcut(8, QStringLiteral("C"), shift),
                                             shortcut(8, QString(33, QLatin1Char('C')), command)}) {
         EXPECT_FALSE(model->setWindowShortcut(WindowArrangement::leftHalf, invalid));
+        settle();
         EXPECT_EQ(defaults->data(QStringLiteral("talvorn.windowShortcuts")), saved);
         EXPECT_EQ(model->windowShortcut(WindowArrangement::leftHalf),
                   defaultWindowShortcuts().value(WindowArrangement::leftHalf));
@@ -361,6 +389,7 @@ TEST_F(AppModelShortcutsTest, anInvalidConfigurationIsRefusedWithNothingChanged)
     configuration.version = 2;
 
     EXPECT_FALSE(model->applyWindowConfiguration(configuration));
+    settle();
 
     EXPECT_EQ(publications.total(), 0);
     EXPECT_FALSE(defaults->value(QString(AppModel::windowConfigurationRecoveryKey)).has_value());
@@ -376,6 +405,7 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     second.behavior.gap = 16;
 
     ASSERT_TRUE(model->applyWindowConfiguration(first));
+    settle();
     EXPECT_EQ(model->windowBehavior().gap, 8);
     EXPECT_EQ(model->windowShortcuts(),
               (QMap<WindowArrangement, KeyboardShortcut>{
@@ -386,6 +416,7 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
 
     ASSERT_TRUE(model->applyWindowConfiguration(second));
+    settle();
     const auto recovery = WindowConfiguration::fromJsonData(
         defaults->data(QString(AppModel::windowConfigurationRecoveryKey)).value_or(QByteArray()));
     ASSERT_OK(recovery);

@@ -90,6 +90,7 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
                                                               .terminated = false}});
         build(scheme);
         page->pageModel().apply(taken, A::window(WindowArrangement::topHalf));
+        settle();
 
         EXPECT_EQ(page->summaryText()->text(),
                   "7 of 81 actions have a shortcut. Click one to record new keys; Esc "
@@ -185,6 +186,7 @@ TEST_F(ShortcutManagerViewTest, FindMovesTheKeyboardIntoTheSearchField) {
 TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys) {
     build();
     page->pageModel().apply(shortcut(1, "S", chord), A::window(WindowArrangement::topHalf));
+    settle();
     ShortcutRowView* center = rowFor(A::window(WindowArrangement::center));
     ShortcutRowView* topHalf = rowFor(A::window(WindowArrangement::topHalf));
     EXPECT_TRUE(topHalf->resetButton()->isEnabled());
@@ -198,6 +200,7 @@ TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys)
     EXPECT_EQ(rowFor(A::window(WindowArrangement::center)), center) << "the row, and its recorder, stay";
 
     QTest::keyClick(center->recorder()->captureView(), Qt::Key_X, Qt::MetaModifier | Qt::AltModifier);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(7, "X", command | option));
     EXPECT_EQ(center->recorder()->recordButton()->text(), "Alt+Super+X");
@@ -250,6 +253,7 @@ TEST_F(ShortcutManagerViewTest, TheErrorBannerShowsTheMessageUntilOK) {
     storeRegions({});
     build();
     page->pageModel().apply(std::nullopt, A::region(QUuid::createUuid()));
+    settle();
     DSStatusStrip* banner = page->errorBanner();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->tone(), DSStatusStrip::Tone::warning);
@@ -266,6 +270,7 @@ TEST_F(ShortcutManagerViewTest, RestoringTheWindowDefaultsAsksFirst) {
     build();
     EXPECT_FALSE(page->restoreDefaultsButton()->isEnabled());
     page->pageModel().apply(shortcut(1, "S", chord), A::window(WindowArrangement::topHalf));
+    settle();
     ASSERT_TRUE(page->restoreDefaultsButton()->isEnabled());
 
     QTest::mouseClick(page->restoreDefaultsButton(), Qt::LeftButton);
@@ -289,6 +294,7 @@ TEST_F(ShortcutManagerViewTest, RestoringTheWindowDefaultsAsksFirst) {
     }
     ASSERT_NE(restore, nullptr);
     restore->click();
+    settle();
     EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_FALSE(page->restoreDefaultsButton()->isEnabled());
 }

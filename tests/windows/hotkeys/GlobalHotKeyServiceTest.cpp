@@ -59,6 +59,7 @@ protected:
 };
 
 TEST_F(GlobalHotKeyServiceTest, AnswersEveryArrangement) {
+    installHandler();
     const auto none = service.apply({});
     EXPECT_EQ(none.size(), 80);
     EXPECT_TRUE(
@@ -76,6 +77,7 @@ TEST_F(GlobalHotKeyServiceTest, AnswersEveryArrangement) {
 }
 
 TEST_F(GlobalHotKeyServiceTest, DuplicatedAndShiftOnlyShortcutsAreConflicts) {
+    installHandler();
     const ShortcutModifiers commandOptionControl(7);
     const auto states = service.apply({
         {WindowArrangement::leftHalf, {123, "←", commandOptionControl}},
@@ -108,15 +110,27 @@ TEST_F(GlobalHotKeyServiceTest, RunsOneArrangementAtATime) {
     EXPECT_EQ(ran, (QList<WindowArrangement>{WindowArrangement::leftHalf, WindowArrangement::maximize}));
 }
 
-TEST_F(GlobalHotKeyServiceTest, WithoutHandlerAPressEndsAtOnce) {
-    service.apply(defaultWindowShortcuts());
-    press(WindowArrangement::center);
+TEST_F(GlobalHotKeyServiceTest, WithoutAHandlerNoKeyIsGrabbed) {
+    const auto states = service.apply(defaultWindowShortcuts());
+    EXPECT_TRUE(
+        std::all_of(states.cbegin(), states.cend(), [](State state) { return state == State::inactive; }));
+    EXPECT_TRUE(hotKeys.requestedGrabs().isEmpty());
 
-    // A handler whose work is done when it returns frees the service as soon as it answers.
+    installHandler();
+    service.apply(defaultWindowShortcuts());
+    EXPECT_EQ(hotKeys.grabbed().size(), 5);
+
+    // Taking the handler away frees the keys at once, before the next apply.
+    service.setActionHandler({});
+    EXPECT_TRUE(hotKeys.grabbed().isEmpty());
+}
+
+TEST_F(GlobalHotKeyServiceTest, AHandlerThatIsDoneWhenItReturnsFreesTheServiceAtOnce) {
     service.setActionHandler([this](WindowArrangement arrangement) {
         ran << arrangement;
         return QtFuture::makeReadyFuture();
     });
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::center);
     press(WindowArrangement::restore);
     EXPECT_EQ(ran, (QList<WindowArrangement>{WindowArrangement::center, WindowArrangement::restore}));
