@@ -287,8 +287,8 @@ TEST_F(AppModelShortcutsTest, anExcludedFrontmostApplicationDropsWindowKeysUntil
     editor.pid = 2002;
     editor.identifier = QStringLiteral("org.gnome.TextEditor");
     applications->setFrontmost(editor);
-    applications->notifyApplicationsChanged();
-    QCoreApplication::processEvents();
+    applications->notifyFrontmostChanged();
+    settle();
 
     EXPECT_EQ(count(*model, State::active), 5);
 }
@@ -424,6 +424,128 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     EXPECT_EQ(recovery->behavior, first.behavior);
     EXPECT_EQ(recovery->shortcuts, first.shortcuts);
     EXPECT_TRUE(model->windowShortcuts().isEmpty());
+}
+
+TEST_F(AppModelShortcutsTest, withoutPressHandlersNoArrangementOrRegionKeyIsGrabbed) {
+    withWindowKeyHandlers = false;
+    WindowManagementPreferences behavior;
+    behavior.regions.append({QUuid::createUuid(), QStringLiteral("Left"),
+                             shortcut(18, QStringLiteral("1"), control | option), {0, 0, 0.5, 1}});
+    LocalSettingsStore::standard(defaults).saveWindowBehavior(behavior);
+
+    const auto model = makeModel();
+    model->setWindowShortcut(WindowArrangement::topHalf, shortcut(126, QStringLiteral("↑"), control | option));
+    settle();
+
+    ASSERT_TRUE(model->moduleState(TalvornModule::windows)->isEnabled);
+    EXPECT_TRUE(hotKeys->requestedGrabs().isEmpty());
+    EXPECT_EQ(count(*model, State::inactive), 80);
+    for (const State state : model->regionShortcutStates())
+        EXPECT_EQ(state, State::inactive);
+}
+
+// Counts what the passes ask of the arrangement keys.
+class CountingWindowKeys final : public GlobalHotKeyManaging {
+public:
+    ActionHandler actionHandler() const override { return {}; }
+    void setActionHandler(ActionHandler) override {}
+    QMap<WindowArrangement, GlobalHotKeyRegistrationState>
+    apply(const QMap<WindowArrangement, KeyboardShortcut>&) override {
+        ++passes;
+        return {};
+    }
+    void unregisterAll() override { ++passes; }
+    int passes = 0;
+};
+
+TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
+    auto counting = std::make_unique<CountingWindowKeys>();
+    CountingWindowKeys* windowKeys = counting.get();
+    const auto model = std::make_unique<AppModel>(AppModel::Dependencies{
+        .settingsStore = LocalSettingsStore::standard(defaults),
+        .platform = platform,
+        .safeMode = std::nullopt,
+        .watchdog = &watchdog,
+        .frontmostWindowProvider = {},
+        .hotKeyService = std::move(counting),
+        .regionRegistry = {},
+        .fansReadable = true,
+    });
+    // Construction serves its own requests with one pass.
+    EXPECT_EQ(windowKeys->passes, 1);
+    settle();
+    EXPECT_EQ(windowKeys->passes, 1);
+
+    const struct {
+        const char* name;
+        std::function<void()> changes;
+        int passes;
+    } turns[] = {
+        {"two edits, a module switch and a launch",
+         [&] {
+             model->setWindowShortcut(WindowArrangement::topHalf, shortcut(126, QStringLiteral("↑"), control | option));
+             model->setWindowShortcut(WindowArrangement::bottomHalf, shortcut(125, QStringLiteral("↓"), control | option));
+             model->setModuleEnabled(TalvornModule::switcher, false);
+             applications->notifyLaunchedOrQuit();
+         },
+         1},
+        {"a recorder opens and closes", [&] {
+             model->setShortcutRecording(true);
+             model->setShortcutRecording(false);
+         },
+         1},
+        {"a second recorder opens while one is open", [&] {
+             model->setShortcutRecording(true);
+             settle();
+             model->setShortcutRecording(true);
+         },
+         1},
+        {"nothing changes", [&] { model->setModuleEnabled(TalvornModule::windows, true); }, 0},
+        {"a focus change without exclusions", [&] { applications->notifyFrontmostChanged(); }, 0},
+    };
+    for (const auto& turn : turns) {
+        const int before = windowKeys->passes;
+        turn.changes();
+        settle();
+        EXPECT_EQ(windowKeys->passes - before, turn.passes) << turn.name;
+    }
+}
+
+TEST_F(AppModelShortcutsTest, anEditedShortcutRegrabsOnlyItsOwnKeys) {
+    const auto model = makeModel();
+    ASSERT_EQ(hotKeys->grabbed().size(), 5);
+    const qsizetype before = hotKeys->requestedGrabs().size();
+    const KeyboardShortcut center = shortcut(8, QStringLiteral("C"), control | option);
+
+    model->setWindowShortcut(WindowArrangement::center, center);
+    settle();
+
+    EXPECT_EQ(hotKeys->requestedGrabs().mid(before), QList<platform::HotKeyCombination>{combination(center)});
+    EXPECT_EQ(hotKeys->grabbed().size(), 5);
+    EXPECT_FALSE(hotKeys->isGrabbed(combination(defaultWindowShortcuts().value(WindowArrangement::center))));
+}
+
+TEST_F(AppModelShortcutsTest, theRunningSetIsReadOnLaunchAndQuitNotOnFocusChanges) {
+    platform::RunningApplication rectangle;
+    rectangle.pid = 3001;
+    rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
+    const auto model = makeModel();
+    ASSERT_TRUE(model->competingWindowUtilities().isEmpty());
+    const int reads = applications->allCalls();
+
+    applications->setOthers({rectangle});
+    applications->notifyFrontmostChanged();
+    applications->notifyFrontmostChanged();
+    settle();
+    EXPECT_EQ(applications->allCalls(), reads);
+    EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
+
+    // Several launches in one turn are read once.
+    applications->notifyLaunchedOrQuit();
+    applications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_EQ(applications->allCalls(), reads + 1);
+    EXPECT_EQ(model->competingWindowUtilities(), QStringList{QStringLiteral("Rectangle")});
 }
 
 TEST_F(AppModelShortcutsTest, applicationChangesReachNoModelThatIsGone) {
