@@ -203,7 +203,7 @@ TEST_F(ShortcutManagerModelTest, RefusedKeysKeepTheOldShortcutAndTheMessageUntil
 
     page.apply(shortcut(0, "A", shift), center);
     settle();
-    EXPECT_EQ(page.errorMessage(), "Use a key with Command, Option, or Control.");
+    EXPECT_EQ(page.errorMessage(), "Use a key with Ctrl, Alt, or Super.");
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(8, "C", chord));
 
     page.apply(shortcut(7, "X", command | shift), center);
