@@ -46,8 +46,8 @@ std::expected<KeyPosition, PlatformError> KeyPosition::fromX11(const QString& di
     const std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection(
         xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr));
     if (!connection || xcb_connection_has_error(connection.get()))
-        return std::unexpected(PlatformError{QStringLiteral(
-            "TALVORN can't read the keyboard layout because the X server does not answer.")});
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN can't read the keyboard layout because the X server does not answer.")});
     if (!xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION,
                                      XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
                                      nullptr, nullptr, nullptr, nullptr))
@@ -60,12 +60,13 @@ std::expected<KeyPosition, PlatformError> KeyPosition::fromX11(const QString& di
                              : xkb_x11_keymap_new_from_device(context.get(), connection.get(), device,
                                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
-        return std::unexpected(PlatformError{
-            QStringLiteral("TALVORN can't read the keyboard layout from the X server.")});
+        return std::unexpected(
+            PlatformError{QStringLiteral("TALVORN can't read the keyboard layout from the X server.")});
     return KeyPosition(shared(keymap));
 }
 
-std::expected<KeyPosition, PlatformError> KeyPosition::fromNames(const QString& layout, const QString& variant) {
+std::expected<KeyPosition, PlatformError> KeyPosition::fromNames(const QString& layout,
+                                                                 const QString& variant) {
     const QByteArray layoutName = layout.toUtf8();
     const QByteArray variantName = variant.toUtf8();
     const xkb_rule_names names{

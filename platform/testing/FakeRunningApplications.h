@@ -27,22 +27,27 @@ public:
                                                 const QStringList& files) override;
     std::expected<void, PlatformError>
     listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
-    void setOnApplicationsChanged(std::function<void()> handler) override { m_onApplicationsChanged = std::move(handler); }
+    void setOnApplicationsChanged(std::function<void()> handler) override {
+        m_onApplicationsChanged = std::move(handler);
+    }
     void setOnApplicationChanges(std::function<void(ApplicationChanges)> handler) override {
         m_onApplicationChanges = std::move(handler);
     }
     // Plays the session reporting a change; by default one it cannot tell apart (both kinds).
-    void notifyApplicationsChanged(ApplicationChanges changes = {}) const
-    {
+    void notifyApplicationsChanged(ApplicationChanges changes = {}) const {
         if (m_onApplicationsChanged)
             m_onApplicationsChanged();
         if (m_onApplicationChanges)
             m_onApplicationChanges(changes);
     }
     // Applications were launched or quit; the frontmost one stayed.
-    void notifyLaunchedOrQuit() const { notifyApplicationsChanged({.launchedOrQuit = true, .frontmostChanged = false}); }
+    void notifyLaunchedOrQuit() const {
+        notifyApplicationsChanged({.launchedOrQuit = true, .frontmostChanged = false});
+    }
     // Another application came forward; none was launched or quit.
-    void notifyFrontmostChanged() const { notifyApplicationsChanged({.launchedOrQuit = false, .frontmostChanged = true}); }
+    void notifyFrontmostChanged() const {
+        notifyApplicationsChanged({.launchedOrQuit = false, .frontmostChanged = true});
+    }
     bool isWatchingApplications() const {
         return static_cast<bool>(m_onApplicationsChanged) || static_cast<bool>(m_onApplicationChanges);
     }

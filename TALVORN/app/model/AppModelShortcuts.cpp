@@ -1,5 +1,4 @@
 #include "TALVORN/app/model/AppModel.h"
-
 #include "TALVORN/app/model/ShortcutOwner.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/ShortcutAssignment.h"

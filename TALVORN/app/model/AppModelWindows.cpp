@@ -1,5 +1,4 @@
 #include "TALVORN/app/model/AppModel.h"
-
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/Platform.h"

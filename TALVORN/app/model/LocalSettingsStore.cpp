@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/LocalSettingsStore.h"
+
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/app/shortcutspage/CaptureShortcutAction.h"
 #include "TALVORN/app/shortcutspage/ClipboardShortcutAction.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/app/shortcutspage/MicrophoneAction.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 

@@ -1,9 +1,9 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/shortcutspage/RegionShortcutRows.h"
 #include "TALVORN/app/shortcutspage/WindowShortcutRows.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <algorithm>
 

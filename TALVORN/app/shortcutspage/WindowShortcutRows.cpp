@@ -1,7 +1,7 @@
 #include "TALVORN/app/shortcutspage/WindowShortcutRows.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 namespace talvorn {
 

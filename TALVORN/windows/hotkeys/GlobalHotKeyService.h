@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "tests/app/model/AppModelTestSupport.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "tests/app/model/AppModelTestSupport.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -235,8 +235,8 @@ TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyW
     const auto model = makeModel();
     const QUuid id = QUuid::createUuid();
     WindowManagementPreferences behavior = model->windowBehavior();
-    behavior.regions.append({id, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option),
-                             {0, 0, 0.5, 1}});
+    behavior.regions.append(
+        {id, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option), {0, 0, 0.5, 1}});
 
     ASSERT_TRUE(model->updateWindowBehavior(behavior));
     settle();
@@ -369,9 +369,9 @@ TEST_F(AppModelShortcutsTest, anInvalidWindowShortcutIsRefusedSoTheSavedMapStays
     settle();
     const auto saved = defaults->data(QStringLiteral("talvorn.windowShortcuts"));
 
-    for (const KeyboardShortcut& invalid : {shortcut(128, QStringLiteral("X"), command),
-                                            shortcut(8, QStringLiteral("C"), shift),
-                                            shortcut(8, QString(33, QLatin1Char('C')), command)}) {
+    for (const KeyboardShortcut& invalid :
+         {shortcut(128, QStringLiteral("X"), command), shortcut(8, QStringLiteral("C"), shift),
+          shortcut(8, QString(33, QLatin1Char('C')), command)}) {
         EXPECT_FALSE(model->setWindowShortcut(WindowArrangement::leftHalf, invalid));
         settle();
         EXPECT_EQ(defaults->data(QStringLiteral("talvorn.windowShortcuts")), saved);
@@ -379,7 +379,8 @@ TEST_F(AppModelShortcutsTest, anInvalidWindowShortcutIsRefusedSoTheSavedMapStays
                   defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     }
     // The next launch reads the user's map, not the defaults.
-    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowShortcuts().value(WindowArrangement::topHalf), topHalf);
+    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowShortcuts().value(WindowArrangement::topHalf),
+              topHalf);
 }
 
 TEST_F(AppModelShortcutsTest, anInvalidConfigurationIsRefusedWithNothingChanged) {
@@ -429,12 +430,15 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
 TEST_F(AppModelShortcutsTest, withoutPressHandlersNoArrangementOrRegionKeyIsGrabbed) {
     withWindowKeyHandlers = false;
     WindowManagementPreferences behavior;
-    behavior.regions.append({QUuid::createUuid(), QStringLiteral("Left"),
-                             shortcut(18, QStringLiteral("1"), control | option), {0, 0, 0.5, 1}});
+    behavior.regions.append({QUuid::createUuid(),
+                             QStringLiteral("Left"),
+                             shortcut(18, QStringLiteral("1"), control | option),
+                             {0, 0, 0.5, 1}});
     LocalSettingsStore::standard(defaults).saveWindowBehavior(behavior);
 
     const auto model = makeModel();
-    model->setWindowShortcut(WindowArrangement::topHalf, shortcut(126, QStringLiteral("↑"), control | option));
+    model->setWindowShortcut(WindowArrangement::topHalf,
+                             shortcut(126, QStringLiteral("↑"), control | option));
     settle();
 
     ASSERT_TRUE(model->moduleState(TalvornModule::windows)->isEnabled);
@@ -483,18 +487,22 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
     } turns[] = {
         {"two edits, a module switch and a launch",
          [&] {
-             model->setWindowShortcut(WindowArrangement::topHalf, shortcut(126, QStringLiteral("↑"), control | option));
-             model->setWindowShortcut(WindowArrangement::bottomHalf, shortcut(125, QStringLiteral("↓"), control | option));
+             model->setWindowShortcut(WindowArrangement::topHalf,
+                                      shortcut(126, QStringLiteral("↑"), control | option));
+             model->setWindowShortcut(WindowArrangement::bottomHalf,
+                                      shortcut(125, QStringLiteral("↓"), control | option));
              model->setModuleEnabled(TalvornModule::switcher, false);
              applications->notifyLaunchedOrQuit();
          },
          1},
-        {"a recorder opens and closes", [&] {
+        {"a recorder opens and closes",
+         [&] {
              model->setShortcutRecording(true);
              model->setShortcutRecording(false);
          },
          1},
-        {"a second recorder opens while one is open", [&] {
+        {"a second recorder opens while one is open",
+         [&] {
              model->setShortcutRecording(true);
              settle();
              model->setShortcutRecording(true);

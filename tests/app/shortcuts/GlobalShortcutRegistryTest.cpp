@@ -86,12 +86,18 @@ TEST_F(GlobalShortcutRegistryTest, OnlyGrabsThatChangeAreGivenUpAndTakenAgain) {
         QList<HotKeyCombination> grabbed;
     } steps[] = {
         {"the same map", {{"left", left}, {"right", right}}, {}, {combination(left), combination(right)}},
-        {"a new label alone", {{"left", shortcut(123, "Left")}, {"right", right}}, {},
+        {"a new label alone",
+         {{"left", shortcut(123, "Left")}, {"right", right}},
+         {},
          {combination(left), combination(right)}},
-        {"one action on new keys", {{"left", left}, {"right", up}}, {combination(up)},
+        {"one action on new keys",
+         {{"left", left}, {"right", up}},
+         {combination(up)},
          {combination(left), combination(up)}},
         // The freed combination is given up before the other action asks for it.
-        {"two actions swap keys", {{"left", up}, {"right", left}}, {combination(up), combination(left)},
+        {"two actions swap keys",
+         {{"left", up}, {"right", left}},
+         {combination(up), combination(left)},
          {combination(up), combination(left)}},
         {"one action less", {{"right", left}}, {}, {combination(left)}},
     };
@@ -120,19 +126,17 @@ TEST_F(GlobalShortcutRegistryTest, ConflictIsRetriedWithTheSameMapWithoutTouchin
     hotKeys.markFree(combination(right));
     EXPECT_EQ(registry.applyAssignments(assignments),
               (QMap<QString, State>{{"left", State::active}, {"right", State::active}}));
-    EXPECT_EQ(hotKeys.requestedGrabs(),
-              (QList<HotKeyCombination>{combination(shortcut(123, "←")), combination(right),
-                                        combination(right)}));
+    EXPECT_EQ(hotKeys.requestedGrabs(), (QList<HotKeyCombination>{combination(shortcut(123, "←")),
+                                                                  combination(right), combination(right)}));
 }
 
 TEST_F(GlobalShortcutRegistryTest, KeysAreHeldOnlyWhileAPressHandlerIsInstalled) {
     GlobalShortcutRegistry unhandled(hotKeys, GlobalShortcutRegistry::signatureFrom("TVRG"));
-    const QMap<QString, KeyboardShortcut> assignments{{"left", shortcut(123, "←")},
-                                                      {"twice", shortcut(8, "C")},
-                                                      {"again", shortcut(8, "C")}};
+    const QMap<QString, KeyboardShortcut> assignments{
+        {"left", shortcut(123, "←")}, {"twice", shortcut(8, "C")}, {"again", shortcut(8, "C")}};
     EXPECT_EQ(unhandled.applyAssignments(assignments),
-              (QMap<QString, State>{{"left", State::inactive}, {"twice", State::inactive},
-                                    {"again", State::inactive}}));
+              (QMap<QString, State>{
+                  {"left", State::inactive}, {"twice", State::inactive}, {"again", State::inactive}}));
     EXPECT_TRUE(hotKeys.requestedGrabs().isEmpty());
     EXPECT_EQ(unhandled.assignments(), assignments);
 
@@ -201,7 +205,8 @@ TEST_F(GlobalShortcutRegistryTest, GivingUpHeldKeysDropsTheGrabsBeforeReportingT
     const KeyboardShortcut talk = shortcut(49, "Space");
     const KeyboardShortcut mute = shortcut(46, "M");
     registry.setOnShortcutReleased([&](const QString& action) {
-        log << "release " + action + (hotKeys.grabbed().isEmpty() ? " after the keys went" : " while grabbed");
+        log << "release " + action +
+                   (hotKeys.grabbed().isEmpty() ? " after the keys went" : " while grabbed");
     });
     registry.applyAssignments({{"talk", talk}, {"mute", mute}, {"toggle", shortcut(8, "C")}});
     hotKeys.press(combination(talk));

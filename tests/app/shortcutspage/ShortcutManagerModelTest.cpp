@@ -1,6 +1,6 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,4 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "TALVORN/app/kit/DSStatusStrip.h"
 #include "TALVORN/app/kit/KitDivider.h"
@@ -15,6 +14,7 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "TALVORN/app/shortcutspage/ShortcutSearchField.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
 
@@ -113,9 +113,10 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
         EXPECT_FALSE(rowFor(A::window(WindowArrangement::rightHalf))->divider()->isHidden());
 
         const ShortcutRowView* topHalf = rowFor(A::window(WindowArrangement::topHalf));
-        EXPECT_EQ(topHalf->messageText()->text(),
-                  "The desktop or another app already uses these keys. Pick others, or free them there and click "
-              "Check Again.");
+        EXPECT_EQ(
+            topHalf->messageText()->text(),
+            "The desktop or another app already uses these keys. Pick others, or free them there and click "
+            "Check Again.");
         EXPECT_FALSE(topHalf->recorder()->conflictMark()->isHidden());
         EXPECT_TRUE(topHalf->resetButton()->isVisibleTo(topHalf));
         EXPECT_EQ(topHalf->resetButton()->toolTip(), "Back to no shortcut");

@@ -1,7 +1,7 @@
 #include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/testing/FakeAccessibilityTrust.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -174,8 +174,7 @@ TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning
 TEST_F(GlobalHotKeyServiceTest, CancelBeforeTheHandlerStartedReachesIt) {
     installHandler();
     service.apply(defaultWindowShortcuts());
-    const auto left =
-        combination(defaultWindowShortcuts().value(WindowArrangement::leftHalf));
+    const auto left = combination(defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     ASSERT_TRUE(hotKeys.press(left));
     service.unregisterAll();
     settle();
