@@ -167,7 +167,6 @@ public:
     void registerGlobalShortcuts();
     // Asks for a pass on the next turn of the event loop; further requests until then add nothing.
     void scheduleGlobalShortcutPass();
-    bool isGlobalShortcutPassScheduled() const { return m_passScheduled; }
     // Every other owner's shortcuts, titled for the user, whether or not their modules are on.
     QList<ShortcutAssignment> otherOwnerShortcuts() const;
     // The display name of a running application that is a known window utility.
