@@ -28,6 +28,15 @@ struct RunningApplication {
     bool terminated = false;
 };
 
+// What one report of changed applications covers. A backend that cannot tell the two apart reports
+// both.
+struct ApplicationChanges {
+    // Applications were launched or quit (on X11: the window manager's client list changed).
+    bool launchedOrQuit = true;
+    // Another application came forward (the active window changed).
+    bool frontmostChanged = true;
+};
+
 // The applications running in this session, and the channel through which a second copy of TALVORN
 // hands its files to the first and brings it forward.
 class RunningApplications {
@@ -53,6 +62,16 @@ public:
     // Called on the main thread, merged, after applications were activated, launched or quit.
     // An empty handler stops the watching.
     virtual void setOnApplicationsChanged(std::function<void()> handler) = 0;
+    // The same reports, saying what changed, so a reader of the running set need not rescan it on
+    // every focus change. Replaces the handler of setOnApplicationsChanged; an empty handler stops the
+    // watching. Until a backend tells the kinds apart, every report covers both.
+    virtual void setOnApplicationChanges(std::function<void(ApplicationChanges changes)> handler) {
+        if (!handler) {
+            setOnApplicationsChanged({});
+            return;
+        }
+        setOnApplicationsChanged([handler = std::move(handler)] { handler(ApplicationChanges{}); });
+    }
 };
 
 } // namespace talvorn::platform

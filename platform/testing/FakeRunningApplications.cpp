@@ -19,6 +19,7 @@ QList<RunningApplication> FakeRunningApplications::copiesOfThisApplication() con
 }
 
 QList<RunningApplication> FakeRunningApplications::all() const {
+    ++m_allCalls;
     return QList<RunningApplication>{m_current} + m_copies + m_others;
 }
 

@@ -27,14 +27,32 @@ public:
                                                 const QStringList& files) override;
     std::expected<void, PlatformError>
     listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
-    void setOnApplicationsChanged(std::function<void()> handler) override { m_onApplicationsChanged = std::move(handler); }
-    // Plays the session reporting that applications were activated, launched or quit.
-    void notifyApplicationsChanged() const
-    {
+    void setOnApplicationsChanged(std::function<void()> handler) override {
+        m_onApplicationsChanged = std::move(handler);
+    }
+    void setOnApplicationChanges(std::function<void(ApplicationChanges)> handler) override {
+        m_onApplicationChanges = std::move(handler);
+    }
+    // Plays the session reporting a change; by default one it cannot tell apart (both kinds).
+    void notifyApplicationsChanged(ApplicationChanges changes = {}) const {
         if (m_onApplicationsChanged)
             m_onApplicationsChanged();
+        if (m_onApplicationChanges)
+            m_onApplicationChanges(changes);
     }
-    bool isWatchingApplications() const { return static_cast<bool>(m_onApplicationsChanged); }
+    // Applications were launched or quit; the frontmost one stayed.
+    void notifyLaunchedOrQuit() const {
+        notifyApplicationsChanged({.launchedOrQuit = true, .frontmostChanged = false});
+    }
+    // Another application came forward; none was launched or quit.
+    void notifyFrontmostChanged() const {
+        notifyApplicationsChanged({.launchedOrQuit = false, .frontmostChanged = true});
+    }
+    bool isWatchingApplications() const {
+        return static_cast<bool>(m_onApplicationsChanged) || static_cast<bool>(m_onApplicationChanges);
+    }
+    // How often all() was asked, to tell that the running set is not rescanned needlessly.
+    int allCalls() const { return m_allCalls; }
 
     // The current process: pid 1000, "app.talvorn.mac", launched 2024-01-01 12:00 UTC until set.
     void setCurrent(RunningApplication current);
@@ -63,6 +81,8 @@ private:
     QList<Activation> m_activations;
     std::function<void(const QStringList&)> m_onActivated;
     std::function<void()> m_onApplicationsChanged;
+    std::function<void(ApplicationChanges)> m_onApplicationChanges;
+    mutable int m_allCalls = 0;
 };
 
 } // namespace talvorn::platform

@@ -1,17 +1,15 @@
 #include "TALVORN/app/model/AppModel.h"
 
 #include "TALVORN/app/model/FanSensors.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/instances/RunningApplications.h"
-
-#include <QMetaObject>
-#include <QPointer>
 
 namespace talvorn {
 
@@ -76,13 +74,17 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     refreshWindowPermission();
     // The arrangement keys' press handler arranges the frontmost window and the region keys' handler
-    // applies the pressed region; both are installed with the window actions they run.
+    // applies the pressed region; both are installed with the window actions they run. Until then
+    // neither service has a handler, so neither grabs a key.
     subscribeToApplicationChanges();
+    refreshCompetingWindowUtilities();
+    // Serves every request made while constructing (the permission above among them) at once, so
+    // the model starts with its registration states in place.
     registerGlobalShortcuts();
 }
 
 AppModel::~AppModel() {
-    m_platform.runningApplications->setOnApplicationsChanged({});
+    m_platform.runningApplications->setOnApplicationChanges({});
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
@@ -112,27 +114,6 @@ void AppModel::startModules() {
         if (row.start)
             row.start(isModuleOn(row.module));
     }
-}
-
-void AppModel::subscribeToApplicationChanges() {
-    // The facility may report several changes in one turn of the loop; each one is delivered on the
-    // next turn, and only while the model still exists.
-    const QPointer<AppModel> model(this);
-    m_platform.runningApplications->setOnApplicationsChanged([model] {
-        if (!model)
-            return;
-        QMetaObject::invokeMethod(
-            model.data(),
-            [model] {
-                if (model)
-                    model->reregisterOnApplicationChange();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void AppModel::reregisterOnApplicationChange() {
-    registerGlobalShortcuts();
 }
 
 void AppModel::setRelaunch(std::function<void(const QStringList&)> relaunch) {

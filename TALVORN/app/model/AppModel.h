@@ -1,22 +1,20 @@
 #pragma once
 
+// Only what the model holds by value or hands over in its Dependencies; everything it holds behind a
+// pointer is declared below, so a change in one feature rebuilds only that feature's wiring.
 #include "TALVORN/app/entry/SafeModeReason.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
 #include "TALVORN/app/model/ModuleEnums.h"
 #include "TALVORN/app/model/ModuleState.h"
 #include "TALVORN/app/model/MonitoringState.h"
-#include "TALVORN/app/model/ShortcutOwner.h"
-#include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyManaging.h"
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/ShortcutAssignment.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
-#include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 
 #include <QLatin1StringView>
 #include <QList>
@@ -33,10 +31,15 @@
 namespace talvorn {
 
 class HangWatchdog;
+class ShortcutOwner;
+class SwitcherShortcutOwner;
+struct ShortcutAssignment;
+struct WindowConfiguration;
 
 namespace platform {
 struct Platform;
 struct RunningApplication;
+struct ApplicationChanges;
 } // namespace platform
 
 // The one application model: the state of the 29 modules and of this run, the window-management
@@ -63,10 +66,11 @@ public:
         HangWatchdog* watchdog = nullptr;
         // The focused window of the frontmost other application.
         std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider;
-        // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent.
+        // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent. It
+        // grabs keys only while it has a press handler, which comes with window management.
         std::unique_ptr<GlobalHotKeyManaging> hotKeyService;
         // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
-        // absent.
+        // absent. Like the arrangement keys, they are grabbed only while it has a press callback.
         std::unique_ptr<GlobalShortcutRegistering> regionRegistry;
         // Whether this machine has fans to control; read from the system when absent.
         std::optional<bool> fansReadable;
@@ -128,7 +132,8 @@ public:
     const QSet<QString>& switcherShortcutConflicts() const { return m_switcherShortcutConflicts; }
     bool isEdgeSnappingEnabled() const { return m_isEdgeSnappingEnabled; }
     const WindowManagementPreferences& windowBehavior() const { return m_windowBehavior; }
-    // Names of the running window utilities that may hold the same keys, sorted.
+    // Names of the running window utilities that may hold the same keys, sorted. Read at start and
+    // again when applications are launched or quit, never on a mere focus change.
     const QStringList& competingWindowUtilities() const { return m_competingWindowUtilities; }
 
     std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const;
@@ -156,8 +161,12 @@ public:
     // otherwise.
     bool updateWindowBehavior(const WindowManagementPreferences& behavior);
 
-    // The one registration pass over every owner of global shortcuts.
+    // The one registration pass over every owner of global shortcuts, now. Changes do not call it
+    // directly: each asks for a pass, and every request of one turn of the event loop is served by one
+    // pass on the next turn (or by a direct call meanwhile).
     void registerGlobalShortcuts();
+    // Asks for a pass on the next turn of the event loop; further requests until then add nothing.
+    void scheduleGlobalShortcutPass();
     // Every other owner's shortcuts, titled for the user, whether or not their modules are on.
     QList<ShortcutAssignment> otherOwnerShortcuts() const;
     // The display name of a running application that is a known window utility.
@@ -195,7 +204,7 @@ private:
     std::vector<ModuleStartupRow> moduleStartupRows();
     void startModules();
     void subscribeToApplicationChanges();
-    void reregisterOnApplicationChange();
+    void applicationsChanged(const platform::ApplicationChanges& changes);
 
     void recordStep(TalvornModule module) const;
     void clearStep() const;
@@ -208,6 +217,9 @@ private:
 
     void refreshCompetingWindowUtilities();
     bool frontmostApplicationIsExcluded() const;
+    // Whether window keys may be live: the window module on and permitted, and the frontmost
+    // application not excluded.
+    bool windowKeysAllowed() const;
     QMap<QString, KeyboardShortcut> regionShortcutMap() const;
     void registerRegionShortcuts(const QMap<QString, KeyboardShortcut>& regionShortcuts,
                                  const QSet<QString>& conflicts, bool registerKeys);
@@ -235,6 +247,11 @@ private:
     bool m_isEdgeSnappingEnabled = false;
     WindowManagementPreferences m_windowBehavior;
     QStringList m_competingWindowUtilities;
+    // Whether the last pass found the frontmost application excluded; a focus change asks for a pass
+    // only when that answer changes.
+    mutable bool m_frontmostExcluded = false;
+    bool m_passScheduled = false;
+    bool m_utilitiesRefreshScheduled = false;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;

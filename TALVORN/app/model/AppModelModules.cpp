@@ -62,7 +62,7 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     if (module == TalvornModule::switcher || module == TalvornModule::windows)
         refreshWindowPermission();
 
-    registerGlobalShortcuts();
+    scheduleGlobalShortcutPass();
     persistModuleChoices();
     clearStep();
 }
@@ -113,30 +113,12 @@ void AppModel::setWindowPermission(ModulePermissionState permission) {
         state.runtime = state.switchedRuntimeState();
         replaceModuleState(index, state);
     }
-    registerGlobalShortcuts();
+    scheduleGlobalShortcutPass();
 }
 
 void AppModel::refreshWindowPermission() {
     setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
                                                     : ModulePermissionState::required);
-}
-
-bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior) {
-    if (!behavior.isValid())
-        return false;
-    setWindowBehaviorValue(behavior);
-    m_settingsStore.saveWindowBehavior(m_windowBehavior);
-    registerGlobalShortcuts();
-    return true;
-}
-
-void AppModel::setEdgeSnappingEnabled(bool enabled) {
-    if (m_isEdgeSnappingEnabled != enabled) {
-        m_isEdgeSnappingEnabled = enabled;
-        emit isEdgeSnappingEnabledChanged();
-    }
-    m_settingsStore.defaults()->setValue(m_settingsStore.edgeSnappingKey(), enabled);
-    refreshWindowPermission();
 }
 
 } // namespace talvorn

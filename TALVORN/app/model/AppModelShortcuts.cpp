@@ -1,26 +1,15 @@
 #include "TALVORN/app/model/AppModel.h"
-#include "platform/Platform.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/instances/RunningApplications.h"
+#include "TALVORN/app/model/ShortcutOwner.h"
+#include "TALVORN/app/model/SwitcherShortcutOwner.h"
+#include "TALVORN/app/shortcuts/ShortcutAssignment.h"
 
+#include <QMetaObject>
 #include <QUuid>
 #include <algorithm>
 
 namespace talvorn {
 
 namespace {
-
-// Window-management applications that may hold the same keys as the window shortcuts. The list only
-// informs the user; the same shortcuts are registered whether or not one runs.
-struct KnownWindowUtility {
-    QLatin1StringView identifier;
-    // Shown when the running application reports no name of its own.
-    QLatin1StringView fallbackName;
-};
-
-constexpr KnownWindowUtility knownWindowUtilities[] = {
-    {QLatin1StringView("com.knollsoft.Rectangle"), QLatin1StringView("Rectangle")},
-};
 
 const QString regionPrefix = QStringLiteral("region.");
 const QString windowsPrefix = QStringLiteral("windows.");
@@ -31,36 +20,6 @@ QString regionKey(const QUuid& id) {
 
 } // namespace
 
-std::optional<QString> AppModel::competingWindowUtilityName(const platform::RunningApplication& application) {
-    if (application.identifier.isEmpty())
-        return std::nullopt;
-    for (const KnownWindowUtility& utility : knownWindowUtilities) {
-        if (application.identifier == utility.identifier)
-            return application.name.isEmpty() ? QString(utility.fallbackName) : application.name;
-    }
-    return std::nullopt;
-}
-
-void AppModel::refreshCompetingWindowUtilities() {
-    QStringList names;
-    for (const platform::RunningApplication& application : m_platform.runningApplications->all()) {
-        if (const std::optional<QString> name = competingWindowUtilityName(application))
-            names.append(*name);
-    }
-    std::sort(names.begin(), names.end());
-    if (names == m_competingWindowUtilities)
-        return;
-    m_competingWindowUtilities = std::move(names);
-    emit competingWindowUtilitiesChanged();
-}
-
-bool AppModel::frontmostApplicationIsExcluded() const {
-    // No frontmost application, or one without an identifier, blocks nothing.
-    const std::optional<platform::RunningApplication> frontmost = m_platform.runningApplications->frontmost();
-    return frontmost && !frontmost->identifier.isEmpty() &&
-           m_windowBehavior.excludedBundleIDs.contains(frontmost->identifier);
-}
-
 QMap<QString, KeyboardShortcut> AppModel::regionShortcutMap() const {
     QMap<QString, KeyboardShortcut> shortcuts;
     for (const SavedWindowRegion& region : m_windowBehavior.regions) {
@@ -70,12 +29,24 @@ QMap<QString, KeyboardShortcut> AppModel::regionShortcutMap() const {
     return shortcuts;
 }
 
-void AppModel::registerGlobalShortcuts() {
-    refreshCompetingWindowUtilities();
+void AppModel::scheduleGlobalShortcutPass() {
+    if (m_passScheduled)
+        return;
+    m_passScheduled = true;
+    // Queued on the model itself, so the request dies with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_passScheduled)
+                registerGlobalShortcuts();
+        },
+        Qt::QueuedConnection);
+}
 
+void AppModel::registerGlobalShortcuts() {
+    m_passScheduled = false;
     const bool recording = m_activeWindowShortcutRecorders > 0;
-    const bool windowKeysAllowed =
-        isModuleOnAndGranted(TalvornModule::windows) && !frontmostApplicationIsExcluded();
+    const bool windowKeysAllowed = this->windowKeysAllowed();
 
     QList<ShortcutAssignment> claims;
     const QMap<QString, KeyboardShortcut> regionShortcuts = regionShortcutMap();
@@ -174,7 +145,7 @@ const QMap<QString, KeyboardShortcut>& AppModel::switcherShortcuts() const {
 void AppModel::setSwitcherShortcuts(const std::optional<KeyboardShortcut>& primary,
                                     const std::optional<KeyboardShortcut>& currentApp) {
     if (m_switcherShortcutOwner->setShortcuts(primary, currentApp))
-        registerGlobalShortcuts();
+        scheduleGlobalShortcutPass();
 }
 
 void AppModel::setSwitcherShortcutConflicts(const QSet<QString>& conflicts) {
@@ -191,87 +162,17 @@ QList<ShortcutAssignment> AppModel::otherOwnerShortcuts() const {
     return shortcuts;
 }
 
-std::optional<KeyboardShortcut> AppModel::windowShortcut(WindowArrangement arrangement) const {
-    const auto it = m_windowShortcuts.constFind(arrangement);
-    if (it == m_windowShortcuts.cend())
-        return std::nullopt;
-    return it.value();
-}
-
-GlobalHotKeyRegistrationState AppModel::windowShortcutState(WindowArrangement arrangement) const {
-    return m_windowShortcutRegistrationStates.value(arrangement, GlobalHotKeyRegistrationState::inactive);
-}
-
-void AppModel::setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) {
-    if (shortcuts == m_windowShortcuts)
-        return;
-    m_windowShortcuts = shortcuts;
-    emit windowShortcutsChanged();
-}
-
-void AppModel::setWindowBehaviorValue(const WindowManagementPreferences& behavior) {
-    if (behavior == m_windowBehavior)
-        return;
-    m_windowBehavior = behavior;
-    emit windowBehaviorChanged();
-}
-
-bool AppModel::setWindowShortcut(WindowArrangement arrangement,
-                                 const std::optional<KeyboardShortcut>& shortcut) {
-    if (shortcut && !shortcut->isValid())
-        return false;
-    QMap<WindowArrangement, KeyboardShortcut> shortcuts = m_windowShortcuts;
-    if (shortcut)
-        shortcuts.insert(arrangement, *shortcut);
-    else
-        shortcuts.remove(arrangement);
-    setWindowShortcutsValue(shortcuts);
-    m_settingsStore.saveWindowShortcuts(m_windowShortcuts);
-    registerGlobalShortcuts();
-    return true;
-}
-
-void AppModel::resetWindowShortcuts() {
-    setWindowShortcutsValue(KeyboardShortcut::defaultWindowShortcuts());
-    m_settingsStore.saveWindowShortcuts(m_windowShortcuts);
-    registerGlobalShortcuts();
-}
-
 void AppModel::setShortcutRecording(bool recording) {
     const int count =
         recording ? m_activeWindowShortcutRecorders + 1 : std::max(m_activeWindowShortcutRecorders - 1, 0);
-    if (count != m_activeWindowShortcutRecorders) {
-        m_activeWindowShortcutRecorders = count;
-        emit activeWindowShortcutRecordersChanged();
-    }
-    registerGlobalShortcuts();
-}
-
-bool AppModel::applyWindowConfiguration(const WindowConfiguration& configuration) {
-    if (!configuration.isValid())
-        return false;
-
-    // The settings in effect before the import, so the user can go back to them.
-    WindowConfiguration previous;
-    previous.version = WindowConfiguration::currentVersion;
-    previous.behavior = m_windowBehavior;
-    for (auto it = m_windowShortcuts.cbegin(); it != m_windowShortcuts.cend(); ++it)
-        previous.shortcuts.insert(rawValue(it.key()), it.value());
-    m_settingsStore.defaults()->setValue(QString(windowConfigurationRecoveryKey), previous.toJsonData());
-
-    QMap<WindowArrangement, KeyboardShortcut> shortcuts;
-    for (auto it = configuration.shortcuts.cbegin(); it != configuration.shortcuts.cend(); ++it) {
-        if (const std::optional<WindowArrangement> arrangement = windowArrangementFromRaw(it.key()))
-            shortcuts.insert(*arrangement, it.value());
-    }
-    setWindowShortcutsValue(shortcuts);
-    m_settingsStore.saveWindowShortcuts(m_windowShortcuts);
-
-    // A valid configuration carries valid behaviour.
-    setWindowBehaviorValue(configuration.behavior);
-    m_settingsStore.saveWindowBehavior(m_windowBehavior);
-    registerGlobalShortcuts();
-    return true;
+    if (count == m_activeWindowShortcutRecorders)
+        return;
+    // Only the first recorder to open and the last to close change what may be live.
+    const bool pausedBefore = m_activeWindowShortcutRecorders > 0;
+    m_activeWindowShortcutRecorders = count;
+    emit activeWindowShortcutRecordersChanged();
+    if (pausedBefore != (count > 0))
+        scheduleGlobalShortcutPass();
 }
 
 } // namespace talvorn

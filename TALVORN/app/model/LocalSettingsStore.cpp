@@ -1,5 +1,7 @@
 #include "TALVORN/app/model/LocalSettingsStore.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -138,7 +140,7 @@ QMap<WindowArrangement, KeyboardShortcut> LocalSettingsStore::windowShortcuts() 
         if (auto shortcuts = decodeWindowShortcuts(data.value))
             return std::move(*shortcuts);
     }
-    return KeyboardShortcut::defaultWindowShortcuts();
+    return defaultWindowShortcuts();
 }
 
 void LocalSettingsStore::saveWindowShortcuts(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) {

@@ -34,6 +34,15 @@ GlobalShortcutRegistry::~GlobalShortcutRegistry() {
 
 void GlobalShortcutRegistry::setOnShortcut(ShortcutCallback callback) {
     m_onShortcut = std::move(callback);
+    if (m_onShortcut || m_grabs.empty())
+        return;
+    QStringList held;
+    for (const auto& [action, grab] : m_grabs)
+        held.append(action);
+    const QStringList released = dropGrabs(held);
+    for (auto it = m_states.begin(); it != m_states.end(); ++it)
+        it.value() = GlobalHotKeyRegistrationState::inactive;
+    reportReleases(released);
 }
 
 void GlobalShortcutRegistry::setOnShortcutReleased(ShortcutCallback callback) {
@@ -42,87 +51,107 @@ void GlobalShortcutRegistry::setOnShortcutReleased(ShortcutCallback callback) {
 
 QMap<QString, GlobalHotKeyRegistrationState>
 GlobalShortcutRegistry::applyAssignments(const QMap<QString, KeyboardShortcut>& assignments) {
-    const bool allActive =
-        std::all_of(m_states.cbegin(), m_states.cend(), [](GlobalHotKeyRegistrationState state) {
-            return state == GlobalHotKeyRegistrationState::active;
-        });
-    if (allActive && assignments == m_assignments)
-        return m_states;
-
-    unregisterAll();
     m_assignments = assignments;
-    if (assignments.isEmpty())
-        return m_states;
+    QMap<QString, GlobalHotKeyRegistrationState> states;
 
-    if (!m_hotKeys.isSupported()) {
-        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
-            m_states.insert(it.key(), GlobalHotKeyRegistrationState::conflict);
-        return m_states;
-    }
-
+    // What should be held: every valid action whose combination no other action of the map claims.
     // Every action of a combination claimed twice is a conflict, whatever the labels: grabbing the
     // first would silently leave the other dead.
+    const bool grabbing = m_onShortcut && m_hotKeys.isSupported();
     QHash<ShortcutTrigger, int> claims;
     for (const KeyboardShortcut& shortcut : assignments)
         ++claims[shortcut.trigger()];
-
-    const QStringList identifiers = sortedByCodePoint(assignments.keys());
-    for (qsizetype index = 0; index < identifiers.size(); ++index) {
-        const QString& action = identifiers.at(index);
-        // Numbered before any check, so an action that fails leaves a gap and the others keep theirs.
-        const auto number = static_cast<quint32>(index + 1);
-        const KeyboardShortcut& shortcut = assignments[action];
-
-        if (claims.value(shortcut.trigger()) > 1 || !shortcut.isValid()) {
-            m_states.insert(action, GlobalHotKeyRegistrationState::conflict);
-            continue;
-        }
-
-        const std::weak_ptr<GlobalShortcutRegistry*> self = m_self;
-        auto grab = m_hotKeys.grab(
-            platform::HotKeyCombination{shortcut.keyCode, static_cast<quint32>(shortcut.modifiers.rawValue)},
-            [self, number] {
-                if (const auto registry = self.lock())
-                    (*registry)->handle(number, false);
-            },
-            [self, number] {
-                if (const auto registry = self.lock())
-                    (*registry)->handle(number, true);
-            });
-        if (grab && *grab) {
-            m_grabs.push_back(std::move(*grab));
-            m_actions.insert(number, action);
-            m_states.insert(action, GlobalHotKeyRegistrationState::active);
+    QMap<QString, ShortcutTrigger> wanted;
+    for (auto it = assignments.cbegin(); it != assignments.cend(); ++it) {
+        if (!m_onShortcut) {
+            states.insert(it.key(), GlobalHotKeyRegistrationState::inactive);
+        } else if (!grabbing || claims.value(it->trigger()) > 1 || !it->isValid()) {
+            states.insert(it.key(), GlobalHotKeyRegistrationState::conflict);
         } else {
-            m_states.insert(action, GlobalHotKeyRegistrationState::conflict);
+            wanted.insert(it.key(), it->trigger());
         }
     }
+
+    // Grabs go before any is taken, so a combination that moves from one action to another is free
+    // again when the other asks for it.
+    QStringList unwanted;
+    for (const auto& [action, held] : m_grabs) {
+        const auto found = wanted.constFind(action);
+        if (found == wanted.cend() || *found != held.trigger)
+            unwanted.append(action);
+    }
+    const QStringList released = dropGrabs(unwanted);
+
+    for (const QString& action : sortedByCodePoint(wanted.keys())) {
+        if (m_grabs.contains(action)) {
+            states.insert(action, GlobalHotKeyRegistrationState::active);
+            continue;
+        }
+        const ShortcutTrigger trigger = wanted.value(action);
+        const quint64 serial = ++m_lastSerial;
+        const std::weak_ptr<GlobalShortcutRegistry*> self = m_self;
+        auto grab = m_hotKeys.grab(
+            platform::HotKeyCombination{trigger.keyCode, static_cast<quint32>(trigger.modifiers.rawValue)},
+            [self, action, serial] {
+                if (const auto registry = self.lock())
+                    (*registry)->handle(action, serial, false);
+            },
+            [self, action, serial] {
+                if (const auto registry = self.lock())
+                    (*registry)->handle(action, serial, true);
+            });
+        if (grab && *grab) {
+            m_grabs.emplace(action, HeldGrab{trigger, serial, std::move(*grab)});
+            states.insert(action, GlobalHotKeyRegistrationState::active);
+        } else {
+            states.insert(action, GlobalHotKeyRegistrationState::conflict);
+        }
+    }
+    m_states = states;
+    reportReleases(released);
     return m_states;
 }
 
 void GlobalShortcutRegistry::unregisterAll() {
-    // Releases first, so an owner that holds something while a key is down (hold to talk) lets go
-    // even though the key will never come up through this registry.
-    QStringList held = std::exchange(m_pressed, {}).values();
-    std::sort(held.begin(), held.end());
-    if (const ShortcutCallback released = m_onShortcutReleased) {
-        for (const QString& action : std::as_const(held))
-            released(action);
-    }
-
-    for (auto& grab : m_grabs)
-        grab.reset();
-    m_grabs.clear();
-    m_actions.clear();
+    QStringList held;
+    for (const auto& [action, grab] : m_grabs)
+        held.append(action);
     m_assignments.clear();
     m_states.clear();
+    // The keys go before the owner hears of any release: an owner that registers again from its
+    // callback must find its new grabs still in place afterwards.
+    reportReleases(dropGrabs(held));
 }
 
-void GlobalShortcutRegistry::handle(quint32 hotKeyNumber, bool released) {
-    const auto found = m_actions.constFind(hotKeyNumber);
-    if (found == m_actions.cend())
+QStringList GlobalShortcutRegistry::dropGrabs(const QStringList& actions) {
+    QStringList released;
+    std::vector<std::unique_ptr<platform::HotKeyGrab>> dropped;
+    for (const QString& action : actions) {
+        const auto found = m_grabs.find(action);
+        if (found == m_grabs.end())
+            continue;
+        dropped.push_back(std::move(found->second.grab));
+        m_grabs.erase(found);
+        if (m_pressed.remove(action))
+            released.append(action);
+    }
+    dropped.clear();
+    std::sort(released.begin(), released.end());
+    return released;
+}
+
+void GlobalShortcutRegistry::reportReleases(const QStringList& actions) const {
+    // Copied, so a callback that replaces the callbacks does not pull the running one away.
+    if (const ShortcutCallback released = m_onShortcutReleased) {
+        for (const QString& action : actions)
+            released(action);
+    }
+}
+
+void GlobalShortcutRegistry::handle(const QString& action, quint64 serial, bool released) {
+    const auto found = m_grabs.find(action);
+    if (found == m_grabs.end() || found->second.serial != serial)
         return;
-    const QString action = *found;
 
     if (released) {
         if (!m_pressed.remove(action))

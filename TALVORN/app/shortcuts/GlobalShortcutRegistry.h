@@ -1,11 +1,12 @@
 #pragma once
 
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/app/shortcuts/ShortcutTrigger.h"
 
 #include <QHash>
 #include <QSet>
+#include <map>
 #include <memory>
-#include <vector>
 
 namespace talvorn {
 
@@ -27,7 +28,7 @@ public:
 
     // Registers nothing yet. `hotKeys` must outlive the registry.
     GlobalShortcutRegistry(platform::HotKeys& hotKeys, quint32 signature);
-    // Gives up every hot key (telling the owner of held ones) before the callbacks go.
+    // Gives up every hot key, then tells the owner of held ones, before the callbacks go.
     ~GlobalShortcutRegistry() override;
 
     GlobalShortcutRegistry(const GlobalShortcutRegistry&) = delete;
@@ -40,31 +41,46 @@ public:
     const QMap<QString, GlobalHotKeyRegistrationState>& states() const { return m_states; }
 
     ShortcutCallback onShortcut() const override { return m_onShortcut; }
+    // The registry holds keys only while a press callback is installed: removing it gives up every
+    // grab (the assignments stay, inactive); installing one grabs nothing until the next
+    // applyAssignments.
     void setOnShortcut(ShortcutCallback callback) override;
     ShortcutCallback onShortcutReleased() const override { return m_onShortcutReleased; }
     void setOnShortcutReleased(ShortcutCallback callback) override;
 
-    // The same map again while every action is active answers the current states without touching a
-    // grab. Anything else gives everything up first and grabs afresh, so a conflict is retried on the
-    // next call. Duplicated combinations, shortcuts that fail KeyboardShortcut::isValid and grabs the
-    // facility refuses are conflicts; a session without hot keys makes every action a conflict.
+    // Brings the held grabs to the map: a grab whose action and combination are still wanted is kept
+    // untouched (a new label alone changes no grab), grabs no longer wanted are given up first, then
+    // the missing ones are taken, so a conflict is retried on every call. Duplicated combinations,
+    // shortcuts that fail KeyboardShortcut::isValid and grabs the facility refuses are conflicts; a
+    // session without hot keys makes every action a conflict; without a press callback every action
+    // is inactive and nothing is grabbed.
     QMap<QString, GlobalHotKeyRegistrationState>
     applyAssignments(const QMap<QString, KeyboardShortcut>& assignments) override;
-    // Reports the release of every held action first, then releases the grabs in the order taken.
+    // Gives up every grab, then reports the release of every held action, so an owner that registers
+    // again from its release callback keeps what it registered.
     void unregisterAll() override;
 
 private:
-    void handle(quint32 hotKeyNumber, bool released);
+    struct HeldGrab {
+        ShortcutTrigger trigger;
+        // Tells a late delivery from a grab that was given up apart from one taken since.
+        quint64 serial = 0;
+        std::unique_ptr<platform::HotKeyGrab> grab;
+    };
+
+    void handle(const QString& action, quint64 serial, bool released);
+    // Takes `actions` out of the held grabs and the pressed set and destroys their grabs; answers the
+    // pressed ones, sorted, whose releases the caller reports once its own state is consistent.
+    QStringList dropGrabs(const QStringList& actions);
+    void reportReleases(const QStringList& actions) const;
 
     platform::HotKeys& m_hotKeys;
     const quint32 m_signature;
     ShortcutCallback m_onShortcut;
     ShortcutCallback m_onShortcutReleased;
     QSet<QString> m_pressed;
-    // One grab per registered hot key, in the order taken; `m_actions` maps each one's number (its
-    // position among the sorted identifiers, from 1) back to the owner's action.
-    std::vector<std::unique_ptr<platform::HotKeyGrab>> m_grabs;
-    QHash<quint32, QString> m_actions;
+    std::map<QString, HeldGrab> m_grabs;
+    quint64 m_lastSerial = 0;
     QMap<QString, KeyboardShortcut> m_assignments;
     QMap<QString, GlobalHotKeyRegistrationState> m_states;
     // Lets a grab's callback notice that the registry is gone, whatever the backend still delivers.

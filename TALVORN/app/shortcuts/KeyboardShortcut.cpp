@@ -1,6 +1,6 @@
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
 
-#include "TALVORN/windows/core/TextLength.h"
+#include "TALVORN/app/shortcuts/TextLength.h"
 
 #include <cmath>
 #include <optional>
@@ -38,7 +38,9 @@ bool KeyboardShortcut::isValid() const {
 }
 
 QString KeyboardShortcut::displayText() const {
-    return modifiers.symbols() + keyLabel;
+    QStringList parts = modifiers.names();
+    parts.append(keyLabel);
+    return parts.join(QLatin1Char('+'));
 }
 
 QJsonObject KeyboardShortcut::toJson() const {
@@ -72,21 +74,6 @@ std::expected<KeyboardShortcut, ShortcutRecordError> KeyboardShortcut::fromJson(
             QStringLiteral("The keyboard shortcut has no modifiers that are a whole, non-negative number.")));
 
     return KeyboardShortcut{static_cast<quint32>(*keyCode), label.toString(), ShortcutModifiers(*modifiers)};
-}
-
-const QMap<WindowArrangement, KeyboardShortcut>& KeyboardShortcut::defaultWindowShortcuts() {
-    static const QMap<WindowArrangement, KeyboardShortcut> defaults = [] {
-        const ShortcutModifiers modifiers(ShortcutModifiers::command | ShortcutModifiers::option |
-                                          ShortcutModifiers::control);
-        return QMap<WindowArrangement, KeyboardShortcut>{
-            {WindowArrangement::leftHalf, {123, QStringLiteral("←"), modifiers}},
-            {WindowArrangement::rightHalf, {124, QStringLiteral("→"), modifiers}},
-            {WindowArrangement::maximize, {36, QStringLiteral("↩"), modifiers}},
-            {WindowArrangement::center, {8, QStringLiteral("C"), modifiers}},
-            {WindowArrangement::restore, {6, QStringLiteral("Z"), modifiers}},
-        };
-    }();
-    return defaults;
 }
 
 } // namespace talvorn

@@ -3,12 +3,10 @@
 #include "TALVORN/app/shortcuts/ShortcutModifiers.h"
 #include "TALVORN/app/shortcuts/ShortcutRecordError.h"
 #include "TALVORN/app/shortcuts/ShortcutTrigger.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
 
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QMap>
 #include <QString>
 #include <QtGlobal>
 #include <expected>
@@ -27,7 +25,8 @@ struct KeyboardShortcut {
     // Key code at most 127, a label of 1 to 32 user-perceived characters, no modifier bit beyond the
     // four members, and at least one of command, option and control (Shift alone is not enough).
     bool isValid() const;
-    // The modifier glyphs followed directly by the label, as in "⌃⌥⌘←".
+    // As Linux desktops show a combination: the modifiers' names and the label joined by "+", as in
+    // "Ctrl+Alt+Super+←". Only for showing; the record keeps its own form.
     QString displayText() const;
     ShortcutTrigger trigger() const { return {keyCode, modifiers}; }
 
@@ -35,10 +34,6 @@ struct KeyboardShortcut {
     QJsonObject toJson() const;
     // Requires the three keys with those types; checks no range, so the result may fail isValid().
     static std::expected<KeyboardShortcut, ShortcutRecordError> fromJson(const QJsonValue& value);
-
-    // Control-Option-Command with ←, →, ↩, C and Z for the left half, right half, maximize, center and
-    // restore; built once per process.
-    static const QMap<WindowArrangement, KeyboardShortcut>& defaultWindowShortcuts();
 
     friend bool operator==(const KeyboardShortcut&, const KeyboardShortcut&) = default;
 };

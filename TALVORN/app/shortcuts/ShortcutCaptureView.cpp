@@ -1,6 +1,7 @@
 #include "TALVORN/app/shortcuts/ShortcutCaptureView.h"
 
 #include "TALVORN/app/shortcuts/ShortcutKeys.h"
+#include "platform/keyboard/KeyPosition.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,7 +23,16 @@ bool holdsCommandOptionOrControl(ShortcutModifiers modifiers) {
 
 ShortcutCaptureView::ShortcutCaptureView(QWidget* parent)
     : QWidget(parent)
-    , m_beep([] { QApplication::beep(); }) {
+    , m_beep([] { QApplication::beep(); })
+    , m_keyPositionSource([]() -> std::shared_ptr<const platform::KeyPosition> {
+        // Qt reports X keycodes as native scan codes only on its X11 platform.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return nullptr;
+        auto keyboard = platform::KeyPosition::fromX11();
+        if (!keyboard)
+            return nullptr;
+        return std::make_shared<const platform::KeyPosition>(std::move(*keyboard));
+    }) {
     // Reachable by the recorder's request only, never by Tab.
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -35,10 +45,27 @@ ShortcutCaptureView::~ShortcutCaptureView() {
     stopCapturing();
 }
 
+void ShortcutCaptureView::setKeyPositionSource(KeyPositionSource source) {
+    m_keyPositionSource = std::move(source);
+    m_keyPosition.reset();
+    m_keyPositionAsked = false;
+}
+
+const platform::KeyPosition* ShortcutCaptureView::keyPosition() {
+    if (!m_keyPositionAsked) {
+        m_keyPositionAsked = true;
+        m_keyPosition = m_keyPositionSource ? m_keyPositionSource() : nullptr;
+    }
+    return m_keyPosition.get();
+}
+
 void ShortcutCaptureView::startCapturing() {
     if (m_capturing)
         return;
     m_capturing = true;
+    // The layout may have changed since the last recording.
+    m_keyPosition.reset();
+    m_keyPositionAsked = false;
     grabKeyboard();
     setFocus(Qt::OtherFocusReason);
 }
@@ -87,8 +114,16 @@ void ShortcutCaptureView::keyPressEvent(QKeyEvent* event) {
         return;
 
     const ShortcutModifiers modifiers = ShortcutKeys::modifiers(event->modifiers());
+    // By the key's position where the layout can tell it, so Shift, AltGr or a non-Latin layout do
+    // not change what is recorded; by the Qt key otherwise.
+    std::optional<ShortcutKeys::RecordedKey> positioned;
+    if (event->nativeScanCode() != 0) {
+        if (const platform::KeyPosition* keyboard = keyPosition())
+            positioned = ShortcutKeys::keyAtPosition(*keyboard, event->nativeScanCode());
+    }
     const std::optional<quint32> keyCode =
-        ShortcutKeys::virtualKeyCode(key, event->modifiers().testFlag(Qt::KeypadModifier));
+        positioned ? std::optional<quint32>(positioned->virtualKeyCode)
+                   : ShortcutKeys::virtualKeyCode(key, event->modifiers().testFlag(Qt::KeypadModifier));
     if (keyCode == escapeKey) {
         cancel();
         return;
@@ -102,7 +137,8 @@ void ShortcutCaptureView::keyPressEvent(QKeyEvent* event) {
         m_beep();
         return;
     }
-    const std::optional<QString> label = ShortcutKeys::keyLabel(*keyCode, key);
+    const std::optional<QString> label =
+        positioned ? std::optional<QString>(positioned->label) : ShortcutKeys::keyLabel(*keyCode, key);
     if (!label) {
         m_beep();
         return;

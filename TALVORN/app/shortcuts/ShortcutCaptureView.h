@@ -4,9 +4,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvorn {
+
+namespace platform {
+class KeyPosition;
+} // namespace platform
 
 // The invisible one-point view behind a shortcut recorder that reads the keys while it records. While
 // capturing it holds the keyboard grab and the focus, so combinations that the window manager or
@@ -30,6 +35,11 @@ public:
     void setCancelHandler(std::function<void()> handler) { m_onCancel = std::move(handler); }
     // What sounds for a key that cannot be recorded; the system bell unless replaced.
     void setBeep(std::function<void()> beep) { m_beep = std::move(beep); }
+    // Where the keyboard's layout comes from, asked once per recording at its first key that carries
+    // a native keycode, so keys are recorded by position. On X11 the default reads the X server's
+    // keymap; elsewhere, or when it answers none, keys are recorded by the Qt key they produce.
+    using KeyPositionSource = std::function<std::shared_ptr<const platform::KeyPosition>()>;
+    void setKeyPositionSource(KeyPositionSource source);
 
 protected:
     bool event(QEvent* event) override;
@@ -41,10 +51,15 @@ private:
     void capture(const std::optional<KeyboardShortcut>& shortcut);
     void cancel();
 
+    const platform::KeyPosition* keyPosition();
+
     bool m_capturing = false;
     CaptureHandler m_onCapture;
     std::function<void()> m_onCancel;
     std::function<void()> m_beep;
+    KeyPositionSource m_keyPositionSource;
+    std::shared_ptr<const platform::KeyPosition> m_keyPosition;
+    bool m_keyPositionAsked = false;
 };
 
 } // namespace talvorn

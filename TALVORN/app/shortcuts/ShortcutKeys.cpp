@@ -1,6 +1,7 @@
 #include "TALVORN/app/shortcuts/ShortcutKeys.h"
 
 #include "platform/hotkeys/VirtualKeyTable.h"
+#include "platform/keyboard/KeyPosition.h"
 
 // Keysym values only (the X protocol's numbering), the key names of the platform's table.
 #include <X11/XF86keysym.h>
@@ -114,17 +115,38 @@ std::optional<QString> symbolLabel(quint32 virtualKeyCode) {
 
 } // namespace
 
-std::optional<quint32> ShortcutKeys::virtualKeyCode(int qtKey, bool keypad) {
-    const std::optional<quint32> keysym = keysymOf(qtKey, keypad);
-    if (!keysym)
-        return std::nullopt;
+std::optional<quint32> ShortcutKeys::virtualKeyCodeOfKeysym(quint32 keysym) {
     const auto keys = platform::VirtualKeyTable::keys();
     const auto found = std::find_if(keys.begin(), keys.end(), [&](const platform::VirtualKeyTable::Key& key) {
-        return key.keysym == *keysym;
+        return key.keysym == keysym;
     });
     if (found == keys.end())
         return std::nullopt;
     return found->virtualKeyCode;
+}
+
+std::optional<quint32> ShortcutKeys::virtualKeyCode(int qtKey, bool keypad) {
+    const std::optional<quint32> keysym = keysymOf(qtKey, keypad);
+    if (!keysym)
+        return std::nullopt;
+    return virtualKeyCodeOfKeysym(*keysym);
+}
+
+std::optional<ShortcutKeys::RecordedKey> ShortcutKeys::keyAtPosition(const platform::KeyPosition& keyboard,
+                                                                     quint32 keycode) {
+    for (const std::optional<quint32> keysym :
+         {keyboard.baseKeysym(keycode), platform::KeyPosition::referenceKeysym(keycode)}) {
+        if (!keysym)
+            continue;
+        const std::optional<quint32> code = virtualKeyCodeOfKeysym(*keysym);
+        if (!code)
+            continue;
+        // The table's keysyms of printable keys are their Latin characters' codes.
+        const int character = *keysym > 0x20 && *keysym <= 0x7e ? int(*keysym) : 0;
+        if (const std::optional<QString> label = keyLabel(*code, character))
+            return RecordedKey{*code, *label};
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> ShortcutKeys::keyLabel(quint32 virtualKeyCode, int qtKey) {

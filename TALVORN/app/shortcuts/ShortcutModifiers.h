@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace talvorn {
@@ -32,6 +33,9 @@ struct ShortcutModifiers {
 
     // The glyphs of the members present, always in the order ⌃⌥⇧⌘; unknown bits add nothing.
     QString symbols() const;
+    // The names Linux desktops show for the members present, always in the order Ctrl, Alt, Shift,
+    // Super (command is Super, option Alt); unknown bits add nothing.
+    QStringList names() const;
 
     friend constexpr bool operator==(ShortcutModifiers, ShortcutModifiers) = default;
 };

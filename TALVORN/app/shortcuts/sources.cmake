@@ -1,14 +1,9 @@
 list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutModifiers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextLength.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardShortcut.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutAssignment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShortcutRegistry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GlobalHotKeyService.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneAction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutAction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardShortcutAction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionID.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutCatalogEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutCaptureView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorderButton.cpp

@@ -3,6 +3,7 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/shortcutspage/RegionShortcutRows.h"
 #include "TALVORN/app/shortcutspage/WindowShortcutRows.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <algorithm>
 
@@ -169,7 +170,7 @@ bool ShortcutManagerModel::isRecording() const {
 }
 
 bool ShortcutManagerModel::canRestoreWindowDefaults() const {
-    return m_model.windowShortcuts() != KeyboardShortcut::defaultWindowShortcuts() && !isRecording();
+    return m_model.windowShortcuts() != defaultWindowShortcuts() && !isRecording();
 }
 
 std::optional<QString> ShortcutManagerModel::utilitiesNote() const {

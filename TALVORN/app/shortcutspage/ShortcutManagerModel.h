@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/ShortcutCatalogEntry.h"
+#include "TALVORN/app/shortcutspage/ShortcutCatalogEntry.h"
 #include "TALVORN/app/shortcutspage/ShortcutEntryListModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutFilter.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowSource.h"
@@ -28,8 +28,8 @@ public:
 
     static inline const QString collisionPrefix = QStringLiteral("Same keys as ");
     static inline const QString conflictMessage =
-        QStringLiteral("macOS or another app already uses these keys. Pick others, or free them there and "
-                       "click Check Again.");
+        QStringLiteral("The desktop or another app already uses these keys. Pick others, or free them there "
+                       "and click Check Again.");
     static inline const QString shiftHint = QStringLiteral("Add Shift to go backward.");
 
     // The owners the page lists, in catalogue order: one source per owner of global shortcuts.

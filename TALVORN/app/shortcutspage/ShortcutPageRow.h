@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/ShortcutCatalogEntry.h"
+#include "TALVORN/app/shortcutspage/ShortcutCatalogEntry.h"
 
 #include <QString>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "TALVORN/app/model/TalvornModule.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
-#include "TALVORN/app/shortcuts/ShortcutCatalogEntry.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutCatalogEntry.h"
 #include "TALVORN/app/shortcutspage/ShortcutPageError.h"
 
 #include <QList>

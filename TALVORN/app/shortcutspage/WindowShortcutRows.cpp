@@ -1,6 +1,7 @@
 #include "TALVORN/app/shortcutspage/WindowShortcutRows.h"
 
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 namespace talvorn {
 
@@ -42,7 +43,7 @@ std::optional<KeyboardShortcut> WindowShortcutRows::defaultShortcut(const Shortc
     const std::optional<WindowArrangement> arrangement = action.arrangement();
     if (!arrangement)
         return std::nullopt;
-    const QMap<WindowArrangement, KeyboardShortcut>& defaults = KeyboardShortcut::defaultWindowShortcuts();
+    const QMap<WindowArrangement, KeyboardShortcut>& defaults = defaultWindowShortcuts();
     const auto found = defaults.constFind(*arrangement);
     if (found == defaults.cend())
         return std::nullopt;

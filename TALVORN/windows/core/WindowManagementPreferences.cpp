@@ -1,8 +1,8 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
-#include "TALVORN/windows/core/TextLength.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/windows/core/RecordJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

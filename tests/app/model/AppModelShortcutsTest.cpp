@@ -1,3 +1,4 @@
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/app/model/AppModelTestSupport.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ TEST_F(AppModelShortcutsTest, theDefaultWindowShortcutsRegisterWhenWindowManagem
     EXPECT_EQ(count(*model, State::active), 5);
     EXPECT_EQ(count(*model, State::inactive), 75);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
-    for (const KeyboardShortcut& shortcut : KeyboardShortcut::defaultWindowShortcuts())
+    for (const KeyboardShortcut& shortcut : defaultWindowShortcuts())
         EXPECT_TRUE(hotKeys->isGrabbed(combination(shortcut)));
 }
 
@@ -79,9 +80,11 @@ TEST_F(AppModelShortcutsTest, windowKeysAreInactiveWhileTheModuleIsOffOrNotPermi
 
         trust->setTrusted(true);
         model->setWindowPermission(ModulePermissionState::granted);
+        settle();
         EXPECT_EQ(count(*model, State::active), 5);
 
         model->setModuleEnabled(TalvornModule::windows, false);
+        settle();
         EXPECT_EQ(count(*model, State::inactive), 80);
         EXPECT_TRUE(hotKeys->grabbed().isEmpty());
     }
@@ -93,6 +96,7 @@ TEST_F(AppModelShortcutsTest, twoArrangementsOnOneCombinationBothConflictUntilOn
 
     model->setWindowShortcut(WindowArrangement::topHalf, shared);
     model->setWindowShortcut(WindowArrangement::maximizeHeight, shared);
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::conflict);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::maximizeHeight), State::conflict);
@@ -100,6 +104,7 @@ TEST_F(AppModelShortcutsTest, twoArrangementsOnOneCombinationBothConflictUntilOn
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
 
     model->setWindowShortcut(WindowArrangement::maximizeHeight, std::nullopt);
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::maximizeHeight), State::inactive);
@@ -110,14 +115,17 @@ TEST_F(AppModelShortcutsTest, aSwitcherKeyAlsoClaimsItsShiftVariant) {
     const auto model = makeModel();
     const KeyboardShortcut switcher = shortcut(48, QStringLiteral("Tab"), option);
     model->setWindowShortcut(WindowArrangement::center, shortcut(48, QStringLiteral("Tab"), option | shift));
+    settle();
 
     model->setSwitcherShortcuts(switcher, std::nullopt);
+    settle();
 
     EXPECT_EQ(model->switcherShortcutConflicts(), QSet<QString>{QStringLiteral("primary")});
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::center), State::conflict);
 
     // Off, the switcher claims nothing, so the window key is free again.
     model->setModuleEnabled(TalvornModule::switcher, false);
+    settle();
     EXPECT_TRUE(model->switcherShortcutConflicts().isEmpty());
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::center), State::active);
 }
@@ -127,6 +135,7 @@ TEST_F(AppModelShortcutsTest, keysOfOtherOwnersCollideOnlyOnEqualCombinations) {
     model->setWindowShortcut(WindowArrangement::topHalf, shortcut(8, QStringLiteral("C"), option | control));
     model->setWindowShortcut(WindowArrangement::bottomHalf,
                              shortcut(8, QStringLiteral("C"), option | control | shift));
+    settle();
 
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::bottomHalf), State::active);
@@ -138,6 +147,7 @@ TEST_F(AppModelShortcutsTest, switcherShortcutsAreKeptByKeyAndListedForOtherPage
     const KeyboardShortcut currentApp = shortcut(50, QStringLiteral("`"), option);
 
     model->setSwitcherShortcuts(primary, currentApp);
+    settle();
     EXPECT_EQ(model->switcherShortcuts(),
               (QMap<QString, KeyboardShortcut>{{QStringLiteral("primary"), primary},
                                                {QStringLiteral("currentApp"), currentApp}}));
@@ -147,9 +157,11 @@ TEST_F(AppModelShortcutsTest, switcherShortcutsAreKeptByKeyAndListedForOtherPage
 
     // The list does not depend on the switcher being on.
     model->setModuleEnabled(TalvornModule::switcher, false);
+    settle();
     EXPECT_EQ(model->otherOwnerShortcuts().size(), 2);
 
     model->setSwitcherShortcuts(std::nullopt, std::nullopt);
+    settle();
     EXPECT_TRUE(model->switcherShortcuts().isEmpty());
     EXPECT_TRUE(model->otherOwnerShortcuts().isEmpty());
 }
@@ -164,12 +176,14 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
     for (auto it = model->windowShortcuts().cbegin(); it != model->windowShortcuts().cend(); ++it)
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     ASSERT_EQ(hotKeys->grabbed().size(), 6);
     QSignalSpy recorders(model.get(), &AppModel::activeWindowShortcutRecordersChanged);
 
     model->setShortcutRecording(true);
     model->setShortcutRecording(true);
     model->setShortcutRecording(false);
+    settle();
 
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 1);
     EXPECT_EQ(count(*model, State::inactive), 80);
@@ -177,6 +191,7 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
     EXPECT_TRUE(hotKeys->grabbed().isEmpty());
 
     model->setShortcutRecording(false);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(count(*model, State::active), 5);
     EXPECT_EQ(model->regionShortcutStates().size(), 1);
@@ -184,6 +199,7 @@ TEST_F(AppModelShortcutsTest, anOpenRecorderPausesWindowAndRegionKeys) {
 
     model->setShortcutRecording(false);
     model->setShortcutRecording(false);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(recorders.count(), 4);
 }
@@ -199,16 +215,19 @@ TEST_F(AppModelShortcutsTest, regionKeysRegisterUnderTheRegionIdentifierAndConfl
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
 
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_EQ(model->regionShortcutStates(), (QMap<QString, State>{{key, State::conflict}}));
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::conflict);
 
     configuration.behavior.regions.first().shortcut = shortcut(18, QStringLiteral("1"), control | option);
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_EQ(model->regionShortcutStates(), (QMap<QString, State>{{key, State::active}}));
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::active);
 
     configuration.behavior.regions.first().shortcut = std::nullopt;
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
+    settle();
     EXPECT_TRUE(model->regionShortcutStates().isEmpty());
 }
 
@@ -216,10 +235,11 @@ TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyW
     const auto model = makeModel();
     const QUuid id = QUuid::createUuid();
     WindowManagementPreferences behavior = model->windowBehavior();
-    behavior.regions.append({id, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option),
-                             {0, 0, 0.5, 1}});
+    behavior.regions.append(
+        {id, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option), {0, 0, 0.5, 1}});
 
     ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    settle();
     EXPECT_EQ(model->windowBehavior(), behavior);
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
     EXPECT_EQ(model->regionShortcutStates(),
@@ -228,6 +248,7 @@ TEST_F(AppModelShortcutsTest, changedWindowPreferencesAreSavedAndRegisteredOnlyW
     WindowManagementPreferences invalid = behavior;
     invalid.snapThreshold = 1000;
     EXPECT_FALSE(model->updateWindowBehavior(invalid));
+    settle();
     EXPECT_EQ(model->windowBehavior(), behavior);
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), behavior);
 }
@@ -238,11 +259,13 @@ TEST_F(AppModelShortcutsTest, aRefreshedPermissionFollowsTheSessionsTrust) {
 
     trust->setTrusted(false);
     model->refreshWindowPermission();
+    settle();
     EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::required);
     EXPECT_EQ(count(*model, State::active), 0);
 
     trust->setTrusted(true);
     model->refreshWindowPermission();
+    settle();
     EXPECT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);
     EXPECT_EQ(count(*model, State::active), 5);
 }
@@ -264,8 +287,8 @@ TEST_F(AppModelShortcutsTest, anExcludedFrontmostApplicationDropsWindowKeysUntil
     editor.pid = 2002;
     editor.identifier = QStringLiteral("org.gnome.TextEditor");
     applications->setFrontmost(editor);
-    applications->notifyApplicationsChanged();
-    QCoreApplication::processEvents();
+    applications->notifyFrontmostChanged();
+    settle();
 
     EXPECT_EQ(count(*model, State::active), 5);
 }
@@ -273,12 +296,14 @@ TEST_F(AppModelShortcutsTest, anExcludedFrontmostApplicationDropsWindowKeysUntil
 TEST_F(AppModelShortcutsTest, aPassWithNothingChangedPublishesNothing) {
     const auto model = makeModel();
     model->setSwitcherShortcuts(shortcut(48, QStringLiteral("Tab"), option), std::nullopt);
+    settle();
     const Publications publications(model.get());
     const QList<platform::HotKeyCombination> grabs = hotKeys->requestedGrabs();
 
     model->registerGlobalShortcuts();
     model->setSwitcherShortcuts(shortcut(48, QStringLiteral("Tab"), option), std::nullopt);
     model->setWindowPermission(ModulePermissionState::granted);
+    settle();
 
     EXPECT_EQ(publications.total(), 0);
     EXPECT_EQ(hotKeys->requestedGrabs(), grabs) << "an unchanged pass grabbed keys again";
@@ -320,6 +345,7 @@ TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDe
 
     model->setWindowShortcut(WindowArrangement::topHalf, topHalf);
     model->setWindowShortcut(WindowArrangement::restore, std::nullopt);
+    settle();
 
     const LocalSettingsStore store = LocalSettingsStore::standard(defaults);
     ASSERT_TRUE(defaults->data(QStringLiteral("talvorn.windowShortcuts")).has_value());
@@ -330,8 +356,9 @@ TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDe
     EXPECT_EQ(shortcuts.count(), 2);
 
     model->resetWindowShortcuts();
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
-    EXPECT_EQ(store.windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    settle();
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
+    EXPECT_EQ(store.windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(count(*model, State::active), 5);
 }
 
@@ -339,18 +366,21 @@ TEST_F(AppModelShortcutsTest, anInvalidWindowShortcutIsRefusedSoTheSavedMapStays
     const auto model = makeModel();
     const KeyboardShortcut topHalf = shortcut(126, QStringLiteral("↑"), command | option | control);
     ASSERT_TRUE(model->setWindowShortcut(WindowArrangement::topHalf, topHalf));
+    settle();
     const auto saved = defaults->data(QStringLiteral("talvorn.windowShortcuts"));
 
-    for (const KeyboardShortcut& invalid : {shortcut(128, QStringLiteral("X"), command),
-                                            shortcut(8, QStringLiteral("C"), shift),
-                                            shortcut(8, QString(33, QLatin1Char('C')), command)}) {
+    for (const KeyboardShortcut& invalid :
+         {shortcut(128, QStringLiteral("X"), command), shortcut(8, QStringLiteral("C"), shift),
+          shortcut(8, QString(33, QLatin1Char('C')), command)}) {
         EXPECT_FALSE(model->setWindowShortcut(WindowArrangement::leftHalf, invalid));
+        settle();
         EXPECT_EQ(defaults->data(QStringLiteral("talvorn.windowShortcuts")), saved);
         EXPECT_EQ(model->windowShortcut(WindowArrangement::leftHalf),
-                  KeyboardShortcut::defaultWindowShortcuts().value(WindowArrangement::leftHalf));
+                  defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     }
     // The next launch reads the user's map, not the defaults.
-    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowShortcuts().value(WindowArrangement::topHalf), topHalf);
+    EXPECT_EQ(LocalSettingsStore::standard(defaults).windowShortcuts().value(WindowArrangement::topHalf),
+              topHalf);
 }
 
 TEST_F(AppModelShortcutsTest, anInvalidConfigurationIsRefusedWithNothingChanged) {
@@ -360,10 +390,11 @@ TEST_F(AppModelShortcutsTest, anInvalidConfigurationIsRefusedWithNothingChanged)
     configuration.version = 2;
 
     EXPECT_FALSE(model->applyWindowConfiguration(configuration));
+    settle();
 
     EXPECT_EQ(publications.total(), 0);
     EXPECT_FALSE(defaults->value(QString(AppModel::windowConfigurationRecoveryKey)).has_value());
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
 }
 
 TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAsRecoveryCopy) {
@@ -375,6 +406,7 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     second.behavior.gap = 16;
 
     ASSERT_TRUE(model->applyWindowConfiguration(first));
+    settle();
     EXPECT_EQ(model->windowBehavior().gap, 8);
     EXPECT_EQ(model->windowShortcuts(),
               (QMap<WindowArrangement, KeyboardShortcut>{
@@ -385,6 +417,7 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
 
     ASSERT_TRUE(model->applyWindowConfiguration(second));
+    settle();
     const auto recovery = WindowConfiguration::fromJsonData(
         defaults->data(QString(AppModel::windowConfigurationRecoveryKey)).value_or(QByteArray()));
     ASSERT_OK(recovery);
@@ -392,6 +425,135 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     EXPECT_EQ(recovery->behavior, first.behavior);
     EXPECT_EQ(recovery->shortcuts, first.shortcuts);
     EXPECT_TRUE(model->windowShortcuts().isEmpty());
+}
+
+TEST_F(AppModelShortcutsTest, withoutPressHandlersNoArrangementOrRegionKeyIsGrabbed) {
+    withWindowKeyHandlers = false;
+    WindowManagementPreferences behavior;
+    behavior.regions.append({QUuid::createUuid(),
+                             QStringLiteral("Left"),
+                             shortcut(18, QStringLiteral("1"), control | option),
+                             {0, 0, 0.5, 1}});
+    LocalSettingsStore::standard(defaults).saveWindowBehavior(behavior);
+
+    const auto model = makeModel();
+    model->setWindowShortcut(WindowArrangement::topHalf,
+                             shortcut(126, QStringLiteral("↑"), control | option));
+    settle();
+
+    ASSERT_TRUE(model->moduleState(TalvornModule::windows)->isEnabled);
+    EXPECT_TRUE(hotKeys->requestedGrabs().isEmpty());
+    EXPECT_EQ(count(*model, State::inactive), 80);
+    for (const State state : model->regionShortcutStates())
+        EXPECT_EQ(state, State::inactive);
+}
+
+// Counts what the passes ask of the arrangement keys.
+class CountingWindowKeys final : public GlobalHotKeyManaging {
+public:
+    ActionHandler actionHandler() const override { return {}; }
+    void setActionHandler(ActionHandler) override {}
+    QMap<WindowArrangement, GlobalHotKeyRegistrationState>
+    apply(const QMap<WindowArrangement, KeyboardShortcut>&) override {
+        ++passes;
+        return {};
+    }
+    void unregisterAll() override { ++passes; }
+    int passes = 0;
+};
+
+TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
+    auto counting = std::make_unique<CountingWindowKeys>();
+    CountingWindowKeys* windowKeys = counting.get();
+    const auto model = std::make_unique<AppModel>(AppModel::Dependencies{
+        .settingsStore = LocalSettingsStore::standard(defaults),
+        .platform = platform,
+        .safeMode = std::nullopt,
+        .watchdog = &watchdog,
+        .frontmostWindowProvider = {},
+        .hotKeyService = std::move(counting),
+        .regionRegistry = {},
+        .fansReadable = true,
+    });
+    // Construction serves its own requests with one pass.
+    EXPECT_EQ(windowKeys->passes, 1);
+    settle();
+    EXPECT_EQ(windowKeys->passes, 1);
+
+    const struct {
+        const char* name;
+        std::function<void()> changes;
+        int passes;
+    } turns[] = {
+        {"two edits, a module switch and a launch",
+         [&] {
+             model->setWindowShortcut(WindowArrangement::topHalf,
+                                      shortcut(126, QStringLiteral("↑"), control | option));
+             model->setWindowShortcut(WindowArrangement::bottomHalf,
+                                      shortcut(125, QStringLiteral("↓"), control | option));
+             model->setModuleEnabled(TalvornModule::switcher, false);
+             applications->notifyLaunchedOrQuit();
+         },
+         1},
+        {"a recorder opens and closes",
+         [&] {
+             model->setShortcutRecording(true);
+             model->setShortcutRecording(false);
+         },
+         1},
+        {"a second recorder opens while one is open",
+         [&] {
+             model->setShortcutRecording(true);
+             settle();
+             model->setShortcutRecording(true);
+         },
+         1},
+        {"nothing changes", [&] { model->setModuleEnabled(TalvornModule::windows, true); }, 0},
+        {"a focus change without exclusions", [&] { applications->notifyFrontmostChanged(); }, 0},
+    };
+    for (const auto& turn : turns) {
+        const int before = windowKeys->passes;
+        turn.changes();
+        settle();
+        EXPECT_EQ(windowKeys->passes - before, turn.passes) << turn.name;
+    }
+}
+
+TEST_F(AppModelShortcutsTest, anEditedShortcutRegrabsOnlyItsOwnKeys) {
+    const auto model = makeModel();
+    ASSERT_EQ(hotKeys->grabbed().size(), 5);
+    const qsizetype before = hotKeys->requestedGrabs().size();
+    const KeyboardShortcut center = shortcut(8, QStringLiteral("C"), control | option);
+
+    model->setWindowShortcut(WindowArrangement::center, center);
+    settle();
+
+    EXPECT_EQ(hotKeys->requestedGrabs().mid(before), QList<platform::HotKeyCombination>{combination(center)});
+    EXPECT_EQ(hotKeys->grabbed().size(), 5);
+    EXPECT_FALSE(hotKeys->isGrabbed(combination(defaultWindowShortcuts().value(WindowArrangement::center))));
+}
+
+TEST_F(AppModelShortcutsTest, theRunningSetIsReadOnLaunchAndQuitNotOnFocusChanges) {
+    platform::RunningApplication rectangle;
+    rectangle.pid = 3001;
+    rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
+    const auto model = makeModel();
+    ASSERT_TRUE(model->competingWindowUtilities().isEmpty());
+    const int reads = applications->allCalls();
+
+    applications->setOthers({rectangle});
+    applications->notifyFrontmostChanged();
+    applications->notifyFrontmostChanged();
+    settle();
+    EXPECT_EQ(applications->allCalls(), reads);
+    EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
+
+    // Several launches in one turn are read once.
+    applications->notifyLaunchedOrQuit();
+    applications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_EQ(applications->allCalls(), reads + 1);
+    EXPECT_EQ(model->competingWindowUtilities(), QStringList{QStringLiteral("Rectangle")});
 }
 
 TEST_F(AppModelShortcutsTest, applicationChangesReachNoModelThatIsGone) {

@@ -2,7 +2,11 @@
 
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/app/shortcuts/ShortcutAssignment.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/core/WindowConfiguration.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
@@ -10,6 +14,8 @@
 #include "platform/testing/FakeRunningApplications.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QFuture>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -32,17 +38,38 @@ protected:
         platform.accessibilityTrust = std::move(trustFake);
     }
 
+    // With `withWindowKeyHandlers` (the default here) the arrangement and region keys get press
+    // handlers that only count, standing in for window management, so their keys are grabbed; the
+    // application itself installs none yet.
     std::unique_ptr<AppModel> makeModel(std::optional<SafeModeReason> safeMode = std::nullopt) {
+        std::unique_ptr<GlobalHotKeyService> service;
+        std::unique_ptr<GlobalShortcutRegistry> regions;
+        if (withWindowKeyHandlers) {
+            service = std::make_unique<GlobalHotKeyService>(*platform.hotKeys);
+            service->setActionHandler([this](WindowArrangement) {
+                ++windowKeyPresses;
+                return QtFuture::makeReadyFuture();
+            });
+            regions = std::make_unique<GlobalShortcutRegistry>(*platform.hotKeys,
+                                                               GlobalShortcutRegistry::signatureFrom("TVRG"));
+            regions->setOnShortcut([this](const QString&) { ++regionKeyPresses; });
+        }
         return std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
             .safeMode = std::move(safeMode),
             .watchdog = &watchdog,
             .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
+            .hotKeyService = std::move(service),
+            .regionRegistry = std::move(regions),
             .fansReadable = true,
         });
+    }
+
+    // Runs what the model queued for the next turn of the event loop: the merged registration pass.
+    static void settle() {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
     }
 
     void saveEnabled(const QStringList& codes) {
@@ -71,6 +98,9 @@ protected:
     platform::FakeRunningApplications* applications = nullptr;
     platform::FakeAccessibilityTrust* trust = nullptr;
     HangWatchdog watchdog;
+    bool withWindowKeyHandlers = true;
+    int windowKeyPresses = 0;
+    int regionKeyPresses = 0;
 };
 
 } // namespace talvorn::testing

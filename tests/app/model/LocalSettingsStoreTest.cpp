@@ -1,5 +1,6 @@
 #include "TALVORN/app/model/LocalSettingsStore.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -72,7 +73,7 @@ TEST_F(LocalSettingsStoreTest, UnreadableEnabledModulesAreReportedAndKeptAside) 
 }
 
 TEST_F(LocalSettingsStoreTest, WindowShortcutsRoundTripAsAlternatingArray) {
-    EXPECT_EQ(store.windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    EXPECT_EQ(store.windowShortcuts(), defaultWindowShortcuts());
 
     const ShortcutMap shortcuts{
         {WindowArrangement::topHalf, {126, QStringLiteral("↑"), controlOptionCommand}},
@@ -115,7 +116,7 @@ TEST_F(LocalSettingsStoreTest, UnusableStoredShortcutsReadAsDefaultsAndStayUntou
     };
     for (const auto& c : cases) {
         defaults->setValue("talvorn.windowShortcuts", c.value);
-        EXPECT_EQ(store.windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts()) << c.name;
+        EXPECT_EQ(store.windowShortcuts(), defaultWindowShortcuts()) << c.name;
         EXPECT_EQ(stored("talvorn.windowShortcuts"), c.value) << c.name;
     }
 

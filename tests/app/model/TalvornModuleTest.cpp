@@ -35,7 +35,7 @@ TEST(TalvornModuleTest, FixedOrderAndIdentity) {
                                   "MODELDATA", "TASKS",     "AUDIO",     "PDF",        "IMAGES",   "VIDEOS",
                                   "SHOTS",     "CLIP",      "CAMERA",    "RECORD",     "ZIP"}));
 
-    EXPECT_EQ(moduleTitle(TalvornModule::favorites), QStringLiteral("Finder Favorites"));
+    EXPECT_EQ(moduleTitle(TalvornModule::favorites), QStringLiteral("Folder Favorites"));
     EXPECT_EQ(moduleSymbol(TalvornModule::statistics), QStringLiteral("chart.xyaxis.line"));
     EXPECT_EQ(moduleSummary(TalvornModule::screenRecording),
               QStringLiteral("Record a display or window with the sound you choose, then save an MP4."));

@@ -21,6 +21,9 @@ HotKeyCombination combination(const KeyboardShortcut& value) {
 
 class GlobalShortcutRegistryTest : public ::testing::Test {
 protected:
+    // An owner holds keys only with a press handler; most cases are about what it then holds.
+    GlobalShortcutRegistryTest() { recordPresses(); }
+
     platform::FakeHotKeys hotKeys;
     GlobalShortcutRegistry registry{hotKeys, GlobalShortcutRegistry::signatureFrom("TVRG")};
     QStringList log;
@@ -69,25 +72,52 @@ TEST_F(GlobalShortcutRegistryTest, GrabsValidShortcutsAndRefusesTheRestAsConflic
               (QList<HotKeyCombination>{combination(shortcut(123, "←")), combination(taken)}));
 }
 
-TEST_F(GlobalShortcutRegistryTest, SameMapWhileAllActiveTouchesNothing) {
-    const QMap<QString, KeyboardShortcut> assignments{{"left", shortcut(123, "←")},
-                                                      {"right", shortcut(124, "→")}};
-    const auto first = registry.applyAssignments(assignments);
+TEST_F(GlobalShortcutRegistryTest, OnlyGrabsThatChangeAreGivenUpAndTakenAgain) {
+    const KeyboardShortcut left = shortcut(123, "←");
+    const KeyboardShortcut right = shortcut(124, "→");
+    const KeyboardShortcut up = shortcut(126, "↑");
+    registry.applyAssignments({{"left", left}, {"right", right}});
     ASSERT_EQ(hotKeys.requestedGrabs().size(), 2);
 
-    EXPECT_EQ(registry.applyAssignments(assignments), first);
-    EXPECT_EQ(hotKeys.requestedGrabs().size(), 2);
-    EXPECT_EQ(hotKeys.grabbed().size(), 2);
-
-    // A new label is a different map: everything is given up and taken again.
-    auto relabelled = assignments;
-    relabelled["left"] = shortcut(123, "Left");
-    registry.applyAssignments(relabelled);
-    EXPECT_EQ(hotKeys.requestedGrabs().size(), 4);
-    EXPECT_EQ(hotKeys.grabbed().size(), 2);
+    const struct {
+        const char* name;
+        QMap<QString, KeyboardShortcut> map;
+        QList<HotKeyCombination> newRequests;
+        QList<HotKeyCombination> grabbed;
+    } steps[] = {
+        {"the same map", {{"left", left}, {"right", right}}, {}, {combination(left), combination(right)}},
+        {"a new label alone",
+         {{"left", shortcut(123, "Left")}, {"right", right}},
+         {},
+         {combination(left), combination(right)}},
+        {"one action on new keys",
+         {{"left", left}, {"right", up}},
+         {combination(up)},
+         {combination(left), combination(up)}},
+        // The freed combination is given up before the other action asks for it.
+        {"two actions swap keys",
+         {{"left", up}, {"right", left}},
+         {combination(up), combination(left)},
+         {combination(up), combination(left)}},
+        {"one action less", {{"right", left}}, {}, {combination(left)}},
+    };
+    for (const auto& step : steps) {
+        const qsizetype before = hotKeys.requestedGrabs().size();
+        const auto states = registry.applyAssignments(step.map);
+        EXPECT_EQ(hotKeys.requestedGrabs().mid(before), step.newRequests) << step.name;
+        EXPECT_EQ(hotKeys.grabbed().size(), step.grabbed.size()) << step.name;
+        for (const HotKeyCombination& held : step.grabbed)
+            EXPECT_TRUE(hotKeys.isGrabbed(held)) << step.name;
+        for (const State state : states)
+            EXPECT_EQ(state, State::active) << step.name;
+    }
+    // A kept grab still reaches its action.
+    log.clear();
+    ASSERT_TRUE(hotKeys.press(combination(left)));
+    EXPECT_EQ(log, QStringList{"press right"});
 }
 
-TEST_F(GlobalShortcutRegistryTest, ConflictIsRetriedWithTheSameMap) {
+TEST_F(GlobalShortcutRegistryTest, ConflictIsRetriedWithTheSameMapWithoutTouchingTheHeldKeys) {
     const KeyboardShortcut right = shortcut(124, "→");
     hotKeys.markTaken(combination(right));
     const QMap<QString, KeyboardShortcut> assignments{{"left", shortcut(123, "←")}, {"right", right}};
@@ -96,7 +126,29 @@ TEST_F(GlobalShortcutRegistryTest, ConflictIsRetriedWithTheSameMap) {
     hotKeys.markFree(combination(right));
     EXPECT_EQ(registry.applyAssignments(assignments),
               (QMap<QString, State>{{"left", State::active}, {"right", State::active}}));
-    EXPECT_EQ(hotKeys.requestedGrabs().size(), 4);
+    EXPECT_EQ(hotKeys.requestedGrabs(), (QList<HotKeyCombination>{combination(shortcut(123, "←")),
+                                                                  combination(right), combination(right)}));
+}
+
+TEST_F(GlobalShortcutRegistryTest, KeysAreHeldOnlyWhileAPressHandlerIsInstalled) {
+    GlobalShortcutRegistry unhandled(hotKeys, GlobalShortcutRegistry::signatureFrom("TVRG"));
+    const QMap<QString, KeyboardShortcut> assignments{
+        {"left", shortcut(123, "←")}, {"twice", shortcut(8, "C")}, {"again", shortcut(8, "C")}};
+    EXPECT_EQ(unhandled.applyAssignments(assignments),
+              (QMap<QString, State>{
+                  {"left", State::inactive}, {"twice", State::inactive}, {"again", State::inactive}}));
+    EXPECT_TRUE(hotKeys.requestedGrabs().isEmpty());
+    EXPECT_EQ(unhandled.assignments(), assignments);
+
+    // A handler takes effect on the next apply; taking it away frees the keys at once.
+    unhandled.setOnShortcut([](const QString&) {});
+    EXPECT_TRUE(hotKeys.grabbed().isEmpty());
+    EXPECT_EQ(unhandled.applyAssignments(assignments).value("left"), State::active);
+    EXPECT_TRUE(hotKeys.isGrabbed(combination(shortcut(123, "←"))));
+
+    unhandled.setOnShortcut({});
+    EXPECT_TRUE(hotKeys.grabbed().isEmpty());
+    EXPECT_EQ(unhandled.states().value("left"), State::inactive);
 }
 
 TEST_F(GlobalShortcutRegistryTest, EmptyMapGivesUpEverything) {
@@ -149,20 +201,20 @@ TEST_F(GlobalShortcutRegistryTest, ReleasesPairWithPresses) {
     EXPECT_EQ(log, (QStringList{"press talk", "release talk"}));
 }
 
-TEST_F(GlobalShortcutRegistryTest, GivingUpHeldKeysReportsTheirReleasesFirst) {
-    recordPresses();
+TEST_F(GlobalShortcutRegistryTest, GivingUpHeldKeysDropsTheGrabsBeforeReportingTheReleases) {
     const KeyboardShortcut talk = shortcut(49, "Space");
     const KeyboardShortcut mute = shortcut(46, "M");
     registry.setOnShortcutReleased([&](const QString& action) {
-        // Still grabbed: the owner hears of the release before the key goes.
-        log << "release " + action + (hotKeys.isGrabbed(combination(talk)) ? " grabbed" : " gone");
+        log << "release " + action +
+                   (hotKeys.grabbed().isEmpty() ? " after the keys went" : " while grabbed");
     });
     registry.applyAssignments({{"talk", talk}, {"mute", mute}, {"toggle", shortcut(8, "C")}});
     hotKeys.press(combination(talk));
     hotKeys.press(combination(mute));
 
     registry.unregisterAll();
-    EXPECT_EQ(log, (QStringList{"press talk", "press mute", "release mute grabbed", "release talk grabbed"}));
+    EXPECT_EQ(log, (QStringList{"press talk", "press mute", "release mute after the keys went",
+                                "release talk after the keys went"}));
     EXPECT_TRUE(hotKeys.grabbed().isEmpty());
     EXPECT_TRUE(registry.states().isEmpty());
 
@@ -173,10 +225,29 @@ TEST_F(GlobalShortcutRegistryTest, GivingUpHeldKeysReportsTheirReleasesFirst) {
     EXPECT_TRUE(log.isEmpty());
 }
 
+TEST_F(GlobalShortcutRegistryTest, AnOwnerThatRegistersAgainFromItsReleaseCallbackKeepsItsNewKeys) {
+    const KeyboardShortcut talk = shortcut(49, "Space");
+    const KeyboardShortcut other = shortcut(46, "M");
+    registry.setOnShortcutReleased([&](const QString& action) {
+        log << "release " + action;
+        registry.applyAssignments({{"talk", other}});
+    });
+    registry.applyAssignments({{"talk", talk}});
+    hotKeys.press(combination(talk));
+
+    registry.unregisterAll();
+    EXPECT_EQ(hotKeys.grabbed(), QList<HotKeyCombination>{combination(other)});
+    EXPECT_EQ(registry.states(), (QMap<QString, State>{{"talk", State::active}}));
+    EXPECT_TRUE(hotKeys.press(combination(other)));
+    EXPECT_EQ(log, (QStringList{"press talk", "release talk", "press talk"}));
+    registry.setOnShortcutReleased({});
+}
+
 TEST_F(GlobalShortcutRegistryTest, GoingAwayReleasesTheGrabs) {
     QStringList released;
     {
         GlobalShortcutRegistry owned(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI"));
+        owned.setOnShortcut([](const QString&) {});
         owned.setOnShortcutReleased([&](const QString& action) { released << action; });
         owned.applyAssignments({{"talk", shortcut(49, "Space")}});
         hotKeys.press(combination(shortcut(49, "Space")));

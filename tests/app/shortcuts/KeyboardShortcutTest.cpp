@@ -42,12 +42,22 @@ TEST(KeyboardShortcutTest, ValidityFollowsKeyLabelAndModifierRules) {
         EXPECT_EQ(c.shortcut.isValid(), c.valid) << c.name;
 }
 
-TEST(KeyboardShortcutTest, SymbolsAreShownControlOptionShiftCommand) {
+TEST(KeyboardShortcutTest, IsShownAsLinuxDesktopsShowItCtrlAltShiftSuperJoinedByPlus) {
+    const struct {
+        quint64 modifiers;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {commandOptionControl, "←", "Ctrl+Alt+Super+←"},
+        {15, "1", "Ctrl+Alt+Shift+Super+1"},
+        {9, "C", "Shift+Super+C"},
+        {2, "Space", "Alt+Space"},
+        // Bits beyond the four members show nothing.
+        {16 | 4, "Z", "Ctrl+Z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortcut(8, c.label, c.modifiers).displayText(), QString::fromUtf8(c.shown)) << c.shown;
     EXPECT_EQ(ShortcutModifiers(15).symbols(), QStringLiteral("⌃⌥⇧⌘"));
-    EXPECT_EQ(ShortcutModifiers(9).symbols(), QStringLiteral("⇧⌘"));
-    EXPECT_EQ(ShortcutModifiers(16).symbols(), QString());
-    EXPECT_EQ(ShortcutModifiers(0).symbols(), QString());
-    EXPECT_EQ(shortcut(123, "←", commandOptionControl).displayText(), QStringLiteral("⌃⌥⌘←"));
 }
 
 TEST(KeyboardShortcutTest, LabelTakesPartInEqualityButNotInTheTrigger) {
@@ -97,21 +107,6 @@ TEST(KeyboardShortcutTest, DecodingChecksTypesButNoRanges) {
         ASSERT_FALSE(result.has_value()) << text;
         EXPECT_TRUE(result.error().message.endsWith(u'.')) << text;
     }
-}
-
-TEST(KeyboardShortcutTest, DefaultWindowShortcutsHoldControlOptionCommand) {
-    const auto& defaults = KeyboardShortcut::defaultWindowShortcuts();
-    const QMap<WindowArrangement, KeyboardShortcut> expected{
-        {WindowArrangement::leftHalf, shortcut(123, "←", commandOptionControl)},
-        {WindowArrangement::rightHalf, shortcut(124, "→", commandOptionControl)},
-        {WindowArrangement::maximize, shortcut(36, "↩", commandOptionControl)},
-        {WindowArrangement::center, shortcut(8, "C", commandOptionControl)},
-        {WindowArrangement::restore, shortcut(6, "Z", commandOptionControl)},
-    };
-    EXPECT_EQ(defaults, expected);
-    for (const KeyboardShortcut& value : defaults)
-        EXPECT_TRUE(value.isValid()) << value.displayText().toStdString();
-    EXPECT_EQ(&defaults, &KeyboardShortcut::defaultWindowShortcuts());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
 
 #include "TALVORN/app/shortcuts/ShortcutCaptureView.h"
+#include "platform/keyboard/KeyPosition.h"
 #include "tests/support/TestSupport.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,9 +87,9 @@ TEST_F(ShortcutRecorderButtonTest, RecordsAChordAndLetsGoOfTheKeyboard) {
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     EXPECT_TRUE(recorder->recordButton()->hasFocus());
 
-    // The owner answers with the new value; the button shows it in the glyph order ⌃⌥⇧⌘.
+    // The owner answers with the new value; the button shows it as the desktop does.
     recorder->setShortcut(changes.front());
-    EXPECT_EQ(recorder->recordButton()->text(), "⌃⌥←");
+    EXPECT_EQ(recorder->recordButton()->text(), "Ctrl+Alt+←");
 }
 
 TEST_F(ShortcutRecorderButtonTest, TheWindowsOwnShortcutsAreRecordedNotTriggered) {
@@ -139,6 +141,41 @@ TEST_F(ShortcutRecorderButtonTest, NamedKeysRecordTheirSymbols) {
         changes.clear();
         record();
         press(row.key, row.modifiers);
+        EXPECT_EQ(changes, QList<std::optional<KeyboardShortcut>>{row.expected});
+    }
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(ShortcutRecorderButtonTest, KeysAreRecordedByTheirPositionNotTheCharacterTheyType) {
+    struct Row {
+        const char* layout;
+        quint32 keycode; // X keycode, as Qt reports it in nativeScanCode
+        int typed;       // the Qt key the layout and modifiers produce
+        Qt::KeyboardModifiers modifiers;
+        KeyboardShortcut expected;
+    };
+    const Row rows[] = {
+        // Shift makes the 1 key type "!"; the key is still 1.
+        {"us", 10, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, keys(18, "1", control | shift)},
+        // AZERTY's number row types "&", "é"… without Shift.
+        {"fr", 10, Qt::Key_Ampersand, Qt::ControlModifier, keys(18, "1", control)},
+        {"fr", 19, Qt::Key_Agrave, Qt::AltModifier | Qt::MetaModifier, keys(29, "0", command | option)},
+        // A Latin letter keeps its own name where the layout puts it.
+        {"fr", 24, Qt::Key_A, Qt::MetaModifier, keys(0, "A", command)},
+        // A Cyrillic letter names the key it sits on.
+        {"ru", 38, 0x0444, Qt::AltModifier, keys(0, "A", option)},
+        {"ru", 54, 0x0441, Qt::MetaModifier | Qt::ShiftModifier, keys(8, "C", command | shift)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.layout) + " " + row.expected.keyLabel.toStdString());
+        auto keyboard = platform::KeyPosition::fromNames(QString::fromLatin1(row.layout));
+        ASSERT_OK(keyboard);
+        const auto shared = std::make_shared<const platform::KeyPosition>(std::move(*keyboard));
+        recorder->captureView()->setKeyPositionSource([shared] { return shared; });
+        changes.clear();
+        record();
+        QKeyEvent event(QEvent::KeyPress, row.typed, row.modifiers, row.keycode, 0, 0);
+        QApplication::sendEvent(recorder->captureView(), &event);
         EXPECT_EQ(changes, QList<std::optional<KeyboardShortcut>>{row.expected});
     }
     EXPECT_EQ(beeps, 0);

@@ -2,9 +2,6 @@ list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardShortcutTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutAssignmentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShortcutRegistryTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GlobalHotKeyServiceTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionIDTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutCatalogEntryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutKeysTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorderButtonTest.cpp
 )

@@ -1,5 +1,6 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
 
 #include <QSignalSpy>
@@ -76,6 +77,7 @@ TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
         const auto& leftHalf = entryOf(page, A::window(WindowArrangement::leftHalf));
         EXPECT_EQ(page.statusNote(leftHalf), "Window Management is off");
         page.setShortcutRecording(A::window(WindowArrangement::leftHalf), true);
+        settle();
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))),
                   "Window Management is off");
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::topHalf))), std::nullopt);
@@ -88,10 +90,12 @@ TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))),
                   "Needs Accessibility access");
         page.setShortcutRecording(A::window(WindowArrangement::center), true);
+        settle();
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))),
                   "Paused while you record keys");
         EXPECT_TRUE(entryOf(page, A::window(WindowArrangement::leftHalf)).recording);
         page.setShortcutRecording(A::window(WindowArrangement::center), false);
+        settle();
         EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     }
     {
@@ -108,6 +112,7 @@ TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
                   "Works when its feature is in use");
         applications->setFrontmost(std::nullopt);
         model->registerGlobalShortcuts();
+        settle();
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))), std::nullopt);
         EXPECT_FALSE(rowOf(page, A::window(WindowArrangement::leftHalf)).statusNote);
     }
@@ -122,6 +127,7 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     const auto model = makeModel();
     ShortcutManagerModel page(*model, sourcesWithRegions(*model));
     page.apply(taken, A::window(WindowArrangement::topHalf));
+    settle();
 
     const ShortcutPageRow& center = rowOf(page, A::window(WindowArrangement::center));
     EXPECT_EQ(center.entry.shortcut, centerKeys);
@@ -134,8 +140,8 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     EXPECT_EQ(topHalf.entry.registration, State::conflict);
     EXPECT_EQ(topHalf.messageKind, ShortcutPageRow::MessageKind::conflict);
     EXPECT_EQ(topHalf.message,
-              "macOS or another app already uses these keys. Pick others, or free them there and "
-              "click Check Again.");
+              "The desktop or another app already uses these keys. Pick others, or free them there and click "
+              "Check Again.");
     EXPECT_EQ(rowOf(page, A::window(WindowArrangement::leftHalf)).messageKind,
               ShortcutPageRow::MessageKind::none);
 
@@ -149,6 +155,7 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     // Freed by the other program, the key is taken at the next check.
     hotKeys->markFree(combination(taken));
     page.checkAgain();
+    settle();
     EXPECT_EQ(rowOf(page, A::window(WindowArrangement::topHalf)).entry.registration, State::active);
 }
 
@@ -167,6 +174,7 @@ TEST_F(ShortcutManagerModelTest, SearchAndFiltersChooseTheListedRows) {
     EXPECT_EQ(page.summary(), "5 of 80" + summaryTail);
 
     page.apply(shortcut(0, "A", shift), A::window(WindowArrangement::center));
+    settle();
     ASSERT_TRUE(page.errorMessage());
     page.showAll();
     EXPECT_EQ(page.query(), QString());
@@ -194,23 +202,27 @@ TEST_F(ShortcutManagerModelTest, RefusedKeysKeepTheOldShortcutAndTheMessageUntil
     const A center = A::window(WindowArrangement::center);
 
     page.apply(shortcut(0, "A", shift), center);
-    EXPECT_EQ(page.errorMessage(), "Use a key with Command, Option, or Control.");
+    settle();
+    EXPECT_EQ(page.errorMessage(), "Use a key with Ctrl, Alt, or Super.");
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(8, "C", chord));
 
     page.apply(shortcut(7, "X", command | shift), center);
+    settle();
     EXPECT_EQ(page.errorMessage(), std::nullopt);
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(7, "X", command | shift));
     EXPECT_EQ(entryOf(page, center).shortcut, shortcut(7, "X", command | shift));
     EXPECT_FALSE(rowOf(page, center).isAtDefault);
-    EXPECT_EQ(rowOf(page, center).resetHelp, "Back to ⌃⌥⌘C");
+    EXPECT_EQ(rowOf(page, center).resetHelp, "Back to Ctrl+Alt+Super+C");
     EXPECT_EQ(rowOf(page, center).resetAccessibleName,
               "Restore Default for " + arrangementTitle(WindowArrangement::center));
 
     page.apply(std::nullopt, center);
+    settle();
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), std::nullopt);
     EXPECT_EQ(page.assignedCount(), 4);
 
     page.apply(shortcut(0, "A", shift), center);
+    settle();
     page.dismissError();
     EXPECT_EQ(page.errorMessage(), std::nullopt);
 }
@@ -222,15 +234,20 @@ TEST_F(ShortcutManagerModelTest, RestoringDefaultsPutsBackTheBuiltInKeysOrClears
     ShortcutManagerModel page(*model, sourcesWithRegions(*model));
 
     page.apply(shortcut(0, "A", chord), A::window(WindowArrangement::leftHalf));
+    settle();
     page.apply(shortcut(1, "S", chord), A::window(WindowArrangement::topHalf));
+    settle();
     EXPECT_EQ(rowOf(page, A::window(WindowArrangement::topHalf)).resetHelp, "Back to no shortcut");
     EXPECT_TRUE(rowOf(page, A::window(WindowArrangement::bottomHalf)).isAtDefault);
 
     page.restoreDefault(A::window(WindowArrangement::leftHalf));
+    settle();
     EXPECT_EQ(model->windowShortcut(WindowArrangement::leftHalf), shortcut(123, "←", chord));
     page.restoreDefault(A::window(WindowArrangement::topHalf));
+    settle();
     EXPECT_EQ(model->windowShortcut(WindowArrangement::topHalf), std::nullopt);
     page.restoreDefault(A::region(desk.id));
+    settle();
     EXPECT_EQ(model->windowBehavior().regions.front().shortcut, std::nullopt);
     EXPECT_TRUE(rowOf(page, A::region(desk.id)).isAtDefault);
 }
@@ -244,6 +261,7 @@ TEST_F(ShortcutManagerModelTest, RegionChangesGoThroughTheWindowPreferences) {
 
     const KeyboardShortcut keys = shortcut(18, "1", control | option);
     page.apply(keys, A::region(desk.id));
+    settle();
     EXPECT_EQ(behaviorUpdates.count(), 1);
     EXPECT_EQ(model->windowBehavior().regions.front().shortcut, keys);
     EXPECT_EQ(entryOf(page, A::region(desk.id)).registration, State::active);
@@ -252,6 +270,7 @@ TEST_F(ShortcutManagerModelTest, RegionChangesGoThroughTheWindowPreferences) {
     // A region deleted meanwhile: nothing stored, the page says so.
     const A gone = A::region(QUuid::createUuid());
     page.apply(std::nullopt, gone);
+    settle();
     EXPECT_EQ(page.errorMessage(), "This custom region no longer exists. Choose another action.");
     EXPECT_EQ(behaviorUpdates.count(), 1);
     EXPECT_EQ(model->windowBehavior().regions.size(), 1);
@@ -275,21 +294,26 @@ TEST_F(ShortcutManagerModelTest, RestoringTheWindowDefaultsNeedsAChangeAndConfir
     EXPECT_FALSE(page.canRestoreWindowDefaults());
 
     page.apply(shortcut(0, "A", chord), A::window(WindowArrangement::topHalf));
+    settle();
     EXPECT_TRUE(page.canRestoreWindowDefaults());
     page.setShortcutRecording(A::window(WindowArrangement::leftHalf), true);
+    settle();
     EXPECT_FALSE(page.canRestoreWindowDefaults());
     EXPECT_TRUE(page.isRecording());
     page.setShortcutRecording(A::window(WindowArrangement::leftHalf), false);
+    settle();
 
     page.requestRestoreWindowDefaults();
     EXPECT_TRUE(page.confirmRestore());
     page.finishRestoreWindowDefaults(false);
+    settle();
     EXPECT_FALSE(page.confirmRestore());
     EXPECT_EQ(model->windowShortcut(WindowArrangement::topHalf), shortcut(0, "A", chord));
 
     page.requestRestoreWindowDefaults();
     page.finishRestoreWindowDefaults(true);
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    settle();
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_EQ(model->windowBehavior().regions.front().shortcut, desk.shortcut);
     EXPECT_FALSE(page.canRestoreWindowDefaults());
 }
@@ -301,15 +325,18 @@ TEST_F(ShortcutManagerModelTest, TheRowBeingRecordedStaysListedWhilePausingClear
     ShortcutManagerModel page(*model);
     const A topHalf = A::window(WindowArrangement::topHalf);
     page.apply(taken, topHalf);
+    settle();
     page.setFilter(ShortcutFilter::conflicts);
     ASSERT_EQ(page.visibleEntries().size(), 1);
 
     page.setShortcutRecording(topHalf, true);
+    settle();
     EXPECT_EQ(entryOf(page, topHalf).registration, State::inactive);
     EXPECT_TRUE(rowOf(page, topHalf).isVisible);
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 1);
 
     page.setShortcutRecording(topHalf, false);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(entryOf(page, topHalf).registration, State::conflict);
     EXPECT_TRUE(rowOf(page, topHalf).isVisible);
@@ -327,8 +354,10 @@ TEST_F(ShortcutManagerModelTest, OtherWindowUtilitiesAreNamed) {
               "Rectangle is also running. If a shortcut won't work, that app may be using the same keys.");
 
     QSignalSpy note(&page, &ShortcutManagerModel::utilitiesNoteChanged);
+    // The utility quits.
     applications->setOthers({});
-    model->registerGlobalShortcuts();
+    applications->notifyLaunchedOrQuit();
+    settle();
     EXPECT_EQ(page.utilitiesNote(), std::nullopt);
     EXPECT_EQ(note.count(), 1);
 }
@@ -340,6 +369,7 @@ TEST_F(ShortcutManagerModelTest, UpdatesInPlaceUnlessTheActionsChange) {
     QSignalSpy changes(page.rows(), &QAbstractItemModel::dataChanged);
 
     page.apply(shortcut(0, "A", chord), A::window(WindowArrangement::topHalf));
+    settle();
     page.setQuery(QStringLiteral("top"));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_GT(changes.count(), 0);

@@ -14,6 +14,7 @@
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "TALVORN/app/shortcutspage/ShortcutSearchField.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
 
@@ -89,6 +90,7 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
                                                               .terminated = false}});
         build(scheme);
         page->pageModel().apply(taken, A::window(WindowArrangement::topHalf));
+        settle();
 
         EXPECT_EQ(page->summaryText()->text(),
                   "7 of 81 actions have a shortcut. Click one to record new keys; Esc "
@@ -104,16 +106,17 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
 
         const ShortcutRowView* leftHalf = rowFor(A::window(WindowArrangement::leftHalf));
         EXPECT_EQ(leftHalf->titleText()->text(), arrangementTitle(WindowArrangement::leftHalf));
-        EXPECT_EQ(leftHalf->recorder()->recordButton()->text(), "⌃⌥⌘←");
+        EXPECT_EQ(leftHalf->recorder()->recordButton()->text(), "Ctrl+Alt+Super+←");
         EXPECT_TRUE(leftHalf->divider()->isHidden());
         EXPECT_TRUE(leftHalf->noteText()->isHidden());
         EXPECT_FALSE(leftHalf->resetButton()->isVisibleTo(leftHalf));
         EXPECT_FALSE(rowFor(A::window(WindowArrangement::rightHalf))->divider()->isHidden());
 
         const ShortcutRowView* topHalf = rowFor(A::window(WindowArrangement::topHalf));
-        EXPECT_EQ(topHalf->messageText()->text(),
-                  "macOS or another app already uses these keys. Pick others, or free "
-                  "them there and click Check Again.");
+        EXPECT_EQ(
+            topHalf->messageText()->text(),
+            "The desktop or another app already uses these keys. Pick others, or free them there and click "
+            "Check Again.");
         EXPECT_FALSE(topHalf->recorder()->conflictMark()->isHidden());
         EXPECT_TRUE(topHalf->resetButton()->isVisibleTo(topHalf));
         EXPECT_EQ(topHalf->resetButton()->toolTip(), "Back to no shortcut");
@@ -184,6 +187,7 @@ TEST_F(ShortcutManagerViewTest, FindMovesTheKeyboardIntoTheSearchField) {
 TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys) {
     build();
     page->pageModel().apply(shortcut(1, "S", chord), A::window(WindowArrangement::topHalf));
+    settle();
     ShortcutRowView* center = rowFor(A::window(WindowArrangement::center));
     ShortcutRowView* topHalf = rowFor(A::window(WindowArrangement::topHalf));
     EXPECT_TRUE(topHalf->resetButton()->isEnabled());
@@ -197,11 +201,12 @@ TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys)
     EXPECT_EQ(rowFor(A::window(WindowArrangement::center)), center) << "the row, and its recorder, stay";
 
     QTest::keyClick(center->recorder()->captureView(), Qt::Key_X, Qt::MetaModifier | Qt::AltModifier);
+    settle();
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
     EXPECT_EQ(model->windowShortcut(WindowArrangement::center), shortcut(7, "X", command | option));
-    EXPECT_EQ(center->recorder()->recordButton()->text(), "⌥⌘X");
+    EXPECT_EQ(center->recorder()->recordButton()->text(), "Alt+Super+X");
     EXPECT_TRUE(center->resetButton()->isVisibleTo(center));
-    EXPECT_EQ(center->resetButton()->toolTip(), "Back to ⌃⌥⌘C");
+    EXPECT_EQ(center->resetButton()->toolTip(), "Back to Ctrl+Alt+Super+C");
     EXPECT_TRUE(page->checkAgainButton()->isEnabled());
 
     QTest::mouseClick(center->resetButton(), Qt::LeftButton);
@@ -249,6 +254,7 @@ TEST_F(ShortcutManagerViewTest, TheErrorBannerShowsTheMessageUntilOK) {
     storeRegions({});
     build();
     page->pageModel().apply(std::nullopt, A::region(QUuid::createUuid()));
+    settle();
     DSStatusStrip* banner = page->errorBanner();
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->tone(), DSStatusStrip::Tone::warning);
@@ -265,6 +271,7 @@ TEST_F(ShortcutManagerViewTest, RestoringTheWindowDefaultsAsksFirst) {
     build();
     EXPECT_FALSE(page->restoreDefaultsButton()->isEnabled());
     page->pageModel().apply(shortcut(1, "S", chord), A::window(WindowArrangement::topHalf));
+    settle();
     ASSERT_TRUE(page->restoreDefaultsButton()->isEnabled());
 
     QTest::mouseClick(page->restoreDefaultsButton(), Qt::LeftButton);
@@ -288,7 +295,8 @@ TEST_F(ShortcutManagerViewTest, RestoringTheWindowDefaultsAsksFirst) {
     }
     ASSERT_NE(restore, nullptr);
     restore->click();
-    EXPECT_EQ(model->windowShortcuts(), KeyboardShortcut::defaultWindowShortcuts());
+    settle();
+    EXPECT_EQ(model->windowShortcuts(), defaultWindowShortcuts());
     EXPECT_FALSE(page->restoreDefaultsButton()->isEnabled());
 }
 

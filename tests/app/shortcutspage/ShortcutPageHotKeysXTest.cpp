@@ -1,7 +1,7 @@
 #include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
@@ -126,6 +126,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     // Set on the page, the keys are held on the server and a press runs the arrangement.
     const A almostMaximize = A::window(WindowArrangement::almostMaximize);
     page.apply(KeyboardShortcut{40, QStringLiteral("K"), ShortcutModifiers(chord)}, almostMaximize);
+    QCoreApplication::processEvents();
     ASSERT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::active);
     EXPECT_EQ(other.grab(XK_k), badAccess);
 
@@ -140,6 +141,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     ASSERT_EQ(other.grab(XK_j), 0);
     const A maximizeHeight = A::window(WindowArrangement::maximizeHeight);
     page.apply(KeyboardShortcut{38, QStringLiteral("J"), ShortcutModifiers(chord)}, maximizeHeight);
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.windowShortcutState(WindowArrangement::maximizeHeight), State::conflict);
     const ShortcutPageRow& refused = page.rows()->row(page.rows()->position(maximizeHeight));
     EXPECT_EQ(refused.messageKind, ShortcutPageRow::MessageKind::conflict);
@@ -150,10 +152,12 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
 
     // Cleared on the page, the keys go back to the server: the other client takes them.
     page.apply(std::nullopt, almostMaximize);
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::inactive);
     EXPECT_EQ(other.grab(XK_k), 0);
 
     page.apply(std::nullopt, maximizeHeight);
+    QCoreApplication::processEvents();
     other.ungrab(XK_k);
     other.ungrab(XK_j);
 }

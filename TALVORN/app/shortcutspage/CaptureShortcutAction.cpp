@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/CaptureShortcutAction.h"
+#include "TALVORN/app/shortcutspage/CaptureShortcutAction.h"
 
 #include <array>
 

@@ -4,9 +4,10 @@
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 
-#include <QFuture>
 #include <QMap>
 #include <functional>
+
+template <typename T> class QFuture;
 
 namespace talvorn {
 
@@ -24,10 +25,13 @@ public:
     virtual ~GlobalHotKeyManaging() = default;
 
     virtual ActionHandler actionHandler() const = 0;
+    // Keys are grabbed only while a handler is installed: a key whose press would do nothing stays
+    // free for other programs.
     virtual void setActionHandler(ActionHandler handler) = 0;
 
     // Registers the window shortcuts and answers a state for every one of the arrangements: what the
-    // registry reported for those in the map, inactive for the others.
+    // registry reported for those in the map, inactive for the others (and for all while no handler
+    // is installed). Keys whose grab does not change stay held.
     virtual QMap<WindowArrangement, GlobalHotKeyRegistrationState>
     apply(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) = 0;
     // Gives up every window hot key and asks a running arrangement to cancel.

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutCatalogEntry.h"
+#include "TALVORN/app/shortcutspage/ShortcutCatalogEntry.h"
 
 #include <QRegularExpression>
 
@@ -50,7 +50,7 @@ QString searchWords(const ShortcutCatalogEntry& entry) {
     if (entry.shortcut) {
         const ShortcutModifiers modifiers = entry.shortcut->modifiers;
         if (modifiers.contains(ShortcutModifiers::command))
-            words.append(QStringLiteral("command cmd ⌘"));
+            words.append(QStringLiteral("super command cmd ⌘"));
         if (modifiers.contains(ShortcutModifiers::control))
             words.append(QStringLiteral("control ctrl ⌃"));
         if (modifiers.contains(ShortcutModifiers::option))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyManaging.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 
 #include <QFuture>
 #include <QObject>
@@ -35,13 +35,15 @@ public:
     using DeadlineScheduler =
         std::function<void(std::chrono::milliseconds delay, std::function<void()> expired)>;
 
-    // No handler yet; registers nothing. `hotKeys` must outlive the service.
+    // No handler yet, so no key is grabbed: apply() answers every arrangement inactive until a handler
+    // is installed. `hotKeys` must outlive the service.
     explicit GlobalHotKeyService(platform::HotKeys& hotKeys, DeadlineScheduler scheduleDeadline = {},
                                  QObject* parent = nullptr);
     // Asks a running arrangement to cancel; the registry then gives up every hot key.
     ~GlobalHotKeyService() override;
 
     ActionHandler actionHandler() const override { return m_actionHandler; }
+    // Removing the handler gives up every key at once; a new one takes effect on the next apply().
     void setActionHandler(ActionHandler handler) override;
 
     QMap<WindowArrangement, GlobalHotKeyRegistrationState>

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>
@@ -17,10 +17,6 @@ GlobalHotKeyService::GlobalHotKeyService(platform::HotKeys& hotKeys, DeadlineSch
             QTimer::singleShot(delay, this, std::move(expired));
         };
     }
-    m_registry.setOnShortcut([self = QPointer<GlobalHotKeyService>(this)](const QString& action) {
-        if (self)
-            self->handleShortcut(action);
-    });
 }
 
 GlobalHotKeyService::~GlobalHotKeyService() {
@@ -30,6 +26,16 @@ GlobalHotKeyService::~GlobalHotKeyService() {
 
 void GlobalHotKeyService::setActionHandler(ActionHandler handler) {
     m_actionHandler = std::move(handler);
+    // The registry holds keys only while their presses lead somewhere; without a handler it gives
+    // them up at once, and with one it takes them on the next apply.
+    if (!m_actionHandler) {
+        m_registry.setOnShortcut({});
+        return;
+    }
+    m_registry.setOnShortcut([self = QPointer<GlobalHotKeyService>(this)](const QString& action) {
+        if (self)
+            self->handleShortcut(action);
+    });
 }
 
 QMap<WindowArrangement, GlobalHotKeyRegistrationState>

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/MicrophoneAction.h"
+#include "TALVORN/app/shortcutspage/MicrophoneAction.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
 #include "TALVORN/app/shortcuts/ShortcutAssignment.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 
 #include <QHash>
 #include <QList>

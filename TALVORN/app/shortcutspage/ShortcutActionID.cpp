@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 
 namespace talvorn {
 
@@ -210,13 +210,13 @@ ShortcutActionID::validationMessage(const std::optional<KeyboardShortcut>& short
     if (!shortcut)
         return std::nullopt;
     if (!shortcut->isValid())
-        return QStringLiteral("Use a key with Command, Option, or Control.");
+        return QStringLiteral("Use a key with Ctrl, Alt, or Super.");
     // The switcher steps backward with Shift, confirms with Return and cancels with Escape.
     if (includesReverse() &&
         (shortcut->modifiers.contains(ShortcutModifiers::shift) || shortcut->keyCode == escapeKey ||
          shortcut->keyCode == returnKey || shortcut->keyCode == keypadEnterKey))
         return QStringLiteral("Keep Shift for switching backward, Return for confirmation, and Escape for "
-                              "cancellation. Use a different key with Command, Option, or Control.");
+                              "cancellation. Use a different key with Ctrl, Alt, or Super.");
     return std::nullopt;
 }
 

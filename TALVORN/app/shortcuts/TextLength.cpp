@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/TextLength.h"
+#include "TALVORN/app/shortcuts/TextLength.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutActionID.h"
+#include "TALVORN/app/shortcutspage/ShortcutActionID.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -108,10 +108,10 @@ TEST(ShortcutActionIDTest, EveryActionHasItsOwnLabelAndEqualityTakesThePayload) 
 }
 
 TEST(ShortcutActionIDTest, ValidationRefusesWhatNoRegistryTakesAndTheSwitcherKeys) {
-    const QString firstMessage = QStringLiteral("Use a key with Command, Option, or Control.");
+    const QString firstMessage = QStringLiteral("Use a key with Ctrl, Alt, or Super.");
     const QString switcherMessage =
         QStringLiteral("Keep Shift for switching backward, Return for confirmation, and Escape for "
-                       "cancellation. Use a different key with Command, Option, or Control.");
+                       "cancellation. Use a different key with Ctrl, Alt, or Super.");
     const ShortcutActionID window = A::window(WindowArrangement::leftHalf);
     constexpr quint64 command = ShortcutModifiers::command;
     constexpr quint64 control = ShortcutModifiers::control;

@@ -4,8 +4,9 @@
 
 namespace talvorn {
 
-// The number of characters a person sees (grapheme clusters), which is how the window records'
-// limits count: an accented letter or an emoji with modifiers is one character.
+// The number of characters a person sees (grapheme clusters), which is how the records' length limits
+// count (a shortcut's key label, a region's name): an accented letter or an emoji with modifiers is one
+// character.
 // Counting stops once past `limit`, so long texts cost no more than the limit needs.
 int userPerceivedLength(const QString& text, int limit);
 

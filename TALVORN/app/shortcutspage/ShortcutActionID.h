@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/shortcuts/CaptureShortcutAction.h"
-#include "TALVORN/app/shortcuts/ClipboardShortcutAction.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/MicrophoneAction.h"
+#include "TALVORN/app/shortcutspage/CaptureShortcutAction.h"
+#include "TALVORN/app/shortcutspage/ClipboardShortcutAction.h"
+#include "TALVORN/app/shortcutspage/MicrophoneAction.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 
 #include <QHashFunctions>

@@ -1,5 +1,6 @@
-#include "TALVORN/app/shortcuts/GlobalHotKeyService.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,7 +51,7 @@ protected:
     }
 
     void press(WindowArrangement arrangement) {
-        const auto value = KeyboardShortcut::defaultWindowShortcuts().value(arrangement);
+        const auto value = defaultWindowShortcuts().value(arrangement);
         ASSERT_TRUE(hotKeys.press(combination(value)));
         ASSERT_TRUE(hotKeys.release(combination(value)));
         settle();
@@ -58,16 +59,17 @@ protected:
 };
 
 TEST_F(GlobalHotKeyServiceTest, AnswersEveryArrangement) {
+    installHandler();
     const auto none = service.apply({});
     EXPECT_EQ(none.size(), 80);
     EXPECT_TRUE(
         std::all_of(none.cbegin(), none.cend(), [](State state) { return state == State::inactive; }));
     EXPECT_TRUE(hotKeys.grabbed().isEmpty());
 
-    const auto states = service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    const auto states = service.apply(defaultWindowShortcuts());
     ASSERT_EQ(states.size(), 80);
     for (const WindowArrangement arrangement : allWindowArrangements()) {
-        const bool assigned = KeyboardShortcut::defaultWindowShortcuts().contains(arrangement);
+        const bool assigned = defaultWindowShortcuts().contains(arrangement);
         EXPECT_EQ(states.value(arrangement), assigned ? State::active : State::inactive)
             << rawValue(arrangement).toStdString();
     }
@@ -75,6 +77,7 @@ TEST_F(GlobalHotKeyServiceTest, AnswersEveryArrangement) {
 }
 
 TEST_F(GlobalHotKeyServiceTest, DuplicatedAndShiftOnlyShortcutsAreConflicts) {
+    installHandler();
     const ShortcutModifiers commandOptionControl(7);
     const auto states = service.apply({
         {WindowArrangement::leftHalf, {123, "←", commandOptionControl}},
@@ -90,7 +93,7 @@ TEST_F(GlobalHotKeyServiceTest, DuplicatedAndShiftOnlyShortcutsAreConflicts) {
 
 TEST_F(GlobalHotKeyServiceTest, RunsOneArrangementAtATime) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
 
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(ran, QList<WindowArrangement>{WindowArrangement::leftHalf});
@@ -107,15 +110,27 @@ TEST_F(GlobalHotKeyServiceTest, RunsOneArrangementAtATime) {
     EXPECT_EQ(ran, (QList<WindowArrangement>{WindowArrangement::leftHalf, WindowArrangement::maximize}));
 }
 
-TEST_F(GlobalHotKeyServiceTest, WithoutHandlerAPressEndsAtOnce) {
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
-    press(WindowArrangement::center);
+TEST_F(GlobalHotKeyServiceTest, WithoutAHandlerNoKeyIsGrabbed) {
+    const auto states = service.apply(defaultWindowShortcuts());
+    EXPECT_TRUE(
+        std::all_of(states.cbegin(), states.cend(), [](State state) { return state == State::inactive; }));
+    EXPECT_TRUE(hotKeys.requestedGrabs().isEmpty());
 
-    // A handler whose work is done when it returns frees the service as soon as it answers.
+    installHandler();
+    service.apply(defaultWindowShortcuts());
+    EXPECT_EQ(hotKeys.grabbed().size(), 5);
+
+    // Taking the handler away frees the keys at once, before the next apply.
+    service.setActionHandler({});
+    EXPECT_TRUE(hotKeys.grabbed().isEmpty());
+}
+
+TEST_F(GlobalHotKeyServiceTest, AHandlerThatIsDoneWhenItReturnsFreesTheServiceAtOnce) {
     service.setActionHandler([this](WindowArrangement arrangement) {
         ran << arrangement;
         return QtFuture::makeReadyFuture();
     });
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::center);
     press(WindowArrangement::restore);
     EXPECT_EQ(ran, (QList<WindowArrangement>{WindowArrangement::center, WindowArrangement::restore}));
@@ -137,7 +152,7 @@ TEST_F(GlobalHotKeyServiceTest, UnknownIdentifiersAreIgnored) {
 
 TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(running.size(), 1u);
 
@@ -146,7 +161,7 @@ TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning
     EXPECT_TRUE(running.front().isCanceled());
 
     // Registered again before the handler returned: presses are still dropped until it does.
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::rightHalf);
     EXPECT_EQ(ran.size(), 1);
 
@@ -158,9 +173,8 @@ TEST_F(GlobalHotKeyServiceTest, GivingUpKeysCancelsButKeepsTheArrangementRunning
 
 TEST_F(GlobalHotKeyServiceTest, CancelBeforeTheHandlerStartedReachesIt) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
-    const auto left =
-        combination(KeyboardShortcut::defaultWindowShortcuts().value(WindowArrangement::leftHalf));
+    service.apply(defaultWindowShortcuts());
+    const auto left = combination(defaultWindowShortcuts().value(WindowArrangement::leftHalf));
     ASSERT_TRUE(hotKeys.press(left));
     service.unregisterAll();
     settle();
@@ -171,7 +185,7 @@ TEST_F(GlobalHotKeyServiceTest, CancelBeforeTheHandlerStartedReachesIt) {
 
 TEST_F(GlobalHotKeyServiceTest, StuckArrangementIsReleasedAfterItsDeadline) {
     installHandler();
-    service.apply(KeyboardShortcut::defaultWindowShortcuts());
+    service.apply(defaultWindowShortcuts());
     press(WindowArrangement::leftHalf);
     ASSERT_EQ(deadlines.size(), 1u);
     EXPECT_EQ(deadlines.front().delay, std::chrono::milliseconds(2000));

@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ClipboardShortcutAction.h"
+#include "TALVORN/app/shortcutspage/ClipboardShortcutAction.h"
 
 #include <array>
 

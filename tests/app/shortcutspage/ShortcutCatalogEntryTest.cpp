@@ -1,4 +1,4 @@
-#include "TALVORN/app/shortcuts/ShortcutCatalogEntry.h"
+#include "TALVORN/app/shortcutspage/ShortcutCatalogEntry.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -58,7 +58,7 @@ TEST(ShortcutCatalogEntryTest, SearchMatchesEveryTermInTheEntrysWords) {
         EXPECT_TRUE(unassigned.matches(search));
     }
     for (const QString search :
-         {"cmd left", "cmd+left", "CMD + Left", "⌘ ←", "window management", "active"}) {
+         {"cmd left", "cmd+left", "CMD + Left", "⌘ ←", "super+←", "window management", "active"}) {
         SCOPED_TRACE(search.toStdString());
         EXPECT_TRUE(leftHalf.matches(search));
     }
@@ -76,7 +76,7 @@ TEST(ShortcutCatalogEntryTest, SearchMatchesEveryTermInTheEntrysWords) {
 TEST(ShortcutCatalogEntryTest, TheSwitcherAnswersToShiftAndItsReverseKeys) {
     const ShortcutCatalogEntry switcher = entry(A::switcher(), keys(48, "⇥", option));
     EXPECT_TRUE(switcher.matches("shift"));
-    EXPECT_TRUE(switcher.matches("⌥⇧⇥"));
+    EXPECT_TRUE(switcher.matches("Alt+Shift+⇥"));
     EXPECT_TRUE(switcher.matches("backward tab"));
     EXPECT_TRUE(entry(A::currentApp(), keys(50, "`", option)).matches("reverse shift"));
     EXPECT_FALSE(entry(A::switcher(), std::nullopt).matches("shift"));
