@@ -4,6 +4,7 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeRunningApplications.h"
@@ -68,15 +69,15 @@ private:
 TEST(AppModelHotKeysX11Test, WithWindowManagementOnButNoPressHandlerAnotherClientTakesTheArrangementKeys) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *xDisplay();
-    auto hotKeys = platform::HotKeysXcb::connect(display);
-    ASSERT_OK(hotKeys);
+    auto x = platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value()) << "no X connection";
 
     auto defaults = std::make_shared<platform::FakeDefaults>();
     defaults->setValue(QStringLiteral("talvorn.enabledModules"),
                        QVariant(QStringList{QStringLiteral("WIN")}).toList());
     platform::Platform platform;
     platform.defaults = defaults;
-    platform.hotKeys = std::move(*hotKeys);
+    platform.hotKeys = std::make_unique<platform::HotKeysXcb>(*x);
     platform.runningApplications = std::make_unique<platform::FakeRunningApplications>();
     platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>(true);
     auto service = std::make_unique<GlobalHotKeyService>(*platform.hotKeys);
