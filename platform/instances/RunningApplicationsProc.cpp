@@ -171,10 +171,27 @@ RunningApplicationsProc::listenForActivation(std::function<void(const QStringLis
 }
 
 void RunningApplicationsProc::setOnApplicationsChanged(std::function<void()> handler) {
+    if (!handler) {
+        setOnApplicationChanges({});
+        return;
+    }
+    setOnApplicationChanges([handler = std::move(handler)](ApplicationChanges) { handler(); });
+}
+
+void RunningApplicationsProc::setOnApplicationChanges(std::function<void(ApplicationChanges changes)> handler) {
     m_watcher.reset();
-    if (handler && m_x)
-        m_watcher = std::make_unique<RootPropertyWatcher>(
-            m_x->x, QByteArrayList{"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST"}, std::move(handler));
+    m_clientListWatcher.reset();
+    if (!handler || !m_x)
+        return;
+    // Two watchers, so a focus change (which the window manager reports many times a minute) is told
+    // apart from the client list changing when applications start or quit.
+    auto shared = std::make_shared<std::function<void(ApplicationChanges)>>(std::move(handler));
+    m_watcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_ACTIVE_WINDOW"}, [shared] {
+        (*shared)(ApplicationChanges{.launchedOrQuit = false, .frontmostChanged = true});
+    });
+    m_clientListWatcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_CLIENT_LIST"}, [shared] {
+        (*shared)(ApplicationChanges{.launchedOrQuit = true, .frontmostChanged = false});
+    });
 }
 
 } // namespace talvorn::platform

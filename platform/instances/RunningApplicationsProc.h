@@ -47,6 +47,8 @@ public:
     // Follows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST on the root window; without an X connection no
     // change is ever reported.
     void setOnApplicationsChanged(std::function<void()> handler) override;
+    // _NET_CLIENT_LIST changes are launches and quits, _NET_ACTIVE_WINDOW changes are focus changes.
+    void setOnApplicationChanges(std::function<void(ApplicationChanges changes)> handler) override;
 
     struct XConnection;
 
@@ -66,6 +68,7 @@ private:
     // Null without an X connection.
     std::unique_ptr<XConnection> m_x;
     std::unique_ptr<RootPropertyWatcher> m_watcher;
+    std::unique_ptr<RootPropertyWatcher> m_clientListWatcher;
 };
 
 } // namespace talvorn::platform

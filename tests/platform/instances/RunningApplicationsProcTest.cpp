@@ -158,3 +158,61 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
     EXPECT_EQ(frontmost->pid, qint64(pid));
     EXPECT_EQ(frontmost->identifier, QStringLiteral("app.talvorn.mac"));
 }
+
+TEST(RunningApplicationsProcTest, TellsLaunchesAndQuitsApartFromFocusChanges) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QByteArray display = talvorn::testing::xDisplay()->toLocal8Bit();
+    auto x = talvorn::platform::XcbEventDispatcher::open(QString::fromLocal8Bit(display));
+    ASSERT_TRUE(x.has_value());
+    RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), *x);
+    int launchesOrQuits = 0;
+    int focusChanges = 0;
+    applications.setOnApplicationChanges([&](talvorn::platform::ApplicationChanges changes) {
+        launchesOrQuits += changes.launchedOrQuit;
+        focusChanges += changes.frontmostChanged;
+    });
+    const auto pump = [](int milliseconds) {
+        for (int i = 0; i < milliseconds / 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ::usleep(10'000);
+        }
+    };
+
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A new top-level window is a launch to the window manager: it adds it to _NET_CLIENT_LIST.
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    pump(500);
+    EXPECT_GE(launchesOrQuits, 1);
+
+    // Rewriting the active window alone is a focus change and nothing else.
+    const int launchesBefore = launchesOrQuits;
+    const int focusBefore = focusChanges;
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(reply, nullptr);
+    xcb_get_property_reply_t* active = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, reply->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const xcb_window_t current = active && xcb_get_property_value_length(active) == 4
+                                     ? *static_cast<xcb_window_t*>(xcb_get_property_value(active))
+                                     : xcb_window_t{XCB_NONE};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, reply->atom, XCB_ATOM_WINDOW, 32, 1, &current);
+    xcb_flush(connection);
+    std::free(active);
+    std::free(reply);
+    pump(300);
+    EXPECT_GT(focusChanges, focusBefore);
+    EXPECT_EQ(launchesOrQuits, launchesBefore);
+
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+    pump(300);
+    EXPECT_GT(launchesOrQuits, launchesBefore);
+    xcb_disconnect(connection);
+}
