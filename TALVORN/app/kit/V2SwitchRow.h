@@ -12,8 +12,9 @@ class SymbolTile;
 
 // A row with an optional symbol, a title and optional subtitle (neither limited in lines) and a switch
 // for a setting that the caller owns: the row shows isChecked() and a flip by the user emits toggled();
-// the row stores nothing. Rows and tiles with a switch share this API (V3SwitchTile, V3OptionRow). The switch is labelled with the title for assistive technologies. Surface
-// colour, radius 16, 16 points of padding, V2Shadow.
+// the row stores nothing. Rows and tiles with a switch share this API (V3SwitchTile, V3OptionRow). The switch
+// is labelled with the title for assistive technologies. Surface colour, radius 16, 16 points of padding,
+// V2Shadow.
 class V2SwitchRow final : public KitSurface {
     Q_OBJECT
 public:

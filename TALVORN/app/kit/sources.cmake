@@ -51,6 +51,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DSSparkline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSStat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSStatusStrip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DefaultApplicationLookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopEntryCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp

@@ -1,3 +1,1 @@
-list(APPEND APP_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
-)
+list(APPEND APP_SOURCES ${CMAKE_CURRENT_LIST_DIR} / MainWindowView.cpp)

@@ -7,8 +7,8 @@
 #include "tests/app/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
-#include <QHBoxLayout>
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -3,10 +3,10 @@
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2SwitchRow.h"
 #include "TALVORN/app/kit/V3OptionGroup.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/kit/V3Palette.h"
-#include "TALVORN/app/kit/V2SwitchRow.h"
 #include "TALVORN/app/kit/V3SwitchTile.h"
 #include "tests/app/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
@@ -80,7 +80,8 @@ TEST(V3SwitchTileTest, TheIconFollowsTheSwitchAndTheTextsKeepTheirLimits) {
     EXPECT_EQ(tile.hintText()->visibleLines().size(), 2);
     EXPECT_TRUE(tile.hintText()->isTruncated());
     EXPECT_EQ(tile.findChild<KitSwitch*>()->controlSize(), KitSwitch::Size::small);
-    EXPECT_EQ(tile.findChild<KitSwitch*>()->accessibleName(), "Keep the display awake while a long title runs on");
+    EXPECT_EQ(tile.findChild<KitSwitch*>()->accessibleName(),
+              "Keep the display awake while a long title runs on");
 }
 
 TEST(V3SwitchTileTest, ADisabledTileDimsAndItsSwitchIsDisabled) {
@@ -149,8 +150,7 @@ TEST(V3OptionGroupTest, OptionsInBothAppearances) {
 namespace {
 
 // What a caller of any row or tile with a switch holds: its state, the setter and the signal.
-template <typename Switched>
-void expectTheSharedSwitchApi(Switched* item, const char* name) {
+template <typename Switched> void expectTheSharedSwitchApi(Switched* item, const char* name) {
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(item);
