@@ -1,1 +1,3 @@
-list(APPEND APP_SOURCES ${CMAKE_CURRENT_LIST_DIR} / MainWindowView.cpp)
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
+)
