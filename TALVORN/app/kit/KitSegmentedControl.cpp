@@ -139,11 +139,12 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 KitSegmentedControl::KitSegmentedControl(const QStringList& titles, QWidget* parent)
     : QWidget(parent)
     , m_titles(titles) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setFont(V3Palette::body());
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
 }
 
 void KitSegmentedControl::setCurrentIndex(int index) {
