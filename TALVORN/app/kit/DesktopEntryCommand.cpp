@@ -126,6 +126,18 @@ std::expected<QStringList, LocalOpenError> DesktopEntryCommand::splitExec(const 
     return arguments;
 }
 
+std::expected<QStringList, LocalOpenError> DesktopEntryCommand::execArguments(const QByteArray& contents) {
+    auto split = splitExec(mainGroup(QString::fromUtf8(contents)).value(QStringLiteral("Exec")));
+    if (!split)
+        return split;
+    split->removeIf([](const QString& argument) {
+        return argument.size() == 2 && argument[0] == QLatin1Char('%') && argument[1] != QLatin1Char('%');
+    });
+    if (split->isEmpty() || split->front().isEmpty())
+        return std::unexpected(notStartable());
+    return split;
+}
+
 std::expected<DesktopEntryCommand, LocalOpenError> DesktopEntryCommand::read(const QString& path) {
     const auto contents = RegularFileReader::read(path, maximumEntrySize + 1);
     if (!contents || contents->size() > maximumEntrySize)

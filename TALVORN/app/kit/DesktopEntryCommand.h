@@ -28,6 +28,9 @@ struct DesktopEntryCommand {
     // The Exec value (already unescaped as a string value) split into arguments; none when a quote is
     // left open.
     static std::expected<QStringList, LocalOpenError> splitExec(const QString& exec);
+    // The program and arguments of any entry's Exec line, lone field codes dropped, whatever its type,
+    // terminal or search path say: what the entry would run, for judging it. None without an Exec line.
+    static std::expected<QStringList, LocalOpenError> execArguments(const QByteArray& contents);
     static QString systemLookup(const QString& name);
 
     friend bool operator==(const DesktopEntryCommand&, const DesktopEntryCommand&) = default;

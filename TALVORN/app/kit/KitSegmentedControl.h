@@ -6,7 +6,9 @@
 namespace talvorn {
 
 // A row of mutually exclusive segments, one of them selected, on a rounded well; the selected one
-// stands on a raised surface. Clicks and the arrow keys choose.
+// stands on a raised surface. Clicks and the arrow keys choose. For assistive technologies it is a group
+// named by the caller (setAccessibleName, never changed by a choice) whose segments are radio buttons,
+// each named by its title, checked while selected and chosen by its press action.
 class KitSegmentedControl final : public QWidget {
     Q_OBJECT
 public:

@@ -31,6 +31,12 @@ LocalOpenError LocalOpenError::missingItem() {
             QStringLiteral("This item is no longer there. It may have been moved, renamed or deleted.")};
 }
 
+LocalOpenError LocalOpenError::itemChanged() {
+    return {Kind::itemChanged,
+            QStringLiteral("This item was replaced while it was being checked, so it was not opened. Try "
+                           "opening it again.")};
+}
+
 LocalOpenError LocalOpenError::workspace(const QString& message) {
     return {Kind::workspace, message};
 }

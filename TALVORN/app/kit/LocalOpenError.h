@@ -17,6 +17,8 @@ struct LocalOpenError {
         refusedProgram,
         // Nothing is there any more.
         missingItem,
+        // Another file took the checked one's place before it was handed over.
+        itemChanged,
         // Starting the application or the handler failed; the message is the system's.
         workspace,
         // The caller withdrew the request before anything was opened.
@@ -31,6 +33,7 @@ struct LocalOpenError {
     static LocalOpenError unsupportedURL();
     static LocalOpenError refusedProgram();
     static LocalOpenError missingItem();
+    static LocalOpenError itemChanged();
     static LocalOpenError workspace(const QString& message);
     static LocalOpenError cancelled();
 

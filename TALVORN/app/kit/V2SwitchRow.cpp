@@ -9,7 +9,6 @@
 #include "TALVORN/app/kit/V3Palette.h"
 
 #include <QHBoxLayout>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -48,13 +47,12 @@ V2SwitchRow::V2SwitchRow(const QString& title, const std::optional<QString>& sub
     new V2Shadow(this, cornerRadius);
 }
 
-bool V2SwitchRow::isOn() const {
+bool V2SwitchRow::isChecked() const {
     return m_switch->isChecked();
 }
 
-void V2SwitchRow::setOn(bool on) {
-    const QSignalBlocker quiet(m_switch);
-    m_switch->setChecked(on);
+void V2SwitchRow::setChecked(bool checked) {
+    m_switch->setChecked(checked);
 }
 
 } // namespace talvorn

@@ -48,6 +48,8 @@ V3OptionRow::V3OptionRow(const QString& title, const std::optional<QString>& hin
         row->addWidget(control, 0, Qt::AlignVCenter);
     }
     setAccessibleName(hint ? title + QStringLiteral(", ") + *hint : title);
+    if (KitSwitch* toggle = switchControl())
+        connect(toggle, &KitSwitch::clicked, this, &V3OptionRow::toggled);
 }
 
 V3OptionRow* V3OptionRow::withSwitch(const QString& title, const std::optional<QString>& hint, bool isOn,
@@ -58,8 +60,18 @@ V3OptionRow* V3OptionRow::withSwitch(const QString& title, const std::optional<Q
     return new V3OptionRow(title, hint, toggle, parent);
 }
 
-KitSwitch* V3OptionRow::toggle() const {
+KitSwitch* V3OptionRow::switchControl() const {
     return dynamic_cast<KitSwitch*>(m_control);
+}
+
+bool V3OptionRow::isChecked() const {
+    const KitSwitch* toggle = switchControl();
+    return toggle && toggle->isChecked();
+}
+
+void V3OptionRow::setChecked(bool checked) {
+    if (KitSwitch* toggle = switchControl())
+        toggle->setChecked(checked);
 }
 
 } // namespace talvorn

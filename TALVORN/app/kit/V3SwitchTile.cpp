@@ -86,6 +86,7 @@ V3SwitchTile::V3SwitchTile(const QString& symbol, const QString& title, const st
     m_toggle->setChecked(isOn);
     row->addWidget(m_toggle, 0, Qt::AlignVCenter);
     connect(m_toggle, &KitSwitch::toggled, m_icon, qOverload<>(&QWidget::update));
+    connect(m_toggle, &KitSwitch::clicked, this, &V3SwitchTile::toggled);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(hint ? title + QStringLiteral(", ") + *hint : title);
@@ -93,16 +94,16 @@ V3SwitchTile::V3SwitchTile(const QString& symbol, const QString& title, const st
     followEnabled();
 }
 
-bool V3SwitchTile::isOn() const {
+bool V3SwitchTile::isChecked() const {
     return m_toggle->isChecked();
 }
 
-void V3SwitchTile::setOn(bool on) {
-    m_toggle->setChecked(on);
+void V3SwitchTile::setChecked(bool checked) {
+    m_toggle->setChecked(checked);
 }
 
 AdaptiveColor V3SwitchTile::iconColor() const {
-    return isOn() ? m_tint : KitSystemColors::secondaryLabel();
+    return isChecked() ? m_tint : KitSystemColors::secondaryLabel();
 }
 
 qreal V3SwitchTile::drawnOpacity() const {

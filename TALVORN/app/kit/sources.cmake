@@ -51,7 +51,16 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DSSparkline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSStat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSStatusStrip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DefaultApplicationLookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopEntryCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitPicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitSearchField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitStepper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitTextField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralInputTextView.cpp

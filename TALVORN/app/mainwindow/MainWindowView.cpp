@@ -26,16 +26,32 @@ MainWindowView::MainWindowView(AppModel& model, QWidget* parent)
 
     // The shortcuts page belongs in the settings window; until that window exists it is the one page
     // here, so the window shortcuts can be seen and changed.
-    auto* shortcuts = new QScrollArea;
-    shortcuts->setObjectName(QStringLiteral("shortcutsPage"));
-    shortcuts->setWidgetResizable(true);
-    shortcuts->setFrameShape(QFrame::NoFrame);
+    m_pages->addWidget(hostPage(new ShortcutManagerView(model), QStringLiteral("shortcutsPage")));
+}
+
+QScrollArea* MainWindowView::hostPage(QWidget* page, const QString& name) {
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(name);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
-    auto* contentLayout = new QHBoxLayout(content);
-    contentLayout->setContentsMargins(24, 24, 24, 24);
-    contentLayout->addWidget(new ShortcutManagerView(model), 0, Qt::AlignTop | Qt::AlignHCenter);
-    shortcuts->setWidget(content);
-    m_pages->addWidget(shortcuts);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    column->setSpacing(0);
+    // An aligned item is laid out at its size hint, which left a page at the width of its widest line
+    // and, measured at that narrow width, with every row stretched. Expanding between two spacers that
+    // grow only once it is at its maximum, the page takes the whole width, centred beyond the maximum
+    // it sets for itself; the stretch below keeps its rows at their natural height.
+    page->setSizePolicy(QSizePolicy::Expanding, page->sizePolicy().verticalPolicy());
+    auto* across = new QHBoxLayout;
+    across->setSpacing(0);
+    across->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    across->addWidget(page);
+    across->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    column->addLayout(across);
+    column->addStretch(1);
+    scroller->setWidget(content);
+    return scroller;
 }
 
 } // namespace talvorn

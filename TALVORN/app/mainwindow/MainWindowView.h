@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QScrollArea;
 class QStackedWidget;
 
 namespace talvorn {
@@ -16,7 +17,15 @@ class MainWindowView final : public QWidget {
     Q_OBJECT
 
 public:
+    // Padding around a page, on every side.
+    static constexpr int pagePadding = 24;
+
     explicit MainWindowView(AppModel& model, QWidget* parent = nullptr);
+
+    // Wraps `page` in the vertically scrolling container the page area shows, named `name`: the page
+    // spans the width inside the padding (up to its own maximum width, centred beyond it) and keeps its
+    // natural height. Takes over `page`.
+    static QScrollArea* hostPage(QWidget* page, const QString& name);
 
     // None outside safe mode.
     SafeModeBanner* safeModeBanner() const { return m_banner; }

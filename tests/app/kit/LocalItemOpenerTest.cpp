@@ -1,14 +1,17 @@
 #include "TALVORN/app/kit/LocalItemOpener.h"
 
+#include "TALVORN/app/kit/DefaultApplicationLookup.h"
 #include "TALVORN/app/kit/DesktopEntryCommand.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -57,6 +60,15 @@ protected:
               [this](const QUrl& url) -> Outcome {
                   handed << url;
                   return handlerAnswer;
+              },
+              [this](const QStringList& types) -> std::optional<QStringList> {
+                  if (beforeLookup)
+                      beforeLookup();
+                  for (const QString& type : types) {
+                      if (handlers.contains(type))
+                          return handlers.value(type);
+                  }
+                  return std::nullopt;
               }) {
         readerGate.release();
     }
@@ -65,6 +77,15 @@ protected:
 
     QString folder;
     platform::FakeProcessLauncher launcher;
+    // The desktop's applications by type, as the handler lookup answers them.
+    QHash<QString, QStringList> handlers = {
+        {"text/plain", {"/usr/bin/gnome-text-editor", "--new-window"}},
+        {"inode/directory", {"/usr/bin/nautilus"}},
+        {"application/x-shellscript", {"/usr/bin/bash"}},
+        {"application/zip", {"/usr/bin/file-roller"}},
+    };
+    // Runs on the worker while the item is examined.
+    std::function<void()> beforeLookup;
     QList<QUrl> handed;
     Outcome handlerAnswer;
     QHash<QString, Application> fresh;
@@ -85,7 +106,8 @@ TEST_F(LocalItemOpenerTest, ProgramsScriptsAndLaunchersNeverReachTheDefaultHandl
                          7) +
                   QByteArray(64, '\0'),
               plain);
-    writeFile(path("install"), "#!/bin/sh\necho hello\n", plain);
+    writeFile(path("runme"), "#!/bin/sh\necho hello\n", plain);
+    writeFile(path("tool.jar"), QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'), plain);
     writeFile(path("notes-run.txt"), "just text\n", executable);
     writeFile(path("setup.sh"), "echo hello\n", plain);
     writeFile(path("Editor.desktop"), "[Desktop Entry]\nType=Application\nExec=/usr/bin/editor\n", plain);
@@ -106,11 +128,13 @@ TEST_F(LocalItemOpenerTest, ProgramsScriptsAndLaunchersNeverReachTheDefaultHandl
         {"an ELF executable", QUrl::fromLocalFile(path("tool")), LocalOpenError::Kind::refusedProgram},
         {"a link to an ELF executable", QUrl::fromLocalFile(path("link-to-tool")),
          LocalOpenError::Kind::refusedProgram},
-        {"a script with a shebang", QUrl::fromLocalFile(path("install")),
+        {"a shell script that the shell would run", QUrl::fromLocalFile(path("runme")),
+         LocalOpenError::Kind::refusedProgram},
+        {"a Java archive, even with an archive manager for zip files", QUrl::fromLocalFile(path("tool.jar")),
          LocalOpenError::Kind::refusedProgram},
         {"a file with an executable bit", QUrl::fromLocalFile(path("notes-run.txt")),
          LocalOpenError::Kind::refusedProgram},
-        {"a shell script by its name", QUrl::fromLocalFile(path("setup.sh")),
+        {"a shell script by its name, which the shell would run", QUrl::fromLocalFile(path("setup.sh")),
          LocalOpenError::Kind::refusedProgram},
         {"a desktop launcher", QUrl::fromLocalFile(path("Editor.desktop")),
          LocalOpenError::Kind::refusedProgram},
@@ -279,6 +303,139 @@ TEST_F(LocalItemOpenerTest, CancellingBeforeTheLaunchPreventsIt) {
     EXPECT_TRUE(launcher.spawns().isEmpty());
 }
 
+TEST_F(LocalItemOpenerTest, AFileReplacedBeforeTheHandoverIsNotOpened) {
+    writeFile(path("notes.txt"), "Shopping list\n", plain);
+    writeFile(path("other.txt"), "Shopping list\n", plain);
+    // Another program puts a file with the same contents in its place while it is examined.
+    beforeLookup = [this] {
+        std::rename(QFile::encodeName(path("other.txt")).constData(),
+                    QFile::encodeName(path("notes.txt")).constData());
+    };
+    const std::optional<Outcome> outcome = await(opener.openItem(QUrl::fromLocalFile(path("notes.txt"))));
+    ASSERT_TRUE(outcome && !*outcome);
+    EXPECT_EQ(outcome->error(), LocalOpenError::itemChanged());
+    EXPECT_TRUE(handed.isEmpty());
+
+    beforeLookup = nullptr;
+    EXPECT_EQ(await(opener.openItem(QUrl::fromLocalFile(path("notes.txt")))), Outcome());
+    EXPECT_EQ(handed.size(), 1) << "the file now there is examined afresh and opened";
+}
+
+TEST(LocalItemOpenerDecisionTest, TheTypeAndTheApplicationThatWouldOpenItDecide) {
+    using Facts = LocalItemOpener::Facts;
+    using Kind = LocalOpenError::Kind;
+    const QStringList editor = {"/usr/bin/gnome-text-editor", "--new-window"};
+    const QStringList text = {"text/plain"};
+    const QStringList python = {"text/x-python3", "text/x-python", "application/x-executable", "text/plain"};
+    const QStringList shell = {"application/x-shellscript", "application/x-executable", "text/plain"};
+    const auto file = [](QString suffix, QStringList types, std::optional<QStringList> handler,
+                         bool executableBit = false) {
+        return Facts{Facts::Kind::regularFile, executableBit,    false,
+                     std::move(suffix),        std::move(types), std::move(handler)};
+    };
+    struct Case {
+        const char* name;
+        Facts facts;
+        std::optional<Kind> refusal;
+    };
+    const Case cases[] = {
+        {"a plain text file with an editor", file("txt", text, editor), std::nullopt},
+        {"a folder with a file manager",
+         {Facts::Kind::folder, false, false, {}, {"inode/directory"}, QStringList{"/usr/bin/nautilus"}},
+         std::nullopt},
+        {"a Java archive",
+         file("jar", {"application/x-java-archive", "application/zip"},
+              QStringList{"/usr/lib/jvm/java-17-openjdk-amd64/bin/java", "-jar"}),
+         Kind::refusedProgram},
+        {"a Java archive with an archive manager",
+         file("jar", {"application/x-java-archive", "application/zip"}, QStringList{"/usr/bin/file-roller"}),
+         Kind::refusedProgram},
+        {"a desktop launcher", file("desktop", {"application/x-desktop", "text/plain"}, editor),
+         Kind::refusedProgram},
+        {"a launcher typed by its contents", file("", {"application/x-desktop", "text/plain"}, editor),
+         Kind::refusedProgram},
+        {"a Windows program", file("exe", {"application/x-ms-dos-executable"}, QStringList{"/usr/bin/wine"}),
+         Kind::refusedProgram},
+        {"a Windows installer", file("msi", {"application/x-msi", "application/x-ole-storage"}, editor),
+         Kind::refusedProgram},
+        {"a Windows shortcut", file("lnk", {"application/x-ms-shortcut"}, editor), Kind::refusedProgram},
+        {"a program that is no text", file("", {"application/x-executable"}, editor), Kind::refusedProgram},
+        {"an ELF start under a text name", Facts{Facts::Kind::regularFile, false, true, "txt", text, editor},
+         Kind::refusedProgram},
+        {"a text file with an executable bit", file("txt", text, editor, true), Kind::refusedProgram},
+        {"a script with an executable bit and an editor", file("py", python, editor, true),
+         Kind::refusedProgram},
+        {"a plain script with an editor", file("py", python, editor), std::nullopt},
+        {"a plain shell script with an editor", file("sh", shell, editor), std::nullopt},
+        {"a plain script that python would run", file("py", python, QStringList{"/usr/bin/python3.11"}),
+         Kind::refusedProgram},
+        {"a plain script that python would run through env",
+         file("py", python, QStringList{"/usr/bin/env", "-S", "PYTHONSAFEPATH=1", "python3"}),
+         Kind::refusedProgram},
+        {"a shell script that dash would run", file("sh", shell, QStringList{"/bin/dash"}),
+         Kind::refusedProgram},
+        {"a text file handed to wine", file("txt", text, QStringList{"wine64"}), Kind::refusedProgram},
+        {"a script for node", file("js", {"application/javascript", "text/plain"}, QStringList{"node"}),
+         Kind::refusedProgram},
+        {"a folder that a shell would open",
+         {Facts::Kind::folder, false, false, {}, {"inode/directory"}, QStringList{"sh", "-c", "ls"}},
+         Kind::refusedProgram},
+        {"a program whose name only starts like a shell", file("png", {"image/png"}, QStringList{"shotwell"}),
+         std::nullopt},
+        {"a file no application opens", file("xyz", {"application/octet-stream"}, std::nullopt),
+         Kind::noHandler},
+        {"nothing there", Facts{}, Kind::missingItem},
+        {"a FIFO", Facts{Facts::Kind::special, false, false, "json", {}, std::nullopt}, Kind::unsupportedURL},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = LocalItemOpener::decide(c.facts);
+        if (c.refusal) {
+            ASSERT_FALSE(outcome) << c.name;
+            EXPECT_EQ(outcome.error().kind, *c.refusal) << c.name;
+        } else {
+            EXPECT_TRUE(outcome) << c.name;
+        }
+    }
+}
+
+TEST(DefaultApplicationLookupTest, TheUsersChoiceComesFirstThenAssociationsThenTheCache) {
+    const QString root = talvorn::testing::temporaryFolder();
+    const auto put = [&](const QString& relative, const QByteArray& contents) {
+        QDir().mkpath(QFileInfo(root + "/" + relative).path());
+        writeFile(root + "/" + relative, contents, plain);
+    };
+    for (const char* id : {"editor.desktop", "viewer.desktop", "gnome-viewer.desktop", "reader.desktop"})
+        put(QString("system/applications/") + id, "[Desktop Entry]\nType=Application\nExec=x\n");
+    put("system/applications/kde/okular.desktop", "[Desktop Entry]\nType=Application\nExec=okular\n");
+    put("config/mimeapps.list", "[Default Applications]\ntext/plain=gone.desktop;editor.desktop;\n"
+                                "[Removed Associations]\nimage/png=viewer.desktop;\n");
+    put("config/xfce-mimeapps.list", "[Default Applications]\ntext/markdown=reader.desktop\n");
+    put("system/applications/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop\n"
+                                             "[Added Associations]\napplication/pdf=kde-okular.desktop;\n");
+    put("system/applications/mimeinfo.cache",
+        "[MIME Cache]\nimage/png=viewer.desktop;gnome-viewer.desktop;\ntext/csv=editor.desktop;\n");
+
+    const DefaultApplicationLookup lookup({root + "/config"}, {root + "/home", root + "/system"}, {"xfce"});
+    const QString apps = root + "/system/applications/";
+    struct Case {
+        const char* name;
+        QStringList types;
+        std::optional<QString> entry;
+    };
+    const Case cases[] = {
+        {"the user's default, skipping an entry that is gone", {"text/plain"}, apps + "editor.desktop"},
+        {"the desktop's own list", {"text/markdown", "text/plain"}, apps + "reader.desktop"},
+        {"an added association, with a dash for a subfolder",
+         {"application/pdf"},
+         apps + "kde/okular.desktop"},
+        {"the cache, less a removed association", {"image/png"}, apps + "gnome-viewer.desktop"},
+        {"a type found through the type it inherits", {"text/x-log", "text/csv"}, apps + "editor.desktop"},
+        {"no application", {"application/x-unknown"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookup.entryFor(c.types), c.entry) << c.name;
+}
+
 TEST(DesktopEntryCommandTest, TheExecLineBecomesAnArgumentVector) {
     const auto lookup = [](const QString& name) {
         return name == "editor" ? QString("/usr/bin/editor") : QString();
@@ -325,4 +482,8 @@ TEST(DesktopEntryCommandTest, TheExecLineBecomesAnArgumentVector) {
             EXPECT_TRUE(parsed.error().message.endsWith('.')) << c.name;
         }
     }
+    EXPECT_EQ(DesktopEntryCommand::execArguments(head + "Terminal=true\nExec=env -i PATH=/bin python3 %f\n"),
+              QStringList({"env", "-i", "PATH=/bin", "python3"}))
+        << "what a terminal or unlisted entry would run is still read";
+    EXPECT_FALSE(DesktopEntryCommand::execArguments(head));
 }

@@ -7,6 +7,7 @@
 #include "tests/app/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,7 +113,34 @@ TEST(KitControlsTest, TheSegmentedControlChoosesByClickAndArrowKeys) {
     control.setCurrentIndex(7);
     EXPECT_EQ(control.currentIndex(), 1);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(control.accessibleName(), "Assigned");
+}
+
+TEST(KitControlsTest, TheSegmentedControlKeepsItsNameAndExposesEachSegment) {
+    KitSegmentedControl control({"All", "Assigned", "Conflicts"});
+    control.setAccessibleName("Show");
+    control.show();
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 3);
+    const QStringList titles = {"All", "Assigned", "Conflicts"};
+    for (int chosen : {0, 2, 1}) {
+        control.setCurrentIndex(chosen);
+        EXPECT_EQ(group->text(QAccessible::Name), "Show") << "a choice never renames the control";
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* segment = group->child(i);
+            ASSERT_NE(segment, nullptr);
+            EXPECT_EQ(segment->text(QAccessible::Name), titles[i]);
+            EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+            EXPECT_EQ(segment->state().checked, i == chosen) << "segment " << i << ", chosen " << chosen;
+            EXPECT_EQ(segment->parent(), group);
+            EXPECT_EQ(group->indexOfChild(segment), i);
+            EXPECT_EQ(group->childAt(segment->rect().center().x(), segment->rect().center().y()), segment);
+        }
+    }
+    QAccessibleActionInterface* press = group->child(2)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(control.currentIndex(), 2);
 }
 
 TEST(KeyCapsTest, ControlsInBothAppearances) {

@@ -3,6 +3,7 @@
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2SwitchRow.h"
 #include "TALVORN/app/kit/V3OptionGroup.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/kit/V3Palette.h"
@@ -21,11 +22,12 @@ TEST(V3OptionRowTest, ARowWithoutHintIsItsTallerPartPlusPadding) {
     auto* row = V3OptionRow::withSwitch("Start at login", std::nullopt, true);
     row->resize(400, row->heightForWidth(400));
     row->show();
-    ASSERT_NE(row->toggle(), nullptr);
-    EXPECT_TRUE(row->toggle()->isChecked());
-    EXPECT_EQ(row->toggle()->accessibleName(), "Start at login");
+    auto* toggle = row->findChild<KitSwitch*>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(row->isChecked());
+    EXPECT_EQ(toggle->accessibleName(), "Start at login");
     EXPECT_EQ(row->hintText(), nullptr);
-    const int tallest = std::max(row->titleText()->height(), row->toggle()->sizeHint().height());
+    const int tallest = std::max(row->titleText()->height(), toggle->sizeHint().height());
     EXPECT_EQ(row->height(), tallest + 20);
     delete row;
 }
@@ -70,15 +72,16 @@ TEST(V3SwitchTileTest, TheIconFollowsTheSwitchAndTheTextsKeepTheirLimits) {
     tile.resize(300, tile.heightForWidth(300) > 0 ? tile.heightForWidth(300) : tile.sizeHint().height());
     tile.show();
     EXPECT_EQ(tile.iconColor(), KitSystemColors::secondaryLabel());
-    QTest::mouseClick(tile.toggle(), Qt::LeftButton);
-    EXPECT_TRUE(tile.isOn());
+    QTest::mouseClick(tile.findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(tile.isChecked());
     EXPECT_EQ(tile.iconColor(), V3Palette::orange());
     EXPECT_EQ(tile.titleText()->visibleLines().size(), 1);
     EXPECT_TRUE(tile.titleText()->isTruncated());
     EXPECT_EQ(tile.hintText()->visibleLines().size(), 2);
     EXPECT_TRUE(tile.hintText()->isTruncated());
-    EXPECT_EQ(tile.toggle()->controlSize(), KitSwitch::Size::small);
-    EXPECT_EQ(tile.toggle()->accessibleName(), "Keep the display awake while a long title runs on");
+    EXPECT_EQ(tile.findChild<KitSwitch*>()->controlSize(), KitSwitch::Size::small);
+    EXPECT_EQ(tile.findChild<KitSwitch*>()->accessibleName(),
+              "Keep the display awake while a long title runs on");
 }
 
 TEST(V3SwitchTileTest, ADisabledTileDimsAndItsSwitchIsDisabled) {
@@ -89,10 +92,10 @@ TEST(V3SwitchTileTest, ADisabledTileDimsAndItsSwitchIsDisabled) {
     container.show();
     container.setEnabled(false);
     EXPECT_EQ(tile->drawnOpacity(), V3SwitchTile::disabledOpacity);
-    EXPECT_FALSE(tile->toggle()->isEnabled());
+    EXPECT_FALSE(tile->findChild<KitSwitch*>()->isEnabled());
     EXPECT_EQ(tile->iconColor(), V3Palette::green()); // still the tint, only dimmed
-    QTest::mouseClick(tile->toggle(), Qt::LeftButton);
-    EXPECT_TRUE(tile->isOn());
+    QTest::mouseClick(tile->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(tile->isChecked());
     container.setEnabled(true);
     EXPECT_EQ(tile->drawnOpacity(), 1.0);
 }
@@ -109,7 +112,7 @@ TEST(V3SwitchTileTest, ATileGrowsToTheOfferedHeightWithItsContentCentred) {
     row.resize(600, 140);
     row.show();
     EXPECT_EQ(tile->height(), 140);
-    EXPECT_NEAR(tile->toggle()->geometry().center().y(), 70, 1);
+    EXPECT_NEAR(tile->findChild<KitSwitch*>()->geometry().center().y(), 70, 1);
 }
 
 TEST(V3OptionGroupTest, OptionsInBothAppearances) {
@@ -142,4 +145,47 @@ TEST(V3OptionGroupTest, OptionsInBothAppearances) {
     EXPECT_EQ(off->iconColor(), KitSystemColors::secondaryLabel());
     EXPECT_EQ(disabled->drawnOpacity(), 0.5);
     EXPECT_EQ(group->noteText()->text(), "These settings apply to every window.");
+}
+
+namespace {
+
+// What a caller of any row or tile with a switch holds: its state, the setter and the signal.
+template <typename Switched> void expectTheSharedSwitchApi(Switched* item, const char* name) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(item);
+    host.resize(420, 120);
+    host.show();
+    QSignalSpy toggles(item, &Switched::toggled);
+    ASSERT_FALSE(item->isChecked()) << name;
+
+    item->setChecked(true);
+    EXPECT_TRUE(item->isChecked()) << name;
+    EXPECT_EQ(toggles.size(), 0) << name << ": the caller's own change is not reported back";
+
+    auto* inner = item->template findChild<KitSwitch*>();
+    ASSERT_NE(inner, nullptr) << name;
+    QTest::mouseClick(inner, Qt::LeftButton);
+    EXPECT_FALSE(item->isChecked()) << name;
+    inner->setFocus();
+    QTest::keyClick(inner, Qt::Key_Space);
+    EXPECT_TRUE(item->isChecked()) << name;
+    ASSERT_EQ(toggles.size(), 2) << name;
+    EXPECT_EQ(toggles[0][0].toBool(), false) << name << ": a click";
+    EXPECT_EQ(toggles[1][0].toBool(), true) << name << ": the space bar";
+}
+
+} // namespace
+
+TEST(SwitchedItemsTest, RowsAndTilesShareOneSwitchApi) {
+    expectTheSharedSwitchApi(new V2SwitchRow("Sounds", std::nullopt, std::nullopt, false), "switch row");
+    expectTheSharedSwitchApi(new V3SwitchTile("wifi", "Network", std::nullopt, V3Palette::blue(), false),
+                             "switch tile");
+    expectTheSharedSwitchApi(V3OptionRow::withSwitch("Start at login", std::nullopt, false), "option row");
+
+    V3OptionRow other("Theme", std::nullopt, new QPushButton("Choose…"));
+    QSignalSpy toggles(&other, &V3OptionRow::toggled);
+    other.setChecked(true);
+    EXPECT_FALSE(other.isChecked()) << "a row without a switch has no state";
+    EXPECT_EQ(toggles.size(), 0);
 }

@@ -18,6 +18,7 @@ list(APPEND APP_TESTS
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ButtonsOrbsRingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardsAndChoicesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EverydayControlsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FiguresSparklineFlowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GaugeAndStackedBarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideKitTest.cpp

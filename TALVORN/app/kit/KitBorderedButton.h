@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace talvorn {
+
+// The kit's bordered push button: a one-line title centred in KitBezel, as wide as its title needs
+// (never cut). Regular: 28 points high, 13-point text, 12 points of padding at each end; small: 22
+// points high, 11-point text, 8 points of padding. Named by its title for assistive technologies;
+// Tab, Space and Return work it. Emits clicked().
+class KitBorderedButton final : public QAbstractButton {
+public:
+    enum class Size {
+        regular,
+        small,
+    };
+
+    explicit KitBorderedButton(const QString& title, Size size = Size::regular, QWidget* parent = nullptr);
+
+    Size controlSize() const { return m_size; }
+    int horizontalPadding() const;
+    qreal cornerRadius() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Size m_size;
+};
+
+} // namespace talvorn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProxyStyle>
+
+class QApplication;
+
+namespace talvorn {
+
+// The kit's look for Qt's own controls on a page: push buttons and tool buttons with a panel stand in
+// KitBezel, sliders have a capsule track filled with the accent colour up to a round knob, and scroll
+// bars are a thin capsule without arrow buttons. Everything else is Fusion's, drawn with the window's
+// kit palette. Colours follow the appearance of the window a control stands in.
+class KitStyle final : public QProxyStyle {
+public:
+    static constexpr int scrollBarExtent = 10;
+    static constexpr int scrollBarMinimumSlider = 24;
+    static constexpr int sliderKnob = 16;
+    static constexpr int sliderTrack = 4;
+
+    KitStyle();
+
+    // Makes the kit style the application's style; call once at start-up, before any window is built.
+    static void apply(QApplication& application);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
+
+} // namespace talvorn
