@@ -1,4 +1,5 @@
 #include "TALVORN/app/entry/TALVORNApp.h"
+#include "TALVORN/app/kit/KitStyle.h"
 #include "platform/Platform.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     talvorn::platform::installLogHandler();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
+    // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
+    talvorn::KitStyle::apply(application);
 
     talvorn::platform::Platform platform =
         talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment());

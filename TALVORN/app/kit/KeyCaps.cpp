@@ -35,23 +35,15 @@ KeyCaps::KeyCaps(const KeyboardShortcut& shortcut, bool onColor, QWidget* parent
     : QWidget(parent)
     , m_shortcut(shortcut)
     , m_onColor(onColor) {
-    const QString combination = shortcut.modifiers.symbols() + shortcut.keyLabel;
+    const QString combination = shortcut.displayText();
     setAccessibleName(QStringLiteral("Shortcut ") + combination);
     setToolTip(QStringLiteral("Shortcut: ") + combination);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QStringList KeyCaps::parts(const KeyboardShortcut& shortcut) {
-    QStringList parts;
-    const ShortcutModifiers modifiers = shortcut.modifiers;
-    if (modifiers.contains(ShortcutModifiers::control))
-        parts << QStringLiteral("⌃");
-    if (modifiers.contains(ShortcutModifiers::option))
-        parts << QStringLiteral("⌥");
-    if (modifiers.contains(ShortcutModifiers::shift))
-        parts << QStringLiteral("⇧");
-    if (modifiers.contains(ShortcutModifiers::command))
-        parts << QStringLiteral("⌘");
+    // One cap per key, named as Linux desktops name them.
+    QStringList parts = shortcut.modifiers.names();
     parts << shortcut.keyLabel;
     return parts;
 }

@@ -31,8 +31,6 @@ struct ShortcutModifiers {
         return ShortcutModifiers(rawValue | member);
     }
 
-    // The glyphs of the members present, always in the order ⌃⌥⇧⌘; unknown bits add nothing.
-    QString symbols() const;
     // The names Linux desktops show for the members present, always in the order Ctrl, Alt, Shift,
     // Super (command is Super, option Alt); unknown bits add nothing.
     QStringList names() const;

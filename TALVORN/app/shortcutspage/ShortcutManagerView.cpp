@@ -11,7 +11,7 @@
 #include "TALVORN/app/kit/V3Palette.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
-#include "TALVORN/app/shortcutspage/ShortcutSearchField.h"
+#include "TALVORN/app/kit/KitSearchField.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -58,7 +58,8 @@ ShortcutManagerView::ShortcutManagerView(AppModel& model,
     // The search field and the filter.
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(toolbarSpacing);
-    m_searchField = new ShortcutSearchField(this);
+    m_searchField = new KitSearchField(QStringLiteral("Search keyboard shortcuts"),
+                                       QStringLiteral("Find an action or keys, such as super left"), this);
     m_filterControl = new KitSegmentedControl(filterTitles(), this);
     m_filterControl->setAccessibleName(QStringLiteral("Show"));
     toolbar->addWidget(m_searchField, 1);
@@ -119,8 +120,8 @@ ShortcutManagerView::ShortcutManagerView(AppModel& model,
     ShortcutManagerModel* page = m_pageModel.get();
     connect(find, &QShortcut::activated, this,
             [this] { m_searchField->lineEdit()->setFocus(Qt::ShortcutFocusReason); });
-    connect(m_searchField, &ShortcutSearchField::textEdited, page, &ShortcutManagerModel::setQuery);
-    connect(m_searchField, &ShortcutSearchField::clearRequested, page, [page] { page->setQuery(QString()); });
+    connect(m_searchField, &KitSearchField::textEdited, page, &ShortcutManagerModel::setQuery);
+    connect(m_searchField, &KitSearchField::clearRequested, page, [page] { page->setQuery(QString()); });
     connect(m_filterControl, &KitSegmentedControl::currentIndexChanged, page, [page](int index) {
         const auto filters = allShortcutFilters();
         if (index >= 0 && index < int(filters.size()))

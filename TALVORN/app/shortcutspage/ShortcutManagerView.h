@@ -17,7 +17,7 @@ class KitText;
 class ShortcutManagerModel;
 class ShortcutRowSource;
 class ShortcutRowView;
-class ShortcutSearchField;
+class KitSearchField;
 class V2Button;
 class V2Empty;
 class V3OptionGroup;
@@ -45,7 +45,7 @@ public:
     ShortcutManagerModel& pageModel() const { return *m_pageModel; }
 
     // Its parts, for the settings window and for tests.
-    ShortcutSearchField* searchField() const { return m_searchField; }
+    KitSearchField* searchField() const { return m_searchField; }
     KitSegmentedControl* filterControl() const { return m_filterControl; }
     KitText* summaryText() const { return m_summary; }
     // The banner while an error message is shown; null otherwise.
@@ -71,7 +71,7 @@ private:
 
     std::unique_ptr<ShortcutManagerModel> m_pageModel;
     QVBoxLayout* m_column;
-    ShortcutSearchField* m_searchField;
+    KitSearchField* m_searchField;
     KitSegmentedControl* m_filterControl;
     KitText* m_summary;
     QVBoxLayout* m_bannerSlot;

@@ -13,6 +13,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutEntryListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutManagerModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRowView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutSearchField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutManagerView.cpp
 )

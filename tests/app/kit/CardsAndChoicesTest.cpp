@@ -97,7 +97,7 @@ TEST(V2BigChoiceTest, ProminentAndPlainLooks) {
     EXPECT_EQ(prominent->disc()->fill(), AdaptiveColor::fixed(Qt::black).withOpacity(0.14));
     EXPECT_EQ(prominent->subtitleView()->color(), V3Palette::white().withOpacity(0.8));
     ASSERT_NE(prominent->keyCaps(), nullptr);
-    EXPECT_EQ(prominent->keyCaps()->parts(), QStringList({"⇧", "⌘", "4"}));
+    EXPECT_EQ(prominent->keyCaps()->parts(), QStringList({"Shift", "Super", "4"}));
     EXPECT_EQ(prominent->keyCaps()->geometry().right(), prominent->width() - 16 - 1);
 
     EXPECT_EQ(plain->fill(), V3Palette::surface());

@@ -56,9 +56,9 @@ TEST(KeyCapsTest, CapsComeInTheFixedModifierOrder) {
     const quint64 all = ShortcutModifiers::command | ShortcutModifiers::shift | ShortcutModifiers::option |
                         ShortcutModifiers::control;
     KeyCaps caps(shortcut(all, "K"), false);
-    EXPECT_EQ(caps.parts(), QStringList({"⌃", "⌥", "⇧", "⌘", "K"}));
-    EXPECT_EQ(caps.accessibleName(), "Shortcut ⌃⌥⇧⌘K");
-    EXPECT_EQ(caps.toolTip(), "Shortcut: ⌃⌥⇧⌘K");
+    EXPECT_EQ(caps.parts(), QStringList({"Ctrl", "Alt", "Shift", "Super", "K"}));
+    EXPECT_EQ(caps.accessibleName(), "Shortcut Ctrl+Alt+Shift+Super+K");
+    EXPECT_EQ(caps.toolTip(), "Shortcut: Ctrl+Alt+Shift+Super+K");
     EXPECT_EQ(KeyCaps::parts(shortcut(0, "F5")), QStringList({"F5"}));
 }
 

@@ -57,7 +57,7 @@ TEST(KeyboardShortcutTest, IsShownAsLinuxDesktopsShowItCtrlAltShiftSuperJoinedBy
     };
     for (const auto& c : cases)
         EXPECT_EQ(shortcut(8, c.label, c.modifiers).displayText(), QString::fromUtf8(c.shown)) << c.shown;
-    EXPECT_EQ(ShortcutModifiers(15).symbols(), QStringLiteral("⌃⌥⇧⌘"));
+    EXPECT_EQ(ShortcutModifiers(15).names(), QStringList({"Ctrl", "Alt", "Shift", "Super"}));
 }
 
 TEST(KeyboardShortcutTest, LabelTakesPartInEqualityButNotInTheTrigger) {

@@ -13,7 +13,7 @@
 #include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
-#include "TALVORN/app/shortcutspage/ShortcutSearchField.h"
+#include "TALVORN/app/kit/KitSearchField.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/app/shortcutspage/ShortcutPageTestSupport.h"
@@ -96,7 +96,7 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
                   "7 of 81 actions have a shortcut. Click one to record new keys; Esc "
                   "cancels, Delete clears.");
         EXPECT_EQ(page->searchField()->lineEdit()->placeholderText(),
-                  "Find an action or keys, such as cmd left");
+                  "Find an action or keys, such as super left");
         EXPECT_EQ(page->filterControl()->titles(), (QStringList{"All", "Assigned", "Conflicts"}));
         ASSERT_EQ(page->groups().size(), 1u);
         EXPECT_EQ(page->groups().front()->titleText()->text(), "Window Management");
