@@ -7,6 +7,8 @@
 #include "platform/appearance/AppearancePortal.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsJsonFile.h"
+#include "platform/files/Trash.h"
+#include "platform/files/TrashFreedesktop.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
 #include "platform/hotkeys/HotKeysXcb.h"
@@ -20,6 +22,7 @@
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace talvorn::platform {
@@ -49,6 +52,8 @@ Platform Platform::probe(const Paths& paths)
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.appearance = std::make_unique<AppearancePortal>();
+    // applicationSupport is <data home>/TALVORN.
+    platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
 
     if (isX11Session()) {
         platform.keyboardState = std::make_unique<KeyboardStateX11>();
