@@ -21,6 +21,8 @@
 #include "platform/notifications/NotificationsDBus.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
+#include "platform/sensors/HardwareSensors.h"
+#include "platform/sensors/HardwareSensorsLinux.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,6 +56,7 @@ Platform Platform::probe(const Paths& paths)
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
+    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
 
     if (isX11Session()) {
         platform.keyboardState = std::make_unique<KeyboardStateX11>();

@@ -15,6 +15,7 @@ class AccessibilityTrust;
 class Notifications;
 class Appearance;
 class Trash;
+class HardwareSensors;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -36,6 +37,7 @@ struct Platform {
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<Trash> trash;
+    std::unique_ptr<HardwareSensors> hardwareSensors;
 
     // The Linux backends for this session: X11 where an X server answers, "not supported here"
     // backends elsewhere. Must run after QApplication exists.
