@@ -14,6 +14,9 @@
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/instances/RunningApplicationsProc.h"
+#include "platform/instances/WindowActivation.h"
+#include "platform/instances/WindowActivationUnsupported.h"
+#include "platform/instances/WindowActivationXcb.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/keyboard/KeyboardStateX11.h"
@@ -61,6 +64,7 @@ Platform Platform::probe(const Paths& paths)
     if (isX11Session()) {
         platform.keyboardState = std::make_unique<KeyboardStateX11>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>();
+        platform.windowActivation = std::make_unique<WindowActivationXcb>();
         if (auto hotKeys = HotKeysXcb::connect())
             platform.hotKeys = std::move(*hotKeys);
         else
@@ -68,6 +72,7 @@ Platform Platform::probe(const Paths& paths)
     } else {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>();
+        platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
         platform.hotKeys = std::make_unique<HotKeysUnsupported>();
     }
     return platform;

@@ -16,6 +16,7 @@ class Notifications;
 class Appearance;
 class Trash;
 class HardwareSensors;
+class WindowActivation;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -38,6 +39,7 @@ struct Platform {
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<Trash> trash;
     std::unique_ptr<HardwareSensors> hardwareSensors;
+    std::unique_ptr<WindowActivation> windowActivation;
 
     // The Linux backends for this session: X11 where an X server answers, "not supported here"
     // backends elsewhere. Must run after QApplication exists.
