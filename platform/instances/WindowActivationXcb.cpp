@@ -158,8 +158,11 @@ std::expected<void, PlatformError> WindowActivationXcb::bringForward(quint64 win
 
     // Qt may still hold the map request of a window it has just shown; the window manager should see it
     // before our request about that window.
-    if (auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        xcb_flush(native->connection());
+    if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            native && native->connection())
+            xcb_flush(native->connection());
+    }
 
     bool exists = false;
     const auto userTimeWindow = x.windowProperty(target, x.userTimeWindow, XCB_ATOM_WINDOW, &exists);
