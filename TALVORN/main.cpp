@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv) {
     talvorn::platform::installLogHandler();
+    // Qt's X11 connection takes the startup id out of the environment as the application starts; a
+    // second copy hands it to the running one, whose window then may come forward.
+    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
@@ -15,9 +18,11 @@ int main(int argc, char** argv) {
 
     talvorn::platform::Platform platform =
         talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment());
-    const auto talvornApp = talvorn::TALVORNApp::launch(platform, QApplication::arguments());
-    // An earlier copy runs and was brought forward.
-    if (!talvornApp)
-        return 0;
+    talvorn::TALVORNApp::Options options;
+    options.startupId = startupId;
+    auto launched = talvorn::TALVORNApp::launch(platform, QApplication::arguments(), std::move(options));
+    // Another copy runs in this session: it took this launch over, or the reason it did not was said.
+    if (!launched.application)
+        return launched.exitStatus;
     return QApplication::exec();
 }

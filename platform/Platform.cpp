@@ -11,11 +11,16 @@
 #include "platform/appearance/AppearancePortal.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsSqlite.h"
+#include "platform/files/Trash.h"
+#include "platform/files/TrashFreedesktop.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/instances/RunningApplicationsProc.h"
+#include "platform/instances/WindowActivation.h"
+#include "platform/instances/WindowActivationUnsupported.h"
+#include "platform/instances/WindowActivationXcb.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/keyboard/KeyboardStateX11.h"
@@ -23,8 +28,12 @@
 #include "platform/notifications/NotificationsDBus.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
+#include "platform/sensors/HardwareSensors.h"
+#include "platform/sensors/HardwareSensorsLinux.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbEventDispatcher.h"
+
+#include <QFileInfo>
 
 namespace talvorn::platform {
 
@@ -41,6 +50,9 @@ Platform Platform::probe(const Paths& paths)
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.appearance = std::make_unique<AppearancePortal>();
+    // applicationSupport is <data home>/TALVORN.
+    platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
+    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {
@@ -54,6 +66,7 @@ Platform Platform::probe(const Paths& paths)
         platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
+        platform.windowActivation = std::make_unique<WindowActivationXcb>();
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -72,6 +85,8 @@ Platform Platform::probe(const Paths& paths)
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>();
         platform.hotKeys = std::make_unique<HotKeysUnsupported>();
     }
+    if (!platform.windowActivation)
+        platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
 
     std::shared_ptr<const WindowPropertyReader> windows;
     if (platform.x11)

@@ -14,6 +14,9 @@ class HotKeys;
 class AccessibilityTrust;
 class Notifications;
 class Appearance;
+class Trash;
+class HardwareSensors;
+class WindowActivation;
 class XcbEventDispatcher;
 class ApplicationIdentity;
 
@@ -36,6 +39,9 @@ struct Platform {
     std::unique_ptr<AccessibilityTrust> accessibilityTrust;
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
+    std::unique_ptr<Trash> trash;
+    std::unique_ptr<HardwareSensors> hardwareSensors;
+    std::unique_ptr<WindowActivation> windowActivation;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;

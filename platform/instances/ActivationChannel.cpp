@@ -1,7 +1,5 @@
 #include "platform/instances/ActivationChannel.h"
 
-#include "platform/instances/ActivationRequest.h"
-
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,10 +25,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char accepted = 'A';
 constexpr char refused = 'R';
+// How often a waiting copy looks whether the running one still holds the lock.
+constexpr std::chrono::milliseconds lockProbeInterval{100};
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 PlatformError notAnswering() {
-    return {QStringLiteral("The running copy of TALVORN did not answer, so it could not be brought forward; "
-                           "try again in a moment.")};
+    return {QStringLiteral("The running copy of TALVORN did not answer, so it could not open your files or come "
+                           "forward. Try again in a moment; if it still doesn't answer, quit it and start "
+                           "TALVORN again.")};
 }
 
 std::optional<ucred> peerCredentials(int fd) {
@@ -40,29 +46,36 @@ std::optional<ucred> peerCredentials(int fd) {
     return credentials;
 }
 
-// The socket folder must be a real folder of ours that nobody else can enter: anyone who could would
-// be able to put a socket of their own in our place.
+// The folder must be a real folder of ours that nobody else can enter, in a runtime folder nobody else
+// can rename it out of: anyone who could would be able to hold the lock or put a socket of their own
+// in our place.
 std::expected<void, PlatformError> ensurePrivateFolder(const QString& runtimeFolder, const QString& folder) {
+    if (!QDir::isAbsolutePath(runtimeFolder))
+        return std::unexpected(PlatformError{QStringLiteral(
+            "TALVORN has no private runtime folder to make sure it runs only once; set XDG_RUNTIME_DIR.")});
     QDir().mkpath(runtimeFolder);
+    struct stat parent {};
+    if (::stat(QFile::encodeName(runtimeFolder).constData(), &parent) != 0 || !S_ISDIR(parent.st_mode) ||
+        (parent.st_uid != ::getuid() && parent.st_uid != 0) ||
+        ((parent.st_mode & 022) != 0 && (parent.st_mode & S_ISVTX) == 0))
+        return std::unexpected(PlatformError{
+            QStringLiteral("The runtime folder %1 is not private to you, so TALVORN cannot make sure it runs "
+                           "only once; set XDG_RUNTIME_DIR to a folder of yours.")
+                .arg(runtimeFolder)});
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(PlatformError{
-            QStringLiteral(
-                "TALVORN could not create the folder %1 (%2), so later copies cannot hand it their files.")
-                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))});
+            QStringLiteral("TALVORN could not create the folder %1 (%2), so it cannot make sure it runs only once.")
+                .arg(folder, systemReason(errno))});
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return std::unexpected(PlatformError{
-            QStringLiteral(
-                "%1 is not a folder of yours, so TALVORN does not listen there for later copies; remove "
-                "it and start TALVORN again.")
+            QStringLiteral("%1 is not a folder of yours, so TALVORN does not use it; remove it and start TALVORN "
+                           "again.")
                 .arg(folder)});
     if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         return std::unexpected(PlatformError{
-            QStringLiteral(
-                "TALVORN could not make the folder %1 private, so it does not listen there for later "
-                "copies.")
-                .arg(folder)});
+            QStringLiteral("TALVORN could not make the folder %1 private, so it does not use it.").arg(folder)});
     return {};
 }
 
@@ -83,55 +96,213 @@ int millisecondsUntil(Clock::time_point deadline) {
     return left > 0 ? int(left) : 0;
 }
 
-bool waitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0;
-    }
+// Waits for `events` on `fd` for at most one probe interval; true when they came.
+bool waitBriefly(int fd, short events, Clock::time_point deadline) {
+    const int slice = std::min<int>(millisecondsUntil(deadline), int(lockProbeInterval.count()));
+    pollfd entry{fd, events, 0};
+    return ::poll(&entry, 1, slice) > 0;
 }
 
 } // namespace
 
-QString ActivationChannel::socketFolder(const QString& runtimeFolder) {
+QString ActivationChannel::folder(const QString& runtimeFolder) {
     return runtimeFolder + QStringLiteral("/TALVORN");
 }
 
-QString ActivationChannel::socketPath(const QString& runtimeFolder, qint64 pid) {
-    return socketFolder(runtimeFolder) + QStringLiteral("/activation-%1.socket").arg(pid);
+QString ActivationChannel::lockPath(const QString& runtimeFolder) {
+    return folder(runtimeFolder) + QStringLiteral("/instance.lock");
 }
 
-ActivationChannel::ActivationChannel(QString runtimeFolder)
-    : m_runtimeFolder(std::move(runtimeFolder)) {}
+QString ActivationChannel::socketPath(const QString& runtimeFolder) {
+    return folder(runtimeFolder) + QStringLiteral("/activation.socket");
+}
 
-// Closing the server removes its socket file.
-ActivationChannel::~ActivationChannel() = default;
+ActivationChannel::ActivationChannel(QString runtimeFolder, std::chrono::milliseconds answerTimeout)
+    : m_runtimeFolder(std::move(runtimeFolder))
+    , m_answerTimeout(answerTimeout) {}
+
+ActivationChannel::~ActivationChannel() {
+    // Closing the server removes its socket file; only then may a later copy take the lock.
+    m_server.reset();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
 
 bool ActivationChannel::isListening() const {
     return m_server && m_server->isListening();
+}
+
+std::expected<bool, PlatformError> ActivationChannel::openLock() {
+    if (m_lock >= 0)
+        return true;
+    const QString path = lockPath(m_runtimeFolder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN could not use its lock file %1 (%2), so it cannot make sure it runs only once.")
+                .arg(path, fd < 0 ? systemReason(error) : QStringLiteral("it is not a file of yours"))});
+    }
+    m_lock = fd;
+    return true;
+}
+
+std::expected<bool, PlatformError> ActivationChannel::tryLock() {
+    if (m_holdsLock)
+        return true;
+    for (;;) {
+        if (::flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return false;
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN could not lock %1 (%2), so it cannot make sure it runs only once.")
+                .arg(lockPath(m_runtimeFolder), systemReason(errno))});
+    }
+    m_holdsLock = true;
+    // For the others to see who runs; the lock itself is what counts.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_lock, 0) == 0)
+        (void)::pwrite(m_lock, pid.constData(), size_t(pid.size()), 0);
+    return true;
+}
+
+std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::claim(const ActivationRequest& request) {
+    if (m_holdsLock)
+        return Claim::thisCopyRuns;
+    if (auto valid = request.validate(); !valid)
+        return std::unexpected(valid.error());
+    const QByteArray bytes = request.encode();
+    if (bytes.size() - 4 > qsizetype(ActivationRequest::maxBodyBytes))
+        return std::unexpected(PlatformError{QStringLiteral(
+            "The list of files is too long to hand to the running copy of TALVORN; open fewer files at a time.")});
+    const QString path = socketPath(m_runtimeFolder);
+    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+        return std::unexpected(PlatformError{
+            QStringLiteral("The path %1 is too long for a socket, so TALVORN cannot make sure it runs only once; "
+                           "set a shorter XDG_RUNTIME_DIR.")
+                .arg(path)});
+    if (auto ready = ensurePrivateFolder(m_runtimeFolder, folder(m_runtimeFolder)); !ready)
+        return std::unexpected(ready.error());
+    if (auto opened = openLock(); !opened)
+        return std::unexpected(opened.error());
+    const auto locked = tryLock();
+    if (!locked)
+        return std::unexpected(locked.error());
+    if (*locked)
+        return Claim::thisCopyRuns;
+    return handOver(bytes);
+}
+
+std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOver(const QByteArray& bytes) {
+    const QByteArray path = QFile::encodeName(socketPath(m_runtimeFolder));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    const auto deadline = Clock::now() + m_answerTimeout;
+    // Each round first looks whether the running copy still holds the lock: once it lets go, nobody is
+    // left to answer and this copy runs instead.
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, millisecondsUntil(deadline))))) {
+        const auto locked = tryLock();
+        if (!locked)
+            return std::unexpected(locked.error());
+        if (*locked)
+            return Claim::thisCopyRuns;
+        if (Clock::now() >= deadline)
+            return std::unexpected(notAnswering());
+
+        // The running copy may still be starting: its socket appears once it listens.
+        FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (socket.fd < 0)
+            return std::unexpected(notAnswering());
+        // A Unix socket connects at once or not at all (EAGAIN: the listener's queue is full).
+        if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            continue;
+        const auto peer = peerCredentials(socket.fd);
+        if (!peer)
+            continue;
+        if (peer->uid != ::getuid())
+            return std::unexpected(PlatformError{QStringLiteral(
+                "The program listening for the running copy of TALVORN is not that copy, so the files were "
+                "not handed to it.")});
+
+        Attempt attempt = Attempt::noAnswer;
+        qsizetype written = 0;
+        bool broken = false;
+        while (written < bytes.size() && !broken) {
+            if (!waitBriefly(socket.fd, POLLOUT, deadline)) {
+                if (Clock::now() >= deadline || tryLock().value_or(false)) {
+                    broken = true;
+                    break;
+                }
+                continue;
+            }
+            const ssize_t count =
+                ::send(socket.fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count <= 0)
+                broken = true;
+            else
+                written += count;
+        }
+        while (!broken) {
+            if (!waitBriefly(socket.fd, POLLIN, deadline)) {
+                if (Clock::now() >= deadline || tryLock().value_or(false))
+                    break;
+                continue;
+            }
+            char reply = 0;
+            const ssize_t count = ::recv(socket.fd, &reply, 1, 0);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count == 1)
+                attempt = reply == accepted ? Attempt::answered : Attempt::refused;
+            break;
+        }
+        if (attempt == Attempt::answered)
+            return Claim::handedToRunningCopy;
+        if (attempt == Attempt::refused)
+            return std::unexpected(
+                PlatformError{QStringLiteral("The running copy of TALVORN refused the files it was asked to open.")});
+        // No answer on this connection: the running copy is ending, or was not listening yet.
+    }
+}
+
+std::optional<qint64> ActivationChannel::otherHolder() const {
+    if (m_holdsLock)
+        return std::nullopt;
+    const FileDescriptor lock(
+        ::open(QFile::encodeName(lockPath(m_runtimeFolder)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (lock.fd < 0)
+        return std::nullopt;
+    // A lock nobody holds names nobody, whatever pid it still records.
+    if (::flock(lock.fd, LOCK_SH | LOCK_NB) == 0)
+        return std::nullopt;
+    char buffer[32] = {};
+    const ssize_t count = ::pread(lock.fd, buffer, sizeof buffer - 1, 0);
+    if (count <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = QByteArray(buffer, count).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? std::optional(pid) : std::nullopt;
 }
 
 std::expected<void, PlatformError> ActivationChannel::listen(Handler handler) {
     m_handler = std::move(handler);
     if (isListening())
         return {};
-    if (!QDir::isAbsolutePath(m_runtimeFolder))
+    if (!m_holdsLock)
         return std::unexpected(PlatformError{
-            QStringLiteral("TALVORN has no private runtime folder, so later copies cannot hand it their files; set "
-                           "XDG_RUNTIME_DIR.")});
-    const QString folder = socketFolder(m_runtimeFolder);
-    if (auto ready = ensurePrivateFolder(m_runtimeFolder, folder); !ready)
-        return ready;
-    const QString path = socketPath(m_runtimeFolder, ::getpid());
-    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
-        return std::unexpected(PlatformError{
-            QStringLiteral(
-                "The path %1 is too long for a socket, so later copies of TALVORN cannot hand it their "
-                "files; set a shorter XDG_RUNTIME_DIR.")
-                .arg(path)});
-    // A file under our own process id is left from an earlier process that had it.
+            QStringLiteral("Only the running copy of TALVORN listens for later copies, and this is not it.")});
+    const QString path = socketPath(m_runtimeFolder);
+    // Only the lock's holder listens here: a file left behind is from a copy that ended.
     QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(path))
@@ -200,81 +371,9 @@ void ActivationChannel::acceptPending() {
             }
             answer(accepted);
             if (const Handler handler = m_handler)
-                handler(request->files);
+                handler(*request);
         });
     }
-}
-
-std::expected<void, PlatformError> ActivationChannel::send(const QString& runtimeFolder, qint64 pid,
-                                                           const QStringList& files) {
-    const ActivationRequest request{files};
-    if (auto valid = request.validate(); !valid)
-        return std::unexpected(valid.error());
-    const QByteArray bytes = request.encode();
-    if (bytes.size() - 4 > qsizetype(ActivationRequest::maxBodyBytes))
-        return std::unexpected(PlatformError{QStringLiteral(
-            "The list of files is too long to hand to the running copy of TALVORN; open fewer files "
-            "at a time.")});
-
-    const QByteArray path = QFile::encodeName(socketPath(runtimeFolder, pid));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= qsizetype(sizeof address.sun_path))
-        return std::unexpected(notAnswering());
-    std::memcpy(address.sun_path, path.constData(), path.size());
-
-    // The copy may still be starting: its socket appears once it listens.
-    const auto connectDeadline = Clock::now() + connectBudget;
-    std::optional<FileDescriptor> socket;
-    for (;;) {
-        FileDescriptor candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (candidate.fd < 0)
-            return std::unexpected(notAnswering());
-        if (::connect(candidate.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            socket.emplace(std::exchange(candidate.fd, -1));
-            break;
-        }
-        const int error = errno;
-        const bool mayAppear = error == ENOENT || error == ECONNREFUSED || error == EAGAIN || error == EINTR;
-        if (!mayAppear || Clock::now() >= connectDeadline)
-            return std::unexpected(notAnswering());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-
-    const auto peer = peerCredentials(socket->fd);
-    if (!peer || peer->uid != ::getuid() || peer->pid != pid)
-        return std::unexpected(PlatformError{QStringLiteral(
-            "The program listening for the running copy of TALVORN is not that copy, so the files "
-            "were not handed to it.")});
-
-    const auto answerDeadline = Clock::now() + answerTimeout;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        if (!waitFor(socket->fd, POLLOUT, answerDeadline))
-            return std::unexpected(notAnswering());
-        const ssize_t count =
-            ::send(socket->fd, bytes.constData() + written, bytes.size() - written, MSG_NOSIGNAL);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (count <= 0)
-            return std::unexpected(notAnswering());
-        written += count;
-    }
-    char reply = 0;
-    for (;;) {
-        if (!waitFor(socket->fd, POLLIN, answerDeadline))
-            return std::unexpected(notAnswering());
-        const ssize_t count = ::recv(socket->fd, &reply, 1, 0);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (count != 1)
-            return std::unexpected(notAnswering());
-        break;
-    }
-    if (reply != accepted)
-        return std::unexpected(PlatformError{
-            QStringLiteral("The running copy of TALVORN refused the files it was asked to open.")});
-    return {};
 }
 
 } // namespace talvorn::platform

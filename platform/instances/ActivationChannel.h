@@ -1,56 +1,87 @@
 #pragma once
 
 #include "platform/PlatformError.h"
+#include "platform/instances/ActivationRequest.h"
 
 #include <QString>
-#include <QStringList>
 #include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
 namespace talvorn::platform {
 
-// The channel through which a later copy of TALVORN hands its files to the running one. Each copy
-// listens on its own Unix socket, named after its process id, in a folder of the user's runtime
-// folder that only the user can enter (0700). The listener serves only peers of the same user
-// (SO_PEERCRED) and reads one bounded request (ActivationRequest) per connection; the sender checks
-// that the socket belongs to the copy it meant.
+// One copy of TALVORN per user session, whatever the executable's path, and the channel through which
+// a later copy hands its files to it.
+//
+// Everything lives in "<runtime>/TALVORN", a folder only the user can enter (0700, owned by the user,
+// in a runtime folder nobody else can write to): the lock file "instance.lock", which the running copy
+// holds with flock() for as long as it lives (the kernel lets go when the process ends, however it
+// ends), and the socket "activation.socket", on which only the holder listens. The listener serves
+// only peers of the same user (SO_PEERCRED) and reads one bounded request per connection; the sender
+// checks the socket's owner the same way.
 class ActivationChannel final {
 public:
-    using Handler = std::function<void(const QStringList& files)>;
+    using Handler = std::function<void(const ActivationRequest& request)>;
 
-    // How long send() keeps trying to reach a copy that is still starting, and then waits for its answer.
-    static constexpr std::chrono::milliseconds connectBudget{2000};
-    static constexpr std::chrono::milliseconds answerTimeout{2000};
+    enum class Claim {
+        // This process holds the lock: it is the copy that runs.
+        thisCopyRuns,
+        // Another copy holds it and acknowledged the request.
+        handedToRunningCopy,
+    };
+
+    // How long a later copy waits for the running copy's acknowledgement.
+    static constexpr std::chrono::milliseconds defaultAnswerTimeout{10000};
     // A peer that has not sent its whole request by then is dropped.
     static constexpr std::chrono::milliseconds requestTimeout{5000};
     static constexpr int maxOpenConnections = 8;
 
-    static QString socketFolder(const QString& runtimeFolder);
-    static QString socketPath(const QString& runtimeFolder, qint64 pid);
+    static QString folder(const QString& runtimeFolder);
+    static QString lockPath(const QString& runtimeFolder);
+    static QString socketPath(const QString& runtimeFolder);
 
-    explicit ActivationChannel(QString runtimeFolder);
+    explicit ActivationChannel(QString runtimeFolder,
+                               std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
+    // Stops listening before it lets go of the lock, so the socket file it removes is never a later
+    // holder's.
     ~ActivationChannel();
     ActivationChannel(const ActivationChannel&) = delete;
     ActivationChannel& operator=(const ActivationChannel&) = delete;
 
-    // Starts listening as this process; `handler` runs on the main thread for every accepted request,
-    // after the sender has its acknowledgement. A second call only replaces the handler. Main thread.
+    // Takes the session's lock, or hands `request` (absolute paths) to the copy that holds it. While
+    // that copy holds the lock, waits up to the answer timeout for its acknowledgement (it may still
+    // be starting); when it lets go of the lock meanwhile, this process takes it and runs. Fails with
+    // a sentence when the folder is not safe to use or the running copy did not answer. Blocks; any
+    // thread, one call at a time.
+    std::expected<Claim, PlatformError> claim(const ActivationRequest& request);
+    bool holdsClaim() const { return m_holdsLock; }
+
+    // Starts listening; only the holder of the claim may. `handler` runs on the main thread for every
+    // accepted request, after the sender has its acknowledgement. A second call only replaces the
+    // handler. Main thread.
     std::expected<void, PlatformError> listen(Handler handler);
     bool isListening() const;
 
-    // Hands `files` (absolute paths) to the copy with process id `pid` and waits for its
-    // acknowledgement; blocks for up to connectBudget + answerTimeout. Any thread.
-    static std::expected<void, PlatformError> send(const QString& runtimeFolder, qint64 pid,
-                                                   const QStringList& files);
+    // The process id recorded by the copy that holds the lock, while one other than this process
+    // holds it.
+    std::optional<qint64> otherHolder() const;
 
 private:
+    enum class Attempt { answered, refused, noAnswer, lockTaken };
+
+    std::expected<bool, PlatformError> openLock();
+    std::expected<bool, PlatformError> tryLock();
+    std::expected<Claim, PlatformError> handOver(const QByteArray& bytes);
     void acceptPending();
 
     QString m_runtimeFolder;
+    std::chrono::milliseconds m_answerTimeout;
+    int m_lock = -1;
+    bool m_holdsLock = false;
     Handler m_handler;
     std::unique_ptr<QLocalServer> m_server;
     int m_openConnections = 0;

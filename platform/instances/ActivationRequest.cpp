@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
+#include <algorithm>
 
 namespace talvorn::platform {
 
@@ -22,11 +23,22 @@ std::expected<void, PlatformError> ActivationRequest::validate() const {
                     "TALVORN.")
                     .arg(file.left(200))});
     }
+    const QByteArray id = startupId.toUtf8();
+    const bool controlCharacter = std::any_of(id.cbegin(), id.cend(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (id.size() > maxStartupIdBytes || controlCharacter)
+        return std::unexpected(PlatformError{
+            QStringLiteral("The startup id handed to the running copy of TALVORN is not one a launcher gives, "
+                           "so it was not used.")});
     return {};
 }
 
 QJsonObject ActivationRequest::toJson() const {
-    return QJsonObject{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+    QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+    if (!startupId.isEmpty())
+        object.insert(QStringLiteral("startupId"), startupId);
+    return object;
 }
 
 std::expected<ActivationRequest, PlatformError> ActivationRequest::fromJson(const QJsonObject& object) {
@@ -46,6 +58,11 @@ std::expected<ActivationRequest, PlatformError> ActivationRequest::fromJson(cons
                 "The activation request holds an entry that is not a file path, so it was refused.")});
         request.files.append(value.toString());
     }
+    const QJsonValue startupId = object.value(QStringLiteral("startupId"));
+    if (!startupId.isUndefined() && !startupId.isString())
+        return std::unexpected(PlatformError{
+            QStringLiteral("The activation request holds a startup id that is not text, so it was refused.")});
+    request.startupId = startupId.toString();
     if (auto valid = request.validate(); !valid)
         return std::unexpected(valid.error());
     return request;

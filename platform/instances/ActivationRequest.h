@@ -9,17 +9,24 @@
 
 namespace talvorn::platform {
 
-// What a later copy of TALVORN hands the running one: the files it was opened with. On the socket it
-// is a 4-byte big-endian length followed by the JSON object {"files": [absolute paths]}. The bounds hold
-// on both sides: the sender refuses to send more, the receiver refuses to read more.
+// What a later copy of TALVORN hands the running one: the files it was opened with and the startup id
+// its launcher gave it (DESKTOP_STARTUP_ID), with which the running copy's window may come forward. On
+// the socket it is a 4-byte big-endian length followed by the JSON object
+// {"files": [absolute paths], "startupId": "…"} ("startupId" left out when empty). The bounds hold on
+// both sides: the sender refuses to send more, the receiver refuses to read more.
 struct ActivationRequest {
     static constexpr quint32 maxBodyBytes = 1024 * 1024;
     static constexpr qsizetype maxFiles = 1024;
     static constexpr qsizetype maxPathBytes = 4096;
+    static constexpr qsizetype maxStartupIdBytes = 1024;
 
     QStringList files;
+    QString startupId;
 
-    // A full sentence when a bound is broken or a path is not absolute.
+    friend bool operator==(const ActivationRequest&, const ActivationRequest&) = default;
+
+    // A full sentence when a bound is broken, a path is not absolute or the startup id holds a control
+    // character.
     std::expected<void, PlatformError> validate() const;
 
     QJsonObject toJson() const;

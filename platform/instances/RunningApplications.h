@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformError.h"
+#include "platform/instances/ActivationRequest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,6 +17,14 @@ namespace talvorn::platform {
 inline QString talvornApplicationIdentifier() {
     return QStringLiteral("app.talvorn.mac");
 }
+
+// What claiming the single instance came to.
+enum class InstanceClaim {
+    // This process is the one copy of the session and goes on.
+    thisCopyRuns,
+    // The running copy acknowledged this process's request; this process ends.
+    handedToRunningCopy,
+};
 
 struct RunningApplication {
     qint64 pid = 0;
@@ -44,20 +53,23 @@ public:
     virtual ~RunningApplications() = default;
 
     virtual RunningApplication current() const = 0;
-    // Other live processes of this program, for the single-instance check.
+    // Other live copies of TALVORN of this user: processes of this program, and the session's running
+    // copy wherever its executable lies.
     virtual QList<RunningApplication> copiesOfThisApplication() const = 0;
     virtual QList<RunningApplication> all() const = 0;
     // The application that owns the active window, when the session can tell.
     virtual std::optional<RunningApplication> frontmost() const = 0;
 
-    // Asks an earlier copy to come forward and open `files` (paths relative to this process's working
-    // folder are made absolute first). Blocks for up to a few seconds while that copy is still starting;
-    // any thread.
-    virtual std::expected<void, PlatformError> activate(const RunningApplication& copy,
-                                                        const QStringList& files) = 0;
-    // Starts accepting activation requests from later copies; `onActivated` runs on the main thread.
+    // One copy per user session, whatever the executable's path: claims the session for this process,
+    // or hands `request` to the copy that runs (file URLs and paths relative to this process's working
+    // folder are made absolute first) and waits up to 10 seconds for its acknowledgement while that copy
+    // lives. A sentence when the running copy did not answer or the session's lock cannot be used
+    // safely; the process must then end without running. Blocks; once, at launch.
+    virtual std::expected<InstanceClaim, PlatformError> claimSingleInstance(const ActivationRequest& request) = 0;
+    // Starts accepting the requests of later copies; only after this process claimed the session.
+    // `onActivated` runs on the main thread.
     virtual std::expected<void, PlatformError>
-    listenForActivation(std::function<void(const QStringList& files)> onActivated) = 0;
+    listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) = 0;
 
     // Called on the main thread, merged, after applications were activated, launched or quit.
     // An empty handler stops the watching.

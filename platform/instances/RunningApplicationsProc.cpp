@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -46,7 +47,6 @@ struct RunningApplicationsProc::XConnection {
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
                                                  std::shared_ptr<XcbEventDispatcher> x)
     : m_table(std::move(procRoot))
-    , m_runtimeFolder(runtimeFolder)
     , m_channel(std::move(runtimeFolder))
     , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {}
 
@@ -110,6 +110,18 @@ QList<RunningApplication> RunningApplicationsProc::copiesOfThisApplication() con
             continue;
         copies.append(describe(*process, me));
     }
+    // The session's running copy counts wherever it was started from.
+    if (const auto holder = m_channel.otherHolder(); holder && *holder != me->pid) {
+        const bool listed = std::any_of(copies.cbegin(), copies.cend(),
+                                        [&](const RunningApplication& copy) { return copy.pid == *holder; });
+        const auto process = listed ? std::nullopt : m_table.read(*holder);
+        if (process && !process->isTerminated() && process->uid == me->uid) {
+            RunningApplication copy = describe(*process, me);
+            copy.identifier = talvornApplicationIdentifier();
+            copy.name = QStringLiteral("TALVORN");
+            copies.append(copy);
+        }
+    }
     return copies;
 }
 
@@ -151,22 +163,25 @@ std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
     return describe(*process, self());
 }
 
-std::expected<void, PlatformError> RunningApplicationsProc::activate(const RunningApplication& copy,
-                                                                     const QStringList& files) {
+std::expected<InstanceClaim, PlatformError>
+RunningApplicationsProc::claimSingleInstance(const ActivationRequest& request) {
     // The running copy has a working folder of its own: relative paths and file URLs must be resolved
     // here, where they were given.
-    QStringList absolute;
-    absolute.reserve(files.size());
-    for (const QString& file : files) {
+    ActivationRequest absolute = request;
+    for (QString& file : absolute.files) {
         const QUrl url(file);
         const QString path = url.isLocalFile() ? url.toLocalFile() : file;
-        absolute.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     }
-    return ActivationChannel::send(m_runtimeFolder, copy.pid, absolute);
+    const auto claimed = m_channel.claim(absolute);
+    if (!claimed)
+        return std::unexpected(claimed.error());
+    return *claimed == ActivationChannel::Claim::thisCopyRuns ? InstanceClaim::thisCopyRuns
+                                                              : InstanceClaim::handedToRunningCopy;
 }
 
 std::expected<void, PlatformError>
-RunningApplicationsProc::listenForActivation(std::function<void(const QStringList& files)> onActivated) {
+RunningApplicationsProc::listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) {
     return m_channel.listen(std::move(onActivated));
 }
 

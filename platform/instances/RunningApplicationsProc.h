@@ -17,7 +17,8 @@ class XcbEventDispatcher;
 // A copy of TALVORN is a live process of this user (real uid) whose executable is the same file path
 // as this process's executable, as the kernel reports it in <pid>/exe (symbolic links already resolved;
 // the " (deleted)" mark of a file replaced by an update is ignored, so a copy started before an update
-// still counts). A zombie or dead process is not running. Launch dates are the kernel's start time of
+// still counts), or the process that holds the session's single-instance lock (ActivationChannel),
+// wherever its executable lies. A zombie or dead process is not running. Launch dates are the kernel's start time of
 // the process (starttime of <pid>/stat after the boot time of /proc/stat), to a hundredth of a second.
 //
 // The identifier of another application is the desktop application id of the systemd application unit
@@ -26,9 +27,10 @@ class XcbEventDispatcher;
 // threads) are not applications.
 class RunningApplicationsProc final : public RunningApplications {
 public:
-    // `runtimeFolder`: the user's private runtime folder (Paths::runtime), where the activation socket
-    // lives. `procRoot`: the proc file system to read. `x`: the shared X connection asked for the
-    // active window and watched for changes; null where the session has none TALVORN may watch.
+    // `runtimeFolder`: the user's private runtime folder (Paths::runtime), where the single-instance
+    // lock and the activation socket live. `procRoot`: the proc file system to read. `x`: the shared X
+    // connection asked for the active window and watched for changes; null where the session has none
+    // TALVORN may watch.
     explicit RunningApplicationsProc(QString runtimeFolder, QString procRoot = QStringLiteral("/proc"),
                                      std::shared_ptr<XcbEventDispatcher> x = {});
     ~RunningApplicationsProc() override;
@@ -40,10 +42,9 @@ public:
     // nothing without a (live) X connection, an active window or its owner's process id. Main thread.
     std::optional<RunningApplication> frontmost() const override;
 
-    std::expected<void, PlatformError> activate(const RunningApplication& copy,
-                                                const QStringList& files) override;
+    std::expected<InstanceClaim, PlatformError> claimSingleInstance(const ActivationRequest& request) override;
     std::expected<void, PlatformError>
-    listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
+    listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) override;
     // Follows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST on the root window; without an X connection no
     // change is ever reported.
     void setOnApplicationsChanged(std::function<void()> handler) override;
@@ -63,7 +64,6 @@ private:
                                 const std::optional<Self>& self) const;
 
     ProcProcessTable m_table;
-    QString m_runtimeFolder;
     ActivationChannel m_channel;
     // Null without an X connection.
     std::unique_ptr<XConnection> m_x;

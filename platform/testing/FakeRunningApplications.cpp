@@ -27,19 +27,28 @@ std::optional<RunningApplication> FakeRunningApplications::frontmost() const {
     return m_frontmost;
 }
 
-std::expected<void, PlatformError> FakeRunningApplications::activate(const RunningApplication& copy,
-                                                                     const QStringList& files) {
-    m_activations.append(Activation{copy.pid, files});
-    if (m_activationError)
-        return std::unexpected(*m_activationError);
-    return {};
+std::expected<InstanceClaim, PlatformError>
+FakeRunningApplications::claimSingleInstance(const ActivationRequest& request) {
+    if (m_claimError)
+        return std::unexpected(*m_claimError);
+    if (m_runningCopy) {
+        m_handedOver.append(request);
+        return InstanceClaim::handedToRunningCopy;
+    }
+    m_claimed = true;
+    return InstanceClaim::thisCopyRuns;
 }
 
 std::expected<void, PlatformError>
-FakeRunningApplications::listenForActivation(std::function<void(const QStringList& files)> onActivated) {
+FakeRunningApplications::listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) {
     if (m_listenError)
         return std::unexpected(*m_listenError);
+    if (!m_claimed)
+        return std::unexpected(PlatformError{
+            QStringLiteral("Only the running copy of TALVORN listens for later copies, and this is not it.")});
     m_onActivated = std::move(onActivated);
+    if (const auto hook = m_onListening)
+        hook();
     return {};
 }
 
@@ -59,19 +68,19 @@ void FakeRunningApplications::setFrontmost(std::optional<RunningApplication> fro
     m_frontmost = std::move(frontmost);
 }
 
-void FakeRunningApplications::setActivationError(std::optional<PlatformError> error) {
-    m_activationError = std::move(error);
+void FakeRunningApplications::setClaimError(std::optional<PlatformError> error) {
+    m_claimError = std::move(error);
 }
 
 void FakeRunningApplications::setListenError(std::optional<PlatformError> error) {
     m_listenError = std::move(error);
 }
 
-bool FakeRunningApplications::deliverActivation(const QStringList& files) {
+bool FakeRunningApplications::deliverActivation(const QStringList& files, const QString& startupId) {
     if (!m_onActivated)
         return false;
     const auto onActivated = m_onActivated;
-    onActivated(files);
+    onActivated(ActivationRequest{files, startupId});
     return true;
 }
 

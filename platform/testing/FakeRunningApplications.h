@@ -8,25 +8,21 @@
 namespace talvorn::platform {
 
 // Scriptable running applications for tests: the current process, its copies and the other
-// applications are set by the test; activations are recorded, and deliverActivation() plays a later
-// copy handing over its files.
+// applications are set by the test. Claiming the session succeeds unless the test says another copy
+// runs (the request is then recorded as handed over) or scripts a failure; deliverActivation() plays a
+// later copy handing over its request.
 class FakeRunningApplications final : public RunningApplications {
 public:
-    struct Activation {
-        qint64 pid = 0;
-        QStringList files;
-    };
-
     FakeRunningApplications();
 
     RunningApplication current() const override;
     QList<RunningApplication> copiesOfThisApplication() const override;
     QList<RunningApplication> all() const override;
     std::optional<RunningApplication> frontmost() const override;
-    std::expected<void, PlatformError> activate(const RunningApplication& copy,
-                                                const QStringList& files) override;
+    std::expected<InstanceClaim, PlatformError> claimSingleInstance(const ActivationRequest& request) override;
+    // Fails, as the real one does, before the session was claimed.
     std::expected<void, PlatformError>
-    listenForActivation(std::function<void(const QStringList& files)> onActivated) override;
+    listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) override;
     void setOnApplicationsChanged(std::function<void()> handler) override {
         m_onApplicationsChanged = std::move(handler);
     }
@@ -62,24 +58,33 @@ public:
     // Other applications listed by all().
     void setOthers(QList<RunningApplication> others);
     void setFrontmost(std::optional<RunningApplication> frontmost);
-    // Make activate() or listenForActivation() fail with `error` until cleared with nullopt.
-    void setActivationError(std::optional<PlatformError> error);
+    // Another copy holds the session: a claim hands its request over.
+    void setRunningCopy(bool running) { m_runningCopy = running; }
+    // Make claimSingleInstance() or listenForActivation() fail with `error` until cleared with nullopt.
+    void setClaimError(std::optional<PlatformError> error);
     void setListenError(std::optional<PlatformError> error);
 
-    QList<Activation> activations() const { return m_activations; }
+    bool hasClaimed() const { return m_claimed; }
+    // The requests handed to the running copy.
+    QList<ActivationRequest> handedOver() const { return m_handedOver; }
     bool isListening() const { return static_cast<bool>(m_onActivated); }
+    // Runs when listening starts, as the moment a later copy could first reach this one.
+    void setOnListening(std::function<void()> hook) { m_onListening = std::move(hook); }
     // A later copy hands `files` over; answers false when nothing listens.
-    bool deliverActivation(const QStringList& files);
+    bool deliverActivation(const QStringList& files, const QString& startupId = {});
 
 private:
     RunningApplication m_current;
     QList<RunningApplication> m_copies;
     QList<RunningApplication> m_others;
     std::optional<RunningApplication> m_frontmost;
-    std::optional<PlatformError> m_activationError;
+    bool m_runningCopy = false;
+    bool m_claimed = false;
+    std::optional<PlatformError> m_claimError;
     std::optional<PlatformError> m_listenError;
-    QList<Activation> m_activations;
-    std::function<void(const QStringList&)> m_onActivated;
+    QList<ActivationRequest> m_handedOver;
+    std::function<void(const ActivationRequest&)> m_onActivated;
+    std::function<void()> m_onListening;
     std::function<void()> m_onApplicationsChanged;
     std::function<void(ApplicationChanges)> m_onApplicationChanges;
     mutable int m_allCalls = 0;

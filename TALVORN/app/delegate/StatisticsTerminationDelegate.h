@@ -48,6 +48,7 @@ public:
 
     // Hands one archive to the archives tool; absent until start-up installs it.
     void setOpenArchive(std::function<void(const QString& path)> handler);
+    bool opensArchives() const { return static_cast<bool>(m_openArchive); }
 
     // Keeps a status-bar surface (status item, panel host, value items) alive until the process ends.
     void keepSurface(std::unique_ptr<QObject> surface);

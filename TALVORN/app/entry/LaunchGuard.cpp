@@ -56,10 +56,12 @@ std::optional<SafeModeReason> LaunchGuard::begin(const std::shared_ptr<platform:
     const bool shiftHeld = keyboard.isShiftHeld();
     const qint64 stored = LaunchGuard{defaults}.raiseCounter();
     const std::optional<SafeModeReason> reason = decide(arguments, shiftHeld, hang, stored);
-    // Started only now, so the decision never races with the watchdog's own writes.
-    watchdog.start(defaults);
+    // An interrupted import replaces the whole domain: it completes or rolls back before the watchdog
+    // may write, so it can never overwrite a hang record. Started only now also keeps the decision
+    // clear of the watchdog's writes.
     if (!reason)
         completeInterruptedImport(*defaults, store, &ConfigurationMutation::validateChanges);
+    watchdog.start(defaults);
     return reason;
 }
 

@@ -52,8 +52,8 @@ struct LaunchGuard {
 
     // Everything a launch does before the settings store and the model exist, in this order: takes
     // the previous launch's open hang record, reads the arguments and Shift, raises the counter,
-    // decides, starts the watchdog, and only on a normal start completes an interrupted settings
-    // import from `store`. Answers the reason. Main thread.
+    // decides, only on a normal start completes (or rolls back) an interrupted settings import from
+    // `store`, and then starts the watchdog. Answers the reason. Main thread.
     static std::optional<SafeModeReason> begin(const std::shared_ptr<platform::Defaults>& defaults,
                                                const QStringList& arguments,
                                                const platform::KeyboardState& keyboard,

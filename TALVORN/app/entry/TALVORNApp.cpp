@@ -4,7 +4,6 @@
 #include "TALVORN/app/delegate/StatusItemController.h"
 #include "TALVORN/app/entry/BootClockTimer.h"
 #include "TALVORN/app/entry/LaunchGuard.h"
-#include "TALVORN/app/entry/SingleInstance.h"
 #include "TALVORN/app/entry/TerminationSignals.h"
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
 #include "TALVORN/app/entry/scenes/Scenes.h"
@@ -13,23 +12,60 @@
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
 #include "platform/Platform.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/instances/WindowActivation.h"
+#include "platform/log/Log.h"
+#include "platform/notifications/Notifications.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace talvorn {
 
-std::unique_ptr<TALVORNApp> TALVORNApp::launch(platform::Platform& platform, const QStringList& arguments,
-                                               Options options) {
+namespace {
+
+void notify(platform::Platform& platform, const QString& title, const QString& body = {}) {
+    if (!platform.notifications)
+        return;
+    if (auto posted = platform.notifications->post({title, body, {}}); !posted)
+        qWarning("%s", qUtf8Printable(posted.error().message));
+}
+
+} // namespace
+
+TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStringList& arguments,
+                                      Options options) {
     auto delegate = std::make_unique<StatisticsTerminationDelegate>(platform);
-    if (!ensureSingleInstance(*platform.runningApplications, launchFiles(arguments)))
-        return nullptr;
+    const platform::ActivationRequest request{launchFiles(arguments), options.startupId};
+    const auto claim = platform.runningApplications->claimSingleInstance(request);
+    if (!claim) {
+        // This launch's files would otherwise be lost without a word.
+        qCritical("%s", qUtf8Printable(claim.error().message));
+        notify(platform, QStringLiteral("TALVORN didn't open"), claim.error().message);
+        return {nullptr, 1};
+    }
+    if (*claim == platform::InstanceClaim::handedToRunningCopy)
+        return {nullptr, 0};
     std::unique_ptr<TALVORNApp> application(
         new TALVORNApp(platform, std::move(delegate), std::move(options)));
+    // Before the model is built, so a copy started meanwhile is queued here instead of waiting for a
+    // socket that does not exist yet.
+    application->listenForLaterCopies();
     application->start(arguments);
-    return application;
+    return {std::move(application), 0};
+}
+
+void TALVORNApp::listenForLaterCopies() {
+    if (auto listening = m_platform.runningApplications->listenForActivation(
+            [application = QPointer<TALVORNApp>(this)](const platform::ActivationRequest& request) {
+                if (application)
+                    application->activate(request);
+            });
+        !listening)
+        qWarning("%s", qUtf8Printable(listening.error().message));
 }
 
 TALVORNApp::TALVORNApp(platform::Platform& platform, std::unique_ptr<StatisticsTerminationDelegate> delegate,
@@ -78,22 +114,18 @@ void TALVORNApp::start(const QStringList& arguments) {
             [] { QCoreApplication::quit(); });
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
-    if (auto listening = m_platform.runningApplications->listenForActivation(
-            [application = QPointer<TALVORNApp>(this)](const QStringList& files) {
-                if (application)
-                    application->activate(files);
-            });
-        !listening)
-        qWarning("%s", qUtf8Printable(listening.error().message));
     m_sceneBridge->showMainWindow();
 
     // What the platform does once the event loop runs: launching has finished, then the files the
     // application was opened with are handed over.
-    QTimer::singleShot(0, m_delegate.get(), [delegate = m_delegate.get(), files = launchFiles(arguments)] {
-        delegate->applicationDidFinishLaunching();
+    QTimer::singleShot(0, this, [this, files = launchFiles(arguments)] {
+        m_delegate->applicationDidFinishLaunching();
         if (!files.isEmpty())
-            delegate->openFiles(files);
+            openFiles(files);
     });
+    m_started = true;
+    for (const platform::ActivationRequest& request : std::exchange(m_pendingActivations, {}))
+        activate(request);
 }
 
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
@@ -112,10 +144,45 @@ void TALVORNApp::runStartupSteps() {
     }
 }
 
-void TALVORNApp::activate(const QStringList& files) {
+void TALVORNApp::activate(const platform::ActivationRequest& request) {
+    if (!m_started) {
+        m_pendingActivations.push_back(request);
+        return;
+    }
     m_sceneBridge->showMainWindow();
-    if (!files.isEmpty())
-        m_delegate->openFiles(files);
+    bringMainWindowForward(request.startupId);
+    if (!request.files.isEmpty())
+        openFiles(request.files);
+}
+
+void TALVORNApp::bringMainWindowForward(const QString& startupId) {
+    QWidget* window = SceneBridge::firstVisibleMainWindow();
+    if (!window || !m_platform.windowActivation)
+        return;
+    if (auto raised = m_platform.windowActivation->bringForward(quint64(window->winId()), startupId); !raised)
+        qCWarning(platform::lcWindowActivation, "%s", qUtf8Printable(raised.error().message));
+}
+
+void TALVORNApp::openFiles(const QStringList& files) {
+    const QStringList unopened = unopenedFiles(files, m_delegate->opensArchives());
+    m_delegate->openFiles(files);
+    for (const QString& file : unopened)
+        notify(m_platform, cannotOpenMessage(file));
+}
+
+QStringList TALVORNApp::unopenedFiles(const QStringList& files, bool archivesOpen) {
+    QStringList unopened = files;
+    if (archivesOpen) {
+        const auto archive = std::find_if(unopened.cbegin(), unopened.cend(),
+                                          &StatisticsTerminationDelegate::isArchiveFile);
+        if (archive != unopened.cend())
+            unopened.erase(archive);
+    }
+    return unopened;
+}
+
+QString TALVORNApp::cannotOpenMessage(const QString& path) {
+    return QStringLiteral("TALVORN can't open “%1” yet.").arg(QFileInfo(path).fileName());
 }
 
 TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWatchdog& watchdog,
@@ -138,17 +205,6 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .fansReadable = std::nullopt,
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
-}
-
-bool TALVORNApp::ensureSingleInstance(platform::RunningApplications& applications, const QStringList& files) {
-    const std::optional<platform::RunningApplication> earlier =
-        SingleInstance::earlierCopy(applications.current(), applications.copiesOfThisApplication());
-    if (!earlier)
-        return true;
-    // The earlier copy carries on either way: a second one must not run beside it.
-    if (auto activated = applications.activate(*earlier, files); !activated)
-        qWarning("%s", qUtf8Printable(activated.error().message));
-    return false;
 }
 
 QStringList TALVORNApp::launchFiles(const QStringList& arguments) {

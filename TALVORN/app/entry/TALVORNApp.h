@@ -2,6 +2,7 @@
 
 #include "TALVORN/app/entry/ContinuousTimer.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "platform/instances/ActivationRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -28,9 +29,10 @@ struct Platform;
 // The application: its start-up, and everything start-up builds that lives until the process ends.
 //
 // launch() is the whole start-up, once, on the main thread, before the event loop runs: the
-// delegate, the single-instance check, the model through the launch guard, the named start-up steps
-// (each recorded as the hang watchdog's step), the 60-second launch-completion task, the scenes.
-// The platform must outlive the application. Main thread only.
+// delegate, the single-instance claim and, for the one copy that runs, listening for later copies,
+// the model through the launch guard, the named start-up steps (each recorded as the hang watchdog's
+// step), the 60-second launch-completion task, the scenes. The platform must outlive the
+// application. Main thread only.
 class TALVORNApp final : public QObject {
     Q_OBJECT
 
@@ -40,13 +42,21 @@ public:
         std::unique_ptr<ContinuousTimer> completionTimer;
         // The watchdog's intervals; tests shorten them.
         HangWatchdog::Timing watchdogTiming;
+        // The startup id this process was launched with (DESKTOP_STARTUP_ID), read before Qt takes
+        // it out of the environment; handed to the running copy so its window may come forward.
+        QString startupId;
     };
 
-    // Nothing when an earlier copy of TALVORN runs: it was asked to come forward with this
-    // process's files, nothing else was built, and the process should end with status 0.
+    // What a launch came to: the application that runs, or none and the status the process ends with.
+    struct Launch {
+        std::unique_ptr<TALVORNApp> application;
+        int exitStatus = 0;
+    };
+    // No application when another copy of TALVORN runs in this session: it took this process's files
+    // and startup id (status 0), or it did not answer or the session's lock could not be used safely,
+    // which was said on stderr and in a notification (status 1). Nothing else was built either way.
     // `arguments` are the process's own, the program first.
-    static std::unique_ptr<TALVORNApp> launch(platform::Platform& platform, const QStringList& arguments,
-                                              Options options = {});
+    static Launch launch(platform::Platform& platform, const QStringList& arguments, Options options = {});
     ~TALVORNApp() override;
 
     // The model of this launch and the defaults that hold the unfinished-launch counter.
@@ -59,13 +69,15 @@ public:
     static MadeModel makeModel(platform::Platform& platform, HangWatchdog& watchdog,
                                const QStringList& arguments, const ConfigurationFileStore& store);
 
-    // True when this process is the earliest copy and goes on; otherwise the earlier copy was asked
-    // to come forward and open `files`.
-    static bool ensureSingleInstance(platform::RunningApplications& applications, const QStringList& files);
-
     // The files named on the command line, as absolute paths: every argument after the program that
     // is not an option ("-…"), and everything after "--".
     static QStringList launchFiles(const QStringList& arguments);
+
+    // Of the files handed to the application, those no built tool opens: all but the first archive
+    // when the archives tool is there, else all.
+    static QStringList unopenedFiles(const QStringList& files, bool archivesOpen);
+    // The notification for a file no built tool opens yet.
+    static QString cannotOpenMessage(const QString& path);
 
     AppModel& model() const { return *m_model; }
     StatisticsTerminationDelegate& delegate() const { return *m_delegate; }
@@ -83,11 +95,16 @@ private:
 
     TALVORNApp(platform::Platform& platform, std::unique_ptr<StatisticsTerminationDelegate> delegate,
                Options options);
+    void listenForLaterCopies();
     void start(const QStringList& arguments);
     std::vector<StartupStep> startupSteps();
     void runStartupSteps();
-    // A later copy was started: the main window comes forward and the copy's files are opened.
-    void activate(const QStringList& files);
+    // A later copy was started: the main window comes forward with the copy's startup id and the
+    // copy's files are opened. A request that arrives before start-up has finished waits for it.
+    void activate(const platform::ActivationRequest& request);
+    void bringMainWindowForward(const QString& startupId);
+    // Hands the files to the tools that open them and says which ones none opens.
+    void openFiles(const QStringList& files);
 
     platform::Platform& m_platform;
     std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
@@ -97,6 +114,8 @@ private:
     std::unique_ptr<Scenes> m_scenes;
     std::unique_ptr<ContinuousTimer> m_completionTimer;
     std::unique_ptr<TerminationSignals> m_terminationSignals;
+    bool m_started = false;
+    std::vector<platform::ActivationRequest> m_pendingActivations;
 };
 
 } // namespace talvorn

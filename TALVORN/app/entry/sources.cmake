@@ -4,7 +4,6 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LaunchGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RelaunchCommand.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminationSignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TALVORNApp.cpp
 )

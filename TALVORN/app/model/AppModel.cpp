@@ -1,6 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
 
-#include "TALVORN/app/model/FanSensors.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -10,6 +9,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/sensors/HardwareSensors.h"
 
 namespace talvorn {
 
@@ -64,7 +64,9 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     const QSet<TalvornModule> enabled = modulesEnabledAtLaunch(m_settingsStore.enabledModules(), m_safeMode);
     // Read once: the templates must stay the same for the whole run.
-    const bool fansReadable = dependencies.fansReadable ? *dependencies.fansReadable : hasReadableFans();
+    const bool fansReadable = dependencies.fansReadable ? *dependencies.fansReadable
+                                                        : m_platform.hardwareSensors &&
+                                                              m_platform.hardwareSensors->hasReadableFans();
     for (const TalvornModule module : allModules())
         m_moduleStates.append(
             ModuleState::initial(module, initialState(module, fansReadable), enabled.contains(module)));

@@ -71,7 +71,7 @@ struct ModuleTemplate {
     friend bool operator==(const ModuleTemplate&, const ModuleTemplate&) = default;
 };
 
-// `fansReadable` says whether this machine exposes fans we can read (see hasReadableFans); the
+// `fansReadable` says whether this machine exposes fans we can read (see platform::HardwareSensors); the
 // caller reads it once per process, so the templates stay the same for the whole run.
 ModuleTemplate initialState(TalvornModule module, bool fansReadable);
 

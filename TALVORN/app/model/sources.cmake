@@ -4,6 +4,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleState.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FanSensors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalSettingsStore.cpp
 )

@@ -143,7 +143,7 @@ TEST_F(DelegateTest, AMoveOfferedAtLaunchOpensTheMovedCopyAtTermination) {
     environment.homeFolder = home;
     environment.runningBundle = bundle;
     environment.programPath = QStringLiteral("TALVORN");
-    environment.trashFolder = home + QStringLiteral("/.local/share/Trash");
+    environment.trash = app.platform.trash.get();
     environment.runningApplications = app.runningApplications;
 
     int asked = 0;

@@ -9,6 +9,9 @@
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace talvorn {
 namespace {
 
@@ -233,6 +236,32 @@ TEST_F(LaunchGuardBeginTest, ARolledBackImportKeepsTheRaisedCounter) {
     QVariantMap expected = talvorn::testing::baselineDomain();
     expected.insert(LaunchGuard::counterKey, qint64(1));
     EXPECT_EQ(losing->persistentDomain(), expected) << "restoring the settings must not undo the counter";
+}
+
+TEST_F(LaunchGuardBeginTest, TheWatchdogStartsOnlyOnceTheImportIsOver) {
+    // A watchdog that calls 100 ms of silence a hang. The import blocks the main thread for longer;
+    // a watchdog already running would store a hang record that the import then wipes out.
+    const HangWatchdog::Timing fast{.tick = 0.02, .lateTick = 5.0, .threshold = 0.1, .quietAfterWake = 0};
+    const auto silence = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    for (const bool rolledBack : {false, true}) {
+        SCOPED_TRACE(rolledBack ? "rolled back" : "completed");
+        talvorn::testing::prepareImport(folder);
+        auto slow = std::make_shared<talvorn::testing::SabotagedDefaults>(talvorn::testing::baselineDomain());
+        bool hangRecordedDuringImport = false;
+        slow->sabotage = [&](QVariantMap& written) {
+            silence();
+            hangRecordedDuringImport = slow->value(HangWatchdog::openKey).has_value();
+            if (rolledBack)
+                written.remove(QStringLiteral("talvorn.rename.options.v1"));
+        };
+        HangWatchdog watching(fast);
+        EXPECT_FALSE(LaunchGuard::begin(slow, {program}, keyboard, watching, store));
+        EXPECT_FALSE(slow->sabotage) << "the import ran";
+        EXPECT_FALSE(hangRecordedDuringImport);
+
+        silence();
+        EXPECT_TRUE(slow->value(HangWatchdog::openKey)) << "the watchdog runs once the import is over";
+    }
 }
 
 TEST(LaunchGuardCompletionTest, SixtySecondsAfterLaunchTheCounterGoesAndTheStepReadsRunning) {

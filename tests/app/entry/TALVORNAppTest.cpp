@@ -14,9 +14,11 @@
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/testing/FakeWindowActivation.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
 
@@ -53,20 +55,30 @@ protected:
         platform.processLauncher = std::move(launcher);
         platform.hotKeys = std::make_unique<platform::FakeHotKeys>();
         platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
-        platform.notifications = std::make_unique<platform::FakeNotifications>();
+        auto posts = std::make_unique<platform::FakeNotifications>();
+        notifications = posts.get();
+        platform.notifications = std::move(posts);
+        auto activation = std::make_unique<platform::FakeWindowActivation>();
+        windowActivation = activation.get();
+        platform.windowActivation = std::move(activation);
     }
 
-    std::unique_ptr<TALVORNApp> launch(const QStringList& extra = {}) {
+    TALVORNApp::Launch launchWith(const QStringList& extra, const QString& startupId = {}) {
         TALVORNApp::Options options;
         options.completionTimer = std::make_unique<ManualTimer>(&completion);
+        options.startupId = startupId;
         return TALVORNApp::launch(platform, QStringList{QStringLiteral("/usr/bin/TALVORN")} + extra,
                                   std::move(options));
     }
+    std::unique_ptr<TALVORNApp> launch(const QStringList& extra = {}) {
+        return launchWith(extra).application;
+    }
 
-    RunningApplication earlierCopy() const {
-        RunningApplication copy = running->current();
-        copy.pid = running->current().pid - 1;
-        return copy;
+    QStringList notificationTitles() const {
+        QStringList titles;
+        for (const platform::NotificationRequest& request : notifications->posted())
+            titles.append(request.title);
+        return titles;
     }
 
     platform::Platform platform;
@@ -74,44 +86,103 @@ protected:
     platform::FakeRunningApplications* running = nullptr;
     platform::FakeKeyboardState* keyboard = nullptr;
     platform::FakeProcessLauncher* processLauncher = nullptr;
+    platform::FakeNotifications* notifications = nullptr;
+    platform::FakeWindowActivation* windowActivation = nullptr;
     std::function<void()> completion;
 };
 
-TEST_F(TALVORNAppTest, ASecondCopyHandsItsFilesToTheFirstAndBuildsNothing) {
-    RunningApplication terminated = earlierCopy();
-    terminated.pid -= 1;
-    terminated.terminated = true;
-    running->setCopies({earlierCopy(), terminated});
-    EXPECT_FALSE(launch({QStringLiteral("--safe-mode"), QStringLiteral("notes.zip")}));
-    ASSERT_EQ(running->activations().size(), 1);
-    EXPECT_EQ(running->activations().first().pid, earlierCopy().pid);
-    EXPECT_EQ(running->activations().first().files,
-              QStringList{QDir::currentPath() + QStringLiteral("/notes.zip")});
+TEST_F(TALVORNAppTest, ASecondCopyHandsItsRequestToTheRunningOneAndBuildsNothing) {
+    running->setRunningCopy(true);
+    const TALVORNApp::Launch launched =
+        launchWith({QStringLiteral("--safe-mode"), QStringLiteral("notes.zip")}, QStringLiteral("xterm_TIME42"));
+    EXPECT_FALSE(launched.application);
+    EXPECT_EQ(launched.exitStatus, 0);
+    ASSERT_EQ(running->handedOver().size(), 1);
+    EXPECT_EQ(running->handedOver().first(),
+              (platform::ActivationRequest{{QDir::currentPath() + QStringLiteral("/notes.zip")},
+                                           QStringLiteral("xterm_TIME42")}));
     EXPECT_TRUE(defaults->persistentDomain().isEmpty()) << "no counter, no model";
     EXPECT_EQ(keyboard->queryCount(), 0);
     EXPECT_FALSE(running->isListening());
+    EXPECT_TRUE(notifications->posted().isEmpty());
 }
 
-TEST_F(TALVORNAppTest, TheSurvivorStartsCountsTheLaunchAndListensForLaterCopies) {
-    RunningApplication later = earlierCopy();
-    later.pid = running->current().pid + 1; // same launch date, higher pid
-    running->setCopies({later});
+TEST_F(TALVORNAppTest, ASecondCopyWhoseRequestGotNoAnswerSaysSoAndFails) {
+    const QString reason = QStringLiteral("The running copy of TALVORN did not answer.");
+    running->setClaimError(platform::PlatformError{reason});
+    const TALVORNApp::Launch launched = launchWith({QStringLiteral("/data/a.txt")});
+    EXPECT_FALSE(launched.application);
+    EXPECT_NE(launched.exitStatus, 0);
+    ASSERT_EQ(notifications->posted().size(), 1);
+    EXPECT_EQ(notifications->posted().first().title, QStringLiteral("TALVORN didn't open"));
+    EXPECT_EQ(notifications->posted().first().body, reason);
+    EXPECT_TRUE(defaults->persistentDomain().isEmpty()) << "no counter, no model";
+    EXPECT_FALSE(running->isListening());
+}
+
+TEST_F(TALVORNAppTest, TheFirstCopyListensBeforeItBuildsTheModelAndServesWhatArrivedMeanwhile) {
+    bool modelBuiltWhenListening = true;
+    running->setOnListening([&] {
+        modelBuiltWhenListening = defaults->value(LaunchGuard::counterKey).has_value();
+        // A later copy that reaches this one while it is still starting.
+        running->deliverActivation({QStringLiteral("/home/me/early.txt")}, QStringLiteral("early_TIME7"));
+    });
     const auto application = launch();
     ASSERT_TRUE(application);
+    EXPECT_FALSE(modelBuiltWhenListening);
     EXPECT_EQ(defaults->integer(LaunchGuard::counterKey), 1);
     EXPECT_FALSE(application->model().safeMode());
     EXPECT_EQ(application->watchdog().part(), QStringLiteral("Starting TALVORN"));
     EXPECT_TRUE(application->watchdog().isLaunching());
-    ASSERT_TRUE(running->isListening());
     ASSERT_EQ(application->scenes().mainWindows().size(), 1);
+
+    // The early request was served once the application stood.
+    ASSERT_EQ(windowActivation->requests().size(), 1);
+    EXPECT_EQ(windowActivation->requests().first().startupId, QStringLiteral("early_TIME7"));
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("TALVORN can't open “early.txt” yet.")});
+}
+
+TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndItsFilesAreOpenedOrReported) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(running->isListening());
 
     QStringList opened;
     application->delegate().setOpenArchive([&](const QString& path) { opened.append(path); });
     application->scenes().mainWindows().first()->hide();
-    EXPECT_TRUE(running->deliverActivation({QStringLiteral("/home/me/photos.zip")}));
+    EXPECT_TRUE(running->deliverActivation(
+        {QStringLiteral("/home/me/notes.txt"), QStringLiteral("/home/me/photos.zip")}, QStringLiteral("dock_TIME99")));
     EXPECT_EQ(opened, QStringList{QStringLiteral("/home/me/photos.zip")});
-    EXPECT_TRUE(application->scenes().mainWindows().constLast()->isVisible())
-        << "the main window comes forward";
+    QMainWindow* window = application->scenes().mainWindows().constLast();
+    EXPECT_TRUE(window->isVisible()) << "the main window comes forward";
+    ASSERT_EQ(windowActivation->requests().size(), 1);
+    EXPECT_EQ(windowActivation->requests().first().window, quint64(window->winId()));
+    EXPECT_EQ(windowActivation->requests().first().startupId, QStringLiteral("dock_TIME99"));
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("TALVORN can't open “notes.txt” yet.")});
+
+    // A copy started without a startup id still brings the window forward.
+    EXPECT_TRUE(running->deliverActivation({}));
+    ASSERT_EQ(windowActivation->requests().size(), 2);
+    EXPECT_TRUE(windowActivation->requests().last().startupId.isEmpty());
+    EXPECT_EQ(notifications->posted().size(), 1);
+}
+
+TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
+    const auto application = launch({QStringLiteral("/data/report.pdf"), QStringLiteral("/data/a.zip")});
+    ASSERT_TRUE(application);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notificationTitles(), (QStringList{QStringLiteral("TALVORN can't open “report.pdf” yet."),
+                                                 QStringLiteral("TALVORN can't open “a.zip” yet.")}));
+}
+
+TEST(TALVORNAppUnopenedFilesTest, AllButTheFirstArchiveWhenTheArchivesToolIsThere) {
+    const QStringList files{QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.zip"), QStringLiteral("/d/c.rar")};
+    EXPECT_EQ(TALVORNApp::unopenedFiles(files, false), files);
+    EXPECT_EQ(TALVORNApp::unopenedFiles(files, true),
+              (QStringList{QStringLiteral("/d/a.txt"), QStringLiteral("/d/c.rar")}));
+    EXPECT_EQ(TALVORNApp::unopenedFiles({QStringLiteral("/d/a.txt")}, true), QStringList{QStringLiteral("/d/a.txt")});
+    EXPECT_EQ(TALVORNApp::cannotOpenMessage(QStringLiteral("/home/me/My “Report”.pdf")),
+              QStringLiteral("TALVORN can't open “My “Report”.pdf” yet."));
 }
 
 TEST_F(TALVORNAppTest, SixtySecondsAfterLaunchTheLaunchIsFinished) {

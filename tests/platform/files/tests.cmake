@@ -1,3 +1,4 @@
 list(APPEND PLATFORM_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FileWritingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrashFreedesktopTest.cpp
 )

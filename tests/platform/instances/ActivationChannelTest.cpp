@@ -14,10 +14,13 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <linux/capability.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@
 using talvorn::platform::ActivationChannel;
 using talvorn::platform::ActivationRequest;
 using talvorn::platform::PlatformError;
+using talvorn::platform::RunningApplication;
 using talvorn::platform::RunningApplicationsProc;
 
 namespace {
@@ -85,26 +89,84 @@ QByteArray framed(const QByteArray& body) {
 }
 
 struct Received {
-    QList<QStringList> files;
+    QList<ActivationRequest> requests;
     bool onMainThread = true;
+};
+
+using Claim = ActivationChannel::Claim;
+using talvorn::platform::InstanceClaim;
+
+// Another copy of TALVORN, wherever its program lies, as the lock sees it: a forked process that holds
+// the session's lock (and records its pid) until it is released or killed. It never listens.
+class ForeignHolder final {
+public:
+    explicit ForeignHolder(const QString& runtime) {
+        QDir().mkpath(ActivationChannel::folder(runtime));
+        ::chmod(QFile::encodeName(ActivationChannel::folder(runtime)).constData(), 0700);
+        const QByteArray lock = QFile::encodeName(ActivationChannel::lockPath(runtime));
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only system calls from here on: the parent has other threads.
+            ::close(release[1]);
+            ::close(ready[0]);
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(2);
+            char pid[24];
+            const int length = std::snprintf(pid, sizeof pid, "%d\n", int(::getpid()));
+            if (::ftruncate(fd, 0) != 0 || ::write(fd, pid, size_t(length)) != length)
+                ::_exit(3);
+            ::write(ready[1], "!", 1);
+            char ignored;
+            ::read(release[0], &ignored, 1); // returns once the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char signal = 0;
+        m_holding = m_child > 0 && ::read(ready[0], &signal, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ForeignHolder() { release(); }
+
+    bool holding() const { return m_holding; }
+    pid_t pid() const { return m_child; }
+    // The copy ends; the kernel lets go of its lock.
+    void release() {
+        if (m_release >= 0)
+            ::close(std::exchange(m_release, -1));
+        if (m_child > 0)
+            ::waitpid(std::exchange(m_child, 0), nullptr, 0);
+    }
+
+private:
+    pid_t m_child = 0;
+    int m_release = -1;
+    bool m_holding = false;
 };
 
 } // namespace
 
-TEST(ActivationChannelTest, FilesOfALaterCopyArriveOnTheMainThread) {
+TEST(ActivationChannelTest, TheFirstCopyClaimsTheSessionAndLaterCopiesHandTheirRequestsToIt) {
     const QString runtime = talvorn::testing::temporaryFolder();
-    // A too-open folder of ours is made private; a file left under our pid is replaced.
-    const QString folder = ActivationChannel::socketFolder(runtime);
+    // A too-open folder of ours is made private; a socket file left by a copy that ended is replaced.
+    const QString folder = ActivationChannel::folder(runtime);
     ASSERT_TRUE(QDir().mkpath(folder));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    QFile stale(ActivationChannel::socketPath(runtime, ::getpid()));
+    QFile stale(ActivationChannel::socketPath(runtime));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
 
     Received received;
     auto first = std::make_unique<RunningApplicationsProc>(runtime);
-    ASSERT_OK(first->listenForActivation([&received](const QStringList& files) {
-        received.files.append(files);
+    ASSERT_EQ(first->claimSingleInstance({}), InstanceClaim::thisCopyRuns);
+    ASSERT_OK(first->listenForActivation([&received](const ActivationRequest& request) {
+        received.requests.append(request);
         received.onMainThread = received.onMainThread && QThread::currentThread() == qApp->thread();
     }));
     struct stat info {};
@@ -112,67 +174,144 @@ TEST(ActivationChannelTest, FilesOfALaterCopyArriveOnTheMainThread) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     RunningApplicationsProc second(runtime);
-    const auto copy = first->current();
     const auto result = whileServing([&] {
-        return second.activate(copy, {QStringLiteral("relative/Archive.zip"), QStringLiteral("/data/a b.txt"),
-                                      QStringLiteral("file:///data/c.pdf")});
+        return second.claimSingleInstance(
+            {{QStringLiteral("relative/Archive.zip"), QStringLiteral("/data/a b.txt"),
+              QStringLiteral("file:///data/c.pdf")},
+             QStringLiteral("launcher-42_TIME1234")});
     });
     ASSERT_OK(result);
+    EXPECT_EQ(*result, InstanceClaim::handedToRunningCopy);
     pump(50);
-    ASSERT_EQ(received.files.size(), 1);
-    EXPECT_EQ(received.files.front(),
-              (QStringList{QDir::currentPath() + QStringLiteral("/relative/Archive.zip"),
-                           QStringLiteral("/data/a b.txt"), QStringLiteral("/data/c.pdf")}));
+    ASSERT_EQ(received.requests.size(), 1);
+    EXPECT_EQ(received.requests.front(),
+              (ActivationRequest{{QDir::currentPath() + QStringLiteral("/relative/Archive.zip"),
+                                  QStringLiteral("/data/a b.txt"), QStringLiteral("/data/c.pdf")},
+                                 QStringLiteral("launcher-42_TIME1234")}));
     EXPECT_TRUE(received.onMainThread);
 
-    // An activation without files still brings the copy forward.
-    ASSERT_OK(whileServing([&] { return second.activate(copy, {}); }));
+    // A launch without files still brings the copy forward.
+    RunningApplicationsProc third(runtime);
+    ASSERT_EQ(whileServing([&] { return third.claimSingleInstance({}); }), InstanceClaim::handedToRunningCopy);
     pump(50);
-    ASSERT_EQ(received.files.size(), 2);
-    EXPECT_TRUE(received.files.back().isEmpty());
+    ASSERT_EQ(received.requests.size(), 2);
+    EXPECT_EQ(received.requests.back(), ActivationRequest{});
 
+    // Once the first copy ends, the next one to claim runs.
     first.reset();
-    EXPECT_FALSE(QFileInfo::exists(ActivationChannel::socketPath(runtime, ::getpid())));
+    EXPECT_FALSE(QFileInfo::exists(ActivationChannel::socketPath(runtime)));
+    RunningApplicationsProc fourth(runtime);
+    EXPECT_EQ(fourth.claimSingleInstance({}), InstanceClaim::thisCopyRuns);
 }
 
-TEST(ActivationChannelTest, ALaterCopyWaitsForAFirstCopyThatIsStillStarting) {
+TEST(ActivationChannelTest, ALaterCopyWaitsForARunningCopyThatIsStillStarting) {
     const QString runtime = talvorn::testing::temporaryFolder();
-    RunningApplicationsProc first(runtime);
-    RunningApplicationsProc second(runtime);
+    ActivationChannel first(runtime);
+    ActivationChannel second(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
     QStringList received;
     auto pending = std::async(std::launch::async, [&] {
-        return second.activate(first.current(), {QStringLiteral("/data/late.txt")});
+        return second.claim(ActivationRequest{{QStringLiteral("/data/late.txt")}, {}});
     });
     pump(400);
-    ASSERT_OK(first.listenForActivation([&received](const QStringList& files) { received = files; }));
+    ASSERT_OK(first.listen([&received](const ActivationRequest& request) { received = request.files; }));
     QElapsedTimer timer;
     timer.start();
-    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-           timer.elapsed() < 8000)
+    while (pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && timer.elapsed() < 8000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_OK(pending.get());
+    const auto claimed = pending.get();
+    ASSERT_OK(claimed);
+    EXPECT_EQ(*claimed, Claim::handedToRunningCopy);
     pump(50);
     EXPECT_EQ(received, QStringList{QStringLiteral("/data/late.txt")});
 }
 
-TEST(ActivationChannelTest, NoCopyListeningIsAnErrorAfterTheRetries) {
+TEST(ActivationChannelTest, ARunningCopyThatNeverAnswersIsReportedOnceTheWaitIsOver) {
     const QString runtime = talvorn::testing::temporaryFolder();
-    RunningApplicationsProc second(runtime);
-    auto copy = second.current();
+    ForeignHolder holder(runtime);
+    ASSERT_TRUE(holder.holding());
+    ActivationChannel later(runtime, std::chrono::milliseconds(600));
     QElapsedTimer timer;
     timer.start();
-    const auto result = second.activate(copy, {});
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().message.contains(QStringLiteral("did not answer")));
-    EXPECT_GE(timer.elapsed(), 1500);
+    const auto claimed = later.claim(ActivationRequest{{QStringLiteral("/data/a.txt")}, {}});
+    ASSERT_FALSE(claimed.has_value());
+    EXPECT_EQ(claimed.error().message,
+              QStringLiteral("The running copy of TALVORN did not answer, so it could not open your files or "
+                             "come forward. Try again in a moment; if it still doesn't answer, quit it and "
+                             "start TALVORN again."));
+    EXPECT_GE(timer.elapsed(), 600);
+    EXPECT_FALSE(later.holdsClaim());
+    EXPECT_EQ(later.otherHolder(), std::optional<qint64>(holder.pid()));
+}
+
+TEST(ActivationChannelTest, WhenTheRunningCopyEndsWhileALaterOneWaitsTheLaterOneRuns) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ForeignHolder holder(runtime);
+    ASSERT_TRUE(holder.holding());
+    ActivationChannel later(runtime, std::chrono::milliseconds(8000));
+    auto pending = std::async(std::launch::async, [&] { return later.claim({}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "it waits while the running copy holds the lock";
+    holder.release();
+    QElapsedTimer timer;
+    timer.start();
+    const auto claimed = pending.get();
+    ASSERT_OK(claimed);
+    EXPECT_EQ(*claimed, Claim::thisCopyRuns);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(later.holdsClaim());
+    // The lock now names this process, not the copy that ended.
+    EXPECT_EQ(ActivationChannel(runtime).otherHolder(), std::optional<qint64>(::getpid()));
+}
+
+TEST(ActivationChannelTest, AFolderOthersCouldTamperWithIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& runtime)> prepare;
+    };
+    const QList<Case> cases = {
+        {"the folder is a link",
+         [](const QString& runtime) {
+             QDir().mkpath(runtime + QStringLiteral("/elsewhere"));
+             QFile::link(runtime + QStringLiteral("/elsewhere"), ActivationChannel::folder(runtime));
+         }},
+        {"the lock is a link",
+         [](const QString& runtime) {
+             QDir().mkpath(ActivationChannel::folder(runtime));
+             QFile::link(runtime + QStringLiteral("/target"), ActivationChannel::lockPath(runtime));
+         }},
+        {"the runtime folder is open to everyone",
+         [](const QString& runtime) { ::chmod(QFile::encodeName(runtime).constData(), 0777); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString runtime = talvorn::testing::temporaryFolder() + QStringLiteral("/") + QLatin1String(each.name);
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        each.prepare(runtime);
+        ActivationChannel channel(runtime);
+        const auto claimed = channel.claim({});
+        ASSERT_FALSE(claimed.has_value());
+        EXPECT_TRUE(claimed.error().message.contains(QStringLiteral("TALVORN")));
+        EXPECT_FALSE(channel.holdsClaim());
+        EXPECT_FALSE(channel.listen([](const ActivationRequest&) {}).has_value());
+    }
+    ActivationChannel nowhere(QStringLiteral("relative/runtime"));
+    const auto claimed = nowhere.claim({});
+    ASSERT_FALSE(claimed.has_value());
+    EXPECT_EQ(claimed.error().message,
+              QStringLiteral("TALVORN has no private runtime folder to make sure it runs only once; set "
+                             "XDG_RUNTIME_DIR."));
 }
 
 TEST(ActivationChannelTest, MalformedOrOversizeRequestsAreRefused) {
     const QString runtime = talvorn::testing::temporaryFolder();
-    RunningApplicationsProc first(runtime);
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
     int calls = 0;
-    ASSERT_OK(first.listenForActivation([&calls](const QStringList&) { ++calls; }));
-    const QString path = ActivationChannel::socketPath(runtime, ::getpid());
+    ASSERT_OK(first.listen([&calls](const ActivationRequest&) { ++calls; }));
+    const QString path = ActivationChannel::socketPath(runtime);
 
     QStringList tooMany;
     for (int i = 0; i <= ActivationRequest::maxFiles; ++i)
@@ -187,6 +326,8 @@ TEST(ActivationChannelTest, MalformedOrOversizeRequestsAreRefused) {
         {"a relative path", framed(R"({"files":["/data/ok.txt","notes/secret.txt"]})")},
         {"a path that is no string", framed(R"({"files":[42]})")},
         {"no list of files", framed(R"({"file":"/data/a"})")},
+        {"a startup id that is no string", framed(R"({"files":[],"startupId":7})")},
+        {"a startup id with a control character", framed(R"({"files":[],"startupId":"id\nremove: ID=x"})")},
         {"not JSON", framed("files=/data/a")},
         {"an empty body", framed("")},
     };
@@ -198,8 +339,8 @@ TEST(ActivationChannelTest, MalformedOrOversizeRequestsAreRefused) {
     EXPECT_EQ(calls, 0);
 
     // A well-formed request on the same listener is still served.
-    const auto reply =
-        whileServing([&] { return exchangeRaw(path, framed(R"({"files":["/data/ok.txt"]})")); });
+    const auto reply = whileServing(
+        [&] { return exchangeRaw(path, framed(R"({"files":["/data/ok.txt"],"startupId":"x_TIME5"})")); });
     EXPECT_EQ(reply, std::optional<char>('A'));
     pump(50);
     EXPECT_EQ(calls, 1);
@@ -210,9 +351,11 @@ TEST(ActivationChannelTest, TheSenderRefusesWhatTheListenerWouldRefuse) {
     QStringList tooMany;
     for (int i = 0; i <= ActivationRequest::maxFiles; ++i)
         tooMany << QStringLiteral("/data/%1").arg(i);
-    const auto result = ActivationChannel::send(runtime, ::getpid(), tooMany);
+    ActivationChannel channel(runtime);
+    const auto result = channel.claim(ActivationRequest{tooMany, {}});
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().message.contains(QStringLiteral("at most 1024 files")));
+    EXPECT_FALSE(channel.holdsClaim());
 }
 
 // The listener serves only its own user. Another user's process can reach the socket only with the
@@ -221,11 +364,12 @@ TEST(ActivationChannelTest, APeerOfAnotherUserIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "Playing a peer of another user needs root.";
     const QString runtime = talvorn::testing::temporaryFolder();
-    RunningApplicationsProc first(runtime);
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
     int calls = 0;
-    ASSERT_OK(first.listenForActivation([&calls](const QStringList&) { ++calls; }));
-    const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime, ::getpid()));
-    const QByteArray request = ActivationRequest{{QStringLiteral("/data/a.txt")}}.encode();
+    ASSERT_OK(first.listen([&calls](const ActivationRequest&) { ++calls; }));
+    const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
+    const QByteArray request = ActivationRequest{{QStringLiteral("/data/a.txt")}, {}}.encode();
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -1,14 +1,19 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
+#include "platform/instances/ActivationChannel.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/file.h>
 #include <map>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+using talvorn::platform::ActivationChannel;
 using talvorn::platform::RunningApplication;
 using talvorn::platform::RunningApplicationsProc;
 
@@ -59,10 +64,30 @@ TEST(RunningApplicationsProcTest, ListsLiveCopiesOfThisProgramWithTheirLaunchDat
         EXPECT_EQ(copy.executable, QStringLiteral("/opt/TALVORN/bin/TALVORN")) << pid;
         EXPECT_FALSE(copy.terminated) << pid;
     }
-    // What the single-instance order sees: earlier, equal (pid decides), later.
+    // Launch dates in order: earlier, equal, later.
     EXPECT_LT(*copies.at(1500).launchDate, *current.launchDate);
     EXPECT_EQ(*copies.at(1800).launchDate, *current.launchDate);
     EXPECT_GT(*copies.at(2500).launchDate, *current.launchDate);
+}
+
+// The copy that holds the session's lock counts wherever its program lies (2800 runs a TALVORN from
+// another folder); a lock nobody holds names nobody, whatever pid its file still records.
+TEST(RunningApplicationsProcTest, TheSessionsRunningCopyCountsWhereverItsProgramLies) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(ActivationChannel::folder(runtime)));
+    QFile lock(ActivationChannel::lockPath(runtime));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    lock.write("2800\n");
+    lock.flush();
+    const RunningApplicationsProc applications(runtime, fixture("proc-copies"));
+    EXPECT_FALSE(byPid(applications.copiesOfThisApplication()).contains(2800));
+
+    ASSERT_EQ(::flock(int(lock.handle()), LOCK_EX | LOCK_NB), 0);
+    const auto copies = byPid(applications.copiesOfThisApplication());
+    ASSERT_TRUE(copies.contains(2800));
+    EXPECT_EQ(copies.at(2800).identifier, QStringLiteral("app.talvorn.mac"));
+    EXPECT_EQ(copies.at(2800).executable, QStringLiteral("/home/user/other/TALVORN"));
+    EXPECT_EQ(copies.size(), 5u);
 }
 
 TEST(RunningApplicationsProcTest, AllNamesThisUsersApplicationsByAppScopeElseExecutable) {

@@ -3,6 +3,7 @@
 #include "TALVORN/app/entry/scenes/BundleVerifier.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/files/Trash.h"
 #include "platform/instances/RunningApplications.h"
 
 #include <QCoreApplication>
@@ -134,9 +135,7 @@ AppMover::Environment AppMover::forRunningProcess(const platform::Platform& plat
     if (!platform.paths.temporary.isEmpty())
         environment.temporaryFolders.append(platform.paths.temporary);
     environment.mountInfo = QStringLiteral("/proc/self/mountinfo");
-    // applicationSupport is <data home>/TALVORN.
-    environment.trashFolder =
-        FreedesktopTrash::homeTrashFolder(QFileInfo(platform.paths.applicationSupport).absolutePath());
+    environment.trash = platform.trash.get();
     environment.runningApplications = platform.runningApplications.get();
     return environment;
 }
@@ -251,11 +250,11 @@ std::expected<QString, AppMover::Error> AppMover::install() const {
     if (isWithin(resolved(target), resolvedSource) || isWithin(resolvedSource, resolved(target)))
         return fail(Failure::copyFailed);
 
-    const FreedesktopTrash trash(m_environment.trashFolder, m_environment.clock);
+    platform::Trash* const trash = m_environment.trash;
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
         if (hasOtherCopyRunningFrom(resolved(target)))
             return fail(Failure::otherCopyRunning);
-        if (!trash.moveToTrash(target))
+        if (!trash || !trash->moveToTrash(target))
             return fail(Failure::copyFailed);
     }
 
@@ -283,8 +282,8 @@ std::expected<QString, AppMover::Error> AppMover::install() const {
     }
 
     const QString sourceParent = QFileInfo(resolvedSource).absolutePath();
-    if (resolvedSource != resolved(target) && QFileInfo(sourceParent).isWritable())
-        (void)trash.moveToTrash(source);
+    if (trash && resolvedSource != resolved(target) && QFileInfo(sourceParent).isWritable())
+        (void)trash->moveToTrash(source);
     return target;
 }
 

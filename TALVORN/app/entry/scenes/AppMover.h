@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TALVORN/app/entry/scenes/FreedesktopTrash.h"
-
 #include <QString>
 #include <QStringList>
 #include <expected>
@@ -11,6 +9,7 @@
 namespace talvorn::platform {
 class Defaults;
 class RunningApplications;
+class Trash;
 struct Platform;
 } // namespace talvorn::platform
 
@@ -64,8 +63,9 @@ public:
         QStringList temporaryFolders;
         // The mount table of this process (/proc/self/mountinfo), for read-only and noexec mounts.
         QString mountInfo;
-        QString trashFolder;
-        FreedesktopTrash::Clock clock = &QDateTime::currentDateTime;
+        // Where old copies go; without one, an older copy in Applications stops the move and the moved
+        // source stays where it was. Must outlive the mover.
+        platform::Trash* trash = nullptr;
         // Must outlive the mover.
         platform::RunningApplications* runningApplications = nullptr;
         CopyTree copyTree = &AppMover::copyFolder;

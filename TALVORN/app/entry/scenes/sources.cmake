@@ -6,7 +6,6 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationMenuCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BundleVerifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfirmRestart.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FreedesktopTrash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RoundedPanelBody.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeModeBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneBridge.cpp

@@ -2,7 +2,7 @@
 
 #include "TALVORN/app/entry/scenes/AppMoverAlerts.h"
 #include "TALVORN/app/entry/scenes/BundleVerifier.h"
-#include "TALVORN/app/entry/scenes/FreedesktopTrash.h"
+#include "platform/files/TrashFreedesktop.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeRunningApplications.h"
 #include "tests/app/entry/scenes/ModalAlerts.h"
@@ -62,6 +62,8 @@ protected:
         root = QFileInfo(talvorn::testing::temporaryFolder()).canonicalFilePath();
         home = root + QStringLiteral("/home");
         QDir().mkpath(home);
+        trash.emplace(home + QStringLiteral("/.local/share"),
+                      [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
         makeBundle(home + QStringLiteral("/Downloads/TALVORN"), "new");
         QDir().mkpath(root + QStringLiteral("/tmp"));
     }
@@ -83,10 +85,7 @@ protected:
         environment.processID = 1000;
         environment.temporaryFolders = {root + QStringLiteral("/tmp")};
         environment.mountInfo = mountInfo;
-        environment.trashFolder = home + QStringLiteral("/.local/share/Trash");
-        environment.clock = [] {
-            return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
-        };
+        environment.trash = &*trash;
         environment.runningApplications = &running;
         return environment;
     }
@@ -105,6 +104,7 @@ protected:
     QString home;
     QString mountInfo;
     platform::FakeRunningApplications running;
+    std::optional<platform::TrashFreedesktop> trash;
     platform::FakeDefaults defaults;
     std::shared_ptr<FakePrompter::Log> log = std::make_shared<FakePrompter::Log>();
     QStringList relaunched;
@@ -370,38 +370,6 @@ TEST(BundleVerifierTest, FindsEveryKindOfDifference) {
         QFile::remove(c + QStringLiteral("/link"));
         QFile::link(QStringLiteral("bin/tool"), c + QStringLiteral("/link"));
     }));
-}
-
-TEST(FreedesktopTrashTest, CreatesItsFoldersPrivatelyAndNeverReusesAName) {
-    const QString root = talvorn::testing::temporaryFolder();
-    const QString trashFolder = root + QStringLiteral("/data/Trash");
-    const FreedesktopTrash trash(trashFolder, [] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
-    writeFile(root + QStringLiteral("/one/report 100%.txt"), "first");
-    writeFile(root + QStringLiteral("/two/report 100%.txt"), "second");
-
-    const auto first = trash.moveToTrash(root + QStringLiteral("/one/report 100%.txt"));
-    const auto second = trash.moveToTrash(root + QStringLiteral("/two/report 100%.txt"));
-    ASSERT_OK(first);
-    ASSERT_OK(second);
-    EXPECT_EQ(*first, trashFolder + QStringLiteral("/files/report 100%.txt"));
-    EXPECT_EQ(*second, trashFolder + QStringLiteral("/files/report 100%.txt 2"));
-    EXPECT_EQ(readFile(*second), QByteArray("second"));
-    EXPECT_EQ(readFile(trashFolder + QStringLiteral("/info/report 100%.txt 2.trashinfo")),
-              "[Trash Info]\nPath=" + QUrl::toPercentEncoding(root, "/") +
-                  "/two/report%20100%25.txt\nDeletionDate=2024-01-02T03:04:05\n");
-    for (const QString& folder :
-         {root + QStringLiteral("/data"), trashFolder, trashFolder + QStringLiteral("/files"),
-          trashFolder + QStringLiteral("/info")}) {
-        struct stat status {};
-        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder.toStdString();
-    }
-
-    const auto absent = trash.moveToTrash(root + QStringLiteral("/nothing-here"));
-    ASSERT_FALSE(absent);
-    EXPECT_TRUE(absent.error().message.startsWith(
-        QStringLiteral("TALVORN couldn't move “nothing-here” to the Trash")));
-    EXPECT_EQ(QDir(trashFolder + QStringLiteral("/info")).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace

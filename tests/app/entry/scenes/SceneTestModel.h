@@ -11,6 +11,7 @@
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
 
 #include <memory>
@@ -35,6 +36,7 @@ struct SceneTestModel {
         platform.hotKeys = std::make_unique<platform::FakeHotKeys>();
         platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
         platform.notifications = std::make_unique<platform::FakeNotifications>();
+        platform.trash = std::make_unique<platform::FakeTrash>();
         model = std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(platform.defaults),
             .platform = platform,

@@ -1,11 +1,11 @@
-#include "TALVORN/app/model/FanSensors.h"
+#include "platform/sensors/HardwareSensorsLinux.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace talvorn {
+namespace talvorn::platform {
 namespace {
 
 // Lays out a sysfs-like tree: devices/<name>/<files>, linked from sys/class/hwmon/<link>.
@@ -21,17 +21,18 @@ void addMonitor(const QString& root, const QString& link, const QStringList& fil
     ASSERT_TRUE(QFile::link(device, root + QStringLiteral("/sys/class/hwmon/") + link));
 }
 
-TEST(FanSensorsTest, FindsFanInputsBehindHwmonLinks) {
-    const QString root = testing::temporaryFolder();
+TEST(HardwareSensorsLinuxTest, FindsFanInputsBehindHwmonLinks) {
+    const QString root = talvorn::testing::temporaryFolder();
+    const HardwareSensorsLinux sensors(root);
     addMonitor(root, QStringLiteral("hwmon0"), {QStringLiteral("temp1_input"), QStringLiteral("name")});
-    EXPECT_FALSE(hasReadableFans(root));
+    EXPECT_FALSE(sensors.hasReadableFans());
     addMonitor(root, QStringLiteral("hwmon1"), {QStringLiteral("fan1_label"), QStringLiteral("fan2_input")});
-    EXPECT_TRUE(hasReadableFans(root));
+    EXPECT_TRUE(sensors.hasReadableFans());
 }
 
-TEST(FanSensorsTest, NoHwmonFolderMeansNoFans) {
-    EXPECT_FALSE(hasReadableFans(testing::temporaryFolder()));
+TEST(HardwareSensorsLinuxTest, NoHwmonFolderMeansNoFans) {
+    EXPECT_FALSE(HardwareSensorsLinux(talvorn::testing::temporaryFolder()).hasReadableFans());
 }
 
 } // namespace
-} // namespace talvorn
+} // namespace talvorn::platform

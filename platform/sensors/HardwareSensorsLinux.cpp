@@ -1,13 +1,15 @@
-#include "TALVORN/app/model/FanSensors.h"
+#include "platform/sensors/HardwareSensorsLinux.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace talvorn {
+namespace talvorn::platform {
 
-bool hasReadableFans(const QString& rootFolder) {
-    const QDir hwmon(QDir(rootFolder).filePath(QStringLiteral("sys/class/hwmon")));
-    // Each hwmonN entry is a symbolic link to the device's folder.
+HardwareSensorsLinux::HardwareSensorsLinux(QString root)
+    : m_root(std::move(root)) {}
+
+bool HardwareSensorsLinux::hasReadableFans() const {
+    const QDir hwmon(QDir(m_root).filePath(QStringLiteral("sys/class/hwmon")));
     const QStringList monitors =
         hwmon.entryList({QStringLiteral("hwmon*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& monitor : monitors) {
@@ -21,4 +23,4 @@ bool hasReadableFans(const QString& rootFolder) {
     return false;
 }
 
-} // namespace talvorn
+} // namespace talvorn::platform

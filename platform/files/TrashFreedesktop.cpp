@@ -1,0 +1,192 @@
+#include "platform/files/TrashFreedesktop.h"
+
+#include "platform/files/FileWriting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+// Enough to step past any realistic run of earlier items with the same name.
+constexpr int maximumNameAttempts = 10000;
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+PlatformError failure(const QString& path, const QString& reason) {
+    return PlatformError{QStringLiteral("TALVORN couldn't move “%1” to the Trash (%2).")
+                             .arg(QFileInfo(path).fileName(), reason)};
+}
+
+bool makeFolder(const QString& path) {
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Creates the missing folders of `path` from the top down, each readable by the user alone, as the
+// base-directory rules ask of a data home made on demand.
+bool makePrivatePath(const QString& path) {
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(path); !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).path()) {
+        missing.prepend(folder);
+        if (folder == QFileInfo(folder).path())
+            break;
+    }
+    for (const QString& folder : missing) {
+        if (!makeFolder(folder))
+            return false;
+    }
+    return true;
+}
+
+// On a volume other users can write to, a Trash folder of ours must be a real folder (not a link
+// someone planted), owned by us and closed to everyone else.
+bool makeOwnFolder(const QString& path) {
+    if (!makeFolder(path))
+        return false;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+bool makeOwnTrash(const QString& trash) {
+    return makeOwnFolder(trash) && makeOwnFolder(trash + QStringLiteral("/files")) &&
+           makeOwnFolder(trash + QStringLiteral("/info"));
+}
+
+// The volume's Trash for this user, created on first use; nothing when the volume offers none we may
+// use.
+std::optional<QString> volumeTrash(const QString& top) {
+    const QString uid = QString::number(::getuid());
+    const QString shared = QDir(top).filePath(QStringLiteral(".Trash"));
+    struct stat info {};
+    // The shared folder counts only as a real folder with the sticky bit, so nobody can take away or
+    // replace the folder of another user inside it.
+    if (::lstat(QFile::encodeName(shared).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        (info.st_mode & S_ISVTX) != 0) {
+        const QString own = QDir(shared).filePath(uid);
+        if (makeOwnTrash(own))
+            return own;
+    }
+    const QString own = QDir(top).filePath(QStringLiteral(".Trash-") + uid);
+    if (makeOwnTrash(own))
+        return own;
+    return std::nullopt;
+}
+
+} // namespace
+
+TrashFreedesktop::TrashFreedesktop(QString dataHome, Clock now, VolumeTop volumeTop)
+    : m_homeTrash(homeTrashFolder(dataHome))
+    , m_now(std::move(now))
+    , m_volumeTop(volumeTop ? std::move(volumeTop) : VolumeTop(&TrashFreedesktop::deviceTop)) {}
+
+QString TrashFreedesktop::homeTrashFolder(const QString& dataHome) {
+    return QDir(dataHome).filePath(QStringLiteral("Trash"));
+}
+
+QString TrashFreedesktop::deviceTop(const QString& path) {
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return folder;
+    const dev_t device = info.st_dev;
+    for (;;) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return folder;
+        struct stat above {};
+        if (::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != device)
+            return folder;
+        folder = parent;
+    }
+}
+
+std::expected<QString, PlatformError> TrashFreedesktop::moveToTrash(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray nativeSource = QFile::encodeName(absolute);
+    struct stat source {};
+    if (::lstat(nativeSource.constData(), &source) != 0)
+        return std::unexpected(failure(absolute, systemReason(errno)));
+
+    // The home Trash's folders first: whether the item belongs there is judged on the real folders.
+    const QString homeFiles = QDir(m_homeTrash).filePath(QStringLiteral("files"));
+    const QString homeInfo = QDir(m_homeTrash).filePath(QStringLiteral("info"));
+    if (!makePrivatePath(m_homeTrash) || !makeFolder(homeFiles) || !makeFolder(homeInfo))
+        return std::unexpected(failure(absolute, systemReason(errno)));
+
+    // The item's folder, not the item: a folder that is itself a mount point still moves within its
+    // parent's volume.
+    const QString top = m_volumeTop(QFileInfo(absolute).path());
+    QString trash = m_homeTrash;
+    QString recordedPath = absolute;
+    if (top != m_volumeTop(homeFiles)) {
+        const auto onVolume = volumeTrash(top);
+        if (!onVolume)
+            return std::unexpected(
+                failure(absolute, QStringLiteral("its volume has no Trash that TALVORN may use")));
+        trash = *onVolume;
+        recordedPath = QDir(top).relativeFilePath(absolute);
+    }
+    const QString files = QDir(trash).filePath(QStringLiteral("files"));
+    const QString info = QDir(trash).filePath(QStringLiteral("info"));
+
+    const QString baseName = QFileInfo(absolute).fileName();
+    const QByteArray record = QByteArrayLiteral("[Trash Info]\nPath=") +
+                              QUrl::toPercentEncoding(recordedPath, "/") + QByteArrayLiteral("\nDeletionDate=") +
+                              m_now().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toUtf8() +
+                              QByteArrayLiteral("\n");
+
+    for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt) {
+        const QString name = attempt == 1 ? baseName : QStringLiteral("%1 %2").arg(baseName).arg(attempt);
+        const QByteArray infoPath =
+            QFile::encodeName(QDir(info).filePath(name + QStringLiteral(".trashinfo")));
+        const QByteArray target = QFile::encodeName(QDir(files).filePath(name));
+
+        // The record reserves the name: it is created exclusively, before the item moves.
+        const int descriptor =
+            ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::unexpected(failure(absolute, systemReason(errno)));
+        }
+        const bool written = FileWriting::writeAll(descriptor, record) && ::fsync(descriptor) == 0;
+        const int writeError = errno;
+        ::close(descriptor);
+        if (!written) {
+            ::unlink(infoPath.constData());
+            return std::unexpected(failure(absolute, systemReason(writeError)));
+        }
+
+        if (::renameat2(AT_FDCWD, nativeSource.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+            0)
+            return QFile::decodeName(target);
+        const int renameError = errno;
+        ::unlink(infoPath.constData());
+        if (renameError == EXDEV)
+            return std::unexpected(failure(absolute, QStringLiteral("it is on another volume than the Trash")));
+        if (renameError != EEXIST)
+            return std::unexpected(failure(absolute, systemReason(renameError)));
+    }
+    return std::unexpected(failure(absolute, QStringLiteral("the Trash holds too many items of that name")));
+}
+
+} // namespace talvorn::platform

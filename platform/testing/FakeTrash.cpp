@@ -1,0 +1,14 @@
+#include "platform/testing/FakeTrash.h"
+
+#include <QFileInfo>
+
+namespace talvorn::platform {
+
+std::expected<QString, PlatformError> FakeTrash::moveToTrash(const QString& path) {
+    if (m_failure)
+        return std::unexpected(*m_failure);
+    m_trashed.append(path);
+    return QStringLiteral("/Trash/files/") + QFileInfo(path).fileName();
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/files/Trash.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace talvorn::platform {
+
+// A Trash for tests that moves nothing: it records every path it was asked to take and answers where
+// the item would lie ("/Trash/files/<name>"), or the scripted failure (which is not recorded).
+class FakeTrash final : public Trash {
+public:
+    std::expected<QString, PlatformError> moveToTrash(const QString& path) override;
+
+    // Nothing lets moves succeed again.
+    void failWith(std::optional<PlatformError> error) { m_failure = std::move(error); }
+    const QStringList& trashed() const { return m_trashed; }
+
+private:
+    QStringList m_trashed;
+    std::optional<PlatformError> m_failure;
+};
+
+} // namespace talvorn::platform
