@@ -59,8 +59,19 @@ Platform Platform::probe(const Paths& paths)
         if (auto x = XcbEventDispatcher::open())
             platform.x11 = std::move(*x);
     }
-    platform.runningApplications =
-        std::make_unique<RunningApplicationsProc>(paths.runtime, QStringLiteral("/proc"), platform.x11);
+
+    std::shared_ptr<const WindowPropertyReader> windows;
+    if (platform.x11) {
+        // The reader makes requests on the shared connection, so it keeps the connection alive.
+        windows = std::shared_ptr<const WindowPropertyReader>(
+            new WindowPropertyReaderXcb(platform.x11->get()),
+            [x = platform.x11](const WindowPropertyReader* reader) { delete reader; });
+    }
+    platform.applicationIdentity = std::make_unique<ApplicationIdentityLinux>(
+        std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
+        ProcApplicationReader(), std::move(windows));
+    platform.runningApplications = std::make_unique<RunningApplicationsProc>(
+        paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());
 
     if (platform.x11) {
         platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
@@ -87,13 +98,6 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
-
-    std::shared_ptr<const WindowPropertyReader> windows;
-    if (platform.x11)
-        windows = std::make_shared<WindowPropertyReaderXcb>(platform.x11->get());
-    platform.applicationIdentity = std::make_unique<ApplicationIdentityLinux>(
-        std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
-        ProcApplicationReader(), std::move(windows));
     return platform;
 }
 

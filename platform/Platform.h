@@ -32,6 +32,8 @@ struct Platform {
     Paths paths;
     // Shared: the hang watchdog's thread writes to it too.
     std::shared_ptr<Defaults> defaults;
+    // Before runningApplications, which names applications through it.
+    std::unique_ptr<ApplicationIdentity> applicationIdentity;
     std::unique_ptr<RunningApplications> runningApplications;
     std::unique_ptr<KeyboardState> keyboardState;
     std::unique_ptr<ProcessLauncher> processLauncher;
@@ -45,8 +47,6 @@ struct Platform {
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;
-    // After x11: its window reader makes requests on that connection, so it must go first.
-    std::unique_ptr<ApplicationIdentity> applicationIdentity;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

@@ -1,5 +1,7 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
+#include "platform/apps/ApplicationIdentity.h"
+
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
@@ -45,9 +47,11 @@ struct RunningApplicationsProc::XConnection {
 };
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
-                                                 std::shared_ptr<XcbEventDispatcher> x)
+                                                 std::shared_ptr<XcbEventDispatcher> x,
+                                                 const ApplicationIdentity* identity)
     : m_table(std::move(procRoot))
     , m_channel(std::move(runtimeFolder))
+    , m_identity(identity)
     , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {}
 
 RunningApplicationsProc::~RunningApplicationsProc() = default;
@@ -76,6 +80,13 @@ RunningApplication RunningApplicationsProc::describe(const ProcProcessTable::Pro
         return application;
     }
     const QString executableName = baseName(process.executable);
+    if (m_identity) {
+        if (const std::optional<QString> id = m_identity->identifyProcess(process.pid)) {
+            application.identifier = *id;
+            application.name = m_identity->applicationName(*id).value_or(executableName);
+            return application;
+        }
+    }
     application.identifier =
         ProcProcessTable::applicationIdFromCgroup(process.cgroup).value_or(executableName);
     application.name = executableName.isEmpty() ? process.command : executableName;

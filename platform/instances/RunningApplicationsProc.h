@@ -10,6 +10,8 @@
 
 namespace talvorn::platform {
 
+class ApplicationIdentity;
+
 class XcbEventDispatcher;
 
 // The running applications as /proc shows them.
@@ -31,8 +33,11 @@ public:
     // lock and the activation socket live. `procRoot`: the proc file system to read. `x`: the shared X
     // connection asked for the active window and watched for changes; null where the session has none
     // TALVORN may watch.
+    // `identity`, when given, names the other applications (by desktop-file id and the name its
+    // entry shows); it must outlive this object.
     explicit RunningApplicationsProc(QString runtimeFolder, QString procRoot = QStringLiteral("/proc"),
-                                     std::shared_ptr<XcbEventDispatcher> x = {});
+                                     std::shared_ptr<XcbEventDispatcher> x = {},
+                                     const ApplicationIdentity* identity = nullptr);
     ~RunningApplicationsProc() override;
 
     RunningApplication current() const override;
@@ -65,6 +70,7 @@ private:
 
     ProcProcessTable m_table;
     ActivationChannel m_channel;
+    const ApplicationIdentity* m_identity = nullptr;
     // Null without an X connection.
     std::unique_ptr<XConnection> m_x;
     std::unique_ptr<RootPropertyWatcher> m_watcher;

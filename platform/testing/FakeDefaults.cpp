@@ -79,4 +79,14 @@ bool FakeDefaults::admitWriteLocked() {
     return false;
 }
 
+QStringList FakeDefaults::notices() const {
+    std::lock_guard lock(m_mutex);
+    return m_notices;
+}
+
+void FakeDefaults::setNotices(QStringList notices) {
+    std::lock_guard lock(m_mutex);
+    m_notices = std::move(notices);
+}
+
 } // namespace talvorn::platform

@@ -20,6 +20,10 @@ public:
     QVariantMap persistentDomain() const override;
     void setPersistentDomain(const QVariantMap& domain) override;
     std::expected<void, PlatformError> synchronize() override;
+    QStringList notices() const override;
+
+    // What notices() answers, as a store that had to recover would.
+    void setNotices(QStringList notices);
 
     // Nothing lets writes through again.
     void failWrites(std::optional<PlatformError> error);
@@ -36,6 +40,7 @@ private:
     std::optional<PlatformError> m_pendingFailure;
     int m_writeCount = 0;
     int m_synchronizeCount = 0;
+    QStringList m_notices;
 };
 
 } // namespace talvorn::platform

@@ -120,6 +120,12 @@ void TALVORNApp::start(const QStringList& arguments) {
     // application was opened with are handed over.
     QTimer::singleShot(0, this, [this, files = launchFiles(arguments)] {
         m_delegate->applicationDidFinishLaunching();
+        // What the settings store had to do to open (a damaged database kept aside, a newer one only
+        // read) is told once, so nobody wonders where their settings went.
+        if (m_platform.defaults) {
+            for (const QString& notice : m_platform.defaults->notices())
+                notify(m_platform, notice);
+        }
         if (!files.isEmpty())
             openFiles(files);
     });

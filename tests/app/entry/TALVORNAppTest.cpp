@@ -175,6 +175,19 @@ TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
                                                  QStringLiteral("TALVORN can't open “a.zip” yet.")}));
 }
 
+TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
+    const QString kept = QStringLiteral("The settings database settings.sqlite3 could not be read (file is not a "
+                                        "database), so it was kept as settings.sqlite3.recovery and a new one "
+                                        "was started.");
+    defaults->setNotices({kept});
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    EXPECT_TRUE(notificationTitles().isEmpty());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notificationTitles(), QStringList{kept});
+}
+
 TEST(TALVORNAppUnopenedFilesTest, AllButTheFirstArchiveWhenTheArchivesToolIsThere) {
     const QStringList files{QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.zip"), QStringLiteral("/d/c.rar")};
     EXPECT_EQ(TALVORNApp::unopenedFiles(files, false), files);

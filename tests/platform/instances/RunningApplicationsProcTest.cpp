@@ -1,6 +1,7 @@
 #include "platform/instances/RunningApplicationsProc.h"
 
 #include "platform/instances/ActivationChannel.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -240,4 +241,21 @@ TEST(RunningApplicationsProcTest, TellsLaunchesAndQuitsApartFromFocusChanges) {
     pump(300);
     EXPECT_GT(launchesOrQuits, launchesBefore);
     xcb_disconnect(connection);
+}
+
+TEST(RunningApplicationsProcTest, OtherApplicationsAreNamedByTheirIdentityWhereItKnowsThem) {
+    talvorn::platform::FakeApplicationIdentity identity;
+    identity.setProcess(2200, QStringLiteral("org.mozilla.firefox"));
+    identity.setApplicationName(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
+    identity.setProcess(1800, QStringLiteral("org.example.other"));
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), fixture("proc-copies"),
+                                               nullptr, &identity);
+    const auto all = byPid(applications.all());
+    EXPECT_EQ(all.at(2200).identifier, QStringLiteral("org.mozilla.firefox"));
+    EXPECT_EQ(all.at(2200).name, QStringLiteral("Firefox"));
+    // Copies of TALVORN stay TALVORN whatever the desktop calls their program.
+    EXPECT_EQ(all.at(1800).identifier, QStringLiteral("app.talvorn.mac"));
+    // Unknown to the identity: the launch unit's id, else the executable's name, as before.
+    EXPECT_EQ(all.at(2300).identifier, QStringLiteral("org.kde.konsole"));
+    EXPECT_EQ(all.at(2350).identifier, QStringLiteral("bash"));
 }
