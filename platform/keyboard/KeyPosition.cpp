@@ -89,15 +89,35 @@ std::optional<quint32> KeyPosition::baseKeysym(quint32 keycode) const {
     return levelZeroOfFirstGroup(m_keymap.get(), keycode);
 }
 
-std::optional<quint32> KeyPosition::referenceKeysym(quint32 keycode) {
+const std::optional<KeyPosition>& KeyPosition::reference() {
     // Compiled once per process; a machine without the layout data answers none.
-    static const std::optional<KeyPosition> reference = []() -> std::optional<KeyPosition> {
-        auto keymap = fromNames(QStringLiteral("us"));
-        if (!keymap)
+    static const std::optional<KeyPosition> keymap = []() -> std::optional<KeyPosition> {
+        auto compiled = fromNames(QStringLiteral("us"));
+        if (!compiled)
             return std::nullopt;
-        return std::move(*keymap);
+        return std::move(*compiled);
     }();
-    return reference ? reference->baseKeysym(keycode) : std::nullopt;
+    return keymap;
+}
+
+std::optional<quint32> KeyPosition::referenceKeysym(quint32 keycode) {
+    const std::optional<KeyPosition>& us = reference();
+    return us ? us->baseKeysym(keycode) : std::nullopt;
+}
+
+std::optional<quint32> KeyPosition::referenceKeycode(quint32 keysym) {
+    const std::optional<KeyPosition>& us = reference();
+    if (!us || keysym == XKB_KEY_NoSymbol)
+        return std::nullopt;
+    const xkb_keysym_t wanted = xkb_keysym_to_lower(keysym);
+    xkb_keymap* keymap = us->m_keymap.get();
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
+         ++keycode) {
+        if (const std::optional<quint32> base = levelZeroOfFirstGroup(keymap, keycode);
+            base && xkb_keysym_to_lower(*base) == wanted)
+            return quint32(keycode);
+    }
+    return std::nullopt;
 }
 
 } // namespace talvorn::platform

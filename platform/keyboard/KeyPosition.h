@@ -37,9 +37,14 @@ public:
     // first group has none (a Cyrillic or Greek letter, AZERTY's "&" or "ù"). None where the US layout
     // has no key there or the layout data is missing.
     static std::optional<quint32> referenceKeysym(quint32 keycode);
+    // The other way round: the keycode of the US layout's key that carries `keysym` at level 0 (a
+    // letter in either case). Where the current layout has no key for a recorded Latin letter (a
+    // Cyrillic-only keymap), its grab goes to that key, the one the letter was recorded on.
+    static std::optional<quint32> referenceKeycode(quint32 keysym);
 
 private:
     explicit KeyPosition(std::shared_ptr<xkb_keymap> keymap);
+    static const std::optional<KeyPosition>& reference();
 
     std::shared_ptr<xkb_keymap> m_keymap;
 };

@@ -1,5 +1,6 @@
 #include "platform/hotkeys/HotKeysXcb.h"
 
+#include "platform/keyboard/KeyPosition.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,6 +119,8 @@ public:
         m_originalModifiers.assign(codes, codes + 8 * m_perModifier);
     }
     ~MappingChange() {
+        if (m_replaced != 0)
+            setRow(m_replaced, row(m_original, m_replaced));
         if (m_movedTo != 0) {
             setRow(m_movedTo, std::vector<xcb_keysym_t>(m_perKeycode, XCB_NO_SYMBOL));
             setRow(m_movedFrom, row(m_original, m_movedFrom));
@@ -143,6 +146,25 @@ public:
         setRow(m_movedTo, row(m_original, m_movedFrom));
         setRow(m_movedFrom, std::vector<xcb_keysym_t>(m_perKeycode, XCB_NO_SYMBOL));
         return {m_movedFrom, m_movedTo};
+    }
+
+    // Puts `with` (lower and upper case) on the key of `keysym` instead, as a layout of another script
+    // does; answers that key code, 0 when no key has the keysym.
+    xcb_keycode_t replace(xcb_keysym_t keysym, xcb_keysym_t lower, xcb_keysym_t upper) {
+        for (int i = 0; i < m_count && m_replaced == 0; ++i) {
+            const auto keycode = xcb_keycode_t(m_first + i);
+            const std::vector<xcb_keysym_t> symbols = row(m_original, keycode);
+            if (std::ranges::find(symbols, keysym) != symbols.end())
+                m_replaced = keycode;
+        }
+        if (m_replaced == 0)
+            return 0;
+        std::vector<xcb_keysym_t> symbols(m_perKeycode, XCB_NO_SYMBOL);
+        symbols[0] = lower;
+        if (m_perKeycode > 1)
+            symbols[1] = upper;
+        setRow(m_replaced, symbols);
+        return m_replaced;
     }
 
     // Moves the keys of modifier row `from` (0 Shift … 7 Mod5) to the empty row `to`.
@@ -193,6 +215,7 @@ private:
     xcb_keycode_t m_movedFrom = 0;
     xcb_keycode_t m_movedTo = 0;
     bool m_modifiersChanged = false;
+    xcb_keycode_t m_replaced = 0;
 };
 
 } // namespace
@@ -353,4 +376,34 @@ TEST(HotKeysXcbTest, WhenNumLockMovesToAnotherModifierTheGrabsCoverItsNewBit) {
     EXPECT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_3 | XCB_MOD_MASK_LOCK), badAccess);
     EXPECT_EQ(user.probe(f6, allFourMask | XCB_MOD_MASK_2), 0) << "the old Num Lock variant is given back";
     EXPECT_EQ(user.probe(f6, allFourMask), badAccess) << "the plain variant was never let go";
+}
+
+// A keymap with Cyrillic letters alone has no "a" anywhere: a shortcut recorded on that key (which the
+// recorder names by its US letter) still grabs it.
+TEST(HotKeysXcbTest, ALatinLetterMissingFromTheLayoutIsGrabbedOnTheKeyItWasRecordedOn) {
+    TALVORN_REQUIRE_X_SERVER();
+    OtherClient user;
+    MappingChange mapping(user.connection());
+    const xcb_keycode_t key = mapping.replace(XK_a, XK_Cyrillic_ef, XK_Cyrillic_EF);
+    ASSERT_NE(key, 0) << "the keyboard has no key for a";
+    ASSERT_EQ(talvorn::platform::KeyPosition::referenceKeycode(XK_a), std::optional<quint32>(key))
+        << "the server's keyboard does not use the evdev key codes";
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    int pressed = 0;
+    int released = 0;
+    auto grab = hotKeys->grab(
+        {0 /* A */, allFour}, [&] { ++pressed; }, [&] { ++released; });
+    ASSERT_OK(grab);
+    EXPECT_EQ(user.probe(key, allFourMask), badAccess);
+
+    const xcb_keysym_t modifiers[] = {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L};
+    for (const xcb_keysym_t modifier : modifiers)
+        user.key(modifier, true);
+    user.rawKey(key, true);
+    user.rawKey(key, false);
+    for (const xcb_keysym_t modifier : modifiers)
+        user.key(modifier, false);
+    EXPECT_TRUE(pumpUntil([&] { return released > 0; }));
+    EXPECT_EQ(pressed, 1);
 }
