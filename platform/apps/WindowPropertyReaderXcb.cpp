@@ -33,8 +33,9 @@ std::optional<Property> readProperty(xcb_connection_t* connection, xcb_window_t 
     Property value;
     value.type = reply->type;
     value.format = reply->format;
+    // The value's length in bytes (xcb counts it from the format already).
     value.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                             xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                             xcb_get_property_value_length(reply.get()));
     return value;
 }
 
