@@ -1,5 +1,7 @@
 #include "platform/apps/DesktopEntryIndex.h"
 
+#include "platform/files/SmallFileReading.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,31 +21,9 @@ namespace {
 // Another program may put anything under an applications folder: only a regular file of sane size is
 // read, and opening never waits on a FIFO.
 std::optional<QByteArray> readEntryFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > DesktopEntryIndex::maxFileBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray content;
-    char buffer[16 * 1024];
-    while (content.size() <= DesktopEntryIndex::maxFileBytes) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, count);
-    }
-    ::close(fd);
-    // The file grew past the cap while it was read.
-    if (content.size() > DesktopEntryIndex::maxFileBytes)
+    // One byte more than allowed tells a file past the cap (or grown past it while read).
+    std::optional<QByteArray> content = readSmallFile(path, DesktopEntryIndex::maxFileBytes + 1);
+    if (!content || content->size() > DesktopEntryIndex::maxFileBytes)
         return std::nullopt;
     return content;
 }

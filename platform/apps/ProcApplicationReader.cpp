@@ -1,5 +1,6 @@
 #include "platform/apps/ProcApplicationReader.h"
 
+#include "platform/files/SmallFileReading.h"
 #include "platform/instances/ProcProcessTable.h"
 
 #include <QDir>
@@ -16,39 +17,6 @@ namespace talvorn::platform {
 namespace {
 
 constexpr qsizetype maxFileBytes = 64 * 1024;
-
-// The sandbox's root is the process's own: a program there can put anything at its paths, so only a
-// small regular file is read.
-std::optional<QByteArray> readSmallFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray content;
-    char buffer[4096];
-    while (content.size() < maxFileBytes) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        content.append(buffer, count);
-    }
-    ::close(fd);
-    return content.left(maxFileBytes);
-}
-
-std::optional<QString> readLink(const QString& path) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
-    if (length <= 0)
-        return std::nullopt;
-    return QFile::decodeName(QByteArray(target, length));
-}
 
 // What a desktop id can be made of; anything else read from another program is not an id.
 bool isPlausibleId(const QString& id) {
@@ -89,8 +57,8 @@ std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) 
         return std::nullopt;
     const QString folder = m_proc + QLatin1Char('/') + QString::number(pid);
     ApplicationIdentityFacts facts;
-    const std::optional<QByteArray> cgroup = readSmallFile(folder + QStringLiteral("/cgroup"));
-    if (auto executable = readLink(folder + QStringLiteral("/exe"))) {
+    const std::optional<QByteArray> cgroup = readSmallFile(folder + QStringLiteral("/cgroup"), maxFileBytes);
+    if (auto executable = readLinkTarget(folder + QStringLiteral("/exe"))) {
         // The kernel marks a file replaced since the start, as an update does.
         static const QString deleted = QStringLiteral(" (deleted)");
         if (executable->endsWith(deleted))
@@ -102,10 +70,10 @@ std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) 
     if (cgroup)
         readCgroup(*cgroup, facts);
     if (!facts.flatpakId) {
-        if (const auto info = readSmallFile(folder + QStringLiteral("/root/.flatpak-info")))
+        if (const auto info = readSmallFile(folder + QStringLiteral("/root/.flatpak-info"), maxFileBytes))
             facts.flatpakId = flatpakIdFromInfo(*info);
     }
-    if (const auto commandLine = readSmallFile(folder + QStringLiteral("/cmdline"))) {
+    if (const auto commandLine = readSmallFile(folder + QStringLiteral("/cmdline"), maxFileBytes)) {
         for (const QByteArray& argument : commandLine->split('\0')) {
             if (facts.commandLine.size() == commandLineArguments)
                 break;

@@ -1,5 +1,7 @@
 #include "platform/instances/ProcProcessTable.h"
 
+#include "platform/files/SmallFileReading.h"
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -14,36 +16,6 @@ namespace {
 
 // The files read here are a few hundred bytes; the cap only keeps a strange tree from costing memory.
 constexpr qsizetype maxFileBytes = 64 * 1024;
-
-std::optional<QByteArray> readSmallFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray content;
-    char buffer[4096];
-    while (content.size() < maxFileBytes) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, count);
-    }
-    ::close(fd);
-    return content.left(maxFileBytes);
-}
-
-std::optional<QString> readLink(const QString& path) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
-    if (length <= 0)
-        return std::nullopt;
-    return QFile::decodeName(QByteArray(target, length));
-}
 
 // systemd escapes a unit name's special characters as \xNN.
 QString unescapeUnitName(const QByteArray& name) {
@@ -96,7 +68,7 @@ ProcProcessTable::ProcProcessTable(QString root)
     , m_ticksPerSecond(::sysconf(_SC_CLK_TCK)) {
     if (m_ticksPerSecond <= 0)
         m_ticksPerSecond = 100;
-    if (const auto stat = readSmallFile(m_root + QStringLiteral("/stat"))) {
+    if (const auto stat = readSmallFile(m_root + QStringLiteral("/stat"), maxFileBytes)) {
         for (const QByteArray& line : stat->split('\n')) {
             if (!line.startsWith("btime "))
                 continue;
@@ -109,7 +81,7 @@ ProcProcessTable::ProcProcessTable(QString root)
 }
 
 std::optional<qint64> ProcProcessTable::selfPid() const {
-    const auto target = readLink(m_root + QStringLiteral("/self"));
+    const auto target = readLinkTarget(m_root + QStringLiteral("/self"));
     if (!target)
         return std::nullopt;
     bool ok = false;
@@ -132,7 +104,7 @@ QList<qint64> ProcProcessTable::pids() const {
 
 std::optional<ProcProcessTable::Process> ProcProcessTable::read(qint64 pid) const {
     const QString folder = m_root + QLatin1Char('/') + QString::number(pid);
-    const auto stat = readSmallFile(folder + QStringLiteral("/stat"));
+    const auto stat = readSmallFile(folder + QStringLiteral("/stat"), maxFileBytes);
     if (!stat)
         return std::nullopt;
     // "pid (comm) state ppid …": the command may hold spaces and parentheses, so the fields start after
@@ -153,7 +125,7 @@ std::optional<ProcProcessTable::Process> ProcProcessTable::read(qint64 pid) cons
         process.launchDate = QDateTime::fromMSecsSinceEpoch(
             *m_bootTime * 1000 + startTicks * 1000 / m_ticksPerSecond, Qt::UTC);
 
-    const auto status = readSmallFile(folder + QStringLiteral("/status"));
+    const auto status = readSmallFile(folder + QStringLiteral("/status"), maxFileBytes);
     if (!status)
         return std::nullopt;
     bool haveUid = false;
@@ -167,16 +139,16 @@ std::optional<ProcProcessTable::Process> ProcProcessTable::read(qint64 pid) cons
     if (!haveUid)
         return std::nullopt;
 
-    if (auto executable = readLink(folder + QStringLiteral("/exe"))) {
+    if (auto executable = readLinkTarget(folder + QStringLiteral("/exe"))) {
         // The kernel marks a file replaced or removed since the start, as an update does.
         static const QString deleted = QStringLiteral(" (deleted)");
         if (executable->endsWith(deleted))
             executable->chop(deleted.size());
         process.executable = *executable;
     }
-    if (const auto comm = readSmallFile(folder + QStringLiteral("/comm")))
+    if (const auto comm = readSmallFile(folder + QStringLiteral("/comm"), maxFileBytes))
         process.command = QString::fromUtf8(comm->trimmed());
-    process.cgroup = readSmallFile(folder + QStringLiteral("/cgroup")).value_or(QByteArray());
+    process.cgroup = readSmallFile(folder + QStringLiteral("/cgroup"), maxFileBytes).value_or(QByteArray());
     return process;
 }
 
