@@ -4,10 +4,11 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
-#include "platform/x11/XcbEventDispatcher.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,48 +24,7 @@ namespace {
 
 // Ctrl+Alt+Super as the X server's default modifier map places them: the built-in window chord.
 constexpr quint16 chordMask = XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL;
-constexpr int badAccess = 10;
-
-// Another X client that wants the same keys for itself.
-class OtherClient {
-public:
-    explicit OtherClient(const QString& display)
-        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
-        , m_symbols(xcb_key_symbols_alloc(m_connection))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root) {}
-    ~OtherClient() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    // The X error code, 0 when the grab was taken.
-    int grab(xcb_keysym_t keysym) {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, chordMask, keycode(keysym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        return code;
-    }
-    void ungrab(xcb_keysym_t keysym) {
-        xcb_ungrab_key(m_connection, keycode(keysym), m_root, chordMask);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-
-private:
-    xcb_keycode_t keycode(xcb_keysym_t keysym) const {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        return code;
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-    xcb_window_t m_root;
-};
+constexpr int badAccess = OtherXClient::badAccess;
 
 TEST(AppModelHotKeysX11Test, WithWindowManagementOnButNoPressHandlerAnotherClientTakesTheArrangementKeys) {
     TALVORN_REQUIRE_X_SERVER();
@@ -97,18 +57,18 @@ TEST(AppModelHotKeysX11Test, WithWindowManagementOnButNoPressHandlerAnotherClien
     ASSERT_TRUE(model.moduleState(TalvornModule::windows)->isEnabled);
     ASSERT_EQ(model.windowShortcuts(), defaultWindowShortcuts());
 
-    OtherClient other(display);
-    EXPECT_EQ(other.grab(XK_Left), 0) << "TALVORN held a key whose press would do nothing";
-    EXPECT_EQ(other.grab(XK_Return), 0);
-    other.ungrab(XK_Left);
-    other.ungrab(XK_Return);
+    OtherXClient other(display);
+    EXPECT_EQ(other.grab(XK_Left, chordMask), 0) << "TALVORN held a key whose press would do nothing";
+    EXPECT_EQ(other.grab(XK_Return, chordMask), 0);
+    other.ungrab(XK_Left, chordMask);
+    other.ungrab(XK_Return, chordMask);
 
     // With a handler the same keys are TALVORN's, which shows that the check above can fail.
     windowKeys->setActionHandler([](WindowArrangement) { return QtFuture::makeReadyFuture(); });
     model.scheduleGlobalShortcutPass();
     QCoreApplication::processEvents();
     EXPECT_EQ(model.windowShortcutState(WindowArrangement::leftHalf), GlobalHotKeyRegistrationState::active);
-    EXPECT_EQ(other.grab(XK_Left), badAccess);
+    EXPECT_EQ(other.grab(XK_Left, chordMask), badAccess);
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"
-#include "platform/x11/XcbEventDispatcher.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -30,46 +31,7 @@ using State = GlobalHotKeyRegistrationState;
 constexpr quint64 chord = ShortcutModifiers::command | ShortcutModifiers::option | ShortcutModifiers::control;
 // Super, Alt and Control as the X server's default modifier map places them.
 constexpr quint16 chordMask = XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL;
-constexpr int badAccess = 10;
-
-// Another X client: a raw connection of the test that grabs keys for itself.
-class OtherClient {
-public:
-    explicit OtherClient(const QString& display)
-        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
-        , m_symbols(xcb_key_symbols_alloc(m_connection))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root) {}
-    ~OtherClient() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-
-    // The X error code, 0 when the grab was taken.
-    int grab(xcb_keysym_t keysym) {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, chordMask, keycode(keysym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        return code;
-    }
-    void ungrab(xcb_keysym_t keysym) {
-        xcb_ungrab_key(m_connection, keycode(keysym), m_root, chordMask);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-
-private:
-    xcb_keycode_t keycode(xcb_keysym_t keysym) const {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        return code;
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-    xcb_window_t m_root;
-};
+constexpr int badAccess = OtherXClient::badAccess;
 
 template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000) {
     QElapsedTimer timer;
@@ -121,14 +83,14 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
         return QtFuture::makeReadyFuture();
     });
     ShortcutManagerModel page(model);
-    OtherClient other(display);
+    OtherXClient other(display);
 
     // Set on the page, the keys are held on the server and a press runs the arrangement.
     const A almostMaximize = A::window(WindowArrangement::almostMaximize);
     page.apply(KeyboardShortcut{40, QStringLiteral("K"), ShortcutModifiers(chord)}, almostMaximize);
     QCoreApplication::processEvents();
     ASSERT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::active);
-    EXPECT_EQ(other.grab(XK_k), badAccess);
+    EXPECT_EQ(other.grab(XK_k, chordMask), badAccess);
 
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+ctrl+k")});
@@ -138,7 +100,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     EXPECT_TRUE(onMainThread);
 
     // Keys another client holds first are a conflict, explained on the row.
-    ASSERT_EQ(other.grab(XK_j), 0);
+    ASSERT_EQ(other.grab(XK_j, chordMask), 0);
     const A maximizeHeight = A::window(WindowArrangement::maximizeHeight);
     page.apply(KeyboardShortcut{38, QStringLiteral("J"), ShortcutModifiers(chord)}, maximizeHeight);
     QCoreApplication::processEvents();
@@ -154,12 +116,12 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     page.apply(std::nullopt, almostMaximize);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.windowShortcutState(WindowArrangement::almostMaximize), State::inactive);
-    EXPECT_EQ(other.grab(XK_k), 0);
+    EXPECT_EQ(other.grab(XK_k, chordMask), 0);
 
     page.apply(std::nullopt, maximizeHeight);
     QCoreApplication::processEvents();
-    other.ungrab(XK_k);
-    other.ungrab(XK_j);
+    other.ungrab(XK_k, chordMask);
+    other.ungrab(XK_j, chordMask);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/keyboard/KeyPosition.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,69 +24,7 @@ constexpr quint32 allFour = HotKeyCombination::control | HotKeyCombination::opti
                             HotKeyCombination::shift | HotKeyCombination::command;
 constexpr quint16 allFourMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
 
-// Another X client, as a second raw connection of the test: it grabs keys and plays the user's keys
-// through XTest.
-class OtherClient {
-public:
-    OtherClient()
-        : m_connection(xcb_connect(talvorn::testing::xDisplay()->toLocal8Bit().constData(), nullptr))
-        , m_symbols(xcb_key_symbols_alloc(m_connection))
-        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root) {}
-    ~OtherClient() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-
-    xcb_keycode_t keycode(xcb_keysym_t keysym) const {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, keysym);
-        const xcb_keycode_t code = codes ? codes[0] : 0;
-        std::free(codes);
-        return code;
-    }
-    // The X error code, 0 when the grab was taken.
-    int grab(xcb_keysym_t keysym, quint16 modifiers) {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode(keysym),
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        return code;
-    }
-    void ungrab(xcb_keysym_t keysym, quint16 modifiers) {
-        xcb_ungrab_key(m_connection, keycode(keysym), m_root, modifiers);
-        sync();
-    }
-    void key(xcb_keysym_t keysym, bool press) { rawKey(keycode(keysym), press); }
-    void rawKey(xcb_keycode_t keycode, bool press) {
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
-        sync();
-    }
-    // The X error code of grabbing a key code, 0 when taken (and then given back at once).
-    int probe(xcb_keycode_t keycode, quint16 modifiers) {
-        xcb_generic_error_t* error =
-            xcb_request_check(m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode,
-                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        const int code = error ? error->error_code : 0;
-        std::free(error);
-        if (code == 0) {
-            xcb_ungrab_key(m_connection, keycode, m_root, modifiers);
-            sync();
-        }
-        return code;
-    }
-    xcb_connection_t* connection() const { return m_connection; }
-    void sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-    xcb_window_t m_root;
-};
-
-constexpr int badAccess = 10;
+constexpr int badAccess = talvorn::testing::OtherXClient::badAccess;
 
 template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds = 5000) {
     QElapsedTimer timer;
@@ -229,7 +168,7 @@ TEST(HotKeysXcbTest, AGrabHoldsTheKeyInEveryLockStateUntilDestroyed) {
         {101 /* F9 */, allFour}, [] {}, [] {});
     ASSERT_OK(grab);
 
-    OtherClient other;
+    talvorn::testing::OtherXClient other;
     EXPECT_EQ(other.grab(XK_F9, allFourMask), badAccess);
     EXPECT_EQ(other.grab(XK_F9, allFourMask | XCB_MOD_MASK_LOCK), badAccess);
     EXPECT_EQ(other.grab(XK_F9, allFourMask | XCB_MOD_MASK_2), badAccess); // NumLock here
@@ -243,7 +182,7 @@ TEST(HotKeysXcbTest, AKeyAnotherClientHoldsIsAConflictAndLeavesNothingGrabbed) {
     TALVORN_REQUIRE_X_SERVER();
     auto hotKeys = connectHotKeys();
     ASSERT_TRUE(hotKeys);
-    OtherClient other;
+    talvorn::testing::OtherXClient other;
     // The other client holds only the NumLock variant: the variants taken before the refusal must be
     // given back.
     ASSERT_EQ(other.grab(XK_F11, allFourMask | XCB_MOD_MASK_2), 0);
@@ -303,7 +242,7 @@ TEST(HotKeysXcbTest, APressAndItsReleaseReachTheCallbacksOnTheMainThreadOnce) {
         {114 /* Insert */, allFour}, [&] { ++pressed, note(); }, [&] { ++released, note(); });
     ASSERT_OK(grab);
 
-    OtherClient user;
+    talvorn::testing::OtherXClient user;
     const xcb_keysym_t modifiers[] = {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L};
     for (const xcb_keysym_t modifier : modifiers)
         user.key(modifier, true);
@@ -327,7 +266,7 @@ TEST(HotKeysXcbTest, APressAndItsReleaseReachTheCallbacksOnTheMainThreadOnce) {
 // its key to the new key code and its lock variants to the new Num Lock bit.
 TEST(HotKeysXcbTest, AGrabFollowsItsKeyToTheKeyCodeOfANewMapping) {
     TALVORN_REQUIRE_X_SERVER();
-    OtherClient user;
+    talvorn::testing::OtherXClient user;
     MappingChange mapping(user.connection());
     auto hotKeys = connectHotKeys();
     ASSERT_TRUE(hotKeys);
@@ -359,7 +298,7 @@ TEST(HotKeysXcbTest, AGrabFollowsItsKeyToTheKeyCodeOfANewMapping) {
 
 TEST(HotKeysXcbTest, WhenNumLockMovesToAnotherModifierTheGrabsCoverItsNewBit) {
     TALVORN_REQUIRE_X_SERVER();
-    OtherClient user;
+    talvorn::testing::OtherXClient user;
     MappingChange mapping(user.connection());
     auto hotKeys = connectHotKeys();
     ASSERT_TRUE(hotKeys);
@@ -382,7 +321,7 @@ TEST(HotKeysXcbTest, WhenNumLockMovesToAnotherModifierTheGrabsCoverItsNewBit) {
 // recorder names by its US letter) still grabs it.
 TEST(HotKeysXcbTest, ALatinLetterMissingFromTheLayoutIsGrabbedOnTheKeyItWasRecordedOn) {
     TALVORN_REQUIRE_X_SERVER();
-    OtherClient user;
+    talvorn::testing::OtherXClient user;
     MappingChange mapping(user.connection());
     const xcb_keycode_t key = mapping.replace(XK_a, XK_Cyrillic_ef, XK_Cyrillic_EF);
     ASSERT_NE(key, 0) << "the keyboard has no key for a";
