@@ -221,18 +221,15 @@ struct DefaultsSqlite::Connection {
 
     // The first column of the first row of `sql`, as an integer or as text.
     std::expected<sqlite3_int64, Failure> integer(const char* sql) const {
-        sqlite3_stmt* raw = nullptr;
-        int result = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-        Statement statement(raw);
-        if (result != SQLITE_OK)
-            return std::unexpected(failure(result));
-        result = sqlite3_step(statement.get());
-        if (result != SQLITE_ROW)
-            return std::unexpected(failure(result == SQLITE_DONE ? SQLITE_ERROR : result));
-        return sqlite3_column_int64(statement.get(), 0);
+        return firstColumn(sql, [](sqlite3_stmt* statement) { return sqlite3_column_int64(statement, 0); });
     }
 
     std::expected<QByteArray, Failure> text(const char* sql) const {
+        return firstColumn(sql, [](sqlite3_stmt* statement) { return columnBytes(statement, 0).toByteArray(); });
+    }
+
+    template <typename Read>
+    auto firstColumn(const char* sql, Read read) const -> std::expected<decltype(read(nullptr)), Failure> {
         sqlite3_stmt* raw = nullptr;
         int result = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
         Statement statement(raw);
@@ -241,7 +238,7 @@ struct DefaultsSqlite::Connection {
         result = sqlite3_step(statement.get());
         if (result != SQLITE_ROW)
             return std::unexpected(failure(result == SQLITE_DONE ? SQLITE_ERROR : result));
-        return columnBytes(statement.get(), 0).toByteArray();
+        return read(statement.get());
     }
 
     std::expected<Statement, Failure> prepare(const char* sql) const {
