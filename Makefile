@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench fuzz format clean
 
 all: build
 
@@ -29,6 +29,14 @@ bench: deps
 	@cmake --build --preset release -j $(JOBS)
 	@build-release/bench/talvorn_bench
 	@bash scripts/bench-start
+
+# The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
+# (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.
+fuzz:
+	@bash scripts/install-deps --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@bash scripts/run-fuzz
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
