@@ -197,7 +197,9 @@ void ShortcutManagerView::buildRows() {
             m_groupsLayout->insertWidget(int(m_groups.size()), group);
             m_groups.push_back(group);
         }
-        auto* view = new ShortcutRowView(row);
+        // Made inside its group: a row without a parent would show itself as a window of its own
+        // for a moment, one per row, while the page is built.
+        auto* view = new ShortcutRowView(row, group);
         group->addContent(view);
         connect(view, &ShortcutRowView::changeRequested, page,
                 [page](const ShortcutActionID& action, const std::optional<KeyboardShortcut>& shortcut) {
