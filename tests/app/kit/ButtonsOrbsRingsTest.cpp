@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <limits>
 
 using namespace talvorn;
@@ -131,6 +133,42 @@ TEST(V2RingTest, ShowsValueAndCaptionReadTogetherAndShrinksALongValue) {
     const int crowdedSize = crowded->valueView()->fittedFont(crowded->valueView()->width()).pixelSize();
     EXPECT_LT(crowdedSize, 28);
     EXPECT_GE(crowdedSize, 14);
+}
+
+TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
+    const QString few = QStringLiteral("A few words");
+    const QString many = QStringLiteral("Many more words than fit on one line at this narrow width");
+    const QFont small = V3Palette::body();
+    QFont large = small;
+    large.setPixelSize(small.pixelSize() * 2);
+    constexpr int width = 120;
+    struct Change {
+        const char* what;
+        std::function<void(KitText&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"text", [&](KitText& text) { text.setText(many); }},
+        {"font", [&](KitText& text) { text.setFont(large); }},
+        {"line limit", [&](KitText& text) { text.setMaxLines(2); }},
+    };
+    for (const Change& change : changes) {
+        KitText text(change.what == std::string_view("line limit") ? many : few, small, KitSystemColors::label());
+        text.resize(width, 200);
+        const int before = text.heightForWidth(width);
+        // Asked before the change, as a layout would.
+        text.sizeHint();
+        const QStringList linesBefore = text.visibleLines();
+
+        change.apply(text);
+        KitText fresh(text.text(), text.font(), KitSystemColors::label());
+        fresh.setMaxLines(text.maxLines());
+        fresh.resize(width, 200);
+        EXPECT_NE(text.heightForWidth(width), before) << change.what;
+        EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width)) << change.what;
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << change.what;
+        EXPECT_EQ(text.visibleLines(), fresh.visibleLines()) << change.what;
+        EXPECT_NE(text.visibleLines(), linesBefore) << change.what;
+    }
 }
 
 TEST(FittingTextTest, ShrinksToItsMinimumScaleThenCutsTheLastLine) {
