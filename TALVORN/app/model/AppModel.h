@@ -132,8 +132,10 @@ public:
     const QSet<QString>& switcherShortcutConflicts() const { return m_switcherShortcutConflicts; }
     bool isEdgeSnappingEnabled() const { return m_isEdgeSnappingEnabled; }
     const WindowManagementPreferences& windowBehavior() const { return m_windowBehavior; }
-    // Names of the running window utilities that may hold the same keys, sorted. Read at start and
-    // again when applications are launched or quit, never on a mere focus change.
+    // Names of the running window utilities that may hold the same keys, sorted. Read once the event
+    // loop runs after the model is built (reading the running set opens files of every process, which
+    // the first window need not wait for) and again when applications are launched or quit, never on a
+    // mere focus change; competingWindowUtilitiesChanged says when the list changed.
     const QStringList& competingWindowUtilities() const { return m_competingWindowUtilities; }
 
     std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const;
@@ -215,6 +217,8 @@ private:
     // Writes one state back and publishes the list when it changed.
     void replaceModuleState(qsizetype index, const ModuleState& state);
 
+    // Reads the running set on the next turn of the event loop, once for every request until then.
+    void scheduleCompetingWindowUtilitiesRefresh();
     void refreshCompetingWindowUtilities();
     bool frontmostApplicationIsExcluded() const;
     // Whether window keys may be live: the window module on and permitted, and the frontmost

@@ -54,22 +54,26 @@ void AppModel::applicationsChanged(const platform::ApplicationChanges& changes) 
     if (changes.launchedOrQuit) {
         // A program that started may hold keys the window shortcuts want, and one that quit may
         // have freed some: the list is read again and every owner registers again.
-        if (!m_utilitiesRefreshScheduled) {
-            m_utilitiesRefreshScheduled = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_utilitiesRefreshScheduled = false;
-                    refreshCompetingWindowUtilities();
-                },
-                Qt::QueuedConnection);
-        }
+        scheduleCompetingWindowUtilitiesRefresh();
         scheduleGlobalShortcutPass();
         return;
     }
     // A focus change matters only when it moves between an excluded application and another.
     if (changes.frontmostChanged && frontmostApplicationIsExcluded() != m_frontmostExcluded)
         scheduleGlobalShortcutPass();
+}
+
+void AppModel::scheduleCompetingWindowUtilitiesRefresh() {
+    if (m_utilitiesRefreshScheduled)
+        return;
+    m_utilitiesRefreshScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_utilitiesRefreshScheduled = false;
+            refreshCompetingWindowUtilities();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppModel::refreshCompetingWindowUtilities() {
