@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
         const auto elapsed =
             timeOneStart(connection, pidAtom, program, base / std::to_string(run), timeoutMs);
         if (!elapsed) {
-            std::fprintf(stderr, "talvorn_start_timer: run %d of %s mapped no window that stayed within %d ms.\n",
+            std::fprintf(stderr,
+                         "talvorn_start_timer: run %d of %s mapped no window that stayed within %d ms.\n",
                          run + 1, program[0], timeoutMs);
             xcb_disconnect(connection);
             return 1;

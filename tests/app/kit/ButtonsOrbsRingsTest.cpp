@@ -14,8 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
-#include <functional>
-#include <string_view>
 #include <limits>
 
 using namespace talvorn;
@@ -142,32 +140,35 @@ TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
     QFont large = small;
     large.setPixelSize(small.pixelSize() * 2);
     constexpr int width = 120;
-    struct Change {
-        const char* what;
-        std::function<void(KitText&)> apply;
-    };
-    const std::vector<Change> changes = {
-        {"text", [&](KitText& text) { text.setText(many); }},
-        {"font", [&](KitText& text) { text.setFont(large); }},
-        {"line limit", [&](KitText& text) { text.setMaxLines(2); }},
-    };
-    for (const Change& change : changes) {
-        KitText text(change.what == std::string_view("line limit") ? many : few, small, KitSystemColors::label());
+    enum class Change { text, font, lineLimit };
+    for (const Change change : {Change::text, Change::font, Change::lineLimit}) {
+        SCOPED_TRACE(int(change));
+        KitText text(change == Change::lineLimit ? many : few, small, KitSystemColors::label());
         text.resize(width, 200);
+        // Measured before the change, as a layout would.
         const int before = text.heightForWidth(width);
-        // Asked before the change, as a layout would.
         text.sizeHint();
         const QStringList linesBefore = text.visibleLines();
 
-        change.apply(text);
+        switch (change) {
+        case Change::text:
+            text.setText(many);
+            break;
+        case Change::font:
+            text.setFont(large);
+            break;
+        case Change::lineLimit:
+            text.setMaxLines(2);
+            break;
+        }
         KitText fresh(text.text(), text.font(), KitSystemColors::label());
         fresh.setMaxLines(text.maxLines());
         fresh.resize(width, 200);
-        EXPECT_NE(text.heightForWidth(width), before) << change.what;
-        EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width)) << change.what;
-        EXPECT_EQ(text.sizeHint(), fresh.sizeHint()) << change.what;
-        EXPECT_EQ(text.visibleLines(), fresh.visibleLines()) << change.what;
-        EXPECT_NE(text.visibleLines(), linesBefore) << change.what;
+        EXPECT_NE(text.heightForWidth(width), before);
+        EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width));
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(text.visibleLines(), fresh.visibleLines());
+        EXPECT_NE(text.visibleLines(), linesBefore);
     }
 }
 
