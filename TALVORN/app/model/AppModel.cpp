@@ -87,6 +87,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
+    m_utilitiesRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {

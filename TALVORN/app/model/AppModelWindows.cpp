@@ -6,6 +6,7 @@
 #include "platform/instances/RunningApplications.h"
 
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace talvorn {
@@ -77,12 +78,32 @@ void AppModel::scheduleCompetingWindowUtilitiesRefresh() {
 }
 
 void AppModel::refreshCompetingWindowUtilities() {
-    QStringList names;
-    for (const platform::RunningApplication& application : m_platform.runningApplications->all()) {
-        if (const std::optional<QString> name = competingWindowUtilityName(application))
-            names.append(*name);
+    if (m_utilitiesReading) {
+        m_utilitiesReadAgain = true;
+        return;
     }
-    std::sort(names.begin(), names.end());
+    m_utilitiesReading = true;
+    const platform::RunningApplications* applications = m_platform.runningApplications.get();
+    m_utilitiesRead = QtConcurrent::run([this, applications] {
+        QStringList names;
+        for (const platform::RunningApplication& application : applications->all()) {
+            if (const std::optional<QString> name = competingWindowUtilityName(application))
+                names.append(*name);
+        }
+        std::sort(names.begin(), names.end());
+        // Posted from here, not from a continuation: the model waits for this function before it
+        // goes, so it is still there to be posted to, and a model that went takes the post with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, names = std::move(names)]() mutable { competingWindowUtilitiesRead(std::move(names)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::competingWindowUtilitiesRead(QStringList names) {
+    m_utilitiesReading = false;
+    if (std::exchange(m_utilitiesReadAgain, false))
+        refreshCompetingWindowUtilities();
     if (names == m_competingWindowUtilities)
         return;
     m_competingWindowUtilities = std::move(names);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUuid>
 
 namespace talvorn::testing {
@@ -329,6 +330,7 @@ TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreReadOnceTheLoopRunsListed
     QSignalSpy utilities(model.get(), &AppModel::competingWindowUtilitiesChanged);
     settle();
     EXPECT_EQ(applications->allCalls(), 1);
+    EXPECT_NE(applications->allCaller(), QThread::currentThread()) << "read off the main thread";
     EXPECT_EQ(model->competingWindowUtilities(),
               (QStringList{QStringLiteral("Rectangle"), QStringLiteral("Rectangle Beta")}));
     EXPECT_EQ(utilities.count(), 1);
@@ -340,7 +342,8 @@ TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreReadOnceTheLoopRunsListed
     applications->setOthers({other});
     applications->notifyApplicationsChanged();
     applications->notifyApplicationsChanged();
-    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(applications->allCalls(), 2) << "two reports in one turn are read once";
     EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
     EXPECT_EQ(utilities.count(), 1);
 }
