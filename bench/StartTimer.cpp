@@ -1,12 +1,14 @@
 // Times a real start: runs a program again and again on the X server of $DISPLAY, each time with
-// fresh XDG folders, from the moment it is started until the first window of that process is mapped,
-// and prints every run and the median in milliseconds.
+// fresh XDG folders, from the moment it is started until the first window of that process is mapped
+// that a user sees, and prints every run and the median in milliseconds.
 //
 //   talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]
 //
 // The root window's SubstructureNotify events say when anything is mapped; under a window manager
 // the mapped window is the manager's frame, so the frame's children are searched for the window
-// whose _NET_WM_PID is the started process.
+// whose _NET_WM_PID is the started process. A window that goes away again within half a second (a
+// widget shown as a window of its own for a moment while it is built) is no window a user sees: it
+// does not end the timing, and the run reports how many there were.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -66,6 +68,15 @@ bool belongsTo(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pid
     return false;
 }
 
+// How long a mapped window must stay to count as one a user sees.
+constexpr std::chrono::milliseconds settleTime(500);
+
+struct Timing {
+    double milliseconds = 0;
+    // Windows of the process that were mapped and went away again before the one that counted.
+    int fleetingWindows = 0;
+};
+
 void stop(pid_t child) {
     ::kill(child, SIGTERM);
     for (int i = 0; i < 200; ++i) {
@@ -79,7 +90,7 @@ void stop(pid_t child) {
 
 // Milliseconds from starting the program to its first mapped window, or nothing on a timeout or when
 // the program ended first.
-std::optional<double> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidAtom, char** program,
+std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidAtom, char** program,
                                    const std::filesystem::path& home, int timeoutMs) {
     for (const char* folder : {"config", "data", "cache", "runtime"})
         std::filesystem::create_directories(home / folder);
@@ -106,11 +117,23 @@ std::optional<double> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
         ::_exit(127);
     }
 
-    std::optional<double> elapsed;
+    // The process's mapped frames that have not gone away, in the order they were mapped.
+    struct Mapped {
+        xcb_window_t frame;
+        Clock::time_point at;
+    };
+    std::vector<Mapped> mapped;
+    int fleeting = 0;
+    std::optional<Timing> elapsed;
     const int fd = xcb_get_file_descriptor(connection);
     while (!elapsed) {
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        const Clock::time_point now = Clock::now();
+        if (!mapped.empty() && now - mapped.front().at >= settleTime) {
+            elapsed = Timing{std::chrono::duration<double, std::milli>(mapped.front().at - started).count(),
+                             fleeting};
+            break;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
         if (waited > timeoutMs || ::waitpid(child, nullptr, WNOHANG) == child)
             break;
         xcb_generic_event_t* event = xcb_poll_for_event(connection);
@@ -122,10 +145,29 @@ std::optional<double> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
             continue;
         }
         const Clock::time_point seen = Clock::now();
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto gone = [&mapped, &fleeting](xcb_window_t window) {
+            const auto it = std::find_if(mapped.begin(), mapped.end(),
+                                         [window](const Mapped& entry) { return entry.frame == window; });
+            if (it != mapped.end()) {
+                mapped.erase(it);
+                ++fleeting;
+            }
+        };
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (!map->override_redirect && belongsTo(connection, map->window, pidAtom, child, 2))
-                elapsed = std::chrono::duration<double, std::milli>(seen - started).count();
+                mapped.push_back({map->window, seen});
+            break;
+        }
+        case XCB_UNMAP_NOTIFY:
+            gone(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            break;
+        case XCB_DESTROY_NOTIFY:
+            gone(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            break;
+        default:
+            break;
         }
         std::free(event);
     }
@@ -174,14 +216,19 @@ int main(int argc, char** argv) {
         const auto elapsed =
             timeOneStart(connection, pidAtom, program, base / std::to_string(run), timeoutMs);
         if (!elapsed) {
-            std::fprintf(stderr, "talvorn_start_timer: run %d of %s mapped no window within %d ms.\n",
+            std::fprintf(stderr,
+                         "talvorn_start_timer: run %d of %s mapped no window that stayed within %d ms.\n",
                          run + 1, program[0], timeoutMs);
             xcb_disconnect(connection);
             return 1;
         }
-        std::printf("run %2d: %7.1f ms\n", run + 1, *elapsed);
+        if (elapsed->fleetingWindows > 0)
+            std::printf("run %2d: %7.1f ms (after %d earlier windows of the process went away at once)\n",
+                        run + 1, elapsed->milliseconds, elapsed->fleetingWindows);
+        else
+            std::printf("run %2d: %7.1f ms\n", run + 1, elapsed->milliseconds);
         std::fflush(stdout);
-        times.push_back(*elapsed);
+        times.push_back(elapsed->milliseconds);
     }
     xcb_disconnect(connection);
     std::filesystem::remove_all(base);

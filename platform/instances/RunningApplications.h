@@ -56,6 +56,8 @@ public:
     // Other live copies of TALVORN of this user: processes of this program, and the session's running
     // copy wherever its executable lies.
     virtual QList<RunningApplication> copiesOfThisApplication() const = 0;
+    // Every live application of this user. May be called from any thread: it reads files of every
+    // process, which callers do off the main thread.
     virtual QList<RunningApplication> all() const = 0;
     // The application that owns the active window, when the session can tell.
     virtual std::optional<RunningApplication> frontmost() const = 0;

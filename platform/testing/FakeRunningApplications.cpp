@@ -1,5 +1,7 @@
 #include "platform/testing/FakeRunningApplications.h"
 
+#include <QThread>
+
 namespace talvorn::platform {
 
 FakeRunningApplications::FakeRunningApplications() {
@@ -11,15 +13,19 @@ FakeRunningApplications::FakeRunningApplications() {
 }
 
 RunningApplication FakeRunningApplications::current() const {
+    const QMutexLocker lock(&m_listed);
     return m_current;
 }
 
 QList<RunningApplication> FakeRunningApplications::copiesOfThisApplication() const {
+    const QMutexLocker lock(&m_listed);
     return m_copies;
 }
 
 QList<RunningApplication> FakeRunningApplications::all() const {
+    const QMutexLocker lock(&m_listed);
     ++m_allCalls;
+    m_allCaller = QThread::currentThread();
     return QList<RunningApplication>{m_current} + m_copies + m_others;
 }
 
@@ -53,14 +59,17 @@ FakeRunningApplications::listenForActivation(std::function<void(const Activation
 }
 
 void FakeRunningApplications::setCurrent(RunningApplication current) {
+    const QMutexLocker lock(&m_listed);
     m_current = std::move(current);
 }
 
 void FakeRunningApplications::setCopies(QList<RunningApplication> copies) {
+    const QMutexLocker lock(&m_listed);
     m_copies = std::move(copies);
 }
 
 void FakeRunningApplications::setOthers(QList<RunningApplication> others) {
+    const QMutexLocker lock(&m_listed);
     m_others = std::move(others);
 }
 

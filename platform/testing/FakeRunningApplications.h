@@ -3,7 +3,11 @@
 #include "platform/instances/RunningApplications.h"
 
 #include <QList>
+#include <QMutex>
 #include <QStringList>
+#include <atomic>
+
+class QThread;
 
 namespace talvorn::platform {
 
@@ -48,7 +52,9 @@ public:
         return static_cast<bool>(m_onApplicationsChanged) || static_cast<bool>(m_onApplicationChanges);
     }
     // How often all() was asked, to tell that the running set is not rescanned needlessly.
-    int allCalls() const { return m_allCalls; }
+    int allCalls() const { return m_allCalls.load(); }
+    // The thread that last asked all(), or null before anyone did.
+    QThread* allCaller() const { return m_allCaller.load(); }
 
     // The current process: pid 1000, "app.talvorn.mac", launched 2024-01-01 12:00 UTC until set.
     void setCurrent(RunningApplication current);
@@ -87,7 +93,10 @@ private:
     std::function<void()> m_onListening;
     std::function<void()> m_onApplicationsChanged;
     std::function<void(ApplicationChanges)> m_onApplicationChanges;
-    mutable int m_allCalls = 0;
+    // all() is read from other threads, as the real one may be: what it lists is guarded.
+    mutable QMutex m_listed;
+    mutable std::atomic<int> m_allCalls = 0;
+    mutable std::atomic<QThread*> m_allCaller = nullptr;
 };
 
 } // namespace talvorn::platform

@@ -54,6 +54,7 @@ void KitText::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
+    forgetMeasures();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -66,6 +67,7 @@ void KitText::setColor(const AdaptiveColor& color) {
 
 void KitText::setMaxLines(int lines) {
     m_maxLines = std::max(0, lines);
+    forgetMeasures();
     refreshPolicy();
     updateGeometry();
     update();
@@ -90,7 +92,21 @@ void KitText::refreshPolicy() {
     setSizePolicy(policy);
 }
 
+void KitText::forgetMeasures() {
+    m_linesByWidth.clear();
+    m_sizeHint.reset();
+}
+
 KitText::Lines KitText::linesFor(int width) const {
+    if (const auto known = m_linesByWidth.constFind(width); known != m_linesByWidth.cend())
+        return *known;
+    // A window dragged wider asks for every width on the way; only the last few are worth keeping.
+    if (m_linesByWidth.size() >= 16)
+        m_linesByWidth.clear();
+    return *m_linesByWidth.insert(width, layOutLines(width));
+}
+
+KitText::Lines KitText::layOutLines(int width) const {
     Lines result;
     const QFontMetricsF metrics(font());
     const qreal available = std::max(0, width);
@@ -135,6 +151,8 @@ KitText::Lines KitText::linesFor(int width) const {
 }
 
 QSize KitText::sizeHint() const {
+    if (m_sizeHint)
+        return *m_sizeHint;
     // The natural width as the text layout measures it (a font-metrics advance can fall a fraction short
     // of it, which would wrap the text at its own preferred width).
     QTextLayout layout(forLayout(m_text), font());
@@ -148,7 +166,8 @@ QSize KitText::sizeHint() const {
     const int width = static_cast<int>(std::ceil(widest)) + 1;
     const QFontMetricsF metrics(font());
     const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());
-    return {width, static_cast<int>(std::ceil(lines * metrics.lineSpacing()))};
+    m_sizeHint = QSize(width, static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
+    return *m_sizeHint;
 }
 
 QSize KitText::minimumSizeHint() const {
@@ -196,8 +215,10 @@ void KitText::paintEvent(QPaintEvent*) {
 }
 
 void KitText::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        forgetMeasures();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

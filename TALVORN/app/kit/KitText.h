@@ -2,7 +2,9 @@
 
 #include "TALVORN/app/kit/AdaptiveColor.h"
 
+#include <QHash>
 #include <QWidget>
+#include <optional>
 
 class QPainter;
 
@@ -52,6 +54,9 @@ private:
         bool truncated = false;
     };
     Lines linesFor(int width) const;
+    Lines layOutLines(int width) const;
+    // The text, the font or the line limit changed: every measure taken is void.
+    void forgetMeasures();
     void refreshPolicy();
 
     QString m_text;
@@ -59,6 +64,10 @@ private:
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_heading = false;
+    // Layouts ask the height for the same few widths many times while they settle (thousands of times
+    // for one settings page): each width is laid out once until the text, the font or the limit changes.
+    mutable QHash<int, Lines> m_linesByWidth;
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace talvorn

@@ -79,7 +79,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     // applies the pressed region; both are installed with the window actions they run. Until then
     // neither service has a handler, so neither grabs a key.
     subscribeToApplicationChanges();
-    refreshCompetingWindowUtilities();
+    scheduleCompetingWindowUtilitiesRefresh();
     // Serves every request made while constructing (the permission above among them) at once, so
     // the model starts with its registration states in place.
     registerGlobalShortcuts();
@@ -87,6 +87,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
+    m_utilitiesRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {

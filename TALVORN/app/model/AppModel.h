@@ -16,6 +16,7 @@
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 
+#include <QFuture>
 #include <QLatin1StringView>
 #include <QList>
 #include <QMap>
@@ -132,8 +133,11 @@ public:
     const QSet<QString>& switcherShortcutConflicts() const { return m_switcherShortcutConflicts; }
     bool isEdgeSnappingEnabled() const { return m_isEdgeSnappingEnabled; }
     const WindowManagementPreferences& windowBehavior() const { return m_windowBehavior; }
-    // Names of the running window utilities that may hold the same keys, sorted. Read at start and
-    // again when applications are launched or quit, never on a mere focus change.
+    // Names of the running window utilities that may hold the same keys, sorted. Reading the running
+    // set opens files of every process, so it is read on the thread pool, first once the event loop runs
+    // after the model is built (the first window does not wait for it), then when applications are
+    // launched or quit, never on a mere focus change; competingWindowUtilitiesChanged says when the
+    // list changed.
     const QStringList& competingWindowUtilities() const { return m_competingWindowUtilities; }
 
     std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const;
@@ -215,7 +219,11 @@ private:
     // Writes one state back and publishes the list when it changed.
     void replaceModuleState(qsizetype index, const ModuleState& state);
 
+    // Reads the running set on the next turn of the event loop, once for every request until then.
+    void scheduleCompetingWindowUtilitiesRefresh();
+    // Starts a read on the thread pool; a request made while one runs reads once more after it.
     void refreshCompetingWindowUtilities();
+    void competingWindowUtilitiesRead(QStringList names);
     bool frontmostApplicationIsExcluded() const;
     // Whether window keys may be live: the window module on and permitted, and the frontmost
     // application not excluded.
@@ -252,6 +260,11 @@ private:
     mutable bool m_frontmostExcluded = false;
     bool m_passScheduled = false;
     bool m_utilitiesRefreshScheduled = false;
+    // The running read of the running set, on the thread pool; it reads the platform's facility, so
+    // the model waits for it before it goes.
+    QFuture<void> m_utilitiesRead;
+    bool m_utilitiesReading = false;
+    bool m_utilitiesReadAgain = false;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;

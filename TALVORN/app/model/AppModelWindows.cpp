@@ -6,6 +6,7 @@
 #include "platform/instances/RunningApplications.h"
 
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace talvorn {
@@ -54,16 +55,7 @@ void AppModel::applicationsChanged(const platform::ApplicationChanges& changes) 
     if (changes.launchedOrQuit) {
         // A program that started may hold keys the window shortcuts want, and one that quit may
         // have freed some: the list is read again and every owner registers again.
-        if (!m_utilitiesRefreshScheduled) {
-            m_utilitiesRefreshScheduled = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_utilitiesRefreshScheduled = false;
-                    refreshCompetingWindowUtilities();
-                },
-                Qt::QueuedConnection);
-        }
+        scheduleCompetingWindowUtilitiesRefresh();
         scheduleGlobalShortcutPass();
         return;
     }
@@ -72,13 +64,46 @@ void AppModel::applicationsChanged(const platform::ApplicationChanges& changes) 
         scheduleGlobalShortcutPass();
 }
 
+void AppModel::scheduleCompetingWindowUtilitiesRefresh() {
+    if (m_utilitiesRefreshScheduled)
+        return;
+    m_utilitiesRefreshScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_utilitiesRefreshScheduled = false;
+            refreshCompetingWindowUtilities();
+        },
+        Qt::QueuedConnection);
+}
+
 void AppModel::refreshCompetingWindowUtilities() {
-    QStringList names;
-    for (const platform::RunningApplication& application : m_platform.runningApplications->all()) {
-        if (const std::optional<QString> name = competingWindowUtilityName(application))
-            names.append(*name);
+    if (m_utilitiesReading) {
+        m_utilitiesReadAgain = true;
+        return;
     }
-    std::sort(names.begin(), names.end());
+    m_utilitiesReading = true;
+    const platform::RunningApplications* applications = m_platform.runningApplications.get();
+    m_utilitiesRead = QtConcurrent::run([this, applications] {
+        QStringList names;
+        for (const platform::RunningApplication& application : applications->all()) {
+            if (const std::optional<QString> name = competingWindowUtilityName(application))
+                names.append(*name);
+        }
+        std::sort(names.begin(), names.end());
+        // Posted from here, not from a continuation: the model waits for this function before it
+        // goes, so it is still there to be posted to, and a model that went takes the post with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, names = std::move(names)]() mutable { competingWindowUtilitiesRead(std::move(names)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::competingWindowUtilitiesRead(QStringList names) {
+    m_utilitiesReading = false;
+    if (std::exchange(m_utilitiesReadAgain, false))
+        refreshCompetingWindowUtilities();
     if (names == m_competingWindowUtilities)
         return;
     m_competingWindowUtilities = std::move(names);

@@ -28,6 +28,13 @@ namespace {
 
 constexpr int toolbarSpacing = 12;
 
+// Showing a group lays out all its rows at once, even before the page is on screen; a group that is
+// not hidden shows with the page anyway, so it is shown or hidden only when that changes.
+void setShown(QWidget& widget, bool shown) {
+    if (widget.isHidden() == shown)
+        widget.setVisible(shown);
+}
+
 QStringList filterTitles() {
     QStringList titles;
     for (const ShortcutFilter filter : allShortcutFilters())
@@ -197,7 +204,9 @@ void ShortcutManagerView::buildRows() {
             m_groupsLayout->insertWidget(int(m_groups.size()), group);
             m_groups.push_back(group);
         }
-        auto* view = new ShortcutRowView(row);
+        // Made inside its group: a row without a parent would show itself as a window of its own
+        // for a moment, one per row, while the page is built.
+        auto* view = new ShortcutRowView(row, group);
         group->addContent(view);
         connect(view, &ShortcutRowView::changeRequested, page,
                 [page](const ShortcutActionID& action, const std::optional<KeyboardShortcut>& shortcut) {
@@ -223,9 +232,9 @@ void ShortcutManagerView::refreshGroups() {
         for (std::size_t position = 0; position < m_rowViews.size(); ++position)
             listed = listed ||
                      (m_rowGroups[position] == group && m_pageModel->rows()->row(int(position)).isVisible);
-        group->setVisible(listed);
+        setShown(*group, listed);
     }
-    m_emptyState->setVisible(!m_pageModel->hasVisibleEntries());
+    setShown(*m_emptyState, !m_pageModel->hasVisibleEntries());
 }
 
 void ShortcutManagerView::refreshErrorBanner() {

@@ -21,6 +21,14 @@ constexpr int stackSpacing = 4;
 constexpr int lineSpacing = 12;
 constexpr int minimumGap = 12;
 
+// Showing a widget lays it out at once, even while its window is not on screen yet, and a widget that
+// is not hidden shows with its parent anyway: a page of eighty rows spent most of its build laying
+// out rows it had only told to show. So a widget is shown or hidden only when that changes.
+void setShown(QWidget& widget, bool shown) {
+    if (widget.isHidden() == shown)
+        widget.setVisible(shown);
+}
+
 } // namespace
 
 ShortcutRowView::ShortcutRowView(const ShortcutPageRow& row, QWidget* parent)
@@ -103,12 +111,12 @@ ShortcutRowView::~ShortcutRowView() {
 void ShortcutRowView::display(const ShortcutPageRow& row) {
     m_row = row;
     const ShortcutCatalogEntry& entry = row.entry;
-    setVisible(row.isVisible);
-    m_divider->setVisible(row.showsDivider);
+    setShown(*this, row.isVisible);
+    setShown(*m_divider, row.showsDivider);
 
     m_title->setText(entry.title);
     m_note->setText(row.statusNote.value_or(QString()));
-    m_note->setVisible(row.statusNote.has_value());
+    setShown(*m_note, row.statusNote.has_value());
 
     m_recorder->setActionTitle(entry.title);
     m_recorder->setShortcut(entry.shortcut);
@@ -116,17 +124,17 @@ void ShortcutRowView::display(const ShortcutPageRow& row) {
 
     m_reset->setToolTip(row.resetHelp);
     m_reset->setAccessibleName(row.resetAccessibleName);
-    m_reset->setVisible(!row.isAtDefault);
+    setShown(*m_reset, !row.isAtDefault);
     m_reset->setEnabled(!row.isAtDefault && !entry.recording);
 
     const bool collision = row.messageKind == ShortcutPageRow::MessageKind::collision;
-    m_messageLine->setVisible(row.messageKind != ShortcutPageRow::MessageKind::none);
-    m_messageMark->setVisible(collision);
+    setShown(*m_messageLine, row.messageKind != ShortcutPageRow::MessageKind::none);
+    setShown(*m_messageMark, collision);
     m_message->setText(row.message);
     m_message->setColor(collision ? V3Palette::orange() : KitSystemColors::secondaryLabel());
 
     m_shiftHint->setText(row.shiftHint.value_or(QString()));
-    m_shiftHint->setVisible(row.shiftHint.has_value());
+    setShown(*m_shiftHint, row.shiftHint.has_value());
 }
 
 } // namespace talvorn

@@ -23,6 +23,7 @@ class ShortcutRowView final : public QWidget {
 public:
     static constexpr int resetButtonSide = 24;
 
+    // Give the row its parent here: a row made without one and shown is a window of its own.
     explicit ShortcutRowView(const ShortcutPageRow& row, QWidget* parent = nullptr);
     ~ShortcutRowView() override;
 

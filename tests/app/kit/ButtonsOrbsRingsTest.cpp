@@ -133,6 +133,45 @@ TEST(V2RingTest, ShowsValueAndCaptionReadTogetherAndShrinksALongValue) {
     EXPECT_GE(crowdedSize, 14);
 }
 
+TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
+    const QString few = QStringLiteral("A few words");
+    const QString many = QStringLiteral("Many more words than fit on one line at this narrow width");
+    const QFont small = V3Palette::body();
+    QFont large = small;
+    large.setPixelSize(small.pixelSize() * 2);
+    constexpr int width = 120;
+    enum class Change { text, font, lineLimit };
+    for (const Change change : {Change::text, Change::font, Change::lineLimit}) {
+        SCOPED_TRACE(int(change));
+        KitText text(change == Change::lineLimit ? many : few, small, KitSystemColors::label());
+        text.resize(width, 200);
+        // Measured before the change, as a layout would.
+        const int before = text.heightForWidth(width);
+        text.sizeHint();
+        const QStringList linesBefore = text.visibleLines();
+
+        switch (change) {
+        case Change::text:
+            text.setText(many);
+            break;
+        case Change::font:
+            text.setFont(large);
+            break;
+        case Change::lineLimit:
+            text.setMaxLines(2);
+            break;
+        }
+        KitText fresh(text.text(), text.font(), KitSystemColors::label());
+        fresh.setMaxLines(text.maxLines());
+        fresh.resize(width, 200);
+        EXPECT_NE(text.heightForWidth(width), before);
+        EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width));
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(text.visibleLines(), fresh.visibleLines());
+        EXPECT_NE(text.visibleLines(), linesBefore);
+    }
+}
+
 TEST(FittingTextTest, ShrinksToItsMinimumScaleThenCutsTheLastLine) {
     FittingText text("A title that is rather long", QFont(V2Button::labelFont()), KitSystemColors::label(), 1,
                      0.5);

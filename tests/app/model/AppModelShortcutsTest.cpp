@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUuid>
 
 namespace talvorn::testing {
@@ -309,7 +310,7 @@ TEST_F(AppModelShortcutsTest, aPassWithNothingChangedPublishesNothing) {
     EXPECT_EQ(hotKeys->requestedGrabs(), grabs) << "an unchanged pass grabbed keys again";
 }
 
-TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreListedSortedAndPublishedOnChange) {
+TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreReadOnceTheLoopRunsListedSortedAndPublishedOnChange) {
     platform::RunningApplication unnamed;
     unnamed.pid = 3001;
     unnamed.identifier = QStringLiteral("com.knollsoft.Rectangle");
@@ -323,17 +324,26 @@ TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreListedSortedAndPublishedO
     applications->setOthers({named, other, unnamed});
 
     const auto model = makeModel();
+    // Building the model reads no process: the start does not wait for it.
+    EXPECT_EQ(applications->allCalls(), 0);
+    EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
+    QSignalSpy utilities(model.get(), &AppModel::competingWindowUtilitiesChanged);
+    settle();
+    EXPECT_EQ(applications->allCalls(), 1);
+    EXPECT_NE(applications->allCaller(), QThread::currentThread()) << "read off the main thread";
     EXPECT_EQ(model->competingWindowUtilities(),
               (QStringList{QStringLiteral("Rectangle"), QStringLiteral("Rectangle Beta")}));
+    EXPECT_EQ(utilities.count(), 1);
 
-    QSignalSpy utilities(model.get(), &AppModel::competingWindowUtilitiesChanged);
+    utilities.clear();
     model->registerGlobalShortcuts();
     EXPECT_EQ(utilities.count(), 0);
 
     applications->setOthers({other});
     applications->notifyApplicationsChanged();
     applications->notifyApplicationsChanged();
-    QCoreApplication::processEvents();
+    settle();
+    EXPECT_EQ(applications->allCalls(), 2) << "two reports in one turn are read once";
     EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
     EXPECT_EQ(utilities.count(), 1);
 }
@@ -538,6 +548,7 @@ TEST_F(AppModelShortcutsTest, theRunningSetIsReadOnLaunchAndQuitNotOnFocusChange
     rectangle.pid = 3001;
     rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
     const auto model = makeModel();
+    settle();
     ASSERT_TRUE(model->competingWindowUtilities().isEmpty());
     const int reads = applications->allCalls();
 

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QThreadPool>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -66,10 +67,13 @@ protected:
         });
     }
 
-    // Runs what the model queued for the next turn of the event loop: the merged registration pass.
+    // Runs what the model queued for the next turn of the event loop (the merged registration pass)
+    // and lets the reads it started on the thread pool finish and report.
     static void settle() {
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 3; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents();
+        }
     }
 
     void saveEnabled(const QStringList& codes) {

@@ -342,18 +342,23 @@ TEST_F(ShortcutManagerModelTest, TheRowBeingRecordedStaysListedWhilePausingClear
     EXPECT_TRUE(rowOf(page, topHalf).isVisible);
 }
 
-TEST_F(ShortcutManagerModelTest, OtherWindowUtilitiesAreNamed) {
+TEST_F(ShortcutManagerModelTest, OtherWindowUtilitiesAreNamedWhenTheRunningSetIsRead) {
     applications->setOthers({platform::RunningApplication{.pid = 7,
                                                           .identifier = "com.knollsoft.Rectangle",
                                                           .name = "Rectangle",
                                                           .executable = {},
                                                           .launchDate = {}}});
     const auto model = makeModel();
+    // The page is built before the running set was read, as at start: the note comes when it is.
     ShortcutManagerModel page(*model);
+    EXPECT_EQ(page.utilitiesNote(), std::nullopt);
+    QSignalSpy note(&page, &ShortcutManagerModel::utilitiesNoteChanged);
+    settle();
     EXPECT_EQ(page.utilitiesNote(),
               "Rectangle is also running. If a shortcut won't work, that app may be using the same keys.");
+    EXPECT_EQ(note.count(), 1);
 
-    QSignalSpy note(&page, &ShortcutManagerModel::utilitiesNoteChanged);
+    note.clear();
     // The utility quits.
     applications->setOthers({});
     applications->notifyLaunchedOrQuit();

@@ -220,10 +220,41 @@ TEST_F(ShortcutManagerViewTest, RecordingInARowPausesTheButtonsAndStoresTheKeys)
     EXPECT_EQ(model->activeWindowShortcutRecorders(), 0);
 }
 
+// Names the class of every widget shown as a window of its own.
+class WindowShowSpy final : public QObject {
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                shown.append(QString::fromLatin1(widget->metaObject()->className()));
+        }
+        return false;
+    }
+};
+
+TEST_F(ShortcutManagerViewTest, RowsBuiltAndBuiltAgainNeverShowAsWindowsOfTheirOwn) {
+    WindowShowSpy spy;
+    QCoreApplication::instance()->installEventFilter(&spy);
+    build();
+    const std::size_t rowsBefore = page->rows().size();
+    // A new region adds a row: the rows are built again while the page is on screen.
+    WindowManagementPreferences behavior = model->windowBehavior();
+    behavior.regions.append(region(QStringLiteral("Desk")));
+    ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    settle();
+    QCoreApplication::instance()->removeEventFilter(&spy);
+
+    EXPECT_EQ(page->rows().size(), rowsBefore + 1);
+    EXPECT_EQ(spy.shown.join(QStringLiteral(", ")).toStdString(), "QWidget") << "only the host window";
+}
+
 TEST_F(ShortcutManagerViewTest, ARowDeletedWhileRecordingReportsTheEndAsAWholeRow) {
     build();
     const ShortcutPageRow row = rowFor(A::window(WindowArrangement::center))->row();
-    auto* view = new ShortcutRowView(row);
+    auto* view = new ShortcutRowView(row, host.get());
     host->layout()->addWidget(view);
     view->show();
     fitHost();
