@@ -3,7 +3,6 @@
 #include "platform/PlatformError.h"
 
 #include <QString>
-
 #include <expected>
 #include <functional>
 
@@ -21,7 +20,14 @@ class Notifications {
 public:
     virtual ~Notifications() = default;
 
-    virtual std::expected<quint32, PlatformError> post(const NotificationRequest& request) = 0;
+    // The service's id of a posted notification, or why it could not be shown.
+    using Outcome = std::expected<quint32, PlatformError>;
+
+    // Hands the notification to the desktop without waiting for it: a service that is slow or gone
+    // must never hold the main thread. `onPosted`, when given, runs later on the main thread with the
+    // outcome (never from within post itself); it is dropped if this object goes first.
+    virtual void post(const NotificationRequest& request,
+                      std::function<void(Outcome outcome)> onPosted = {}) = 0;
     // Called on the main thread with the request's identifier when the user clicks a notification.
     virtual void setOnActivated(std::function<void(const QString& identifier)> handler) = 0;
 };

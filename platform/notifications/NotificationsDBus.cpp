@@ -4,7 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 
@@ -42,6 +44,8 @@ struct NotificationsDBus::Bus {
     QDBusConnection connection;
     QString privateConnectionName;
     std::unique_ptr<NotificationsProxy> proxy;
+    // Owns the calls in flight: gone with this object, so no answer reaches a destroyed one.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     explicit Bus(const QString& address)
         : connection(address.isEmpty()
@@ -54,6 +58,7 @@ struct NotificationsDBus::Bus {
     }
 
     ~Bus() {
+        context.reset();
         proxy.reset();
         if (!privateConnectionName.isEmpty())
             QDBusConnection::disconnectFromBus(privateConnectionName);
@@ -86,14 +91,31 @@ QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& reque
     };
 }
 
-std::expected<quint32, PlatformError> NotificationsDBus::post(const NotificationRequest& request) {
-    if (!m_bus->connection.isConnected())
-        return std::unexpected(failure(QStringLiteral("it cannot reach the session bus")));
-
+void NotificationsDBus::post(const NotificationRequest& request,
+                             std::function<void(Outcome outcome)> onPosted) {
+    if (!m_bus->connection.isConnected()) {
+        if (onPosted) {
+            QTimer::singleShot(0, m_bus->context.get(), [onPosted = std::move(onPosted)] {
+                onPosted(std::unexpected(failure(QStringLiteral("it cannot reach the session bus"))));
+            });
+        }
+        return;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
     call.setArguments(notifyArguments(request));
-    const QDBusMessage reply = m_bus->connection.call(call, QDBus::Block, callTimeoutMilliseconds);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
+                                                m_bus->context.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(),
+                     [this, watcher, identifier = request.identifier, onPosted = std::move(onPosted)] {
+                         watcher->deleteLater();
+                         const Outcome outcome = answered(watcher->reply(), identifier);
+                         if (onPosted)
+                             onPosted(outcome);
+                     });
+}
+
+NotificationsDBus::Outcome NotificationsDBus::answered(const QDBusMessage& reply, const QString& identifier) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString name = reply.errorName();
         if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -115,7 +137,7 @@ std::expected<quint32, PlatformError> NotificationsDBus::post(const Notification
     const quint32 id = answer.front().toUInt();
     if (!m_identifiers.contains(id))
         m_order.push_back(id);
-    m_identifiers.insert(id, request.identifier);
+    m_identifiers.insert(id, identifier);
     while (m_order.size() > rememberedNotifications) {
         m_identifiers.remove(m_order.front());
         m_order.pop_front();

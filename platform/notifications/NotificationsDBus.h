@@ -7,6 +7,8 @@
 #include <deque>
 #include <memory>
 
+class QDBusMessage;
+
 namespace talvorn::platform {
 
 // Notifications through org.freedesktop.Notifications on the session bus. Each notification carries
@@ -22,8 +24,9 @@ public:
     NotificationsDBus(const NotificationsDBus&) = delete;
     NotificationsDBus& operator=(const NotificationsDBus&) = delete;
 
-    // Blocks for the service's answer, at most a few seconds.
-    std::expected<quint32, PlatformError> post(const NotificationRequest& request) override;
+    // The answer comes within a few seconds; a service that does not answer by then is reported.
+    void post(const NotificationRequest& request,
+              std::function<void(Outcome outcome)> onPosted = {}) override;
     void setOnActivated(std::function<void(const QString& identifier)> handler) override;
 
     // The arguments of the Notify call for `request`, in the order and D-Bus types the service expects.
@@ -33,6 +36,7 @@ private:
     struct Bus;
     void actionInvoked(quint32 id, const QString& action);
     void closed(quint32 id);
+    Outcome answered(const QDBusMessage& reply, const QString& identifier);
 
     std::unique_ptr<Bus> m_bus;
     QHash<quint32, QString> m_identifiers;

@@ -1,12 +1,19 @@
 #include "platform/testing/FakeNotifications.h"
 
+#include <QTimer>
+
 namespace talvorn::platform {
 
-std::expected<quint32, PlatformError> FakeNotifications::post(const NotificationRequest& request) {
-    if (m_failure)
-        return std::unexpected(*m_failure);
-    m_posted.append(request);
-    return quint32(m_posted.size());
+void FakeNotifications::post(const NotificationRequest& request,
+                             std::function<void(Outcome outcome)> onPosted) {
+    Outcome outcome = std::unexpected(m_failure.value_or(PlatformError{}));
+    if (!m_failure) {
+        m_posted.append(request);
+        outcome = quint32(m_posted.size());
+    }
+    if (onPosted)
+        QTimer::singleShot(0, m_context.get(),
+                           [onPosted = std::move(onPosted), outcome] { onPosted(outcome); });
 }
 
 void FakeNotifications::setOnActivated(std::function<void(const QString& identifier)> handler) {

@@ -3,15 +3,18 @@
 #include "platform/notifications/Notifications.h"
 
 #include <QList>
+#include <QObject>
+#include <memory>
 #include <optional>
 
 namespace talvorn::platform {
 
-// Records every post; answers ids from 1 on, or the scripted failure. click() plays the user
-// clicking a posted notification.
+// Records every post at once; answers ids from 1 on, or the scripted failure, on the next turn of the
+// event loop. click() plays the user clicking a posted notification.
 class FakeNotifications final : public Notifications {
 public:
-    std::expected<quint32, PlatformError> post(const NotificationRequest& request) override;
+    void post(const NotificationRequest& request,
+              std::function<void(Outcome outcome)> onPosted = {}) override;
     void setOnActivated(std::function<void(const QString& identifier)> handler) override;
 
     // Nothing lets posts succeed again. A failed post is not recorded.
@@ -24,6 +27,7 @@ private:
     QList<NotificationRequest> m_posted;
     std::optional<PlatformError> m_failure;
     std::function<void(const QString&)> m_onActivated;
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
 };
 
 } // namespace talvorn::platform

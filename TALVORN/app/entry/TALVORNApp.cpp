@@ -17,6 +17,7 @@
 #include "platform/notifications/Notifications.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
@@ -30,8 +31,10 @@ namespace {
 void notify(platform::Platform& platform, const QString& title, const QString& body = {}) {
     if (!platform.notifications)
         return;
-    if (auto posted = platform.notifications->post({title, body, {}}); !posted)
-        qWarning("%s", qUtf8Printable(posted.error().message));
+    platform.notifications->post({title, body, {}}, [](const platform::Notifications::Outcome& posted) {
+        if (!posted)
+            qWarning("%s", qUtf8Printable(posted.error().message));
+    });
 }
 
 } // namespace
@@ -44,7 +47,19 @@ TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStrin
     if (!claim) {
         // This launch's files would otherwise be lost without a word.
         qCritical("%s", qUtf8Printable(claim.error().message));
-        notify(platform, QStringLiteral("TALVORN didn't open"), claim.error().message);
+        // This process ends right after: the notification waits for its answer (a few seconds at most),
+        // or it would be lost with the process.
+        if (platform.notifications) {
+            QEventLoop posting;
+            platform.notifications->post({QStringLiteral("TALVORN didn't open"), claim.error().message, {}},
+                                         [&posting](const platform::Notifications::Outcome& posted) {
+                                             if (!posted)
+                                                 qWarning("%s", qUtf8Printable(posted.error().message));
+                                             posting.quit();
+                                         });
+            QTimer::singleShot(5000, &posting, &QEventLoop::quit);
+            posting.exec();
+        }
         return {nullptr, 1};
     }
     if (*claim == platform::InstanceClaim::handedToRunningCopy)
@@ -179,8 +194,8 @@ void TALVORNApp::openFiles(const QStringList& files) {
 QStringList TALVORNApp::unopenedFiles(const QStringList& files, bool archivesOpen) {
     QStringList unopened = files;
     if (archivesOpen) {
-        const auto archive = std::find_if(unopened.cbegin(), unopened.cend(),
-                                          &StatisticsTerminationDelegate::isArchiveFile);
+        const auto archive =
+            std::find_if(unopened.cbegin(), unopened.cend(), &StatisticsTerminationDelegate::isArchiveFile);
         if (archive != unopened.cend())
             unopened.erase(archive);
     }

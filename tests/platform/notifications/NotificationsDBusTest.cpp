@@ -17,8 +17,8 @@
 namespace talvorn::platform {
 namespace {
 
-// A notification service of our own: answers Notify with increasing ids and records the calls. It
-// lives on a thread of its own because NotificationsDBus::post blocks the main thread for the answer.
+// A notification service of our own: answers Notify with increasing ids (after `delay`, when set) and
+// records the calls. It lives on a thread of its own, as another process would.
 class NotificationServer final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -38,10 +38,14 @@ public:
 public Q_SLOTS:
     uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap&, int) {
+        QThread::msleep(ulong(delay.loadRelaxed()));
         QMutexLocker lock(&m_mutex);
         m_calls.append(Call{application, summary, body, actions});
         return uint(40 + m_calls.size());
     }
+
+public:
+    QAtomicInt delay = 0;
 
 private:
     mutable QMutex m_mutex;
@@ -100,6 +104,19 @@ template <typename Condition> bool waitUntil(Condition condition) {
     return condition();
 }
 
+// Posts and waits for the outcome, which never comes from within post itself.
+Notifications::Outcome postAndWait(Notifications& notifications, const NotificationRequest& request) {
+    std::optional<Notifications::Outcome> outcome;
+    bool returned = false;
+    notifications.post(request, [&](Notifications::Outcome answer) {
+        EXPECT_TRUE(returned) << "the outcome came before post returned";
+        outcome = std::move(answer);
+    });
+    returned = true;
+    EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    return outcome.value_or(std::unexpected(PlatformError{QStringLiteral("no outcome")}));
+}
+
 TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
     const QVariantList arguments = NotificationsDBus::notifyArguments(NotificationRequest{
         QStringLiteral("Export finished"), QStringLiteral("3 files"), QStringLiteral("task-7")});
@@ -121,7 +138,8 @@ TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
 TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
     PrivateBus bus;
     if (bus.address.isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
 
     QThread serverThread;
     serverThread.start();
@@ -138,10 +156,11 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
         QStringList activated;
         notifications.setOnActivated([&](const QString& identifier) { activated.append(identifier); });
 
-        const auto first = notifications.post({QStringLiteral("Recording saved"), QStringLiteral("clip.mp4"),
-                                               QStringLiteral("capture:/tmp/clip.mp4")});
+        const auto first =
+            postAndWait(notifications, {QStringLiteral("Recording saved"), QStringLiteral("clip.mp4"),
+                                        QStringLiteral("capture:/tmp/clip.mp4")});
         const auto second =
-            notifications.post({QStringLiteral("Task done"), QString(), QStringLiteral("task-1")});
+            postAndWait(notifications, {QStringLiteral("Task done"), QString(), QStringLiteral("task-1")});
         ASSERT_OK(first);
         ASSERT_OK(second);
         EXPECT_EQ(*first, 41u);
@@ -169,12 +188,27 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
         EXPECT_TRUE(waitUntil([&] { return !activated.isEmpty(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(activated, QStringList{QStringLiteral("capture:/tmp/clip.mp4")});
+
+        // A slow service never holds the caller: post returns at once and the answer follows.
+        server->delay.storeRelaxed(1000);
+        std::optional<Notifications::Outcome> slow;
+        QElapsedTimer timer;
+        timer.start();
+        notifications.post({QStringLiteral("Slow"), QString(), QString()},
+                           [&](Notifications::Outcome answer) { slow = std::move(answer); });
+        EXPECT_LT(timer.elapsed(), 200);
+        EXPECT_FALSE(slow.has_value());
+        EXPECT_TRUE(waitUntil([&] { return slow.has_value(); }));
+        ASSERT_TRUE(slow.has_value());
+        EXPECT_OK(*slow);
+        server->delay.storeRelaxed(0);
     }
 
     serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     {
         NotificationsDBus notifications(bus.address);
-        const auto result = notifications.post({QStringLiteral("Nobody listens"), QString(), QString()});
+        const auto result =
+            postAndWait(notifications, {QStringLiteral("Nobody listens"), QString(), QString()});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message, QStringLiteral("TALVORN could not show the notification because no "
                                                          "notification service is running on this desktop."));
@@ -187,7 +221,7 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
 
 TEST(NotificationsDBusTest, unreachableBusIsASentence) {
     NotificationsDBus notifications(QStringLiteral("unix:path=/nonexistent/talvorn-bus"));
-    const auto result = notifications.post({QStringLiteral("Title"), QString(), QString()});
+    const auto result = postAndWait(notifications, {QStringLiteral("Title"), QString(), QString()});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(
         result.error().message,
@@ -197,10 +231,12 @@ TEST(NotificationsDBusTest, unreachableBusIsASentence) {
 TEST(NotificationsDBusTest, realSessionServiceAcceptsAPost) {
     // Without an address libdbus would autolaunch a bus of its own through X11 and leave it running.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        TALVORN_SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set; `make test` starts a session bus.");
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "DBUS_SESSION_BUS_ADDRESS is not set; `make test` starts a session bus.");
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
-        TALVORN_SKIP_UNLESS_REQUIRED("No session bus answers (DBUS_SESSION_BUS_ADDRESS); `make test` starts one.");
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "No session bus answers (DBUS_SESSION_BUS_ADDRESS); `make test` starts one.");
     const QString name = QStringLiteral("org.freedesktop.Notifications");
     const auto activatable = session.interface()->activatableServiceNames();
     if (!session.interface()->isServiceRegistered(name) &&
@@ -208,8 +244,9 @@ TEST(NotificationsDBusTest, realSessionServiceAcceptsAPost) {
         GTEST_SKIP() << "No notification service runs on the session bus.";
 
     NotificationsDBus notifications;
-    const auto id = notifications.post(
-        {QStringLiteral("TALVORN test"), QStringLiteral("A test notification."), QStringLiteral("test")});
+    const auto id =
+        postAndWait(notifications, {QStringLiteral("TALVORN test"), QStringLiteral("A test notification."),
+                                    QStringLiteral("test")});
     ASSERT_OK(id);
     EXPECT_GT(*id, 0u);
 }
@@ -218,10 +255,11 @@ TEST(FakeNotificationsTest, recordsPostsAndPlaysClicks) {
     FakeNotifications notifications;
     QStringList activated;
     notifications.setOnActivated([&](const QString& identifier) { activated.append(identifier); });
-    EXPECT_EQ(notifications.post({QStringLiteral("A"), QString(), QStringLiteral("a")}), 1u);
-    EXPECT_EQ(notifications.post({QStringLiteral("B"), QString(), QStringLiteral("b")}), 2u);
+    EXPECT_EQ(postAndWait(notifications, {QStringLiteral("A"), QString(), QStringLiteral("a")}), 1u);
+    EXPECT_EQ(postAndWait(notifications, {QStringLiteral("B"), QString(), QStringLiteral("b")}), 2u);
     notifications.failWith(PlatformError{QStringLiteral("No service.")});
-    EXPECT_FALSE(notifications.post({QStringLiteral("C"), QString(), QStringLiteral("c")}).has_value());
+    EXPECT_FALSE(
+        postAndWait(notifications, {QStringLiteral("C"), QString(), QStringLiteral("c")}).has_value());
     ASSERT_EQ(notifications.posted().size(), 2);
     EXPECT_TRUE(notifications.click(2));
     EXPECT_FALSE(notifications.click(3));
