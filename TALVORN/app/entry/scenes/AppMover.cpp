@@ -103,11 +103,11 @@ QString AppMover::description(Failure failure) {
     switch (failure) {
     case Failure::copyFailed:
         return QStringLiteral(
-            "TALVORN couldn't copy itself to Applications. Drag it there in Finder instead.");
+            "TALVORN couldn't copy itself to Applications. Drag it there in the file manager instead.");
     case Failure::notVerified:
         return QStringLiteral(
             "The copy in Applications didn't pass the signature check, so TALVORN removed it. "
-            "Drag TALVORN there in Finder instead.");
+            "Drag TALVORN there in the file manager instead.");
     case Failure::otherCopyRunning:
         return QStringLiteral("Another TALVORN is open from Applications. Quit it first, then try again.");
     }

@@ -290,10 +290,10 @@ TEST_F(AppMoverTest, ACopyThatDiffersIsRemovedAndReported) {
     EXPECT_EQ(AppMover::description(AppMover::Failure::notVerified),
               QStringLiteral(
                   "The copy in Applications didn't pass the signature check, so TALVORN removed it. Drag "
-                  "TALVORN there in Finder instead."));
+                  "TALVORN there in the file manager instead."));
     EXPECT_EQ(
         AppMover::description(AppMover::Failure::copyFailed),
-        QStringLiteral("TALVORN couldn't copy itself to Applications. Drag it there in Finder instead."));
+        QStringLiteral("TALVORN couldn't copy itself to Applications. Drag it there in the file manager instead."));
 }
 
 TEST_F(AppMoverTest, AFolderThatHoldsApplicationsIsNeverCopiedIntoItself) {
