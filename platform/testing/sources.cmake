@@ -1,5 +1,6 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeDefaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SameDefaultsValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeNotifications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeProcessLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeApplicationIdentity.cpp

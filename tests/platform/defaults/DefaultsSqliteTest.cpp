@@ -2,6 +2,7 @@
 
 #include "platform/defaults/DefaultsJsonCodec.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/SameDefaultsValue.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ using talvorn::platform::DefaultsJsonCodec;
 using talvorn::platform::DefaultsSqlite;
 using talvorn::platform::FakeDefaults;
 using talvorn::platform::PlatformError;
+using talvorn::platform::sameDefaultsValue;
 
 namespace {
 
@@ -37,43 +39,6 @@ QByteArray readFile(const QString& path) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Equal in kind and in value, all the way down: QVariant's own == calls 1, 1.0 and true equal.
-bool sameKindAndValue(const QVariant& a, const QVariant& b) {
-    if (a.typeId() != b.typeId())
-        return false;
-    switch (a.typeId()) {
-    case QMetaType::Double: {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        if (std::isnan(x) || std::isnan(y))
-            return std::isnan(x) && std::isnan(y);
-        return x == y && std::signbit(x) == std::signbit(y);
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList x = a.toList();
-        const QVariantList y = b.toList();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            if (!sameKindAndValue(x[i], y[i]))
-                return false;
-        return true;
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap x = a.toMap();
-        const QVariantMap y = b.toMap();
-        if (x.keys() != y.keys())
-            return false;
-        for (auto it = x.cbegin(); it != x.cend(); ++it)
-            if (!sameKindAndValue(it.value(), y.value(it.key())))
-                return false;
-        return true;
-    }
-    default:
-        return a == b;
-    }
 }
 
 struct KindCase {
@@ -142,12 +107,12 @@ TEST_P(DefaultsKinds, everyKindReadsBackAsStored) {
     for (const KindCase& kind : kindCases()) {
         const auto read = backends.reader->value(QString::fromLatin1(kind.key));
         ASSERT_TRUE(read.has_value()) << kind.key;
-        EXPECT_TRUE(sameKindAndValue(*read, kind.stored))
+        EXPECT_TRUE(sameDefaultsValue(*read, kind.stored))
             << kind.key << ": read " << read->typeName() << " " << read->toString().toStdString();
     }
     EXPECT_TRUE(
-        sameKindAndValue(QVariant(backends.reader->persistentDomain().value(QStringLiteral("data.binary"))),
-                         kindCases().front().stored));
+        sameDefaultsValue(QVariant(backends.reader->persistentDomain().value(QStringLiteral("data.binary"))),
+                          kindCases().front().stored));
 }
 
 TEST_P(DefaultsKinds, typedGettersAnswerOnlyTheirOwnKind) {
@@ -531,7 +496,7 @@ TEST_F(DefaultsSqliteTest, theEarlierSettingsFileIsImportedOnceAndKeptAsImported
         EXPECT_TRUE(defaults.notices().isEmpty());
         EXPECT_EQ(defaults.persistentDomain().keys(), earlier.keys());
         for (const KindCase& kind : kindCases())
-            EXPECT_TRUE(sameKindAndValue(*defaults.value(QString::fromLatin1(kind.key)), kind.stored))
+            EXPECT_TRUE(sameDefaultsValue(*defaults.value(QString::fromLatin1(kind.key)), kind.stored))
                 << kind.key;
         defaults.setValue(QStringLiteral("data.json"), QByteArray("changed"));
     }
