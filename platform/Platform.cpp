@@ -26,6 +26,8 @@
 #include "platform/keyboard/KeyboardStateX11.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/notifications/NotificationsDBus.h"
+#include "platform/permissions/Permissions.h"
+#include "platform/permissions/PermissionsLinux.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
@@ -98,6 +100,8 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
+        platform.accessibilityTrust.get(), platform.x11 != nullptr));
     return platform;
 }
 
