@@ -1,4 +1,5 @@
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
 )
