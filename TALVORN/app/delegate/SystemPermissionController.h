@@ -29,6 +29,8 @@ public:
     // Starts the desktop's settings panel for the permission, not waiting for it. Where the desktop
     // has none or it cannot start, what the user must do is announced instead (guidanceShown).
     void openSettings(platform::SystemPermission permission);
+    // Whether a request for the permission waits for the session's answer.
+    bool isWaitingFor(platform::SystemPermission permission) const { return m_waiting.contains(permission); }
 
 Q_SIGNALS:
     // A sentence or two for the user, saying what to do to give the permission.

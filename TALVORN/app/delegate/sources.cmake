@@ -2,5 +2,6 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delegate.qrc
 )

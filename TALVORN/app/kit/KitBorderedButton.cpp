@@ -37,6 +37,13 @@ QSize KitBorderedButton::sizeHint() const {
             m_size == Size::regular ? 28 : 22};
 }
 
+void KitBorderedButton::setProminent(bool prominent) {
+    if (m_prominent == prominent)
+        return;
+    m_prominent = prominent;
+    update();
+}
+
 void KitBorderedButton::keyPressEvent(QKeyEvent* event) {
     // Return works a focused button as Space does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -50,13 +57,22 @@ void KitBorderedButton::keyPressEvent(QKeyEvent* event) {
 void KitBorderedButton::paintEvent(QPaintEvent*) {
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     QPainter painter(this);
-    KitBezel::paint(
-        painter, QRectF(rect()), cornerRadius(), appearance,
-        {isDown(), hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange), isEnabled()});
+    const bool focused = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (m_prominent) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QColor accent = KitSystemColors::accent().resolve(appearance);
+        painter.setBrush(isDown() ? accent.darker(120) : accent);
+        painter.drawRoundedRect(QRectF(rect()), cornerRadius(), cornerRadius());
+        if (focused)
+            KitBezel::paintFocusRing(painter, QRectF(rect()), cornerRadius(), appearance);
+    } else {
+        KitBezel::paint(painter, QRectF(rect()), cornerRadius(), appearance, {isDown(), focused, isEnabled()});
+    }
     if (!isEnabled())
         painter.setOpacity(KitBezel::disabledOpacity);
     painter.setFont(font());
-    painter.setPen(KitSystemColors::label().resolve(appearance));
+    painter.setPen(m_prominent ? QColor(Qt::white) : KitSystemColors::label().resolve(appearance));
     painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

@@ -5,7 +5,7 @@
 namespace talvorn {
 
 // The kit's bordered push button: a one-line title centred in KitBezel, as wide as its title needs
-// (never cut). Regular: 28 points high, 13-point text, 12 points of padding at each end; small: 22
+// (never cut). Prominent: filled with the accent colour, white text, no border. Regular: 28 points high, 13-point text, 12 points of padding at each end; small: 22
 // points high, 11-point text, 8 points of padding. Named by its title for assistive technologies;
 // Tab, Space and Return work it. Emits clicked().
 class KitBorderedButton final : public QAbstractButton {
@@ -18,6 +18,8 @@ public:
     explicit KitBorderedButton(const QString& title, Size size = Size::regular, QWidget* parent = nullptr);
 
     Size controlSize() const { return m_size; }
+    bool isProminent() const { return m_prominent; }
+    void setProminent(bool prominent);
     int horizontalPadding() const;
     qreal cornerRadius() const;
 
@@ -30,6 +32,7 @@ protected:
 
 private:
     Size m_size;
+    bool m_prominent = false;
 };
 
 } // namespace talvorn

@@ -2,4 +2,5 @@ list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButtonTest.cpp
 )
