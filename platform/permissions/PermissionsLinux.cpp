@@ -49,7 +49,9 @@ PermissionsLinux::Session PermissionsLinux::Session::fromEnvironment(const Acces
 PermissionsLinux::PermissionsLinux(Session session)
     : m_session(std::move(session)) {
     if (!m_session.findProgram)
-        m_session.findProgram = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+        m_session.findProgram = [](const QString& name) {
+            return QStandardPaths::findExecutable(name);
+        };
     if (!m_session.canOpen)
         m_session.canOpen = [](const QString& path) {
             return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
@@ -86,8 +88,8 @@ PermissionsLinux::Devices PermissionsLinux::devices(const QString& root, const Q
                                                     const QString& pattern,
                                                     const std::function<bool(const QString&)>& canOpen) {
     const QDir dir(QDir(root).filePath(folder));
-    const QStringList names = dir.entryList({pattern}, QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+    const QStringList names =
+        dir.entryList({pattern}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     if (names.isEmpty())
         return Devices::none;
     for (const QString& name : names) {
@@ -121,8 +123,9 @@ PermissionStatus PermissionsLinux::status(SystemPermission permission) const {
     return PermissionStatus::denied;
 }
 
-PermissionSettings PermissionsLinux::soundSettings(const QStringList& desktops,
-                                                   const std::function<QString(const QString&)>& findProgram) {
+PermissionSettings
+PermissionsLinux::soundSettings(const QStringList& desktops,
+                                const std::function<QString(const QString&)>& findProgram) {
     struct Panel {
         std::initializer_list<const char*> desktops;
         const char* program;
@@ -167,9 +170,10 @@ PermissionSettings PermissionsLinux::settings(SystemPermission permission) const
                                     : QStringLiteral("The desktop portal asks you each time TALVORN captures "
                                                      "the screen.");
         else
-            settings.guidance = QStringLiteral(
-                "To let TALVORN capture the screen, log in to an X11 session, or install "
-                "xdg-desktop-portal with the portal for your desktop so that it can ask you at each capture.");
+            settings.guidance =
+                QStringLiteral("To let TALVORN capture the screen, log in to an X11 session, or install "
+                               "xdg-desktop-portal with the portal for your desktop so that it can ask you "
+                               "at each capture.");
         break;
     case SystemPermission::camera:
         switch (cameras()) {

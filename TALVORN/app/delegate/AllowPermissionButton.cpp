@@ -10,15 +10,16 @@ namespace talvorn {
 
 using platform::SystemPermission;
 
-AllowPermissionButton::AllowPermissionButton(SystemPermission permission, SystemPermissionController& controller,
+AllowPermissionButton::AllowPermissionButton(SystemPermission permission,
+                                             SystemPermissionController& controller,
                                              std::optional<QString> title, bool prominent,
                                              std::function<void()> before, QWidget* parent)
     : QWidget(parent)
     , m_permission(permission)
     , m_controller(controller)
     , m_before(std::move(before))
-    , m_button(new KitBorderedButton(title.value_or(defaultTitle(permission)), KitBorderedButton::Size::regular,
-                                     this)) {
+    , m_button(new KitBorderedButton(title.value_or(defaultTitle(permission)),
+                                     KitBorderedButton::Size::regular, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);

@@ -44,9 +44,10 @@ void SystemPermissionController::openSettings(SystemPermission permission) {
         const auto started = m_launcher.spawnDetached(settings.program, settings.arguments);
         if (started)
             return;
-        Q_EMIT guidanceShown(permission, settings.guidance.isEmpty()
-                                             ? started.error().message
-                                             : started.error().message + QLatin1Char(' ') + settings.guidance);
+        Q_EMIT guidanceShown(permission,
+                             settings.guidance.isEmpty()
+                                 ? started.error().message
+                                 : started.error().message + QLatin1Char(' ') + settings.guidance);
         return;
     }
     Q_EMIT guidanceShown(permission, settings.guidance);

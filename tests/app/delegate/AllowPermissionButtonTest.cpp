@@ -21,7 +21,9 @@ using platform::SystemPermission;
 
 class AllowPermissionButtonTest : public ::testing::Test {
 protected:
-    QMessageBox* guidanceBox() const { return window.findChild<QMessageBox*>(QStringLiteral("permissionGuidance")); }
+    QMessageBox* guidanceBox() const {
+        return window.findChild<QMessageBox*>(QStringLiteral("permissionGuidance"));
+    }
 
     FakePermissions permissions;
     FakeProcessLauncher launcher;
@@ -56,8 +58,8 @@ TEST_F(AllowPermissionButtonTest, LabelsTooltipsAndStyle) {
 
 TEST_F(AllowPermissionButtonTest, BeforeRunsOnEveryPressAlsoWhenAlreadyGranted) {
     int before = 0;
-    AllowPermissionButton button(SystemPermission::camera, controller, std::nullopt, false, [&] { ++before; },
-                                 &window);
+    AllowPermissionButton button(
+        SystemPermission::camera, controller, std::nullopt, false, [&] { ++before; }, &window);
     permissions.setSettings(SystemPermission::camera, {QStringLiteral("/usr/bin/panel"), {}, {}});
     QTest::mouseClick(&button.button(), Qt::LeftButton);
     QTest::mouseClick(&button.button(), Qt::LeftButton);
@@ -72,7 +74,8 @@ TEST_F(AllowPermissionButtonTest, ARefusalWithoutAPanelShowsWhatToDo) {
                                             "standard.");
     permissions.setStatus(SystemPermission::accessibility, PermissionStatus::denied);
     permissions.setSettings(SystemPermission::accessibility, {{}, {}, guidance});
-    AllowPermissionButton button(SystemPermission::accessibility, controller, std::nullopt, true, {}, &window);
+    AllowPermissionButton button(SystemPermission::accessibility, controller, std::nullopt, true, {},
+                                 &window);
     window.resize(360, 120);
 
     QTest::mouseClick(&button.button(), Qt::LeftButton);
@@ -87,7 +90,8 @@ TEST_F(AllowPermissionButtonTest, ARefusalWithoutAPanelShowsWhatToDo) {
 TEST_F(AllowPermissionButtonTest, APendingAnswerIsShownWhenItArrivesAndOthersRequestsAreNot) {
     permissions.setStatus(SystemPermission::screenRecording, PermissionStatus::notDetermined);
     permissions.setSettings(SystemPermission::screenRecording, {{}, {}, QStringLiteral("Install a portal.")});
-    AllowPermissionButton button(SystemPermission::screenRecording, controller, std::nullopt, false, {}, &window);
+    AllowPermissionButton button(SystemPermission::screenRecording, controller, std::nullopt, false, {},
+                                 &window);
 
     // Guidance that another caller asked for is not this button's to show.
     controller.openSettings(SystemPermission::screenRecording);

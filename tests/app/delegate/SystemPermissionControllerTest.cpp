@@ -49,9 +49,15 @@ TEST(SystemPermissionRequestTest, ARequestActsOnlyOnARefusedPermission) {
         std::vector<Guidance> shown;
     } rows[] = {
         {"granted: no panel, no sentence", PermissionStatus::authorized, soundPanel, {}, {}},
-        {"refused with a panel: the panel starts", PermissionStatus::denied, soundPanel,
-         {Spawn{soundPanel.program, soundPanel.arguments}}, {}},
-        {"refused without a panel: the sentence", PermissionStatus::denied, sentenceOnly, {},
+        {"refused with a panel: the panel starts",
+         PermissionStatus::denied,
+         soundPanel,
+         {Spawn{soundPanel.program, soundPanel.arguments}},
+         {}},
+        {"refused without a panel: the sentence",
+         PermissionStatus::denied,
+         sentenceOnly,
+         {},
          {{SystemPermission::microphone, sentenceOnly.guidance}}},
         {"not answered yet: nothing so far", PermissionStatus::notDetermined, soundPanel, {}, {}},
     };

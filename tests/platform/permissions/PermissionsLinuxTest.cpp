@@ -16,8 +16,8 @@
 
 using talvorn::platform::FakeAccessibilityTrust;
 using talvorn::platform::PermissionSettings;
-using talvorn::platform::PermissionStatus;
 using talvorn::platform::PermissionsLinux;
+using talvorn::platform::PermissionStatus;
 using talvorn::platform::SystemPermission;
 
 namespace {
@@ -36,7 +36,9 @@ public:
     }
     QString root() const { return m_dir.path(); }
     std::function<bool(const QString&)> canOpen() const {
-        return [blocked = m_blocked](const QString& path) { return !blocked.contains(path); };
+        return [blocked = m_blocked](const QString& path) {
+            return !blocked.contains(path);
+        };
     }
     PermissionsLinux::Session session() const {
         PermissionsLinux::Session session;
@@ -44,7 +46,9 @@ public:
         session.devRoot = root();
         session.portalService.clear();
         session.canOpen = canOpen();
-        session.findProgram = [](const QString& name) { return QStringLiteral("/usr/bin/") + name; };
+        session.findProgram = [](const QString& name) {
+            return QStringLiteral("/usr/bin/") + name;
+        };
         return session;
     }
 
@@ -76,7 +80,8 @@ TEST(SystemPermissionTest, RawValuesTitlesAndConstructionFromRawValues) {
                   rows[i].permission);
     }
     for (const char* notOne : {"Screen Recording", "", "Camera", "screenrecording", "microphone "})
-        EXPECT_EQ(talvorn::platform::systemPermissionFromRawValue(QString::fromLatin1(notOne)), std::nullopt) << notOne;
+        EXPECT_EQ(talvorn::platform::systemPermissionFromRawValue(QString::fromLatin1(notOne)), std::nullopt)
+            << notOne;
 }
 
 TEST(PermissionsLinuxTest, CameraAndMicrophoneFollowTheDeviceNodesThisUserMayOpen) {
@@ -87,15 +92,22 @@ TEST(PermissionsLinuxTest, CameraAndMicrophoneFollowTheDeviceNodesThisUserMayOpe
         PermissionStatus microphone;
     } rows[] = {
         {"nothing", {}, PermissionStatus::denied, PermissionStatus::denied},
-        {"playback only", {{"snd/pcmC0D0p", true}, {"snd/controlC0", true}}, PermissionStatus::denied,
+        {"playback only",
+         {{"snd/pcmC0D0p", true}, {"snd/controlC0", true}},
+         PermissionStatus::denied,
          PermissionStatus::denied},
-        {"usable", {{"video0", true}, {"snd/pcmC0D0c", true}}, PermissionStatus::authorized,
+        {"usable",
+         {{"video0", true}, {"snd/pcmC0D0c", true}},
+         PermissionStatus::authorized,
          PermissionStatus::authorized},
-        {"blocked", {{"video0", false}, {"snd/pcmC1D0c", false}}, PermissionStatus::denied,
+        {"blocked",
+         {{"video0", false}, {"snd/pcmC1D0c", false}},
+         PermissionStatus::denied,
          PermissionStatus::denied},
-        {"one of several usable", {{"video0", false}, {"video2", true}, {"snd/pcmC0D0c", false},
-                                   {"snd/pcmC1D2c", true}},
-         PermissionStatus::authorized, PermissionStatus::authorized},
+        {"one of several usable",
+         {{"video0", false}, {"video2", true}, {"snd/pcmC0D0c", false}, {"snd/pcmC1D2c", true}},
+         PermissionStatus::authorized,
+         PermissionStatus::authorized},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,9 +157,13 @@ TEST(PermissionsLinuxTest, SoundSettingsAreTheInstalledPanelOfTheRunningDesktop)
         const char* program;
         QStringList arguments;
     } rows[] = {
-        {"ubuntu:GNOME", installed({"gnome-control-center"}), "/usr/bin/gnome-control-center",
+        {"ubuntu:GNOME",
+         installed({"gnome-control-center"}),
+         "/usr/bin/gnome-control-center",
          {QStringLiteral("sound")}},
-        {"KDE", installed({"systemsettings", "gnome-control-center"}), "/usr/bin/systemsettings",
+        {"KDE",
+         installed({"systemsettings", "gnome-control-center"}),
+         "/usr/bin/systemsettings",
          {QStringLiteral("kcm_pulseaudio")}},
         {"XFCE", installed({"pavucontrol"}), "/usr/bin/pavucontrol", {QStringLiteral("--tab=4")}},
         {"XFCE", installed({}), "", {}},
@@ -172,8 +188,9 @@ TEST(PermissionsLinuxTest, AMicrophoneWithSoundSettingsOpensThemWithASentenceBes
     const PermissionSettings settings = permissions.settings(SystemPermission::microphone);
     EXPECT_EQ(settings.program, QStringLiteral("/usr/bin/gnome-control-center"));
     EXPECT_EQ(settings.arguments, QStringList{QStringLiteral("sound")});
-    EXPECT_EQ(settings.guidance, QStringLiteral("No microphone was found. Connect a microphone, or turn on an "
-                                                "input device in the desktop's sound settings."));
+    EXPECT_EQ(settings.guidance,
+              QStringLiteral("No microphone was found. Connect a microphone, or turn on an "
+                             "input device in the desktop's sound settings."));
 }
 
 TEST(PermissionsLinuxTest, AccessibilityIsTheTrustTestAndNoPanelChangesIt) {
@@ -188,9 +205,10 @@ TEST(PermissionsLinuxTest, AccessibilityIsTheTrustTestAndNoPanelChangesIt) {
     EXPECT_EQ(permissions.status(SystemPermission::accessibility), PermissionStatus::denied);
     const PermissionSettings denied = permissions.settings(SystemPermission::accessibility);
     EXPECT_TRUE(denied.program.isEmpty());
-    EXPECT_EQ(denied.guidance, QStringLiteral("No window manager runs. To let TALVORN arrange windows, log in "
-                                              "to an X11 session whose window manager follows the EWMH "
-                                              "standard."));
+    EXPECT_EQ(denied.guidance,
+              QStringLiteral("No window manager runs. To let TALVORN arrange windows, log in "
+                             "to an X11 session whose window manager follows the EWMH "
+                             "standard."));
 
     trust.setTrusted(true);
     EXPECT_EQ(permissions.status(SystemPermission::accessibility), PermissionStatus::authorized);
@@ -209,8 +227,8 @@ TEST(PermissionsLinuxTest, ScreenRecordingIsAllowedInX11AndDeniedWithoutAPortalE
     session.x11 = false;
     const PermissionsLinux noPortal(session);
     EXPECT_EQ(noPortal.status(SystemPermission::screenRecording), PermissionStatus::denied);
-    EXPECT_TRUE(noPortal.settings(SystemPermission::screenRecording).guidance.contains(
-        QStringLiteral("xdg-desktop-portal")));
+    EXPECT_TRUE(noPortal.settings(SystemPermission::screenRecording)
+                    .guidance.contains(QStringLiteral("xdg-desktop-portal")));
 }
 
 namespace {
@@ -229,7 +247,8 @@ public:
 
 TEST(PermissionsLinuxTest, OutsideX11ThePortalsAnswerArrivesLaterAndIsAnnounced) {
     if (!QDBusConnection::sessionBus().isConnected())
-        TALVORN_SKIP_UNLESS_REQUIRED("No session bus (DBUS_SESSION_BUS_ADDRESS unset); `make test` starts one.");
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "No session bus (DBUS_SESSION_BUS_ADDRESS unset); `make test` starts one.");
     const QString connectionName = QStringLiteral("fake-screencast-portal");
     const QString service =
         QStringLiteral("org.talvorn.test.ScreenCast%1").arg(QCoreApplication::applicationPid());
