@@ -9,40 +9,41 @@ namespace {
 
 using S = QuitSlot;
 
-constexpr std::array immediateStops{S::dimming,     S::audioDevices, S::profiles,  S::shelf,
-                                    S::screenshots, S::clipboard,    S::camera,    S::capture,
-                                    S::appVolume,   S::videoQuick,   S::screenRecording,
-                                    S::uninstaller, S::fileRules};
+constexpr std::array immediateStops{
+    S::dimming, S::audioDevices, S::profiles,   S::shelf,           S::screenshots, S::clipboard, S::camera,
+    S::capture, S::appVolume,    S::videoQuick, S::screenRecording, S::uninstaller, S::fileRules};
 
-constexpr std::array pendingChecks{S::profiles, S::audioDevices, S::camera,      S::taskMonitor,
-                                   S::archive,  S::batteryHistory, S::rename,    S::ocr,
-                                   S::archives, S::images,       S::screenshots, S::clipboard,
-                                   S::screenRecording, S::videos, S::pdf,        S::uninstaller,
-                                   S::fileRules};
+constexpr std::array pendingChecks{
+    S::profiles,        S::audioDevices, S::camera,   S::taskMonitor, S::archive,     S::batteryHistory,
+    S::rename,          S::ocr,          S::archives, S::images,      S::screenshots, S::clipboard,
+    S::screenRecording, S::videos,       S::pdf,      S::uninstaller, S::fileRules};
 
-constexpr std::array deferralChecks{S::profiles, S::audioDevices, S::camera,      S::fileRules, S::uninstaller,
-                                    S::videos,   S::screenshots,  S::clipboard,   S::screenRecording};
+constexpr std::array deferralChecks{S::profiles,    S::audioDevices, S::camera,
+                                    S::fileRules,   S::uninstaller,  S::videos,
+                                    S::screenshots, S::clipboard,    S::screenRecording};
 
-constexpr std::array routineSteps{S::rename,      S::ocr,         S::screenshots, S::clipboard, S::camera,
-                                  S::screenRecording, S::uninstaller, S::fileRules, S::archives, S::images,
-                                  S::pdf,         S::videos,      S::profiles,    S::audioDevices};
+constexpr std::array routineSteps{
+    S::rename,    S::ocr,      S::screenshots, S::clipboard, S::camera, S::screenRecording, S::uninstaller,
+    S::fileRules, S::archives, S::images,      S::pdf,       S::videos, S::profiles,        S::audioDevices};
 
 constexpr std::array historySaves{S::archive, S::batteryHistory};
 
 // Every place: the ones whose quit state is cleared first, then those whose immediate stop must be
 // undone too (shortcuts, panels, volume taps, conversions), so no tool stays stopped after a cancel.
-constexpr std::array cancelRestores{S::profiles,    S::camera,   S::fileRules, S::uninstaller, S::screenRecording,
-                                    S::clipboard,   S::shelf,    S::screenshots, S::videos,    S::archive,
-                                    S::batteryHistory, S::taskMonitor, S::rename, S::ocr,      S::archives,
-                                    S::images,      S::pdf,      S::audioDevices, S::capture,  S::appVolume,
-                                    S::videoQuick,  S::dimming};
+constexpr std::array cancelRestores{
+    S::profiles,       S::camera,      S::fileRules,    S::uninstaller, S::screenRecording,
+    S::clipboard,      S::shelf,       S::screenshots,  S::videos,      S::archive,
+    S::batteryHistory, S::taskMonitor, S::rename,       S::ocr,         S::archives,
+    S::images,         S::pdf,         S::audioDevices, S::capture,     S::appVolume,
+    S::videoQuick,     S::dimming};
 static_assert(cancelRestores.size() == quitSlotCount);
 
-constexpr std::array everySlot{S::archive,    S::batteryHistory, S::rename,     S::ocr,        S::taskMonitor,
-                               S::audioDevices, S::profiles,     S::pdf,        S::videos,     S::screenshots,
-                               S::clipboard,  S::camera,         S::capture,    S::appVolume,  S::videoQuick,
-                               S::screenRecording, S::uninstaller, S::fileRules, S::dimming,   S::images,
-                               S::archives,   S::shelf};
+constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,     S::ocr,
+                               S::taskMonitor, S::audioDevices,   S::profiles,   S::pdf,
+                               S::videos,      S::screenshots,    S::clipboard,  S::camera,
+                               S::capture,     S::appVolume,      S::videoQuick, S::screenRecording,
+                               S::uninstaller, S::fileRules,      S::dimming,    S::images,
+                               S::archives,    S::shelf};
 static_assert(everySlot.size() == quitSlotCount);
 
 } // namespace
@@ -53,12 +54,24 @@ QuitCoordinator::QuitCoordinator(Review review, QObject* parent)
 
 QuitCoordinator::~QuitCoordinator() = default;
 
-std::span<const QuitSlot> QuitCoordinator::immediateStopOrder() { return immediateStops; }
-std::span<const QuitSlot> QuitCoordinator::pendingOrder() { return pendingChecks; }
-std::span<const QuitSlot> QuitCoordinator::deferralOrder() { return deferralChecks; }
-std::span<const QuitSlot> QuitCoordinator::routineOrder() { return routineSteps; }
-std::span<const QuitSlot> QuitCoordinator::historyOrder() { return historySaves; }
-std::span<const QuitSlot> QuitCoordinator::cancelOrder() { return cancelRestores; }
+std::span<const QuitSlot> QuitCoordinator::immediateStopOrder() {
+    return immediateStops;
+}
+std::span<const QuitSlot> QuitCoordinator::pendingOrder() {
+    return pendingChecks;
+}
+std::span<const QuitSlot> QuitCoordinator::deferralOrder() {
+    return deferralChecks;
+}
+std::span<const QuitSlot> QuitCoordinator::routineOrder() {
+    return routineSteps;
+}
+std::span<const QuitSlot> QuitCoordinator::historyOrder() {
+    return historySaves;
+}
+std::span<const QuitSlot> QuitCoordinator::cancelOrder() {
+    return cancelRestores;
+}
 
 void QuitCoordinator::setComponent(QuitSlot slot, QuitComponent component) {
     m_components[static_cast<std::size_t>(slot)] = std::move(component);
@@ -146,8 +159,9 @@ void QuitCoordinator::runSteps(std::size_t index) {
         if (!row || !row->finishForQuit)
             continue;
         const auto finishForQuit = row->finishForQuit;
-        await(*row, [finishForQuit](std::function<void()> done) { finishForQuit(std::move(done)); },
-              [this, index] { runSteps(index + 1); });
+        await(
+            *row, [finishForQuit](std::function<void()> done) { finishForQuit(std::move(done)); },
+            [this, index] { runSteps(index + 1); });
         return;
     }
     saveHistories(0, true);
@@ -161,14 +175,15 @@ void QuitCoordinator::saveHistories(std::size_t index, bool allSaved) {
         const auto saveHistory = row->saveHistory;
         // A history whose owner went away while saving has nothing left to save.
         auto saved = std::make_shared<bool>(true);
-        await(*row,
-              [saveHistory, saved](std::function<void()> done) {
-                  saveHistory([saved, done = std::move(done)](bool result) {
-                      *saved = result;
-                      done();
-                  });
-              },
-              [this, index, allSaved, saved] { saveHistories(index + 1, allSaved && *saved); });
+        await(
+            *row,
+            [saveHistory, saved](std::function<void()> done) {
+                saveHistory([saved, done = std::move(done)](bool result) {
+                    *saved = result;
+                    done();
+                });
+            },
+            [this, index, allSaved, saved] { saveHistories(index + 1, allSaved && *saved); });
         return;
     }
     review(allSaved);
@@ -207,8 +222,9 @@ void QuitCoordinator::endTrackedWork(std::size_t index) {
         if (!row || !row->endForQuit)
             continue;
         const auto endForQuit = row->endForQuit;
-        await(*row, [endForQuit](std::function<void()> done) { endForQuit(std::move(done)); },
-              [this, index] { endTrackedWork(index + 1); });
+        await(
+            *row, [endForQuit](std::function<void()> done) { endForQuit(std::move(done)); },
+            [this, index] { endTrackedWork(index + 1); });
         return;
     }
     finish(true);

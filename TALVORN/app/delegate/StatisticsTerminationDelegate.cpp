@@ -39,9 +39,12 @@ StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform&
     , m_platform(platform)
     , m_quitReview(std::make_unique<QuitReview>(std::make_unique<QuitReviewAlerts>())) {
     m_quitCoordinator = std::make_unique<QuitCoordinator>(
-        [review = m_quitReview.get()](const std::vector<QuitFinding>& findings) { return review->run(findings); });
+        [review = m_quitReview.get()](const std::vector<QuitFinding>& findings) {
+            return review->run(findings);
+        });
     // A refused quit forgets the relaunch asked for, so that a later ordinary quit does not relaunch.
-    connect(m_quitCoordinator.get(), &QuitCoordinator::quitRefused, this, [this] { m_relaunchArguments.reset(); });
+    connect(m_quitCoordinator.get(), &QuitCoordinator::quitRefused, this,
+            [this] { m_relaunchArguments.reset(); });
     connect(m_quitCoordinator.get(), &QuitCoordinator::terminateReplied, this, [this](bool terminate) {
         if (terminate)
             emit quitRequested();

@@ -13,11 +13,12 @@ using Reply = QuitCoordinator::Reply;
 using S = QuitSlot;
 
 QString nameOf(QuitSlot slot) {
-    static const char* const names[] = {"archive",  "batteryHistory", "rename",     "ocr",        "taskMonitor",
-                                        "audioDevices", "profiles",   "pdf",        "videos",     "screenshots",
-                                        "clipboard", "camera",        "capture",    "appVolume",  "videoQuick",
-                                        "screenRecording", "uninstaller", "fileRules", "dimming", "images",
-                                        "archives", "shelf"};
+    static const char* const names[] = {"archive",     "batteryHistory", "rename",     "ocr",
+                                        "taskMonitor", "audioDevices",   "profiles",   "pdf",
+                                        "videos",      "screenshots",    "clipboard",  "camera",
+                                        "capture",     "appVolume",      "videoQuick", "screenRecording",
+                                        "uninstaller", "fileRules",      "dimming",    "images",
+                                        "archives",    "shelf"};
     return QString::fromLatin1(names[static_cast<int>(slot)]);
 }
 
@@ -47,14 +48,22 @@ protected:
         const QString name = nameOf(slot);
         QuitComponent row;
         row.owner = owners[slot].get();
-        row.stopNow = [this, name] { log.append(QStringLiteral("stop:") + name); };
-        row.hasPendingWork = [] { return false; };
-        row.needsRunningApplication = [] { return false; };
+        row.stopNow = [this, name] {
+            log.append(QStringLiteral("stop:") + name);
+        };
+        row.hasPendingWork = [] {
+            return false;
+        };
+        row.needsRunningApplication = [] {
+            return false;
+        };
         row.finishForQuit = [this, name](QuitComponent::Done done) {
             log.append(QStringLiteral("finish:") + name);
             done();
         };
-        row.restoreAfterCancelledQuit = [this, name] { log.append(QStringLiteral("restore:") + name); };
+        row.restoreAfterCancelledQuit = [this, name] {
+            log.append(QStringLiteral("restore:") + name);
+        };
         return row;
     }
 
@@ -66,8 +75,12 @@ protected:
     // A tool in `slot` with pending work; deferred when it needs the application running.
     void pendingIn(QuitSlot slot, bool needsRunningApplication = false) {
         QuitComponent row = fake(slot);
-        row.hasPendingWork = [] { return true; };
-        row.needsRunningApplication = [needsRunningApplication] { return needsRunningApplication; };
+        row.hasPendingWork = [] {
+            return true;
+        };
+        row.needsRunningApplication = [needsRunningApplication] {
+            return needsRunningApplication;
+        };
         coordinator.setComponent(slot, row);
     }
 
@@ -76,7 +89,9 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    QStringList entries(const QString& hook) const { return log.filter(QRegularExpression(QLatin1Char('^') + hook + QLatin1Char(':'))); }
+    QStringList entries(const QString& hook) const {
+        return log.filter(QRegularExpression(QLatin1Char('^') + hook + QLatin1Char(':')));
+    }
 };
 
 TEST_F(QuitCoordinatorTest, NothingPendingEndsAtOnceAfterTheImmediateStopsInOrder) {
@@ -108,7 +123,9 @@ TEST_F(QuitCoordinatorTest, AHeldRoutineFinishesSavesReviewsAndOnlyThenEndsTrack
     for (QuitSlot slot : QuitCoordinator::historyOrder()) {
         QuitComponent row = fake(slot);
         if (slot == S::archive)
-            row.hasPendingWork = [] { return true; };
+            row.hasPendingWork = [] {
+                return true;
+            };
         row.saveHistory = [this, slot](QuitComponent::Saved saved) {
             log.append(QStringLiteral("save:") + nameOf(slot));
             saved(true);
@@ -135,7 +152,9 @@ TEST_F(QuitCoordinatorTest, AHeldRoutineFinishesSavesReviewsAndOnlyThenEndsTrack
 
     QStringList expected = prefixed(QStringLiteral("finish"), QuitCoordinator::routineOrder());
     expected << prefixed(QStringLiteral("save"), QuitCoordinator::historyOrder());
-    expected << "records:taskMonitor" << "review" << "end:taskMonitor";
+    expected << "records:taskMonitor"
+             << "review"
+             << "end:taskMonitor";
     EXPECT_EQ(log, expected);
     ASSERT_EQ(replies.size(), 1);
     EXPECT_TRUE(replies.at(0).at(0).toBool());
@@ -160,12 +179,18 @@ TEST_F(QuitCoordinatorTest, ThePendingToolDecidesBetweenHeldAndDeferred) {
     cases.push_back({S::taskMonitor, true, Reply::later});
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.slot).toStdString() + (c.needsRunningApplication ? " deferring" : ""));
-        QuitCoordinator fresh{[](const std::vector<QuitFinding>&) { return true; }};
+        QuitCoordinator fresh{[](const std::vector<QuitFinding>&) {
+            return true;
+        }};
         auto owner = std::make_unique<QObject>();
         QuitComponent row;
         row.owner = owner.get();
-        row.hasPendingWork = [] { return true; };
-        row.needsRunningApplication = [&c] { return c.needsRunningApplication; };
+        row.hasPendingWork = [] {
+            return true;
+        };
+        row.needsRunningApplication = [&c] {
+            return c.needsRunningApplication;
+        };
         fresh.setComponent(c.slot, row);
         EXPECT_EQ(fresh.applicationShouldTerminate(), c.reply);
         EXPECT_EQ(fresh.defersTerminationRequest(), c.reply == Reply::cancel);
@@ -204,7 +229,8 @@ TEST_F(QuitCoordinatorTest, TheRoutineWaitsForEachToolAndARepeatedRequestStartsN
         finishOcr();
         finishOcr(); // A tool that reports twice moves the routine on once.
         runRoutine();
-        EXPECT_EQ(entries(QStringLiteral("finish")), (QStringList{"finish:ocr", "finish:clipboard", "finish:camera"}));
+        EXPECT_EQ(entries(QStringLiteral("finish")),
+                  (QStringList{"finish:ocr", "finish:clipboard", "finish:camera"}));
         EXPECT_EQ(reviews.size(), 1u);
         EXPECT_FALSE(coordinator.isRunning());
         // A deferred routine that proceeded asks again, and that request ends at once.
@@ -219,10 +245,12 @@ TEST_F(QuitCoordinatorTest, TheRoutineWaitsForEachToolAndARepeatedRequestStartsN
 TEST_F(QuitCoordinatorTest, AToolThatGoesAwayWhileAwaitedLetsTheRoutineGoOn) {
     pendingIn(S::rename);
     QuitComponent ocr = fake(S::ocr);
-    ocr.finishForQuit = [](QuitComponent::Done) {};
+    ocr.finishForQuit = [](QuitComponent::Done) {
+    };
     coordinator.setComponent(S::ocr, ocr);
     QuitComponent archive = fake(S::archive);
-    archive.saveHistory = [](QuitComponent::Saved) {};
+    archive.saveHistory = [](QuitComponent::Saved) {
+    };
     coordinator.setComponent(S::archive, archive);
     QSignalSpy replies(&coordinator, &QuitCoordinator::terminateReplied);
 
@@ -243,25 +271,33 @@ TEST_F(QuitCoordinatorTest, TheReviewHearsOfUnsavedHistoriesRecordsAndEachToolsF
     pendingIn(S::archives);
     for (QuitSlot slot : QuitCoordinator::historyOrder()) {
         QuitComponent row = fake(slot);
-        row.saveHistory = [slot](QuitComponent::Saved saved) { saved(slot == S::archive); };
+        row.saveHistory = [slot](QuitComponent::Saved saved) {
+            saved(slot == S::archive);
+        };
         coordinator.setComponent(slot, row);
     }
     QuitComponent monitor = fake(S::taskMonitor);
-    monitor.saveRecords = [] { return false; };
+    monitor.saveRecords = [] {
+        return false;
+    };
     coordinator.setComponent(S::taskMonitor, monitor);
     QuitComponent archives = fake(S::archives);
-    archives.hasPendingWork = [] { return true; };
+    archives.hasPendingWork = [] {
+        return true;
+    };
     archives.findings = [] {
-        return std::vector<QuitFinding>{{QuitFinding::Concern::partialArchiveOutput, QStringLiteral("/tmp/a.part")}};
+        return std::vector<QuitFinding>{
+            {QuitFinding::Concern::partialArchiveOutput, QStringLiteral("/tmp/a.part")}};
     };
     coordinator.setComponent(S::archives, archives);
 
     EXPECT_EQ(coordinator.applicationShouldTerminate(), Reply::later);
     runRoutine();
     ASSERT_EQ(reviews.size(), 1u);
-    EXPECT_EQ(reviews[0], (std::vector<QuitFinding>{{QuitFinding::Concern::historiesNotSaved, {}},
-                                                    {QuitFinding::Concern::taskRecordsNotSaved, {}},
-                                                    {QuitFinding::Concern::partialArchiveOutput, "/tmp/a.part"}}));
+    EXPECT_EQ(reviews[0],
+              (std::vector<QuitFinding>{{QuitFinding::Concern::historiesNotSaved, {}},
+                                        {QuitFinding::Concern::taskRecordsNotSaved, {}},
+                                        {QuitFinding::Concern::partialArchiveOutput, "/tmp/a.part"}}));
 }
 
 TEST_F(QuitCoordinatorTest, ACancelledQuitRestoresEveryToolAndLeavesTrackedWorkRunning) {
@@ -283,7 +319,8 @@ TEST_F(QuitCoordinatorTest, ACancelledQuitRestoresEveryToolAndLeavesTrackedWorkR
 
         coordinator.applicationShouldTerminate();
         runRoutine();
-        EXPECT_EQ(entries(QStringLiteral("restore")), prefixed(QStringLiteral("restore"), QuitCoordinator::cancelOrder()));
+        EXPECT_EQ(entries(QStringLiteral("restore")),
+                  prefixed(QStringLiteral("restore"), QuitCoordinator::cancelOrder()));
         EXPECT_EQ(QuitCoordinator::cancelOrder().size(), std::size_t(quitSlotCount));
         EXPECT_TRUE(entries(QStringLiteral("end")).isEmpty());
         EXPECT_EQ(refused.size(), 1);
@@ -308,7 +345,9 @@ TEST_F(QuitCoordinatorTest, ARefusingToolCancelsTheQuitBeforeAnythingStops) {
     pendingIn(S::clipboard);
     bool editorOpen = true;
     QuitComponent capture = fake(S::capture);
-    capture.allowsQuit = [&editorOpen] { return !editorOpen; };
+    capture.allowsQuit = [&editorOpen] {
+        return !editorOpen;
+    };
     coordinator.setComponent(S::capture, capture);
     QSignalSpy refused(&coordinator, &QuitCoordinator::quitRefused);
 
@@ -327,7 +366,9 @@ TEST_F(QuitCoordinatorTest, ARefusalAfterADeferredRoutineProceededRunsTheCancelP
     pendingIn(S::clipboard, true);
     bool editorOpen = false;
     QuitComponent capture = fake(S::capture);
-    capture.allowsQuit = [&editorOpen] { return !editorOpen; };
+    capture.allowsQuit = [&editorOpen] {
+        return !editorOpen;
+    };
     coordinator.setComponent(S::capture, capture);
     QSignalSpy again(&coordinator, &QuitCoordinator::terminationRequested);
 

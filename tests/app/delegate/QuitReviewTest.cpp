@@ -37,23 +37,36 @@ QStringList messages(const QList<QuitReview::Alert>& alerts) {
 }
 
 std::vector<QuitFinding> everyFinding() {
-    return {{Concern::fileRulesUnsavedChanges, {}},      {Concern::removalResultNotSaved, {}},
-            {Concern::profileUnsavedEdits, {}},          {Concern::profileRestoration, "Routes could not be restored."},
-            {Concern::microphoneState, "The input stayed muted."}, {Concern::recordingDraft, "/rec/draft.mov"},
-            {Concern::cameraSnapshotOutput, "/cam/shot.png"}, {Concern::unfinishedScreenshotOutput, "/shots/a.png"},
-            {Concern::unfinishedVideoFiles, "/video/tmp"},  {Concern::partialPDFOutput, "/pdf/out.pdf"},
-            {Concern::partialImageOutput, "/img/out.png"}, {Concern::partialArchiveOutput, "/arc/out.zip"},
-            {Concern::taskRecordsNotSaved, {}},          {Concern::historiesNotSaved, {}}};
+    return {{Concern::fileRulesUnsavedChanges, {}},
+            {Concern::removalResultNotSaved, {}},
+            {Concern::profileUnsavedEdits, {}},
+            {Concern::profileRestoration, "Routes could not be restored."},
+            {Concern::microphoneState, "The input stayed muted."},
+            {Concern::recordingDraft, "/rec/draft.mov"},
+            {Concern::cameraSnapshotOutput, "/cam/shot.png"},
+            {Concern::unfinishedScreenshotOutput, "/shots/a.png"},
+            {Concern::unfinishedVideoFiles, "/video/tmp"},
+            {Concern::partialPDFOutput, "/pdf/out.pdf"},
+            {Concern::partialImageOutput, "/img/out.png"},
+            {Concern::partialArchiveOutput, "/arc/out.zip"},
+            {Concern::taskRecordsNotSaved, {}},
+            {Concern::historiesNotSaved, {}}};
 }
 
-const QStringList everyMessageInOrder{
-    "History Could Not Be Saved",         "Task Records Could Not Be Saved",
-    "Partial Archive Output Needs Review", "Partial Image Output Needs Review",
-    "Partial PDF Output Needs Review",     "Unfinished Video Files Need Review",
-    "Unfinished Screenshot Output Needs Review", "Camera Snapshot Output Needs Review",
-    "Recording Draft Needs Review",        "Microphone State Needs Review",
-    "Profile Restoration Needs Review",    "Profile Has Unsaved Edits",
-    "Removal Result Could Not Be Saved",   "File Rules Has Unsaved Changes"};
+const QStringList everyMessageInOrder{"History Could Not Be Saved",
+                                      "Task Records Could Not Be Saved",
+                                      "Partial Archive Output Needs Review",
+                                      "Partial Image Output Needs Review",
+                                      "Partial PDF Output Needs Review",
+                                      "Unfinished Video Files Need Review",
+                                      "Unfinished Screenshot Output Needs Review",
+                                      "Camera Snapshot Output Needs Review",
+                                      "Recording Draft Needs Review",
+                                      "Microphone State Needs Review",
+                                      "Profile Restoration Needs Review",
+                                      "Profile Has Unsaved Edits",
+                                      "Removal Result Could Not Be Saved",
+                                      "File Rules Has Unsaved Changes"};
 
 TEST(QuitReviewTest, NothingToReportProceedsWithoutAnAlert) {
     QList<QuitReview::Alert> asked;
@@ -84,9 +97,11 @@ TEST(QuitReviewTest, OnlyTheProfileQuestionDecidesAboutUnsavedProfileEdits) {
             ++questions;
             return discard;
         });
-        EXPECT_EQ(review.run({{Concern::profileUnsavedEdits, {}}, {Concern::removalResultNotSaved, {}}}), discard);
+        EXPECT_EQ(review.run({{Concern::profileUnsavedEdits, {}}, {Concern::removalResultNotSaved, {}}}),
+                  discard);
         EXPECT_EQ(questions, 1);
-        EXPECT_EQ(messages(asked), discard ? QStringList{"Removal Result Could Not Be Saved"} : QStringList{});
+        EXPECT_EQ(messages(asked),
+                  discard ? QStringList{"Removal Result Could Not Be Saved"} : QStringList{});
     }
 }
 
@@ -108,16 +123,19 @@ TEST(QuitReviewTest, AlertsCarryTheirTextsAndTheToolsOwnDescription) {
           "Cancel Quit", "Quit and Keep Partial Output"}},
         {{Concern::unfinishedVideoFiles, "/video/tmp"},
          {"Unfinished Video Files Need Review",
-          "Some temporary files or unfinished output could not be safely removed. Cancel to review them, or quit "
+          "Some temporary files or unfinished output could not be safely removed. Cancel to review them, or "
+          "quit "
           "and keep them at:\n/video/tmp",
           "Cancel Quit", "Quit and Keep Files"}},
         {{Concern::cameraSnapshotOutput, "/cam/shot.png"},
          {"Camera Snapshot Output Needs Review",
-          "An unfinished PNG could not be removed. Cancel to review it, or quit and keep it at:\n/cam/shot.png",
+          "An unfinished PNG could not be removed. Cancel to review it, or quit and keep it "
+          "at:\n/cam/shot.png",
           "Cancel Quit", "Quit and Keep Output"}},
         {{Concern::recordingDraft, "/rec/draft.mov"},
          {"Recording Draft Needs Review",
-          "The recording draft was kept because saving or cleanup could not be confirmed. Cancel to review it in "
+          "The recording draft was kept because saving or cleanup could not be confirmed. Cancel to review "
+          "it in "
           "Screen Recording, or quit and keep it at:\n/rec/draft.mov",
           "Cancel Quit", "Quit and Keep Draft"}},
         {{Concern::microphoneState, "The input stayed muted."},
@@ -125,12 +143,14 @@ TEST(QuitReviewTest, AlertsCarryTheirTextsAndTheToolsOwnDescription) {
           "Cancel Quit", "Quit and Leave Input As It Is"}},
         {{Concern::profileRestoration, "Routes could not be restored."},
          {"Profile Restoration Needs Review",
-          "Routes could not be restored. Cancel to retry in TALVORN Profiles. Quitting leaves the current audio "
+          "Routes could not be restored. Cancel to retry in TALVORN Profiles. Quitting leaves the current "
+          "audio "
           "routes as they are.",
           "Cancel Quit", "Quit and Leave Current Audio"}},
         {{Concern::removalResultNotSaved, {}},
          {"Removal Result Could Not Be Saved",
-          "Cancel to copy the current result or retry saving it in App Uninstaller. Quitting can lose the latest "
+          "Cancel to copy the current result or retry saving it in App Uninstaller. Quitting can lose the "
+          "latest "
           "result; files already moved remain in Trash.",
           "Cancel Quit", "Quit Without Saving Result"}},
     };
@@ -160,8 +180,8 @@ TEST(QuitReviewAlertsTest, EachAlertShowsItsButtonsAndOnlyTheQuitButtonProceeds)
         bool proceeds;
     };
     const QuitReview::Alert alert = QuitReview::alertFor({Concern::partialPDFOutput, "/pdf/out.pdf"});
-    for (const Case& c : {Case{"quit", {{alert.quitTitle}}, true}, Case{"cancel", {{alert.cancelTitle}}, false},
-                          Case{"closed", {}, false}}) {
+    for (const Case& c : {Case{"quit", {{alert.quitTitle}}, true},
+                          Case{"cancel", {{alert.cancelTitle}}, false}, Case{"closed", {}, false}}) {
         SCOPED_TRACE(c.name);
         testing::ModalAlerts alerts(c.answers);
         QuitReviewAlerts prompter;

@@ -174,17 +174,24 @@ TEST_F(DelegateTest, AQuitRequestEndsTheApplicationOnlyOnceTheQuitCoordinatorAgr
         bool refuses;
         int quits;
     };
-    for (const Case& c : {Case{"nothing pending", false, false, false, 1}, Case{"held", true, false, false, 1},
-                          Case{"deferred", true, true, false, 1}, Case{"refused", true, false, true, 0}}) {
+    for (const Case& c :
+         {Case{"nothing pending", false, false, false, 1}, Case{"held", true, false, false, 1},
+          Case{"deferred", true, true, false, 1}, Case{"refused", true, false, true, 0}}) {
         SCOPED_TRACE(c.name);
         auto delegate = makeDelegate();
         delegate->setRelaunchArguments({QStringLiteral("--safe-mode")});
         QObject tool;
         QuitComponent row;
         row.owner = &tool;
-        row.allowsQuit = [&c] { return !c.refuses; };
-        row.hasPendingWork = [&c] { return c.pending; };
-        row.needsRunningApplication = [&c] { return c.deferred; };
+        row.allowsQuit = [&c] {
+            return !c.refuses;
+        };
+        row.hasPendingWork = [&c] {
+            return c.pending;
+        };
+        row.needsRunningApplication = [&c] {
+            return c.deferred;
+        };
         delegate->quitCoordinator().setComponent(QuitSlot::clipboard, row);
         QSignalSpy quits(delegate.get(), &StatisticsTerminationDelegate::quitRequested);
 
