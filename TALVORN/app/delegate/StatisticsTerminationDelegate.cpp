@@ -125,7 +125,7 @@ void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
                                                 std::make_unique<AppMoverAlerts>());
     m_appMover->offerMoveIfNeeded(*m_platform.defaults, [this](const QString& program) {
         m_relaunchApplication = program;
-        emit quitRequested();
+        requestQuit();
     });
 }
 

@@ -67,7 +67,7 @@ public:
     // tests give one over their own folders.
     void setAppMover(std::unique_ptr<AppMover> mover);
     // Offers the move into Applications once. When the user moved TALVORN, the copy's program becomes
-    // the relaunch target and the application is asked to quit.
+    // the relaunch target and the application is asked to quit through the quit coordinator.
     void applicationDidFinishLaunching();
 
     // Where every component that may have work to finish before quitting takes its place.
