@@ -1,5 +1,6 @@
 #include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
 
+#include "TALVORN/app/delegate/QuitReviewAlerts.h"
 #include "TALVORN/app/entry/RelaunchCommand.h"
 #include "TALVORN/app/entry/scenes/AppMover.h"
 #include "TALVORN/app/entry/scenes/AppMoverAlerts.h"
@@ -35,7 +36,21 @@ const QSet<QString>& archiveExtensions() {
 
 StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent)
     : QObject(parent)
-    , m_platform(platform) {
+    , m_platform(platform)
+    , m_quitReview(std::make_unique<QuitReview>(std::make_unique<QuitReviewAlerts>())) {
+    m_quitCoordinator = std::make_unique<QuitCoordinator>(
+        [review = m_quitReview.get()](const std::vector<QuitFinding>& findings) {
+            return review->run(findings);
+        });
+    // A refused quit forgets the relaunch asked for, so that a later ordinary quit does not relaunch.
+    connect(m_quitCoordinator.get(), &QuitCoordinator::quitRefused, this,
+            [this] { m_relaunchArguments.reset(); });
+    connect(m_quitCoordinator.get(), &QuitCoordinator::terminateReplied, this, [this](bool terminate) {
+        if (terminate)
+            emit quitRequested();
+    });
+    connect(m_quitCoordinator.get(), &QuitCoordinator::terminationRequested, this,
+            &StatisticsTerminationDelegate::requestQuit);
     if (m_platform.runningApplications) {
         const platform::RunningApplication current = m_platform.runningApplications->current();
         m_applicationPath = current.executable;
@@ -92,6 +107,11 @@ void StatisticsTerminationDelegate::openFiles(const QStringList& paths) {
     }
 }
 
+void StatisticsTerminationDelegate::requestQuit() {
+    if (m_quitCoordinator->applicationShouldTerminate() == QuitCoordinator::Reply::now)
+        emit quitRequested();
+}
+
 void StatisticsTerminationDelegate::setAppMover(std::unique_ptr<AppMover> mover) {
     m_appMover = std::move(mover);
 }
@@ -105,7 +125,7 @@ void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
                                                 std::make_unique<AppMoverAlerts>());
     m_appMover->offerMoveIfNeeded(*m_platform.defaults, [this](const QString& program) {
         m_relaunchApplication = program;
-        emit quitRequested();
+        requestQuit();
     });
 }
 

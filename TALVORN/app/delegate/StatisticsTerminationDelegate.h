@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/app/delegate/QuitCoordinator.h"
+#include "TALVORN/app/delegate/QuitReview.h"
 #include "TALVORN/app/entry/LaunchGuard.h"
 
 #include <QObject>
@@ -21,6 +23,7 @@ struct Platform;
 // The application's own work around launching, opening files and ending:
 // - when launching has finished, it offers once to move a portable build into Applications;
 // - when files are handed to the application, it passes the first archive among them on;
+// - when the application is asked to quit, its quit coordinator decides whether and when it ends;
 // - when the application is about to end (QCoreApplication::aboutToQuit), it removes the unfinished
 //   launch counter and then starts the requested relaunch as a detached process.
 // It also keeps the status-bar surfaces alive until the process ends.
@@ -64,8 +67,17 @@ public:
     // tests give one over their own folders.
     void setAppMover(std::unique_ptr<AppMover> mover);
     // Offers the move into Applications once. When the user moved TALVORN, the copy's program becomes
-    // the relaunch target and the application is asked to quit.
+    // the relaunch target and the application is asked to quit through the quit coordinator.
     void applicationDidFinishLaunching();
+
+    // Where every component that may have work to finish before quitting takes its place.
+    QuitCoordinator& quitCoordinator() { return *m_quitCoordinator; }
+    // The alerts the quit coordinator shows before the application ends.
+    QuitReview& quitReview() { return *m_quitReview; }
+    // Asks to quit through the quit coordinator: the application ends (quitRequested) at once, once a
+    // held routine decided to, or on the request a deferred routine makes again; a refused quit
+    // forgets a requested relaunch.
+    void requestQuit();
 
     // The last work before the process ends; runs once, from aboutToQuit or a direct call. A relaunch
     // that cannot be started is ignored: the application ends anyway.
@@ -87,6 +99,8 @@ private:
     std::function<void(const QString&)> m_openArchive;
     std::vector<std::unique_ptr<QObject>> m_surfaces;
     std::unique_ptr<AppMover> m_appMover;
+    std::unique_ptr<QuitReview> m_quitReview;
+    std::unique_ptr<QuitCoordinator> m_quitCoordinator;
     bool m_offeredMove = false;
     bool m_terminated = false;
 };

@@ -108,13 +108,16 @@ void TALVORNApp::start(const QStringList& arguments) {
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);
-    // The relaunch happens while the application ends, in the delegate; without the delegate the
-    // arguments are lost and the application only quits.
+    // The relaunch happens while the application ends, in the delegate, and only when its quit goes
+    // through; without the delegate the arguments are lost and the application only quits.
     m_model->setRelaunch([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())](
                              const QStringList& relaunchArguments) {
-        if (delegate)
-            delegate->setRelaunchArguments(relaunchArguments);
-        QCoreApplication::quit();
+        if (!delegate) {
+            QCoreApplication::quit();
+            return;
+        }
+        delegate->setRelaunchArguments(relaunchArguments);
+        delegate->requestQuit();
     });
     guard.clearAfterStartup(*m_completionTimer, m_watchdog);
 

@@ -166,5 +166,44 @@ TEST_F(DelegateTest, AMoveOfferedAtLaunchOpensTheMovedCopyAtTermination) {
               (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
 }
 
+TEST_F(DelegateTest, AQuitRequestEndsTheApplicationOnlyOnceTheQuitCoordinatorAgrees) {
+    struct Case {
+        const char* name;
+        bool pending;
+        bool deferred;
+        bool refuses;
+        int quits;
+    };
+    for (const Case& c :
+         {Case{"nothing pending", false, false, false, 1}, Case{"held", true, false, false, 1},
+          Case{"deferred", true, true, false, 1}, Case{"refused", true, false, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto delegate = makeDelegate();
+        delegate->setRelaunchArguments({QStringLiteral("--safe-mode")});
+        QObject tool;
+        QuitComponent row;
+        row.owner = &tool;
+        row.allowsQuit = [&c] {
+            return !c.refuses;
+        };
+        row.hasPendingWork = [&c] {
+            return c.pending;
+        };
+        row.needsRunningApplication = [&c] {
+            return c.deferred;
+        };
+        delegate->quitCoordinator().setComponent(QuitSlot::clipboard, row);
+        QSignalSpy quits(delegate.get(), &StatisticsTerminationDelegate::quitRequested);
+
+        delegate->requestQuit();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(quits.size(), c.quits);
+        EXPECT_FALSE(delegate->quitCoordinator().isRunning());
+        // A refused quit forgets the relaunch; one that goes through keeps it for the way out.
+        EXPECT_EQ(delegate->relaunchArguments().has_value(), !c.refuses);
+    }
+}
+
 } // namespace
 } // namespace talvorn

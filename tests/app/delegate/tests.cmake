@@ -1,4 +1,6 @@
 list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/QuitCoordinatorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitReviewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
