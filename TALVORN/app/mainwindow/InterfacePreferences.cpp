@@ -64,45 +64,51 @@ constexpr std::array<TextListField, 5> textListFields{{
 qsizetype graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
+    while (finder.toNextBoundary() != -1)
+        ++count;
     return count;
 }
 
-template <typename T>
-bool hasRepeats(const QList<T>& values) {
+template <typename T> bool hasRepeats(const QList<T>& values) {
     QSet<T> seen;
     for (const T& value : values) {
-        if (seen.contains(value)) return true;
+        if (seen.contains(value))
+            return true;
         seen.insert(value);
     }
     return false;
 }
 
 bool textsWithin(const QStringList& texts, qsizetype most, qsizetype longest) {
-    if (texts.size() > most) return false;
+    if (texts.size() > most)
+        return false;
     for (const QString& text : texts) {
         const qsizetype length = graphemeCount(text);
-        if (length < 1 || length > longest) return false;
+        if (length < 1 || length > longest)
+            return false;
     }
     return true;
 }
 
-template <typename T, typename Name>
-QJsonArray namesOf(const QList<T>& values, Name name) {
+template <typename T, typename Name> QJsonArray namesOf(const QList<T>& values, Name name) {
     QJsonArray array;
-    for (const T& value : values) array.append(name(value));
+    for (const T& value : values)
+        array.append(name(value));
     return array;
 }
 
 // Reads a list of enumeration names; nothing when the value is not an array of known names.
 template <typename T, typename Parse>
 std::optional<QList<T>> parseNames(const QJsonValue& value, Parse parse) {
-    if (!value.isArray()) return std::nullopt;
+    if (!value.isArray())
+        return std::nullopt;
     QList<T> values;
     for (const QJsonValue& element : value.toArray()) {
-        if (!element.isString()) return std::nullopt;
+        if (!element.isString())
+            return std::nullopt;
         const std::optional<T> parsed = parse(element.toString());
-        if (!parsed) return std::nullopt;
+        if (!parsed)
+            return std::nullopt;
         values.append(*parsed);
     }
     return values;
@@ -119,19 +125,29 @@ bool absent(const QJsonValue& value) {
 } // namespace
 
 bool InterfacePreferences::isValid() const {
-    if (version != currentVersion) return false;
-    if (panelTiles.size() > mostTiles || hasRepeats(panelTiles)) return false;
+    if (version != currentVersion)
+        return false;
+    if (panelTiles.size() > mostTiles || hasRepeats(panelTiles))
+        return false;
     const QList<ControlTile> home = homeTiles.value_or(QList<ControlTile>{});
-    if (home.size() > mostTiles || hasRepeats(home)) return false;
-    const QMap<MenuBarValueKind, MenuBarLook> looks = menuBarLooks.value_or(QMap<MenuBarValueKind, MenuBarLook>{});
-    if (looks.size() > mostMenuBarLooks) return false;
+    if (home.size() > mostTiles || hasRepeats(home))
+        return false;
+    const QMap<MenuBarValueKind, MenuBarLook> looks =
+        menuBarLooks.value_or(QMap<MenuBarValueKind, MenuBarLook>{});
+    if (looks.size() > mostMenuBarLooks)
+        return false;
     for (const MenuBarLook& look : looks) {
-        if (graphemeCount(look.label.value_or(QString())) > longestLookLabel) return false;
-        if (hasRepeats(look.providers.value_or(QStringList{}))) return false;
+        if (graphemeCount(look.label.value_or(QString())) > longestLookLabel)
+            return false;
+        if (hasRepeats(look.providers.value_or(QStringList{})))
+            return false;
     }
-    if (hasRepeats(menuBarExtras.value_or(QList<MenuBarValueKind>{}))) return false;
-    if (!textsWithin(notchShortcuts.value_or(QStringList{}), mostNotchShortcuts, longestNotchShortcut)) return false;
-    if (!textsWithin(notchHiddenActivities.value_or(QStringList{}), mostHiddenActivities, longestHiddenActivity))
+    if (hasRepeats(menuBarExtras.value_or(QList<MenuBarValueKind>{})))
+        return false;
+    if (!textsWithin(notchShortcuts.value_or(QStringList{}), mostNotchShortcuts, longestNotchShortcut))
+        return false;
+    if (!textsWithin(notchHiddenActivities.value_or(QStringList{}), mostHiddenActivities,
+                     longestHiddenActivity))
         return false;
     const double delay = notchHoverDelay.value_or(standardHoverDelay);
     return delay >= 0.0 && delay <= longestHoverDelay; // false for NaN as well
@@ -140,7 +156,8 @@ bool InterfacePreferences::isValid() const {
 MenuBarLook InterfacePreferences::menuBarLook(MenuBarValueKind kind) const {
     if (menuBarLooks) {
         const auto stored = menuBarLooks->constFind(kind);
-        if (stored != menuBarLooks->constEnd()) return *stored;
+        if (stored != menuBarLooks->constEnd())
+            return *stored;
     }
     return MenuBarLook::standard(kind);
 }
@@ -148,16 +165,19 @@ MenuBarLook InterfacePreferences::menuBarLook(MenuBarValueKind kind) const {
 InterfacePreferences InterfacePreferences::migratingTiles() const {
     using T = ControlTile;
     // Records from before tiles were tracked had seen the first eight tiles of the catalogue.
-    const QList<T> seen = seenTiles.value_or(
-        QList<T>{T::keepAwake, T::microphone, T::sound, T::capture, T::clipboard, T::battery, T::system, T::shelf});
+    const QList<T> seen = seenTiles.value_or(QList<T>{T::keepAwake, T::microphone, T::sound, T::capture,
+                                                      T::clipboard, T::battery, T::system, T::shelf});
     QList<T> unseen;
     for (T tile : allControlTiles()) {
-        if (!seen.contains(tile) && controlTileJoinsExistingLayouts(tile)) unseen.append(tile);
+        if (!seen.contains(tile) && controlTileJoinsExistingLayouts(tile))
+            unseen.append(tile);
     }
     InterfacePreferences migrated = *this;
     for (T tile : unseen) {
-        if (!migrated.panelTiles.contains(tile)) migrated.panelTiles.append(tile);
-        if (migrated.homeTiles && !migrated.homeTiles->contains(tile)) migrated.homeTiles->append(tile);
+        if (!migrated.panelTiles.contains(tile))
+            migrated.panelTiles.append(tile);
+        if (migrated.homeTiles && !migrated.homeTiles->contains(tile))
+            migrated.homeTiles->append(tile);
     }
     migrated.seenTiles = QList<T>(allControlTiles().begin(), allControlTiles().end());
     return migrated;
@@ -170,17 +190,21 @@ QByteArray InterfacePreferences::toJson() const {
     object.insert(QStringLiteral("notchPresence"), notchPresenceName(notchPresence));
     object.insert(QStringLiteral("notchOnDisplaysWithoutNotch"), notchOnDisplaysWithoutNotch);
     for (const SwitchField& entry : switchFields) {
-        if (this->*entry.field) object.insert(QLatin1StringView(entry.key), *(this->*entry.field));
+        if (this->*entry.field)
+            object.insert(QLatin1StringView(entry.key), *(this->*entry.field));
     }
     for (const TextListField& entry : textListFields) {
         if (this->*entry.field) {
             object.insert(QLatin1StringView(entry.key), QJsonArray::fromStringList(*(this->*entry.field)));
         }
     }
-    if (notchScreen) object.insert(QStringLiteral("notchScreen"), notchScreenName(*notchScreen));
-    if (notchHoverDelay) object.insert(QStringLiteral("notchHoverDelay"), *notchHoverDelay);
+    if (notchScreen)
+        object.insert(QStringLiteral("notchScreen"), notchScreenName(*notchScreen));
+    if (notchHoverDelay)
+        object.insert(QStringLiteral("notchHoverDelay"), *notchHoverDelay);
     object.insert(QStringLiteral("panelTiles"), namesOf(panelTiles, controlTileName));
-    if (homeTiles) object.insert(QStringLiteral("homeTiles"), namesOf(*homeTiles, controlTileName));
+    if (homeTiles)
+        object.insert(QStringLiteral("homeTiles"), namesOf(*homeTiles, controlTileName));
     if (menuBarLooks) {
         QJsonObject looks;
         for (auto look = menuBarLooks->cbegin(); look != menuBarLooks->cend(); ++look) {
@@ -188,12 +212,15 @@ QByteArray InterfacePreferences::toJson() const {
         }
         object.insert(QStringLiteral("menuBarLooks"), looks);
     }
-    if (menuBarExtras) object.insert(QStringLiteral("menuBarExtras"), namesOf(*menuBarExtras, menuBarValueKindName));
+    if (menuBarExtras)
+        object.insert(QStringLiteral("menuBarExtras"), namesOf(*menuBarExtras, menuBarValueKindName));
     object.insert(QStringLiteral("hiddenDestinations"), namesOf(hiddenDestinations, destinationName));
     if (favoriteDestinations) {
-        object.insert(QStringLiteral("favoriteDestinations"), namesOf(*favoriteDestinations, destinationName));
+        object.insert(QStringLiteral("favoriteDestinations"),
+                      namesOf(*favoriteDestinations, destinationName));
     }
-    if (seenTiles) object.insert(QStringLiteral("seenTiles"), namesOf(*seenTiles, controlTileName));
+    if (seenTiles)
+        object.insert(QStringLiteral("seenTiles"), namesOf(*seenTiles, controlTileName));
     // A JSON object keeps its keys sorted, so the compact form is the sorted one.
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -205,9 +232,12 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     };
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return unreadable("they are not a JSON object");
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return unreadable("they are not a JSON object");
     const QJsonObject object = document.object();
-    const auto field = [&object](const char* key) { return object.value(QLatin1StringView(key)); };
+    const auto field = [&object](const char* key) {
+        return object.value(QLatin1StringView(key));
+    };
 
     InterfacePreferences record;
     const QJsonValue version = field("version");
@@ -218,14 +248,16 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
 
     const QJsonValue notchEnabled = field("notchEnabled");
     const QJsonValue withoutNotch = field("notchOnDisplaysWithoutNotch");
-    if (!notchEnabled.isBool() || !withoutNotch.isBool()) return unreadable("a required switch is missing");
+    if (!notchEnabled.isBool() || !withoutNotch.isBool())
+        return unreadable("a required switch is missing");
     record.notchEnabled = notchEnabled.toBool();
     record.notchOnDisplaysWithoutNotch = withoutNotch.toBool();
 
     const QJsonValue presence = field("notchPresence");
     const std::optional<NotchPresence> parsedPresence =
         presence.isString() ? notchPresenceFromName(presence.toString()) : std::nullopt;
-    if (!parsedPresence) return unreadable("the notch presence is missing or unknown");
+    if (!parsedPresence)
+        return unreadable("the notch presence is missing or unknown");
     record.notchPresence = *parsedPresence;
 
     for (const SwitchField& entry : switchFields) {
@@ -240,46 +272,57 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     }
     for (const TextListField& entry : textListFields) {
         const QJsonValue value = field(entry.key);
-        if (absent(value)) continue;
+        if (absent(value))
+            continue;
         std::optional<QStringList> texts = parseTexts(value);
-        if (!texts) return unreadable("a list of names is not a list of texts");
+        if (!texts)
+            return unreadable("a list of names is not a list of texts");
         record.*entry.field = std::move(texts);
     }
 
     const QJsonValue screen = field("notchScreen");
     if (!absent(screen)) {
         record.notchScreen = screen.isString() ? notchScreenFromName(screen.toString()) : std::nullopt;
-        if (!record.notchScreen) return unreadable("the notch display is unknown");
+        if (!record.notchScreen)
+            return unreadable("the notch display is unknown");
     }
     const QJsonValue delay = field("notchHoverDelay");
     if (!absent(delay)) {
-        if (!delay.isDouble()) return unreadable("the hover delay is not a number");
+        if (!delay.isDouble())
+            return unreadable("the hover delay is not a number");
         record.notchHoverDelay = delay.toDouble();
     }
 
-    const std::optional<QList<ControlTile>> panel = parseNames<ControlTile>(field("panelTiles"), controlTileFromName);
-    if (!panel) return unreadable("the panel tiles are missing or name an unknown tile");
+    const std::optional<QList<ControlTile>> panel =
+        parseNames<ControlTile>(field("panelTiles"), controlTileFromName);
+    if (!panel)
+        return unreadable("the panel tiles are missing or name an unknown tile");
     record.panelTiles = *panel;
-    for (const auto& [key, target] : {std::pair{"homeTiles", &record.homeTiles}, std::pair{"seenTiles", &record.seenTiles}}) {
+    for (const auto& [key, target] :
+         {std::pair{"homeTiles", &record.homeTiles}, std::pair{"seenTiles", &record.seenTiles}}) {
         const QJsonValue value = field(key);
         if (absent(value)) {
             *target = std::nullopt;
             continue;
         }
         *target = parseNames<ControlTile>(value, controlTileFromName);
-        if (!*target) return unreadable("a list of tiles names an unknown tile");
+        if (!*target)
+            return unreadable("a list of tiles names an unknown tile");
     }
 
     const QJsonValue looks = field("menuBarLooks");
     if (!absent(looks)) {
-        if (!looks.isObject()) return unreadable("the menu bar looks are not an object");
+        if (!looks.isObject())
+            return unreadable("the menu bar looks are not an object");
         QMap<MenuBarValueKind, MenuBarLook> parsed;
         const QJsonObject looksObject = looks.toObject();
         for (auto look = looksObject.constBegin(); look != looksObject.constEnd(); ++look) {
             const std::optional<MenuBarValueKind> kind = menuBarValueKindFromName(look.key());
-            if (!kind || !look.value().isObject()) return unreadable("a menu bar look names an unknown item");
+            if (!kind || !look.value().isObject())
+                return unreadable("a menu bar look names an unknown item");
             std::expected<MenuBarLook, QString> decoded = MenuBarLook::fromJson(look.value().toObject());
-            if (!decoded) return std::unexpected(decoded.error());
+            if (!decoded)
+                return std::unexpected(decoded.error());
             parsed.insert(*kind, *decoded);
         }
         record.menuBarLooks = parsed;
@@ -287,17 +330,20 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     const QJsonValue extras = field("menuBarExtras");
     if (!absent(extras)) {
         record.menuBarExtras = parseNames<MenuBarValueKind>(extras, menuBarValueKindFromName);
-        if (!record.menuBarExtras) return unreadable("the menu bar items name an unknown item");
+        if (!record.menuBarExtras)
+            return unreadable("the menu bar items name an unknown item");
     }
 
     const std::optional<QList<TalvornDestination>> hidden =
         parseNames<TalvornDestination>(field("hiddenDestinations"), destinationFromName);
-    if (!hidden) return unreadable("the hidden pages are missing or name an unknown page");
+    if (!hidden)
+        return unreadable("the hidden pages are missing or name an unknown page");
     record.hiddenDestinations = *hidden;
     const QJsonValue favorites = field("favoriteDestinations");
     if (!absent(favorites)) {
         record.favoriteDestinations = parseNames<TalvornDestination>(favorites, destinationFromName);
-        if (!record.favoriteDestinations) return unreadable("the favourite pages name an unknown page");
+        if (!record.favoriteDestinations)
+            return unreadable("the favourite pages name an unknown page");
     }
     return record;
 }

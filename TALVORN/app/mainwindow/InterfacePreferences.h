@@ -79,7 +79,8 @@ struct InterfacePreferences {
     // Never holds home; absent rather than empty.
     std::optional<QList<TalvornDestination>> favoriteDestinations;
     // The tiles this record has been offered; drives the tile migration.
-    std::optional<QList<ControlTile>> seenTiles = QList<ControlTile>(allControlTiles().begin(), allControlTiles().end());
+    std::optional<QList<ControlTile>> seenTiles =
+        QList<ControlTile>(allControlTiles().begin(), allControlTiles().end());
 
     // The bounds every stored record keeps; lengths count user-perceived characters.
     bool isValid() const;

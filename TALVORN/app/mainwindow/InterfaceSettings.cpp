@@ -6,7 +6,8 @@
 namespace talvorn {
 
 InterfaceSettings::InterfaceSettings(std::shared_ptr<platform::Defaults> defaults, QObject* parent)
-    : QObject(parent), m_defaults(std::move(defaults)) {
+    : QObject(parent)
+    , m_defaults(std::move(defaults)) {
     load();
 }
 
@@ -23,13 +24,16 @@ QString InterfaceSettings::tooLargeMessage() {
 void InterfaceSettings::load() {
     const QString key = storageKey;
     const std::optional<QVariant> stored = m_defaults->value(key);
-    if (!stored) return;
+    if (!stored)
+        return;
 
     std::optional<InterfacePreferences> decoded;
     // A value of another kind than data is as unreadable as data that does not decode.
-    if (const std::optional<QByteArray> data = m_defaults->data(key); data && data->size() <= storedByteLimit) {
+    if (const std::optional<QByteArray> data = m_defaults->data(key);
+        data && data->size() <= storedByteLimit) {
         std::expected<InterfacePreferences, QString> record = InterfacePreferences::fromJson(*data);
-        if (record && record->isValid()) decoded = std::move(*record);
+        if (record && record->isValid())
+            decoded = std::move(*record);
     }
     if (!decoded) {
         m_issue = unreadableMessage();
@@ -49,10 +53,12 @@ void InterfaceSettings::setIssue(std::optional<QString> issue) {
     emit issueChanged();
 }
 
-std::expected<bool, QString> InterfaceSettings::update(const std::function<void(InterfacePreferences&)>& change) {
+std::expected<bool, QString>
+InterfaceSettings::update(const std::function<void(InterfacePreferences&)>& change) {
     InterfacePreferences copy = m_preferences;
     change(copy);
-    if (!copy.isValid() || copy == m_preferences) return false;
+    if (!copy.isValid() || copy == m_preferences)
+        return false;
     const QByteArray data = copy.toJson();
     if (data.size() > storedByteLimit) {
         setIssue(tooLargeMessage());
@@ -75,14 +81,16 @@ std::expected<bool, QString> InterfaceSettings::setHomeTiles(const QList<Control
 
 std::expected<bool, QString> InterfaceSettings::setPanelTiles(const QList<ControlTile>& tiles) {
     return update([&tiles](InterfacePreferences& p) {
-        if (!p.homeTiles) p.homeTiles = p.panelTiles;
+        if (!p.homeTiles)
+            p.homeTiles = p.panelTiles;
         p.panelTiles = tiles;
     });
 }
 
 std::expected<bool, QString> InterfaceSettings::resetPanel() {
     return update([](InterfacePreferences& p) {
-        if (!p.homeTiles) p.homeTiles = p.panelTiles;
+        if (!p.homeTiles)
+            p.homeTiles = p.panelTiles;
         p.panelTiles = defaultPanelTiles();
         p.panelSearch.reset();
         p.panelNow.reset();
@@ -103,7 +111,8 @@ std::expected<bool, QString> InterfaceSettings::setMenuBarExtraShown(MenuBarValu
     return update([kind, shown](InterfacePreferences& p) {
         QList<MenuBarValueKind> extras = p.menuBarExtras.value_or(QList<MenuBarValueKind>{});
         extras.removeAll(kind);
-        if (shown) extras.append(kind);
+        if (shown)
+            extras.append(kind);
         p.menuBarExtras = extras.isEmpty() ? std::nullopt : std::optional(extras);
     });
 }
@@ -122,7 +131,8 @@ std::expected<bool, QString> InterfaceSettings::toggleFavorite(TalvornDestinatio
 
 std::expected<bool, QString> InterfaceSettings::hideDestination(TalvornDestination destination) {
     return update([destination](InterfacePreferences& p) {
-        if (!p.hiddenDestinations.contains(destination)) p.hiddenDestinations.append(destination);
+        if (!p.hiddenDestinations.contains(destination))
+            p.hiddenDestinations.append(destination);
     });
 }
 
@@ -141,7 +151,8 @@ std::expected<bool, QString> InterfaceSettings::setNotchEnabled(bool on) {
 std::expected<bool, QString> InterfaceSettings::turnOnNotch(bool someDisplayHasNotch) {
     return update([someDisplayHasNotch](InterfacePreferences& p) {
         p.notchEnabled = true;
-        if (!someDisplayHasNotch) p.notchOnDisplaysWithoutNotch = true;
+        if (!someDisplayHasNotch)
+            p.notchOnDisplaysWithoutNotch = true;
     });
 }
 
@@ -179,9 +190,21 @@ std::expected<bool, QString> InterfaceSettings::setNotchMirror(bool on) {
     return setNotchOption(&InterfacePreferences::notchMirror, on);
 }
 
-std::expected<bool, QString> InterfaceSettings::setNotchOption(std::optional<bool> InterfacePreferences::*option,
-                                                               bool on) {
+std::expected<bool, QString>
+InterfaceSettings::setNotchOption(std::optional<bool> InterfacePreferences::*option, bool on) {
     return update([option, on](InterfacePreferences& p) { p.*option = on; });
+}
+
+std::expected<bool, QString> InterfaceSettings::setActivityShown(const QString& kind, bool shown) {
+    return update([&kind, shown](InterfacePreferences& p) {
+        QStringList hidden = p.notchHiddenActivities.value_or(QStringList{});
+        hidden.removeAll(kind);
+        if (!shown)
+            hidden.append(kind);
+        p.notchHiddenActivities = hidden.isEmpty() ? std::nullopt : std::optional(hidden);
+        if (kind == callActivityKind)
+            p.notchCalls = shown;
+    });
 }
 
 std::expected<bool, QString> InterfaceSettings::toggleNotchShortcut(const QString& name) {

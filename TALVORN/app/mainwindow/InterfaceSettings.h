@@ -74,9 +74,14 @@ public:
     std::expected<bool, QString> setNotchMirror(bool on);
     // Writes one of the island's switches, chosen by the caller.
     std::expected<bool, QString> setNotchOption(std::optional<bool> InterfacePreferences::*option, bool on);
+    // Shows or hides one kind of island activity, named as the island stores it; showing or hiding
+    // calls also switches the island's call option to match.
+    std::expected<bool, QString> setActivityShown(const QString& kind, bool shown);
     // Adds the name while fewer than four are chosen; removes it when present.
     std::expected<bool, QString> toggleNotchShortcut(const QString& name);
     std::expected<bool, QString> resetNotchShortcuts();
+
+    static constexpr QLatin1StringView callActivityKind{"call"};
 
     static QString unreadableMessage();
     static QString tooLargeMessage();

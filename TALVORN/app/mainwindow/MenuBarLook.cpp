@@ -13,7 +13,8 @@ constexpr std::array<const char*, 5> styleNames{"stacked", "icon", "value", "met
 
 std::optional<Style> styleFromName(const QString& name) {
     for (size_t i = 0; i < styleNames.size(); ++i) {
-        if (name == QLatin1StringView(styleNames[i])) return static_cast<Style>(i);
+        if (name == QLatin1StringView(styleNames[i]))
+            return static_cast<Style>(i);
     }
     return std::nullopt;
 }
@@ -24,19 +25,26 @@ MenuBarLook MenuBarLook::standard(MenuBarValueKind kind) {
     using K = MenuBarValueKind;
     MenuBarLook look;
     switch (kind) {
-    case K::battery: look.style = Style::icon; break;
-    case K::aiUsage: look.style = Style::meter; break;
+    case K::battery:
+        look.style = Style::icon;
+        break;
+    case K::aiUsage:
+        look.style = Style::meter;
+        break;
     case K::keepAwake:
     case K::microphone:
         look.style = Style::icon;
         look.onlyWhenActive = true;
         break;
-    case K::todo: look.style = Style::icon; break;
+    case K::todo:
+        look.style = Style::icon;
+        break;
     case K::timer:
         look.style = Style::value;
         look.onlyWhenActive = true;
         break;
-    default: break;
+    default:
+        break;
     }
     return look;
 }
@@ -47,8 +55,10 @@ QJsonObject MenuBarLook::toJson() const {
         {QStringLiteral("colored"), colored},
         {QStringLiteral("onlyWhenActive"), onlyWhenActive},
     };
-    if (label) object.insert(QStringLiteral("label"), *label);
-    if (providers) object.insert(QStringLiteral("providers"), QJsonArray::fromStringList(*providers));
+    if (label)
+        object.insert(QStringLiteral("label"), *label);
+    if (providers)
+        object.insert(QStringLiteral("providers"), QJsonArray::fromStringList(*providers));
     return object;
 }
 
@@ -58,10 +68,12 @@ std::expected<MenuBarLook, QString> MenuBarLook::fromJson(const QJsonObject& obj
     };
     MenuBarLook look;
     const QJsonValue style = object.value(QStringLiteral("style"));
-    const std::optional<Style> parsedStyle = style.isString() ? styleFromName(style.toString()) : std::nullopt;
+    const std::optional<Style> parsedStyle =
+        style.isString() ? styleFromName(style.toString()) : std::nullopt;
     const QJsonValue colored = object.value(QStringLiteral("colored"));
     const QJsonValue onlyWhenActive = object.value(QStringLiteral("onlyWhenActive"));
-    if (!parsedStyle || !colored.isBool() || !onlyWhenActive.isBool()) return unreadable();
+    if (!parsedStyle || !colored.isBool() || !onlyWhenActive.isBool())
+        return unreadable();
     look.style = *parsedStyle;
     look.colored = colored.toBool();
     look.onlyWhenActive = onlyWhenActive.toBool();
@@ -76,7 +88,8 @@ std::expected<MenuBarLook, QString> MenuBarLook::fromJson(const QJsonObject& obj
     if (providers.isArray()) {
         QStringList names;
         for (const QJsonValue& provider : providers.toArray()) {
-            if (!provider.isString()) return unreadable();
+            if (!provider.isString())
+                return unreadable();
             names << provider.toString();
         }
         look.providers = names;

@@ -4,7 +4,8 @@
 
 namespace talvorn {
 
-NavigationRouter::NavigationRouter(QObject* parent) : QObject(parent) {}
+NavigationRouter::NavigationRouter(QObject* parent)
+    : QObject(parent) {}
 
 void NavigationRouter::setDestination(TalvornDestination destination) {
     m_destination = destination;
@@ -29,7 +30,8 @@ void NavigationRouter::setRequestedSheet(std::optional<QString> sheet) {
 void NavigationRouter::showDestination(TalvornDestination destination, std::optional<TalvornModule> module) {
     const std::span<const TalvornModule> hosted = destinationModules(destination);
     std::optional<TalvornModule> shown = module;
-    if (!shown && !hosted.empty()) shown = hosted.front();
+    if (!shown && !hosted.empty())
+        shown = hosted.front();
 
     // The section follows the module the caller asked for, not the one picked for it: without a
     // request the page opens on its first section.
@@ -43,7 +45,8 @@ void NavigationRouter::showDestination(TalvornDestination destination, std::opti
             }
         }
     }
-    if (!picked && !sections.empty()) picked = sections.front();
+    if (!picked && !sections.empty())
+        picked = sections.front();
 
     setModule(shown);
     setSection(picked);

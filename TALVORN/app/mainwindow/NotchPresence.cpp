@@ -14,7 +14,8 @@ QString notchPresenceName(NotchPresence presence) {
 
 std::optional<NotchPresence> notchPresenceFromName(const QString& name) {
     for (size_t i = 0; i < names.size(); ++i) {
-        if (name == QLatin1StringView(names[i])) return static_cast<NotchPresence>(i);
+        if (name == QLatin1StringView(names[i]))
+            return static_cast<NotchPresence>(i);
     }
     return std::nullopt;
 }

@@ -14,7 +14,8 @@ QString notchScreenName(NotchScreen screen) {
 
 std::optional<NotchScreen> notchScreenFromName(const QString& name) {
     for (size_t i = 0; i < names.size(); ++i) {
-        if (name == QLatin1StringView(names[i])) return static_cast<NotchScreen>(i);
+        if (name == QLatin1StringView(names[i]))
+            return static_cast<NotchScreen>(i);
     }
     return std::nullopt;
 }

@@ -36,7 +36,8 @@ constexpr std::array<SectionRow, 15> rows{{
 
 constexpr bool rowsInOrder() {
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (static_cast<size_t>(rows[i].section) != i) return false;
+        if (static_cast<size_t>(rows[i].section) != i)
+            return false;
     }
     return true;
 }
@@ -56,10 +57,14 @@ QString pageSectionName(PageSection section) {
 
 std::span<const PageSection> pageSections(TalvornDestination destination) {
     switch (destination) {
-    case TalvornDestination::keepAwake: return awakeSections;
-    case TalvornDestination::battery: return batterySections;
-    case TalvornDestination::system: return systemSections;
-    default: return {};
+    case TalvornDestination::keepAwake:
+        return awakeSections;
+    case TalvornDestination::battery:
+        return batterySections;
+    case TalvornDestination::system:
+        return systemSections;
+    default:
+        return {};
     }
 }
 

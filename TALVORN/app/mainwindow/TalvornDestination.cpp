@@ -70,7 +70,8 @@ constexpr std::array<DestinationRow, 31> rows{{
 
 constexpr bool rowsInOrder() {
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (static_cast<size_t>(rows[i].destination) != i) return false;
+        if (static_cast<size_t>(rows[i].destination) != i)
+            return false;
     }
     return true;
 }
@@ -78,7 +79,8 @@ static_assert(rowsInOrder(), "the page rows follow the enumeration");
 
 constexpr std::array<D, 31> orderedDestinations = [] {
     std::array<D, 31> all{};
-    for (size_t i = 0; i < rows.size(); ++i) all[i] = rows[i].destination;
+    for (size_t i = 0; i < rows.size(); ++i)
+        all[i] = rows[i].destination;
     return all;
 }();
 
@@ -94,7 +96,8 @@ QString destinationName(TalvornDestination destination) {
 
 std::optional<TalvornDestination> destinationFromName(const QString& name) {
     for (const DestinationRow& row : rows) {
-        if (name == QLatin1StringView(row.name)) return row.destination;
+        if (name == QLatin1StringView(row.name))
+            return row.destination;
     }
     return std::nullopt;
 }
@@ -106,7 +109,8 @@ std::span<const TalvornModule> destinationModules(TalvornDestination destination
 TalvornDestination destinationForModule(TalvornModule module) {
     for (const DestinationRow& row : rows) {
         for (TalvornModule hosted : row.modules) {
-            if (hosted == module) return row.destination;
+            if (hosted == module)
+                return row.destination;
         }
     }
     return D::home;

@@ -19,13 +19,15 @@ QJsonObject objectOf(const QByteArray& json) {
 TEST(InterfacePreferencesTest, ANewRecordEncodesOnlyItsRequiredFieldsAndSeenTilesWithSortedKeys) {
     const InterfacePreferences record;
     const QByteArray json = record.toJson();
-    EXPECT_EQ(json,
-              QByteArray("{\"hiddenDestinations\":[],\"notchEnabled\":false,\"notchOnDisplaysWithoutNotch\":false,"
-                         "\"notchPresence\":\"whileActive\",\"panelTiles\":[\"keepAwake\",\"microphone\",\"capture\","
-                         "\"clipboard\",\"shelf\",\"sound\",\"battery\",\"system\",\"windows\",\"displays\"],"
-                         "\"seenTiles\":[\"keepAwake\",\"microphone\",\"sound\",\"capture\",\"clipboard\",\"battery\","
-                         "\"system\",\"shelf\",\"windows\",\"displays\",\"aiUsage\",\"cleanPaste\",\"wallpaper\","
-                         "\"dictation\",\"todo\",\"timer\",\"quickToggles\"],\"version\":1}"));
+    EXPECT_EQ(
+        json,
+        QByteArray(
+            "{\"hiddenDestinations\":[],\"notchEnabled\":false,\"notchOnDisplaysWithoutNotch\":false,"
+            "\"notchPresence\":\"whileActive\",\"panelTiles\":[\"keepAwake\",\"microphone\",\"capture\","
+            "\"clipboard\",\"shelf\",\"sound\",\"battery\",\"system\",\"windows\",\"displays\"],"
+            "\"seenTiles\":[\"keepAwake\",\"microphone\",\"sound\",\"capture\",\"clipboard\",\"battery\","
+            "\"system\",\"shelf\",\"windows\",\"displays\",\"aiUsage\",\"cleanPaste\",\"wallpaper\","
+            "\"dictation\",\"todo\",\"timer\",\"quickToggles\"],\"version\":1}"));
     EXPECT_TRUE(record.isValid());
     EXPECT_EQ(InterfacePreferences::fromJson(json), record);
 }
@@ -64,12 +66,18 @@ TEST(InterfacePreferencesTest, DecodingRefusesMissingRequiredFieldsAndUnknownNam
         [](QJsonObject& o) { o.remove(QStringLiteral("hiddenDestinations")); },
         [](QJsonObject& o) { o.remove(QStringLiteral("version")); },
         [](QJsonObject& o) { o.remove(QStringLiteral("notchPresence")); },
-        [](QJsonObject& o) { o.insert(QStringLiteral("panelTiles"), QJsonArray{QStringLiteral("keepawake")}); },
-        [](QJsonObject& o) { o.insert(QStringLiteral("hiddenDestinations"), QJsonArray{QStringLiteral("nowhere")}); },
+        [](QJsonObject& o) {
+            o.insert(QStringLiteral("panelTiles"), QJsonArray{QStringLiteral("keepawake")});
+        },
+        [](QJsonObject& o) {
+            o.insert(QStringLiteral("hiddenDestinations"), QJsonArray{QStringLiteral("nowhere")});
+        },
         [](QJsonObject& o) { o.insert(QStringLiteral("notchScreen"), QStringLiteral("external")); },
         [](QJsonObject& o) { o.insert(QStringLiteral("notchGlass"), 1); },
         [](QJsonObject& o) { o.insert(QStringLiteral("version"), 1.5); },
-        [](QJsonObject& o) { o.insert(QStringLiteral("menuBarLooks"), QJsonObject{{QStringLiteral("fan"), QJsonObject{}}}); },
+        [](QJsonObject& o) {
+            o.insert(QStringLiteral("menuBarLooks"), QJsonObject{{QStringLiteral("fan"), QJsonObject{}}});
+        },
     };
     for (size_t i = 0; i < std::size(damages); ++i) {
         SCOPED_TRACE(i);
@@ -84,7 +92,8 @@ TEST(InterfacePreferencesTest, DecodingRefusesMissingRequiredFieldsAndUnknownNam
 }
 
 TEST(InterfacePreferencesTest, ValidationEnforcesEachBound) {
-    const QString nineGraphemes = QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
+    const QString nineGraphemes =
+        QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301");
     struct Case {
         const char* name;
         std::function<void(InterfacePreferences&)> change;
@@ -92,9 +101,14 @@ TEST(InterfacePreferencesTest, ValidationEnforcesEachBound) {
     };
     const Case cases[] = {
         {"version 2", [](auto& p) { p.version = 2; }, false},
-        {"17 panel tiles", [](auto& p) { p.panelTiles = QList<T>(allControlTiles().begin(), allControlTiles().end()); }, true},
+        {"17 panel tiles",
+         [](auto& p) { p.panelTiles = QList<T>(allControlTiles().begin(), allControlTiles().end()); }, true},
         {"panel tile twice", [](auto& p) { p.panelTiles.append(T::keepAwake); }, false},
-        {"home tile twice", [](auto& p) { p.homeTiles = QList<T>{T::todo, T::todo}; }, false},
+        {"home tile twice",
+         [](auto& p) {
+             p.homeTiles = QList<T>{T::todo, T::todo};
+         },
+         false},
         {"eight-character label of combined letters",
          [](auto& p) {
              MenuBarLook look;
@@ -116,13 +130,23 @@ TEST(InterfacePreferencesTest, ValidationEnforcesEachBound) {
              p.menuBarLooks = QMap<MenuBarValueKind, MenuBarLook>{{MenuBarValueKind::aiUsage, look}};
          },
          false},
-        {"extra twice", [](auto& p) { p.menuBarExtras = QList<MenuBarValueKind>{MenuBarValueKind::gpu, MenuBarValueKind::gpu}; }, false},
-        {"five shortcuts", [](auto& p) { p.notchShortcuts = QStringList{"a", "b", "c", "d", "e"}; }, false},
+        {"extra twice",
+         [](auto& p) {
+             p.menuBarExtras = QList<MenuBarValueKind>{MenuBarValueKind::gpu, MenuBarValueKind::gpu};
+         },
+         false},
+        {"five shortcuts",
+         [](auto& p) {
+             p.notchShortcuts = QStringList{"a", "b", "c", "d", "e"};
+         },
+         false},
         {"empty shortcut", [](auto& p) { p.notchShortcuts = QStringList{QString()}; }, false},
         {"200-character shortcut", [](auto& p) { p.notchShortcuts = QStringList{QString(200, 'x')}; }, true},
         {"201-character shortcut", [](auto& p) { p.notchShortcuts = QStringList{QString(201, 'x')}; }, false},
-        {"33 hidden activities", [](auto& p) { p.notchHiddenActivities = QStringList(33, QStringLiteral("a")); }, false},
-        {"41-character activity", [](auto& p) { p.notchHiddenActivities = QStringList{QString(41, 'a')}; }, false},
+        {"33 hidden activities",
+         [](auto& p) { p.notchHiddenActivities = QStringList(33, QStringLiteral("a")); }, false},
+        {"41-character activity", [](auto& p) { p.notchHiddenActivities = QStringList{QString(41, 'a')}; },
+         false},
         {"delay 1.5", [](auto& p) { p.notchHoverDelay = 1.5; }, true},
         {"delay 1.6", [](auto& p) { p.notchHoverDelay = 1.6; }, false},
         {"negative delay", [](auto& p) { p.notchHoverDelay = -0.05; }, false},
@@ -162,7 +186,8 @@ TEST(InterfacePreferencesTest, MenuBarLookFallsBackToTheKindsStandardLook) {
     graph.style = MenuBarLook::Style::graph;
     record.menuBarLooks = QMap<MenuBarValueKind, MenuBarLook>{{MenuBarValueKind::cpu, graph}};
     EXPECT_EQ(record.menuBarLook(MenuBarValueKind::cpu), graph);
-    EXPECT_EQ(record.menuBarLook(MenuBarValueKind::battery), MenuBarLook::standard(MenuBarValueKind::battery));
+    EXPECT_EQ(record.menuBarLook(MenuBarValueKind::battery),
+              MenuBarLook::standard(MenuBarValueKind::battery));
     EXPECT_EQ(MenuBarLook::standard(MenuBarValueKind::battery).style, MenuBarLook::Style::icon);
 }
 

@@ -53,7 +53,8 @@ TEST(InterfaceSettingsTest, UnreadableStoredDataGivesDefaultsAndAMessageAndStays
         {"16,385 bytes", padded(readable, 16'385)},
         {"version 2", withField("version", 2)},
         {"unknown tile", withField("panelTiles", QJsonArray{QStringLiteral("teleporter")})},
-        {"no hidden pages", [] {
+        {"no hidden pages",
+         [] {
              QJsonObject o = QJsonDocument::fromJson(InterfacePreferences().toJson()).object();
              o.remove(QStringLiteral("hiddenDestinations"));
              return QJsonDocument(o).toJson();
@@ -89,7 +90,8 @@ TEST(InterfaceSettingsTest, AnOldRecordGainsTheNewTilesAndIsStoredOnce) {
     auto defaults = storing(old.toJson());
 
     InterfaceSettings settings(defaults);
-    EXPECT_EQ(settings.preferences().panelTiles, (QList<T>{T::keepAwake, T::battery, T::windows, T::displays}));
+    EXPECT_EQ(settings.preferences().panelTiles,
+              (QList<T>{T::keepAwake, T::battery, T::windows, T::displays}));
     EXPECT_EQ(settings.preferences().seenTiles->size(), 17);
     EXPECT_EQ(defaults->writeCount(), 1);
     EXPECT_EQ(decodedStore(*defaults), settings.preferences());
@@ -156,7 +158,8 @@ TEST(InterfaceSettingsTest, FixedChangesEditTheirFields) {
     settings.setMenuBarExtraShown(MenuBarValueKind::cpu, false);
     EXPECT_EQ(p.menuBarExtras, std::nullopt);
 
-    for (const char* name : {"a", "b", "c", "d", "e"}) settings.toggleNotchShortcut(QString::fromLatin1(name));
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        settings.toggleNotchShortcut(QString::fromLatin1(name));
     EXPECT_EQ(p.notchShortcuts, (QStringList{"a", "b", "c", "d"}));
     settings.toggleNotchShortcut(QStringLiteral("b"));
     EXPECT_EQ(p.notchShortcuts, (QStringList{"a", "c", "d"}));
@@ -173,6 +176,15 @@ TEST(InterfaceSettingsTest, FixedChangesEditTheirFields) {
     ASSERT_TRUE(settings.setNotchScreen(NotchScreen::menuBar).value());
     ASSERT_TRUE(settings.setNotchScreen(std::nullopt).value());
     EXPECT_EQ(p.notchScreen, std::nullopt);
+
+    ASSERT_TRUE(settings.setActivityShown(QStringLiteral("timer"), false).value());
+    ASSERT_TRUE(settings.setActivityShown(QStringLiteral("call"), false).value());
+    EXPECT_EQ(p.notchHiddenActivities, (QStringList{"timer", "call"}));
+    EXPECT_EQ(p.notchCalls, false);
+    ASSERT_TRUE(settings.setActivityShown(QStringLiteral("call"), true).value());
+    EXPECT_EQ(p.notchCalls, true);
+    ASSERT_TRUE(settings.setActivityShown(QStringLiteral("timer"), true).value());
+    EXPECT_EQ(p.notchHiddenActivities, std::nullopt);
 
     InterfaceSettings relaunched(defaults);
     EXPECT_EQ(relaunched.preferences(), p);
@@ -205,7 +217,8 @@ TEST(InterfaceSettingsTest, AChangeTheReaderCouldNotReadBackIsRefusedWithAMessag
     };
     const QString tab(100, 'x');
     std::expected<bool, QString> outcome = true;
-    for (int attempt = 0; attempt < 400 && outcome.has_value(); ++attempt) outcome = grow(tab);
+    for (int attempt = 0; attempt < 400 && outcome.has_value(); ++attempt)
+        outcome = grow(tab);
 
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), InterfaceSettings::tooLargeMessage());

@@ -84,7 +84,8 @@ TEST(NavigationRouterTest, OperationsAnnounceModuleSectionPageInOrderEvenWhenUnc
 
     router.showSection(S::systemFans);
     router.showDestination(D::system, M::fans); // same place again
-    EXPECT_EQ(announced, (QStringList{"module", "section", "destination", "module", "section", "destination"}));
+    EXPECT_EQ(announced,
+              (QStringList{"module", "section", "destination", "module", "section", "destination"}));
     EXPECT_EQ(router.requestedSheet(), QStringLiteral("rename"));
 }
 
