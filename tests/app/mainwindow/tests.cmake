@@ -1,3 +1,6 @@
 list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferencesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NavigationRouterTest.cpp
 )

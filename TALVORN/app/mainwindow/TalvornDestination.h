@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TALVORN/app/model/TalvornModule.h"
+
+#include <QHashFunctions>
+#include <QString>
+#include <optional>
+#include <span>
+
+namespace talvorn {
+
+// The pages of the main window, in their fixed declaration order. This is the identity of a page
+// (stored by its name in the interface choices, carried by the router); whether a page view exists
+// for it is the page table's business, not this enumeration's.
+enum class TalvornDestination {
+    home,
+    keepAwake,
+    battery,
+    system,
+    windows,
+    radial,
+    launcher,
+    todo,
+    notes,
+    timer,
+    teleprompter,
+    clipboard,
+    cleanPaste,
+    text,
+    dictation,
+    capture,
+    sound,
+    camera,
+    displays,
+    notch,
+    menuBar,
+    mouse,
+    wallpapers,
+    shelf,
+    fileTools,
+    storage,
+    apps,
+    profiles,
+    rules,
+    tasks,
+    aiUsage,
+};
+
+// The stored name: the case name.
+QString destinationName(TalvornDestination destination);
+// Exact, case-sensitive match of one of the names; any other text names no page.
+std::optional<TalvornDestination> destinationFromName(const QString& name);
+
+// The modules a page hosts, in order; empty for pages without modules.
+std::span<const TalvornModule> destinationModules(TalvornDestination destination);
+// The first page, in declaration order, that hosts the module; home when none does.
+TalvornDestination destinationForModule(TalvornModule module);
+
+// Every page in declaration order.
+std::span<const TalvornDestination> allDestinations();
+
+inline size_t qHash(TalvornDestination destination, size_t seed = 0) noexcept {
+    return ::qHash(static_cast<int>(destination), seed);
+}
+
+} // namespace talvorn
