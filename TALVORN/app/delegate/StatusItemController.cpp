@@ -49,8 +49,8 @@ StatusItemController::~StatusItemController() = default;
 std::vector<StatusItemController::MenuItem> StatusItemController::menuItems() {
     return {
         {QStringLiteral("Open TALVORN"), {}, [this] { m_bridge.showMainWindow(); }, false},
-        {QStringLiteral("Quit TALVORN"), QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); },
-         true},
+        {QStringLiteral("Quit TALVORN"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { m_bridge.requestQuit(); }, true},
     };
 }
 

@@ -122,6 +122,10 @@ void TALVORNApp::start(const QStringList& arguments) {
     guard.clearAfterStartup(*m_completionTimer, m_watchdog);
 
     m_sceneBridge = std::make_unique<SceneBridge>();
+    m_sceneBridge->setQuitAction([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
+        if (delegate)
+            delegate->requestQuit();
+    });
     runStartupSteps();
     m_watchdog.clearStep();
 

@@ -31,6 +31,12 @@ TEST(StatusItemControllerTest, MenuOpensTheMainWindowAndQuits) {
     EXPECT_EQ(opened, QStringList{QStringLiteral("main")});
     controller.activate();
     EXPECT_EQ(opened, (QStringList{QStringLiteral("main"), QStringLiteral("main")}));
+
+    // Quitting goes through the application's quit routine, never straight to the event loop's end.
+    int quits = 0;
+    bridge.setQuitAction([&quits] { ++quits; });
+    controller.menu().actions().last()->trigger();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(StatusItemControllerTest, ShowsNothingWithoutATray) {

@@ -62,7 +62,7 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
         {fileMenu,
          QStringLiteral("Quit TALVORN"),
          QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [] { QCoreApplication::quit(); },
+         [this] { m_bridge.requestQuit(); },
          {},
          true},
         {helpMenu,

@@ -1,6 +1,7 @@
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QWidget>
@@ -34,6 +35,13 @@ void SceneBridge::showMainWindow() const {
     }
     if (m_openWindowAction)
         m_openWindowAction(QStringLiteral("main"));
+}
+
+void SceneBridge::requestQuit() const {
+    if (m_quitAction)
+        m_quitAction();
+    else
+        QCoreApplication::quit();
 }
 
 } // namespace talvorn

@@ -21,6 +21,8 @@ public:
     // that is already open comes forward instead).
     using OpenWindowAction = std::function<void(const QString& identifier)>;
     using OpenSettingsAction = std::function<void()>;
+    // Asks the application to quit, so every running tool can finish or cancel first.
+    using QuitAction = std::function<void()>;
 
     SceneBridge() = default;
     SceneBridge(const SceneBridge&) = delete;
@@ -31,6 +33,11 @@ public:
 
     const OpenSettingsAction& openSettingsAction() const { return m_openSettingsAction; }
     void setOpenSettingsAction(OpenSettingsAction action) { m_openSettingsAction = std::move(action); }
+
+    void setQuitAction(QuitAction action) { m_quitAction = std::move(action); }
+    // The user's "Quit TALVORN": through the quit action once start-up installed it, else the event
+    // loop simply ends.
+    void requestQuit() const;
 
     // Brings the first visible main window (a top-level window whose identifier begins with "main",
     // in the order the windows were created) to the front; a minimised one does not count. When none
@@ -43,6 +50,7 @@ public:
 private:
     OpenWindowAction m_openWindowAction;
     OpenSettingsAction m_openSettingsAction;
+    QuitAction m_quitAction;
 };
 
 } // namespace talvorn

@@ -90,6 +90,11 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     commands.action(QStringLiteral("New Window"))->trigger();
     ASSERT_EQ(scenes.mainWindows().size(), 2);
     EXPECT_EQ(scenes.mainWindows()[1]->objectName(), QStringLiteral("main-2"));
+
+    int quits = 0;
+    bridge.setQuitAction([&quits] { ++quits; });
+    commands.action(QStringLiteral("Quit TALVORN"))->trigger();
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
