@@ -26,6 +26,7 @@
 #include "platform/keyboard/KeyboardStateX11.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/notifications/NotificationsDBus.h"
+#include "platform/statusitems/StatusItemsLinux.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/permissions/PermissionsLinux.h"
 #include "platform/processes/ProcessLauncher.h"
@@ -51,6 +52,7 @@ Platform Platform::probe(const Paths& paths)
     platform.defaults = std::make_shared<DefaultsSqlite>(paths.config);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
+    platform.statusItems = std::make_unique<StatusItemsLinux>();
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace talvorn::platform {
+
+// A click on a status item, as the tray reports it: the button, and where on the screen the click
+// happened when the tray says so (the XEmbed tray and some watchers do not).
+struct StatusItemClick {
+    enum class Button { left, right, middle };
+    Button button = Button::left;
+    std::optional<QPoint> position;
+};
+
+// One item in the desktop's tray (its status area). Create and use on the main thread; the handlers
+// run there. Showing never blocks: whether a tray took the item is reported later through
+// setOnShownChanged.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+
+    // The image the tray draws. Its device pixel ratio tells the size in points.
+    virtual void setImage(const QImage& image) = 0;
+    virtual void setToolTip(const QString& text) = 0;
+    // What assistive technologies read for the item.
+    virtual void setAccessibleLabel(const QString& text) = 0;
+    // Runs for every click the tray reports on the item.
+    virtual void setOnClicked(std::function<void(const StatusItemClick& click)> handler) = 0;
+    // Whether a tray shows the item now.
+    virtual bool isShown() const = 0;
+    virtual void setOnShownChanged(std::function<void(bool shown)> handler) = 0;
+    // Runs once when no tray of this item's kind answers in this session, so another kind can stand in.
+    virtual void setOnUnavailable(std::function<void()> handler) = 0;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,254 @@
+#include "platform/statusitems/StatusNotifierItem.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QtEndian>
+
+namespace {
+
+// One bitmap of an icon as the protocol carries it: ARGB32 pixels in network byte order.
+struct SniPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+};
+
+struct SniToolTip {
+    QString iconName;
+    QList<SniPixmap> pixmaps;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap) {
+    argument.beginStructure();
+    argument << pixmap.width << pixmap.height << pixmap.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniPixmap& pixmap) {
+    argument.beginStructure();
+    argument >> pixmap.width >> pixmap.height >> pixmap.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SniToolTip& toolTip) {
+    argument.beginStructure();
+    argument << toolTip.iconName << toolTip.pixmaps << toolTip.title << toolTip.text;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& toolTip) {
+    argument.beginStructure();
+    argument >> toolTip.iconName >> toolTip.pixmaps >> toolTip.title >> toolTip.text;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SniPixmap)
+Q_DECLARE_METATYPE(SniToolTip)
+
+namespace talvorn::platform {
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+SniPixmap pixmapOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniPixmap pixmap{argb.width(), argb.height(), {}};
+    pixmap.bytes.resize(qsizetype(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<quint32*>(pixmap.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            *out++ = qToBigEndian(line[x]);
+    }
+    return pixmap;
+}
+
+// The object the tray talks to. Its properties and slots are the protocol's; the clicks go to the
+// handler the item holds.
+class SniObject final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QList<SniPixmap> IconPixmap READ iconPixmap)
+    Q_PROPERTY(SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+
+public:
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return identifier; }
+    QString title() const { return label.isEmpty() ? toolTipText : label; }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconName() const { return {}; }
+    QList<SniPixmap> iconPixmap() const { return pixmaps; }
+    SniToolTip toolTip() const { return SniToolTip{{}, {}, toolTipText, label}; }
+    bool itemIsMenu() const { return false; }
+
+    QString identifier;
+    QString label;
+    QString toolTipText;
+    QList<SniPixmap> pixmaps;
+    std::function<void(const StatusItemClick&)> onClicked;
+
+public Q_SLOTS:
+    void Activate(int x, int y) { click(StatusItemClick::Button::left, x, y); }
+    void SecondaryActivate(int x, int y) { click(StatusItemClick::Button::middle, x, y); }
+    void ContextMenu(int x, int y) { click(StatusItemClick::Button::right, x, y); }
+    void Scroll(int, const QString&) {}
+
+Q_SIGNALS:
+    void NewTitle();
+    void NewIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+
+private:
+    void click(StatusItemClick::Button button, int x, int y) {
+        if (!onClicked)
+            return;
+        StatusItemClick click{button, {}};
+        // Trays that do not know the position send 0, 0.
+        if (x != 0 || y != 0)
+            click.position = QPoint(x, y);
+        // After the reply has gone: a handler that opens a menu runs its own event loop.
+        QMetaObject::invokeMethod(
+            this, [this, click] { if (onClicked) onClicked(click); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+struct StatusNotifierItem::State {
+    State(QDBusConnection connection, const QString& objectPath)
+        : bus(std::move(connection)), path(objectPath) {}
+
+    QDBusConnection bus;
+    QString path;
+    SniObject object;
+    QDBusServiceWatcher watcher;
+    bool shown = false;
+    bool unavailableReported = false;
+    std::function<void(bool)> onShownChanged;
+    std::function<void()> onUnavailable;
+    // Drops answers that arrive after the item is gone.
+    QObject context;
+};
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier)
+    : m_state(std::make_unique<State>(bus, path)) {
+    qDBusRegisterMetaType<SniPixmap>();
+    qDBusRegisterMetaType<QList<SniPixmap>>();
+    qDBusRegisterMetaType<SniToolTip>();
+    m_state->object.identifier = identifier;
+    if (!bus.isConnected() ||
+        !bus.registerObject(path, &m_state->object,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties)) {
+        // Later, never from within the constructor: the owner sets its handler first.
+        QMetaObject::invokeMethod(&m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
+        return;
+    }
+    // A tray that starts (or restarts) later takes the item then.
+    m_state->watcher.setConnection(bus);
+    m_state->watcher.addWatchedService(watcherService);
+    QObject::connect(&m_state->watcher, &QDBusServiceWatcher::serviceRegistered, &m_state->context,
+                     [this] { registerWithWatcher(); });
+    QObject::connect(&m_state->watcher, &QDBusServiceWatcher::serviceUnregistered, &m_state->context,
+                     [this] { setShown(false); });
+    registerWithWatcher();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (m_state->bus.isConnected())
+        m_state->bus.unregisterObject(m_state->path);
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    // The path form: the watcher pairs it with our unique name, so no well-known name is needed.
+    call << m_state->path;
+    auto* pending = new QDBusPendingCallWatcher(m_state->bus.asyncCall(call, 5000), &m_state->context);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &m_state->context,
+                     [this](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         const bool registered = !answered->isError();
+                         setShown(registered);
+                         if (!registered)
+                             reportUnavailable();
+                     });
+}
+
+void StatusNotifierItem::reportUnavailable() {
+    if (m_state->unavailableReported || !m_state->onUnavailable)
+        return;
+    m_state->unavailableReported = true;
+    m_state->onUnavailable();
+}
+
+void StatusNotifierItem::setShown(bool shown) {
+    if (m_state->shown == shown)
+        return;
+    m_state->shown = shown;
+    if (m_state->onShownChanged)
+        m_state->onShownChanged(shown);
+}
+
+void StatusNotifierItem::setImage(const QImage& image) {
+    m_state->object.pixmaps = image.isNull() ? QList<SniPixmap>{} : QList<SniPixmap>{pixmapOf(image)};
+    emit m_state->object.NewIcon();
+}
+
+void StatusNotifierItem::setToolTip(const QString& text) {
+    m_state->object.toolTipText = text;
+    emit m_state->object.NewToolTip();
+    emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setAccessibleLabel(const QString& text) {
+    m_state->object.label = text;
+    emit m_state->object.NewToolTip();
+    emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {
+    m_state->object.onClicked = std::move(handler);
+}
+
+bool StatusNotifierItem::isShown() const {
+    return m_state->shown;
+}
+
+void StatusNotifierItem::setOnShownChanged(std::function<void(bool)> handler) {
+    m_state->onShownChanged = std::move(handler);
+}
+
+void StatusNotifierItem::setOnUnavailable(std::function<void()> handler) {
+    m_state->onUnavailable = std::move(handler);
+}
+
+} // namespace talvorn::platform
+
+#include "StatusNotifierItem.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/statusitems/StatusItem.h"
+
+#include <QDBusConnection>
+#include <memory>
+
+namespace talvorn::platform {
+
+// An item in the desktop's tray through the StatusNotifierItem protocol: the item is an object on the
+// session bus that registers itself with org.kde.StatusNotifierWatcher, and the tray calls it back
+// with clicks (Activate, ContextMenu, SecondaryActivate) at screen positions. The item offers no
+// exported menu, so trays ask it through ContextMenu and the application opens its own menu there.
+// Every bus call it makes is asynchronous. Main thread only.
+class StatusNotifierItem final : public StatusItem {
+public:
+    // `path` must be unique on `bus` among the items of this process.
+    StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier);
+    ~StatusNotifierItem() override;
+
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    void setImage(const QImage& image) override;
+    void setToolTip(const QString& text) override;
+    void setAccessibleLabel(const QString& text) override;
+    void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
+    bool isShown() const override;
+    void setOnShownChanged(std::function<void(bool shown)> handler) override;
+    void setOnUnavailable(std::function<void()> handler) override;
+
+private:
+    struct State;
+    void registerWithWatcher();
+    void setShown(bool shown);
+    void reportUnavailable();
+
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace talvorn::platform

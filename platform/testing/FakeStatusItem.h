@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/statusitems/StatusItem.h"
+
+namespace talvorn::platform {
+
+// Records what the application gives its item; click(), setShown() and giveUp() play the tray.
+class FakeStatusItem final : public StatusItem {
+public:
+    explicit FakeStatusItem(QString identifier) : m_identifier(std::move(identifier)) {}
+
+    void setImage(const QImage& image) override { m_image = image; ++m_imagesSet; }
+    void setToolTip(const QString& text) override { m_toolTip = text; }
+    void setAccessibleLabel(const QString& text) override { m_label = text; }
+    void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override {
+        m_onClicked = std::move(handler);
+    }
+    bool isShown() const override { return m_shown; }
+    void setOnShownChanged(std::function<void(bool shown)> handler) override { m_onShownChanged = std::move(handler); }
+    void setOnUnavailable(std::function<void()> handler) override { m_onUnavailable = std::move(handler); }
+
+    void click(const StatusItemClick& click) {
+        if (m_onClicked)
+            m_onClicked(click);
+    }
+    void setShown(bool shown) {
+        m_shown = shown;
+        if (m_onShownChanged)
+            m_onShownChanged(shown);
+    }
+    void giveUp() {
+        if (m_onUnavailable)
+            m_onUnavailable();
+    }
+
+    const QString& identifier() const { return m_identifier; }
+    const QImage& image() const { return m_image; }
+    int imagesSet() const { return m_imagesSet; }
+    const QString& toolTip() const { return m_toolTip; }
+    const QString& label() const { return m_label; }
+
+private:
+    QString m_identifier;
+    QImage m_image;
+    int m_imagesSet = 0;
+    QString m_toolTip;
+    QString m_label;
+    bool m_shown = false;
+    std::function<void(const StatusItemClick&)> m_onClicked;
+    std::function<void(bool)> m_onShownChanged;
+    std::function<void()> m_onUnavailable;
+};
+
+} // namespace talvorn::platform

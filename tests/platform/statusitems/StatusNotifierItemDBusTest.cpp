@@ -1,0 +1,181 @@
+#include "platform/statusitems/StatusNotifierItem.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace talvorn::platform {
+namespace {
+
+// A tray's watcher of our own: records who registered which item.
+class FakeWatcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+public:
+    QStringList registered;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& item, const QDBusMessage& message) {
+        registered.append(message.service() + item);
+    }
+};
+
+// A private bus with no service files, so only what a test registers answers there.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return;
+        const QString folder = testing::temporaryFolder();
+        QFile config(folder + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
+                         "</policy></busconfig>\n")
+                         .arg(folder)
+                         .toUtf8());
+        config.close();
+        m_daemon.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_daemon.canReadLine() && timer.elapsed() < 5000)
+            m_daemon.waitForReadyRead(100);
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+template <typename Condition> bool waitUntil(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+// Calls the item as a tray would, without blocking the thread that serves it.
+QDBusMessage callItem(QDBusConnection& tray, const QString& service, const QString& path, const QString& member,
+                      const QVariantList& arguments) {
+    const bool property = member == QStringLiteral("Get");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, property ? QStringLiteral("org.freedesktop.DBus.Properties") : QStringLiteral("org.kde.StatusNotifierItem"),
+        member);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = tray.asyncCall(call, 5000);
+    waitUntil([&] { return pending.isFinished(); });
+    return pending.reply();
+}
+
+class StatusNotifierItemDBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
+    }
+    PrivateBus bus;
+};
+
+TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPositions) {
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-tray"));
+    ASSERT_TRUE(tray.isConnected());
+    FakeWatcher watcher;
+    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+
+    QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-application"));
+    auto itemOwned = std::make_unique<StatusNotifierItem>(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
+    StatusNotifierItem& item = *itemOwned;
+    std::vector<bool> shownChanges;
+    item.setOnShownChanged([&](bool shown) { shownChanges.push_back(shown); });
+    bool unavailable = false;
+    item.setOnUnavailable([&] { unavailable = true; });
+    QList<StatusItemClick> clicks;
+    item.setOnClicked([&](const StatusItemClick& click) { clicks.append(click); });
+    item.setToolTip(QStringLiteral("TALVORN"));
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(0x10, 0x20, 0x30, 0xff));
+    item.setImage(image);
+
+    ASSERT_TRUE(waitUntil([&] { return item.isShown(); }));
+    EXPECT_EQ(watcher.registered, QStringList{application.baseService() + QStringLiteral("/StatusNotifierItem/1")});
+    EXPECT_EQ(shownChanges, std::vector<bool>{true});
+    EXPECT_FALSE(unavailable);
+
+    const QString service = application.baseService();
+    const QString path = QStringLiteral("/StatusNotifierItem/1");
+    const QDBusMessage id = callItem(tray, service, path, QStringLiteral("Get"),
+                                     {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Id")});
+    ASSERT_EQ(id.type(), QDBusMessage::ReplyMessage) << id.errorMessage().toStdString();
+    EXPECT_EQ(id.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("talvorn"));
+    const QDBusMessage pixmap = callItem(tray, service, path, QStringLiteral("Get"),
+                                         {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
+    EXPECT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
+
+    callItem(tray, service, path, QStringLiteral("Activate"), {120, 8});
+    callItem(tray, service, path, QStringLiteral("ContextMenu"), {0, 0});
+    callItem(tray, service, path, QStringLiteral("SecondaryActivate"), {5, 6});
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() == 3; }));
+    EXPECT_EQ(clicks[0].button, StatusItemClick::Button::left);
+    EXPECT_EQ(clicks[0].position, QPoint(120, 8));
+    EXPECT_EQ(clicks[1].button, StatusItemClick::Button::right);
+    EXPECT_EQ(clicks[1].position, std::nullopt) << "0, 0 means the tray does not know the position";
+    EXPECT_EQ(clicks[2].button, StatusItemClick::Button::middle);
+
+    // The tray going away hides the item; coming back takes it again.
+    tray.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(waitUntil([&] { return !item.isShown(); }));
+    tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(waitUntil([&] { return item.isShown(); }));
+    EXPECT_EQ(watcher.registered.size(), 2);
+
+    itemOwned.reset();
+    tray.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-application"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-tray"));
+}
+
+TEST_F(StatusNotifierItemDBusTest, WithoutAWatcherReportsUnavailableOnce) {
+    QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-lonely"));
+    int unavailable = 0;
+    {
+        StatusNotifierItem item(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
+        item.setOnUnavailable([&] { ++unavailable; });
+        ASSERT_TRUE(waitUntil([&] { return unavailable > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unavailable, 1);
+        EXPECT_FALSE(item.isShown());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-lonely"));
+}
+
+} // namespace
+} // namespace talvorn::platform
+
+#include "StatusNotifierItemDBusTest.moc"
