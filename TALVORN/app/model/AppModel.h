@@ -32,6 +32,8 @@
 namespace talvorn {
 
 class HangWatchdog;
+class InterfaceSettings;
+class NavigationRouter;
 class ShortcutOwner;
 class SwitcherShortcutOwner;
 struct ShortcutAssignment;
@@ -82,6 +84,12 @@ public:
 
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
+
+    // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
+    // window follows it for the whole run.
+    NavigationRouter& router() const { return *m_router; }
+    // The interface choices of the application's own surfaces, over the settings store's defaults.
+    InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
 
     // Modules and this run.
 
@@ -207,6 +215,8 @@ private:
     };
     std::vector<ModuleStartupRow> moduleStartupRows();
     void startModules();
+    // Creates the router and the interface settings.
+    void wireInterface();
     void subscribeToApplicationChanges();
     void applicationsChanged(const platform::ApplicationChanges& changes);
 
@@ -265,6 +275,9 @@ private:
     QFuture<void> m_utilitiesRead;
     bool m_utilitiesReading = false;
     bool m_utilitiesReadAgain = false;
+
+    std::unique_ptr<NavigationRouter> m_router;
+    std::unique_ptr<InterfaceSettings> m_interfaceSettings;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
