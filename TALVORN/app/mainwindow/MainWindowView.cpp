@@ -57,8 +57,14 @@ void MainWindowView::showEvent(QShowEvent* event) {
     m_shown = true;
     if (m_initial)
         m_ownRouter->showDestination(*m_initial);
-    else if (m_destinationPage && window() != this)
-        window()->setWindowTitle(m_destinationPage->windowTitle());
+    applyWindowTitle();
+}
+
+void MainWindowView::applyWindowTitle() {
+    if (window() == this)
+        return;
+    window()->setWindowTitle(m_destinationPage ? m_destinationPage->windowTitle()
+                                               : QString(titleWithoutPage));
 }
 
 void MainWindowView::showRouterPage() {
@@ -73,15 +79,14 @@ void MainWindowView::showRouterPage() {
         m_destinationPage = nullptr;
     }
     const DestinationPageRow* row = findDestinationPageRow(m_pageRows, destination);
-    if (!row) {
+    if (row) {
+        m_destinationPage = new DestinationPage(m_model, *m_router, *row);
+        m_pages->addWidget(m_destinationPage);
+        m_pages->setCurrentWidget(m_destinationPage);
+    } else {
         m_pages->setCurrentWidget(m_shortcutsPage);
-        return;
     }
-    m_destinationPage = new DestinationPage(m_model, *m_router, *row);
-    m_pages->addWidget(m_destinationPage);
-    m_pages->setCurrentWidget(m_destinationPage);
-    if (window() != this)
-        window()->setWindowTitle(m_destinationPage->windowTitle());
+    applyWindowTitle();
 }
 
 void MainWindowView::applicationStateChanged(Qt::ApplicationState state) {

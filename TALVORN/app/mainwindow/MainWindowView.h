@@ -31,6 +31,8 @@ public:
     static constexpr int pagePadding = 24;
     // The smallest content a main window can be given.
     static constexpr QSize minimumContentSize{720, 520};
+    // The window's title while no destination page is shown.
+    static constexpr QLatin1StringView titleWithoutPage{"TALVORN"};
 
     // `initial`: the page the window was opened for; none for the ordinary main window. `pages`: the
     // page table.
@@ -57,6 +59,8 @@ protected:
 
 private:
     void showRouterPage();
+    // The shown page's title, or titleWithoutPage, on the window that holds this view.
+    void applyWindowTitle();
     void applicationStateChanged(Qt::ApplicationState state);
 
     AppModel& m_model;

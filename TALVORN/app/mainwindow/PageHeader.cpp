@@ -13,8 +13,8 @@ namespace talvorn {
 PageHeader::PageHeader(TalvornDestination destination, QWidget* parent)
     : QWidget(parent)
     , m_destination(destination)
-    , m_badge(new DSIconBadge(destinationSymbol(destination), destinationCategory(destination), true,
-                              badgeSize))
+    , m_badge(
+          new DSIconBadge(destinationSymbol(destination), destinationCategory(destination), true, badgeSize))
     , m_title(new KitText(destinationTitle(destination),
                           KitFont::make(titlePixels, QFont::Bold, KitFont::Design::rounded),
                           KitSystemColors::label())) {

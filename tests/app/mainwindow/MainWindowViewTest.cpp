@@ -3,19 +3,18 @@
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/app/kit/DSCategory.h"
 #include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/mainwindow/DestinationPage.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
-#include <QMainWindow>
 #include <QGuiApplication>
-
 #include <QLabel>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -157,6 +156,7 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
 
     // Home has no page yet: the hosted settings page stays.
     EXPECT_EQ(view->destinationPage(), nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
     EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
 
     app.model->router().showDestination(TalvornDestination::battery);
@@ -200,6 +200,7 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
     EXPECT_EQ(view->destinationPage(), nullptr);
     EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
     EXPECT_EQ(view->pageArea()->count(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
 }
 
 TEST(MainWindowViewTest, NavigationRequestedWhileNoWindowWasOpenShowsWhenOneOpens) {
@@ -255,9 +256,13 @@ TEST(MainWindowViewTest, ComingBackToTheApplicationRereadsTheWindowPermission) {
     SceneTestModel app;
     auto& trust = static_cast<platform::FakeAccessibilityTrust&>(*app.platform.accessibilityTrust);
     MainWindowView view(*app.model);
-    const auto permission = [&] { return app.model->moduleState(TalvornModule::windows)->permission; };
+    const auto permission = [&] {
+        return app.model->moduleState(TalvornModule::windows)->permission;
+    };
     // The session's focus changes as the platform reports them to the application.
-    const auto setState = [](Qt::ApplicationState state) { Q_EMIT qGuiApp->applicationStateChanged(state); };
+    const auto setState = [](Qt::ApplicationState state) {
+        Q_EMIT qGuiApp->applicationStateChanged(state);
+    };
     setState(Qt::ApplicationActive);
     ASSERT_EQ(permission(), ModulePermissionState::granted);
 
