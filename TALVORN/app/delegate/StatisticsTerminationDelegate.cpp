@@ -10,6 +10,7 @@
 #include "platform/processes/ProcessLauncher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -133,26 +134,60 @@ void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
     });
 }
 
+QString StatisticsTerminationDelegate::restartNotePath() const {
+    if (m_platform.paths.config.isEmpty())
+        return {};
+    return m_platform.paths.config + QStringLiteral("/restart-failure");
+}
+
+QString StatisticsTerminationDelegate::restartNoteSentence(const QString& note) {
+    if (note == RelaunchCommand::failureWaited)
+        return QStringLiteral("TALVORN didn't open again after quitting: it gave up after waiting 30 seconds "
+                              "for the previous copy to end.");
+    if (note == RelaunchCommand::failureStart)
+        return QStringLiteral("TALVORN didn't open again after quitting: the new copy ended right after "
+                              "starting, three times in a row. If it keeps ending, hold Shift while it "
+                              "opens to start it in safe mode.");
+    return {};
+}
+
 void StatisticsTerminationDelegate::reportRestartFailure() {
-    // Without a place to say it, the sentence waits for a launch that has one.
-    if (!m_platform.defaults || !m_platform.notifications)
+    // Without a place to say it, the failure waits for a launch that has one.
+    if (!m_platform.notifications)
         return;
-    const std::optional<QVariant> stored = m_platform.defaults->value(restartFailureKey);
-    if (!stored)
-        return;
-    // Said once: gone before the desktop even answers, so a slow or failing notification service
+    QStringList sentences;
+    // Each is forgotten before the desktop even answers, so a slow or failing notification service
     // cannot make every later launch repeat it.
-    m_platform.defaults->remove(restartFailureKey);
-    const QString sentence = stored->typeId() == QMetaType::QString ? stored->toString() : QString();
-    if (sentence.isEmpty()) {
-        qWarning("The note of a failed restart could not be read and was removed.");
-        return;
+    if (m_platform.defaults) {
+        if (const std::optional<QVariant> stored = m_platform.defaults->value(restartFailureKey)) {
+            m_platform.defaults->remove(restartFailureKey);
+            const QString sentence = stored->typeId() == QMetaType::QString ? stored->toString() : QString();
+            if (sentence.isEmpty())
+                qWarning("The note of a failed restart could not be read and was removed.");
+            else
+                sentences.append(sentence);
+        }
     }
-    m_platform.notifications->post({restartFailureTitle, sentence, {}},
-                                   [](const platform::Notifications::Outcome& posted) {
-                                       if (!posted)
-                                           qWarning("%s", qUtf8Printable(posted.error().message));
-                                   });
+    // What the detached restart found once this process had ended.
+    if (const QString path = restartNotePath(); !path.isEmpty() && QFileInfo::exists(path)) {
+        QFile file(path);
+        const QString note =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64)).trimmed() : QString();
+        file.close();
+        if (!QFile::remove(path))
+            qWarning("The note of a failed restart at %s could not be removed.", qUtf8Printable(path));
+        const QString sentence = restartNoteSentence(note);
+        if (sentence.isEmpty())
+            qWarning("The note of a failed restart could not be read and was removed.");
+        else
+            sentences.append(sentence);
+    }
+    for (const QString& sentence : sentences)
+        m_platform.notifications->post({restartFailureTitle, sentence, {}},
+                                       [](const platform::Notifications::Outcome& posted) {
+                                           if (!posted)
+                                               qWarning("%s", qUtf8Printable(posted.error().message));
+                                       });
 }
 
 std::vector<StatisticsTerminationDelegate::Departure> StatisticsTerminationDelegate::departures() const {
@@ -162,13 +197,14 @@ std::vector<StatisticsTerminationDelegate::Departure> StatisticsTerminationDeleg
          [this]() -> std::optional<RelaunchCommand> {
              if (!m_relaunchApplication)
                  return std::nullopt;
-             return makeRelaunchCommand(*m_relaunchApplication, m_processID, {});
+             return makeRelaunchCommand(*m_relaunchApplication, m_processID, {}, restartNotePath());
          }},
         {QStringLiteral("TALVORN couldn't start again after quitting."),
          [this]() -> std::optional<RelaunchCommand> {
              if (!m_relaunchArguments)
                  return std::nullopt;
-             return makeRelaunchCommand(m_applicationPath, m_processID, *m_relaunchArguments);
+             return makeRelaunchCommand(m_applicationPath, m_processID, *m_relaunchArguments,
+                                        restartNotePath());
          }},
     };
 }

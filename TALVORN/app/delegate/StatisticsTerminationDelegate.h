@@ -42,6 +42,12 @@ public:
     static inline const QString restartFailureKey = QStringLiteral("talvorn.restartFailure.v1");
     // The title of the notification that reports it.
     static inline const QString restartFailureTitle = QStringLiteral("TALVORN didn't restart");
+    // The file the detached restart writes when it could not open TALVORN once this process had
+    // ended; read and removed at the next launch like the sentence above. None without a config
+    // folder.
+    QString restartNotePath() const;
+    // The sentence reported for what that file says; empty for anything else.
+    static QString restartNoteSentence(const QString& note);
 
     explicit StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent = nullptr);
     ~StatisticsTerminationDelegate() override;
@@ -75,9 +81,9 @@ public:
     // The mover that offers the move into Applications. The default one looks at the running process;
     // tests give one over their own folders.
     void setAppMover(std::unique_ptr<AppMover> mover);
-    // Once per process: reports (and forgets) a restart the previous way out could not start, then
-    // offers the move into Applications. When the user moved TALVORN, the copy's program becomes the
-    // relaunch target and the application is asked to quit through the quit coordinator.
+    // Once per process: reports (and forgets) a restart the previous way out could not start or open,
+    // then offers the move into Applications. When the user moved TALVORN, the copy's program becomes
+    // the relaunch target and the application is asked to quit through the quit coordinator.
     void applicationDidFinishLaunching();
 
     // Where every component that may have work to finish before quitting takes its place.
@@ -92,7 +98,8 @@ public:
     // The last work before the process ends; runs once, from aboutToQuit or a direct call: removes the
     // unfinished-launch counter, then starts the first way out that applies (the moved copy, else the
     // requested relaunch). The application ends even when that cannot be started; the failure is
-    // kept under restartFailureKey for the next launch.
+    // kept under restartFailureKey for the next launch, as the restart's own failure to open TALVORN
+    // is kept in restartNotePath().
     void applicationWillTerminate();
 
 signals:
@@ -109,6 +116,8 @@ private:
         std::function<std::optional<RelaunchCommand>()> command;
     };
     std::vector<Departure> departures() const;
+    // Reports, once each, a restart this process's predecessor could not start and one its detached
+    // restart could not open.
     void reportRestartFailure();
 
     platform::Platform& m_platform;

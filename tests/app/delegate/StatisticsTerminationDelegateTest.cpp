@@ -98,7 +98,8 @@ TEST_F(DelegateTest, TerminationRemovesTheCounterAndStartsTheRequestedRelaunch) 
             EXPECT_TRUE(spawns.spawns().isEmpty());
             continue;
         }
-        const RelaunchCommand expected = makeRelaunchCommand(program, 4711, *c.arguments);
+        const RelaunchCommand expected =
+            makeRelaunchCommand(program, 4711, *c.arguments, delegate->restartNotePath());
         EXPECT_EQ(spawns.spawns(),
                   (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
     }
@@ -155,12 +156,49 @@ TEST_F(DelegateTest, ARestartThatStartsLeavesNothingToReport) {
     EXPECT_FALSE(app.defaults->value(StatisticsTerminationDelegate::restartFailureKey).has_value());
 }
 
-TEST_F(DelegateTest, AnUnreadableRestartNoteIsRemovedWithoutANotification) {
+TEST_F(DelegateTest, AStoredRestartFailureOfAnotherKindIsRemovedWithoutANotification) {
     app.defaults->setValue(StatisticsTerminationDelegate::restartFailureKey, qint64(3));
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
     EXPECT_FALSE(app.defaults->value(StatisticsTerminationDelegate::restartFailureKey).has_value());
     EXPECT_TRUE(static_cast<platform::FakeNotifications&>(*app.platform.notifications).posted().isEmpty());
+}
+
+TEST_F(DelegateTest, WhatTheDetachedRestartCouldNotOpenIsReportedOnceAtTheNextLaunch) {
+    auto& notifications = static_cast<platform::FakeNotifications&>(*app.platform.notifications);
+    struct Case {
+        QByteArray note;
+        QString sentence; // empty: nothing is reported
+    };
+    for (const Case& c : {Case{"start\n", QStringLiteral("TALVORN didn't open again after quitting: the new "
+                                                         "copy ended right after starting, three times in a "
+                                                         "row. If it keeps ending, hold Shift while it opens "
+                                                         "to start it in safe mode.")},
+                          Case{"waited\n", StatisticsTerminationDelegate::restartNoteSentence(
+                                               RelaunchCommand::failureWaited)},
+                          Case{"something else", QString()}}) {
+        SCOPED_TRACE(c.note.toStdString());
+        auto delegate = makeDelegate();
+        const QString note = delegate->restartNotePath();
+        ASSERT_FALSE(note.isEmpty());
+        QDir().mkpath(QFileInfo(note).path());
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.note);
+        file.close();
+
+        const qsizetype before = notifications.posted().size();
+        delegate->applicationDidFinishLaunching();
+        makeDelegate()->applicationDidFinishLaunching();
+        EXPECT_FALSE(QFileInfo::exists(note));
+        if (c.sentence.isEmpty()) {
+            EXPECT_EQ(notifications.posted().size(), before);
+            continue;
+        }
+        ASSERT_EQ(notifications.posted().size(), before + 1);
+        EXPECT_EQ(notifications.posted().last().title, StatisticsTerminationDelegate::restartFailureTitle);
+        EXPECT_EQ(notifications.posted().last().body, c.sentence);
+    }
 }
 
 TEST_F(DelegateTest, WithoutALaunchGuardTheCounterStays) {
@@ -215,7 +253,7 @@ TEST_F(DelegateTest, AMoveOfferedAtLaunchOpensTheMovedCopyAtTermination) {
     // The moved copy wins over a relaunch requested afterwards, and opens without arguments.
     delegate->setRelaunchArguments({QStringLiteral("--safe-mode")});
     delegate->applicationWillTerminate();
-    const RelaunchCommand expected = makeRelaunchCommand(moved, 4711, {});
+    const RelaunchCommand expected = makeRelaunchCommand(moved, 4711, {}, delegate->restartNotePath());
     EXPECT_EQ(app.processLauncher->spawns(),
               (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
 }
