@@ -1,3 +1,4 @@
 list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusView.cpp
 )
