@@ -111,6 +111,13 @@ public:
 
     // Switching to the state a module already has does nothing at all.
     void setModuleEnabled(TalvornModule module, bool enabled);
+    // Called once at launch, right after the model is built: switches on every module that is off
+    // except Battery, the window switcher, window management and Statistics, as safe mode allows.
+    void switchOnModules();
+    // The modules switchOnModules switches on, in module order: none when suppressed; else every
+    // module but those four, the ones already on and the spared one.
+    static QList<TalvornModule> modulesToSwitchOn(const QSet<TalvornModule>& enabled, bool suppressed,
+                                                  std::optional<TalvornModule> spared);
     // Saves the enabled set, unless module choices are not saved in this run.
     void persistModuleChoices();
     // In safe mode: saves the modules that are on now, and every later switch.
