@@ -74,7 +74,8 @@ MonitoringStatusView::MonitoringStatusView(TalvornModule module, MonitoringState
     refreshTint();
 }
 
-void MonitoringStatusView::setStatus(MonitoringState state, bool refreshing, std::optional<QDateTime> measuredAt) {
+void MonitoringStatusView::setStatus(MonitoringState state, bool refreshing,
+                                     std::optional<QDateTime> measuredAt) {
     m_state = state;
     m_refreshing = refreshing;
     m_measuredAt = std::move(measuredAt);
@@ -82,21 +83,7 @@ void MonitoringStatusView::setStatus(MonitoringState state, bool refreshing, std
 }
 
 QString MonitoringStatusView::heading(MonitoringState state) {
-    switch (state) {
-    case MonitoringState::off:
-        return QStringLiteral("Off");
-    case MonitoringState::waiting:
-        return QStringLiteral("Waiting for Data");
-    case MonitoringState::sleeping:
-        return QStringLiteral("Paused During Sleep");
-    case MonitoringState::unavailable:
-        return QStringLiteral("Data Unavailable");
-    case MonitoringState::noBattery:
-        return QStringLiteral("No Internal Battery");
-    case MonitoringState::monitoring:
-        return QStringLiteral("Monitoring");
-    }
-    return {};
+    return monitoringStateTitle(state);
 }
 
 QString MonitoringStatusView::symbol(MonitoringState state) {
