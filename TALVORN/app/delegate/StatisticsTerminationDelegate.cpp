@@ -1,14 +1,16 @@
 #include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
 
 #include "TALVORN/app/delegate/QuitReviewAlerts.h"
-#include "TALVORN/app/entry/RelaunchCommand.h"
 #include "TALVORN/app/entry/scenes/AppMover.h"
 #include "TALVORN/app/entry/scenes/AppMoverAlerts.h"
 #include "platform/Platform.h"
+#include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/processes/ProcessLauncher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -117,9 +119,12 @@ void StatisticsTerminationDelegate::setAppMover(std::unique_ptr<AppMover> mover)
 }
 
 void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
-    if (m_offeredMove || !m_platform.defaults)
+    if (m_launchFinished)
         return;
-    m_offeredMove = true;
+    m_launchFinished = true;
+    reportRestartFailure();
+    if (!m_platform.defaults)
+        return;
     if (!m_appMover)
         m_appMover = std::make_unique<AppMover>(AppMover::forRunningProcess(m_platform),
                                                 std::make_unique<AppMoverAlerts>());
@@ -129,6 +134,81 @@ void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
     });
 }
 
+QString StatisticsTerminationDelegate::restartNotePath() const {
+    if (m_platform.paths.config.isEmpty())
+        return {};
+    return m_platform.paths.config + QStringLiteral("/restart-failure");
+}
+
+QString StatisticsTerminationDelegate::restartNoteSentence(const QString& note) {
+    if (note == RelaunchCommand::failureWaited)
+        return QStringLiteral("TALVORN didn't open again after quitting: it gave up after waiting 30 seconds "
+                              "for the previous copy to end.");
+    if (note == RelaunchCommand::failureStart)
+        return QStringLiteral("TALVORN didn't open again after quitting: the new copy ended right after "
+                              "starting, three times in a row. If it keeps ending, hold Shift while it "
+                              "opens to start it in safe mode.");
+    return {};
+}
+
+void StatisticsTerminationDelegate::reportRestartFailure() {
+    // Without a place to say it, the failure waits for a launch that has one.
+    if (!m_platform.notifications)
+        return;
+    QStringList sentences;
+    // Each is forgotten before the desktop even answers, so a slow or failing notification service
+    // cannot make every later launch repeat it.
+    if (m_platform.defaults) {
+        if (const std::optional<QVariant> stored = m_platform.defaults->value(restartFailureKey)) {
+            m_platform.defaults->remove(restartFailureKey);
+            const QString sentence = stored->typeId() == QMetaType::QString ? stored->toString() : QString();
+            if (sentence.isEmpty())
+                qWarning("The note of a failed restart could not be read and was removed.");
+            else
+                sentences.append(sentence);
+        }
+    }
+    // What the detached restart found once this process had ended.
+    if (const QString path = restartNotePath(); !path.isEmpty() && QFileInfo::exists(path)) {
+        QFile file(path);
+        const QString note =
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(64)).trimmed() : QString();
+        file.close();
+        if (!QFile::remove(path))
+            qWarning("The note of a failed restart at %s could not be removed.", qUtf8Printable(path));
+        const QString sentence = restartNoteSentence(note);
+        if (sentence.isEmpty())
+            qWarning("The note of a failed restart could not be read and was removed.");
+        else
+            sentences.append(sentence);
+    }
+    for (const QString& sentence : sentences)
+        m_platform.notifications->post({restartFailureTitle, sentence, {}},
+                                       [](const platform::Notifications::Outcome& posted) {
+                                           if (!posted)
+                                               qWarning("%s", qUtf8Printable(posted.error().message));
+                                       });
+}
+
+std::vector<StatisticsTerminationDelegate::Departure> StatisticsTerminationDelegate::departures() const {
+    return {
+        // A moved copy opens instead of this one, without arguments.
+        {QStringLiteral("TALVORN couldn't open its moved copy after quitting."),
+         [this]() -> std::optional<RelaunchCommand> {
+             if (!m_relaunchApplication)
+                 return std::nullopt;
+             return makeRelaunchCommand(*m_relaunchApplication, m_processID, {}, restartNotePath());
+         }},
+        {QStringLiteral("TALVORN couldn't start again after quitting."),
+         [this]() -> std::optional<RelaunchCommand> {
+             if (!m_relaunchArguments)
+                 return std::nullopt;
+             return makeRelaunchCommand(m_applicationPath, m_processID, *m_relaunchArguments,
+                                        restartNotePath());
+         }},
+    };
+}
+
 void StatisticsTerminationDelegate::applicationWillTerminate() {
     if (m_terminated)
         return;
@@ -136,14 +216,22 @@ void StatisticsTerminationDelegate::applicationWillTerminate() {
     if (m_launchGuard)
         m_launchGuard->clear();
 
-    // A moved copy opens instead of this one, without arguments; otherwise a requested relaunch.
-    std::optional<RelaunchCommand> command;
-    if (m_relaunchApplication)
-        command = makeRelaunchCommand(*m_relaunchApplication, m_processID, {});
-    else if (m_relaunchArguments)
-        command = makeRelaunchCommand(m_applicationPath, m_processID, *m_relaunchArguments);
-    if (command && m_platform.processLauncher)
-        (void)m_platform.processLauncher->spawnDetached(command->program, command->arguments);
+    for (const Departure& departure : departures()) {
+        const std::optional<RelaunchCommand> command = departure.command();
+        if (!command)
+            continue;
+        std::expected<qint64, platform::PlatformError> started = std::unexpected(
+            platform::PlatformError{QStringLiteral("There is no way to start programs in this session.")});
+        if (m_platform.processLauncher)
+            started = m_platform.processLauncher->spawnDetached(command->program, command->arguments);
+        if (!started) {
+            const QString sentence = departure.failure + u' ' + started.error().message;
+            qWarning("%s", qUtf8Printable(sentence));
+            if (m_platform.defaults)
+                m_platform.defaults->setValue(restartFailureKey, sentence);
+        }
+        return;
+    }
 }
 
 } // namespace talvorn

@@ -3,6 +3,7 @@
 #include "TALVORN/app/delegate/QuitCoordinator.h"
 #include "TALVORN/app/delegate/QuitReview.h"
 #include "TALVORN/app/entry/LaunchGuard.h"
+#include "TALVORN/app/entry/RelaunchCommand.h"
 
 #include <QObject>
 #include <QString>
@@ -21,11 +22,13 @@ struct Platform;
 } // namespace platform
 
 // The application's own work around launching, opening files and ending:
-// - when launching has finished, it offers once to move a portable build into Applications;
+// - when launching has finished, it reports a restart that failed on the previous way out, and offers
+//   once to move a portable build into Applications;
 // - when files are handed to the application, it passes the first archive among them on;
 // - when the application is asked to quit, its quit coordinator decides whether and when it ends;
 // - when the application is about to end (QCoreApplication::aboutToQuit), it removes the unfinished
-//   launch counter and then starts the requested relaunch as a detached process.
+//   launch counter and then starts at most one detached process that opens TALVORN again; one that
+//   cannot be started is kept in the settings for the next launch to report.
 // It also keeps the status-bar surfaces alive until the process ends.
 //
 // Start-up creates it first, before the model, and fills its fields while it builds the rest; the
@@ -34,6 +37,18 @@ class StatisticsTerminationDelegate final : public QObject {
     Q_OBJECT
 
 public:
+    // A sentence saying which restart could not be started on the way out, and why; removed once
+    // the next launch has reported it.
+    static inline const QString restartFailureKey = QStringLiteral("talvorn.restartFailure.v1");
+    // The title of the notification that reports it.
+    static inline const QString restartFailureTitle = QStringLiteral("TALVORN didn't restart");
+    // The file the detached restart writes when it could not open TALVORN once this process had
+    // ended; read and removed at the next launch like the sentence above. None without a config
+    // folder.
+    QString restartNotePath() const;
+    // The sentence reported for what that file says; empty for anything else.
+    static QString restartNoteSentence(const QString& note);
+
     explicit StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent = nullptr);
     ~StatisticsTerminationDelegate() override;
 
@@ -66,7 +81,8 @@ public:
     // The mover that offers the move into Applications. The default one looks at the running process;
     // tests give one over their own folders.
     void setAppMover(std::unique_ptr<AppMover> mover);
-    // Offers the move into Applications once. When the user moved TALVORN, the copy's program becomes
+    // Once per process: reports (and forgets) a restart the previous way out could not start or open,
+    // then offers the move into Applications. When the user moved TALVORN, the copy's program becomes
     // the relaunch target and the application is asked to quit through the quit coordinator.
     void applicationDidFinishLaunching();
 
@@ -79,8 +95,11 @@ public:
     // forgets a requested relaunch.
     void requestQuit();
 
-    // The last work before the process ends; runs once, from aboutToQuit or a direct call. A relaunch
-    // that cannot be started is ignored: the application ends anyway.
+    // The last work before the process ends; runs once, from aboutToQuit or a direct call: removes the
+    // unfinished-launch counter, then starts the first way out that applies (the moved copy, else the
+    // requested relaunch). The application ends even when that cannot be started; the failure is
+    // kept under restartFailureKey for the next launch, as the restart's own failure to open TALVORN
+    // is kept in restartNotePath().
     void applicationWillTerminate();
 
 signals:
@@ -88,6 +107,19 @@ signals:
     void quitRequested();
 
 private:
+    // One way to open TALVORN again after this process: `command` answers what to start, or nothing
+    // when this way does not apply; `failure` is the sentence kept when it cannot be started. A later
+    // way that starts a detached process (installing a staged update) takes its row in departures(),
+    // first when it must win over the others.
+    struct Departure {
+        QString failure;
+        std::function<std::optional<RelaunchCommand>()> command;
+    };
+    std::vector<Departure> departures() const;
+    // Reports, once each, a restart this process's predecessor could not start and one its detached
+    // restart could not open.
+    void reportRestartFailure();
+
     platform::Platform& m_platform;
     // Captured at creation: after an update replaced the program, the running process's own path
     // names a deleted file.
@@ -101,7 +133,7 @@ private:
     std::unique_ptr<AppMover> m_appMover;
     std::unique_ptr<QuitReview> m_quitReview;
     std::unique_ptr<QuitCoordinator> m_quitCoordinator;
-    bool m_offeredMove = false;
+    bool m_launchFinished = false;
     bool m_terminated = false;
 };
 

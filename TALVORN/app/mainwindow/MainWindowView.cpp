@@ -1,9 +1,12 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/app/mainwindow/DestinationPage.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -11,9 +14,17 @@
 
 namespace talvorn {
 
-MainWindowView::MainWindowView(AppModel& model, QWidget* parent)
+MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
+                               std::span<const DestinationPageRow> pages, QWidget* parent)
     : QWidget(parent)
-    , m_pages(new QStackedWidget) {
+    , m_model(model)
+    , m_initial(initial)
+    , m_pageRows(pages.begin(), pages.end())
+    , m_ownRouter(initial ? std::make_unique<NavigationRouter>() : nullptr)
+    , m_router(m_ownRouter ? m_ownRouter.get() : &model.router())
+    , m_pages(new QStackedWidget)
+    , m_applicationState(QGuiApplication::applicationState()) {
+    setMinimumSize(minimumContentSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -24,9 +35,66 @@ MainWindowView::MainWindowView(AppModel& model, QWidget* parent)
     }
     layout->addWidget(m_pages, 1);
 
-    // The shortcuts page belongs in the settings window; until that window exists it is the one page
-    // here, so the window shortcuts can be seen and changed.
-    m_pages->addWidget(hostPage(new ShortcutManagerView(model), QStringLiteral("shortcutsPage")));
+    // The shortcuts page belongs in the settings window; until that window exists it is hosted here,
+    // so the window shortcuts can be seen and changed.
+    m_shortcutsPage = hostPage(new ShortcutManagerView(model), QStringLiteral("shortcutsPage"));
+    m_pages->addWidget(m_shortcutsPage);
+
+    connect(m_router, &NavigationRouter::destinationChanged, this, &MainWindowView::showRouterPage);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindowView::applicationStateChanged);
+    // A window opened for a page is sent there when it is shown; until then it shows nothing of the
+    // router's initial page.
+    if (!m_initial)
+        showRouterPage();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_initial)
+        m_ownRouter->showDestination(*m_initial);
+    applyWindowTitle();
+}
+
+void MainWindowView::applyWindowTitle() {
+    if (window() == this)
+        return;
+    window()->setWindowTitle(m_destinationPage ? m_destinationPage->windowTitle()
+                                               : QString(titleWithoutPage));
+}
+
+void MainWindowView::showRouterPage() {
+    const TalvornDestination destination = m_router->destination();
+    // The router announces every assignment; a page that is already shown keeps its state.
+    if (m_destinationPage && m_destinationPage->destination() == destination)
+        return;
+    if (m_destinationPage) {
+        m_pages->removeWidget(m_destinationPage);
+        // Ends the previous page with everything it kept.
+        m_destinationPage->deleteLater();
+        m_destinationPage = nullptr;
+    }
+    const DestinationPageRow* row = findDestinationPageRow(m_pageRows, destination);
+    if (row) {
+        m_destinationPage = new DestinationPage(m_model, *m_router, *row);
+        m_pages->addWidget(m_destinationPage);
+        m_pages->setCurrentWidget(m_destinationPage);
+    } else {
+        m_pages->setCurrentWidget(m_shortcutsPage);
+    }
+    applyWindowTitle();
+}
+
+void MainWindowView::applicationStateChanged(Qt::ApplicationState state) {
+    const Qt::ApplicationState previous = m_applicationState;
+    m_applicationState = state;
+    // Coming back to TALVORN: the user may have given or taken away the window permission meanwhile.
+    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive)
+        m_model.refreshWindowPermission();
 }
 
 QScrollArea* MainWindowView::hostPage(QWidget* page, const QString& name) {

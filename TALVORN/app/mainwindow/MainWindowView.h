@@ -1,6 +1,13 @@
 #pragma once
 
+#include "TALVORN/app/mainwindow/DestinationPageRow.h"
+#include "TALVORN/app/mainwindow/TalvornDestination.h"
+
 #include <QWidget>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 class QScrollArea;
 class QStackedWidget;
@@ -8,19 +15,31 @@ class QStackedWidget;
 namespace talvorn {
 
 class AppModel;
+class DestinationPage;
+class NavigationRouter;
 class SafeModeBanner;
 
 // The content of every window of the "main" group: the safe-mode banner on top while the model runs
-// in safe mode, and below it the page area. A page appears here only once its page exists; there is
-// no sidebar entry for one that does not. Main thread only.
+// in safe mode, and below it the page area, which shows the page of its router's destination once
+// that page exists. The ordinary main window follows the model's router; a window opened for one page
+// has a router of its own, so navigating there moves no other window. Main thread only.
 class MainWindowView final : public QWidget {
     Q_OBJECT
 
 public:
     // Padding around a page, on every side.
     static constexpr int pagePadding = 24;
+    // The smallest content a main window can be given.
+    static constexpr QSize minimumContentSize{720, 520};
+    // The window's title while no destination page is shown.
+    static constexpr QLatin1StringView titleWithoutPage{"TALVORN"};
 
-    explicit MainWindowView(AppModel& model, QWidget* parent = nullptr);
+    // `initial`: the page the window was opened for; none for the ordinary main window. `pages`: the
+    // page table.
+    explicit MainWindowView(AppModel& model, std::optional<TalvornDestination> initial = std::nullopt,
+                            std::span<const DestinationPageRow> pages = destinationPageRows(),
+                            QWidget* parent = nullptr);
+    ~MainWindowView() override;
 
     // Wraps `page` in the vertically scrolling container the page area shows, named `name`: the page
     // spans the width inside the padding (up to its own maximum width, centred beyond it) and keeps its
@@ -30,10 +49,33 @@ public:
     // None outside safe mode.
     SafeModeBanner* safeModeBanner() const { return m_banner; }
     QStackedWidget* pageArea() const { return m_pages; }
+    // The router this window follows: the model's, or its own for a window opened for a page.
+    NavigationRouter& router() const { return *m_router; }
+    // The page shown for the router's destination; none while that destination has no page.
+    DestinationPage* destinationPage() const { return m_destinationPage; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void showRouterPage();
+    // The shown page's title, or titleWithoutPage, on the window that holds this view.
+    void applyWindowTitle();
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    AppModel& m_model;
+    const std::optional<TalvornDestination> m_initial;
+    const std::vector<DestinationPageRow> m_pageRows;
+    std::unique_ptr<NavigationRouter> m_ownRouter;
+    NavigationRouter* m_router;
     SafeModeBanner* m_banner = nullptr;
     QStackedWidget* m_pages;
+    // The settings page hosted here until the settings window exists; shown while the router's
+    // destination has no page.
+    QWidget* m_shortcutsPage;
+    DestinationPage* m_destinationPage = nullptr;
+    bool m_shown = false;
+    Qt::ApplicationState m_applicationState;
 };
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/app/mainwindow/TalvornDestination.h"
 
+#include "TALVORN/app/kit/DSCategory.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -13,6 +15,8 @@ using M = TalvornModule;
 struct DestinationRow {
     TalvornDestination destination;
     const char* name;
+    const char* title;
+    const char* symbol;
     std::span<const TalvornModule> modules;
 };
 
@@ -35,37 +39,37 @@ constexpr std::array<M, 1> taskModules{M::tasks};
 
 // One row per page in declaration order; the row index equals the enumeration value.
 constexpr std::array<DestinationRow, 31> rows{{
-    {D::home, "home", {}},
-    {D::keepAwake, "keepAwake", awakeModules},
-    {D::battery, "battery", batteryModules},
-    {D::system, "system", systemModules},
-    {D::windows, "windows", windowModules},
-    {D::radial, "radial", {}},
-    {D::launcher, "launcher", {}},
-    {D::todo, "todo", {}},
-    {D::notes, "notes", {}},
-    {D::timer, "timer", {}},
-    {D::teleprompter, "teleprompter", {}},
-    {D::clipboard, "clipboard", clipboardModules},
-    {D::cleanPaste, "cleanPaste", {}},
-    {D::text, "text", textModules},
-    {D::dictation, "dictation", {}},
-    {D::capture, "capture", captureModules},
-    {D::sound, "sound", soundModules},
-    {D::camera, "camera", cameraModules},
-    {D::displays, "displays", displayModules},
-    {D::notch, "notch", {}},
-    {D::menuBar, "menuBar", {}},
-    {D::mouse, "mouse", {}},
-    {D::wallpapers, "wallpapers", {}},
-    {D::shelf, "shelf", shelfModules},
-    {D::fileTools, "fileTools", fileToolModules},
-    {D::storage, "storage", storageModules},
-    {D::apps, "apps", appModules},
-    {D::profiles, "profiles", {}},
-    {D::rules, "rules", ruleModules},
-    {D::tasks, "tasks", taskModules},
-    {D::aiUsage, "aiUsage", {}},
+    {D::home, "home", "Home", "house", {}},
+    {D::keepAwake, "keepAwake", "Keep Awake", "moon", awakeModules},
+    {D::battery, "battery", "Battery", "battery.75percent", batteryModules},
+    {D::system, "system", "System", "gauge.with.dots.needle.50percent", systemModules},
+    {D::windows, "windows", "Windows", "macwindow.on.rectangle", windowModules},
+    {D::radial, "radial", "Radial Menu", "circle.circle", {}},
+    {D::launcher, "launcher", "Launcher", "magnifyingglass", {}},
+    {D::todo, "todo", "To-Do", "checkmark.circle", {}},
+    {D::notes, "notes", "Notes", "note.text", {}},
+    {D::timer, "timer", "Timer", "timer", {}},
+    {D::teleprompter, "teleprompter", "Teleprompter", "text.aligncenter", {}},
+    {D::clipboard, "clipboard", "Clipboard", "doc.on.clipboard", clipboardModules},
+    {D::cleanPaste, "cleanPaste", "Clean Paste", "wand.and.sparkles", {}},
+    {D::text, "text", "Text", "textformat", textModules},
+    {D::dictation, "dictation", "Dictation", "mic", {}},
+    {D::capture, "capture", "Capture", "camera.viewfinder", captureModules},
+    {D::sound, "sound", "Sound", "speaker.wave.2", soundModules},
+    {D::camera, "camera", "Camera", "video", cameraModules},
+    {D::displays, "displays", "Displays", "display", displayModules},
+    {D::notch, "notch", "Notch", "rectangle.topthird.inset.filled", {}},
+    {D::menuBar, "menuBar", "Menu Bar", "menubar.rectangle", {}},
+    {D::mouse, "mouse", "Mouse", "computermouse", {}},
+    {D::wallpapers, "wallpapers", "Wallpapers", "photo.artframe", {}},
+    {D::shelf, "shelf", "Shelf", "tray.full", shelfModules},
+    {D::fileTools, "fileTools", "File Tools", "arrow.left.arrow.right", fileToolModules},
+    {D::storage, "storage", "Storage", "internaldrive", storageModules},
+    {D::apps, "apps", "Apps", "square.grid.2x2", appModules},
+    {D::profiles, "profiles", "Profiles", "rectangle.stack", {}},
+    {D::rules, "rules", "Rules", "slider.horizontal.3", ruleModules},
+    {D::tasks, "tasks", "Tasks", "checklist", taskModules},
+    {D::aiUsage, "aiUsage", "AI Usage", "gauge.with.needle", {}},
 }};
 
 constexpr bool rowsInOrder() {
@@ -100,6 +104,18 @@ std::optional<TalvornDestination> destinationFromName(const QString& name) {
             return row.destination;
     }
     return std::nullopt;
+}
+
+QString destinationTitle(TalvornDestination destination) {
+    return QString::fromUtf8(rowOf(destination).title);
+}
+
+QString destinationSymbol(TalvornDestination destination) {
+    return QString::fromLatin1(rowOf(destination).symbol);
+}
+
+std::optional<DSCategory> destinationCategory(TalvornDestination destination) {
+    return DSCategory::forPage(destinationName(destination));
 }
 
 std::span<const TalvornModule> destinationModules(TalvornDestination destination) {

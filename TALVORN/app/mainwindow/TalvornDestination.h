@@ -9,6 +9,8 @@
 
 namespace talvorn {
 
+class DSCategory;
+
 // The pages of the main window, in their fixed declaration order. This is the identity of a page
 // (stored by its name in the interface choices, carried by the router); whether a page view exists
 // for it is the page table's business, not this enumeration's.
@@ -50,6 +52,13 @@ enum class TalvornDestination {
 QString destinationName(TalvornDestination destination);
 // Exact, case-sensitive match of one of the names; any other text names no page.
 std::optional<TalvornDestination> destinationFromName(const QString& name);
+
+// The page's title as the sidebar, the window title and the page header show it.
+QString destinationTitle(TalvornDestination destination);
+// The symbol-library name of the page's symbol.
+QString destinationSymbol(TalvornDestination destination);
+// The category whose colours the page's components take; none for home.
+std::optional<DSCategory> destinationCategory(TalvornDestination destination);
 
 // The modules a page hosts, in order; empty for pages without modules.
 std::span<const TalvornModule> destinationModules(TalvornDestination destination);

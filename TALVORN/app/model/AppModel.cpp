@@ -1,5 +1,7 @@
 #include "TALVORN/app/model/AppModel.h"
 
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -47,6 +49,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
           [this] { return isModuleOnAndGranted(TalvornModule::switcher); },
           [this](const QSet<QString>& conflicts) { setSwitcherShortcutConflicts(conflicts); })) {
     m_shortcutOwners.push_back(m_switcherShortcutOwner.get());
+    wireInterface();
 
     if (!m_globalHotKeyService)
         m_globalHotKeyService = std::make_unique<GlobalHotKeyService>(*m_platform.hotKeys);

@@ -32,6 +32,8 @@
 namespace talvorn {
 
 class HangWatchdog;
+class InterfaceSettings;
+class NavigationRouter;
 class ShortcutOwner;
 class SwitcherShortcutOwner;
 struct ShortcutAssignment;
@@ -83,6 +85,12 @@ public:
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 
+    // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
+    // window follows it for the whole run.
+    NavigationRouter& router() const { return *m_router; }
+    // The interface choices of the application's own surfaces, over the settings store's defaults.
+    InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+
     // Modules and this run.
 
     // One state per module, in module order, for the whole run.
@@ -103,6 +111,13 @@ public:
 
     // Switching to the state a module already has does nothing at all.
     void setModuleEnabled(TalvornModule module, bool enabled);
+    // Called once at launch, right after the model is built: switches on every module that is off
+    // except Battery, the window switcher, window management and Statistics, as safe mode allows.
+    void switchOnModules();
+    // The modules switchOnModules switches on, in module order: none when suppressed; else every
+    // module but those four, the ones already on and the spared one.
+    static QList<TalvornModule> modulesToSwitchOn(const QSet<TalvornModule>& enabled, bool suppressed,
+                                                  std::optional<TalvornModule> spared);
     // Saves the enabled set, unless module choices are not saved in this run.
     void persistModuleChoices();
     // In safe mode: saves the modules that are on now, and every later switch.
@@ -207,6 +222,8 @@ private:
     };
     std::vector<ModuleStartupRow> moduleStartupRows();
     void startModules();
+    // Creates the router and the interface settings.
+    void wireInterface();
     void subscribeToApplicationChanges();
     void applicationsChanged(const platform::ApplicationChanges& changes);
 
@@ -265,6 +282,9 @@ private:
     QFuture<void> m_utilitiesRead;
     bool m_utilitiesReading = false;
     bool m_utilitiesReadAgain = false;
+
+    std::unique_ptr<NavigationRouter> m_router;
+    std::unique_ptr<InterfaceSettings> m_interfaceSettings;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;

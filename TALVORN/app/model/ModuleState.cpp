@@ -31,22 +31,8 @@ ModuleRuntimeState ModuleState::switchedRuntimeState() const {
 QString ModuleState::statusText() const {
     if (!isEnabled)
         return QStringLiteral("Off");
-    if (monitoring) {
-        switch (*monitoring) {
-        case MonitoringState::off:
-            return QStringLiteral("Off");
-        case MonitoringState::waiting:
-            return QStringLiteral("Waiting for Data");
-        case MonitoringState::sleeping:
-            return QStringLiteral("Paused During Sleep");
-        case MonitoringState::unavailable:
-            return QStringLiteral("Data Unavailable");
-        case MonitoringState::noBattery:
-            return QStringLiteral("No Internal Battery");
-        case MonitoringState::monitoring:
-            return QStringLiteral("Monitoring");
-        }
-    }
+    if (monitoring)
+        return monitoringStateTitle(*monitoring);
     switch (runtime) {
     case ModuleRuntimeState::disabled:
         return QStringLiteral("Off");

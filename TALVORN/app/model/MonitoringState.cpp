@@ -31,4 +31,22 @@ std::span<const MonitoringState> allMonitoringStates() {
     return monitoringStates;
 }
 
+QString monitoringStateTitle(MonitoringState state) {
+    switch (state) {
+    case MonitoringState::off:
+        return QStringLiteral("Off");
+    case MonitoringState::waiting:
+        return QStringLiteral("Waiting for Data");
+    case MonitoringState::sleeping:
+        return QStringLiteral("Paused During Sleep");
+    case MonitoringState::unavailable:
+        return QStringLiteral("Data Unavailable");
+    case MonitoringState::noBattery:
+        return QStringLiteral("No Internal Battery");
+    case MonitoringState::monitoring:
+        return QStringLiteral("Monitoring");
+    }
+    return {};
+}
+
 } // namespace talvorn

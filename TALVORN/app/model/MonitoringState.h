@@ -13,5 +13,7 @@ QString toString(MonitoringState state);
 // Exact, case-sensitive match of a raw value.
 std::optional<MonitoringState> monitoringStateFromString(const QString& rawValue);
 std::span<const MonitoringState> allMonitoringStates();
+// The state's title as the module status line and the monitoring card show it.
+QString monitoringStateTitle(MonitoringState state);
 
 } // namespace talvorn

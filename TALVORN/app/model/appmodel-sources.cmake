@@ -1,5 +1,7 @@
 list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp

@@ -18,6 +18,22 @@ using testing::SceneTestModel;
 const QString counterKey = QStringLiteral("talvorn.unfinishedLaunches.v1");
 const QString program = QStringLiteral("/home/someone/TALVORN/TALVORN");
 
+class AcceptingPrompter final : public AppMover::Prompter {
+public:
+    explicit AcceptingPrompter(int& asked)
+        : m_asked(asked) {}
+    AppMover::Answer ask(const AppMover::Question&) override {
+        ++m_asked;
+        return {true, false};
+    }
+    void showFailure(const QString&, const QString& informativeText) override {
+        ADD_FAILURE() << informativeText.toStdString();
+    }
+
+private:
+    int& m_asked;
+};
+
 class DelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,6 +45,24 @@ protected:
         app.defaults->setValue(counterKey, qint64(1));
     }
 
+    // Plays the user accepting the move offered at launch; answers where the moved program is.
+    QString moveAtLaunch(StatisticsTerminationDelegate& delegate) {
+        const QString home = QFileInfo(talvorn::testing::temporaryFolder()).canonicalFilePath();
+        const QString bundle = home + QStringLiteral("/Downloads/TALVORN");
+        QDir().mkpath(bundle);
+        QFile(bundle + QStringLiteral("/TALVORN.portable")).open(QIODevice::WriteOnly);
+        AppMover::Environment environment;
+        environment.homeFolder = home;
+        environment.runningBundle = bundle;
+        environment.programPath = QStringLiteral("TALVORN");
+        environment.trash = app.platform.trash.get();
+        environment.runningApplications = app.runningApplications;
+        delegate.setAppMover(
+            std::make_unique<AppMover>(environment, std::make_unique<AcceptingPrompter>(asked)));
+        delegate.applicationDidFinishLaunching();
+        return home + QStringLiteral("/Applications/TALVORN/TALVORN");
+    }
+
     std::unique_ptr<StatisticsTerminationDelegate> makeDelegate() {
         auto delegate = std::make_unique<StatisticsTerminationDelegate>(app.platform);
         delegate->setLaunchGuard(LaunchGuard{app.defaults});
@@ -36,6 +70,7 @@ protected:
     }
 
     SceneTestModel app;
+    int asked = 0;
 };
 
 TEST_F(DelegateTest, TerminationRemovesTheCounterAndStartsTheRequestedRelaunch) {
@@ -63,19 +98,107 @@ TEST_F(DelegateTest, TerminationRemovesTheCounterAndStartsTheRequestedRelaunch) 
             EXPECT_TRUE(spawns.spawns().isEmpty());
             continue;
         }
-        const RelaunchCommand expected = makeRelaunchCommand(program, 4711, *c.arguments);
+        const RelaunchCommand expected =
+            makeRelaunchCommand(program, 4711, *c.arguments, delegate->restartNotePath());
         EXPECT_EQ(spawns.spawns(),
                   (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
     }
 }
 
-TEST_F(DelegateTest, AFailedRelaunchIsIgnored) {
-    app.processLauncher->failWith(platform::PlatformError{QStringLiteral("The relaunch couldn't start.")});
+TEST_F(DelegateTest, ARestartThatCannotStartIsReportedOnceAtTheNextLaunch) {
+    const QString failureKey = StatisticsTerminationDelegate::restartFailureKey;
+    struct Case {
+        const char* name;
+        bool moved;
+        QString sentence;
+    };
+    for (const Case& c :
+         {Case{"requested relaunch", false,
+               QStringLiteral("TALVORN couldn't start again after quitting. The relaunch couldn't start.")},
+          Case{"moved copy", true,
+               QStringLiteral(
+                   "TALVORN couldn't open its moved copy after quitting. The relaunch couldn't start.")}}) {
+        SCOPED_TRACE(c.name);
+        app.defaults->setValue(counterKey, qint64(1));
+        app.processLauncher->failWith(
+            platform::PlatformError{QStringLiteral("The relaunch couldn't start.")});
+        {
+            auto ending = makeDelegate();
+            if (c.moved)
+                moveAtLaunch(*ending);
+            ending->setRelaunchArguments({});
+            ending->applicationWillTerminate();
+            // The application ends anyway; only the note stays.
+            EXPECT_FALSE(app.defaults->value(counterKey).has_value());
+            EXPECT_EQ(app.defaults->string(failureKey), c.sentence);
+        }
+        app.processLauncher->failWith(std::nullopt);
+
+        auto& notifications = static_cast<platform::FakeNotifications&>(*app.platform.notifications);
+        const qsizetype before = notifications.posted().size();
+        for (int launch = 0; launch < 2; ++launch) {
+            auto next = makeDelegate();
+            next->applicationDidFinishLaunching();
+            next->applicationDidFinishLaunching();
+        }
+        ASSERT_EQ(notifications.posted().size(), before + 1);
+        EXPECT_EQ(notifications.posted().last().title, QStringLiteral("TALVORN didn't restart"));
+        EXPECT_EQ(notifications.posted().last().body, c.sentence);
+        EXPECT_FALSE(app.defaults->value(failureKey).has_value());
+    }
+}
+
+TEST_F(DelegateTest, ARestartThatStartsLeavesNothingToReport) {
     auto delegate = makeDelegate();
     delegate->setRelaunchArguments({});
     delegate->applicationWillTerminate();
     EXPECT_EQ(app.processLauncher->spawns().size(), 1);
-    EXPECT_FALSE(app.defaults->value(counterKey).has_value());
+    EXPECT_FALSE(app.defaults->value(StatisticsTerminationDelegate::restartFailureKey).has_value());
+}
+
+TEST_F(DelegateTest, AStoredRestartFailureOfAnotherKindIsRemovedWithoutANotification) {
+    app.defaults->setValue(StatisticsTerminationDelegate::restartFailureKey, qint64(3));
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(app.defaults->value(StatisticsTerminationDelegate::restartFailureKey).has_value());
+    EXPECT_TRUE(static_cast<platform::FakeNotifications&>(*app.platform.notifications).posted().isEmpty());
+}
+
+TEST_F(DelegateTest, WhatTheDetachedRestartCouldNotOpenIsReportedOnceAtTheNextLaunch) {
+    auto& notifications = static_cast<platform::FakeNotifications&>(*app.platform.notifications);
+    struct Case {
+        QByteArray note;
+        QString sentence; // empty: nothing is reported
+    };
+    for (const Case& c : {Case{"start\n", QStringLiteral("TALVORN didn't open again after quitting: the new "
+                                                         "copy ended right after starting, three times in a "
+                                                         "row. If it keeps ending, hold Shift while it opens "
+                                                         "to start it in safe mode.")},
+                          Case{"waited\n", StatisticsTerminationDelegate::restartNoteSentence(
+                                               RelaunchCommand::failureWaited)},
+                          Case{"something else", QString()}}) {
+        SCOPED_TRACE(c.note.toStdString());
+        auto delegate = makeDelegate();
+        const QString note = delegate->restartNotePath();
+        ASSERT_FALSE(note.isEmpty());
+        QDir().mkpath(QFileInfo(note).path());
+        QFile file(note);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.note);
+        file.close();
+
+        const qsizetype before = notifications.posted().size();
+        delegate->applicationDidFinishLaunching();
+        makeDelegate()->applicationDidFinishLaunching();
+        EXPECT_FALSE(QFileInfo::exists(note));
+        if (c.sentence.isEmpty()) {
+            EXPECT_EQ(notifications.posted().size(), before);
+            continue;
+        }
+        ASSERT_EQ(notifications.posted().size(), before + 1);
+        EXPECT_EQ(notifications.posted().last().title, StatisticsTerminationDelegate::restartFailureTitle);
+        EXPECT_EQ(notifications.posted().last().body, c.sentence);
+    }
 }
 
 TEST_F(DelegateTest, WithoutALaunchGuardTheCounterStays) {
@@ -118,50 +241,19 @@ TEST_F(DelegateTest, KeepsSurfacesAliveUntilItGoes) {
     EXPECT_FALSE(watched);
 }
 
-class AcceptingPrompter final : public AppMover::Prompter {
-public:
-    explicit AcceptingPrompter(int& asked)
-        : m_asked(asked) {}
-    AppMover::Answer ask(const AppMover::Question&) override {
-        ++m_asked;
-        return {true, false};
-    }
-    void showFailure(const QString&, const QString& informativeText) override {
-        ADD_FAILURE() << informativeText.toStdString();
-    }
-
-private:
-    int& m_asked;
-};
-
 TEST_F(DelegateTest, AMoveOfferedAtLaunchOpensTheMovedCopyAtTermination) {
-    const QString home = QFileInfo(talvorn::testing::temporaryFolder()).canonicalFilePath();
-    const QString bundle = home + QStringLiteral("/Downloads/TALVORN");
-    QDir().mkpath(bundle);
-    QFile(bundle + QStringLiteral("/TALVORN.portable")).open(QIODevice::WriteOnly);
-    AppMover::Environment environment;
-    environment.homeFolder = home;
-    environment.runningBundle = bundle;
-    environment.programPath = QStringLiteral("TALVORN");
-    environment.trash = app.platform.trash.get();
-    environment.runningApplications = app.runningApplications;
-
-    int asked = 0;
     auto delegate = makeDelegate();
-    delegate->setAppMover(
-        std::make_unique<AppMover>(environment, std::make_unique<AcceptingPrompter>(asked)));
     QSignalSpy quit(delegate.get(), &StatisticsTerminationDelegate::quitRequested);
-    delegate->applicationDidFinishLaunching();
+    const QString moved = moveAtLaunch(*delegate);
     delegate->applicationDidFinishLaunching();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(quit.count(), 1);
-    const QString moved = home + QStringLiteral("/Applications/TALVORN/TALVORN");
     EXPECT_EQ(delegate->relaunchApplication(), moved);
 
     // The moved copy wins over a relaunch requested afterwards, and opens without arguments.
     delegate->setRelaunchArguments({QStringLiteral("--safe-mode")});
     delegate->applicationWillTerminate();
-    const RelaunchCommand expected = makeRelaunchCommand(moved, 4711, {});
+    const RelaunchCommand expected = makeRelaunchCommand(moved, 4711, {}, delegate->restartNotePath());
     EXPECT_EQ(app.processLauncher->spawns(),
               (QList<FakeProcessLauncher::Spawn>{{expected.program, expected.arguments}}));
 }

@@ -60,10 +60,14 @@ TEST(RelaunchCommandTest, IsTheShellWithEveryValueAsAPositionalParameter) {
     const RelaunchCommand command =
         makeRelaunchCommand(QStringLiteral("/opt/TALVORN/TALVORN"), 4711, {QStringLiteral("--safe-mode")});
     EXPECT_EQ(command.program, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(command.arguments,
-              (QStringList{QStringLiteral("-c"), RelaunchCommand::script(),
-                           QStringLiteral("talvorn-relaunch"), QStringLiteral("4711"),
-                           QStringLiteral("/opt/TALVORN/TALVORN"), QStringLiteral("--safe-mode")}));
+    EXPECT_EQ(command.arguments, (QStringList{QStringLiteral("-c"), RelaunchCommand::script(),
+                                              QStringLiteral("talvorn-relaunch"), QStringLiteral("4711"),
+                                              QStringLiteral("/opt/TALVORN/TALVORN"), QString(),
+                                              QStringLiteral("--safe-mode")}));
+    EXPECT_EQ(makeRelaunchCommand(QStringLiteral("/opt/TALVORN/TALVORN"), 4711, {},
+                                  QStringLiteral("/home/a b/.config/TALVORN/restart-failure"))
+                  .arguments.at(5),
+              QStringLiteral("/home/a b/.config/TALVORN/restart-failure"));
     EXPECT_FALSE(RelaunchCommand::script().contains(QStringLiteral("TALVORN/TALVORN")));
 }
 
@@ -83,12 +87,14 @@ TEST(RelaunchCommandTest, WaitsForTheOldProcessThenStartsTheProgramWithItsArgume
     ASSERT_TRUE(old.waitForStarted());
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(runCommand(makeRelaunchCommand(program, old.processId(), arguments)), 0);
+    const QString note = folder + QStringLiteral("/failure note");
+    EXPECT_EQ(runCommand(makeRelaunchCommand(program, old.processId(), arguments, note)), 0);
     EXPECT_GE(clock.elapsed(), 500) << "the program started before the old process ended";
     old.waitForFinished();
 
     EXPECT_EQ(markerLines(folder), QStringList{QStringLiteral("started")} + arguments);
     EXPECT_FALSE(QFileInfo::exists(injected)) << "an argument was run as a command";
+    EXPECT_FALSE(QFileInfo::exists(note)) << "a restart that worked leaves no failure note";
 }
 
 TEST(RelaunchCommandTest, AZombieDoesNotHoldTheRelaunch) {
@@ -108,12 +114,16 @@ TEST(RelaunchCommandTest, AZombieDoesNotHoldTheRelaunch) {
     EXPECT_EQ(markerLines(again), QStringList{QStringLiteral("started")});
 }
 
-TEST(RelaunchCommandTest, AProgramThatDoesNotStayUpIsTriedThreeTimes) {
+TEST(RelaunchCommandTest, AProgramThatDoesNotStayUpIsTriedThreeTimesThenLeavesAFailureNote) {
     const QString folder = talvorn::testing::temporaryFolder();
+    const QString note = folder + QStringLiteral("/it's a \"note\"");
     const pid_t gone = makeZombie();
     ::waitpid(gone, nullptr, 0);
-    EXPECT_EQ(runCommand(makeRelaunchCommand(makeRelaunchedProgram(folder, true), gone, {})), 1);
+    EXPECT_EQ(runCommand(makeRelaunchCommand(makeRelaunchedProgram(folder, true), gone, {}, note)), 1);
     EXPECT_EQ(markerLines(folder), QStringList(3, QStringLiteral("started")));
+    QFile written(note);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), RelaunchCommand::failureStart + u'\n');
 }
 
 } // namespace

@@ -93,8 +93,8 @@ protected:
 
 TEST_F(TALVORNAppTest, ASecondCopyHandsItsRequestToTheRunningOneAndBuildsNothing) {
     running->setRunningCopy(true);
-    const TALVORNApp::Launch launched =
-        launchWith({QStringLiteral("--safe-mode"), QStringLiteral("notes.zip")}, QStringLiteral("xterm_TIME42"));
+    const TALVORNApp::Launch launched = launchWith(
+        {QStringLiteral("--safe-mode"), QStringLiteral("notes.zip")}, QStringLiteral("xterm_TIME42"));
     EXPECT_FALSE(launched.application);
     EXPECT_EQ(launched.exitStatus, 0);
     ASSERT_EQ(running->handedOver().size(), 1);
@@ -151,7 +151,8 @@ TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndIt
     application->delegate().setOpenArchive([&](const QString& path) { opened.append(path); });
     application->scenes().mainWindows().first()->hide();
     EXPECT_TRUE(running->deliverActivation(
-        {QStringLiteral("/home/me/notes.txt"), QStringLiteral("/home/me/photos.zip")}, QStringLiteral("dock_TIME99")));
+        {QStringLiteral("/home/me/notes.txt"), QStringLiteral("/home/me/photos.zip")},
+        QStringLiteral("dock_TIME99")));
     EXPECT_EQ(opened, QStringList{QStringLiteral("/home/me/photos.zip")});
     QMainWindow* window = application->scenes().mainWindows().constLast();
     EXPECT_TRUE(window->isVisible()) << "the main window comes forward";
@@ -176,9 +177,10 @@ TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
 }
 
 TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
-    const QString kept = QStringLiteral("The settings database settings.sqlite3 could not be read (file is not a "
-                                        "database), so it was kept as settings.sqlite3.recovery and a new one "
-                                        "was started.");
+    const QString kept =
+        QStringLiteral("The settings database settings.sqlite3 could not be read (file is not a "
+                       "database), so it was kept as settings.sqlite3.recovery and a new one "
+                       "was started.");
     defaults->setNotices({kept});
     const auto application = launch();
     ASSERT_TRUE(application);
@@ -189,11 +191,13 @@ TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
 }
 
 TEST(TALVORNAppUnopenedFilesTest, AllButTheFirstArchiveWhenTheArchivesToolIsThere) {
-    const QStringList files{QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.zip"), QStringLiteral("/d/c.rar")};
+    const QStringList files{QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.zip"),
+                            QStringLiteral("/d/c.rar")};
     EXPECT_EQ(TALVORNApp::unopenedFiles(files, false), files);
     EXPECT_EQ(TALVORNApp::unopenedFiles(files, true),
               (QStringList{QStringLiteral("/d/a.txt"), QStringLiteral("/d/c.rar")}));
-    EXPECT_EQ(TALVORNApp::unopenedFiles({QStringLiteral("/d/a.txt")}, true), QStringList{QStringLiteral("/d/a.txt")});
+    EXPECT_EQ(TALVORNApp::unopenedFiles({QStringLiteral("/d/a.txt")}, true),
+              QStringList{QStringLiteral("/d/a.txt")});
     EXPECT_EQ(TALVORNApp::cannotOpenMessage(QStringLiteral("/home/me/My “Report”.pdf")),
               QStringLiteral("TALVORN can't open “My “Report”.pdf” yet."));
 }
@@ -216,8 +220,9 @@ TEST_F(TALVORNAppTest, TheRelaunchActionQuitsAndTheDelegateOpensTheNewCopyInSafe
     application->delegate().applicationWillTerminate();
     EXPECT_FALSE(defaults->value(LaunchGuard::counterKey)) << "quitting removes the counter";
     ASSERT_EQ(processLauncher->spawns().size(), 1);
-    const RelaunchCommand expected = makeRelaunchCommand(
-        running->current().executable, running->current().pid, {QStringLiteral("--safe-mode")});
+    const RelaunchCommand expected =
+        makeRelaunchCommand(running->current().executable, running->current().pid,
+                            {QStringLiteral("--safe-mode")}, application->delegate().restartNotePath());
     EXPECT_EQ(processLauncher->spawns().first().program, expected.program);
     EXPECT_EQ(processLauncher->spawns().first().arguments, expected.arguments);
 }

@@ -1,12 +1,20 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/app/kit/DSCategory.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/mainwindow/DestinationPage.h"
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
+#include "tests/app/kit/KitShots.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -114,6 +122,175 @@ TEST(MainWindowViewTest, TheShortcutsPageTakesItsFullColumnWidthWithRowsAtNatura
     ASSERT_FALSE(page->rows().empty());
     for (const ShortcutRowView* row : page->rows())
         EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << row->titleText()->text().toStdString();
+}
+
+// A page table with two pages, each a label that names its destination and counts how often it was
+// built and with which router.
+struct FakePages {
+    int built = 0;
+    NavigationRouter* lastRouter = nullptr;
+    std::vector<DestinationPageRow> rows;
+
+    FakePages() {
+        for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes}) {
+            rows.push_back({destination, [this, destination](AppModel&, NavigationRouter& router) {
+                                ++built;
+                                lastRouter = &router;
+                                auto* label = new QLabel(destinationTitle(destination));
+                                label->setObjectName(destinationName(destination));
+                                return label;
+                            }});
+        }
+    }
+};
+
+TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFrame) {
+    SceneTestModel app;
+    FakePages pages;
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model, std::nullopt, pages.rows);
+    window.setCentralWidget(view);
+    window.resize(1100, 720);
+    window.show();
+    EXPECT_EQ(&view->router(), &app.model->router());
+
+    // Home has no page yet: the hosted settings page stays.
+    EXPECT_EQ(view->destinationPage(), nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
+
+    app.model->router().showDestination(TalvornDestination::battery);
+    DestinationPage* page = view->destinationPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(view->pageArea()->currentWidget(), page);
+    EXPECT_EQ(page->destination(), TalvornDestination::battery);
+    EXPECT_EQ(page->content()->objectName(), QStringLiteral("battery"));
+    EXPECT_EQ(pages.lastRouter, &app.model->router());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Battery"));
+    // A component inside the battery page finds its page's category.
+    EXPECT_EQ(KitEnvironment::pageCategory(page->content()), std::optional<DSCategory>(DSCategory::power));
+    settle();
+    // The content fills the frame from its top-left corner.
+    EXPECT_EQ(page->content()->geometry(), page->rect());
+    EXPECT_TRUE(page->autoFillBackground());
+    for (const auto& [appearance, name] : {std::pair{talvorn::testing::lightAppearance(), "light"},
+                                           std::pair{talvorn::testing::darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(&window, appearance);
+        settle();
+        talvorn::testing::writeShot(window, QStringLiteral("main-window-battery-page-%1").arg(name));
+    }
+
+    // The router announces a page again: the page keeps its state.
+    app.model->router().setDestination(TalvornDestination::battery);
+    EXPECT_EQ(view->destinationPage(), page);
+    EXPECT_EQ(pages.built, 1);
+
+    app.model->router().showDestination(TalvornDestination::notes);
+    ASSERT_NE(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->destinationPage()->destination(), TalvornDestination::notes);
+    EXPECT_EQ(KitEnvironment::pageCategory(view->destinationPage()->content()),
+              std::optional<DSCategory>(DSCategory::work));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Notes"));
+    // Choosing a page again starts it afresh.
+    app.model->router().showDestination(TalvornDestination::battery);
+    EXPECT_EQ(pages.built, 3);
+    EXPECT_EQ(view->pageArea()->count(), 2);
+
+    app.model->router().showDestination(TalvornDestination::home);
+    EXPECT_EQ(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
+    EXPECT_EQ(view->pageArea()->count(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+}
+
+TEST(MainWindowViewTest, NavigationRequestedWhileNoWindowWasOpenShowsWhenOneOpens) {
+    SceneTestModel app;
+    FakePages pages;
+    app.model->router().showDestination(TalvornDestination::notes);
+    MainWindowView view(*app.model, std::nullopt, pages.rows);
+    ASSERT_NE(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.destinationPage()->destination(), TalvornDestination::notes);
+}
+
+TEST(MainWindowViewTest, AWindowOpenedForAPageKeepsItsOwnRouter) {
+    SceneTestModel app;
+    FakePages pages;
+    MainWindowView ordinary(*app.model, std::nullopt, pages.rows);
+    MainWindowView forPage(*app.model, TalvornDestination::battery, pages.rows);
+    EXPECT_NE(&forPage.router(), &app.model->router());
+    forPage.resize(900, 600);
+    forPage.show();
+
+    ASSERT_NE(forPage.destinationPage(), nullptr);
+    EXPECT_EQ(forPage.destinationPage()->destination(), TalvornDestination::battery);
+    EXPECT_EQ(forPage.router().module(), std::optional<TalvornModule>(TalvornModule::battery));
+    EXPECT_EQ(pages.lastRouter, &forPage.router());
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(ordinary.destinationPage(), nullptr);
+
+    forPage.router().showDestination(TalvornDestination::notes);
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(ordinary.destinationPage(), nullptr);
+
+    // A menu command moves the ordinary window only.
+    app.model->router().showDestination(TalvornDestination::battery);
+    ASSERT_NE(ordinary.destinationPage(), nullptr);
+    EXPECT_EQ(ordinary.destinationPage()->destination(), TalvornDestination::battery);
+    EXPECT_EQ(forPage.destinationPage()->destination(), TalvornDestination::notes);
+}
+
+TEST(MainWindowViewTest, TheWindowContentCannotBeMadeSmallerThanTheMinimum) {
+    SceneTestModel app;
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model);
+    window.setCentralWidget(view);
+    window.show();
+    window.resize(400, 300);
+    settle();
+    EXPECT_GE(view->width(), 720);
+    EXPECT_GE(view->height(), 520);
+    EXPECT_EQ(view->minimumSize(), QSize(720, 520));
+}
+
+TEST(MainWindowViewTest, ComingBackToTheApplicationRereadsTheWindowPermission) {
+    SceneTestModel app;
+    auto& trust = static_cast<platform::FakeAccessibilityTrust&>(*app.platform.accessibilityTrust);
+    MainWindowView view(*app.model);
+    const auto permission = [&] {
+        return app.model->moduleState(TalvornModule::windows)->permission;
+    };
+    // The session's focus changes as the platform reports them to the application.
+    const auto setState = [](Qt::ApplicationState state) {
+        Q_EMIT qGuiApp->applicationStateChanged(state);
+    };
+    setState(Qt::ApplicationActive);
+    ASSERT_EQ(permission(), ModulePermissionState::granted);
+
+    // Taken away while in the background: required on return, and granted again once given back.
+    setState(Qt::ApplicationInactive);
+    trust.setTrusted(false);
+    EXPECT_EQ(permission(), ModulePermissionState::granted);
+    setState(Qt::ApplicationActive);
+    EXPECT_EQ(permission(), ModulePermissionState::required);
+    EXPECT_EQ(app.model->moduleState(TalvornModule::switcher)->permission, ModulePermissionState::required);
+
+    trust.setTrusted(true);
+    setState(Qt::ApplicationHidden);
+    setState(Qt::ApplicationActive);
+    EXPECT_EQ(permission(), ModulePermissionState::granted);
+}
+
+TEST(MainWindowViewTest, TheModelCarriesOneRouterAndInterfaceSettingsOverItsDefaults) {
+    SceneTestModel app;
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(app.model->interfaceSettings().defaults(), app.model->settingsStore().defaults());
+    ASSERT_TRUE(app.model->interfaceSettings().hideDestination(TalvornDestination::notes).value_or(false));
+    EXPECT_TRUE(app.defaults->value(QString(InterfaceSettings::storageKey)).has_value());
+
+    // A second model over the same defaults reads the stored choice.
+    SceneTestModel again(std::nullopt, app.defaults->persistentDomain());
+    EXPECT_EQ(again.model->interfaceSettings().preferences().hiddenDestinations,
+              QList<TalvornDestination>{TalvornDestination::notes});
 }
 
 } // namespace

@@ -3,4 +3,5 @@ list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationRouterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageHeaderTest.cpp
 )

@@ -1,0 +1,14 @@
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/model/AppModel.h"
+
+namespace talvorn {
+
+void AppModel::wireInterface() {
+    m_router = std::make_unique<NavigationRouter>();
+    // The same defaults domain as every other setting of the model, so a test's or a profile's store
+    // carries the interface choices with the rest.
+    m_interfaceSettings = std::make_unique<InterfaceSettings>(m_settingsStore.defaults());
+}
+
+} // namespace talvorn

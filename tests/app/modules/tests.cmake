@@ -1,0 +1,5 @@
+list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleDetailViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleHeaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusViewTest.cpp
+)
