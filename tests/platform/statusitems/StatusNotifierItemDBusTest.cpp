@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <tuple>
 
 namespace talvorn::platform {
 namespace {
@@ -29,7 +31,10 @@ public Q_SLOTS:
     }
 };
 
-// A private bus with no service files, so only what a test registers answers there.
+// A private bus with no service files, so only what a test registers answers there. Its policy must
+// let clients receive as well as send: without a receive rule the daemon withholds even the reply to
+// Hello, the client cannot register, and Qt then drops the half-open connection without closing it,
+// which libdbus punishes by aborting the whole process.
 class PrivateBus {
 public:
     PrivateBus() {
@@ -44,7 +49,8 @@ public:
                          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                          "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/>"
+                         "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                         "<allow own=\"*\"/>"
                          "</policy></busconfig>\n")
                          .arg(folder)
                          .toUtf8());
@@ -110,6 +116,7 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
     ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
 
     QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-application"));
+    ASSERT_TRUE(application.isConnected());
     auto itemOwned = std::make_unique<StatusNotifierItem>(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
     StatusNotifierItem& item = *itemOwned;
     std::vector<bool> shownChanges;
@@ -136,7 +143,26 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
     EXPECT_EQ(id.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("talvorn"));
     const QDBusMessage pixmap = callItem(tray, service, path, QStringLiteral("Get"),
                                          {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
-    EXPECT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
+    ASSERT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
+    // a(iiay): one bitmap, ARGB32 in network byte order.
+    const QDBusArgument pixmaps = pixmap.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    QList<std::tuple<int, int, QByteArray>> bitmaps;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> bytes;
+        pixmaps.endStructure();
+        bitmaps.append({width, height, bytes});
+    }
+    pixmaps.endArray();
+    ASSERT_EQ(bitmaps.size(), 1);
+    EXPECT_EQ(std::get<0>(bitmaps[0]), 4);
+    EXPECT_EQ(std::get<1>(bitmaps[0]), 2);
+    ASSERT_EQ(std::get<2>(bitmaps[0]).size(), 4 * 2 * 4);
+    EXPECT_EQ(std::get<2>(bitmaps[0]).left(4), QByteArray::fromHex("ff102030"));
 
     callItem(tray, service, path, QStringLiteral("Activate"), {120, 8});
     callItem(tray, service, path, QStringLiteral("ContextMenu"), {0, 0});
@@ -147,6 +173,7 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
     EXPECT_EQ(clicks[1].button, StatusItemClick::Button::right);
     EXPECT_EQ(clicks[1].position, std::nullopt) << "0, 0 means the tray does not know the position";
     EXPECT_EQ(clicks[2].button, StatusItemClick::Button::middle);
+    EXPECT_EQ(clicks[2].position, QPoint(5, 6));
 
     // The tray going away hides the item; coming back takes it again.
     tray.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
