@@ -55,22 +55,8 @@ QString ModuleState::statusText() const {
 }
 
 QString ModuleState::statusSymbol() const {
-    if (isEnabled && monitoring) {
-        switch (*monitoring) {
-        case MonitoringState::off:
-            return QStringLiteral("power");
-        case MonitoringState::waiting:
-            return QStringLiteral("clock");
-        case MonitoringState::sleeping:
-            return QStringLiteral("moon.zzz");
-        case MonitoringState::unavailable:
-            return QStringLiteral("exclamationmark.triangle");
-        case MonitoringState::noBattery:
-            return QStringLiteral("desktopcomputer");
-        case MonitoringState::monitoring:
-            return QStringLiteral("waveform.path.ecg");
-        }
-    }
+    if (isEnabled && monitoring)
+        return monitoringStateSymbol(*monitoring);
     switch (runtime) {
     case ModuleRuntimeState::disabled:
         return QStringLiteral("circle");

@@ -49,4 +49,22 @@ QString monitoringStateTitle(MonitoringState state) {
     return {};
 }
 
+QString monitoringStateSymbol(MonitoringState state) {
+    switch (state) {
+    case MonitoringState::off:
+        return QStringLiteral("power");
+    case MonitoringState::waiting:
+        return QStringLiteral("clock");
+    case MonitoringState::sleeping:
+        return QStringLiteral("moon.zzz");
+    case MonitoringState::unavailable:
+        return QStringLiteral("exclamationmark.triangle");
+    case MonitoringState::noBattery:
+        return QStringLiteral("desktopcomputer");
+    case MonitoringState::monitoring:
+        return QStringLiteral("waveform.path.ecg");
+    }
+    return {};
+}
+
 } // namespace talvorn

@@ -15,5 +15,7 @@ std::optional<MonitoringState> monitoringStateFromString(const QString& rawValue
 std::span<const MonitoringState> allMonitoringStates();
 // The state's title as the module status line and the monitoring card show it.
 QString monitoringStateTitle(MonitoringState state);
+// The state's symbol, for the same two places.
+QString monitoringStateSymbol(MonitoringState state);
 
 } // namespace talvorn

@@ -87,21 +87,7 @@ QString MonitoringStatusView::heading(MonitoringState state) {
 }
 
 QString MonitoringStatusView::symbol(MonitoringState state) {
-    switch (state) {
-    case MonitoringState::off:
-        return QStringLiteral("power");
-    case MonitoringState::waiting:
-        return QStringLiteral("clock");
-    case MonitoringState::sleeping:
-        return QStringLiteral("moon.zzz");
-    case MonitoringState::unavailable:
-        return QStringLiteral("exclamationmark.triangle");
-    case MonitoringState::noBattery:
-        return QStringLiteral("desktopcomputer");
-    case MonitoringState::monitoring:
-        return QStringLiteral("waveform.path.ecg");
-    }
-    return {};
+    return monitoringStateSymbol(state);
 }
 
 QString MonitoringStatusView::detailText(TalvornModule module, MonitoringState state) {

@@ -1,6 +1,7 @@
 #include "platform/notifications/NotificationsDBus.h"
 
 #include "platform/testing/FakeNotifications.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -52,48 +53,6 @@ private:
     QList<Call> m_calls;
 };
 
-// A private bus with no service files, so nothing on this machine answers for the notification
-// service but what a test registers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return;
-        const QString folder = testing::temporaryFolder();
-        QFile config(folder + QStringLiteral("/bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(folder)
-                         .toUtf8());
-        config.close();
-        m_daemon.start(program, {QStringLiteral("--config-file=") + config.fileName(),
-                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_daemon.canReadLine() && timer.elapsed() < 5000)
-            m_daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
 template <typename Condition> bool waitUntil(Condition condition) {
     QElapsedTimer timer;
     timer.start();
@@ -136,7 +95,7 @@ TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
 }
 
 TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
-    PrivateBus bus;
+    testing::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED(
             "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");

@@ -1,5 +1,5 @@
 #include "platform/statusitems/StatusNotifierItem.h"
-
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -31,51 +31,6 @@ public Q_SLOTS:
     }
 };
 
-// A private bus with no service files, so only what a test registers answers there. Its policy must
-// let clients receive as well as send: without a receive rule the daemon withholds even the reply to
-// Hello, the client cannot register, and Qt then drops the half-open connection without closing it,
-// which libdbus punishes by aborting the whole process.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return;
-        const QString folder = testing::temporaryFolder();
-        QFile config(folder + QStringLiteral("/bus.conf"));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                         "<allow own=\"*\"/>"
-                         "</policy></busconfig>\n")
-                         .arg(folder)
-                         .toUtf8());
-        config.close();
-        m_daemon.start(program, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_daemon.canReadLine() && timer.elapsed() < 5000)
-            m_daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
 template <typename Condition> bool waitUntil(Condition condition) {
     QElapsedTimer timer;
     timer.start();
@@ -87,12 +42,14 @@ template <typename Condition> bool waitUntil(Condition condition) {
 }
 
 // Calls the item as a tray would, without blocking the thread that serves it.
-QDBusMessage callItem(QDBusConnection& tray, const QString& service, const QString& path, const QString& member,
-                      const QVariantList& arguments) {
+QDBusMessage callItem(QDBusConnection& tray, const QString& service, const QString& path,
+                      const QString& member, const QVariantList& arguments) {
     const bool property = member == QStringLiteral("Get");
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, path, property ? QStringLiteral("org.freedesktop.DBus.Properties") : QStringLiteral("org.kde.StatusNotifierItem"),
-        member);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path,
+                                       property ? QStringLiteral("org.freedesktop.DBus.Properties")
+                                                : QStringLiteral("org.kde.StatusNotifierItem"),
+                                       member);
     call.setArguments(arguments);
     QDBusPendingCall pending = tray.asyncCall(call, 5000);
     waitUntil([&] { return pending.isFinished(); });
@@ -105,19 +62,22 @@ protected:
         if (bus.address.isEmpty())
             TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
     }
-    PrivateBus bus;
+    testing::PrivateSessionBus bus;
 };
 
 TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPositions) {
     QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-tray"));
     ASSERT_TRUE(tray.isConnected());
     FakeWatcher watcher;
-    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                    QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
 
-    QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-application"));
+    QDBusConnection application =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-application"));
     ASSERT_TRUE(application.isConnected());
-    auto itemOwned = std::make_unique<StatusNotifierItem>(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
+    auto itemOwned = std::make_unique<StatusNotifierItem>(
+        application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
     StatusNotifierItem& item = *itemOwned;
     std::vector<bool> shownChanges;
     item.setOnShownChanged([&](bool shown) { shownChanges.push_back(shown); });
@@ -131,7 +91,8 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
     item.setImage(image);
 
     ASSERT_TRUE(waitUntil([&] { return item.isShown(); }));
-    EXPECT_EQ(watcher.registered, QStringList{application.baseService() + QStringLiteral("/StatusNotifierItem/1")});
+    EXPECT_EQ(watcher.registered,
+              QStringList{application.baseService() + QStringLiteral("/StatusNotifierItem/1")});
     EXPECT_EQ(shownChanges, std::vector<bool>{true});
     EXPECT_FALSE(unavailable);
 
@@ -141,11 +102,13 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
                                      {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Id")});
     ASSERT_EQ(id.type(), QDBusMessage::ReplyMessage) << id.errorMessage().toStdString();
     EXPECT_EQ(id.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("talvorn"));
-    const QDBusMessage pixmap = callItem(tray, service, path, QStringLiteral("Get"),
-                                         {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
+    const QDBusMessage pixmap =
+        callItem(tray, service, path, QStringLiteral("Get"),
+                 {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
     ASSERT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
     // a(iiay): one bitmap, ARGB32 in network byte order.
-    const QDBusArgument pixmaps = pixmap.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+    const QDBusArgument pixmaps =
+        pixmap.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     QList<std::tuple<int, int, QByteArray>> bitmaps;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
@@ -192,7 +155,8 @@ TEST_F(StatusNotifierItemDBusTest, WithoutAWatcherReportsUnavailableOnce) {
     QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-lonely"));
     int unavailable = 0;
     {
-        StatusNotifierItem item(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn"));
+        StatusNotifierItem item(application, QStringLiteral("/StatusNotifierItem/1"),
+                                QStringLiteral("talvorn"));
         item.setOnUnavailable([&] { ++unavailable; });
         ASSERT_TRUE(waitUntil([&] { return unavailable > 0; }));
         QCoreApplication::processEvents();
