@@ -103,13 +103,13 @@ std::optional<qint64> WindowPropertyReaderXcb::pid(quint32 window) const {
 }
 
 std::optional<qint64> WindowPropertyReaderXcb::serverSidePid(quint32 window) const {
-    xcb_res_client_id_spec_t spec{};
-    spec.client = window;
-    spec.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+    xcb_res_client_id_spec_t wanted{};
+    wanted.client = window;
+    wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
     // The server names the client by the id range the window was made in, which outlives the window:
     // asked together with the window's existence, in one round trip.
     const xcb_get_geometry_cookie_t exists = xcb_get_geometry(m_connection, window);
-    const xcb_res_query_client_ids_cookie_t ids = xcb_res_query_client_ids(m_connection, 1, &spec);
+    const xcb_res_query_client_ids_cookie_t ids = xcb_res_query_client_ids(m_connection, 1, &wanted);
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, exists, nullptr),
                                                    &std::free);
     const Reply<xcb_res_query_client_ids_reply_t> reply(
