@@ -41,16 +41,19 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
 
 bool HomeAttention::windowModulesNeedPermission(const QList<ModuleState>& states) {
     for (const ModuleState& state : states) {
-        if ((state.module == TalvornModule::switcher || state.module == TalvornModule::windows) && state.isEnabled &&
-            (state.permission == ModulePermissionState::required || state.permission == ModulePermissionState::denied))
+        if ((state.module == TalvornModule::switcher || state.module == TalvornModule::windows) &&
+            state.isEnabled &&
+            (state.permission == ModulePermissionState::required ||
+             state.permission == ModulePermissionState::denied))
             return true;
     }
     return false;
 }
 
-bool HomeAttention::shortcutsNeedReview(const QList<ModuleState>& states,
-                                        const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
-                                        const QSet<QString>& switcherConflicts) {
+bool HomeAttention::shortcutsNeedReview(
+    const QList<ModuleState>& states,
+    const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
+    const QSet<QString>& switcherConflicts) {
     if (isOn(states, TalvornModule::switcher) && !switcherConflicts.isEmpty())
         return true;
     if (isOn(states, TalvornModule::windows)) {
@@ -112,7 +115,8 @@ void HomeAttention::rebuild() {
     if (permission) {
         m_strips.append(new DSStatusStrip(
             DSStatusStrip::Tone::warning, QStringLiteral("Window controls need Accessibility access."),
-            button(QStringLiteral("Review"), destinationForModule(TalvornModule::windows), TalvornModule::windows)));
+            button(QStringLiteral("Review"), destinationForModule(TalvornModule::windows),
+                   TalvornModule::windows)));
     }
     if (shortcuts) {
         auto* review = new KitBorderedButton(QStringLiteral("Review Shortcuts"));
@@ -121,13 +125,13 @@ void HomeAttention::rebuild() {
                 open();
         });
         m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::warning,
-                                          QStringLiteral("Some keyboard shortcuts couldn't be registered."), review));
+                                          QStringLiteral("Some keyboard shortcuts couldn't be registered."),
+                                          review));
     }
     for (const ModuleState& state : failing) {
-        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical,
-                                          moduleTitle(state.module) + QStringLiteral(" needs a check."),
-                                          button(QStringLiteral("Open"), destinationForModule(state.module),
-                                                 state.module)));
+        m_strips.append(new DSStatusStrip(
+            DSStatusStrip::Tone::critical, moduleTitle(state.module) + QStringLiteral(" needs a check."),
+            button(QStringLiteral("Open"), destinationForModule(state.module), state.module)));
         m_strips.back()->setObjectName(QStringLiteral("failing-%1").arg(state.id()));
     }
     for (DSStatusStrip* strip : std::as_const(m_strips))

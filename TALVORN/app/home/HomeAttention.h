@@ -28,16 +28,17 @@ public:
     static constexpr int spacing = 8;
 
     // `pageExists`: a strip whose page does not exist yet shows no button.
-    HomeAttention(AppModel& model, NavigationRouter& router, std::function<bool(TalvornDestination)> pageExists,
-                  QWidget* parent = nullptr);
+    HomeAttention(AppModel& model, NavigationRouter& router,
+                  std::function<bool(TalvornDestination)> pageExists, QWidget* parent = nullptr);
 
     // A window module that is on lacks its permission (required or denied).
     static bool windowModulesNeedPermission(const QList<ModuleState>& states);
     // A shortcut of a module that is on failed to register: the window switcher's own keys, then the
     // window arrangements. A module that is off never counts.
-    static bool shortcutsNeedReview(const QList<ModuleState>& states,
-                                    const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
-                                    const QSet<QString>& switcherConflicts);
+    static bool
+    shortcutsNeedReview(const QList<ModuleState>& states,
+                        const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
+                        const QSet<QString>& switcherConflicts);
     // The modules that are on and whose run failed, in the model's order.
     static QList<ModuleState> failingModules(const QList<ModuleState>& states);
 
@@ -48,7 +49,8 @@ public:
 
 private:
     void rebuild();
-    QWidget* button(const QString& title, TalvornDestination destination, std::optional<TalvornModule> module);
+    QWidget* button(const QString& title, TalvornDestination destination,
+                    std::optional<TalvornModule> module);
 
     AppModel& m_model;
     NavigationRouter& m_router;

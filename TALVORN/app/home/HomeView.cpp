@@ -53,7 +53,8 @@ QWidget* hintLabel(const QString& symbol, const QString& text) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new Symbol(symbol));
-    auto* words = new KitText(text, KitFont::make(hintPixels, QFont::Normal), KitSystemColors::secondaryLabel());
+    auto* words =
+        new KitText(text, KitFont::make(hintPixels, QFont::Normal), KitSystemColors::secondaryLabel());
     words->setMaxLines(1);
     row->addWidget(words);
     return label;
@@ -67,9 +68,12 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(16);
-        row->addWidget(hintLabel(QStringLiteral("hand.draw"), QStringLiteral("Drag a tile by its handle to move it")));
-        row->addWidget(hintLabel(QStringLiteral("arrow.left.arrow.right"), QStringLiteral("◀ ▶ move it one place")));
-        row->addWidget(hintLabel(QStringLiteral("minus.circle.fill"), QStringLiteral("Remove with the red button")));
+        row->addWidget(
+            hintLabel(QStringLiteral("hand.draw"), QStringLiteral("Drag a tile by its handle to move it")));
+        row->addWidget(
+            hintLabel(QStringLiteral("arrow.left.arrow.right"), QStringLiteral("◀ ▶ move it one place")));
+        row->addWidget(
+            hintLabel(QStringLiteral("minus.circle.fill"), QStringLiteral("Remove with the red button")));
         row->addStretch(1);
     }
 
@@ -77,8 +81,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 12),
-                         KitSystemColors::accent().withOpacity(0.08).resolve(KitEnvironment::appearance(this)));
+        painter.fillPath(
+            KitShapes::continuousRoundedRect(QRectF(rect()), 12),
+            KitSystemColors::accent().withOpacity(0.08).resolve(KitEnvironment::appearance(this)));
     }
 };
 
@@ -88,16 +93,17 @@ QPushButton* linkButton(const QString& title) {
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setFont(KitFont::make(12, QFont::Normal));
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                            .arg(KitSystemColors::accent().light.name()));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+            .arg(KitSystemColors::accent().light.name()));
     return link;
 }
 
 } // namespace
 
 HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
-                   std::function<bool(TalvornDestination)> pageExists, std::span<const ControlTileView::Row> tiles,
-                   QWidget* parent)
+                   std::function<bool(TalvornDestination)> pageExists,
+                   std::span<const ControlTileView::Row> tiles, QWidget* parent)
     : QScrollArea(parent)
     , m_model(model)
     , m_router(router)
@@ -115,8 +121,8 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
               m_router.showDestination(destination, module);
           },
           m_tileRows))
-    , m_empty(new KitText(QStringLiteral("No controls yet. Add some below."), KitFont::make(12, QFont::Normal),
-                          KitSystemColors::secondaryLabel()))
+    , m_empty(new KitText(QStringLiteral("No controls yet. Add some below."),
+                          KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()))
     , m_addSection(new QWidget)
     , m_gallerySlot(new QWidget)
     , m_attention(new HomeAttention(model, router, m_pageExists)) {
@@ -156,8 +162,9 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     auto* addColumn = new QVBoxLayout(m_addSection);
     addColumn->setContentsMargins(0, 0, 0, 0);
     addColumn->setSpacing(8);
-    auto* addTitle = new KitText(QStringLiteral("Add controls"), KitFont::make(17, QFont::Bold, KitFont::Design::rounded),
-                                 KitSystemColors::label());
+    auto* addTitle =
+        new KitText(QStringLiteral("Add controls"), KitFont::make(17, QFont::Bold, KitFont::Design::rounded),
+                    KitSystemColors::label());
     addTitle->setHeading(true);
     addColumn->addWidget(addTitle);
     auto* galleryLayout = new QVBoxLayout(m_gallerySlot);
@@ -256,9 +263,10 @@ void HomeView::refreshControls() {
         m_gallery = nullptr;
     }
     if (m_editing) {
-        m_gallery = new TileGallery(hiddenTiles(), 200,
-                                    QStringLiteral("Every control is already on Home. Remove one to see it here again."),
-                                    [this](ControlTile tile) { addTile(tile); });
+        m_gallery = new TileGallery(
+            hiddenTiles(), 200,
+            QStringLiteral("Every control is already on Home. Remove one to see it here again."),
+            [this](ControlTile tile) { addTile(tile); });
         m_gallerySlot->layout()->addWidget(m_gallery);
     }
 }

@@ -38,7 +38,8 @@ public:
     // `pageExists`: links to pages that do not exist are left out. `tiles`: the tile views that exist.
     HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
              std::function<bool(TalvornDestination)> pageExists,
-             std::span<const ControlTileView::Row> tiles = ControlTileView::rows(), QWidget* parent = nullptr);
+             std::span<const ControlTileView::Row> tiles = ControlTileView::rows(),
+             QWidget* parent = nullptr);
     ~HomeView() override;
 
     // The ten tiles of a new panel, in their order: what "Reset" restores.

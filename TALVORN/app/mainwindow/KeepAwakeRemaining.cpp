@@ -22,8 +22,7 @@ QString keepAwakeRemainingText(std::span<const std::optional<QDateTime>> endTime
     const std::optional<double> remaining = keepAwakeRemaining(endTimes, now);
     if (!remaining)
         return QStringLiteral("On");
-    const qint64 minutes =
-        *remaining > 0 ? static_cast<qint64>(std::floor((*remaining - 1) / 60)) + 1 : 0;
+    const qint64 minutes = *remaining > 0 ? static_cast<qint64>(std::floor((*remaining - 1) / 60)) + 1 : 0;
     if (minutes < 60)
         return QStringLiteral("%1m").arg(minutes);
     return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));

@@ -25,8 +25,9 @@ class TalvornSidebar;
 // The content of every window of the "main" group: the sidebar on the left and, beside it, the safe-mode
 // banner on top while the model runs in safe mode and below it the page area, which shows the page of
 // its router's destination once that page exists. The sidebar hides itself when the window narrows
-// below compactWidth and shows again when it widens to it; in between it stays as the user left it. The ordinary main window follows the model's router; a window opened for one page
-// has a router of its own, so navigating there moves no other window. Main thread only.
+// below compactWidth and shows again when it widens to it; in between it stays as the user left it. The
+// ordinary main window follows the model's router; a window opened for one page has a router of its own, so
+// navigating there moves no other window. Main thread only.
 class MainWindowView final : public QWidget {
     Q_OBJECT
 

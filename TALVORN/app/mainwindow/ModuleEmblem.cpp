@@ -1,10 +1,10 @@
 #include "TALVORN/app/mainwindow/ModuleEmblem.h"
 
 #include "TALVORN/app/kit/KitEnvironment.h"
-#include "platform/appearance/Appearance.h"
 #include "TALVORN/app/kit/KitShapes.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/mainwindow/ModuleTint.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QPainter>
 

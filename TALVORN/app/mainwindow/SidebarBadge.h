@@ -27,7 +27,8 @@ public:
     // The application's badges.
     static std::span<const Row> rows();
     // The badge of `destination` from `rows`, or none for a page without one.
-    static QWidget* make(AppModel& model, TalvornDestination destination, std::span<const Row> rows = SidebarBadge::rows());
+    static QWidget* make(AppModel& model, TalvornDestination destination,
+                         std::span<const Row> rows = SidebarBadge::rows());
 };
 
 } // namespace talvorn

@@ -1,11 +1,11 @@
 #include "TALVORN/app/mainwindow/SidebarGroupHeading.h"
 
 #include "TALVORN/app/kit/KitEnvironment.h"
-#include "platform/appearance/Appearance.h"
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,7 +18,8 @@ SidebarGroupHeading::SidebarGroupHeading(const QString& id, const QString& title
     , m_id(id)
     , m_folded(folded)
     , m_hovered(hovered)
-    , m_title(new KitText(title, KitFont::make(titlePixels, QFont::DemiBold), KitSystemColors::secondaryLabel())) {
+    , m_title(new KitText(title, KitFont::make(titlePixels, QFont::DemiBold),
+                          KitSystemColors::secondaryLabel())) {
     setObjectName(QStringLiteral("sidebarGroup-%1").arg(id));
     setText(title);
     setFocusPolicy(Qt::NoFocus);

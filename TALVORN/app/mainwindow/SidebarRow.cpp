@@ -34,7 +34,8 @@ SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* ba
     layout->setContentsMargins(horizontalPadding + iconColumn + 6, 0, horizontalPadding, 0);
     layout->setSpacing(0);
     layout->addWidget(m_title, 0, Qt::AlignVCenter);
-    layout->addSpacerItem(new QSpacerItem(minimumBadgeSpace, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addSpacerItem(
+        new QSpacerItem(minimumBadgeSpace, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     if (m_badge) {
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(m_badge, 0, Qt::AlignVCenter);

@@ -9,7 +9,8 @@
 
 namespace talvorn {
 
-TalvornGroupBox::TalvornGroupBox(const QString& label, QWidget* content, const AdaptiveColor&, QWidget* parent)
+TalvornGroupBox::TalvornGroupBox(const QString& label, QWidget* content, const AdaptiveColor&,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_label(new KitText(label, V3Palette::heading(), KitSystemColors::label()))
     , m_content(content) {

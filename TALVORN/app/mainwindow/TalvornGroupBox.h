@@ -19,7 +19,8 @@ public:
     static constexpr int padding = 16;
 
     // Takes over `content`, which is stretched to the full width.
-    TalvornGroupBox(const QString& label, QWidget* content, const AdaptiveColor& color, QWidget* parent = nullptr);
+    TalvornGroupBox(const QString& label, QWidget* content, const AdaptiveColor& color,
+                    QWidget* parent = nullptr);
 
     KitText* label() const { return m_label; }
     QWidget* content() const { return m_content; }

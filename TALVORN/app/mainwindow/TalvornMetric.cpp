@@ -1,12 +1,12 @@
 #include "TALVORN/app/mainwindow/TalvornMetric.h"
 
 #include "TALVORN/app/kit/KitEnvironment.h"
-#include "platform/appearance/Appearance.h"
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitShapes.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -25,7 +25,8 @@ TalvornMetric::TalvornMetric(const QString& title, const QString& value, const Q
     : QWidget(parent)
     , m_symbol(symbol)
     , m_color(color)
-    , m_title(new KitText(title, KitFont::make(labelPixels, QFont::Normal), KitSystemColors::secondaryLabel()))
+    , m_title(
+          new KitText(title, KitFont::make(labelPixels, QFont::Normal), KitSystemColors::secondaryLabel()))
     , m_value(new KitText(value, KitFont::make(22, QFont::DemiBold), KitSystemColors::label()))
     , m_detail(new KitText(detail, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel())) {
     setObjectName(QStringLiteral("talvornMetric"));

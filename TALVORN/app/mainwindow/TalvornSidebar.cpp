@@ -69,18 +69,21 @@ void TalvornSidebar::rebuild() {
         auto* row = new SidebarRow(destination, destination == current,
                                    SidebarBadge::make(m_model, destination, m_badges));
         row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &SidebarRow::clicked, this, [this, destination] { m_router.showDestination(destination); });
-        connect(row, &SidebarRow::customContextMenuRequested, this, [this, row, destination](const QPoint& at) {
-            QMenu* menu = contextMenu(destination);
-            menu->exec(row->mapToGlobal(at));
-            menu->deleteLater();
-        });
+        connect(row, &SidebarRow::clicked, this,
+                [this, destination] { m_router.showDestination(destination); });
+        connect(row, &SidebarRow::customContextMenuRequested, this,
+                [this, row, destination](const QPoint& at) {
+                    QMenu* menu = contextMenu(destination);
+                    menu->exec(row->mapToGlobal(at));
+                    menu->deleteLater();
+                });
         column->addWidget(row);
         m_rows.push_back(row);
     };
     addRow(TalvornDestination::home);
     for (const SidebarOutline::Group& group : std::as_const(m_outline.groups)) {
-        auto* heading = new SidebarGroupHeading(group.id, group.title, group.folded, m_hoveredGroup == group.id);
+        auto* heading =
+            new SidebarGroupHeading(group.id, group.title, group.folded, m_hoveredGroup == group.id);
         connect(heading, &SidebarGroupHeading::clicked, this, [this, id = group.id] { toggleGroup(id); });
         connect(heading, &SidebarGroupHeading::hoverChanged, this,
                 [this, id = group.id](bool hovered) { hoverChanged(id, hovered); });
@@ -114,17 +117,20 @@ void TalvornSidebar::hoverChanged(const QString& group, bool hovered) {
 
 QMenu* TalvornSidebar::contextMenu(TalvornDestination destination) {
     auto* menu = new QMenu(this);
-    connect(menu->addAction(QStringLiteral("Open in New Window")), &QAction::triggered, this, [this, destination] {
-        if (const auto& open = MainWindowActions::around(this).openWindow)
-            open(destination);
-    });
+    connect(menu->addAction(QStringLiteral("Open in New Window")), &QAction::triggered, this,
+            [this, destination] {
+                if (const auto& open = MainWindowActions::around(this).openWindow)
+                    open(destination);
+            });
     if (destination == TalvornDestination::home)
         return menu;
     const bool favorite = m_interface.preferences()
                               .favoriteDestinations.value_or(QList<TalvornDestination>{})
                               .contains(destination);
-    connect(menu->addAction(favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites")),
-            &QAction::triggered, this, [this, destination] { (void)m_interface.toggleFavorite(destination); });
+    connect(menu->addAction(favorite ? QStringLiteral("Remove from Favorites")
+                                     : QStringLiteral("Add to Favorites")),
+            &QAction::triggered, this,
+            [this, destination] { (void)m_interface.toggleFavorite(destination); });
     connect(menu->addAction(QStringLiteral("Hide from Sidebar")), &QAction::triggered, this,
             [this, destination] { (void)m_interface.hideDestination(destination); });
     return menu;

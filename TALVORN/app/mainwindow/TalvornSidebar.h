@@ -37,7 +37,8 @@ public:
     // `pageExists`: pages without a view are never listed.
     TalvornSidebar(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
                    std::function<bool(TalvornDestination)> pageExists,
-                   std::span<const SidebarBadge::Row> badges = SidebarBadge::rows(), QWidget* parent = nullptr);
+                   std::span<const SidebarBadge::Row> badges = SidebarBadge::rows(),
+                   QWidget* parent = nullptr);
     ~TalvornSidebar() override;
 
     // The stored folded groups, or the default while none are stored.

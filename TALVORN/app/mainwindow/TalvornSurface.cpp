@@ -2,13 +2,13 @@
 
 #include "TALVORN/app/kit/DSCard.h"
 #include "TALVORN/app/kit/KitEnvironment.h"
-#include "platform/appearance/Appearance.h"
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitShapes.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,7 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const QColor tint = TalvornSurface::tintWithin(this, m_color).resolve(KitEnvironment::appearance(this));
+        const QColor tint =
+            TalvornSurface::tintWithin(this, m_color).resolve(KitEnvironment::appearance(this));
         QColor fill = tint;
         fill.setAlphaF(tint.alphaF() * 0.15);
         QPainter painter(this);

@@ -1,8 +1,8 @@
 #include "TALVORN/statistics/tiles/ControlTileView.h"
 
 #include "TALVORN/app/kit/DSCard.h"
-#include "TALVORN/statistics/tiles/TileSymbolButton.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/statistics/tiles/TileSymbolButton.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -29,28 +29,45 @@ std::optional<ControlTileView::Page> ControlTileView::page(ControlTile tile) {
     using T = ControlTile;
     using D = TalvornDestination;
     switch (tile) {
-    case T::keepAwake: return Page{D::keepAwake, std::nullopt};
+    case T::keepAwake:
+        return Page{D::keepAwake, std::nullopt};
     case T::microphone:
-    case T::sound: return Page{D::sound, std::nullopt};
-    case T::capture: return Page{D::capture, TalvornModule::screenshots};
-    case T::clipboard: return Page{D::clipboard, std::nullopt};
-    case T::battery: return Page{D::battery, std::nullopt};
-    case T::system: return Page{D::system, std::nullopt};
-    case T::shelf: return Page{D::shelf, std::nullopt};
-    case T::windows: return Page{D::windows, TalvornModule::windows};
-    case T::displays: return Page{D::displays, std::nullopt};
-    case T::aiUsage: return Page{D::aiUsage, std::nullopt};
-    case T::cleanPaste: return Page{D::cleanPaste, std::nullopt};
-    case T::wallpaper: return Page{D::wallpapers, std::nullopt};
-    case T::dictation: return Page{D::dictation, std::nullopt};
-    case T::todo: return Page{D::todo, std::nullopt};
-    case T::timer: return Page{D::timer, std::nullopt};
-    case T::quickToggles: return std::nullopt;
+    case T::sound:
+        return Page{D::sound, std::nullopt};
+    case T::capture:
+        return Page{D::capture, TalvornModule::screenshots};
+    case T::clipboard:
+        return Page{D::clipboard, std::nullopt};
+    case T::battery:
+        return Page{D::battery, std::nullopt};
+    case T::system:
+        return Page{D::system, std::nullopt};
+    case T::shelf:
+        return Page{D::shelf, std::nullopt};
+    case T::windows:
+        return Page{D::windows, TalvornModule::windows};
+    case T::displays:
+        return Page{D::displays, std::nullopt};
+    case T::aiUsage:
+        return Page{D::aiUsage, std::nullopt};
+    case T::cleanPaste:
+        return Page{D::cleanPaste, std::nullopt};
+    case T::wallpaper:
+        return Page{D::wallpapers, std::nullopt};
+    case T::dictation:
+        return Page{D::dictation, std::nullopt};
+    case T::todo:
+        return Page{D::todo, std::nullopt};
+    case T::timer:
+        return Page{D::timer, std::nullopt};
+    case T::quickToggles:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
-ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, OpenAction onOpen, QWidget* parent)
+ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, OpenAction onOpen,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_tile(row.tile)
     , m_face(row.make(model, compact)) {
@@ -58,7 +75,16 @@ ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, 
     setAccessibleName(controlTileTitle(m_tile));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DSCard(m_face, padding));
+    // The card fills its cell, with the tile's rows from its top leading corner.
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_face);
+    column->addStretch(1);
+    auto* card = new DSCard(rows, padding);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    card->layout()->setAlignment(rows, Qt::Alignment());
+    layout->addWidget(card);
     if (const std::optional<Page> target = page(m_tile)) {
         const QString label = QStringLiteral("Open ") + controlTileTitle(m_tile);
         m_open = new TileSymbolButton(QStringLiteral("chevron.right"), 11, KitSystemColors::tertiaryLabel(),

@@ -21,7 +21,8 @@ class ControlTileView final : public QWidget {
     Q_OBJECT
 
 public:
-    using OpenAction = std::function<void(TalvornDestination destination, std::optional<TalvornModule> module)>;
+    using OpenAction =
+        std::function<void(TalvornDestination destination, std::optional<TalvornModule> module)>;
 
     // One row per tile that exists: `make` builds the tile's own view; `compact` is the board's small cell.
     struct Row {
@@ -43,7 +44,8 @@ public:
     // The page a tile opens; none for the quick toggles, which have no page.
     static std::optional<Page> page(ControlTile tile);
 
-    ControlTileView(AppModel& model, const Row& row, bool compact, OpenAction onOpen, QWidget* parent = nullptr);
+    ControlTileView(AppModel& model, const Row& row, bool compact, OpenAction onOpen,
+                    QWidget* parent = nullptr);
 
     ControlTile tile() const { return m_tile; }
     QWidget* face() const { return m_face; }

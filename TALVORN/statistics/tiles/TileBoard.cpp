@@ -92,8 +92,9 @@ public:
             const bool dark = KitEnvironment::appearance(source).colorScheme == platform::ColorScheme::dark;
             QPainter painter(&label);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(KitShapes::continuousRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0),
-                             dark ? QColor(0x2A2A2E) : QColor(Qt::white));
+            painter.fillPath(
+                KitShapes::continuousRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2.0),
+                dark ? QColor(0x2A2A2E) : QColor(Qt::white));
             painter.setFont(font);
             painter.setPen(dark ? Qt::white : Qt::black);
             painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, title);
@@ -165,7 +166,8 @@ private:
 } // namespace
 
 TileBoard::TileBoard(AppModel& model, bool compact, qreal rowHeight, qreal spacing, ChangeAction change,
-                     ControlTileView::OpenAction open, std::span<const ControlTileView::Row> rows, QWidget* parent)
+                     ControlTileView::OpenAction open, std::span<const ControlTileView::Row> rows,
+                     QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_compact(compact)
@@ -176,6 +178,8 @@ TileBoard::TileBoard(AppModel& model, bool compact, qreal rowHeight, qreal spaci
     , m_rows(rows.begin(), rows.end())
     , m_grid(new DSTileGrid(columns, rowHeight, spacing, this)) {
     setObjectName(QStringLiteral("tileBoard"));
+    // As tall as its rows, never squeezed by a column that has less room.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_grid->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -262,8 +266,8 @@ void TileBoard::rebuild() {
             }
             // A child cannot draw outside its cell, so while editing the tile steps in from the top
             // leading corner by the room the remove button and the handle reach over it.
-            const int left = m_compact ? 5 : 6;
-            const int top = m_compact ? 8 : 10;
+            const int left = placed->remove->width() / 2;
+            const int top = std::max(placed->remove->height(), placed->handle->height()) / 2;
             const QRect tileArea = frame.rect().adjusted(left, top, 0, 0);
             placed->view->setGeometry(tileArea);
             placed->overlay->setGeometry(tileArea);
@@ -277,7 +281,8 @@ void TileBoard::rebuild() {
                                     tileArea.bottom() + 1 - inset - placed->later->height());
                 placed->earlier->move(placed->later->x() - 4 - placed->earlier->width(), placed->later->y());
             }
-            for (QWidget* control : std::initializer_list<QWidget*>{placed->overlay, placed->remove, placed->handle, placed->earlier, placed->later}) {
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     placed->overlay, placed->remove, placed->handle, placed->earlier, placed->later}) {
                 if (control)
                     control->raise();
             }
@@ -285,7 +290,8 @@ void TileBoard::rebuild() {
         auto* frame = new CellFrame(placeControls);
         frame->setObjectName(QStringLiteral("tileCell-%1").arg(controlTileName(tile)));
         c.container = frame;
-        c.view = new ControlTileView(m_model, *ControlTileView::findRow(m_rows, tile), m_compact, m_open, frame);
+        c.view =
+            new ControlTileView(m_model, *ControlTileView::findRow(m_rows, tile), m_compact, m_open, frame);
         if (m_editing) {
             auto* dim = new QGraphicsOpacityEffect(c.view);
             dim->setOpacity(0.9);
@@ -303,19 +309,22 @@ void TileBoard::rebuild() {
                     m_change(removing(m_tiles, tile));
             });
             c.handle = new DragHandle(tile, m_compact, frame);
-            const bool oneColumn = m_compact && (tile == ControlTile::microphone || tile == ControlTile::shelf);
+            const bool oneColumn =
+                m_compact && (tile == ControlTile::microphone || tile == ControlTile::shelf);
             if (!oneColumn) {
                 const AdaptiveColor capsule = V3Palette::adaptive(0xF0F0F5, 0x3A3A40, 0xE4E4EA, 0x46464D);
                 const QSize size = m_compact ? QSize(22, 18) : QSize(26, 22);
-                c.earlier = new TileSymbolButton(QStringLiteral("chevron.left"), m_compact ? 10 : 11,
-                                                 KitSystemColors::label(), capsule, size,
-                                                 QStringLiteral("Move ") + title + QStringLiteral(" earlier"), frame);
-                c.later = new TileSymbolButton(QStringLiteral("chevron.right"), m_compact ? 10 : 11,
-                                               KitSystemColors::label(), capsule, size,
-                                               QStringLiteral("Move ") + title + QStringLiteral(" later"), frame);
+                c.earlier = new TileSymbolButton(
+                    QStringLiteral("chevron.left"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
+                    size, QStringLiteral("Move ") + title + QStringLiteral(" earlier"), frame);
+                c.later = new TileSymbolButton(
+                    QStringLiteral("chevron.right"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
+                    size, QStringLiteral("Move ") + title + QStringLiteral(" later"), frame);
                 c.earlier->setEnabled(index > 0);
                 c.later->setEnabled(index + 1 < shown.size());
-                const auto shownHere = [this](ControlTile t) { return isShown(t); };
+                const auto shownHere = [this](ControlTile t) {
+                    return isShown(t);
+                };
                 connect(c.earlier, &QAbstractButton::clicked, this, [this, tile, shownHere] {
                     if (m_change)
                         m_change(moving(m_tiles, tile, true, shownHere));
@@ -329,7 +338,9 @@ void TileBoard::rebuild() {
         m_cells.push_back(c);
         m_grid->addWidget(frame, span(tile, m_compact));
     }
-    updateGeometry();
+    // The rows' height is fixed by the row count alone; a column whose children wrap text would otherwise
+    // measure the board at one width and squeeze it at another.
+    setFixedHeight(m_grid->sizeHint().height());
 }
 
 bool TileBoard::drop(const QString& payload, ControlTile target) {
@@ -406,7 +417,8 @@ QList<ControlTile> TileBoard::moving(const QList<ControlTile>& tiles, ControlTil
     return moved;
 }
 
-QList<ControlTile> TileBoard::dropping(const QList<ControlTile>& tiles, ControlTile dropped, ControlTile target) {
+QList<ControlTile> TileBoard::dropping(const QList<ControlTile>& tiles, ControlTile dropped,
+                                       ControlTile target) {
     if (dropped == target)
         return tiles;
     const qsizetype from = tiles.indexOf(dropped);

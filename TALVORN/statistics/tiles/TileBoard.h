@@ -29,7 +29,8 @@ public:
     static constexpr int columns = 4;
 
     TileBoard(AppModel& model, bool compact, qreal rowHeight, qreal spacing, ChangeAction change,
-              ControlTileView::OpenAction open, std::span<const ControlTileView::Row> rows = ControlTileView::rows(),
+              ControlTileView::OpenAction open,
+              std::span<const ControlTileView::Row> rows = ControlTileView::rows(),
               QWidget* parent = nullptr);
     ~TileBoard() override;
 
@@ -63,7 +64,8 @@ public:
                                      const std::function<bool(ControlTile)>& shown);
     // `dropped` placed by `target`: after it when dragged forward, before it when dragged backward or
     // from outside the list.
-    static QList<ControlTile> dropping(const QList<ControlTile>& tiles, ControlTile dropped, ControlTile target);
+    static QList<ControlTile> dropping(const QList<ControlTile>& tiles, ControlTile dropped,
+                                       ControlTile target);
 
 private:
     struct Cell;

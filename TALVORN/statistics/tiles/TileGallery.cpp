@@ -17,7 +17,8 @@ TileGallery::TileGallery(const QList<ControlTile>& hidden, qreal minimum, const 
     , m_hidden(hidden) {
     setObjectName(QStringLiteral("tileGallery"));
     if (m_hidden.isEmpty()) {
-        m_empty = new KitText(emptyText, KitFont::make(emptyTextPixels, QFont::Normal), KitSystemColors::secondaryLabel());
+        m_empty = new KitText(emptyText, KitFont::make(emptyTextPixels, QFont::Normal),
+                              KitSystemColors::secondaryLabel());
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_empty);
@@ -26,8 +27,8 @@ TileGallery::TileGallery(const QList<ControlTile>& hidden, qreal minimum, const 
     auto* grid = new EqualGrid(minimum, spacing, mostColumns, this);
     grid->setContentsMargins(0, 0, 0, 0);
     for (ControlTile tile : std::as_const(m_hidden)) {
-        auto* card = new V3Idea(controlTileSymbol(tile), controlTileTitle(tile), controlTileSubtitle(tile), tint(tile),
-                                QStringLiteral("Add"));
+        auto* card = new V3Idea(controlTileSymbol(tile), controlTileTitle(tile), controlTileSubtitle(tile),
+                                tint(tile), QStringLiteral("Add"));
         card->setObjectName(QStringLiteral("galleryCard-%1").arg(controlTileName(tile)));
         connect(card, &V3Idea::clicked, this, [add, tile] {
             if (add)

@@ -31,7 +31,8 @@ void TileSymbolButton::paintEvent(QPaintEvent*) {
         painter.setOpacity(0.35);
     const QRectF area(rect());
     if (m_capsule)
-        painter.fillPath(KitShapes::continuousRoundedRect(area, area.height() / 2), m_capsule->resolve(appearance));
+        painter.fillPath(KitShapes::continuousRoundedRect(area, area.height() / 2),
+                         m_capsule->resolve(appearance));
     const qreal side = KitSymbols::sideForFont(m_pixels);
     if (m_disc) {
         painter.setPen(Qt::NoPen);

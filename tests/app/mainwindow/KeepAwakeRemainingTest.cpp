@@ -17,8 +17,8 @@ std::vector<std::optional<QDateTime>> endingIn(std::initializer_list<double> sec
 
 TEST(KeepAwakeRemainingTest, TheTextRoundsUpToWholeMinutesAndHours) {
     const std::pair<double, const char*> cases[] = {
-        {90, "2m"},    {60, "1m"},        {61, "2m"},        {3600, "1h 00m"}, {3661, "1h 02m"},
-        {0.5, "0m"},   {-30, "0m"},       {59.5, "1m"},      {36000, "10h 00m"},
+        {90, "2m"},  {60, "1m"},  {61, "2m"},   {3600, "1h 00m"},   {3661, "1h 02m"},
+        {0.5, "0m"}, {-30, "0m"}, {59.5, "1m"}, {36000, "10h 00m"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(keepAwakeRemainingText(endingIn({seconds}), now), QString::fromUtf8(text)) << seconds;

@@ -1,15 +1,15 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/kit/DSCategory.h"
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/mainwindow/DestinationPage.h"
-#include "TALVORN/app/mainwindow/PageHeader.h"
-#include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/mainwindow/PageHeader.h"
+#include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
@@ -107,7 +107,8 @@ TEST(MainWindowViewTest, TheSidebarOpensAPageInANewWindowThroughTheWindowsAction
     SceneTestModel app;
     MainWindowView view(*app.model);
     QList<TalvornDestination> opened;
-    view.setActions({.openWindow = [&](TalvornDestination destination) { opened << destination; }, .openShortcutSettings = {}});
+    view.setActions({.openWindow = [&](TalvornDestination destination) { opened << destination; },
+                     .openShortcutSettings = {}});
     std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(TalvornDestination::home));
     menu->actions().front()->trigger();
     EXPECT_EQ(opened, QList<TalvornDestination>{TalvornDestination::home});

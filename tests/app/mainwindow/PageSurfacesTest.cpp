@@ -23,8 +23,8 @@ QColor pixelAt(QWidget& widget, QPoint point) {
 TEST(PageSurfacesTest, ASurfaceTakesThePageCategoryAndOnlyElsewhereItsOwnColour) {
     QWidget page;
     auto* layout = new QVBoxLayout(&page);
-    auto* surface = new TalvornSurface(QStringLiteral("Charge"), QStringLiteral("bolt"), KitSystemColors::blue(),
-                                       new QLabel(QStringLiteral("Content")));
+    auto* surface = new TalvornSurface(QStringLiteral("Charge"), QStringLiteral("bolt"),
+                                       KitSystemColors::blue(), new QLabel(QStringLiteral("Content")));
     layout->addWidget(surface);
     EXPECT_EQ(surface->tint(), KitSystemColors::blue());
     KitEnvironment::setPageCategory(&page, DSCategory::power);
@@ -49,9 +49,10 @@ TEST(PageSurfacesTest, AGroupBoxLooksTheSameWhateverItsColour) {
 }
 
 TEST(PageSurfacesTest, AMetricGrowsToShowItsWholeDetail) {
-    const QString longDetail = QStringLiteral("The processor spent most of the last minute waiting for the disk, "
-                                              "which is why this reading is higher than it usually is on this "
-                                              "machine at this time of day.");
+    const QString longDetail =
+        QStringLiteral("The processor spent most of the last minute waiting for the disk, "
+                       "which is why this reading is higher than it usually is on this "
+                       "machine at this time of day.");
     TalvornMetric shortMetric(QStringLiteral("Load"), QStringLiteral("23%"), QStringLiteral("Calm."),
                               QStringLiteral("cpu"), KitSystemColors::orange());
     TalvornMetric longMetric(QStringLiteral("Load"), QStringLiteral("23%"), longDetail, QStringLiteral("cpu"),

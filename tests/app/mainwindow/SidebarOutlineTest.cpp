@@ -1,5 +1,6 @@
-#include "TALVORN/app/mainwindow/InterfacePreferences.h"
 #include "TALVORN/app/mainwindow/SidebarOutline.h"
+
+#include "TALVORN/app/mainwindow/InterfacePreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,12 @@ TEST(SidebarOutlineTest, WithNothingStoredAutomationAndDeskAreFolded) {
 
 TEST(SidebarOutlineTest, FoldingRewritesTheStoredSetSortedAndKeepsUnknownGroups) {
     EXPECT_EQ(SidebarOutline::foldedGroups(QStringLiteral("work,,mac")), (QSet<QString>{"work", "mac"}));
-    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("work,,mac"), QStringLiteral("mac")), QStringLiteral("work"));
-    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("work"), QStringLiteral("files")), QStringLiteral("files,work"));
-    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("gone,work"), QStringLiteral("work")), QStringLiteral("gone"));
+    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("work,,mac"), QStringLiteral("mac")),
+              QStringLiteral("work"));
+    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("work"), QStringLiteral("files")),
+              QStringLiteral("files,work"));
+    EXPECT_EQ(SidebarOutline::toggled(QStringLiteral("gone,work"), QStringLiteral("work")),
+              QStringLiteral("gone"));
     EXPECT_EQ(SidebarOutline::toggled(QString(), QStringLiteral("power")), QStringLiteral("power"));
     // No trimming: " mac" is not "mac".
     EXPECT_EQ(SidebarOutline::foldedGroups(QStringLiteral("work, mac")), (QSet<QString>{"work", " mac"}));
@@ -100,8 +104,8 @@ TEST(SidebarOutlineTest, ASectionWithEveryPageHiddenOrMissingHasNoHeading) {
     preferences.hiddenDestinations = {D::shelf, D::fileTools, D::storage, D::apps};
     EXPECT_EQ(group(outlineOf(D::home, preferences), "files"), nullptr);
     // Pages that do not exist are left out the same way.
-    const SidebarOutline onlyBattery = SidebarOutline::make(D::home, {}, QString(),
-                                                            [](D page) { return page == D::battery; });
+    const SidebarOutline onlyBattery =
+        SidebarOutline::make(D::home, {}, QString(), [](D page) { return page == D::battery; });
     EXPECT_EQ(headingIds(onlyBattery), QStringList{"power"});
     EXPECT_EQ(onlyBattery.navigationOrder, (QList<D>{D::home, D::battery}));
 }

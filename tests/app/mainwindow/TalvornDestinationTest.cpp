@@ -1,5 +1,6 @@
-#include "TALVORN/app/mainwindow/DestinationSection.h"
 #include "TALVORN/app/mainwindow/TalvornDestination.h"
+
+#include "TALVORN/app/mainwindow/DestinationSection.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@ TEST(TalvornDestinationTest, TheCatalogueHoldsThirtyOnePagesNamedByTheirCase) {
 
 TEST(TalvornDestinationTest, EveryModuleLeadsToTheOnePageThatHostsIt) {
     const std::pair<M, D> cases[] = {
-        {M::fans, D::system},       {M::switcher, D::windows},      {M::ocr, D::capture},
-        {M::favorites, D::shelf},   {M::modelData, D::storage},     {M::uninstaller, D::apps},
-        {M::rename, D::fileTools},  {M::battery, D::battery},       {M::tasks, D::tasks},
+        {M::fans, D::system},      {M::switcher, D::windows},  {M::ocr, D::capture},
+        {M::favorites, D::shelf},  {M::modelData, D::storage}, {M::uninstaller, D::apps},
+        {M::rename, D::fileTools}, {M::battery, D::battery},   {M::tasks, D::tasks},
     };
     for (const auto& [module, page] : cases)
         EXPECT_EQ(destinationForModule(module), page) << moduleCode(module).toStdString();
@@ -59,9 +60,8 @@ TEST(TalvornDestinationTest, TheSixSectionsListEveryPageButHomeOnce) {
     EXPECT_EQ(pages.size(), 30);
     EXPECT_EQ(QSet<D>(pages.begin(), pages.end()).size(), 30);
     EXPECT_FALSE(pages.contains(D::home));
-    EXPECT_EQ(sections[1].destinations,
-              (QList<D>{D::windows, D::radial, D::launcher, D::clipboard, D::cleanPaste, D::text, D::dictation,
-                        D::capture}));
+    EXPECT_EQ(sections[1].destinations, (QList<D>{D::windows, D::radial, D::launcher, D::clipboard,
+                                                  D::cleanPaste, D::text, D::dictation, D::capture}));
     EXPECT_EQ(sections[2].category, DSCategory::work);
     EXPECT_EQ(sections[4].title, QStringLiteral("Files & Apps"));
 }

@@ -1,3 +1,5 @@
+#include "TALVORN/app/mainwindow/TalvornSidebar.h"
+
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/mainwindow/BadgeText.h"
@@ -5,7 +7,6 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/app/mainwindow/SidebarRow.h"
-#include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
@@ -27,8 +28,8 @@ struct SidebarFixture : ::testing::Test {
     std::unique_ptr<TalvornSidebar> sidebar;
 
     void build() {
-        sidebar = std::make_unique<TalvornSidebar>(*app.model, router, app.model->interfaceSettings(),
-                                                   [](D) { return true; }, badges);
+        sidebar = std::make_unique<TalvornSidebar>(
+            *app.model, router, app.model->interfaceSettings(), [](D) { return true; }, badges);
         sidebar->resize(TalvornSidebar::idealWidth, 760);
     }
     InterfaceSettings& interface() { return app.model->interfaceSettings(); }
@@ -72,8 +73,8 @@ struct SidebarFixture : ::testing::Test {
 TEST_F(SidebarFixture, ListsHomeThenTheOpenGroupsAndMarksTheCurrentPage) {
     build();
     sidebar->show();
-    for (const auto& [appearance, name] : {std::pair{testing::lightAppearance(), "light"},
-                                           std::pair{testing::darkAppearance(), "dark"}}) {
+    for (const auto& [appearance, name] :
+         {std::pair{testing::lightAppearance(), "light"}, std::pair{testing::darkAppearance(), "dark"}}) {
         KitEnvironment::setAppearance(sidebar.get(), appearance);
         testing::writeShot(*sidebar, QStringLiteral("sidebar-%1").arg(name));
     }
@@ -109,7 +110,8 @@ TEST_F(SidebarFixture, AHeadingClickFoldsTheGroupAndStoresTheSet) {
     EXPECT_EQ(sidebar->collapsedGroups(), QStringLiteral("automation,desk"));
     router.showDestination(D::clipboard);
     QTest::mouseClick(heading(QStringLiteral("work")), Qt::LeftButton);
-    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")), QStringLiteral("automation,desk,work"));
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,desk,work"));
     EXPECT_TRUE(heading(QStringLiteral("work"))->isFolded());
     EXPECT_EQ(heading(QStringLiteral("work"))->chevronRotation(), 0);
     EXPECT_NE(row(D::clipboard), nullptr);
@@ -118,7 +120,8 @@ TEST_F(SidebarFixture, AHeadingClickFoldsTheGroupAndStoresTheSet) {
     EXPECT_EQ(row(D::clipboard), nullptr);
 
     sidebar->toggleGroup(QStringLiteral("desk"));
-    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")), QStringLiteral("automation,work"));
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,work"));
     EXPECT_NE(row(D::notes), nullptr);
     EXPECT_EQ(heading(QStringLiteral("desk"))->chevronRotation(), 90);
 }
@@ -126,7 +129,8 @@ TEST_F(SidebarFixture, AHeadingClickFoldsTheGroupAndStoresTheSet) {
 TEST_F(SidebarFixture, TheContextMenuFavoritesAndHidesPages) {
     build();
     EXPECT_EQ(menuTitles(D::home), QStringList{"Open in New Window"});
-    EXPECT_EQ(menuTitles(D::battery), (QStringList{"Open in New Window", "Add to Favorites", "Hide from Sidebar"}));
+    EXPECT_EQ(menuTitles(D::battery),
+              (QStringList{"Open in New Window", "Add to Favorites", "Hide from Sidebar"}));
 
     trigger(D::battery, QStringLiteral("Add to Favorites"));
     EXPECT_EQ(interface().preferences().favoriteDestinations, QList<D>{D::battery});
@@ -162,7 +166,9 @@ TEST_F(SidebarFixture, ArrowKeysWalkTheVisibleRowsWithoutWrapping) {
 }
 
 TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {
-    badges.push_back({D::shelf, [](AppModel&) { return new BadgeText(QStringLiteral("3")); }});
+    badges.push_back({D::shelf, [](AppModel&) {
+                          return new BadgeText(QStringLiteral("3"));
+                      }});
     build();
     auto* badge = qobject_cast<BadgeText*>(row(D::shelf)->badge());
     ASSERT_NE(badge, nullptr);

@@ -26,13 +26,20 @@ const QString goMenu = QStringLiteral("Go");
 QKeySequence pageKey(TalvornDestination page) {
     using D = TalvornDestination;
     switch (page) {
-    case D::home: return QKeySequence(Qt::CTRL | Qt::Key_0);
-    case D::text: return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
-    case D::sound: return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A);
-    case D::displays: return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_D);
-    case D::shelf: return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
-    case D::apps: return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
-    default: return {};
+    case D::home:
+        return QKeySequence(Qt::CTRL | Qt::Key_0);
+    case D::text:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
+    case D::sound:
+        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A);
+    case D::displays:
+        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_D);
+    case D::shelf:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+    case D::apps:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
+    default:
+        return {};
     }
 }
 
@@ -114,8 +121,8 @@ void ApplicationMenuCommands::buildGoMenu() {
     };
 
     QList<TalvornDestination> favorites;
-    for (TalvornDestination page :
-         m_model.interfaceSettings().preferences().favoriteDestinations.value_or(QList<TalvornDestination>{})) {
+    for (TalvornDestination page : m_model.interfaceSettings().preferences().favoriteDestinations.value_or(
+             QList<TalvornDestination>{})) {
         if (hasDestinationPage(page))
             favorites.append(page);
     }

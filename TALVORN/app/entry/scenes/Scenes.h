@@ -6,8 +6,8 @@
 #include <QSize>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMainWindow;

@@ -73,7 +73,8 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     QMainWindow& window = *scenes.mainWindows()[0];
     QMenuBar& bar = *window.menuBar();
 
-    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Help")}));
+    EXPECT_EQ(menuTitles(bar),
+              (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Help")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("-"),
                            QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
