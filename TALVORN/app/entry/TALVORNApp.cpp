@@ -160,7 +160,13 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
         {QStringLiteral("Menu bar"),
          [this] {
-             m_delegate->keepSurface(std::make_unique<StatusItemController>(*m_model, *m_sceneBridge));
+             auto statusItem = std::make_unique<StatusItemController>(
+                 *m_model, *m_sceneBridge, m_platform.statusItems.get(), m_platform.appearance.get());
+             m_sceneBridge->setShowQuickControlsAction([controller = QPointer(statusItem.get())] {
+                 if (controller)
+                     controller->openPanel();
+             });
+             m_delegate->keepSurface(std::move(statusItem));
          }},
     };
 }
