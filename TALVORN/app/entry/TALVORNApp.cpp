@@ -28,6 +28,9 @@ namespace talvorn {
 
 namespace {
 
+// logind and most session managers wait five seconds for an application before they kill it.
+constexpr std::chrono::milliseconds unattendedQuitLimit{4500};
+
 void notify(platform::Platform& platform, const QString& title, const QString& body = {}) {
     if (!platform.notifications)
         return;
@@ -134,8 +137,9 @@ void TALVORNApp::start(const QStringList& arguments) {
     connect(m_delegate.get(), &StatisticsTerminationDelegate::quitRequested, this,
             [] { QCoreApplication::quit(); });
     m_terminationSignals = std::make_unique<TerminationSignals>();
+    // Through the quit routine, so the tools save what they hold; a second signal kills at once.
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
-            [] { QCoreApplication::quit(); });
+            [this] { m_delegate->requestUnattendedQuit(unattendedQuitLimit); });
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     m_sceneBridge->showMainWindow();
