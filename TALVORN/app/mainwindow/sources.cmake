@@ -23,6 +23,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SidebarRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornGlyph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornGroupBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornSidebar.cpp
