@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
@@ -64,6 +65,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowShortcuts = m_settingsStore.windowShortcuts();
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
+    wireWorkspaces();
 
     if (m_watchdog)
         m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
@@ -92,6 +94,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
     m_utilitiesRead.waitForFinished();
+    m_runningApplicationsRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {

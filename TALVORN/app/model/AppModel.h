@@ -21,6 +21,7 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QFuture>
@@ -45,6 +46,7 @@ class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
 class SwitcherShortcutOwner;
+class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
 
@@ -256,6 +258,20 @@ public:
     // Moves back the windows of the last group that are still where it put them.
     QFuture<void> restoreLastBatch();
 
+    // Saved workspaces (AppModelWorkspaces.cpp).
+    WindowWorkspaceStore& workspaces() const { return *m_workspaces; }
+    const std::optional<QString>& workspaceMessage() const { return m_workspaceMessage; }
+    // What the last restore that ran to its end could not place; none when it placed everything.
+    const std::optional<WindowWorkspace>& pendingWorkspace() const { return m_pendingWorkspace; }
+    // Opens the workspace's missing applications when it asks for that, waits briefly for their
+    // windows, matches and places the windows as one undoable group; `retry` adds to the group of an
+    // earlier restore of the same workspace. Does nothing while window management is not ready or
+    // another window action runs. Cancelling the future stops the restore.
+    QFuture<void> restoreWorkspace(const WindowWorkspace& workspace, bool retry);
+    // What a workspace captures or a restore matches against now.
+    QList<WorkspaceCandidate> workspaceCandidates() const;
+    QList<WorkspaceDisplay> workspaceDisplays() const;
+
 signals:
     void moduleStatesChanged();
     void persistsModuleChoicesChanged();
@@ -275,6 +291,9 @@ signals:
     void isArrangingBatchChanged();
     void canRestoreBatchChanged();
     void batchMessageChanged();
+    void isRestoringWorkspaceChanged();
+    void workspaceMessageChanged();
+    void pendingWorkspaceChanged();
 
 private:
     // One row of the order in which construction starts the module controllers. The watchdog's step
@@ -343,6 +362,18 @@ private:
     void placeNext(const std::shared_ptr<PlacementRun>& run);
     void restoreNext(const std::shared_ptr<UndoRun>& run);
 
+    // Workspace restore (AppModelWorkspaces.cpp).
+    struct WorkspaceRestore;
+    void wireWorkspaces();
+    bool restoreMustStop(const WorkspaceRestore& restore) const;
+    void stopRestore(const std::shared_ptr<WorkspaceRestore>& restore);
+    void launchMissingApplications(const std::shared_ptr<WorkspaceRestore>& restore, const QStringList& running);
+    void waitForWorkspaceWindows(const std::shared_ptr<WorkspaceRestore>& restore);
+    void placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore);
+    void setRestoringWorkspace(bool restoring);
+    void setWorkspaceMessage(std::optional<QString> message);
+    void setPendingWorkspace(std::optional<WindowWorkspace> workspace);
+
     void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
     void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
     void setSwitcherShortcutConflicts(const QSet<QString>& conflicts);
@@ -404,6 +435,12 @@ private:
     // replaces it, and the older run then stops at its next check.
     QUuid m_batchGeneration;
     std::optional<QUuid> m_workspaceUndoID;
+    std::unique_ptr<WindowWorkspaceStore> m_workspaces;
+    std::optional<QString> m_workspaceMessage;
+    std::optional<WindowWorkspace> m_pendingWorkspace;
+    // The read of the running applications a restore makes on the thread pool; waited for on the way
+    // out, as it reads the platform's facility.
+    QFuture<QStringList> m_runningApplicationsRead;
 
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
