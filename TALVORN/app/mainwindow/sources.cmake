@@ -13,4 +13,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornGlyph.cpp
 )

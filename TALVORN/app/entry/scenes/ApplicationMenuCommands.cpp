@@ -58,6 +58,16 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        // The tray's panel, for desktops that show no tray.
+        {fileMenu,
+         QStringLiteral("Quick Controls"),
+         {},
+         [this] {
+             if (m_bridge.showQuickControlsAction())
+                 m_bridge.showQuickControlsAction()();
+         },
+         {},
+         false},
         {fileMenu, restartTitle, {}, [this] { restart(); }, {}, true},
         {fileMenu,
          QStringLiteral("Quit TALVORN"),

@@ -72,7 +72,7 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
 
     EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
-              (QStringList{QStringLiteral("New Window"), QStringLiteral("-"),
+              (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
                            QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
                            QStringLiteral("Quit TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")), QStringList{QStringLiteral("Acknowledgements…")});
@@ -95,6 +95,12 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     bridge.setQuitAction([&quits] { ++quits; });
     commands.action(QStringLiteral("Quit TALVORN"))->trigger();
     EXPECT_EQ(quits, 1);
+
+    // The tray's panel opens from the window too, for desktops without a tray.
+    int panels = 0;
+    bridge.setShowQuickControlsAction([&panels] { ++panels; });
+    commands.action(QStringLiteral("Quick Controls"))->trigger();
+    EXPECT_EQ(panels, 1);
 }
 
 TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
