@@ -22,8 +22,8 @@ QString quotedExecArgument(const QString& argument) {
     quoted.reserve(argument.size() + 2);
     quoted += QLatin1Char('"');
     for (const QChar character : argument) {
-        if (character == QLatin1Char('"') || character == QLatin1Char('`') || character == QLatin1Char('$')
-            || character == QLatin1Char('\\'))
+        if (character == QLatin1Char('"') || character == QLatin1Char('`') || character == QLatin1Char('$') ||
+            character == QLatin1Char('\\'))
             quoted += QLatin1Char('\\');
         if (character == QLatin1Char('%'))
             quoted += QLatin1Char('%');
@@ -49,8 +49,8 @@ QString LaunchAtLoginXdg::entryPath() const {
 }
 
 std::expected<QByteArray, PlatformError> LaunchAtLoginXdg::entryFor(const QString& executable) {
-    if (!QDir::isAbsolutePath(executable) || executable.contains(QLatin1Char('\n'))
-        || executable.contains(QLatin1Char('\r')))
+    if (!QDir::isAbsolutePath(executable) || executable.contains(QLatin1Char('\n')) ||
+        executable.contains(QLatin1Char('\r')))
         return std::unexpected(writeFailure(
             QStringLiteral("its program path cannot be written into a desktop entry. Start TALVORN from "
                            "an installed copy and try again.")));
@@ -80,8 +80,8 @@ bool LaunchAtLoginXdg::entryIsOn(const QByteArray& content) {
         const qsizetype equals = line.indexOf('=');
         if (equals < 0)
             continue;
-        if (line.left(equals).trimmed() == "X-GNOME-Autostart-enabled"
-            && line.mid(equals + 1).trimmed() == "false")
+        if (line.left(equals).trimmed() == "X-GNOME-Autostart-enabled" &&
+            line.mid(equals + 1).trimmed() == "false")
             return false;
     }
     return true;
@@ -107,11 +107,12 @@ std::expected<void, PlatformError> LaunchAtLoginXdg::setEnabled(bool enabled) {
     if (!content)
         return std::unexpected(content.error());
     if (!QDir().mkpath(m_folder))
-        return std::unexpected(writeFailure(QStringLiteral("the folder %1 could not be created.").arg(m_folder)));
+        return std::unexpected(
+            writeFailure(QStringLiteral("the folder %1 could not be created.").arg(m_folder)));
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(*content) != content->size() || !file.commit())
-        return std::unexpected(
-            writeFailure(QStringLiteral("%1 could not be written (%2).").arg(entryPath(), file.errorString())));
+        return std::unexpected(writeFailure(
+            QStringLiteral("%1 could not be written (%2).").arg(entryPath(), file.errorString())));
     return {};
 }
 

@@ -21,13 +21,15 @@ AdvancedSettings::AdvancedSettings(AppModel& model, OpenWindow openWindow, QWidg
     layout->addWidget(m_page);
 
     const bool inSafeMode = m_model.safeMode().has_value();
-    m_troubleshooting = new V3OptionGroup(QStringLiteral("Troubleshooting"),
-                                          QStringLiteral("Safe Mode starts TALVORN with every background feature off."));
-    m_safeModeButton =
-        new KitBorderedButton(inSafeMode ? QStringLiteral("Restart Normally…") : QStringLiteral("Restart in Safe Mode…"));
+    m_troubleshooting =
+        new V3OptionGroup(QStringLiteral("Troubleshooting"),
+                          QStringLiteral("Safe Mode starts TALVORN with every background feature off."));
+    m_safeModeButton = new KitBorderedButton(inSafeMode ? QStringLiteral("Restart Normally…")
+                                                        : QStringLiteral("Restart in Safe Mode…"));
     connect(m_safeModeButton, &KitBorderedButton::clicked, this, &AdvancedSettings::restart);
-    m_safeModeRow = new V3OptionRow(inSafeMode ? QStringLiteral("Running in Safe Mode") : QStringLiteral("Safe Mode"),
-                                    std::nullopt, m_safeModeButton);
+    m_safeModeRow =
+        new V3OptionRow(inSafeMode ? QStringLiteral("Running in Safe Mode") : QStringLiteral("Safe Mode"),
+                        std::nullopt, m_safeModeButton);
     m_troubleshooting->addContent(m_safeModeRow);
     m_page->addContent(m_troubleshooting);
 
@@ -37,7 +39,8 @@ AdvancedSettings::AdvancedSettings(AppModel& model, OpenWindow openWindow, QWidg
         if (m_openWindow)
             m_openWindow(QStringLiteral("acknowledgements"));
     });
-    m_acknowledgementsRow = new V3OptionRow(QStringLiteral("Acknowledgements"), std::nullopt, m_acknowledgementsButton);
+    m_acknowledgementsRow =
+        new V3OptionRow(QStringLiteral("Acknowledgements"), std::nullopt, m_acknowledgementsButton);
     about->addContent(m_acknowledgementsRow);
     m_page->addContent(about);
 }

@@ -22,14 +22,16 @@ const QString needsAccessibility = QStringLiteral(" · Needs Accessibility");
 const std::vector<BackgroundActivitySettings::ModuleRow>& BackgroundActivitySettings::monitoringRows() {
     static const std::vector<ModuleRow> rows = {
         {QStringLiteral("Battery monitoring"),
-         QStringLiteral("Reads the battery every 15 seconds, or with each System sample."), TalvornModule::battery},
+         QStringLiteral("Reads the battery every 15 seconds, or with each System sample."),
+         TalvornModule::battery},
         {QStringLiteral("System sampling"),
-         QStringLiteral("Measures CPU, memory, network and sensors every few seconds."), TalvornModule::statistics},
+         QStringLiteral("Measures CPU, memory, network and sensors every few seconds."),
+         TalvornModule::statistics},
         {QStringLiteral("Window controls"),
          QStringLiteral("Listens for window shortcuts and edge snapping.") + needsAccessibility,
          TalvornModule::windows},
-        {QStringLiteral("Window Switcher"), QStringLiteral("Listens for the switcher shortcut.") + needsAccessibility,
-         TalvornModule::switcher},
+        {QStringLiteral("Window Switcher"),
+         QStringLiteral("Listens for the switcher shortcut.") + needsAccessibility, TalvornModule::switcher},
     };
     return rows;
 }

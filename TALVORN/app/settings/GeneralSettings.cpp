@@ -142,7 +142,8 @@ void GeneralSettings::buildSidebarGroup() {
         auto* show = new KitBorderedButton(QStringLiteral("Show"));
         connect(show, &KitBorderedButton::clicked, this,
                 [this, destination] { (void)m_interface.unhideDestination(destination); });
-        auto* row = new V3OptionRow(destinationTitle(destination), QStringLiteral("Hidden from the sidebar"), show);
+        auto* row =
+            new V3OptionRow(destinationTitle(destination), QStringLiteral("Hidden from the sidebar"), show);
         group->addContent(row);
         m_sidebarRows.append(row);
         if (index + 1 < hidden.size()) {

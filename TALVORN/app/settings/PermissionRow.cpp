@@ -22,7 +22,8 @@ PermissionRow::PermissionRow(platform::SystemPermission permission, const QStrin
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_status = new SymbolTile(QStringLiteral("circle"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
+    m_status =
+        new SymbolTile(QStringLiteral("circle"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
     // The texts, their padding and their one accessible element are the option row's; the state and
@@ -45,8 +46,8 @@ PermissionRow::PermissionRow(platform::SystemPermission permission, const QStrin
                     if (permission != m_permission || !m_awaitingGuidance || guidance.isEmpty())
                         return;
                     m_awaitingGuidance = false;
-                    auto* box = new QMessageBox(QMessageBox::Information, platform::title(m_permission), guidance,
-                                                QMessageBox::Ok, window());
+                    auto* box = new QMessageBox(QMessageBox::Information, platform::title(m_permission),
+                                                guidance, QMessageBox::Ok, window());
                     box->setAttribute(Qt::WA_DeleteOnClose);
                     box->open();
                 });
@@ -75,7 +76,8 @@ void PermissionRow::setGranted(bool granted) {
         connect(open, &KitBorderedButton::clicked, this, &PermissionRow::openSettings);
         m_action = open;
     } else {
-        m_action = new AllowPermissionButton(m_permission, *m_controller, QStringLiteral("Allow…"), true, [] {});
+        m_action =
+            new AllowPermissionButton(m_permission, *m_controller, QStringLiteral("Allow…"), true, [] {});
     }
     m_row->addWidget(m_action, 0, Qt::AlignVCenter);
 }

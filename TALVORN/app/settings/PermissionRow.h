@@ -20,8 +20,8 @@ class PermissionRow final : public QWidget {
     Q_OBJECT
 public:
     // Without a controller the row offers no action. `controller` must outlive the row.
-    PermissionRow(platform::SystemPermission permission, const QString& title, const QString& hint, bool granted,
-                  SystemPermissionController* controller, QWidget* parent = nullptr);
+    PermissionRow(platform::SystemPermission permission, const QString& title, const QString& hint,
+                  bool granted, SystemPermissionController* controller, QWidget* parent = nullptr);
 
     platform::SystemPermission permission() const { return m_permission; }
     bool isGranted() const { return m_granted; }

@@ -26,7 +26,8 @@ const std::vector<PrivacySettings::PermissionText>& PrivacySettings::permissionT
         {SystemPermission::screenRecording, QStringLiteral("Screen Recording"),
          QStringLiteral("Screenshots, text from the screen, recordings, window previews in the switcher")},
         {SystemPermission::camera, QStringLiteral("Camera"), QStringLiteral("Camera preview")},
-        {SystemPermission::microphone, QStringLiteral("Microphone"), QStringLiteral("Sound in screen recordings")},
+        {SystemPermission::microphone, QStringLiteral("Microphone"),
+         QStringLiteral("Sound in screen recordings")},
     };
     return texts;
 }
@@ -50,7 +51,8 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
 
     platform::Platform& platform = m_model.platform();
     if (platform.permissions && platform.processLauncher)
-        m_controller = std::make_unique<SystemPermissionController>(*platform.permissions, *platform.processLauncher);
+        m_controller =
+            std::make_unique<SystemPermissionController>(*platform.permissions, *platform.processLauncher);
 
     m_permissions = new V3OptionGroup(
         QStringLiteral("Permissions"),
@@ -58,7 +60,8 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
     for (const PermissionText& text : permissionTexts()) {
         if (!m_rows.empty())
             m_permissions->addContent(new KitDivider);
-        auto* row = new PermissionRow(text.permission, text.title, text.hint, isGranted(text.permission), m_controller.get());
+        auto* row = new PermissionRow(text.permission, text.title, text.hint, isGranted(text.permission),
+                                      m_controller.get());
         m_permissions->addContent(row);
         m_rows.push_back(row);
     }
@@ -68,9 +71,10 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
     auto* lock = new SymbolTile(QStringLiteral("lock.fill"), 16, KitSystemColors::green(), QSizeF(20, 20));
     m_dataRows.push_back(new V3OptionRow(
         QStringLiteral("Everything TALVORN measures and saves stays on this computer."), std::nullopt, lock));
-    auto* network = new SymbolTile(QStringLiteral("network"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
-    m_dataRows.push_back(
-        new V3OptionRow(QStringLiteral("It goes online only for the features you use"), onlineHint(), network));
+    auto* network =
+        new SymbolTile(QStringLiteral("network"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
+    m_dataRows.push_back(new V3OptionRow(QStringLiteral("It goes online only for the features you use"),
+                                         onlineHint(), network));
     m_data->addContent(m_dataRows.at(0));
     m_data->addContent(new KitDivider);
     m_data->addContent(m_dataRows.at(1));
@@ -91,7 +95,8 @@ bool PrivacySettings::isGranted(SystemPermission permission) const {
             return true;
         return platform.accessibilityTrust && platform.accessibilityTrust->isTrusted();
     }
-    return platform.permissions && platform.permissions->status(permission) == platform::PermissionStatus::authorized;
+    return platform.permissions &&
+           platform.permissions->status(permission) == platform::PermissionStatus::authorized;
 }
 
 void PrivacySettings::showEvent(QShowEvent* event) {

@@ -4,8 +4,8 @@
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 

@@ -4,7 +4,6 @@
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
-#include "platform/appearance/Appearance.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/settings/AdvancedSettings.h"
 #include "TALVORN/app/settings/BackgroundActivitySettings.h"
@@ -12,6 +11,7 @@
 #include "TALVORN/app/settings/PrivacySettings.h"
 #include "TALVORN/app/settings/SettingsPage.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -98,10 +98,10 @@ QSize SettingsView::sizeHint() const {
     return {idealWidth, idealHeight};
 }
 
-void SettingsView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+bool SettingsView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changeEventType())
         refreshTabIcons();
+    return QWidget::event(event);
 }
 
 void SettingsView::showModelTab() {
@@ -119,7 +119,8 @@ void SettingsView::refreshTabIcons() {
     const QColor ink = KitSystemColors::label().resolve(KitEnvironment::appearance(this));
     const std::vector<TabItem>& items = tabItems();
     for (std::size_t index = 0; index < items.size(); ++index)
-        m_tabs->setTabIcon(int(index), QIcon(KitSymbols::pixmap(items[index].symbol, 16, ink, devicePixelRatioF())));
+        m_tabs->setTabIcon(int(index),
+                           QIcon(KitSymbols::pixmap(items[index].symbol, 16, ink, devicePixelRatioF())));
 }
 
 } // namespace talvorn

@@ -1,8 +1,9 @@
+#include "TALVORN/app/settings/AdvancedSettings.h"
+
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3OptionGroup.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/settings/AdvancedSettings.h"
 #include "tests/app/entry/scenes/ModalAlerts.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
@@ -17,10 +18,15 @@ TEST(AdvancedSettingsTest, theSafeModeRowAsksForTheOtherModeAndRelaunchesOnlyWhe
         QString confirm;
         QStringList arguments;
     } cases[] = {
-        {std::nullopt, QStringLiteral("Safe Mode"), QStringLiteral("Restart in Safe Mode…"),
-         QStringLiteral("Restart in Safe Mode"), {QStringLiteral("--safe-mode")}},
+        {std::nullopt,
+         QStringLiteral("Safe Mode"),
+         QStringLiteral("Restart in Safe Mode…"),
+         QStringLiteral("Restart in Safe Mode"),
+         {QStringLiteral("--safe-mode")}},
         {SafeModeReason{SafeModeReason::Kind::unfinishedLaunches, 3, {}, std::nullopt},
-         QStringLiteral("Running in Safe Mode"), QStringLiteral("Restart Normally…"), QStringLiteral("Restart Normally"),
+         QStringLiteral("Running in Safe Mode"),
+         QStringLiteral("Restart Normally…"),
+         QStringLiteral("Restart Normally"),
          {}},
     };
     for (const auto& testCase : cases) {

@@ -1,7 +1,8 @@
+#include "TALVORN/app/settings/BackgroundActivitySettings.h"
+
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/settings/BackgroundActivitySettings.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,8 @@ TEST(BackgroundActivitySettingsTest, monitoringListsTheFourModuleSwitchesWithThe
     SettingsTestModel app;
     BackgroundActivitySettings tab(*app.model);
     EXPECT_EQ(tab.introText()->text(),
-              QStringLiteral("Everything that works without being asked, and how. Switch off what you don't need."));
+              QStringLiteral(
+                  "Everything that works without being asked, and how. Switch off what you don't need."));
     const QStringList expected = {QStringLiteral("Battery monitoring"), QStringLiteral("System sampling"),
                                   QStringLiteral("Window controls"), QStringLiteral("Window Switcher")};
     ASSERT_EQ(tab.moduleRows().size(), std::size_t(4));

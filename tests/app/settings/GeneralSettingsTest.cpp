@@ -1,3 +1,5 @@
+#include "TALVORN/app/settings/GeneralSettings.h"
+
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitText.h"
@@ -5,7 +7,6 @@
 #include "TALVORN/app/kit/V3OptionGroup.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
-#include "TALVORN/app/settings/GeneralSettings.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,8 @@ TEST(GeneralSettingsTest, hiddenToolsAreListedInTheOrderHiddenAndShowBringsThemB
     EXPECT_EQ(show->text(), QStringLiteral("Show"));
     QTest::mouseClick(show, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(interface.preferences().hiddenDestinations, QList<TalvornDestination>{TalvornDestination::battery});
+    EXPECT_EQ(interface.preferences().hiddenDestinations,
+              QList<TalvornDestination>{TalvornDestination::battery});
     EXPECT_EQ(sidebarTitles(tab), QStringList{QStringLiteral("Battery")});
     EXPECT_EQ(tab.sidebarDividerCount(), 0);
 
@@ -78,7 +80,10 @@ TEST(GeneralSettingsTest, hapticSwitchFallsBackToTheNotchChoiceAndWritesOnlyItsO
         std::optional<bool> notch;
         bool shown;
     } cases[] = {
-        {std::nullopt, std::nullopt, false}, {std::nullopt, true, true}, {false, true, false}, {true, false, true},
+        {std::nullopt, std::nullopt, false},
+        {std::nullopt, true, true},
+        {false, true, false},
+        {true, false, true},
     };
     for (const auto& testCase : cases) {
         InterfacePreferences preferences;
@@ -89,7 +94,8 @@ TEST(GeneralSettingsTest, hapticSwitchFallsBackToTheNotchChoiceAndWritesOnlyItsO
 
     SettingsTestModel app;
     InterfaceSettings& interface = app.model->interfaceSettings();
-    ASSERT_TRUE(interface.update([](InterfacePreferences& preferences) { preferences.notchHaptics = true; }).value_or(false));
+    ASSERT_TRUE(interface.update([](InterfacePreferences& preferences) { preferences.notchHaptics = true; })
+                    .value_or(false));
     GeneralSettings tab(*app.model);
     tab.resize(800, 600);
     tab.show();

@@ -1,10 +1,11 @@
+#include "TALVORN/app/settings/PrivacySettings.h"
+
 #include "TALVORN/app/delegate/AllowPermissionButton.h"
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/SymbolTile.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/settings/PermissionRow.h"
-#include "TALVORN/app/settings/PrivacySettings.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
 #include <QCoreApplication>
@@ -73,8 +74,9 @@ TEST(PrivacySettingsTest, aMissingPermissionReadsNotYetWithAnAllowButtonAndAGran
     shootLightAndDark(tab, QStringLiteral("settings-privacy"));
 
     // "Open Settings" opens the desktop's panel for it and changes nothing here.
-    app.permissions->setSettings(SystemPermission::camera,
-                                 {QStringLiteral("/usr/bin/gnome-control-center"), {QStringLiteral("camera")}, {}});
+    app.permissions->setSettings(
+        SystemPermission::camera,
+        {QStringLiteral("/usr/bin/gnome-control-center"), {QStringLiteral("camera")}, {}});
     auto* open = dynamic_cast<KitBorderedButton*>(camera->action());
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), QStringLiteral("Open Settings"));
@@ -91,7 +93,8 @@ TEST(PrivacySettingsTest, yourDataStatesWhatStaysHereAndWhatGoesOnline) {
     ASSERT_EQ(tab.dataRows().size(), std::size_t(2));
     EXPECT_EQ(tab.dataRows()[0]->titleText()->text(),
               QStringLiteral("Everything TALVORN measures and saves stays on this computer."));
-    EXPECT_EQ(tab.dataRows()[1]->titleText()->text(), QStringLiteral("It goes online only for the features you use"));
+    EXPECT_EQ(tab.dataRows()[1]->titleText()->text(),
+              QStringLiteral("It goes online only for the features you use"));
     EXPECT_TRUE(tab.dataRows()[1]->hintText()->text().contains(QStringLiteral("European Central Bank")));
 }
 

@@ -1,6 +1,7 @@
+#include "TALVORN/app/settings/SettingsPage.h"
+
 #include "TALVORN/app/kit/KitSegmentedControl.h"
 #include "TALVORN/app/settings/SettingsCategoryPicker.h"
-#include "TALVORN/app/settings/SettingsPage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QScrollArea>
@@ -49,8 +50,9 @@ TEST(SettingsCategoryPickerTest, segmentsFollowTheDeclarationOrderAndExactlyOneI
     };
     std::unique_ptr<SettingsCategoryPicker> picker(
         SettingsCategoryPicker::make(QStringLiteral("Switcher settings"), panes, Pane::keys, rawValue));
-    EXPECT_EQ(picker->control()->titles(),
-              (QStringList{QStringLiteral("General"), QStringLiteral("Look & feel"), QStringLiteral("Keys")}));
+    EXPECT_EQ(
+        picker->control()->titles(),
+        (QStringList{QStringLiteral("General"), QStringLiteral("Look & feel"), QStringLiteral("Keys")}));
     EXPECT_EQ(picker->selected(), 2);
     EXPECT_EQ(picker->control()->accessibleName(), QStringLiteral("Switcher settings"));
 
@@ -61,7 +63,8 @@ TEST(SettingsCategoryPickerTest, segmentsFollowTheDeclarationOrderAndExactlyOneI
 
     picker->resize(picker->sizeHint());
     picker->show();
-    QTest::mouseClick(picker->control(), Qt::LeftButton, {}, picker->control()->segmentRect(0).center().toPoint());
+    QTest::mouseClick(picker->control(), Qt::LeftButton, {},
+                      picker->control()->segmentRect(0).center().toPoint());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].toInt(), 0);
     talvorn::testing::writeShot(*picker, QStringLiteral("settings-category-picker"));

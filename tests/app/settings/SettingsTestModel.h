@@ -12,7 +12,8 @@ namespace talvorn::testing {
 
 // The scenes' model on fakes, with the permissions and launch at login that the settings tabs read.
 struct SettingsTestModel : SceneTestModel {
-    explicit SettingsTestModel(std::optional<SafeModeReason> safeMode = std::nullopt, const QVariantMap& saved = {})
+    explicit SettingsTestModel(std::optional<SafeModeReason> safeMode = std::nullopt,
+                               const QVariantMap& saved = {})
         : SceneTestModel(std::move(safeMode), saved) {
         auto permissionsFake = std::make_unique<platform::FakePermissions>();
         permissions = permissionsFake.get();

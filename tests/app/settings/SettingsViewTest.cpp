@@ -1,3 +1,5 @@
+#include "TALVORN/app/settings/SettingsView.h"
+
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
 #include "TALVORN/app/entry/scenes/Scenes.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
@@ -6,7 +8,6 @@
 #include "TALVORN/app/settings/GeneralSettings.h"
 #include "TALVORN/app/settings/PrivacySettings.h"
 #include "TALVORN/app/settings/SettingsPage.h"
-#include "TALVORN/app/settings/SettingsView.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
@@ -25,8 +26,9 @@ TEST(SettingsViewTest, showsTheFiveTabsInOrderWithTheirContent) {
     QStringList labels;
     for (int index = 0; index < view.tabs()->count(); ++index)
         labels.append(view.tabs()->tabText(index));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("General"), QStringLiteral("Shortcuts"), QStringLiteral("Background"),
-                                   QStringLiteral("Privacy"), QStringLiteral("Advanced")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("General"), QStringLiteral("Shortcuts"),
+                                   QStringLiteral("Background"), QStringLiteral("Privacy"),
+                                   QStringLiteral("Advanced")}));
     EXPECT_NE(qobject_cast<GeneralSettings*>(view.content(SettingsTab::general)), nullptr);
     auto* shortcuts = dynamic_cast<SettingsPage*>(view.content(SettingsTab::shortcuts));
     ASSERT_NE(shortcuts, nullptr);
@@ -34,7 +36,8 @@ TEST(SettingsViewTest, showsTheFiveTabsInOrderWithTheirContent) {
     EXPECT_NE(qobject_cast<BackgroundActivitySettings*>(view.content(SettingsTab::background)), nullptr);
     EXPECT_NE(qobject_cast<PrivacySettings*>(view.content(SettingsTab::privacy)), nullptr);
     EXPECT_NE(qobject_cast<AdvancedSettings*>(view.content(SettingsTab::advanced)), nullptr);
-    for (const SettingsTab tab : {SettingsTab::menuBar, SettingsTab::windowOptions, SettingsTab::switcherOptions}) {
+    for (const SettingsTab tab :
+         {SettingsTab::menuBar, SettingsTab::windowOptions, SettingsTab::switcherOptions}) {
         EXPECT_EQ(SettingsView::tabIndex(tab), std::nullopt);
         EXPECT_EQ(view.content(tab), nullptr);
     }

@@ -29,7 +29,8 @@ TEST(LaunchAtLoginXdgTest, switchingOnWritesAnEntryIntoANewFolderAndOffRemovesIt
 
     ASSERT_OK(login.setEnabled(true));
     EXPECT_TRUE(login.isEnabled());
-    const std::optional<DesktopEntry> entry = DesktopEntry::parse(QStringLiteral("talvorn"), readAll(login.entryPath()));
+    const std::optional<DesktopEntry> entry =
+        DesktopEntry::parse(QStringLiteral("talvorn"), readAll(login.entryPath()));
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isApplication);
     EXPECT_EQ(entry->name, QStringLiteral("TALVORN"));
@@ -73,7 +74,8 @@ TEST(LaunchAtLoginXdgTest, anEntrySwitchedOffByTheDesktopReadsOff) {
     } cases[] = {
         {"[Desktop Entry]\nType=Application\nName=TALVORN\nExec=/x\n", true},
         {"[Desktop Entry]\nType=Application\nName=TALVORN\nExec=/x\nHidden=true\n", false},
-        {"[Desktop Entry]\nType=Application\nName=TALVORN\nExec=/x\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nType=Application\nName=TALVORN\nExec=/x\nX-GNOME-Autostart-enabled=false\n",
+         false},
         {"[Desktop Entry]\nType=Application\nExec=/x\n[Other]\nX-GNOME-Autostart-enabled=false\n", true},
         {"not an entry", false},
     };
