@@ -1,16 +1,19 @@
 #include "TALVORN/app/panel/MenuBarPanelView.h"
 
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/kit/DSTileGrid.h"
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitShapes.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/V3Palette.h"
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/panel/PanelDetailView.h"
+#include "TALVORN/statistics/tiles/ControlTileView.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QGuiApplication>
@@ -165,6 +168,11 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout->setSpacing(spacing);
     showFace(makeBoard());
 
+    connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this, [this] {
+        if (!m_opened)
+            showFace(makeBoard());
+    });
+
     auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
     back->setContext(Qt::WidgetWithChildrenShortcut);
     connect(back, &QShortcut::activated, this, [this] {
@@ -218,9 +226,33 @@ QWidget* MenuBarPanelView::makeBoard() {
     auto* body = new QVBoxLayout(m_boardBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(spacing);
+    // The user's tiles in their stored order, each of a tool that has its tile; a tile asking for its
+    // page opens its detail here instead.
+    auto* tiles = new QWidget;
+    auto* grid = new DSTileGrid(4, 74, 8, tiles);
+    for (const ControlTile tile : m_model.interfaceSettings().preferences().panelTiles) {
+        const ControlTileView::Row* row = ControlTileView::findRow(ControlTileView::rows(), tile);
+        if (!row)
+            continue;
+        const TileSpan tileSpan = MenuBarPanelView::tileSpan(tile);
+        grid->addWidget(new ControlTileView(m_model, *row, true,
+                                            [this, tile](TalvornDestination, std::optional<TalvornModule>) {
+                                                // Deferred: the tile face that asks is replaced.
+                                                QMetaObject::invokeMethod(
+                                                    this, [this, tile] { openTile(tile); },
+                                                    Qt::QueuedConnection);
+                                            }),
+                        DSTileSpan{tileSpan.columns, tileSpan.rows});
+    }
+    if (grid->count() > 0)
+        body->addWidget(tiles);
+    else
+        delete tiles;
     m_boardScroll = scrollArea(m_boardBody);
     m_boardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_boardScroll->setMinimumHeight(0);
+    // Without a section the footer stands alone.
+    m_boardScroll->setVisible(body->count() > 0);
     column->addWidget(m_boardScroll, 1);
 
     m_footer = makeFooter(board);
@@ -322,8 +354,8 @@ QSize MenuBarPanelView::sizeHint() const {
     const int contentWidth = panelWidth - 2 * padding;
     int height = 2 * padding;
     if (m_boardBody) {
-        const int body = naturalHeight(*m_boardBody, contentWidth);
-        height += body > 0 ? body + spacing : 0;
+        if (!m_boardScroll->isHidden())
+            height += naturalHeight(*m_boardBody, contentWidth) + spacing;
         height += m_footer->sizeHint().height();
     } else if (m_detailHeader) {
         height += m_detailHeader->sizeHint().height() + spacing + m_detailScroll->height();

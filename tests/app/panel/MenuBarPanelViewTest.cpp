@@ -130,6 +130,7 @@ TEST(MenuBarPanelViewTest, aBoardTallerThanTheScreenScrollsAndKeepsTheFooterInVi
     auto* tall = new QWidget;
     tall->setMinimumHeight(limit * 2);
     f.view->boardBody()->layout()->addWidget(tall);
+    f.view->boardScroll()->setVisible(true);
     f.view->updateGeometry();
     EXPECT_EQ(f.view->sizeHint().height(), limit);
 
