@@ -9,6 +9,8 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
+#include "platform/autostart/LaunchAtLogin.h"
+#include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/files/Trash.h"
@@ -39,6 +41,7 @@
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace talvorn::platform {
@@ -60,6 +63,8 @@ Platform Platform::probe(const Paths& paths)
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
+    platform.launchAtLogin =
+        std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {

@@ -8,6 +8,7 @@
 #include "TALVORN/app/model/ModuleState.h"
 #include "TALVORN/app/model/MonitoringState.h"
 #include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/app/settings/SettingsTab.h"
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
@@ -104,6 +105,14 @@ public:
     NavigationRouter& router() const { return *m_router; }
     // The interface choices of the application's own surfaces, over the settings store's defaults.
     InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+    // The facilities the model was built on, for views that reach the system themselves (the settings
+    // window's permission rows, launch at login, the data folder).
+    platform::Platform& platform() const { return m_platform; }
+
+    // The tab the settings window shows; general at every launch, never stored. A page sets it before
+    // it opens the settings window, and the window writes the user's choice back.
+    SettingsTab settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(SettingsTab tab);
 
     // Modules and this run.
 
@@ -274,6 +283,7 @@ public:
 
 signals:
     void moduleStatesChanged();
+    void settingsTabChanged();
     void persistsModuleChoicesChanged();
     void windowShortcutsChanged();
     void windowShortcutRegistrationStatesChanged();
@@ -409,6 +419,7 @@ private:
 
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    SettingsTab m_settingsTab = SettingsTab::general;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
