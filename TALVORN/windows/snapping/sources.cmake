@@ -1,0 +1,7 @@
+list(APPEND WINDOWS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EdgeSnapZone.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HapticFeedbackPolicy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrackpadHaptics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnapPreviewSurface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnapPreviewView.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WindowExtrasPreferencesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPaletteViewTest.cpp
+)
