@@ -8,4 +8,5 @@ list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowSlide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowExtrasController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowExtrasControllerTucking.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowExtrasSection.cpp
 )
