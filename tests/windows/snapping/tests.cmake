@@ -2,4 +2,5 @@ list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/EdgeSnapZoneTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackpadHapticsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnapPreviewViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EdgeSnapServiceTest.cpp
 )
