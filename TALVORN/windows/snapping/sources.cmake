@@ -5,4 +5,5 @@ list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SnapPreviewSurface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnapPreviewView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EdgeSnapService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnapZoneMap.cpp
 )
