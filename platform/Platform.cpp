@@ -33,6 +33,8 @@
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
 #include "platform/sensors/HardwareSensorsLinux.h"
+#include "platform/input/GlobalInputUnsupported.h"
+#include "platform/input/GlobalInputXcb.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
 #include "platform/windows/WindowSystemXcb.h"
@@ -87,6 +89,7 @@ Platform Platform::probe(const Paths& paths)
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
+        platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -107,6 +110,8 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.globalInput)
+        platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
             session == DisplaySession::Kind::wayland
