@@ -1,2 +1,3 @@
 list(APPEND WINDOWS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ApplicationExclusionsView.cpp
 )
