@@ -247,7 +247,7 @@ TEST_F(WindowActionServiceTest, WithoutCyclesEveryPressGivesTheSameHalf) {
 }
 
 TEST_F(WindowActionServiceTest, AnEdgeSnapRemembersTheFrameFromBeforeTheDrag) {
-    const SnapPlacement snap{QRectF(8, 33, 708, 859), QRectF(50, 60, 640, 480)};
+    const SnapPlacement snap{DisplayGeometry{}, QRectF(8, 33, 708, 859), QRectF(50, 60, 640, 480)};
     EXPECT_EQ(perform(A::leftHalf, 7, snap), R::arranged);
     EXPECT_EQ(service.previousFrame(snapshot()), QRectF(50, 60, 640, 480));
 
