@@ -2,13 +2,12 @@
 
 #include "platform/x11/XcbEventDispatcher.h"
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xinput.h>
-
 #include <QPointer>
 #include <cstdlib>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 namespace talvorn::platform {
 
@@ -70,9 +69,9 @@ struct GlobalInputXcb::Private {
             xcb_input_event_mask_t header;
             quint32 bits;
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-               on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
-                            | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
-                            | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)
+               on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)
                   : 0u};
         xcb_input_xi_select_events(c, x->root(), 1, &mask.header);
         xcb_flush(c);
@@ -140,7 +139,8 @@ namespace {
 class Registration final : public InputMonitor {
 public:
     Registration(std::weak_ptr<GlobalInputXcb::Private> owner, std::shared_ptr<void> entry)
-        : m_owner(std::move(owner)), m_entry(std::move(entry)) {}
+        : m_owner(std::move(owner))
+        , m_entry(std::move(entry)) {}
     ~Registration() override;
 
 private:
@@ -162,7 +162,8 @@ Registration::~Registration() {
     }
 }
 
-GlobalInputXcb::GlobalInputXcb(std::shared_ptr<XcbEventDispatcher> x) : m_private(std::make_shared<Private>()) {
+GlobalInputXcb::GlobalInputXcb(std::shared_ptr<XcbEventDispatcher> x)
+    : m_private(std::make_shared<Private>()) {
     m_private->x = std::move(x);
     if (!m_private->x || m_private->x->isLost())
         return;

@@ -20,7 +20,8 @@ public:
     ~GlobalInputXcb() override;
 
     bool canMonitor() const override;
-    std::expected<std::unique_ptr<InputMonitor>, PlatformError> monitor(InputEventMask mask, Handler handler) override;
+    std::expected<std::unique_ptr<InputMonitor>, PlatformError> monitor(InputEventMask mask,
+                                                                        Handler handler) override;
     QPointF pointerLocation() const override;
     bool isMouseButtonPressed() const override;
     InputModifiers modifiers() const override;

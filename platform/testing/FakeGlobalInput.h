@@ -49,7 +49,8 @@ private:
     class Registration final : public InputMonitor {
     public:
         Registration(FakeGlobalInput* owner, std::shared_ptr<Entry> entry)
-            : m_owner(owner), m_entry(std::move(entry)) {}
+            : m_owner(owner)
+            , m_entry(std::move(entry)) {}
         ~Registration() override { std::erase(m_owner->m_entries, m_entry); }
 
     private:

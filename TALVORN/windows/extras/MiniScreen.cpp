@@ -11,7 +11,8 @@
 namespace talvorn {
 
 MiniScreen::MiniScreen(const QRectF& region, QWidget* parent)
-    : QAbstractButton(parent), m_region(region) {
+    : QAbstractButton(parent)
+    , m_region(region) {
     setFixedSize(drawingWidth, drawingHeight);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -40,9 +41,11 @@ void MiniScreen::paintEvent(QPaintEvent*) {
         color.setAlphaF(color.alphaF() * opacity);
         return color;
     };
-    painter.fillPath(KitShapes::continuousRoundedRect(area, 4), withOpacity(primary, m_highlighted ? 0.10 : 0.05));
+    painter.fillPath(KitShapes::continuousRoundedRect(area, 4),
+                     withOpacity(primary, m_highlighted ? 0.10 : 0.05));
     painter.fillPath(KitShapes::continuousRoundedRect(filledRect(m_region), 2.5),
-                     m_highlighted ? KitSystemColors::accent().resolve(appearance) : withOpacity(primary, 0.45));
+                     m_highlighted ? KitSystemColors::accent().resolve(appearance)
+                                   : withOpacity(primary, 0.45));
     painter.setPen(QPen(withOpacity(primary, m_highlighted ? 0.40 : 0.18), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(KitShapes::strokeWithin(area, 4, 1));

@@ -32,14 +32,14 @@ WindowExtrasController::WindowExtrasController(platform::Defaults& defaults, pla
     : WindowExtrasController(defaults, windows, input, ownProcessID, Timing{}, Clock(&monotonicSeconds)) {}
 
 WindowExtrasController::WindowExtrasController(platform::Defaults& defaults, platform::WindowSystem& windows,
-                                               platform::GlobalInput& input, qint64 ownProcessID, Timing timing,
-                                               Clock clock)
-    : m_defaults(defaults),
-      m_windows(windows),
-      m_input(input),
-      m_ownProcessID(ownProcessID),
-      m_timing(timing),
-      m_clock(clock ? std::move(clock) : Clock(&monotonicSeconds)) {
+                                               platform::GlobalInput& input, qint64 ownProcessID,
+                                               Timing timing, Clock clock)
+    : m_defaults(defaults)
+    , m_windows(windows)
+    , m_input(input)
+    , m_ownProcessID(ownProcessID)
+    , m_timing(timing)
+    , m_clock(clock ? std::move(clock) : Clock(&monotonicSeconds)) {
     readStoredPreferences();
 
     m_ticker.setInterval(m_timing.tick);
@@ -58,7 +58,8 @@ WindowExtrasController::WindowExtrasController(platform::Defaults& defaults, pla
     // A changed screen layout or the application quitting puts every tucked window back at once.
     const auto watchScreen = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, &WindowExtrasController::restoreAllInstantly);
-        connect(screen, &QScreen::availableGeometryChanged, this, &WindowExtrasController::restoreAllInstantly);
+        connect(screen, &QScreen::availableGeometryChanged, this,
+                &WindowExtrasController::restoreAllInstantly);
     };
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (QScreen* screen : QGuiApplication::screens())
@@ -67,7 +68,8 @@ WindowExtrasController::WindowExtrasController(platform::Defaults& defaults, pla
             watchScreen(screen);
             restoreAllInstantly();
         });
-        connect(application, &QGuiApplication::screenRemoved, this, &WindowExtrasController::restoreAllInstantly);
+        connect(application, &QGuiApplication::screenRemoved, this,
+                &WindowExtrasController::restoreAllInstantly);
     }
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -86,7 +88,8 @@ WindowExtrasController::~WindowExtrasController() {
 }
 
 void WindowExtrasController::readStoredPreferences() {
-    const std::optional<QByteArray> stored = m_defaults.data(QString::fromLatin1(WindowExtrasPreferences::storageKey));
+    const std::optional<QByteArray> stored =
+        m_defaults.data(QString::fromLatin1(WindowExtrasPreferences::storageKey));
     if (!stored)
         return;
     if (const auto read = WindowExtrasPreferences::decode(*stored))
@@ -149,14 +152,13 @@ void WindowExtrasController::refreshMonitor() {
         closePalette();
         return;
     }
-    auto monitor = m_input.monitor(platform::InputEventMask::of({InputEvent::Kind::leftMouseDown,
-                                                                  InputEvent::Kind::rightMouseDown,
-                                                                  InputEvent::Kind::mouseMoved,
-                                                                  InputEvent::Kind::modifiersChanged}),
-                                   [guard = QPointer<WindowExtrasController>(this)](const InputEvent& event) {
-                                       if (guard)
-                                           guard->handleEvent(event);
-                                   });
+    auto monitor = m_input.monitor(
+        platform::InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::rightMouseDown,
+                                      InputEvent::Kind::mouseMoved, InputEvent::Kind::modifiersChanged}),
+        [guard = QPointer<WindowExtrasController>(this)](const InputEvent& event) {
+            if (guard)
+                guard->handleEvent(event);
+        });
     if (monitor)
         m_monitor = std::move(*monitor);
 }
@@ -218,8 +220,8 @@ void WindowExtrasController::handleEvent(const InputEvent& event) {
     case InputEvent::Kind::modifiersChanged: {
         if (m_palette || m_preferences.paletteTrigger == Trigger::rightClick)
             return;
-        if (m_preferences.paletteTrigger == Trigger::option
-            && !event.modifiers.contains(platform::InputModifiers::alt)) {
+        if (m_preferences.paletteTrigger == Trigger::option &&
+            !event.modifiers.contains(platform::InputModifiers::alt)) {
             cancelRestWait();
             return;
         }
@@ -266,24 +268,25 @@ QPoint WindowExtrasController::paletteOrigin(const QRect& button, const QSize& s
 void WindowExtrasController::showPalette(quint32 window, const QRect& button) {
     closePalette();
     const auto description = m_windows.window(window);
-    const QString appName = description && !description->ownerName.isEmpty() ? description->ownerName
-                                                                               : QStringLiteral("Window");
+    const QString appName =
+        description && !description->ownerName.isEmpty() ? description->ownerName : QStringLiteral("Window");
     const bool multipleDisplays = m_windows.displays().size() > 1;
     // Never takes the focus: keys keep going to the application that had it, and the first click on
     // a layout acts at once.
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAccessibleName(QStringLiteral("Window layouts"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* view = new WindowPaletteView(appName, multipleDisplays,
-                                       [guard = QPointer<WindowExtrasController>(this)](const WindowPaletteChoice& c) {
-                                           if (guard)
-                                               guard->choose(c);
-                                       });
+    auto* view =
+        new WindowPaletteView(appName, multipleDisplays,
+                              [guard = QPointer<WindowExtrasController>(this)](const WindowPaletteChoice& c) {
+                                  if (guard)
+                                      guard->choose(c);
+                              });
     layout->addWidget(view);
     panel->adjustSize();
     panel->move(paletteOrigin(button, panel->size(), screenRects()));
@@ -309,8 +312,8 @@ void WindowExtrasController::tickPalette(QPointF pointer) {
     const QRectF zone = QRectF(m_palette->geometry()).adjusted(-12, -12, 12, 12);
     const QRectF bridge(button.left(), button.bottom(), 1, zone.top() - button.bottom() + 12);
     const QRectF corridor = button.united(bridge);
-    const bool near = zone.contains(pointer) || button.adjusted(-6, -6, 6, 6).contains(pointer)
-                      || corridor.adjusted(-8, 0, 8, 0).contains(pointer);
+    const bool near = zone.contains(pointer) || button.adjusted(-6, -6, 6, 6).contains(pointer) ||
+                      corridor.adjusted(-8, 0, 8, 0).contains(pointer);
     if (near) {
         m_paletteAwaySince.reset();
         return;

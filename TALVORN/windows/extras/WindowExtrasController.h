@@ -63,6 +63,9 @@ public:
         std::chrono::milliseconds tick{100};
         std::chrono::milliseconds slideStep{12};
         std::chrono::milliseconds restWait{320};
+        // How long a tuck waits after its slide before it reads where the window ended up: on X11 the
+        // window manager carries out the moves after the requests, not during them.
+        std::chrono::milliseconds settle{150};
         double paletteAway = 0.35;
         double revealedAway = 0.5;
         double hitTestSpacing = 0.09;
@@ -78,10 +81,10 @@ public:
     // find the window manager's zoom button, so the palette opens from the title bar as a whole.
     static constexpr int titleBarHeight = 32;
 
-    WindowExtrasController(platform::Defaults& defaults, platform::WindowSystem& windows, platform::GlobalInput& input,
-                           qint64 ownProcessID);
-    WindowExtrasController(platform::Defaults& defaults, platform::WindowSystem& windows, platform::GlobalInput& input,
-                           qint64 ownProcessID, Timing timing, Clock clock);
+    WindowExtrasController(platform::Defaults& defaults, platform::WindowSystem& windows,
+                           platform::GlobalInput& input, qint64 ownProcessID);
+    WindowExtrasController(platform::Defaults& defaults, platform::WindowSystem& windows,
+                           platform::GlobalInput& input, qint64 ownProcessID, Timing timing, Clock clock);
     ~WindowExtrasController() override;
 
     const WindowExtrasPreferences& preferences() const { return m_preferences; }
@@ -125,7 +128,8 @@ public:
     std::optional<WindowSnapshot> windowSnapshot(quint32 window) const;
     // Where a palette of `size` opens under `button`, kept 4 points inside the visible area of the
     // screen holding the button's centre.
-    static QPoint paletteOrigin(const QRect& button, const QSize& size, const QList<std::pair<QRect, QRect>>& screens);
+    static QPoint paletteOrigin(const QRect& button, const QSize& size,
+                                const QList<std::pair<QRect, QRect>>& screens);
 
     // Geometry of tucking.
     static bool anotherDisplayOnSide(TuckEdge edge, const QList<QRect>& screens, const QRect& chosen);

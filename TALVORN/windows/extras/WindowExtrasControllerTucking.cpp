@@ -1,6 +1,5 @@
 // Tucking windows at screen edges: the part of WindowExtrasController that moves windows.
 #include "TALVORN/windows/extras/WindowExtrasController.h"
-
 #include "TALVORN/windows/extras/WindowSlide.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/windows/WindowSystem.h"
@@ -32,8 +31,8 @@ std::optional<QRect> rectFromJson(const QJsonValue& value) {
 }
 
 bool within(const QRect& a, const QRectF& b, double tolerance) {
-    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance
-           && std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
+           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
 } // namespace
@@ -48,7 +47,8 @@ void WindowExtrasController::publishTucked() {
             records.append(QJsonObject{{"window", qint64(record.window)},
                                        {"processID", record.processID},
                                        {"original", rectJson(record.original)}});
-        m_defaults.setValue(QString::fromLatin1(tuckedKey), QJsonDocument(records).toJson(QJsonDocument::Compact));
+        m_defaults.setValue(QString::fromLatin1(tuckedKey),
+                            QJsonDocument(records).toJson(QJsonDocument::Compact));
     }
     Q_EMIT tuckedChanged();
 }
@@ -76,7 +76,8 @@ void WindowExtrasController::restoreLeftoversFromLastRun() {
     m_defaults.remove(key);
 }
 
-bool WindowExtrasController::anotherDisplayOnSide(TuckEdge edge, const QList<QRect>& screens, const QRect& chosen) {
+bool WindowExtrasController::anotherDisplayOnSide(TuckEdge edge, const QList<QRect>& screens,
+                                                  const QRect& chosen) {
     const QRectF screen(chosen);
     const QRectF probe(edge == TuckEdge::right ? screen.right() : screen.left() - 40, screen.top(), 40,
                        screen.height());
@@ -107,7 +108,8 @@ void WindowExtrasController::tuckFocusedWindow(TuckEdge edge, std::function<void
     tuckElement(description->id, description->pid, edge, std::move(done));
 }
 
-void WindowExtrasController::tuckWindow(const WindowSnapshot& window, TuckEdge edge, std::function<void()> done) {
+void WindowExtrasController::tuckWindow(const WindowSnapshot& window, TuckEdge edge,
+                                        std::function<void()> done) {
     // The listed id is the window itself on X11; bounds and title only stand in when it is gone.
     std::optional<quint32> found;
     if (const auto description = m_windows.window(window.windowID);
@@ -139,7 +141,8 @@ void WindowExtrasController::tuckWindow(const WindowSnapshot& window, TuckEdge e
     tuckElement(*found, window.processID, edge, std::move(done));
 }
 
-void WindowExtrasController::tuckElement(quint32 window, qint64 processID, TuckEdge edge, std::function<void()> done) {
+void WindowExtrasController::tuckElement(quint32 window, qint64 processID, TuckEdge edge,
+                                         std::function<void()> done) {
     const auto finish = [&done](auto&&...) {
         if (done)
             done();
@@ -184,48 +187,56 @@ void WindowExtrasController::tuckElement(quint32 window, qint64 processID, TuckE
     const QRect area(screen.first.x(), screen.second.y(), screen.first.width(), screen.second.height());
     const QRect shown = shownFrame(edge, *current, area);
     const double peek = m_preferences.peek;
-    const double hiddenX = edge == TuckEdge::right ? area.x() + area.width() - peek : area.x() - shown.width() + peek;
+    const double hiddenX =
+        edge == TuckEdge::right ? area.x() + area.width() - peek : area.x() - shown.width() + peek;
     const QRect hidden(int(std::round(hiddenX)), shown.y(), shown.width(), shown.height());
     const auto description = m_windows.window(window);
-    const QString appName = description && !description->ownerName.isEmpty() ? description->ownerName
-                                                                               : QStringLiteral("App");
+    const QString appName =
+        description && !description->ownerName.isEmpty() ? description->ownerName : QStringLiteral("App");
 
     m_busy = true;
     if (shown.size() != current->size())
         (void)m_windows.moveResize(window, std::nullopt, shown.size());
     slide(window, current->topLeft(), QPointF(hiddenX, shown.y()),
           [this, window, processID, appName, edge, area, current = *current, shown, hidden, hiddenX,
-           done = std::move(done)] {
-              const auto after = windowFrame(window);
-              if (after && std::abs(after->x() - hiddenX) < 24) {
-                  const auto description = m_windows.window(window);
-                  TuckedWindow record;
-                  record.id = QUuid::createUuid();
-                  record.window = window;
-                  record.processID = processID;
-                  record.appName = appName;
-                  record.title = description ? description->title : QString();
-                  record.edge = edge;
-                  record.area = area;
-                  record.original = current;
-                  record.shown = shown;
-                  record.hidden = hidden;
-                  m_tucked.append(record);
-                  publishTucked();
-                  setMessage(m_preferences.revealAtEdge
-                                 ? std::optional<QString>(QStringLiteral("Push the pointer against the ")
-                                                          + rawValue(edge)
-                                                          + QStringLiteral(" edge to bring it back."))
-                                 : std::nullopt);
-                  startTicker();
-              } else {
-                  (void)m_windows.moveResize(window, current.topLeft(), std::nullopt);
-                  (void)m_windows.moveResize(window, std::nullopt, current.size());
-                  setMessage(appName + QStringLiteral(" keeps its windows on the screen, so it can't be tucked away."));
-              }
-              m_busy = false;
-              if (done)
-                  done();
+           done = std::move(done)]() mutable {
+              QTimer::singleShot(
+                  m_timing.settle, this,
+                  [this, window, processID, appName, edge, area, current, shown, hidden, hiddenX,
+                   done = std::move(done)] {
+                      const auto after = windowFrame(window);
+                      if (after && std::abs(after->x() - hiddenX) < 24) {
+                          const auto description = m_windows.window(window);
+                          TuckedWindow record;
+                          record.id = QUuid::createUuid();
+                          record.window = window;
+                          record.processID = processID;
+                          record.appName = appName;
+                          record.title = description ? description->title : QString();
+                          record.edge = edge;
+                          record.area = area;
+                          record.original = current;
+                          record.shown = shown;
+                          record.hidden = hidden;
+                          m_tucked.append(record);
+                          publishTucked();
+                          setMessage(m_preferences.revealAtEdge
+                                         ? std::optional<QString>(
+                                               QStringLiteral("Push the pointer against the ") +
+                                               rawValue(edge) + QStringLiteral(" edge to bring it back."))
+                                         : std::nullopt);
+                          startTicker();
+                      } else {
+                          (void)m_windows.moveResize(window, current.topLeft(), std::nullopt);
+                          (void)m_windows.moveResize(window, std::nullopt, current.size());
+                          setMessage(appName +
+                                     QStringLiteral(
+                                         " keeps its windows on the screen, so it can't be tucked away."));
+                      }
+                      m_busy = false;
+                      if (done)
+                          done();
+                  });
           });
 }
 
@@ -244,7 +255,8 @@ void WindowExtrasController::tickTucked(QPointF pointer, bool pressed) {
         TuckedWindow& record = m_tucked[index];
         if (record.revealed) {
             const auto frame = windowFrame(record.window);
-            if (!frame || std::abs(frame->x() - record.shown.x()) > 30 || std::abs(frame->y() - record.shown.y()) > 30) {
+            if (!frame || std::abs(frame->x() - record.shown.x()) > 30 ||
+                std::abs(frame->y() - record.shown.y()) > 30) {
                 // Gone, or moved away by the user: no longer tucked, and left where it is.
                 m_tucked.removeAt(index);
                 publishTucked();
@@ -268,8 +280,8 @@ void WindowExtrasController::tickTucked(QPointF pointer, bool pressed) {
         const QRectF area(record.area);
         const bool againstEdge = record.edge == TuckEdge::left ? pointer.x() <= area.left() + 1.5
                                                                : pointer.x() >= area.right() - 1.5;
-        if (!pressed && m_preferences.revealAtEdge && hidden.top() <= pointer.y() && pointer.y() <= hidden.bottom()
-            && againstEdge)
+        if (!pressed && m_preferences.revealAtEdge && hidden.top() <= pointer.y() &&
+            pointer.y() <= hidden.bottom() && againstEdge)
             reveal(index);
     }
 }

@@ -19,8 +19,10 @@ QString WindowExtrasPreferences::rawValue(PaletteTrigger trigger) {
     return QStringLiteral("rightClick");
 }
 
-std::optional<WindowExtrasPreferences::PaletteTrigger> WindowExtrasPreferences::triggerFromRaw(const QString& raw) {
-    for (PaletteTrigger trigger : {PaletteTrigger::rightClick, PaletteTrigger::option, PaletteTrigger::rest}) {
+std::optional<WindowExtrasPreferences::PaletteTrigger>
+WindowExtrasPreferences::triggerFromRaw(const QString& raw) {
+    for (PaletteTrigger trigger :
+         {PaletteTrigger::rightClick, PaletteTrigger::option, PaletteTrigger::rest}) {
         if (rawValue(trigger) == raw)
             return trigger;
     }
@@ -59,8 +61,8 @@ std::optional<WindowExtrasPreferences> WindowExtrasPreferences::decode(const QBy
     // Before version 2, "rest" was what an unset trigger fell back to; it opens the palette together
     // with the desktop's own menu, so those records go to a right click.
     const QJsonValue version = object.value(QStringLiteral("triggerVersion"));
-    const bool versioned = version.isDouble() && std::isfinite(version.toDouble())
-                           && version.toDouble() == std::floor(version.toDouble()) && version.toDouble() >= 2;
+    const bool versioned = version.isDouble() && std::isfinite(version.toDouble()) &&
+                           version.toDouble() == std::floor(version.toDouble()) && version.toDouble() >= 2;
     if (!versioned && preferences.paletteTrigger == PaletteTrigger::rest)
         preferences.paletteTrigger = PaletteTrigger::rightClick;
 

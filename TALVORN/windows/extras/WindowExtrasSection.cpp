@@ -30,7 +30,9 @@ constexpr std::array triggers{Trigger::rightClick, Trigger::option, Trigger::res
 class SymbolView final : public QWidget {
 public:
     SymbolView(QString symbol, qreal fontPixels, int frameWidth, std::optional<QColor> color)
-        : m_symbol(std::move(symbol)), m_fontPixels(fontPixels), m_color(color) {
+        : m_symbol(std::move(symbol))
+        , m_fontPixels(fontPixels)
+        , m_color(color) {
         setFixedSize(frameWidth, int(std::ceil(KitSymbols::sideForFont(fontPixels))));
     }
 
@@ -38,8 +40,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = m_color ? *m_color
-                                     : KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this));
+        const QColor color =
+            m_color ? *m_color : KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this));
         KitSymbols::paint(painter, QRectF(rect()), m_symbol, KitSymbols::sideForFont(m_fontPixels), color);
     }
 
@@ -65,14 +67,19 @@ QString WindowExtrasSection::triggerText(Trigger trigger) {
 
 QString WindowExtrasSection::triggerHint(Trigger trigger) {
     return trigger == Trigger::rest
-               ? QStringLiteral("The window manager also opens its own menu when the pointer rests there, so both "
-                                "can show. Right-click avoids that.")
-               : QStringLiteral("The window manager keeps its own menu for when the pointer rests on the title bar.");
+               ? QStringLiteral(
+                     "The window manager also opens its own menu when the pointer rests there, so both "
+                     "can show. Right-click avoids that.")
+               : QStringLiteral(
+                     "The window manager keeps its own menu for when the pointer rests on the title bar.");
 }
 
-WindowExtrasSection::WindowExtrasSection(WindowExtrasController& controller, std::optional<WindowSnapshot> target,
-                                         QColor tint, bool embedded, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_target(std::move(target)) {
+WindowExtrasSection::WindowExtrasSection(WindowExtrasController& controller,
+                                         std::optional<WindowSnapshot> target, QColor tint, bool embedded,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_target(std::move(target)) {
     auto* cards = new QWidget;
     auto* stack = new QVBoxLayout(cards);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -96,9 +103,10 @@ WindowExtrasSection::WindowExtrasSection(WindowExtrasController& controller, std
 
 QWidget* WindowExtrasSection::makePaletteCard() {
     auto* card = new V3Card(16);
-    m_paletteRow = V3OptionRow::withSwitch(QStringLiteral("Layouts on the title bar"),
-                                           QStringLiteral("Right-click a window's title bar and pick where the window goes."),
-                                           m_controller.preferences().greenButtonPalette);
+    m_paletteRow = V3OptionRow::withSwitch(
+        QStringLiteral("Layouts on the title bar"),
+        QStringLiteral("Right-click a window's title bar and pick where the window goes."),
+        m_controller.preferences().greenButtonPalette);
     connect(m_paletteRow, &V3OptionRow::toggled, this, [this](bool on) {
         WindowExtrasPreferences edited = m_controller.preferences();
         edited.greenButtonPalette = on;
@@ -133,22 +141,25 @@ QWidget* WindowExtrasSection::makeTuckCard(QColor tint) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    headerRow->addWidget(new SymbolView(QStringLiteral("sidebar.squares.right"), 20, 30, tint), 0, Qt::AlignTop);
+    headerRow->addWidget(new SymbolView(QStringLiteral("sidebar.squares.right"), 20, 30, tint), 0,
+                         Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(new KitText(QStringLiteral("Tuck a window away"), KitFont::make(14, QFont::DemiBold),
                                  KitSystemColors::label()));
-    texts->addWidget(new KitText(QStringLiteral("It slides off the side of the screen, leaving a thin edge. Push the "
-                                                "pointer against that side and it slides back; move away and it "
-                                                "hides again."),
-                                 KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    texts->addWidget(
+        new KitText(QStringLiteral("It slides off the side of the screen, leaving a thin edge. Push the "
+                                   "pointer against that side and it slides back; move away and it "
+                                   "hides again."),
+                    KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
     headerRow->addLayout(texts, 1);
     headerRow->addSpacing(12);
     m_tuckLeft = new KitBorderedButton(QStringLiteral("Tuck Left"));
     m_tuckRight = new KitBorderedButton(QStringLiteral("Tuck Right"));
     headerRow->addWidget(m_tuckLeft, 0, Qt::AlignTop);
     headerRow->addWidget(m_tuckRight, 0, Qt::AlignTop);
-    for (auto [button, edge] : {std::pair{m_tuckLeft, TuckEdge::left}, std::pair{m_tuckRight, TuckEdge::right}}) {
+    for (auto [button, edge] :
+         {std::pair{m_tuckLeft, TuckEdge::left}, std::pair{m_tuckRight, TuckEdge::right}}) {
         connect(button, &QAbstractButton::clicked, this, [this, edge] {
             if (m_target)
                 m_controller.tuckWindow(*m_target, edge);
@@ -187,7 +198,8 @@ void WindowExtrasSection::setPreference(const WindowExtrasPreferences& edited) {
     if (edited == m_controller.preferences())
         return;
     m_controller.publishPreferences(edited);
-    m_controller.defaults().setValue(QString::fromLatin1(WindowExtrasPreferences::storageKey), edited.toJsonData());
+    m_controller.defaults().setValue(QString::fromLatin1(WindowExtrasPreferences::storageKey),
+                                     edited.toJsonData());
     m_controller.refreshMonitor();
 }
 
@@ -196,8 +208,8 @@ void WindowExtrasSection::refresh() {
     m_paletteRow->setChecked(preferences.greenButtonPalette);
     m_triggerDivider->setVisible(preferences.greenButtonPalette);
     m_triggerRow->setVisible(preferences.greenButtonPalette);
-    m_triggerPicker->setCurrentIndex(int(std::find(triggers.begin(), triggers.end(), preferences.paletteTrigger)
-                                         - triggers.begin()));
+    m_triggerPicker->setCurrentIndex(
+        int(std::find(triggers.begin(), triggers.end(), preferences.paletteTrigger) - triggers.begin()));
     if (m_triggerRow->hintText())
         m_triggerRow->hintText()->setText(triggerHint(preferences.paletteTrigger));
     m_revealRow->setChecked(preferences.revealAtEdge);
@@ -224,13 +236,14 @@ void WindowExtrasSection::rebuildTucked() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         line->addWidget(new SymbolView(record.edge == TuckEdge::left ? QStringLiteral("arrow.left.to.line")
-                                                                      : QStringLiteral("arrow.right.to.line"),
+                                                                     : QStringLiteral("arrow.right.to.line"),
                                        13, 20, std::nullopt),
                         0, Qt::AlignVCenter);
         auto* app = new KitText(record.appName, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
         app->setMaxLines(1);
         line->addWidget(app, 0, Qt::AlignVCenter);
-        auto* title = new KitText(record.title, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        auto* title =
+            new KitText(record.title, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
         title->setMaxLines(1);
         title->setObjectName(QStringLiteral("title"));
         line->addWidget(title, 1, Qt::AlignVCenter);

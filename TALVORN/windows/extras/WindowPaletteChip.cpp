@@ -25,9 +25,10 @@ QFont chipFont() {
 
 } // namespace
 
-WindowPaletteChip::WindowPaletteChip(const QString& text, const QString& symbol, const QString& accessibleLabel,
-                                     QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol) {
+WindowPaletteChip::WindowPaletteChip(const QString& text, const QString& symbol,
+                                     const QString& accessibleLabel, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol) {
     setText(text);
     setAccessibleName(accessibleLabel);
     setFocusPolicy(Qt::NoFocus);
@@ -58,13 +59,14 @@ void WindowPaletteChip::paintEvent(QPaintEvent*) {
     fill.setAlphaF(fill.alphaF() * (m_tinted ? 0.22 : 0.07));
     painter.fillPath(KitShapes::capsule(QRectF(rect())), fill);
     const qreal side = KitSymbols::sideForFont(11);
-    const QRectF content = QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding,
-                                                   -verticalPadding);
+    const QRectF content =
+        QRectF(rect()).adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     KitSymbols::paint(painter, QRectF(content.left(), content.top(), side, content.height()), m_symbol, side,
                       primary);
     painter.setFont(chipFont());
     painter.setPen(primary);
-    painter.drawText(content.adjusted(side + symbolSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(content.adjusted(side + symbolSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
 }
 
 void WindowPaletteChip::enterEvent(QEnterEvent* event) {

@@ -77,11 +77,12 @@ QRectF WindowPaletteView::region(WindowArrangement arrangement) {
     }
 }
 
-WindowPaletteView::WindowPaletteView(const QString& appName, bool multipleDisplays, Choose choose, QWidget* parent)
-    : QWidget(parent),
-      m_appName(appName),
-      m_choose(std::move(choose)),
-      m_header(new KitText(appName, KitFont::make(11, QFont::DemiBold), KitSystemColors::secondaryLabel())) {
+WindowPaletteView::WindowPaletteView(const QString& appName, bool multipleDisplays, Choose choose,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_appName(appName)
+    , m_choose(std::move(choose))
+    , m_header(new KitText(appName, KitFont::make(11, QFont::DemiBold), KitSystemColors::secondaryLabel())) {
     setFixedWidth(fixedWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Window layouts"));
@@ -121,8 +122,10 @@ WindowPaletteView::WindowPaletteView(const QString& appName, bool multipleDispla
         {"Tuck", "arrow.right.to.line", WindowPaletteChoice::tuck(TuckEdge::right), "Tuck Away Right"},
     };
     if (multipleDisplays)
-        specs.push_back({"Next", "display.2", WindowPaletteChoice::arrange(A::nextDisplay), "Move to Next Display"});
-    specs.push_back({"Undo", "arrow.uturn.backward", WindowPaletteChoice::arrange(A::restore), "Restore Previous Frame"});
+        specs.push_back(
+            {"Next", "display.2", WindowPaletteChoice::arrange(A::nextDisplay), "Move to Next Display"});
+    specs.push_back(
+        {"Undo", "arrow.uturn.backward", WindowPaletteChoice::arrange(A::restore), "Restore Previous Frame"});
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(gridSpacing);
     for (const ChipSpec& spec : specs) {
@@ -190,7 +193,8 @@ void WindowPaletteView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     const QRectF area(rect());
-    painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius), DSGlass::styleFor(appearance).fill);
+    painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius),
+                     DSGlass::styleFor(appearance).fill);
     QColor outline = KitSystemColors::label().resolve(appearance);
     outline.setAlphaF(outline.alphaF() * 0.08);
     painter.setPen(QPen(outline, 1));

@@ -29,7 +29,8 @@ public:
     static constexpr int gridSpacing = 6;
     static constexpr qreal cornerRadius = 14;
 
-    WindowPaletteView(const QString& appName, bool multipleDisplays, Choose choose, QWidget* parent = nullptr);
+    WindowPaletteView(const QString& appName, bool multipleDisplays, Choose choose,
+                      QWidget* parent = nullptr);
 
     // Three rows of five layouts.
     static const std::array<std::array<WindowArrangement, 5>, 3>& layoutRows();

@@ -8,7 +8,11 @@ namespace talvorn {
 
 WindowSlide::WindowSlide(platform::WindowSystem& windows, quint32 window, QPointF start, QPointF end,
                          std::chrono::milliseconds stepInterval, std::function<void()> done)
-    : m_windows(windows), m_window(window), m_start(start), m_end(end), m_done(std::move(done)) {
+    : m_windows(windows)
+    , m_window(window)
+    , m_start(start)
+    , m_end(end)
+    , m_done(std::move(done)) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(stepInterval);
     m_timer.setTimerType(Qt::PreciseTimer);

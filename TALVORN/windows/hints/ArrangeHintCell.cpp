@@ -22,7 +22,10 @@ constexpr int symbolFrame = 18;
 // The symbol in its 18-point frame, 13 points, in the label colour.
 class HintSymbol final : public QWidget {
 public:
-    explicit HintSymbol(QString symbol) : m_symbol(std::move(symbol)) { setFixedSize(symbolFrame, symbolFrame); }
+    explicit HintSymbol(QString symbol)
+        : m_symbol(std::move(symbol)) {
+        setFixedSize(symbolFrame, symbolFrame);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -40,11 +43,11 @@ private:
 } // namespace
 
 ArrangeHintCell::ArrangeHintCell(const ArrangeHintService::Entry& entry, QWidget* parent)
-    : QWidget(parent),
-      m_entry(entry),
-      m_title(new KitText(arrangementTitle(entry.arrangement), KitFont::make(12.5, QFont::Normal),
-                          KitSystemColors::label())),
-      m_keys(new KeyCaps(entry.shortcut, true)) {
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_title(new KitText(arrangementTitle(entry.arrangement), KitFont::make(12.5, QFont::Normal),
+                          KitSystemColors::label()))
+    , m_keys(new KeyCaps(entry.shortcut, true)) {
     setFixedSize(ArrangeHintView::columnWidth, ArrangeHintView::rowHeight);
     m_title->setMaxLines(1);
     auto* row = new QHBoxLayout(this);
@@ -60,7 +63,8 @@ ArrangeHintCell::ArrangeHintCell(const ArrangeHintService::Entry& entry, QWidget
 void ArrangeHintCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 8), QColor(255, 255, 255, qRound(255 * 0.08)));
+    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 8),
+                     QColor(255, 255, 255, qRound(255 * 0.08)));
 }
 
 } // namespace talvorn

@@ -18,7 +18,9 @@ ArrangeHintService::ArrangeHintService(platform::GlobalInput& input)
     : ArrangeHintService(input, Delays{}, {}) {}
 
 ArrangeHintService::ArrangeHintService(platform::GlobalInput& input, Delays delays, ScreenAreas screens)
-    : m_input(input), m_delays(delays), m_screens(std::move(screens)) {
+    : m_input(input)
+    , m_delays(delays)
+    , m_screens(std::move(screens)) {
     m_pending.setSingleShot(true);
     m_pending.setInterval(m_delays.beforeShowing);
     connect(&m_pending, &QTimer::timeout, this, &ArrangeHintService::showPanel);
@@ -46,7 +48,8 @@ ArrangeHintService::makeEntries(const QHash<WindowArrangement, KeyboardShortcut>
     return entries;
 }
 
-ShortcutModifiers ArrangeHintService::holdModifiers(const QHash<WindowArrangement, KeyboardShortcut>& shortcuts) {
+ShortcutModifiers
+ArrangeHintService::holdModifiers(const QHash<WindowArrangement, KeyboardShortcut>& shortcuts) {
     std::map<quint64, int> counts;
     for (const KeyboardShortcut& shortcut : shortcuts)
         ++counts[shortcut.modifiers.rawValue];
@@ -87,11 +90,12 @@ void ArrangeHintService::startMonitoring() {
         return;
     // One global monitor sees the keys of every window, this application's included, and lets every
     // event through: the hints need no second, local one.
-    auto monitor = m_input.monitor(platform::InputEventMask::of({InputEvent::Kind::keyDown, InputEvent::Kind::modifiersChanged}),
-                                   [guard = QPointer<ArrangeHintService>(this)](const InputEvent& event) {
-                                       if (guard)
-                                           guard->handle(event);
-                                   });
+    auto monitor = m_input.monitor(
+        platform::InputEventMask::of({InputEvent::Kind::keyDown, InputEvent::Kind::modifiersChanged}),
+        [guard = QPointer<ArrangeHintService>(this)](const InputEvent& event) {
+            if (guard)
+                guard->handle(event);
+        });
     if (monitor)
         m_monitor = std::move(*monitor);
 }
@@ -153,9 +157,9 @@ void ArrangeHintService::showPanel() {
     if (m_entries.isEmpty())
         return;
     if (!m_panel) {
-        m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                           | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
-                                           | Qt::X11BypassWindowManagerHint);
+        m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                                           Qt::X11BypassWindowManagerHint);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
         auto* layout = new QVBoxLayout(m_panel);

@@ -22,7 +22,9 @@ namespace {
 
 class HeaderSymbol final : public QWidget {
 public:
-    HeaderSymbol() { setFixedSize(int(KitSymbols::sideForFont(12)) + 2, int(KitSymbols::sideForFont(12)) + 2); }
+    HeaderSymbol() {
+        setFixedSize(int(KitSymbols::sideForFont(12)) + 2, int(KitSymbols::sideForFont(12)) + 2);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -40,7 +42,8 @@ int ArrangeHintView::columnCount(qsizetype entries) {
 }
 
 ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries, QWidget* parent)
-    : QWidget(parent), m_columns(columnCount(entries.size())) {
+    : QWidget(parent)
+    , m_columns(columnCount(entries.size())) {
     platform::AppearanceState dark;
     dark.colorScheme = platform::ColorScheme::dark;
     KitEnvironment::setAppearance(this, dark);
@@ -55,14 +58,14 @@ ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new HeaderSymbol, 0, Qt::AlignVCenter);
-    auto* title = new KitText(QStringLiteral("Arrange the front window"), KitFont::make(12.5, QFont::DemiBold),
-                              KitSystemColors::label());
+    auto* title = new KitText(QStringLiteral("Arrange the front window"),
+                              KitFont::make(12.5, QFont::DemiBold), KitSystemColors::label());
     title->setMaxLines(1);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addSpacing(16 - 6);
     header->addStretch(1);
-    auto* advice = new KitText(QStringLiteral("Keep holding and press a key"), KitFont::make(11, QFont::Normal),
-                               KitSystemColors::secondaryLabel());
+    auto* advice = new KitText(QStringLiteral("Keep holding and press a key"),
+                               KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     advice->setMaxLines(1);
     header->addWidget(advice, 0, Qt::AlignVCenter);
     stack->addLayout(header);

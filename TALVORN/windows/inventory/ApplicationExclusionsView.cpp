@@ -75,14 +75,14 @@ int compareNames(const QString& a, const QString& b) {
 
 ApplicationExclusionsView::ApplicationExclusionsView(QSet<QString> excluded, Update update, Running running,
                                                      Chooser chooser, QWidget* parent)
-    : QWidget(parent),
-      m_excluded(std::move(excluded)),
-      m_update(std::move(update)),
-      m_running(std::move(running)),
-      m_chooser(chooser ? std::move(chooser) : Chooser(&chooseWithDialog)),
-      m_rows(new QVBoxLayout),
-      m_menu(new QMenu(this)),
-      m_errorText(new KitText(QString(), KitFont::make(13, QFont::Normal), KitSystemColors::orange())) {
+    : QWidget(parent)
+    , m_excluded(std::move(excluded))
+    , m_update(std::move(update))
+    , m_running(std::move(running))
+    , m_chooser(chooser ? std::move(chooser) : Chooser(&chooseWithDialog))
+    , m_rows(new QVBoxLayout)
+    , m_menu(new QMenu(this))
+    , m_errorText(new KitText(QString(), KitFont::make(13, QFont::Normal), KitSystemColors::orange())) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 10, 0, 10);
     stack->setSpacing(8);
@@ -97,7 +97,8 @@ ApplicationExclusionsView::ApplicationExclusionsView(QSet<QString> excluded, Upd
     connect(choose, &QAbstractButton::clicked, this, &ApplicationExclusionsView::chooseApplication);
     stack->addWidget(choose, 0, Qt::AlignLeft);
     stack->addWidget(m_errorText);
-    auto* refresh = new KitBorderedButton(QStringLiteral("Refresh Applications"), KitBorderedButton::Size::small);
+    auto* refresh =
+        new KitBorderedButton(QStringLiteral("Refresh Applications"), KitBorderedButton::Size::small);
     connect(refresh, &QAbstractButton::clicked, this, &ApplicationExclusionsView::refreshApplications);
     stack->addWidget(refresh, 0, Qt::AlignLeft);
 
@@ -194,7 +195,8 @@ void ApplicationExclusionsView::rebuild() {
         row->setObjectName(identifier);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto* name = new KitText(displayName(identifier), KitFont::make(13, QFont::Normal), KitSystemColors::label());
+        auto* name =
+            new KitText(displayName(identifier), KitFont::make(13, QFont::Normal), KitSystemColors::label());
         name->setMaxLines(1);
         line->addWidget(name, 1);
         auto* includeButton = new KitBorderedButton(QStringLiteral("Include"));

@@ -44,13 +44,14 @@ QIcon symbolIcon(const QString& symbol) {
 
 ManagedWindowRow::ManagedWindowRow(ManagedWindowHost& host, Module module, ModuleAccess access,
                                    WindowSnapshot window, QWidget* parent)
-    : QWidget(parent),
-      m_host(host),
-      m_module(module),
-      m_access(access),
-      m_window(std::move(window)),
-      m_title(new KitText(m_window.displayTitle(), KitFont::make(13, QFont::Normal), KitSystemColors::label())),
-      m_controlSlot(new QWidget) {
+    : QWidget(parent)
+    , m_host(host)
+    , m_module(module)
+    , m_access(access)
+    , m_window(std::move(window))
+    , m_title(
+          new KitText(m_window.displayTitle(), KitFont::make(13, QFont::Normal), KitSystemColors::label()))
+    , m_controlSlot(new QWidget) {
     m_title->setMaxLines(1);
     m_title->setToolTip(m_window.displayTitle());
     auto* row = new QHBoxLayout(this);
@@ -60,7 +61,8 @@ ManagedWindowRow::ManagedWindowRow(ManagedWindowHost& host, Module module, Modul
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(m_title);
-    texts->addWidget(new KitText(m_window.ownerName, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    texts->addWidget(
+        new KitText(m_window.ownerName, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
     row->addLayout(texts, 1);
     auto* slot = new QHBoxLayout(m_controlSlot);
     slot->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +77,8 @@ bool ManagedWindowRow::canAct() const {
 }
 
 QString ManagedWindowRow::progressLabel() const {
-    return (m_module == Module::switcher ? QStringLiteral("Activating ") : QStringLiteral("Arranging "))
-           + m_window.displayTitle();
+    return (m_module == Module::switcher ? QStringLiteral("Activating ") : QStringLiteral("Arranging ")) +
+           m_window.displayTitle();
 }
 
 void ManagedWindowRow::refresh() {
@@ -101,7 +103,8 @@ void ManagedWindowRow::refresh() {
     if (m_module == Module::windows) {
         auto* button = new KitBorderedButton(QStringLiteral("Arrange"), KitBorderedButton::Size::small);
         button->setToolTip(QStringLiteral("Arrange ") + title);
-        button->setAccessibleName(QStringLiteral("Arrange ") + m_window.ownerName + QStringLiteral(", ") + title);
+        button->setAccessibleName(QStringLiteral("Arrange ") + m_window.ownerName + QStringLiteral(", ") +
+                                  title);
         button->setEnabled(canAct());
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             arrangementMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -109,7 +112,8 @@ void ManagedWindowRow::refresh() {
         m_control = button;
     } else if (m_module == Module::switcher) {
         auto* button = new KitBorderedButton(QStringLiteral("Activate"), KitBorderedButton::Size::small);
-        button->setAccessibleName(QStringLiteral("Activate ") + m_window.ownerName + QStringLiteral(", ") + title);
+        button->setAccessibleName(QStringLiteral("Activate ") + m_window.ownerName + QStringLiteral(", ") +
+                                  title);
         button->setEnabled(canAct());
         connect(button, &QAbstractButton::clicked, this, [this] { m_host.activateWindow(m_window); });
         m_control = button;
@@ -119,11 +123,13 @@ void ManagedWindowRow::refresh() {
 }
 
 void ManagedWindowRow::addArrangement(QMenu* menu, WindowArrangement arrangement) {
-    QAction* action = menu->addAction(symbolIcon(arrangementSymbol(arrangement)), arrangementTitle(arrangement));
+    QAction* action =
+        menu->addAction(symbolIcon(arrangementSymbol(arrangement)), arrangementTitle(arrangement));
     action->setEnabled(!m_host.windowActionBlocker(arrangement, m_window));
     action->setData(rawValue(arrangement));
     const WindowSnapshot window = m_window;
-    connect(action, &QAction::triggered, this, [this, arrangement, window] { m_host.arrange(arrangement, window); });
+    connect(action, &QAction::triggered, this,
+            [this, arrangement, window] { m_host.arrange(arrangement, window); });
 }
 
 QMenu* ManagedWindowRow::arrangementMenu() {
@@ -132,14 +138,16 @@ QMenu* ManagedWindowRow::arrangementMenu() {
     QMenu* menu = m_menu;
     for (A arrangement : {A::leftHalf, A::rightHalf, A::topHalf, A::bottomHalf, A::centerHalf})
         addArrangement(menu, arrangement);
-    QMenu* thirds = menu->addMenu(symbolIcon(QStringLiteral("rectangle.split.3x1")), QStringLiteral("Thirds"));
-    for (A arrangement : {A::leftThird, A::centerThird, A::rightThird, A::leftTwoThirds, A::rightTwoThirds, A::topThird,
-                          A::middleThird, A::bottomThird, A::topTwoThirds, A::bottomTwoThirds})
+    QMenu* thirds =
+        menu->addMenu(symbolIcon(QStringLiteral("rectangle.split.3x1")), QStringLiteral("Thirds"));
+    for (A arrangement : {A::leftThird, A::centerThird, A::rightThird, A::leftTwoThirds, A::rightTwoThirds,
+                          A::topThird, A::middleThird, A::bottomThird, A::topTwoThirds, A::bottomTwoThirds})
         addArrangement(thirds, arrangement);
-    QMenu* quarters = menu->addMenu(symbolIcon(QStringLiteral("rectangle.split.2x2")), QStringLiteral("Quarters"));
-    for (A arrangement : {A::topLeftQuarter, A::topRightQuarter, A::bottomLeftQuarter, A::bottomRightQuarter,
-                          A::firstFourth, A::secondFourth, A::thirdFourth, A::lastFourth, A::leftThreeFourths,
-                          A::rightThreeFourths})
+    QMenu* quarters =
+        menu->addMenu(symbolIcon(QStringLiteral("rectangle.split.2x2")), QStringLiteral("Quarters"));
+    for (A arrangement :
+         {A::topLeftQuarter, A::topRightQuarter, A::bottomLeftQuarter, A::bottomRightQuarter, A::firstFourth,
+          A::secondFourth, A::thirdFourth, A::lastFourth, A::leftThreeFourths, A::rightThreeFourths})
         addArrangement(quarters, arrangement);
     QMenu* grids = menu->addMenu(symbolIcon(QStringLiteral("square.grid.3x3")), QStringLiteral("Grids"));
     for (A arrangement : allWindowArrangements()) {
@@ -158,7 +166,8 @@ QMenu* ManagedWindowRow::arrangementMenu() {
             QAction* action = custom->addAction(region.name);
             action->setData(region.id);
             const WindowSnapshot window = m_window;
-            connect(action, &QAction::triggered, this, [this, region, window] { m_host.applyRegion(region, window); });
+            connect(action, &QAction::triggered, this,
+                    [this, region, window] { m_host.applyRegion(region, window); });
         }
     }
     menu->addSeparator();
@@ -179,7 +188,8 @@ QMenu* ManagedWindowRow::contextMenu() {
     delete m_menu;
     m_menu = new QMenu(this);
     if (m_module == Module::switcher) {
-        QAction* activate = m_menu->addAction(symbolIcon(QStringLiteral("arrow.up.forward.app")), QStringLiteral("Activate"));
+        QAction* activate =
+            m_menu->addAction(symbolIcon(QStringLiteral("arrow.up.forward.app")), QStringLiteral("Activate"));
         activate->setEnabled(canAct());
         connect(activate, &QAction::triggered, this, [this] { m_host.activateWindow(m_window); });
     }

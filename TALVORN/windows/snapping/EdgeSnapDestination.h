@@ -28,8 +28,8 @@ struct EdgeSnapDestination {
         auto same = [](const QRectF& p, const QRectF& q) {
             return p.x() == q.x() && p.y() == q.y() && p.width() == q.width() && p.height() == q.height();
         };
-        return a.arrangement == b.arrangement && a.display == b.display && same(a.frame, b.frame)
-               && a.regionName == b.regionName && a.zone == b.zone && a.step == b.step;
+        return a.arrangement == b.arrangement && a.display == b.display && same(a.frame, b.frame) &&
+               a.regionName == b.regionName && a.zone == b.zone && a.step == b.step;
     }
 };
 

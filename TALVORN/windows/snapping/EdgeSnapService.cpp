@@ -24,8 +24,8 @@ namespace {
 
 // The window list's rectangles are half open, as a point on the far edge belongs to the next display.
 bool holds(const QRectF& rect, QPointF point) {
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top()
-           && point.y() < rect.bottom();
+    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
+           point.y() < rect.bottom();
 }
 
 bool sameSize(const QRectF& a, const QRectF& b, double tolerance) {
@@ -50,13 +50,17 @@ bool modifierHeld(SnapModifier modifier, InputModifiers held) {
 
 } // namespace
 
-EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
-                                 TrackpadHaptics* haptics)
+EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input,
+                                 qint64 ownProcessID, TrackpadHaptics* haptics)
     : EdgeSnapService(windows, input, ownProcessID, haptics, std::chrono::milliseconds(850)) {}
 
-EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
-                                 TrackpadHaptics* haptics, std::chrono::milliseconds holdStill)
-    : m_windows(windows), m_input(input), m_ownProcessID(ownProcessID), m_haptics(haptics) {
+EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input,
+                                 qint64 ownProcessID, TrackpadHaptics* haptics,
+                                 std::chrono::milliseconds holdStill)
+    : m_windows(windows)
+    , m_input(input)
+    , m_ownProcessID(ownProcessID)
+    , m_haptics(haptics) {
     m_rest.setInterval(holdStill);
     connect(&m_rest, &QTimer::timeout, this, &EdgeSnapService::holdStillTick);
     // A screen plugged in, removed or resized drops the drag: its displays no longer hold.
@@ -83,8 +87,12 @@ std::optional<EdgeSnapZone> EdgeSnapService::zone(QPointF p, const QRectF& r,
     const double dR = r.right() - p.x();
     const double dT = p.y() - r.top();
     const double dB = r.bottom() - p.y();
-    const auto near = [t](double d) { return d <= t; };
-    const auto reach = [](double d) { return d <= cornerReach; };
+    const auto near = [t](double d) {
+        return d <= t;
+    };
+    const auto reach = [](double d) {
+        return d <= cornerReach;
+    };
     if ((near(dL) && reach(dT)) || (near(dT) && reach(dL)))
         return EdgeSnapZone::topLeft;
     if ((near(dR) && reach(dT)) || (near(dT) && reach(dR)))
@@ -110,9 +118,9 @@ std::optional<EdgeSnapZone> EdgeSnapService::zone(QPointF p, const QRectF& r,
     return std::nullopt;
 }
 
-std::optional<EdgeSnapDestination> EdgeSnapService::makeDestination(QPointF p, const QList<DisplayGeometry>& displays,
-                                                                    int step,
-                                                                    const WindowManagementPreferences& preferences) {
+std::optional<EdgeSnapDestination>
+EdgeSnapService::makeDestination(QPointF p, const QList<DisplayGeometry>& displays, int step,
+                                 const WindowManagementPreferences& preferences) {
     const auto display = std::find_if(displays.cbegin(), displays.cend(),
                                       [&](const DisplayGeometry& d) { return holds(d.frame, p); });
     if (display == displays.cend())
@@ -131,8 +139,8 @@ std::optional<EdgeSnapDestination> EdgeSnapService::makeDestination(QPointF p, c
                 best = std::pair{region, *frame};
         }
         if (best)
-            return EdgeSnapDestination{WindowArrangement::customRegion, *display, best->second, best->first.name,
-                                       std::nullopt, 0};
+            return EdgeSnapDestination{
+                WindowArrangement::customRegion, *display, best->second, best->first.name, std::nullopt, 0};
     }
 
     const auto hit = zone(p, display->frame, preferences);
@@ -179,15 +187,14 @@ bool EdgeSnapService::setMonitoring(bool on) {
             return true;
         // One global monitor sees this application's windows too; a press on one of them starts no
         // session, since windows of this process are never followed.
-        auto monitor = m_input.monitor(platform::InputEventMask::of({InputEvent::Kind::leftMouseDown,
-                                                                      InputEvent::Kind::leftMouseUp,
-                                                                      InputEvent::Kind::leftMouseDragged,
-                                                                      InputEvent::Kind::keyDown,
-                                                                      InputEvent::Kind::modifiersChanged}),
-                                       [guard = QPointer<EdgeSnapService>(this)](const InputEvent& event) {
-                                           if (guard)
-                                               guard->handle(event);
-                                       });
+        auto monitor = m_input.monitor(
+            platform::InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::leftMouseUp,
+                                          InputEvent::Kind::leftMouseDragged, InputEvent::Kind::keyDown,
+                                          InputEvent::Kind::modifiersChanged}),
+            [guard = QPointer<EdgeSnapService>(this)](const InputEvent& event) {
+                if (guard)
+                    guard->handle(event);
+            });
         if (!monitor)
             return false;
         m_monitor = std::move(*monitor);
@@ -299,9 +306,10 @@ std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPoint
         return std::nullopt;
     // The window under the press is the front-most listed window whose frame holds it; the list holds
     // normal windows and dialogs only, never the desktop, docks or menus.
-    const auto hit = std::find_if(listed->cbegin(), listed->cend(), [&](const platform::WindowDescription& window) {
-        return holds(QRectF(window.frame), press);
-    });
+    const auto hit =
+        std::find_if(listed->cbegin(), listed->cend(), [&](const platform::WindowDescription& window) {
+            return holds(QRectF(window.frame), press);
+        });
     if (hit == listed->cend())
         return std::nullopt;
     if (hit->pid <= 0 || hit->pid == m_ownProcessID)
@@ -412,9 +420,9 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
     m_destination = destination;
     if (!m_preview) {
         // Above the window being dragged and out of the way of the pointer: never focused, never hit.
-        m_preview = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                             | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
-                                             | Qt::X11BypassWindowManagerHint);
+        m_preview = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                             Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                                             Qt::X11BypassWindowManagerHint);
         m_preview->setAttribute(Qt::WA_ShowWithoutActivating);
         m_preview->setAttribute(Qt::WA_TranslucentBackground);
         auto* layout = new QVBoxLayout(m_preview);
@@ -426,7 +434,8 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
         delete item;
     }
     const int sizes = destination.zone ? int(edgeSnapZoneArrangements(*destination.zone).size()) : 1;
-    layout->addWidget(new SnapPreviewView(destination.arrangement, previewLabel(destination), sizes, destination.step));
+    layout->addWidget(
+        new SnapPreviewView(destination.arrangement, previewLabel(destination), sizes, destination.step));
 
     const QRect target = destination.frame.toAlignedRect();
     const bool reduceMotion = KitEnvironment::appearance(m_preview).reduceMotion;
@@ -439,8 +448,10 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
             const QPointF m = m_input.pointerLocation();
             const int width = std::min(target.width(), 120);
             const int height = std::min(target.height(), 120);
-            const int x = int(std::min(std::max(m.x() - 60, double(target.left())), double(target.right() + 1 - 120)));
-            const int y = int(std::min(std::max(m.y() - 60, double(target.top())), double(target.bottom() + 1 - 120)));
+            const int x =
+                int(std::min(std::max(m.x() - 60, double(target.left())), double(target.right() + 1 - 120)));
+            const int y =
+                int(std::min(std::max(m.y() - 60, double(target.top())), double(target.bottom() + 1 - 120)));
             start = QRect(x, y, width, height);
         }
         m_preview->setGeometry(start);

@@ -63,8 +63,10 @@ public:
                                             const WindowManagementPreferences& preferences);
     // The destination under `point` at size `step` of its zone: a saved region under the pointer when
     // snapping to them is on (the smallest wins), else the zone's arrangement on that display.
-    static std::optional<EdgeSnapDestination> makeDestination(QPointF point, const QList<DisplayGeometry>& displays,
-                                                              int step, const WindowManagementPreferences& preferences);
+    static std::optional<EdgeSnapDestination> makeDestination(QPointF point,
+                                                              const QList<DisplayGeometry>& displays,
+                                                              int step,
+                                                              const WindowManagementPreferences& preferences);
     // What the preview names a destination.
     static std::optional<QString> previewLabel(const EdgeSnapDestination& destination);
 

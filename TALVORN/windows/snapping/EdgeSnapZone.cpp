@@ -9,9 +9,8 @@ namespace {
 using A = WindowArrangement;
 using Z = EdgeSnapZone;
 
-constexpr std::array zones{Z::left,       Z::right,       Z::top,         Z::topLeft,
-                           Z::topRight,   Z::bottomLeft,  Z::bottomRight, Z::bottomLeft3,
-                           Z::bottomCenter3, Z::bottomRight3};
+constexpr std::array zones{Z::left,       Z::right,       Z::top,         Z::topLeft,       Z::topRight,
+                           Z::bottomLeft, Z::bottomRight, Z::bottomLeft3, Z::bottomCenter3, Z::bottomRight3};
 constexpr std::array<const char*, zones.size()> zoneNames{
     "left",       "right",       "top",         "topLeft",       "topRight",
     "bottomLeft", "bottomRight", "bottomLeft3", "bottomCenter3", "bottomRight3"};

@@ -32,15 +32,15 @@ QFont hintFont() {
 
 } // namespace
 
-SnapPreviewSurface::SnapPreviewSurface(WindowArrangement arrangement, std::optional<QString> regionName, int sizes,
-                                       int step, bool reduceTransparency, QWidget* parent)
-    : QWidget(parent),
-      m_arrangement(arrangement),
-      m_regionName(std::move(regionName)),
-      m_sizes(std::max(1, sizes)),
-      m_step(std::clamp(step, 0, std::max(1, sizes) - 1)),
-      m_reduceTransparency(reduceTransparency),
-      m_shownStep(m_step) {
+SnapPreviewSurface::SnapPreviewSurface(WindowArrangement arrangement, std::optional<QString> regionName,
+                                       int sizes, int step, bool reduceTransparency, QWidget* parent)
+    : QWidget(parent)
+    , m_arrangement(arrangement)
+    , m_regionName(std::move(regionName))
+    , m_sizes(std::max(1, sizes))
+    , m_step(std::clamp(step, 0, std::max(1, sizes) - 1))
+    , m_reduceTransparency(reduceTransparency)
+    , m_shownStep(m_step) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The preview stands for a place on the screen, not for anything to read or press.
     setAccessibleName(QString());
@@ -115,9 +115,9 @@ QList<QRectF> SnapPreviewSurface::capsuleRectsAt(qreal position) const {
         return rects;
     const QRectF card = cardRect();
     const qreal total = wideCapsule + (m_sizes - 1) * (narrowCapsule + capsuleSpacing);
-    const qreal top = card.top() + cardVerticalPadding + std::max(KitSymbols::sideForFont(15),
-                                                                  QFontMetricsF(titleFont()).height())
-                      + cardRowSpacing;
+    const qreal top = card.top() + cardVerticalPadding +
+                      std::max(KitSymbols::sideForFont(15), QFontMetricsF(titleFont()).height()) +
+                      cardRowSpacing;
     qreal x = card.center().x() - total / 2;
     for (int index = 0; index < m_sizes; ++index) {
         // Each capsule widens as the shown step comes near its index, so the wide one slides.
@@ -159,7 +159,8 @@ void SnapPreviewSurface::paintEvent(QPaintEvent*) {
     painter.drawPath(KitShapes::strokeWithin(inner, areaRadius - 5, 1));
 
     const QRectF card = cardRect();
-    KitShadowPainter::paint(painter, card.translated(0, 3).toAlignedRect(), cardRadius, 10, QColor(0, 0, 0, 38));
+    KitShadowPainter::paint(painter, card.translated(0, 3).toAlignedRect(), cardRadius, 10,
+                            QColor(0, 0, 0, 38));
     const QColor cardFill = m_reduceTransparency ? KitSystemColors::windowBackground().resolve(appearance)
                                                  : DSGlass::styleFor(appearance).fill;
     painter.setPen(Qt::NoPen);
@@ -172,8 +173,8 @@ void SnapPreviewSurface::paintEvent(QPaintEvent*) {
     const qreal rowWidth = symbolSide + titleSymbolSpacing + metrics.horizontalAdvance(title());
     const qreal rowLeft = card.center().x() - rowWidth / 2;
     const qreal rowTop = card.top() + cardVerticalPadding;
-    KitSymbols::paint(painter, QRectF(rowLeft, rowTop, symbolSide, rowHeight), arrangementSymbol(m_arrangement),
-                      symbolSide, tint);
+    KitSymbols::paint(painter, QRectF(rowLeft, rowTop, symbolSide, rowHeight),
+                      arrangementSymbol(m_arrangement), symbolSide, tint);
     painter.setFont(font);
     painter.setPen(KitSystemColors::label().resolve(appearance));
     painter.drawText(QRectF(rowLeft + symbolSide + titleSymbolSpacing, rowTop, rowWidth, rowHeight),

@@ -10,8 +10,8 @@ namespace talvorn {
 
 SnapPreviewView::SnapPreviewView(WindowArrangement arrangement, std::optional<QString> regionName, int sizes,
                                  int step, QWidget* parent)
-    : QWidget(parent),
-      m_surface(new SnapPreviewSurface(arrangement, std::move(regionName), sizes, step,
+    : QWidget(parent)
+    , m_surface(new SnapPreviewSurface(arrangement, std::move(regionName), sizes, step,
                                        KitEnvironment::appearance(parent).reduceTransparency, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -32,13 +32,13 @@ WindowManagementPreferences previewPreferences() {
 } // namespace
 
 SnapZoneMap::SnapZoneMap(bool bottomThirds, QColor tint, QWidget* parent)
-    : QWidget(parent),
-      m_bottomThirds(bottomThirds),
-      m_tint(tint),
-      m_texts(new QWidget(this)),
-      m_heading(new KitText(QString(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label())),
-      m_detail(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel())),
-      m_hint(new KitText(QStringLiteral("Point at the edges here to try."), KitFont::make(11, QFont::Normal),
+    : QWidget(parent)
+    , m_bottomThirds(bottomThirds)
+    , m_tint(tint)
+    , m_texts(new QWidget(this))
+    , m_heading(new KitText(QString(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label()))
+    , m_detail(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()))
+    , m_hint(new KitText(QStringLiteral("Point at the edges here to try."), KitFont::make(11, QFont::Normal),
                          KitSystemColors::tertiaryLabel())) {
     setMouseTracking(true);
     auto* texts = new QVBoxLayout(m_texts);
@@ -72,8 +72,8 @@ void SnapZoneMap::setBottomThirds(bool bottomThirds) {
 QList<EdgeSnapZone> SnapZoneMap::visibleZones(bool bottomThirds) {
     QList<EdgeSnapZone> zones;
     for (EdgeSnapZone zone : allEdgeSnapZones()) {
-        const bool third = zone == EdgeSnapZone::bottomLeft3 || zone == EdgeSnapZone::bottomCenter3
-                           || zone == EdgeSnapZone::bottomRight3;
+        const bool third = zone == EdgeSnapZone::bottomLeft3 || zone == EdgeSnapZone::bottomCenter3 ||
+                           zone == EdgeSnapZone::bottomRight3;
         if (!third || bottomThirds)
             zones.append(zone);
     }
@@ -146,18 +146,19 @@ std::optional<QRectF> SnapZoneMap::previewFrame(EdgeSnapZone zone, int step, QSi
     const auto sizes = edgeSnapZoneArrangements(zone);
     const int n = int(sizes.size());
     const WindowArrangement arrangement = sizes[std::size_t(((step % n) + n) % n)];
-    return WindowActionService::targetFrame(arrangement, {DisplayGeometry{0, screen, screen}}, previewPreferences(),
-                                            screen);
+    return WindowActionService::targetFrame(arrangement, {DisplayGeometry{0, screen, screen}},
+                                            previewPreferences(), screen);
 }
 
 QString SnapZoneMap::instructions(bool bottomThirds) {
-    return QStringLiteral("Sides make halves, corners quarters, the top fills the screen")
-           + (bottomThirds ? QStringLiteral(" and the bottom makes thirds") : QString())
-           + QStringLiteral(". Keep the pointer still and the next size appears. Let go when it fits.");
+    return QStringLiteral("Sides make halves, corners quarters, the top fills the screen") +
+           (bottomThirds ? QStringLiteral(" and the bottom makes thirds") : QString()) +
+           QStringLiteral(". Keep the pointer still and the next size appears. Let go when it fits.");
 }
 
 QRectF SnapZoneMap::drawingRect() const {
-    const qreal width = std::min<qreal>(largestDrawingWidth, std::max<qreal>(0, (this->width() - spacing) * 0.5));
+    const qreal width =
+        std::min<qreal>(largestDrawingWidth, std::max<qreal>(0, (this->width() - spacing) * 0.5));
     const qreal byHeight = height() * aspectRatio;
     const qreal w = std::min(width, byHeight);
     const qreal h = w / aspectRatio;

@@ -5,9 +5,9 @@
 namespace talvorn {
 
 TrackpadHaptics::TrackpadHaptics(Enabled enabled, Performer performer, Clock clock)
-    : m_enabled(std::move(enabled)),
-      m_performer(std::move(performer)),
-      m_clock(clock ? std::move(clock) : Clock(&TrackpadHaptics::monotonicSeconds)) {}
+    : m_enabled(std::move(enabled))
+    , m_performer(std::move(performer))
+    , m_clock(clock ? std::move(clock) : Clock(&TrackpadHaptics::monotonicSeconds)) {}
 
 void TrackpadHaptics::tap() {
     const bool enabled = m_enabled && m_enabled();

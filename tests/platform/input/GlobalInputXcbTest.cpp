@@ -1,10 +1,10 @@
 #include "platform/input/GlobalInputXcb.h"
+
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
-
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -33,14 +33,14 @@ TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWitho
 
     QList<InputEvent> seen;
     QList<QPointF> where;
-    auto monitor = input.monitor(
-        InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::leftMouseDragged,
-                            InputEvent::Kind::leftMouseUp, InputEvent::Kind::keyDown,
-                            InputEvent::Kind::modifiersChanged}),
-        [&](const InputEvent& event) {
-            seen.append(event);
-            where.append(input.pointerLocation());
-        });
+    auto monitor =
+        input.monitor(InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::leftMouseDragged,
+                                          InputEvent::Kind::leftMouseUp, InputEvent::Kind::keyDown,
+                                          InputEvent::Kind::modifiersChanged}),
+                      [&](const InputEvent& event) {
+                          seen.append(event);
+                          where.append(input.pointerLocation());
+                      });
     ASSERT_TRUE(monitor.has_value());
 
     testing::OtherXClient client;

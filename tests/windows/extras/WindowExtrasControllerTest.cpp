@@ -1,13 +1,13 @@
 #include "TALVORN/windows/extras/WindowExtrasController.h"
+
 #include "TALVORN/windows/extras/WindowPaletteView.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeWindowSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonDocument>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using namespace std::chrono_literals;
@@ -43,18 +43,19 @@ struct ExtrasRig {
         timing.tick = 5ms;
         timing.slideStep = 1ms;
         timing.restWait = 30ms;
+        timing.settle = 0ms;
         timing.paletteAway = 0.05;
         timing.revealedAway = 0.05;
         timing.hitTestSpacing = 0;
-        controller = std::make_unique<WindowExtrasController>(defaults, windows, input, ownPid, timing, Clock{});
+        controller =
+            std::make_unique<WindowExtrasController>(defaults, windows, input, ownPid, timing, Clock{});
         return *controller;
     }
 
     using Clock = WindowExtrasController::Clock;
 
     // Runs a tucking request to its end.
-    template <typename Start>
-    void await(Start start) {
+    template <typename Start> void await(Start start) {
         bool finished = false;
         start([&] { finished = true; });
         QTRY_VERIFY_WITH_TIMEOUT(finished, 2000);
@@ -86,9 +87,15 @@ TEST(WindowExtrasControllerTest, ATuckLeavesAPeekOnTheScreenAndBringBackRestores
     rig.windows.addWindow(window(1, 200, {100, 100, 600, 400}));
     rig.windows.addWindow(window(2, 201, {300, 200, 800, 500}));
     WindowExtrasController& controller = rig.make();
-    rig.await([&](auto done) { controller.tuckWindow({1, "Files", "Window 1", 200, QRectF(100, 100, 600, 400)}, TuckEdge::left, done); });
+    rig.await([&](auto done) {
+        controller.tuckWindow({1, "Files", "Window 1", 200, QRectF(100, 100, 600, 400)}, TuckEdge::left,
+                              done);
+    });
     EXPECT_EQ(rig.frameOf(1), QRect(-590, 100, 600, 400));
-    rig.await([&](auto done) { controller.tuckWindow({2, "Files", "Window 2", 201, QRectF(300, 200, 800, 500)}, TuckEdge::right, done); });
+    rig.await([&](auto done) {
+        controller.tuckWindow({2, "Files", "Window 2", 201, QRectF(300, 200, 800, 500)}, TuckEdge::right,
+                              done);
+    });
     EXPECT_EQ(rig.frameOf(2).x(), 1430);
     ASSERT_EQ(controller.tucked().size(), 2);
     EXPECT_EQ(controller.tucked()[0].appName, "Files");
@@ -96,7 +103,8 @@ TEST(WindowExtrasControllerTest, ATuckLeavesAPeekOnTheScreenAndBringBackRestores
     EXPECT_EQ(controller.message(), "Push the pointer against the right edge to bring it back.");
     EXPECT_TRUE(controller.isTickerRunning());
     // A crash now must not strand them: both are in the settings with their frames from before.
-    const QJsonDocument stored = QJsonDocument::fromJson(*rig.defaults.data(WindowExtrasController::tuckedKey));
+    const QJsonDocument stored =
+        QJsonDocument::fromJson(*rig.defaults.data(WindowExtrasController::tuckedKey));
     ASSERT_EQ(stored.array().size(), 2);
     EXPECT_EQ(stored.array()[0].toObject().value("original").toObject().value("x").toInt(), 100);
 
@@ -137,7 +145,9 @@ TEST(WindowExtrasControllerTest, RefusalsSayWhyAndLeaveTheWindowWhereItWas) {
     EXPECT_EQ(rig.frameOf(1), QRect(100, 100, 600, 400));
     EXPECT_TRUE(controller.tucked().isEmpty());
 
-    rig.await([&](auto done) { controller.tuckWindow({9, "Gone", "", 300, QRectF(0, 0, 10, 10)}, TuckEdge::left, done); });
+    rig.await([&](auto done) {
+        controller.tuckWindow({9, "Gone", "", 300, QRectF(0, 0, 10, 10)}, TuckEdge::left, done);
+    });
     EXPECT_EQ(controller.message(), "That window can't be found any more.");
     rig.await([&](auto done) { controller.tuckFocusedWindow(TuckEdge::left, done); });
     EXPECT_EQ(controller.message(), "Click the window you want to tuck away first.");
@@ -231,8 +241,8 @@ TEST(WindowExtrasControllerTest, TuckGeometry) {
     const QList<QRect> screens{{0, 0, 1440, 900}, {1440, 0, 1920, 1080}, {0, 900, 1440, 900}};
     EXPECT_TRUE(WindowExtrasController::anotherDisplayOnSide(TuckEdge::right, screens, screens[0]));
     EXPECT_FALSE(WindowExtrasController::anotherDisplayOnSide(TuckEdge::left, screens, screens[0]));
-    EXPECT_FALSE(WindowExtrasController::anotherDisplayOnSide(TuckEdge::right, {{0, 0, 1440, 900}, {1481, 0, 800, 600}},
-                                                              QRect(0, 0, 1440, 900)));
+    EXPECT_FALSE(WindowExtrasController::anotherDisplayOnSide(
+        TuckEdge::right, {{0, 0, 1440, 900}, {1481, 0, 800, 600}}, QRect(0, 0, 1440, 900)));
     EXPECT_EQ(WindowExtrasController::shownFrame(TuckEdge::left, {300, 10, 500, 400}, {0, 25, 1440, 875}),
               QRect(0, 25, 500, 400));
     EXPECT_EQ(WindowExtrasController::shownFrame(TuckEdge::right, {300, 700, 500, 400}, {0, 25, 1440, 875}),
@@ -277,8 +287,9 @@ TEST(WindowExtrasControllerTest, ARightClickOnATitleBarOpensThePaletteAndASecond
 
 TEST(WindowExtrasControllerTest, ThePaletteClosesWhenThePointerStaysAwayAndWhenSwitchedOff) {
     ExtrasRig rig;
-    rig.defaults.setValue(WindowExtrasPreferences::storageKey,
-                          QByteArray(R"({"greenButtonPalette": true, "paletteTrigger": "rest", "triggerVersion": 2})"));
+    rig.defaults.setValue(
+        WindowExtrasPreferences::storageKey,
+        QByteArray(R"({"greenButtonPalette": true, "paletteTrigger": "rest", "triggerVersion": 2})"));
     rig.windows.addWindow(window(1, 200, {100, 100, 600, 400}));
     WindowExtrasController& controller = rig.make();
     rig.input.setPointer({300, 110});

@@ -1,8 +1,7 @@
 #include "TALVORN/windows/extras/WindowExtrasPreferences.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonDocument>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using Trigger = WindowExtrasPreferences::PaletteTrigger;

@@ -1,18 +1,18 @@
+#include "TALVORN/windows/extras/WindowExtrasSection.h"
+
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitPicker.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/kit/V3Section.h"
 #include "TALVORN/windows/extras/WindowExtrasController.h"
-#include "TALVORN/windows/extras/WindowExtrasSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using namespace std::chrono_literals;
@@ -62,7 +62,8 @@ TEST(WindowExtrasSectionTest, SwitchingThePaletteStoresTheWholeRecordAndShowsThe
     section.setPreference(on);
     EXPECT_FALSE(section.triggerRow()->isHidden());
     EXPECT_TRUE(rig.controller->isMonitoring());
-    const auto stored = WindowExtrasPreferences::decode(*rig.defaults.data(WindowExtrasPreferences::storageKey));
+    const auto stored =
+        WindowExtrasPreferences::decode(*rig.defaults.data(WindowExtrasPreferences::storageKey));
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->greenButtonPalette);
     EXPECT_EQ(stored->peek, 22) << "the fields the section does not edit are carried over";
@@ -87,7 +88,8 @@ TEST(WindowExtrasSectionTest, PickingATriggerChangesItsHintAndANewControllerRead
     ASSERT_NE(section.findChild<V3Section*>(), nullptr);
     EXPECT_EQ(section.findChild<V3Section*>()->id(), "extras");
     EXPECT_EQ(section.triggerPicker()->choices(),
-              (QStringList{"Right-click the title bar", "Point at it while holding Alt", "Rest the pointer on it"}));
+              (QStringList{"Right-click the title bar", "Point at it while holding Alt",
+                           "Rest the pointer on it"}));
     Q_EMIT section.triggerPicker()->activated(2);
     EXPECT_EQ(controller.preferences().paletteTrigger, Trigger::rest);
     EXPECT_EQ(section.triggerRow()->hintText()->text(), WindowExtrasSection::triggerHint(Trigger::rest));
@@ -116,7 +118,8 @@ TEST(WindowExtrasSectionTest, TuckedWindowsAreListedWithBringBackAndTheMessageSh
     EXPECT_NE(section.bringAllBackButton(), nullptr);
     auto* title = section.tuckedRows().first()->findChild<KitText*>("title");
     ASSERT_NE(title, nullptr);
-    section.resize(640, section.hasHeightForWidth() ? section.heightForWidth(640) : section.sizeHint().height());
+    section.resize(640,
+                   section.hasHeightForWidth() ? section.heightForWidth(640) : section.sizeHint().height());
     QTest::qWait(10);
     EXPECT_EQ(title->visibleLines().size(), 1);
     talvorn::testing::writeShot(section, "windows-extras-section");

@@ -1,12 +1,12 @@
+#include "TALVORN/windows/extras/WindowPaletteView.h"
+
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/windows/extras/MiniScreen.h"
 #include "TALVORN/windows/extras/WindowPaletteChip.h"
-#include "TALVORN/windows/extras/WindowPaletteView.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using A = WindowArrangement;
@@ -78,7 +78,7 @@ TEST(WindowPaletteViewTest, AClickHandsItsChoiceOnceAndChangesNothingInTheView) 
     QTest::mouseClick(view.cells()[7], Qt::LeftButton);
     QTest::mouseClick(view.chips().last(), Qt::LeftButton);
     EXPECT_EQ(chosen, (QList<WindowPaletteChoice>{WindowPaletteChoice::arrange(A::rightThird),
-                                                   WindowPaletteChoice::arrange(A::restore)}));
+                                                  WindowPaletteChoice::arrange(A::restore)}));
     EXPECT_EQ(view.cells()[7]->accessibleName(), "Right Third");
 }
 
@@ -95,8 +95,8 @@ TEST(WindowPaletteViewTest, TheGridDrawsEachLayoutsShareAndThePaletteKeepsItsWid
     EXPECT_EQ(WindowPaletteView::region(A::moveLeft), QRectF(0, 0, 1, 1));
     EXPECT_EQ(WindowPaletteView::region(A::rightTwoThirds).x(), 1.0 / 3.0);
 
-    WindowPaletteView view(QString("A very long application name that would never fit in one line of the palette"),
-                           true, {});
+    WindowPaletteView view(
+        QString("A very long application name that would never fit in one line of the palette"), true, {});
     view.adjustSize();
     view.show();
     EXPECT_EQ(view.width(), 262);

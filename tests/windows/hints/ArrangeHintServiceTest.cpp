@@ -1,14 +1,14 @@
+#include "TALVORN/windows/hints/ArrangeHintService.h"
+
 #include "TALVORN/app/kit/KeyCaps.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
-#include "TALVORN/windows/hints/ArrangeHintService.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using namespace std::chrono_literals;
@@ -38,7 +38,9 @@ const quint8 heldCtrlAlt = InputModifiers::control | InputModifiers::alt;
 
 struct HintRig {
     platform::FakeGlobalInput input;
-    ArrangeHintService service{input, {40ms, 300ms, 0ms}, [] { return QList<QRect>{{0, 0, 1440, 900}}; }};
+    ArrangeHintService service{input, {40ms, 300ms, 0ms}, [] {
+                                   return QList<QRect>{{0, 0, 1440, 900}};
+                               }};
 };
 
 } // namespace

@@ -1,12 +1,12 @@
-#include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/windows/inventory/ApplicationExclusionsView.h"
-#include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
+#include "TALVORN/app/kit/KitText.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 
@@ -17,8 +17,9 @@ SwitcherApplication app(qint32 pid, const char* name, const char* id) {
 }
 
 struct ExclusionsRig {
-    QList<SwitcherApplication> running{app(1, "Editor 10", "org.example.Editor10"), app(2, "editor 2", "org.example.Editor2"),
-                                       app(3, "Terminal", ""), app(4, "Browser", "org.example.Browser"),
+    QList<SwitcherApplication> running{app(1, "Editor 10", "org.example.Editor10"),
+                                       app(2, "editor 2", "org.example.Editor2"), app(3, "Terminal", ""),
+                                       app(4, "Browser", "org.example.Browser"),
                                        app(5, "Browser", "org.example.Browser")};
     QList<QSet<QString>> updates;
     std::optional<QString> chosen;
@@ -27,14 +28,18 @@ struct ExclusionsRig {
                                        updates.append(set);
                                        view.setExcluded(set);
                                    },
-                                   [this] { return running; }, [this] { return chosen; }};
+                                   [this] { return running; },
+                                   [this] {
+                                       return chosen;
+                                   }};
 };
 
 } // namespace
 
 TEST(ApplicationExclusionsViewTest, RowsAreOrderedByIdentifierAndNamedByTheRunningApplication) {
     ExclusionsRig rig;
-    EXPECT_EQ(rig.view.rowIdentifiers(), (QStringList{"alpha.NotRunning", "org.example.Browser", "zeta.App"}));
+    EXPECT_EQ(rig.view.rowIdentifiers(),
+              (QStringList{"alpha.NotRunning", "org.example.Browser", "zeta.App"}));
     EXPECT_EQ(rig.view.displayName("org.example.Browser"), "Browser");
     EXPECT_EQ(rig.view.displayName("alpha.NotRunning"), "alpha.NotRunning");
     rig.view.include("zeta.App");

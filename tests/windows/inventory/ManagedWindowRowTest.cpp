@@ -1,12 +1,12 @@
+#include "TALVORN/windows/inventory/ManagedWindowRow.h"
+
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/windows/inventory/ManagedWindowHost.h"
-#include "TALVORN/windows/inventory/ManagedWindowRow.h"
 #include "tests/support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using A = WindowArrangement;
@@ -33,8 +33,12 @@ public:
     void arrange(A arrangement, const WindowSnapshot& window) override {
         calls << rawValue(arrangement) + "@" + QString::number(window.windowID);
     }
-    void applyRegion(const SavedWindowRegion& region, const WindowSnapshot&) override { calls << "region:" + region.name; }
-    void activateWindow(const WindowSnapshot& window) override { calls << "activate@" + QString::number(window.windowID); }
+    void applyRegion(const SavedWindowRegion& region, const WindowSnapshot&) override {
+        calls << "region:" + region.name;
+    }
+    void activateWindow(const WindowSnapshot& window) override {
+        calls << "activate@" + QString::number(window.windowID);
+    }
 
     void setInProgress(std::optional<quint32> id) {
         inProgress = id;

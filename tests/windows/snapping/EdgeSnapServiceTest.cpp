@@ -1,11 +1,11 @@
 #include "TALVORN/windows/snapping/EdgeSnapService.h"
+
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeWindowSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using namespace std::chrono_literals;
@@ -72,7 +72,8 @@ TEST(EdgeSnapDestinationTest, StepsWrapAroundTheZonesSizesBothWays) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->arrangement, A::leftThird);
     EXPECT_EQ(back->step, 2);
-    EXPECT_EQ(EdgeSnapService::previewLabel(*EdgeSnapService::makeDestination({700, 3}, oneDisplay, 0, preferences())),
+    EXPECT_EQ(EdgeSnapService::previewLabel(
+                  *EdgeSnapService::makeDestination({700, 3}, oneDisplay, 0, preferences())),
               "Full Screen");
 }
 
@@ -80,7 +81,8 @@ TEST(EdgeSnapDestinationTest, TheSmallestSavedRegionUnderThePointerWinsOnlyWhenR
     WindowManagementPreferences p = preferences();
     p.regions = {region("Wide", {0, 0, 0.5, 1}), region("Small", {0.25, 0.25, 0.25, 0.5}),
                  region("Same", {0.25, 0.25, 0.25, 0.5})};
-    EXPECT_EQ(EdgeSnapService::makeDestination({400, 400}, oneDisplay, 0, p), std::nullopt) << "regions are off";
+    EXPECT_EQ(EdgeSnapService::makeDestination({400, 400}, oneDisplay, 0, p), std::nullopt)
+        << "regions are off";
     p.snapToCustomRegions = true;
     const auto hit = EdgeSnapService::makeDestination({400, 400}, oneDisplay, 3, p);
     ASSERT_TRUE(hit);
@@ -103,7 +105,10 @@ struct DragRig {
     platform::FakeWindowSystem windows;
     platform::FakeGlobalInput input;
     int taps = 0;
-    TrackpadHaptics haptics{[] { return true; }, [this] { ++taps; }, [this] { return tapClock += 1; }};
+    TrackpadHaptics haptics{[] { return true; }, [this] { ++taps; },
+                            [this] {
+                                return tapClock += 1;
+                            }};
     double tapClock = 0;
     EdgeSnapService service{windows, input, 100, &haptics, 40ms};
     QList<EdgeSnapRequest> snaps;

@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
-
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -46,8 +45,8 @@ private:
 };
 
 void fake(talvorn::testing::OtherXClient& client, quint8 type, quint8 detail, QPointF at = {}) {
-    xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()), qint16(at.y()),
-                        0);
+    xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()),
+                        qint16(at.y()), 0);
     client.sync();
     QTest::qWait(40);
 }
@@ -61,11 +60,12 @@ TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItO
     platform::WindowSystemXcb windows(*x, nullptr);
     platform::GlobalInputXcb input(*x);
     if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED("No EWMH window manager runs on the X server; `make test` starts openbox.");
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "No EWMH window manager runs on the X server; `make test` starts openbox.");
 
     DraggedWindow dragged({400, 300, 600, 400});
-    QTRY_VERIFY_WITH_TIMEOUT(windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(),
-                             3000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
     QTest::qWait(200);
     const QRect start = windows.window(dragged.id())->frame;
 
@@ -91,7 +91,8 @@ TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItO
     QTest::qWait(200);
     for (int step = 1; step <= 12; ++step) {
         const double t = step / 12.0;
-        fake(client, XCB_MOTION_NOTIFY, 0, QPointF(grab.x() + (2 - grab.x()) * t, grab.y() + (500 - grab.y()) * t));
+        fake(client, XCB_MOTION_NOTIFY, 0,
+             QPointF(grab.x() + (2 - grab.x()) * t, grab.y() + (500 - grab.y()) * t));
         sawPreview = sawPreview || service.isPreviewVisible();
     }
     fake(client, XCB_MOTION_NOTIFY, 0, QPointF(3, 500));

@@ -1,8 +1,7 @@
 #include "TALVORN/windows/snapping/EdgeSnapZone.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 

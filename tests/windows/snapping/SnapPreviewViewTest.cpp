@@ -1,6 +1,7 @@
+#include "TALVORN/windows/snapping/SnapPreviewView.h"
+
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/windows/snapping/SnapPreviewSurface.h"
-#include "TALVORN/windows/snapping/SnapPreviewView.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 

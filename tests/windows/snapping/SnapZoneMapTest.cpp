@@ -1,12 +1,12 @@
+#include "TALVORN/windows/snapping/SnapZoneMap.h"
+
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/windows/snapping/SnapZoneMap.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace talvorn;
 using Z = EdgeSnapZone;
@@ -22,7 +22,8 @@ TEST(SnapZoneMapTest, HotAreasOfAThreeHundredPointMapWithThirds) {
     const QList<Z> zones = SnapZoneMap::visibleZones(true);
     for (qsizetype i = 0; i < zones.size(); ++i) {
         for (qsizetype j = i + 1; j < zones.size(); ++j)
-            EXPECT_FALSE(SnapZoneMap::hotArea(zones[i], drawing).intersects(SnapZoneMap::hotArea(zones[j], drawing)));
+            EXPECT_FALSE(
+                SnapZoneMap::hotArea(zones[i], drawing).intersects(SnapZoneMap::hotArea(zones[j], drawing)));
     }
     EXPECT_EQ(SnapZoneMap::visibleZones(false).size(), 7);
 }
@@ -32,8 +33,9 @@ TEST(SnapZoneMapTest, WithoutAZoneTheMapExplainsAndWithThirdsOffTheSentenceSaysS
     map.resize(600, 190);
     map.show();
     EXPECT_EQ(map.heading()->text(), "Drag a window by its title bar");
-    EXPECT_EQ(map.detail()->text(), "Sides make halves, corners quarters, the top fills the screen. Keep the pointer "
-                                    "still and the next size appears. Let go when it fits.");
+    EXPECT_EQ(map.detail()->text(),
+              "Sides make halves, corners quarters, the top fills the screen. Keep the pointer "
+              "still and the next size appears. Let go when it fits.");
     map.setBottomThirds(true);
     EXPECT_TRUE(map.detail()->text().contains(" and the bottom makes thirds. "));
     talvorn::testing::writeShot(map, "windows-snap-zone-map");
@@ -48,7 +50,8 @@ TEST(SnapZoneMapTest, HoveringTheTopNamesItsSizesAndThePreviewStepsThroughThem) 
     EXPECT_EQ(map.heading()->text(), "Top edge");
     EXPECT_EQ(map.detail()->text(), "Full Screen \u2192 Almost Full Screen \u2192 Top Half");
     const QSizeF drawing = map.drawingRect().size();
-    EXPECT_EQ(SnapZoneMap::previewFrame(Z::top, 0, drawing), QRectF(4, 4, 292, drawing.height() - 8).toAlignedRect());
+    EXPECT_EQ(SnapZoneMap::previewFrame(Z::top, 0, drawing),
+              QRectF(4, 4, 292, drawing.height() - 8).toAlignedRect());
     map.advanceStep();
     map.advanceStep();
     EXPECT_EQ(map.step(), 2);

@@ -1,7 +1,6 @@
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace talvorn;
@@ -12,7 +11,10 @@ struct Rig {
     bool enabled = true;
     double now = 0;
     int taps = 0;
-    TrackpadHaptics haptics{[this] { return enabled; }, [this] { ++taps; }, [this] { return now; }};
+    TrackpadHaptics haptics{[this] { return enabled; }, [this] { ++taps; },
+                            [this] {
+                                return now;
+                            }};
 
     void tapAt(double time) {
         now = time;
@@ -48,7 +50,8 @@ TEST(TrackpadHapticsTest, SwitchingOffForgetsTheLastTapSoTheNextOneTapsAtOnce) {
 TEST(TrackpadHapticsTest, AClockThatIsNegativeOrNotFiniteNeverTapsAndKeepsThePreviousTap) {
     Rig rig;
     rig.tapAt(5);
-    for (double bad : {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (double bad :
+         {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         rig.tapAt(bad);
         EXPECT_EQ(rig.haptics.policy().lastTap, 5.0);
     }
@@ -60,7 +63,9 @@ TEST(TrackpadHapticsTest, AClockThatIsNegativeOrNotFiniteNeverTapsAndKeepsThePre
 TEST(TrackpadHapticsTest, TheSwitchComesFromTheStoredInterfaceSettings) {
     using S = TrackpadHaptics::Switches;
     const auto decodeAs = [](std::optional<S> switches) {
-        return [switches](const QByteArray&) { return switches; };
+        return [switches](const QByteArray&) {
+            return switches;
+        };
     };
     const QByteArray record("{}");
     EXPECT_FALSE(TrackpadHaptics::switchedOn(std::nullopt, decodeAs(S{true, true})));
