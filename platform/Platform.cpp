@@ -35,6 +35,11 @@
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
 #include "platform/sensors/HardwareSensorsLinux.h"
+#include "platform/input/GlobalInputUnsupported.h"
+#include "platform/input/GlobalInputXcb.h"
+#include "platform/windows/WindowSystem.h"
+#include "platform/windows/WindowSystemUnsupported.h"
+#include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
@@ -87,6 +92,9 @@ Platform Platform::probe(const Paths& paths)
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
+        platform.windowSystem =
+            std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
+        platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -107,6 +115,14 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.globalInput)
+        platform.globalInput = std::make_unique<GlobalInputUnsupported>();
+    if (!platform.windowSystem)
+        platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
+            session == DisplaySession::Kind::wayland
+                ? QStringLiteral("TALVORN can arrange other applications' windows only in an X11 session; "
+                                 "under Wayland it cannot reach them.")
+                : QString());
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
     return platform;
