@@ -29,6 +29,7 @@
 #include "platform/statusitems/StatusItemsLinux.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/permissions/PermissionsLinux.h"
+#include "platform/power/Power.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
@@ -57,6 +58,7 @@ Platform Platform::probe(const Paths& paths)
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
+    platform.power = std::make_unique<Power>(Power::probe());
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {

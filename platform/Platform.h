@@ -21,6 +21,7 @@ class XcbEventDispatcher;
 class ApplicationIdentity;
 class Permissions;
 class StatusItems;
+struct Power;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -50,6 +51,8 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Keep-awake's lock, power events and supply, clocks and processes.
+    std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;
