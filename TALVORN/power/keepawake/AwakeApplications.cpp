@@ -1,8 +1,8 @@
 #include "TALVORN/power/keepawake/AwakeApplications.h"
 
+#include "TALVORN/power/keepawake/NaturalOrder.h"
 #include "platform/instances/RunningApplications.h"
 
-#include <QCollator>
 #include <algorithm>
 
 namespace talvorn::awakeapplications {
@@ -23,11 +23,8 @@ QList<AwakeApplication> running(const QList<platform::RunningApplication>& appli
         if (auto awake = fromRunningApplication(application, ownPid))
             result.append(*awake);
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(result.begin(), result.end(), [&collator](const AwakeApplication& a, const AwakeApplication& b) {
-        return collator.compare(a.name, b.name) < 0;
+    std::stable_sort(result.begin(), result.end(), [](const AwakeApplication& a, const AwakeApplication& b) {
+        return naturalorder::compare(a.name, b.name) < 0;
     });
     return result;
 }

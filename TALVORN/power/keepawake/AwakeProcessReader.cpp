@@ -1,8 +1,8 @@
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 
+#include "TALVORN/power/keepawake/NaturalOrder.h"
 #include "platform/power/UserProcesses.h"
 
-#include <QCollator>
 #include <algorithm>
 #include <limits>
 
@@ -34,11 +34,8 @@ std::optional<QList<AwakeProcess>> AwakeProcessReader::runningProcesses(const st
         if (auto process = readProcess(pid))
             processes.append(*process);
     }
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(processes.begin(), processes.end(), [&collator](const AwakeProcess& a, const AwakeProcess& b) {
-        const int order = collator.compare(a.name, b.name);
+    std::sort(processes.begin(), processes.end(), [](const AwakeProcess& a, const AwakeProcess& b) {
+        const int order = naturalorder::compare(a.name, b.name);
         return order != 0 ? order < 0 : a.id.pid < b.id.pid;
     });
     return processes;

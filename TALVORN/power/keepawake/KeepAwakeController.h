@@ -7,6 +7,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeCondition.h"
 #include "TALVORN/power/keepawake/KeepAwakeEnvironment.h"
 #include "TALVORN/power/keepawake/KeepAwakeLength.h"
+#include "TALVORN/power/keepawake/KeepAwakeManaging.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 #include "TALVORN/power/keepawake/KeepAwakeRuleOrigin.h"
 #include "TALVORN/power/keepawake/KeepAwakeSession.h"
@@ -31,7 +32,6 @@
 namespace talvorn {
 
 class KeepAwakeConditionWatching;
-class KeepAwakeManaging;
 class KeepAwakeTask;
 struct KeepAwakeSessionResources;
 

@@ -1,6 +1,7 @@
 list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PowerJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphemeText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NaturalOrder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessionKind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLength.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeShortcuts.cpp

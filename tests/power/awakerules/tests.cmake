@@ -1,0 +1,1 @@
+set(POWER_TESTS ${POWER_TESTS})
