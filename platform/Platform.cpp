@@ -31,6 +31,7 @@
 #include "platform/statusitems/StatusItemsLinux.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/permissions/PermissionsLinux.h"
+#include "platform/power/Power.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
@@ -67,6 +68,7 @@ Platform Platform::probe(const Paths& paths)
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
     platform.launchAtLogin =
         std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
+    platform.power = std::make_unique<Power>(Power::probe());
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {

@@ -24,6 +24,7 @@ class StatusItems;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
+struct Power;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -61,6 +62,8 @@ struct Platform {
     // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
     // palette.
     std::unique_ptr<GlobalInput> globalInput;
+    // Keep-awake's lock, power events and supply, clocks and processes.
+    std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;
