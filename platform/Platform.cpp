@@ -31,10 +31,13 @@
 #include "platform/statusitems/StatusItemsLinux.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/permissions/PermissionsLinux.h"
+#include "platform/power/Power.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
 #include "platform/sensors/HardwareSensorsLinux.h"
+#include "platform/input/GlobalInputUnsupported.h"
+#include "platform/input/GlobalInputXcb.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
 #include "platform/windows/WindowSystemXcb.h"
@@ -65,6 +68,7 @@ Platform Platform::probe(const Paths& paths)
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
     platform.launchAtLogin =
         std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
+    platform.power = std::make_unique<Power>(Power::probe());
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {
@@ -92,6 +96,7 @@ Platform Platform::probe(const Paths& paths)
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
+        platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -112,6 +117,8 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.globalInput)
+        platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -101,7 +101,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // The order is fixed: controllers that others are handed to come first, and the clipboard's rows
     // create what later rows wire.
     return {
-        {TalvornModule::awake, {}},        {TalvornModule::fans, {}},
+        {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
         {TalvornModule::snippets, {}},     {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},

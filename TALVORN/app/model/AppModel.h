@@ -43,6 +43,7 @@
 namespace talvorn {
 
 class HangWatchdog;
+class KeepAwakeController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
@@ -99,6 +100,10 @@ public:
 
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
+
+    // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
+    // null when the platform offers no power facilities.
+    KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -323,6 +328,9 @@ private:
         std::function<ModuleRuntimeState()> runtimeState;
     };
     std::vector<ModuleStartupRow> moduleStartupRows();
+    // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
+    // module switch.
+    void startKeepAwake(bool enabled);
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -455,6 +463,9 @@ private:
 
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
+    // Keep awake; shared pointers so this header needs neither type complete.
+    std::shared_ptr<KeepAwakeController> m_keepAwake;
+    std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;
