@@ -209,8 +209,8 @@ public:
     bool applyWindowConfiguration(const WindowConfiguration& configuration);
     void setEdgeSnappingEnabled(bool enabled);
     // Changed window-management preferences from a settings page: kept, saved and the global shortcuts
-    // registered again when they pass their validity check; refused (false) with nothing changed
-    // otherwise.
+    // registered again when they pass their validity check and fit the settings store's limit;
+    // refused (false) with nothing changed otherwise.
     bool updateWindowBehavior(const WindowManagementPreferences& behavior);
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
