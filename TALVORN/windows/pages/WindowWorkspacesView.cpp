@@ -66,6 +66,7 @@ WindowWorkspacesView::WindowWorkspacesView(AppModel& model, WindowWorkspaceStore
     m_storeMessage = WindowPageText::secondary(QString());
     column->addWidget(m_modelMessage);
     column->addWidget(m_storeMessage);
+    column->addStretch(1);
 
     connect(m_saveButton, &QPushButton::clicked, this, &WindowWorkspacesView::saveWorkspace);
     connect(m_retry, &QPushButton::clicked, this, &WindowWorkspacesView::retryRemaining);
@@ -130,7 +131,7 @@ void WindowWorkspacesView::rebuildRows() {
             texts->addWidget(suggestion);
         }
         texts->addWidget(WindowPageText::caption(countLine(workspace)));
-        line->addLayout(texts);
+        line->addLayout(texts, 1);
         line->addStretch(1);
         auto* restoreButton = new QPushButton(QStringLiteral("Restore"));
         restoreButton->setAccessibleName(QStringLiteral("Restore workspace ") + workspace.name);

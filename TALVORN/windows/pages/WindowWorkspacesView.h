@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/windows/pages/WorkspaceCaptureEditor.h"
+#include "TALVORN/windows/pages/WorkspaceDetailsEditor.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 
 #include <QFuture>
@@ -16,8 +18,6 @@ namespace talvorn {
 
 class AppModel;
 class WindowWorkspaceStore;
-class WorkspaceCaptureEditor;
-class WorkspaceDetailsEditor;
 
 // The saved workspaces and every action on them: save the windows open now, restore, retry what a
 // restore left behind, stop a restore started here, edit, remove, and start a new list when the saved

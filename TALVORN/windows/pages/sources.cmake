@@ -5,4 +5,10 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceCaptureEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceDetailsEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowWorkspacesView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowConfigurationControls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowBehaviorChange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowRegionList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowRegionEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowRegionsPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowBehaviorSettingsView.cpp
 )
