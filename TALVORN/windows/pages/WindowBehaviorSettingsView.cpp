@@ -84,8 +84,9 @@ QString WindowBehaviorSettingsView::rawValue(Page page) {
 }
 
 const QStringList& WindowBehaviorSettingsView::modifierLabels() {
-    static const QStringList labels{QStringLiteral("Shift"), QStringLiteral("Option"), QStringLiteral("Control"),
-                                    QStringLiteral("Command"), QStringLiteral("Just drag")};
+    // The keys as Linux desktops name them: option is Alt, command is Super.
+    static const QStringList labels{QStringLiteral("Shift"), QStringLiteral("Alt"), QStringLiteral("Ctrl"),
+                                    QStringLiteral("Super"), QStringLiteral("Just drag")};
     return labels;
 }
 

@@ -11,4 +11,6 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowRegionEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowRegionsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowBehaviorSettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSnappingSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsPageV2.cpp
 )
