@@ -19,4 +19,13 @@ set(QUORVEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FanRegulator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanTargetObservation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanDaemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanHardwareHwmon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompetingTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PeerVerifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePowerMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeEndpoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeListener.cpp
 )
