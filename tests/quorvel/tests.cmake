@@ -1,1 +1,6 @@
-list(APPEND QUORVEL_TESTS)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SmcAccessTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePolicyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanRegulatorTest.cpp
+)
