@@ -200,7 +200,7 @@ std::optional<SmcKeyData> SimulatedSmc::serve(const SmcKeyData& request) {
         reply.setData(entry.value);
         return reply;
     case SmcKeyData::writeBytes: {
-        if ((entry.attributes & 0x40) == 0 || request.dataSize() != entry.size) {
+        if ((entry.attributes & 0x40) == 0 || request.dataSize() != entry.size || fault.writesFail) {
             reply.setResult(0x86);
             return reply;
         }

@@ -44,6 +44,7 @@ public:
         bool callFails = false;   // the call itself fails
         std::uint8_t result = 0;  // a non-zero result byte
         bool ignoreWrites = false; // writes succeed but do not change the value
+        bool writesFail = false;   // writes answer with a non-zero result byte
     };
 
     struct Call {

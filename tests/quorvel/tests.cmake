@@ -4,3 +4,7 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargePolicyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanRegulatorTest.cpp
 )
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeHardwareTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanHardwareTest.cpp
+)
