@@ -82,9 +82,12 @@ ChargeHardwareAccess::Result ChargeHardwareAccess::restore() {
     if (!eligible() || !group)
         return std::unexpected(Failure::unsupported);
     const auto engaged = isEngaged(*group);
-    if (!engaged)
+    // With our journal present, keys that disagree are our own write cut short half-way (the first key of
+    // a pair written, the second refused): they are released like engaged ones, or a failed pause could
+    // never be rolled back.
+    if (!engaged && engaged.error() != Failure::foreignState)
         return std::unexpected(engaged.error());
-    if (*engaged) {
+    if (!engaged || *engaged) {
         if (auto written = write(*group, false); !written)
             return written;
     }
