@@ -90,8 +90,10 @@ TEST(ChargeHardware, AFailedWriteRollsBackAndAMissingSchemeIsUnsupported) {
     Machine m(SimulatedSmc::ChargeScheme::pair);
     m.smc.setFault("CH0C", {.writesFail = true});
     EXPECT_EQ(m.hardware.pauseCharging().error(), Failure::io);
+    EXPECT_EQ(*m.smc.value("CH0B"), QByteArray(1, 0)) << "the first key of the pair was rolled back";
+    EXPECT_TRUE(m.journal("charge-owned")) << "the refusing key is not confirmed released yet";
     m.smc.clearFault("CH0C");
-    EXPECT_EQ(*m.smc.value("CH0B"), QByteArray(1, 0));
+    EXPECT_TRUE(m.hardware.restore());
     EXPECT_FALSE(m.journal("charge-owned"));
     Machine none(SimulatedSmc::ChargeScheme::none);
     EXPECT_EQ(none.hardware.pauseCharging().error(), Failure::unsupported);
