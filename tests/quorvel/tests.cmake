@@ -8,3 +8,6 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeHardwareTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanHardwareTest.cpp
 )
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeDaemonTest.cpp
+)
