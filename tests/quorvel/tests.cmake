@@ -21,3 +21,6 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FakeLogin1.h
   ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogindTest.cpp
 )
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelProcessTest.cpp
+)
