@@ -2,6 +2,7 @@
 
 #include "Quorvel/SmcAccess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -107,7 +108,9 @@ std::expected<double, FanHardwareAccess::Failure> FanHardware::readMode(SmcConne
         const auto bits = readValue(connection, QStringLiteral("FS! "));
         if (!bits)
             return bits;
-        return ((std::uint32_t(*bits) >> fan) & 1u) ? 1.0 : 0.0;
+        // The force bits are an unsigned 16-bit set whatever type the key declares.
+        const auto set = std::uint32_t(std::clamp(*bits, 0.0, 65535.0));
+        return ((set >> fan) & 1u) ? 1.0 : 0.0;
     }
     return std::unexpected(Failure::unsupported);
 }
