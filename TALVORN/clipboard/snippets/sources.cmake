@@ -1,0 +1,12 @@
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetArchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetEventTap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetExpander.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetExpansionPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetTemplate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetTypingBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextSnippet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypedReplacement.cpp
+)
