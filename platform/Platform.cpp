@@ -12,6 +12,18 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/files/Trash.h"
+#include "platform/input/CaretLocator.h"
+#include "platform/input/CaretLocatorAtspi.h"
+#include "platform/input/InjectionLedger.h"
+#include "platform/input/KeyListener.h"
+#include "platform/input/KeyListenerUnsupported.h"
+#include "platform/input/KeyListenerXcb.h"
+#include "platform/input/KeySender.h"
+#include "platform/input/KeySenderUnsupported.h"
+#include "platform/input/KeySenderXtest.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardUnsupported.h"
+#include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/files/TrashFreedesktop.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
@@ -102,6 +114,23 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    platform.injectionLedger = std::make_shared<InjectionLedger>();
+    if (platform.x11) {
+        platform.pasteboard = PasteboardXcb::open();
+        platform.keySender = KeySenderXtest::open(platform.injectionLedger);
+        platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
+    }
+    const QString noTyping = session == DisplaySession::Kind::wayland
+                                 ? QStringLiteral("Typing shortcuts and emoji typing need an X11 session; under Wayland "
+                                                  "TALVORN cannot read what you type in other applications.")
+                                 : QStringLiteral("Typing shortcuts and emoji typing need an X server, and none answers.");
+    if (!platform.pasteboard)
+        platform.pasteboard = std::make_unique<PasteboardUnsupported>();
+    if (!platform.keySender)
+        platform.keySender = std::make_unique<KeySenderUnsupported>();
+    if (!platform.keyListener)
+        platform.keyListener = std::make_unique<KeyListenerUnsupported>(noTyping);
+    platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
     return platform;
