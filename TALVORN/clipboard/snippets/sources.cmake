@@ -1,4 +1,9 @@
 list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingTap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetEventTap.cpp

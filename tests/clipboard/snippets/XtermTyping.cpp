@@ -20,8 +20,12 @@ bool XtermTyping::start() {
         return false;
     const QString out = m_folder.filePath(QStringLiteral("line"));
     const QString ready = m_folder.filePath(QStringLiteral("ready"));
+    // UTF-8, so that xterm asks for UTF8_STRING when it pastes.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    m_xterm.setProcessEnvironment(environment);
     m_xterm.start(QStringLiteral("xterm"),
-                  {QStringLiteral("-xrm"), QStringLiteral("XTerm*VT100.translations: #override Shift Ctrl <Key>V: insert-selection(CLIPBOARD)"),
+                  {QStringLiteral("-u8"), QStringLiteral("-xrm"), QStringLiteral("XTerm*VT100.translations: #override Shift Ctrl <Key>V: insert-selection(CLIPBOARD)"),
                    QStringLiteral("-xrm"), QStringLiteral("XTerm*backarrowKeyIsErase: true"),
                    QStringLiteral("-xrm"), QStringLiteral("XTerm*ptyInitialErase: true"),
                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),

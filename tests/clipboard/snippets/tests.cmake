@@ -1,4 +1,6 @@
 list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmojiTypingXTestTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetArchiveTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetExpanderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetExpansionXTestTest.cpp
