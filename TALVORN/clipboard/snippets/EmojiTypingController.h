@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <memory>
 
-class QWidget;
+#include <QWidget>
 
 namespace talvorn {
 
