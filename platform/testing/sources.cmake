@@ -7,4 +7,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeKeyListener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeKeySender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakePasteboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeWindowSystem.cpp
 )

@@ -62,6 +62,17 @@ struct StatusItemFixture {
     StatusItemController controller{*app.model, bridge, &items, &appearance};
 
     platform::FakeStatusItem& item() { return *items.items().constFirst(); }
+
+    // Counts what the scene bridge was asked to do; the settings action is installed only when asked.
+    void recordBridge(bool withSettings) {
+        bridge.setOpenWindowAction([this](const QString& identifier) { opened.append(identifier); });
+        if (withSettings)
+            bridge.setOpenSettingsAction([this] { ++settings; });
+        bridge.setQuitAction([this] { ++quits; });
+    }
+    QStringList opened;
+    int settings = 0;
+    int quits = 0;
 };
 
 TEST(StatusItemControllerTest, DrawsTheGlyphOnlyWhenStateOrAppearanceChange) {
@@ -150,12 +161,7 @@ TEST(StatusItemControllerTest, ClicksOpenThePanelOrTheMenu) {
 
 TEST(StatusItemControllerTest, PanelFooterActions) {
     StatusItemFixture f;
-    QStringList opened;
-    int settings = 0;
-    int quits = 0;
-    f.bridge.setOpenWindowAction([&opened](const QString& identifier) { opened.append(identifier); });
-    f.bridge.setOpenSettingsAction([&settings] { ++settings; });
-    f.bridge.setQuitAction([&quits] { ++quits; });
+    f.recordBridge(true);
     const auto view = [&f] { return qobject_cast<MenuBarPanelView*>(f.controller.panel()->content()); };
 
     f.controller.openPanel();
@@ -163,28 +169,24 @@ TEST(StatusItemControllerTest, PanelFooterActions) {
     f.app.model->router().showDestination(TalvornDestination::battery);
     view()->openHome();
     EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::home);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("main")});
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     EXPECT_FALSE(f.controller.panel());
 
     f.controller.openPanel();
     view()->openSettings();
-    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(f.settings, 1);
     EXPECT_FALSE(f.controller.panel());
 
     // Quitting leaves the panel to go with the application.
     f.controller.openPanel();
     view()->quit();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(f.quits, 1);
     EXPECT_TRUE(f.controller.panel());
 }
 
 TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     StatusItemFixture f;
-    QStringList opened;
-    int settings = 0;
-    int quits = 0;
-    f.bridge.setOpenWindowAction([&opened](const QString& identifier) { opened.append(identifier); });
-    f.bridge.setQuitAction([&quits] { ++quits; });
+    f.recordBridge(false);
 
     f.controller.popUpMenu(QPoint(400, 10));
     QMenu& menu = f.controller.menu();
@@ -199,19 +201,19 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     testing::writeShot(menu, QStringLiteral("status-item-menu"));
 
     menu.actions().at(0)->trigger();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("main")});
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
     // menu picks the action up when it next opens.
     menu.actions().at(1)->trigger();
-    f.bridge.setOpenSettingsAction([&settings] { ++settings; });
+    f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
     menu.actions().at(1)->trigger();
-    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(f.settings, 1);
 
     // Ctrl+Q while the menu is open chooses "Quit TALVORN".
     f.controller.popUpMenu(QPoint(400, 10));
     ASSERT_TRUE(menu.isVisible());
     QTest::keyClick(&menu, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(f.quits, 1);
     EXPECT_FALSE(menu.isVisible());
 }
 

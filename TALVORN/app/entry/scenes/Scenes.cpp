@@ -7,6 +7,7 @@
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/settings/SettingsView.h"
 
 #include <QMainWindow>
 #include <QVBoxLayout>
@@ -28,8 +29,13 @@ void bringForward(QWidget& window) {
 const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
     static const std::vector<SingleScene> scenes = {
         {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
-         [] {
+         [](AppModel&, SceneBridge&) {
              return new AcknowledgementsView;
+         }},
+        {QStringLiteral("settings"), QStringLiteral("TALVORN Settings"),
+         QSize(SettingsView::idealWidth, SettingsView::idealHeight),
+         [](AppModel& model, SceneBridge& bridge) {
+             return new SettingsView(model, bridge);
          }},
     };
     return scenes;
@@ -41,10 +47,12 @@ Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appea
     , m_bridge(bridge)
     , m_appearance(appearance) {
     m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
+    m_bridge.setOpenSettingsAction([this] { openWindow(QStringLiteral("settings")); });
 }
 
 Scenes::~Scenes() {
     m_bridge.setOpenWindowAction({});
+    m_bridge.setOpenSettingsAction({});
     for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
         delete window.data();
     for (const QPointer<QWidget>& window : std::as_const(m_singleWindows))
@@ -87,13 +95,27 @@ QWidget* Scenes::singleWindow(const QString& identifier) const {
     return nullptr;
 }
 
-void Scenes::openMainWindow() {
+void Scenes::openPageWindow(TalvornDestination destination) {
+    openMainWindow(destination);
+}
+
+void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
     m_mainWindows.removeAll(nullptr);
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("main-%1").arg(++m_mainWindowCount));
     window->setWindowTitle(QStringLiteral("TALVORN"));
-    window->setCentralWidget(new MainWindowView(m_model));
+    auto* view = new MainWindowView(m_model, initial);
+    view->setActions({
+        .openWindow = [this](TalvornDestination destination) { openPageWindow(destination); },
+        // The settings window opens on the tab it was last left on until it can be told the tab.
+        .openShortcutSettings =
+            [this] {
+                if (m_bridge.openSettingsAction())
+                    m_bridge.openSettingsAction()();
+            },
+    });
+    window->setCentralWidget(view);
     new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
     window->resize(mainWindowSize);
     if (m_appearance)
@@ -116,8 +138,10 @@ void Scenes::openSingleWindow(const SingleScene& scene) {
     window->setWindowTitle(scene.title);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scene.makeContent());
+    layout->addWidget(scene.makeContent(m_model, m_bridge));
     window->resize(scene.defaultSize);
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, window);
     m_singleWindows.append(window);
     bringForward(*window);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -19,16 +20,17 @@ class Appearance;
 } // namespace platform
 
 class ActionMenuState;
+enum class TalvornDestination;
 class AppModel;
 class SceneBridge;
 
 // Every window the application can show, named by its scene identifier: the group of main windows
 // ("main", any number of them, each identified as "main-<n>" so the scene bridge can find it) and the
-// single windows ("acknowledgements"), each of which exists at most once and comes forward when
-// opened again.
+// single windows ("acknowledgements", "settings"), each of which exists at most once and comes forward
+// when opened again.
 //
 // Built once by start-up with the model and the scene bridge, both of which must outlive it. It
-// installs its open-window action in the bridge at once; it opens no window by itself: start-up shows
+// installs its open-window and open-settings actions in the bridge at once; it opens no window by itself: start-up shows
 // the first main window with SceneBridge::showMainWindow. Destroying it closes its windows. Main
 // thread only.
 class Scenes final : public QObject {
@@ -45,6 +47,8 @@ public:
     // it or brings it forward; any other identifier does nothing.
     void openWindow(const QString& identifier);
 
+    // A new main window that starts on `destination` and keeps its own navigation.
+    void openPageWindow(TalvornDestination destination);
     // The main windows that are open, in the order they were opened.
     QList<QMainWindow*> mainWindows() const;
     // The open single window with this identifier, or none.
@@ -60,11 +64,11 @@ private:
         QString identifier;
         QString title;
         QSize defaultSize;
-        std::function<QWidget*()> makeContent;
+        std::function<QWidget*(AppModel& model, SceneBridge& bridge)> makeContent;
     };
     static const std::vector<SingleScene>& singleScenes();
 
-    void openMainWindow();
+    void openMainWindow(std::optional<TalvornDestination> initial = std::nullopt);
     void openSingleWindow(const SingleScene& scene);
 
     AppModel& m_model;

@@ -46,6 +46,7 @@ struct SceneTestModel {
             .hotKeyService = nullptr,
             .regionRegistry = nullptr,
             .fansReadable = false,
+            .windowActionService = {},
         });
     }
 
