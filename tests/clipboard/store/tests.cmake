@@ -2,3 +2,9 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardLibraryTest.cpp
 )
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardProcessorTest.cpp
+)
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardStoreContractTest.cpp
+)
