@@ -8,3 +8,6 @@ list(APPEND CLIPBOARD_TESTS
 list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardStoreContractTest.cpp
 )
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStoreTest.cpp
+)
