@@ -192,7 +192,9 @@ TEST_F(ClipboardFileStoreTest, AHalfMovedRecoveryCopyIsRepairedAtTheNextLoad)
     ::chmod(encodedPath(QStringLiteral("recovery-%1-images").arg(older)).constData(), 0700);
 
     ASSERT_OK(store.load().result());
-    EXPECT_EQ(*store.readImage(name, std::nullopt, image).result(), png);
+    const auto restored = store.readImage(name, std::nullopt, image).result();
+    ASSERT_OK(restored);
+    EXPECT_EQ(*restored, png);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("recovery-%1-images").arg(older))));
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("recovery-%1.json").arg(uuid)))) << "the recovery copy stays";
 }

@@ -11,3 +11,6 @@ list(APPEND CLIPBOARD_TESTS
 list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStoreTest.cpp
 )
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStoreCrashTest.cpp
+)
