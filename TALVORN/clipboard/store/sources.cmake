@@ -17,3 +17,10 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardMemoryStore.cpp
 )
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SQLiteReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImporter.cpp
+)
