@@ -14,3 +14,9 @@ list(APPEND CLIPBOARD_TESTS
 list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStoreCrashTest.cpp
 )
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImporterTest.cpp
+)
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportMergeTest.cpp
+)
