@@ -90,7 +90,8 @@ TEST(ClipboardImportMergeTest, PruningAndTheSizeCapDecideWhatStays)
     // 555 + 10 records of 60 kB pass the cap by six: the six oldest go, and they are imported ones.
     EXPECT_EQ(history.mergingImported(imported, fixtureNow, 1'000, 24), 4);
     EXPECT_EQ(history.entries.size(), 559);
-    EXPECT_EQ(history.entries[555].id, imported[6].id);
+    EXPECT_EQ(history.entries[555].id, imported[9].id) << "imported records come in newest first";
+    EXPECT_EQ(history.entries[558].id, imported[6].id);
     EXPECT_LE(history.payloadByteCount(), ClipboardLibrary::payloadByteLimit);
 }
 
