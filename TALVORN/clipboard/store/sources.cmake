@@ -24,3 +24,6 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SQLiteReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardImporter.cpp
 )
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSheet.cpp
+)

@@ -20,3 +20,6 @@ list(APPEND CLIPBOARD_TESTS
 list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportMergeTest.cpp
 )
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSheetTest.cpp
+)
