@@ -2,4 +2,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/XcbConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XcbEventDispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaySession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Compositing.cpp
 )

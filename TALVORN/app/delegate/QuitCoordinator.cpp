@@ -206,7 +206,7 @@ void QuitCoordinator::review(bool historiesSaved) {
             findings.push_back(std::move(finding));
     }
 
-    if (m_review(findings)) {
+    if (m_unattended || m_review(findings)) {
         endTrackedWork(0);
         return;
     }

@@ -39,6 +39,11 @@ public:
     // One quit request. Runs on every request, also the second one of a deferred routine.
     Reply applicationShouldTerminate();
 
+    // Quits that nobody can answer (the session ends, the system stops the application): the review
+    // is not shown and the quit proceeds, so a logout is never held up by a dialog.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool isUnattended() const { return m_unattended; }
+
     bool isRunning() const { return m_running; }
     bool defersTerminationRequest() const { return m_defers; }
     bool preparedTermination() const { return m_prepared; }
@@ -78,6 +83,7 @@ private:
     bool m_running = false;
     bool m_defers = false;
     bool m_prepared = false;
+    bool m_unattended = false;
 };
 
 } // namespace talvorn

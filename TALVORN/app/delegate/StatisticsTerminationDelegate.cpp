@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 namespace talvorn {
 
@@ -112,6 +113,21 @@ void StatisticsTerminationDelegate::openFiles(const QStringList& paths) {
 void StatisticsTerminationDelegate::requestQuit() {
     if (m_quitCoordinator->applicationShouldTerminate() == QuitCoordinator::Reply::now)
         emit quitRequested();
+}
+
+void StatisticsTerminationDelegate::requestUnattendedQuit(std::chrono::milliseconds limit) {
+    m_quitCoordinator->setUnattended(true);
+    auto* deadline = new QTimer(this);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this] {
+        qWarning("TALVORN ends without waiting further: its tools did not finish within the time the "
+                 "session allows.");
+        emit quitRequested();
+    });
+    // A quit that came in time needs no deadline any more.
+    connect(this, &StatisticsTerminationDelegate::quitRequested, deadline, &QObject::deleteLater);
+    deadline->start(limit);
+    requestQuit();
 }
 
 void StatisticsTerminationDelegate::setAppMover(std::unique_ptr<AppMover> mover) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,6 +95,10 @@ public:
     // held routine decided to, or on the request a deferred routine makes again; a refused quit
     // forgets a requested relaunch.
     void requestQuit();
+    // A quit nobody can answer (a termination signal at logout or shutdown): the tools finish or cancel
+    // as for any quit but no review is shown, and the application ends after `limit` at the latest,
+    // since the session waits only a few seconds before it kills the process.
+    void requestUnattendedQuit(std::chrono::milliseconds limit);
 
     // The last work before the process ends; runs once, from aboutToQuit or a direct call: removes the
     // unfinished-launch counter, then starts the first way out that applies (the moved copy, else the

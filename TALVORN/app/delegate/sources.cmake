@@ -4,6 +4,8 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QuitReviewAlerts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StaticImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delegate.qrc

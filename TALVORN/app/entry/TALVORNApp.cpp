@@ -28,6 +28,9 @@ namespace talvorn {
 
 namespace {
 
+// logind and most session managers wait five seconds for an application before they kill it.
+constexpr std::chrono::milliseconds unattendedQuitLimit{4500};
+
 void notify(platform::Platform& platform, const QString& title, const QString& body = {}) {
     if (!platform.notifications)
         return;
@@ -105,6 +108,8 @@ void TALVORNApp::start(const QStringList& arguments) {
     const ConfigurationFileStore store(ConfigurationFileStore::defaultDirectory(m_platform.paths));
     MadeModel made = makeModel(m_platform, m_watchdog, arguments, store);
     m_model = std::move(made.model);
+    // The modules that start with the application, as safe mode allows, before anything reads them.
+    m_model->switchOnModules();
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);
@@ -132,8 +137,9 @@ void TALVORNApp::start(const QStringList& arguments) {
     connect(m_delegate.get(), &StatisticsTerminationDelegate::quitRequested, this,
             [] { QCoreApplication::quit(); });
     m_terminationSignals = std::make_unique<TerminationSignals>();
+    // Through the quit routine, so the tools save what they hold; a second signal kills at once.
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
-            [] { QCoreApplication::quit(); });
+            [this] { m_delegate->requestUnattendedQuit(unattendedQuitLimit); });
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     m_sceneBridge->showMainWindow();
@@ -160,7 +166,13 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
         {QStringLiteral("Menu bar"),
          [this] {
-             m_delegate->keepSurface(std::make_unique<StatusItemController>(*m_model, *m_sceneBridge));
+             auto statusItem = std::make_unique<StatusItemController>(
+                 *m_model, *m_sceneBridge, m_platform.statusItems.get(), m_platform.appearance.get());
+             m_sceneBridge->setShowQuickControlsAction([controller = QPointer(statusItem.get())] {
+                 if (controller)
+                     controller->openPanel();
+             });
+             m_delegate->keepSurface(std::move(statusItem));
          }},
     };
 }

@@ -1,12 +1,30 @@
 #include "TALVORN/app/mainwindow/DestinationPageRow.h"
 
+#include "TALVORN/app/home/HomeView.h"
+#include "TALVORN/app/mainwindow/PageHeader.h"
+#include "TALVORN/app/model/AppModel.h"
+
+#include <QVBoxLayout>
 #include <vector>
 
 namespace talvorn {
 
 std::span<const DestinationPageRow> destinationPageRows() {
     // Each page adds its row here, in the destinations' declaration order, when it lands.
-    static const std::vector<DestinationPageRow> rows;
+    static const std::vector<DestinationPageRow> rows{
+        {TalvornDestination::home,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             // Home alone has its header drawn by the window; the board scrolls beneath it.
+             auto* page = new QWidget;
+             page->setObjectName(QStringLiteral("homePage"));
+             auto* column = new QVBoxLayout(page);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->setSpacing(0);
+             column->addWidget(new PageHeader(TalvornDestination::home));
+             column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
+             return page;
+         }},
+    };
     return rows;
 }
 

@@ -2,13 +2,17 @@
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/app/mainwindow/DestinationPage.h"
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -22,10 +26,25 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
     , m_pageRows(pages.begin(), pages.end())
     , m_ownRouter(initial ? std::make_unique<NavigationRouter>() : nullptr)
     , m_router(m_ownRouter ? m_ownRouter.get() : &model.router())
+    , m_split(new QSplitter(Qt::Horizontal))
+    , m_sidebar(new TalvornSidebar(model, *m_router, model.interfaceSettings(),
+                                   [this](TalvornDestination destination) {
+                                       return findDestinationPageRow(m_pageRows, destination) != nullptr;
+                                   }))
     , m_pages(new QStackedWidget)
     , m_applicationState(QGuiApplication::applicationState()) {
     setMinimumSize(minimumContentSize);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_split);
+    m_split->setObjectName(QStringLiteral("mainSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+
+    // The banner belongs to the page column, so it never covers the sidebar.
+    auto* detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detailColumn"));
+    auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The reason never changes during a run, so the banner is there from the start or never.
@@ -34,6 +53,11 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
         layout->addWidget(m_banner);
     }
     layout->addWidget(m_pages, 1);
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(detail);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({TalvornSidebar::idealWidth, minimumContentSize.width()});
 
     // The shortcuts page belongs in the settings window; until that window exists it is hosted here,
     // so the window shortcuts can be seen and changed.
@@ -58,6 +82,24 @@ void MainWindowView::showEvent(QShowEvent* event) {
     if (m_initial)
         m_ownRouter->showDestination(*m_initial);
     applyWindowTitle();
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Only a crossing of the compact width decides; a sidebar shown or hidden by hand stays so.
+    const bool compact = event->size().width() < compactWidth;
+    if (compact == m_wasCompact)
+        return;
+    m_wasCompact = compact;
+    m_sidebar->setVisible(!compact);
+}
+
+bool MainWindowView::isSidebarShown() const {
+    return !m_sidebar->isHidden();
+}
+
+void MainWindowView::setSidebarShown(bool shown) {
+    m_sidebar->setVisible(shown);
 }
 
 void MainWindowView::applyWindowTitle() {

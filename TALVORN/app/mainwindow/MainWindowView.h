@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/app/mainwindow/DestinationPageRow.h"
+#include "TALVORN/app/mainwindow/MainWindowActions.h"
 #include "TALVORN/app/mainwindow/TalvornDestination.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QScrollArea;
+class QSplitter;
 class QStackedWidget;
 
 namespace talvorn {
@@ -18,11 +20,14 @@ class AppModel;
 class DestinationPage;
 class NavigationRouter;
 class SafeModeBanner;
+class TalvornSidebar;
 
-// The content of every window of the "main" group: the safe-mode banner on top while the model runs
-// in safe mode, and below it the page area, which shows the page of its router's destination once
-// that page exists. The ordinary main window follows the model's router; a window opened for one page
-// has a router of its own, so navigating there moves no other window. Main thread only.
+// The content of every window of the "main" group: the sidebar on the left and, beside it, the safe-mode
+// banner on top while the model runs in safe mode and below it the page area, which shows the page of
+// its router's destination once that page exists. The sidebar hides itself when the window narrows
+// below compactWidth and shows again when it widens to it; in between it stays as the user left it. The
+// ordinary main window follows the model's router; a window opened for one page has a router of its own, so
+// navigating there moves no other window. Main thread only.
 class MainWindowView final : public QWidget {
     Q_OBJECT
 
@@ -31,6 +36,8 @@ public:
     static constexpr int pagePadding = 24;
     // The smallest content a main window can be given.
     static constexpr QSize minimumContentSize{720, 520};
+    // Narrower than this, the window shows the page alone.
+    static constexpr int compactWidth = 760;
     // The window's title while no destination page is shown.
     static constexpr QLatin1StringView titleWithoutPage{"TALVORN"};
 
@@ -46,6 +53,15 @@ public:
     // natural height. Takes over `page`.
     static QScrollArea* hostPage(QWidget* page, const QString& name);
 
+    // Installed by the scenes; views inside find them through MainWindowActions::around.
+    const MainWindowActions& actions() const { return m_actions; }
+    void setActions(MainWindowActions actions) { m_actions = std::move(actions); }
+
+    TalvornSidebar* sidebar() const { return m_sidebar; }
+    bool isSidebarShown() const;
+    // Shows or hides the sidebar by hand; it stays so until the width next crosses compactWidth.
+    void setSidebarShown(bool shown);
+
     // None outside safe mode.
     SafeModeBanner* safeModeBanner() const { return m_banner; }
     QStackedWidget* pageArea() const { return m_pages; }
@@ -56,6 +72,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showRouterPage();
@@ -68,6 +85,10 @@ private:
     const std::vector<DestinationPageRow> m_pageRows;
     std::unique_ptr<NavigationRouter> m_ownRouter;
     NavigationRouter* m_router;
+    MainWindowActions m_actions;
+    QSplitter* m_split;
+    TalvornSidebar* m_sidebar;
+    bool m_wasCompact = false;
     SafeModeBanner* m_banner = nullptr;
     QStackedWidget* m_pages;
     // The settings page hosted here until the settings window exists; shown while the router's

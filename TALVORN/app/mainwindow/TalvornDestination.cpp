@@ -136,4 +136,68 @@ std::span<const TalvornDestination> allDestinations() {
     return orderedDestinations;
 }
 
+QString moduleShortTitle(TalvornModule module) {
+    switch (module) {
+    case M::switcher:
+        return QStringLiteral("Switcher");
+    case M::windows:
+        return QStringLiteral("Arrange");
+    case M::statistics:
+        return QStringLiteral("Overview");
+    case M::fans:
+        return QStringLiteral("Fans");
+    case M::snippets:
+        return QStringLiteral("Snippets");
+    case M::apps:
+        return QStringLiteral("Installed");
+    case M::uninstaller:
+        return QStringLiteral("Uninstall");
+    case M::favorites:
+        return QStringLiteral("Folders");
+    case M::shelf:
+        return QStringLiteral("Collections");
+    case M::rename:
+        return QStringLiteral("Rename");
+    case M::textActions:
+        return QStringLiteral("Transform");
+    case M::diskSpace:
+        return QStringLiteral("Largest Items");
+    case M::duplicates:
+        return QStringLiteral("Duplicates");
+    case M::ocr:
+        return QStringLiteral("Text from Screen");
+    case M::modelData:
+        return QStringLiteral("Model Data");
+    case M::pdf:
+        return QStringLiteral("PDF");
+    case M::images:
+        return QStringLiteral("Images");
+    case M::videos:
+        return QStringLiteral("Videos");
+    case M::screenshots:
+        return QStringLiteral("Screenshot");
+    case M::screenRecording:
+        return QStringLiteral("Record");
+    case M::archives:
+        return QStringLiteral("Archive");
+    case M::battery:
+    case M::awake:
+    case M::fileRules:
+    case M::displays:
+    case M::tasks:
+    case M::audioDevices:
+    case M::clipboard:
+    case M::camera:
+        break;
+    }
+    return moduleTitle(module);
+}
+
+QString moduleNavigationTitle(TalvornModule module) {
+    const TalvornDestination page = destinationForModule(module);
+    if (destinationModules(page).size() < 2)
+        return destinationTitle(page);
+    return destinationTitle(page) + QStringLiteral(" › ") + moduleShortTitle(module);
+}
+
 } // namespace talvorn

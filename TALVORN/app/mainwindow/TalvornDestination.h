@@ -68,6 +68,13 @@ TalvornDestination destinationForModule(TalvornModule module);
 // Every page in declaration order.
 std::span<const TalvornDestination> allDestinations();
 
+// The module's label inside its page ("Arrange" for window management); the module's own title where
+// the page has no label of its own for it.
+QString moduleShortTitle(TalvornModule module);
+// The module named with its page: the page's title, and " › " with the short title when the page
+// hosts more than one module ("File Tools › Archive", but "Clipboard").
+QString moduleNavigationTitle(TalvornModule module);
+
 inline size_t qHash(TalvornDestination destination, size_t seed = 0) noexcept {
     return ::qHash(static_cast<int>(destination), seed);
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace talvorn {
 namespace {
@@ -294,6 +295,46 @@ TEST_F(DelegateTest, AQuitRequestEndsTheApplicationOnlyOnceTheQuitCoordinatorAgr
         EXPECT_FALSE(delegate->quitCoordinator().isRunning());
         // A refused quit forgets the relaunch; one that goes through keeps it for the way out.
         EXPECT_EQ(delegate->relaunchArguments().has_value(), !c.refuses);
+    }
+}
+
+TEST_F(DelegateTest, AnUnattendedQuitAsksNobodyAndEndsWithinItsLimit) {
+    // Counts what the review would have asked the user.
+    struct CountingPrompter final : QuitReview::Prompter {
+        explicit CountingPrompter(int& asked) : m_asked(asked) {}
+        bool confirmQuit(const QuitReview::Alert&) override {
+            ++m_asked;
+            return false;
+        }
+        int& m_asked;
+    };
+    for (const bool finishes : {true, false}) {
+        SCOPED_TRACE(finishes ? "the tool finishes" : "the tool never finishes");
+        auto delegate = makeDelegate();
+        int prompts = 0;
+        delegate->quitReview().setPrompter(std::make_unique<CountingPrompter>(prompts));
+        QObject tool;
+        QuitComponent row;
+        row.owner = &tool;
+        row.hasPendingWork = [] { return true; };
+        row.finishForQuit = [finishes](QuitComponent::Done done) {
+            if (finishes)
+                done();
+        };
+        row.findings = [] { return std::vector<QuitFinding>{{QuitFinding::Concern::partialArchiveOutput, {}}}; };
+        delegate->quitCoordinator().setComponent(QuitSlot::archives, row);
+        QSignalSpy quits(delegate.get(), &StatisticsTerminationDelegate::quitRequested);
+
+        delegate->requestUnattendedQuit(std::chrono::milliseconds(100));
+        if (finishes) {
+            EXPECT_TRUE(quits.size() == 1 || quits.wait(50)) << "the review is skipped, nothing waits";
+            QTest::qWait(150);
+            EXPECT_EQ(quits.size(), 1) << "the deadline goes once the quit came in time";
+        } else {
+            EXPECT_EQ(quits.size(), 0);
+            EXPECT_TRUE(quits.wait(2000)) << "the limit ends the application anyway";
+        }
+        EXPECT_EQ(prompts, 0);
     }
 }
 

@@ -3,6 +3,8 @@ list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/QuitReviewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StaticImageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornGlyphTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButtonTest.cpp
 )

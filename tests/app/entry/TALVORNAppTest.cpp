@@ -227,6 +227,25 @@ TEST_F(TALVORNAppTest, TheRelaunchActionQuitsAndTheDelegateOpensTheNewCopyInSafe
     EXPECT_EQ(processLauncher->spawns().first().arguments, expected.arguments);
 }
 
+TEST_F(TALVORNAppTest, LaunchSwitchesOnTheModulesThatStartWithTheApplication) {
+    const auto isOn = [](const TALVORNApp& application, TalvornModule module) {
+        return application.model().moduleState(module)->isEnabled;
+    };
+    {
+        const auto application = launch();
+        ASSERT_TRUE(application);
+        EXPECT_TRUE(isOn(*application, TalvornModule::awake));
+        EXPECT_TRUE(isOn(*application, TalvornModule::clipboard));
+        EXPECT_FALSE(isOn(*application, TalvornModule::windows)) << "window management waits for the user";
+    }
+    // A start in safe mode that the user asked for switches nothing on.
+    defaults->setPersistentDomain({});
+    keyboard->setShiftHeld(true);
+    const auto application = launch();
+    ASSERT_TRUE(application && application->model().safeMode());
+    EXPECT_FALSE(isOn(*application, TalvornModule::clipboard));
+}
+
 TEST_F(TALVORNAppTest, SafeModeStartsLeaveAPreparedImportAlone) {
     const QString store = ConfigurationFileStore::defaultDirectory(platform.paths);
     talvorn::testing::prepareImport(store);

@@ -1,12 +1,15 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 
 #include "TALVORN/app/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/kit/DSCategory.h"
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/mainwindow/DestinationPage.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/mainwindow/PageHeader.h"
+#include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
@@ -15,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -25,7 +29,7 @@ namespace {
 
 using testing::SceneTestModel;
 
-TEST(MainWindowViewTest, NormalStartShowsTheShortcutsPageWithoutABanner) {
+TEST(MainWindowViewTest, NormalStartShowsTheSidebarAndTheHomePageWithoutABanner) {
     SceneTestModel app;
     MainWindowView view(*app.model);
     view.resize(1100, 720);
@@ -33,13 +37,22 @@ TEST(MainWindowViewTest, NormalStartShowsTheShortcutsPageWithoutABanner) {
     talvorn::testing::writeShot(view, QStringLiteral("main-window-view"));
     EXPECT_EQ(view.safeModeBanner(), nullptr);
     EXPECT_EQ(view.findChild<SafeModeBanner*>(), nullptr);
-    EXPECT_EQ(view.pageArea()->count(), 1);
-    EXPECT_EQ(view.pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
-    EXPECT_NE(view.findChild<ShortcutManagerView*>(), nullptr);
-    EXPECT_EQ(view.pageArea()->geometry(), view.rect());
+    ASSERT_NE(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.destinationPage()->destination(), TalvornDestination::home);
+    EXPECT_EQ(view.destinationPage()->content()->objectName(), QStringLiteral("homePage"));
+    ASSERT_NE(view.findChild<PageHeader*>(), nullptr);
+    EXPECT_NE(view.findChild<HomeView*>(), nullptr);
+    EXPECT_TRUE(view.isSidebarShown());
+    EXPECT_EQ(view.sidebar()->x(), 0);
+    EXPECT_EQ(view.sidebar()->width(), TalvornSidebar::idealWidth);
+    // The page column takes the rest of the window beside the sidebar.
+    const QRect pages(view.pageArea()->mapTo(&view, QPoint(0, 0)), view.pageArea()->size());
+    EXPECT_GT(pages.left(), view.sidebar()->geometry().right());
+    EXPECT_EQ(pages.right(), view.rect().right());
+    EXPECT_EQ(pages.height(), view.height());
 }
 
-TEST(MainWindowViewTest, SafeModeShowsTheBannerOnTopOfThePageArea) {
+TEST(MainWindowViewTest, SafeModeShowsTheBannerOnTopOfThePageColumnOnly) {
     SceneTestModel app(SafeModeReason{SafeModeReason::Kind::unfinishedLaunches, 2, {}, std::nullopt});
     MainWindowView view(*app.model);
     view.resize(1100, 720);
@@ -49,12 +62,59 @@ TEST(MainWindowViewTest, SafeModeShowsTheBannerOnTopOfThePageArea) {
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->geometry().top(), 0);
-    EXPECT_EQ(banner->width(), view.width());
+    EXPECT_EQ(banner->width(), view.pageArea()->width());
+    EXPECT_GT(banner->mapTo(&view, QPoint(0, 0)).x(), view.sidebar()->geometry().right());
     EXPECT_EQ(view.pageArea()->geometry().top(), banner->geometry().bottom() + 1);
     EXPECT_EQ(banner->sentence(),
               QStringLiteral(
                   "TALVORN didn't finish starting the last 2 times, so it started with every module off. "
                   "Your saved module choices haven't changed."));
+}
+
+TEST(MainWindowViewTest, TheSidebarHidesBelowTheCompactWidthAndAHandChoiceLastsUntilTheNextCrossing) {
+    SceneTestModel app;
+    {
+        MainWindowView narrow(*app.model);
+        narrow.resize(759, 600);
+        narrow.show();
+        EXPECT_FALSE(narrow.isSidebarShown());
+        talvorn::testing::writeShot(narrow, QStringLiteral("main-window-narrow"));
+    }
+    MainWindowView view(*app.model);
+    view.resize(760, 600);
+    view.show();
+    EXPECT_TRUE(view.isSidebarShown());
+    view.resize(900, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    view.resize(740, 600);
+    EXPECT_FALSE(view.isSidebarShown());
+    // Shown by hand while narrow: it stays through narrow resizes.
+    view.setSidebarShown(true);
+    view.resize(730, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    // Hidden by hand while wide, after a crossing: it stays hidden until the next crossing.
+    view.resize(800, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    view.setSidebarShown(false);
+    view.resize(1000, 600);
+    EXPECT_FALSE(view.isSidebarShown());
+    view.resize(759, 600);
+    view.resize(760, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+}
+
+TEST(MainWindowViewTest, TheSidebarOpensAPageInANewWindowThroughTheWindowsActions) {
+    SceneTestModel app;
+    MainWindowView view(*app.model);
+    QList<TalvornDestination> opened;
+    view.setActions({.openWindow = [&](TalvornDestination destination) { opened << destination; },
+                     .openShortcutSettings = {}});
+    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(TalvornDestination::home));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(opened, QList<TalvornDestination>{TalvornDestination::home});
+    // Outside a main window there is nothing to open with.
+    QWidget elsewhere;
+    EXPECT_FALSE(MainWindowActions::around(&elsewhere).openWindow);
 }
 
 // Layout requests cascade up one level per turn of the event loop; a running application settles
@@ -107,6 +167,8 @@ TEST(MainWindowViewTest, AHostedPageSpansTheContentWidthAndItsRowsKeepTheirHeigh
 
 TEST(MainWindowViewTest, TheShortcutsPageTakesItsFullColumnWidthWithRowsAtNaturalHeight) {
     SceneTestModel app;
+    // Shown while the settings window does not exist, for a destination without a page.
+    app.model->router().showDestination(TalvornDestination::battery);
     MainWindowView view(*app.model);
     view.resize(1100, 720);
     view.show();

@@ -1,7 +1,12 @@
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettingsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemainingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationRouterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageHeaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageSurfacesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarOutlineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornDestinationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornSidebarTest.cpp
 )

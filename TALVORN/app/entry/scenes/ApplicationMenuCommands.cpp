@@ -2,12 +2,17 @@
 
 #include "TALVORN/app/entry/scenes/ConfirmRestart.h"
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/mainwindow/DestinationPageRow.h"
+#include "TALVORN/app/mainwindow/DestinationSection.h"
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <utility>
 
 namespace talvorn {
 
@@ -15,6 +20,50 @@ namespace {
 
 const QString fileMenu = QStringLiteral("File");
 const QString helpMenu = QStringLiteral("Help");
+const QString goMenu = QStringLiteral("Go");
+
+// The pages that have a key of their own in the Go menu.
+QKeySequence pageKey(TalvornDestination page) {
+    using D = TalvornDestination;
+    switch (page) {
+    case D::home:
+        return QKeySequence(Qt::CTRL | Qt::Key_0);
+    case D::text:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
+    case D::sound:
+        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A);
+    case D::displays:
+        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_D);
+    case D::shelf:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+    case D::apps:
+        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I);
+    default:
+        return {};
+    }
+}
+
+// The Go menu's Tools, in menu order: each opens the page that hosts the module, on that module.
+struct ToolItem {
+    TalvornModule module;
+    QKeySequence key;
+};
+
+const std::vector<ToolItem>& toolItems() {
+    using M = TalvornModule;
+    static const std::vector<ToolItem> items{
+        {M::pdf, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P)},
+        {M::images, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_I)},
+        {M::archives, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Z)},
+        {M::rename, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)},
+        {M::modelData, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_M)},
+        {M::duplicates, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+        {M::diskSpace, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+        {M::ocr, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {M::favorites, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+    };
+    return items;
+}
 
 } // namespace
 
@@ -38,8 +87,77 @@ ApplicationMenuCommands::ApplicationMenuCommands(QMenuBar& menuBar, AppModel& mo
         if (command.enabled)
             m_flagged.emplace_back(action, std::move(command.enabled));
     }
+    // Go sits before Help, as menus of a window's own places do.
+    m_goMenu = new QMenu(goMenu, &m_menuBar);
+    if (QMenu* help = menus.value(helpMenu))
+        m_menuBar.insertMenu(help->menuAction(), m_goMenu);
+    else
+        m_menuBar.addMenu(m_goMenu);
+    buildGoMenu();
+    connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this,
+            &ApplicationMenuCommands::buildGoMenu);
     connect(&m_state, &ActionMenuState::flagsChanged, this, &ApplicationMenuCommands::applyFlags);
     applyFlags();
+}
+
+void ApplicationMenuCommands::buildGoMenu() {
+    m_goMenu->clear();
+    const auto addPage = [this](QMenu* menu, TalvornDestination page, std::optional<TalvornModule> module,
+                                const QString& title, const QKeySequence& key) {
+        QAction* item = menu->addAction(title);
+        item->setShortcut(key);
+        connect(item, &QAction::triggered, this, [this, page, module] {
+            m_model.router().showDestination(page, module);
+            m_bridge.showMainWindow();
+        });
+    };
+    addPage(m_goMenu, TalvornDestination::home, std::nullopt, destinationTitle(TalvornDestination::home),
+            pageKey(TalvornDestination::home));
+    // The separator under Home comes with the first page listed after it.
+    bool separated = false;
+    const auto separate = [this, &separated] {
+        if (!std::exchange(separated, true))
+            m_goMenu->addSeparator();
+    };
+
+    QList<TalvornDestination> favorites;
+    for (TalvornDestination page : m_model.interfaceSettings().preferences().favoriteDestinations.value_or(
+             QList<TalvornDestination>{})) {
+        if (hasDestinationPage(page))
+            favorites.append(page);
+    }
+    if (!favorites.isEmpty()) {
+        separate();
+        m_goMenu->addSection(QStringLiteral("Favorites"));
+        for (TalvornDestination page : favorites)
+            addPage(m_goMenu, page, std::nullopt, destinationTitle(page), {});
+    }
+    // Hidden pages stay here: hiding is the sidebar's own choice.
+    for (const DestinationSection& section : destinationSections()) {
+        QList<TalvornDestination> pages;
+        for (TalvornDestination page : section.destinations) {
+            if (hasDestinationPage(page))
+                pages.append(page);
+        }
+        if (pages.isEmpty())
+            continue;
+        separate();
+        m_goMenu->addSection(section.title);
+        for (TalvornDestination page : pages)
+            addPage(m_goMenu, page, std::nullopt, destinationTitle(page), pageKey(page));
+    }
+
+    QMenu* tools = nullptr;
+    for (const ToolItem& tool : toolItems()) {
+        const TalvornDestination page = destinationForModule(tool.module);
+        if (!hasDestinationPage(page))
+            continue;
+        if (!tools) {
+            m_goMenu->addSeparator();
+            tools = m_goMenu->addMenu(QStringLiteral("Tools"));
+        }
+        addPage(tools, page, tool.module, moduleNavigationTitle(tool.module), tool.key);
+    }
 }
 
 std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands() {
@@ -55,6 +173,16 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          [this] {
              if (m_bridge.openWindowAction())
                  m_bridge.openWindowAction()(QStringLiteral("main"));
+         },
+         {},
+         false},
+        // The tray's panel, for desktops that show no tray.
+        {fileMenu,
+         QStringLiteral("Quick Controls"),
+         {},
+         [this] {
+             if (m_bridge.showQuickControlsAction())
+                 m_bridge.showQuickControlsAction()();
          },
          {},
          false},

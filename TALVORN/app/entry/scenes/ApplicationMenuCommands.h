@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace talvorn {
@@ -42,6 +43,9 @@ private:
         bool separatorBefore = false;
     };
     std::vector<Command> commands();
+    // The Go menu: home, the favourite pages, the six groups and the tools, each only where its page
+    // exists. Built again whenever the favourites change.
+    void buildGoMenu();
     void applyFlags();
     void restart();
 
@@ -49,6 +53,7 @@ private:
     AppModel& m_model;
     ActionMenuState& m_state;
     SceneBridge& m_bridge;
+    QMenu* m_goMenu = nullptr;
     std::vector<std::pair<QAction*, std::function<bool(const ActionMenuState::Flags&)>>> m_flagged;
 };
 

@@ -34,6 +34,12 @@ public:
     const OpenSettingsAction& openSettingsAction() const { return m_openSettingsAction; }
     void setOpenSettingsAction(OpenSettingsAction action) { m_openSettingsAction = std::move(action); }
 
+    // Opens the quick-controls panel. Installed by the status item, so the panel is reachable from the
+    // main window where the desktop shows no tray.
+    using ShowQuickControlsAction = std::function<void()>;
+    const ShowQuickControlsAction& showQuickControlsAction() const { return m_showQuickControlsAction; }
+    void setShowQuickControlsAction(ShowQuickControlsAction action) { m_showQuickControlsAction = std::move(action); }
+
     void setQuitAction(QuitAction action) { m_quitAction = std::move(action); }
     // The user's "Quit TALVORN": through the quit action once start-up installed it, else the event
     // loop simply ends.
@@ -50,6 +56,7 @@ public:
 private:
     OpenWindowAction m_openWindowAction;
     OpenSettingsAction m_openSettingsAction;
+    ShowQuickControlsAction m_showQuickControlsAction;
     QuitAction m_quitAction;
 };
 

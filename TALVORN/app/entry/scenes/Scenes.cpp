@@ -87,13 +87,27 @@ QWidget* Scenes::singleWindow(const QString& identifier) const {
     return nullptr;
 }
 
-void Scenes::openMainWindow() {
+void Scenes::openPageWindow(TalvornDestination destination) {
+    openMainWindow(destination);
+}
+
+void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
     m_mainWindows.removeAll(nullptr);
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("main-%1").arg(++m_mainWindowCount));
     window->setWindowTitle(QStringLiteral("TALVORN"));
-    window->setCentralWidget(new MainWindowView(m_model));
+    auto* view = new MainWindowView(m_model, initial);
+    view->setActions({
+        .openWindow = [this](TalvornDestination destination) { openPageWindow(destination); },
+        // The settings window opens on the tab it was last left on until it can be told the tab.
+        .openShortcutSettings =
+            [this] {
+                if (m_bridge.openSettingsAction())
+                    m_bridge.openSettingsAction()();
+            },
+    });
+    window->setCentralWidget(view);
     new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
     window->resize(mainWindowSize);
     if (m_appearance)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMainWindow;
@@ -19,6 +20,7 @@ class Appearance;
 } // namespace platform
 
 class ActionMenuState;
+enum class TalvornDestination;
 class AppModel;
 class SceneBridge;
 
@@ -45,6 +47,8 @@ public:
     // it or brings it forward; any other identifier does nothing.
     void openWindow(const QString& identifier);
 
+    // A new main window that starts on `destination` and keeps its own navigation.
+    void openPageWindow(TalvornDestination destination);
     // The main windows that are open, in the order they were opened.
     QList<QMainWindow*> mainWindows() const;
     // The open single window with this identifier, or none.
@@ -64,7 +68,7 @@ private:
     };
     static const std::vector<SingleScene>& singleScenes();
 
-    void openMainWindow();
+    void openMainWindow(std::optional<TalvornDestination> initial = std::nullopt);
     void openSingleWindow(const SingleScene& scene);
 
     AppModel& m_model;

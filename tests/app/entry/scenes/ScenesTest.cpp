@@ -3,7 +3,9 @@
 #include "TALVORN/app/entry/scenes/AcknowledgementsView.h"
 #include "TALVORN/app/entry/scenes/ApplicationMenuCommands.h"
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "tests/app/entry/scenes/ModalAlerts.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 
@@ -53,7 +55,8 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
     QMainWindow& window = *scenes.mainWindows()[0];
     talvorn::testing::writeShot(window, QStringLiteral("main-window"));
     EXPECT_EQ(window.objectName(), QStringLiteral("main-1"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+    // The window opens on Home, the page the model's router starts with.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
     EXPECT_EQ(window.size(), QSize(1100, 720));
     EXPECT_TRUE(window.isVisible());
     EXPECT_NE(qobject_cast<MainWindowView*>(window.centralWidget()), nullptr);
@@ -70,9 +73,10 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     QMainWindow& window = *scenes.mainWindows()[0];
     QMenuBar& bar = *window.menuBar();
 
-    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+    EXPECT_EQ(menuTitles(bar),
+              (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Help")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
-              (QStringList{QStringLiteral("New Window"), QStringLiteral("-"),
+              (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
                            QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
                            QStringLiteral("Quit TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")), QStringList{QStringLiteral("Acknowledgements…")});
@@ -95,6 +99,32 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     bridge.setQuitAction([&quits] { ++quits; });
     commands.action(QStringLiteral("Quit TALVORN"))->trigger();
     EXPECT_EQ(quits, 1);
+
+    // The tray's panel opens from the window too, for desktops without a tray.
+    int panels = 0;
+    bridge.setShowQuickControlsAction([&panels] { ++panels; });
+    commands.action(QStringLiteral("Quick Controls"))->trigger();
+    EXPECT_EQ(panels, 1);
+}
+
+TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    // A favourite whose page has not landed adds nothing either.
+    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::battery).value_or(false));
+    EXPECT_EQ(itemTitles(*window.menuBar(), QStringLiteral("Go")), QStringList{QStringLiteral("Home")});
+
+    ApplicationMenuCommands& commands = commandsOf(window);
+    QAction* home = commands.action(QStringLiteral("Home"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+    app.model->router().showDestination(TalvornDestination::battery);
+    home->trigger();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(SceneBridge::firstVisibleMainWindow(), &window);
 }
 
 TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {

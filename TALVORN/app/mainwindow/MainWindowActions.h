@@ -1,0 +1,22 @@
+#pragma once
+
+#include "TALVORN/app/mainwindow/TalvornDestination.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace talvorn {
+
+// What a view inside a main window may ask of the application beyond its own window: opening another
+// main window on a page, or the settings window at its Shortcuts tab. The scenes install them on every
+// main window they open; an action left empty does nothing.
+struct MainWindowActions {
+    std::function<void(TalvornDestination destination)> openWindow;
+    std::function<void()> openShortcutSettings;
+
+    // The actions of the main window that holds `widget`; empty ones outside a main window.
+    static const MainWindowActions& around(const QWidget* widget);
+};
+
+} // namespace talvorn

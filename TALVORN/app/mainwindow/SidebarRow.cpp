@@ -1,0 +1,75 @@
+#include "TALVORN/app/mainwindow/SidebarRow.h"
+
+#include "TALVORN/app/kit/DSCategory.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace talvorn {
+
+SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* badge, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_destination(destination)
+    , m_current(current)
+    , m_title(new KitText(destinationTitle(destination), KitFont::make(titlePixels, QFont::Normal),
+                          KitSystemColors::label()))
+    , m_badge(badge) {
+    setObjectName(QStringLiteral("sidebarRow-%1").arg(destinationName(destination)));
+    setText(destinationTitle(destination));
+    setAccessibleName(destinationTitle(destination));
+    setCheckable(false);
+    // The sidebar itself takes the keys; a row only answers the pointer.
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_title->setMaxLines(1);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding + iconColumn + 6, 0, horizontalPadding, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_title, 0, Qt::AlignVCenter);
+    layout->addSpacerItem(
+        new QSpacerItem(minimumBadgeSpace, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    if (m_badge) {
+        m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(m_badge, 0, Qt::AlignVCenter);
+    }
+}
+
+const AdaptiveColor& SidebarRow::tint(TalvornDestination destination) {
+    const std::optional<DSCategory> category = destinationCategory(destination);
+    return category ? category->tint() : KitSystemColors::secondaryLabel();
+}
+
+QSize SidebarRow::sizeHint() const {
+    const QSize inner = QAbstractButton::sizeHint().expandedTo(layout()->sizeHint());
+    return {inner.width(), std::max(minimumHeight, inner.height() + 8)};
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+    const bool dark = appearance.colorScheme == platform::ColorScheme::dark;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_current) {
+        const QRectF bubble = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (!dark) {
+            // The faint shadow: a slightly larger, nearly clear outline under the highlight.
+            painter.fillPath(KitShapes::continuousRoundedRect(bubble.translated(0, 0.5), highlightRadius),
+                             QColor(0, 0, 0, 14));
+        }
+        painter.fillPath(KitShapes::continuousRoundedRect(bubble, highlightRadius),
+                         dark ? QColor(255, 255, 255, 31) : QColor(Qt::white));
+    }
+    const QRectF icon(horizontalPadding, 0, iconColumn, height());
+    KitSymbols::paint(painter, icon, destinationSymbol(m_destination), KitSymbols::sideForFont(symbolPixels),
+                      tint(m_destination).resolve(appearance));
+}
+
+} // namespace talvorn

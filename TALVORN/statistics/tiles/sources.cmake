@@ -1,0 +1,6 @@
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ControlTileView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TileBoard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TileGallery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TileSymbolButton.cpp
+)
