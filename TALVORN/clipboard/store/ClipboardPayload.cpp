@@ -54,6 +54,14 @@ QString textTitle(const QString& text)
 
 } // namespace
 
+ClipboardPayload ClipboardPayload::text(QString text)
+{
+    const qint64 bytes = ClipboardText::utf8Length(text);
+    ClipboardPayload payload{Value(std::move(text))};
+    payload.m_textBytes = bytes;
+    return payload;
+}
+
 QString ClipboardPayload::linkText(const QUrl& url)
 {
     return QString::fromUtf8(url.toEncoded(QUrl::FullyEncoded));
@@ -77,7 +85,7 @@ bool ClipboardPayload::isValid() const
 {
     switch (kind()) {
     case ClipboardKind::text:
-        return !ClipboardText::isBlank(*asText()) && ClipboardText::utf8Length(*asText()) <= textByteLimit;
+        return !ClipboardText::isBlank(*asText()) && m_textBytes <= textByteLimit;
     case ClipboardKind::link:
         return isSafeWebLink(*asLink());
     case ClipboardKind::image:
@@ -122,7 +130,7 @@ qint64 ClipboardPayload::byteCount() const
 {
     switch (kind()) {
     case ClipboardKind::text:
-        return ClipboardText::utf8Length(*asText());
+        return m_textBytes;
     case ClipboardKind::link:
         return ClipboardText::utf8Length(linkText(*asLink()));
     case ClipboardKind::image:
@@ -162,7 +170,7 @@ bool ClipboardPayload::isSameContent(const ClipboardPayload& other) const
     if (kind() != other.kind())
         return false;
     if (const QString* text = asText())
-        return ClipboardText::trimmed(*text) == ClipboardText::trimmed(*other.asText());
+        return QStringView(*text).trimmed() == QStringView(*other.asText()).trimmed();
     if (const QUrl* url = asLink())
         return linkComparisonKey(*url) == linkComparisonKey(*other.asLink());
     return *this == other;

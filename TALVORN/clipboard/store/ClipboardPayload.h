@@ -21,7 +21,7 @@ public:
     using Files = QList<ShelfFileReference>;
 
     ClipboardPayload() = default;
-    static ClipboardPayload text(QString text) { return ClipboardPayload(Value(std::move(text))); }
+    static ClipboardPayload text(QString text);
     static ClipboardPayload link(QUrl url) { return ClipboardPayload(Value(std::move(url))); }
     static ClipboardPayload image(ClipboardImage image) { return ClipboardPayload(Value(std::move(image))); }
     static ClipboardPayload files(Files references) { return ClipboardPayload(Value(std::move(references))); }
@@ -57,6 +57,8 @@ private:
     explicit ClipboardPayload(Value value) : m_value(std::move(value)) {}
 
     Value m_value;
+    // A text's UTF-8 length, measured once: the library's checks ask for it on every change.
+    qint64 m_textBytes = 0;
 };
 
 } // namespace talvorn

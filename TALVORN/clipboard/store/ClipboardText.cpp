@@ -6,16 +6,28 @@ namespace talvorn {
 
 qsizetype ClipboardText::utf8Length(const QString& text)
 {
-    qsizetype length = 0;
-    const QChar* data = text.constData();
+    // Every saved byte is counted on each check of the library, so the common case runs without
+    // branches (and vectorises): one byte, one more from U+0080, one more from U+0800, and a pair of
+    // surrogates, counted three each, makes four.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
+    qsizetype length = 0;
+    qsizetype surrogates = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = data[i].unicode();
+        const char16_t unit = units[i];
+        length += 1 + (unit >= 0x80) + (unit >= 0x800);
+        surrogates += (unit & 0xF800) == 0xD800;
+    }
+    if (surrogates == 0)
+        return length;
+    length = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
         if (unit < 0x80)
             length += 1;
         else if (unit < 0x800)
             length += 2;
-        else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(data[i + 1].unicode())) {
+        else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
             length += 4;
             ++i;
         } else

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace talvorn {
 
 // The text measures and rules shared by the clipboard records, the library and the importers.
@@ -11,7 +13,11 @@ public:
     static qsizetype utf8Length(const QString& text);
     // Without leading and trailing white space and line breaks (the Unicode White_Space set).
     static QString trimmed(const QString& text);
-    static bool isBlank(const QString& text) { return trimmed(text).isEmpty(); }
+    // Nothing but white space and line breaks (or nothing at all); makes no copy.
+    static bool isBlank(const QString& text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    }
     // The first `count` user-perceived characters (grapheme clusters).
     static QString firstCharacters(const QString& text, qsizetype count);
     // Case- and diacritic-insensitive containment.
