@@ -18,10 +18,10 @@ QSet<QString> ClipboardPreferences::defaultExcludedBundleIDs()
         QStringLiteral("com.agilebits.onepassword7"),
         QStringLiteral("com.bitwarden.desktop"),
         QStringLiteral("org.keepassxc.keepassxc"),
-        // The same managers' desktop-file ids on Linux. Bitwarden's Flatpak id is its macOS one;
-        // ids without a "." ("bitwarden", "1password") cannot pass the identifier rule.
+        // The same managers' desktop-file ids on Linux: KeePassXC's; Bitwarden's Flatpak id is the one
+        // above. The ids of their other packages ("bitwarden", "1password") hold no "." and cannot pass
+        // the identifier rule; their copies are kept out by the secret marker below.
         QStringLiteral("org.keepassxc.KeePassXC"),
-        QStringLiteral("com.onepassword.OnePassword"),
     };
 }
 
