@@ -9,6 +9,8 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
+#include "platform/autostart/LaunchAtLogin.h"
+#include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/files/Trash.h"
@@ -29,13 +31,20 @@
 #include "platform/statusitems/StatusItemsLinux.h"
 #include "platform/permissions/Permissions.h"
 #include "platform/permissions/PermissionsLinux.h"
+#include "platform/power/Power.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
 #include "platform/sensors/HardwareSensorsLinux.h"
+#include "platform/input/GlobalInputUnsupported.h"
+#include "platform/input/GlobalInputXcb.h"
+#include "platform/windows/WindowSystem.h"
+#include "platform/windows/WindowSystemUnsupported.h"
+#include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace talvorn::platform {
@@ -57,6 +66,9 @@ Platform Platform::probe(const Paths& paths)
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
+    platform.launchAtLogin =
+        std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
+    platform.power = std::make_unique<Power>(Power::probe());
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {
@@ -82,6 +94,9 @@ Platform Platform::probe(const Paths& paths)
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
+        platform.windowSystem =
+            std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
+        platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -102,6 +117,14 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.globalInput)
+        platform.globalInput = std::make_unique<GlobalInputUnsupported>();
+    if (!platform.windowSystem)
+        platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
+            session == DisplaySession::Kind::wayland
+                ? QStringLiteral("TALVORN can arrange other applications' windows only in an X11 session; "
+                                 "under Wayland it cannot reach them.")
+                : QString());
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
     return platform;

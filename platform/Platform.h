@@ -21,6 +21,10 @@ class XcbEventDispatcher;
 class ApplicationIdentity;
 class Permissions;
 class StatusItems;
+class LaunchAtLogin;
+class WindowSystem;
+class GlobalInput;
+struct Power;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -50,6 +54,16 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Whether the desktop opens TALVORN at login.
+    std::unique_ptr<LaunchAtLogin> launchAtLogin;
+    // Other applications' windows and the monitors' usable areas. After applicationIdentity, which
+    // names the windows' applications.
+    std::unique_ptr<WindowSystem> windowSystem;
+    // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
+    // palette.
+    std::unique_ptr<GlobalInput> globalInput;
+    // Keep-awake's lock, power events and supply, clocks and processes.
+    std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;

@@ -47,8 +47,9 @@ Paths Paths::fromEnvironment() {
 Paths Paths::fromEnvironment(const QProcessEnvironment& environment) {
     const QString home = homeFolder(environment);
     Paths paths;
-    paths.config =
-        baseFolder(environment, "XDG_CONFIG_HOME", home, ".config") + QLatin1Char('/') + applicationFolder;
+    const QString configHome = baseFolder(environment, "XDG_CONFIG_HOME", home, ".config");
+    paths.config = configHome + QLatin1Char('/') + applicationFolder;
+    paths.autostart = configHome + QStringLiteral("/autostart");
     paths.applicationSupport =
         baseFolder(environment, "XDG_DATA_HOME", home, ".local/share") + QLatin1Char('/') + applicationFolder;
     paths.caches =
@@ -70,6 +71,7 @@ Paths Paths::under(const QString& root) {
     paths.caches = base + QStringLiteral("/cache/") + applicationFolder;
     paths.temporary = base + QStringLiteral("/tmp");
     paths.runtime = base + QStringLiteral("/runtime");
+    paths.autostart = base + QStringLiteral("/config/autostart");
     return paths;
 }
 

@@ -13,6 +13,7 @@ struct Paths {
     QString caches;             // $XDG_CACHE_HOME/TALVORN
     QString temporary;          // the user's temporary folder
     QString runtime;            // $XDG_RUNTIME_DIR (user-private sockets), else a private folder
+    QString autostart;          // $XDG_CONFIG_HOME/autostart: what the desktop starts at login
 
     // From the XDG base-directory variables, each with its standard fallback below the home folder
     // when unset, empty or not absolute. Creates nothing: each folder's user creates it.

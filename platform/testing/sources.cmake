@@ -4,4 +4,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FakeNotifications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeProcessLauncher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeApplicationIdentity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeWindowSystem.cpp
 )

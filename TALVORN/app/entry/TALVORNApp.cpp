@@ -243,6 +243,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .hotKeyService = nullptr,
         .regionRegistry = nullptr,
         .fansReadable = std::nullopt,
+        .windowActionService = {},
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

@@ -5,7 +5,9 @@
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
+#include "platform/windows/WindowSystem.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"
@@ -61,6 +63,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
         m_settingsStore.defaults()->boolean(m_settingsStore.edgeSnappingKey()).value_or(false);
     m_windowShortcuts = m_settingsStore.windowShortcuts();
     m_windowBehavior = m_settingsStore.windowBehavior();
+    wireWindowActions(std::move(dependencies.windowActionService));
 
     if (m_watchdog)
         m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
@@ -77,10 +80,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     startModules();
     clearStep();
 
-    refreshWindowPermission();
-    // The arrangement keys' press handler arranges the frontmost window and the region keys' handler
-    // applies the pressed region; both are installed with the window actions they run. Until then
-    // neither service has a handler, so neither grabs a key.
+    refreshVisibleWindows();
+    setWindowPermission(trustedPermission());
     subscribeToApplicationChanges();
     scheduleCompetingWindowUtilitiesRefresh();
     // Serves every request made while constructing (the permission above among them) at once, so
@@ -97,7 +98,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // The order is fixed: controllers that others are handed to come first, and the clipboard's rows
     // create what later rows wire.
     return {
-        {TalvornModule::awake, {}},        {TalvornModule::fans, {}},
+        {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
         {TalvornModule::snippets, {}},     {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},

@@ -8,20 +8,30 @@
 #include "TALVORN/app/model/ModuleState.h"
 #include "TALVORN/app/model/MonitoringState.h"
 #include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/app/settings/SettingsTab.h"
 #include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/windows/actions/SnapPlacement.h"
+#include "TALVORN/windows/actions/WindowActionManaging.h"
+#include "TALVORN/windows/batch/WindowBatchLayout.h"
+#include "TALVORN/windows/batch/WindowBatchUndo.h"
+#include "TALVORN/windows/core/WindowActionFeedback.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/windows/core/WindowManagementFeedback.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QFuture>
 #include <QLatin1StringView>
 #include <QList>
 #include <QMap>
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
+#include <QUuid>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,6 +42,7 @@
 namespace talvorn {
 
 class HangWatchdog;
+class KeepAwakeController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
@@ -40,6 +51,7 @@ struct ShortcutAssignment;
 struct WindowConfiguration;
 
 namespace platform {
+class WindowSystem;
 struct Platform;
 struct RunningApplication;
 struct ApplicationChanges;
@@ -77,6 +89,8 @@ public:
         std::unique_ptr<GlobalShortcutRegistering> regionRegistry;
         // Whether this machine has fans to control; read from the system when absent.
         std::optional<bool> fansReadable;
+        // Moves the windows; a WindowActionService over platform.windowSystem when absent.
+        std::unique_ptr<WindowActionManaging> windowActionService;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -85,11 +99,23 @@ public:
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 
+    // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
+    // null when the platform offers no power facilities.
+    KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
     NavigationRouter& router() const { return *m_router; }
     // The interface choices of the application's own surfaces, over the settings store's defaults.
     InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+    // The facilities the model was built on, for views that reach the system themselves (the settings
+    // window's permission rows, launch at login, the data folder).
+    platform::Platform& platform() const { return m_platform; }
+
+    // The tab the settings window shows; general at every launch, never stored. A page sets it before
+    // it opens the settings window, and the window writes the user's choice back.
+    SettingsTab settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(SettingsTab tab);
 
     // Modules and this run.
 
@@ -129,8 +155,13 @@ public:
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.
     void setWindowPermission(ModulePermissionState permission);
     // Asks the session again whether TALVORN may manage windows (a window manager may have started
-    // since) and writes the answer as the window modules' permission.
+    // since) and writes the answer as the window modules' permission when it changed.
     void refreshWindowPermission();
+    // With a window module on: asks the session for the trust (where it has a way to grant it), then
+    // writes the answer as the window modules' permission.
+    void refreshWindowAccess();
+    // A window module is on without the permission it needs.
+    bool windowModulesNeedPermission() const;
 
     // Window-management state.
 
@@ -191,8 +222,57 @@ public:
     // The display name of a running application that is a known window utility.
     static std::optional<QString> competingWindowUtilityName(const platform::RunningApplication& application);
 
+    // Window actions. Each asynchronous one answers a future that finishes when it has ended; a caller
+    // that cancels it gets no feedback published, and the action still ends properly.
+
+    WindowActionManaging& windowActionService() const { return *m_windowActionService; }
+    // Other applications' windows on screen, front to back, as of the last refresh.
+    const QList<WindowSnapshot>& visibleWindows() const { return m_visibleWindows; }
+    const std::optional<QDateTime>& lastWindowRefresh() const { return m_lastWindowRefresh; }
+    // Rebuilds the list while a window module is on, keeping titles that came back empty.
+    void refreshVisibleWindows();
+    // The window a window action acts on now.
+    std::optional<quint32> windowActionInProgressID() const { return m_windowActionInProgressID; }
+    const std::optional<WindowManagementFeedback>& windowManagementFeedback() const {
+        return m_windowManagementFeedback;
+    }
+    const std::optional<WindowActionFeedback>& windowActionFeedback() const { return m_windowActionFeedback; }
+
+    // Marks a window action as running and answers its token; finishing with a token that is no longer
+    // current changes nothing.
+    QUuid beginWindowAction(TalvornModule module, const WindowSnapshot& window);
+    void finishWindowAction(const QUuid& token);
+    void cancelWindowAction();
+    // Why `action` cannot run on `window` now, in one sentence; none when it may run.
+    std::optional<QString> windowActionBlocker(WindowArrangement action,
+                                               const std::optional<WindowSnapshot>& window) const;
+
+    // The window-arrangement hot keys and the commands that arrange the frontmost window.
+    QFuture<void> arrangeFrontmostWindow(WindowArrangement arrangement);
+    // `snap` only for an edge-snap drop.
+    QFuture<void> arrange(WindowArrangement arrangement, const WindowSnapshot& window,
+                          const std::optional<SnapPlacement>& snap = std::nullopt);
+    QFuture<void> applyRegion(const SavedWindowRegion& region, const WindowSnapshot& window);
+    // A saved region's hot key, by the region's identifier as upper-case UUID text.
+    void handleRegionShortcut(const QString& key);
+    QFuture<void> activateWindow(const WindowSnapshot& window);
+
+    // Arranging several windows.
+    bool isArrangingBatch() const { return m_isArrangingBatch; }
+    bool isRestoringWorkspace() const { return m_isRestoringWorkspace; }
+    bool canRestoreBatch() const { return m_canRestoreBatch; }
+    const std::optional<QString>& batchMessage() const { return m_batchMessage; }
+    const QList<WindowBatchUndo>& batchUndo() const { return m_batchUndo; }
+    QFuture<void> arrangeBatch(const QSet<quint32>& windowIDs, WindowBatchLayout layout, quint32 displayID);
+    // Moves the placements one after the other and records what moved for undo; `append` keeps the
+    // last group (a workspace restore that continues the same workspace).
+    QFuture<void> runWindowPlacements(const QList<WorkspacePlacement>& placements, int requestedCount, bool append);
+    // Moves back the windows of the last group that are still where it put them.
+    QFuture<void> restoreLastBatch();
+
 signals:
     void moduleStatesChanged();
+    void settingsTabChanged();
     void persistsModuleChoicesChanged();
     void windowShortcutsChanged();
     void windowShortcutRegistrationStatesChanged();
@@ -202,6 +282,14 @@ signals:
     void isEdgeSnappingEnabledChanged();
     void windowBehaviorChanged();
     void competingWindowUtilitiesChanged();
+    void visibleWindowsChanged();
+    void lastWindowRefreshChanged();
+    void windowActionInProgressIDChanged();
+    void windowManagementFeedbackChanged();
+    void windowActionFeedbackChanged();
+    void isArrangingBatchChanged();
+    void canRestoreBatchChanged();
+    void batchMessageChanged();
 
 private:
     // One row of the order in which construction starts the module controllers. The watchdog's step
@@ -221,6 +309,9 @@ private:
         std::function<ModuleRuntimeState()> runtimeState;
     };
     std::vector<ModuleStartupRow> moduleStartupRows();
+    // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
+    // module switch.
+    void startKeepAwake(bool enabled);
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -249,6 +340,26 @@ private:
     void registerRegionShortcuts(const QMap<QString, KeyboardShortcut>& regionShortcuts,
                                  const QSet<QString>& conflicts, bool registerKeys);
     bool registerWindowShortcuts(const QSet<QString>& conflicts, bool registerKeys);
+
+    platform::WindowSystem& windowSystem() const;
+    // Builds the window action service and installs the handlers of the window and region hot keys.
+    void wireWindowActions(std::unique_ptr<WindowActionManaging> service);
+    // What switching the window-management module does to the window actions and the last group.
+    void windowModuleSwitched(TalvornModule module, bool enabled);
+    ModulePermissionState trustedPermission() const;
+    void setWindowManagementFeedback(std::optional<WindowManagementFeedback> feedback);
+    void setWindowActionFeedback(std::optional<WindowActionFeedback> feedback);
+    void setWindowActionInProgressID(std::optional<quint32> id);
+    void setArrangingBatch(bool arranging);
+    void setCanRestoreBatch(bool canRestore);
+    void setBatchMessage(std::optional<QString> message);
+    // Ends a placement run or an undo run when it still owns the batch state.
+    void finishBatch(const QUuid& generation);
+    void finishBatchRestore(const QUuid& generation);
+    struct PlacementRun;
+    struct UndoRun;
+    void placeNext(const std::shared_ptr<PlacementRun>& run);
+    void restoreNext(const std::shared_ptr<UndoRun>& run);
 
     void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
     void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
@@ -285,12 +396,39 @@ private:
 
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    SettingsTab m_settingsTab = SettingsTab::general;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
 
+    // Window actions.
+    std::unique_ptr<platform::WindowSystem> m_fallbackWindowSystem;
+    std::unique_ptr<WindowActionManaging> m_windowActionService;
+    QList<WindowSnapshot> m_visibleWindows;
+    std::optional<QDateTime> m_lastWindowRefresh;
+    std::optional<QUuid> m_windowActionToken;
+    std::optional<TalvornModule> m_windowActionModule;
+    std::optional<quint32> m_windowActionInProgressID;
+    std::optional<WindowManagementFeedback> m_windowManagementFeedback;
+    std::optional<WindowActionFeedback> m_windowActionFeedback;
+    // The region action a region hot key started; at most one at a time.
+    QFuture<void> m_regionShortcutTask;
+    bool m_regionShortcutRunning = false;
+    bool m_isArrangingBatch = false;
+    bool m_isRestoringWorkspace = false;
+    bool m_canRestoreBatch = false;
+    std::optional<QString> m_batchMessage;
+    QList<WindowBatchUndo> m_batchUndo;
+    // The run that owns the batch state; a newer run, an undo or switching window management off
+    // replaces it, and the older run then stops at its next check.
+    QUuid m_batchGeneration;
+    std::optional<QUuid> m_workspaceUndoID;
+
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
+    // Keep awake; shared pointers so this header needs neither type complete.
+    std::shared_ptr<KeepAwakeController> m_keepAwake;
+    std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

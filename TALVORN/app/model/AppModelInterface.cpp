@@ -11,4 +11,11 @@ void AppModel::wireInterface() {
     m_interfaceSettings = std::make_unique<InterfaceSettings>(m_settingsStore.defaults());
 }
 
+void AppModel::setSettingsTab(SettingsTab tab) {
+    if (m_settingsTab == tab)
+        return;
+    m_settingsTab = tab;
+    emit settingsTabChanged();
+}
+
 } // namespace talvorn

@@ -59,8 +59,12 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     if (hasRow && row->runtimeState)
         setModuleRuntime(row->runtimeState(), module);
 
-    if (module == TalvornModule::switcher || module == TalvornModule::windows)
-        refreshWindowPermission();
+    windowModuleSwitched(module, enabled);
+    if (module == TalvornModule::switcher || module == TalvornModule::windows) {
+        setWindowPermission(trustedPermission());
+        if (enabled)
+            refreshVisibleWindows();
+    }
 
     scheduleGlobalShortcutPass();
     persistModuleChoices();
@@ -117,8 +121,14 @@ void AppModel::setWindowPermission(ModulePermissionState permission) {
 }
 
 void AppModel::refreshWindowPermission() {
-    setWindowPermission(isTrustedForAccessibility() ? ModulePermissionState::granted
-                                                    : ModulePermissionState::required);
+    const ModulePermissionState permission = trustedPermission();
+    for (const ModuleState& state : std::as_const(m_moduleStates)) {
+        if ((state.module == TalvornModule::switcher || state.module == TalvornModule::windows) &&
+            state.permission != permission) {
+            setWindowPermission(permission);
+            return;
+        }
+    }
 }
 
 } // namespace talvorn

@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/Platform.h"
@@ -194,6 +195,7 @@ bool AppModel::applyWindowConfiguration(const WindowConfiguration& configuration
     // A valid configuration carries valid behaviour.
     setWindowBehaviorValue(configuration.behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
+    m_windowActionService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }
@@ -203,6 +205,7 @@ bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior)
         return false;
     setWindowBehaviorValue(behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
+    m_windowActionService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }
@@ -213,7 +216,7 @@ void AppModel::setEdgeSnappingEnabled(bool enabled) {
         emit isEdgeSnappingEnabledChanged();
     }
     m_settingsStore.defaults()->setValue(m_settingsStore.edgeSnappingKey(), enabled);
-    refreshWindowPermission();
+    setWindowPermission(trustedPermission());
 }
 
 } // namespace talvorn

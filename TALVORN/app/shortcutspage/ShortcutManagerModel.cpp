@@ -200,8 +200,9 @@ void ShortcutManagerModel::restoreDefault(const ShortcutActionID& action) {
 }
 
 void ShortcutManagerModel::checkAgain() {
-    // Re-reading the permission registers the shortcuts again.
+    // The permission may have come meanwhile; the keys are tried again either way.
     m_model.refreshWindowPermission();
+    m_model.registerGlobalShortcuts();
 }
 
 void ShortcutManagerModel::showAll() {

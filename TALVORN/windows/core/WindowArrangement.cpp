@@ -170,6 +170,62 @@ QString arrangementTitle(WindowArrangement arrangement) {
         .arg(cell.column);
 }
 
+std::optional<NormalizedWindowRegion> normalizedRegion(WindowArrangement arrangement) {
+    constexpr double half = 1.0 / 2.0;
+    constexpr double third = 1.0 / 3.0;
+    constexpr double twoThirds = 2.0 / 3.0;
+    constexpr double fourth = 1.0 / 4.0;
+    constexpr double threeFourths = 3.0 / 4.0;
+    switch (arrangement) {
+    case A::leftHalf: return NormalizedWindowRegion{0, 0, half, 1};
+    case A::rightHalf: return NormalizedWindowRegion{half, 0, half, 1};
+    case A::topHalf: return NormalizedWindowRegion{0, 0, 1, half};
+    case A::bottomHalf: return NormalizedWindowRegion{0, half, 1, half};
+    case A::centerHalf: return NormalizedWindowRegion{fourth, 0, half, 1};
+    case A::leftThird: return NormalizedWindowRegion{0, 0, third, 1};
+    case A::centerThird: return NormalizedWindowRegion{third, 0, third, 1};
+    case A::rightThird: return NormalizedWindowRegion{twoThirds, 0, third, 1};
+    case A::leftTwoThirds: return NormalizedWindowRegion{0, 0, twoThirds, 1};
+    case A::rightTwoThirds: return NormalizedWindowRegion{third, 0, twoThirds, 1};
+    case A::topThird: return NormalizedWindowRegion{0, 0, 1, third};
+    case A::middleThird: return NormalizedWindowRegion{0, third, 1, third};
+    case A::bottomThird: return NormalizedWindowRegion{0, twoThirds, 1, third};
+    case A::topTwoThirds: return NormalizedWindowRegion{0, 0, 1, twoThirds};
+    case A::bottomTwoThirds: return NormalizedWindowRegion{0, third, 1, twoThirds};
+    case A::topLeftQuarter: return NormalizedWindowRegion{0, 0, half, half};
+    case A::topRightQuarter: return NormalizedWindowRegion{half, 0, half, half};
+    case A::bottomLeftQuarter: return NormalizedWindowRegion{0, half, half, half};
+    case A::bottomRightQuarter: return NormalizedWindowRegion{half, half, half, half};
+    case A::firstFourth: return NormalizedWindowRegion{0, 0, fourth, 1};
+    case A::secondFourth: return NormalizedWindowRegion{fourth, 0, fourth, 1};
+    case A::thirdFourth: return NormalizedWindowRegion{half, 0, fourth, 1};
+    case A::lastFourth: return NormalizedWindowRegion{threeFourths, 0, fourth, 1};
+    case A::leftThreeFourths: return NormalizedWindowRegion{0, 0, threeFourths, 1};
+    case A::rightThreeFourths: return NormalizedWindowRegion{fourth, 0, threeFourths, 1};
+    default: break;
+    }
+    const std::optional<GridCell> cell = gridCell(arrangement);
+    if (!cell)
+        return std::nullopt;
+    const double rows = cell->grid->rows;
+    const double columns = cell->grid->columns;
+    return NormalizedWindowRegion{(cell->column - 1) / columns, (cell->row - 1) / rows, 1.0 / columns, 1.0 / rows};
+}
+
+QList<WindowArrangement> cycleMembers(WindowArrangement arrangement) {
+    switch (arrangement) {
+    case A::leftHalf: return {A::leftHalf, A::leftTwoThirds, A::leftThird};
+    case A::rightHalf: return {A::rightHalf, A::rightTwoThirds, A::rightThird};
+    case A::topHalf: return {A::topHalf, A::topTwoThirds, A::topThird};
+    case A::bottomHalf: return {A::bottomHalf, A::bottomTwoThirds, A::bottomThird};
+    default: return {arrangement};
+    }
+}
+
+bool movesBetweenDisplays(WindowArrangement arrangement) {
+    return arrangement == A::previousDisplay || arrangement == A::nextDisplay;
+}
+
 QString arrangementSymbol(WindowArrangement arrangement) {
     if (const NamedArrangement* entry = named(arrangement))
         return QString::fromLatin1(entry->symbol);

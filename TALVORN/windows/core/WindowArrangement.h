@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+
 #include <QHashFunctions>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <span>
@@ -102,6 +105,15 @@ std::span<const WindowArrangement> allWindowArrangements();
 // The title shown for the arrangement, such as "Top Half" or "2 × 3 · Row 1, Column 2".
 QString arrangementTitle(WindowArrangement arrangement);
 QString arrangementSymbol(WindowArrangement arrangement);
+
+// The part of the visible frame a region arrangement (the first 64 cases) covers; none for the 16
+// arrangements computed from the window's frame or from stored state.
+std::optional<NormalizedWindowRegion> normalizedRegion(WindowArrangement arrangement);
+// What repeated presses step through, the arrangement itself first: the four halves step through
+// half, two thirds and a third; every other arrangement is its own only member.
+QList<WindowArrangement> cycleMembers(WindowArrangement arrangement);
+// Moving to the previous or the next display.
+bool movesBetweenDisplays(WindowArrangement arrangement);
 
 inline size_t qHash(WindowArrangement arrangement, size_t seed = 0) noexcept {
     return ::qHash(static_cast<int>(arrangement), seed);

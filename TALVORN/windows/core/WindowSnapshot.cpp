@@ -1,5 +1,7 @@
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
+#include "platform/windows/WindowSystem.h"
+
 #include <QHash>
 
 namespace talvorn {
@@ -34,6 +36,40 @@ QList<WindowSnapshot> WindowSnapshot::mergeTitles(const QList<WindowSnapshot>& f
         merged.append(std::move(result));
     }
     return merged;
+}
+
+std::optional<WindowSnapshot> WindowSnapshot::fromWindowDescription(const platform::WindowDescription& window,
+                                                                    qint64 ownPid) {
+    if (window.pid <= 0 || window.pid == ownPid || window.ownerName.isEmpty())
+        return std::nullopt;
+    return WindowSnapshot{window.id, window.ownerName, window.title, qint32(window.pid), QRectF(window.frame)};
+}
+
+QList<WindowSnapshot> WindowSnapshot::visibleWindows(const platform::WindowSystem& windows, qint64 ownPid) {
+    QList<WindowSnapshot> snapshots;
+    const auto listed = windows.visibleWindows();
+    if (!listed)
+        return snapshots;
+    for (const platform::WindowDescription& window : *listed) {
+        if (std::optional<WindowSnapshot> snapshot = fromWindowDescription(window, ownPid))
+            snapshots.append(std::move(*snapshot));
+    }
+    return snapshots;
+}
+
+std::optional<WindowSnapshot> WindowSnapshot::frontmostWindow(const platform::WindowSystem& windows,
+                                                              qint64 ownPid) {
+    const std::optional<quint32> active = windows.activeWindow();
+    if (!active)
+        return std::nullopt;
+    const std::optional<platform::WindowDescription> focused = windows.window(*active);
+    if (!focused || focused->pid <= 0 || focused->pid == ownPid)
+        return std::nullopt;
+    for (const WindowSnapshot& window : visibleWindows(windows, ownPid)) {
+        if (window.processID == focused->pid)
+            return window;
+    }
+    return std::nullopt;
 }
 
 bool operator==(const WindowSnapshot& a, const WindowSnapshot& b) {

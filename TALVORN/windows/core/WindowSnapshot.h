@@ -4,8 +4,14 @@
 #include <QRectF>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace talvorn {
+
+namespace platform {
+class WindowSystem;
+struct WindowDescription;
+} // namespace platform
 
 // One on-screen window of another application, as the window list describes it.
 struct WindowSnapshot {
@@ -25,6 +31,16 @@ struct WindowSnapshot {
     // it had in the previous list, provided it is the same window: same number, process and owner.
     static QList<WindowSnapshot> mergeTitles(const QList<WindowSnapshot>& fresh,
                                              const QList<WindowSnapshot>& previous);
+
+    // A listed window of another process, or none: the owner must be known (pid above 0) and not
+    // `ownPid`.
+    static std::optional<WindowSnapshot> fromWindowDescription(const platform::WindowDescription& window,
+                                                               qint64 ownPid);
+    // Other applications' windows on screen now, front to back; empty when the list cannot be read.
+    static QList<WindowSnapshot> visibleWindows(const platform::WindowSystem& windows, qint64 ownPid);
+    // The front window of the application that has the focus; none when that is this application,
+    // when nothing has the focus or when it shows no window.
+    static std::optional<WindowSnapshot> frontmostWindow(const platform::WindowSystem& windows, qint64 ownPid);
 
     // Bounds compare exactly, not within QRectF's fuzzy tolerance.
     friend bool operator==(const WindowSnapshot& a, const WindowSnapshot& b);

@@ -26,7 +26,7 @@ namespace {
 constexpr quint16 chordMask = XCB_MOD_MASK_4 | XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL;
 constexpr int badAccess = OtherXClient::badAccess;
 
-TEST(AppModelHotKeysX11Test, WithWindowManagementOnButNoPressHandlerAnotherClientTakesTheArrangementKeys) {
+TEST(AppModelHotKeysX11Test, TheArrangementKeysAreHeldWhileWindowManagementIsOnAndFreedWhenItGoesOff) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *xDisplay();
     auto x = platform::XcbEventDispatcher::open(display);
@@ -52,23 +52,23 @@ TEST(AppModelHotKeysX11Test, WithWindowManagementOnButNoPressHandlerAnotherClien
         .hotKeyService = std::move(service),
         .regionRegistry = {},
         .fansReadable = false,
+        .windowActionService = {},
     });
     QCoreApplication::processEvents();
     ASSERT_TRUE(model.moduleState(TalvornModule::windows)->isEnabled);
     ASSERT_EQ(model.windowShortcuts(), defaultWindowShortcuts());
 
     OtherXClient other(display);
-    EXPECT_EQ(other.grab(XK_Left, chordMask), 0) << "TALVORN held a key whose press would do nothing";
-    EXPECT_EQ(other.grab(XK_Return, chordMask), 0);
-    other.ungrab(XK_Left, chordMask);
-    other.ungrab(XK_Return, chordMask);
-
-    // With a handler the same keys are TALVORN's, which shows that the check above can fail.
-    windowKeys->setActionHandler([](WindowArrangement) { return QtFuture::makeReadyFuture(); });
-    model.scheduleGlobalShortcutPass();
-    QCoreApplication::processEvents();
+    // The model arranges the frontmost window on a press, so the keys are TALVORN's.
+    ASSERT_TRUE(windowKeys->actionHandler());
     EXPECT_EQ(model.windowShortcutState(WindowArrangement::leftHalf), GlobalHotKeyRegistrationState::active);
     EXPECT_EQ(other.grab(XK_Left, chordMask), badAccess);
+
+    // With window management off, a press would do nothing: another program may have the keys.
+    model.setModuleEnabled(TalvornModule::windows, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other.grab(XK_Left, chordMask), 0) << "TALVORN held a key whose press would do nothing";
+    other.ungrab(XK_Left, chordMask);
 }
 
 } // namespace

@@ -437,12 +437,11 @@ TEST_F(AppModelShortcutsTest, anAppliedConfigurationKeepsTheSettingsItReplacedAs
     EXPECT_TRUE(model->windowShortcuts().isEmpty());
 }
 
-TEST_F(AppModelShortcutsTest, withoutPressHandlersNoArrangementOrRegionKeyIsGrabbed) {
+TEST_F(AppModelShortcutsTest, theModelsOwnPressHandlersTakeTheArrangementAndRegionKeys) {
     withWindowKeyHandlers = false;
     WindowManagementPreferences behavior;
-    behavior.regions.append({QUuid::createUuid(),
-                             QStringLiteral("Left"),
-                             shortcut(18, QStringLiteral("1"), control | option),
+    const QUuid regionID = QUuid::createUuid();
+    behavior.regions.append({regionID, QStringLiteral("Left"), shortcut(18, QStringLiteral("1"), control | option),
                              {0, 0, 0.5, 1}});
     LocalSettingsStore::standard(defaults).saveWindowBehavior(behavior);
 
@@ -452,10 +451,9 @@ TEST_F(AppModelShortcutsTest, withoutPressHandlersNoArrangementOrRegionKeyIsGrab
     settle();
 
     ASSERT_TRUE(model->moduleState(TalvornModule::windows)->isEnabled);
-    EXPECT_TRUE(hotKeys->requestedGrabs().isEmpty());
-    EXPECT_EQ(count(*model, State::inactive), 80);
-    for (const State state : model->regionShortcutStates())
-        EXPECT_EQ(state, State::inactive);
+    EXPECT_TRUE(hotKeys->requestedGrabs().contains(combination(shortcut(126, QStringLiteral("↑"), control | option))));
+    EXPECT_EQ(model->windowShortcutState(WindowArrangement::topHalf), State::active);
+    EXPECT_EQ(model->regionShortcutStates().value(regionID.toString(QUuid::WithoutBraces).toUpper()), State::active);
 }
 
 // Counts what the passes ask of the arrangement keys.
@@ -484,6 +482,7 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
         .hotKeyService = std::move(counting),
         .regionRegistry = {},
         .fansReadable = true,
+        .windowActionService = {},
     });
     // Construction serves its own requests with one pass.
     EXPECT_EQ(windowKeys->passes, 1);

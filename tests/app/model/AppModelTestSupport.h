@@ -64,6 +64,7 @@ protected:
             .hotKeyService = std::move(service),
             .regionRegistry = std::move(regions),
             .fansReadable = true,
+            .windowActionService = {},
         });
     }
 

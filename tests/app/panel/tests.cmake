@@ -1,3 +1,5 @@
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FloatingPanelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelRowsTest.cpp
 )

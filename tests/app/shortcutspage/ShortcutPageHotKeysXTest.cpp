@@ -73,6 +73,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
         .hotKeyService = std::move(service),
         .regionRegistry = {},
         .fansReadable = false,
+        .windowActionService = {},
     });
     ASSERT_TRUE(model.windowShortcuts().isEmpty());
     QList<WindowArrangement> arranged;

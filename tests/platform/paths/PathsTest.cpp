@@ -23,6 +23,7 @@ TEST(PathsTest, followsTheBaseDirectoryVariables) {
                                                             {"XDG_RUNTIME_DIR", "/run/user/1000"},
                                                             {"TMPDIR", "/scratch"}}));
     EXPECT_EQ(paths.config, QStringLiteral("/cfg/TALVORN"));
+    EXPECT_EQ(paths.autostart, QStringLiteral("/cfg/autostart"));
     EXPECT_EQ(paths.applicationSupport, QStringLiteral("/data/TALVORN"));
     EXPECT_EQ(paths.caches, QStringLiteral("/var/cache/ana/TALVORN"));
     EXPECT_EQ(paths.runtime, QStringLiteral("/run/user/1000"));
@@ -35,6 +36,7 @@ TEST(PathsTest, unsetEmptyOrRelativeVariablesFallBackBelowHome) {
                                                             {"XDG_DATA_HOME", "relative/data"},
                                                             {"TMPDIR", "tmp"}}));
     EXPECT_EQ(paths.config, QStringLiteral("/home/ana/.config/TALVORN"));
+    EXPECT_EQ(paths.autostart, QStringLiteral("/home/ana/.config/autostart"));
     EXPECT_EQ(paths.applicationSupport, QStringLiteral("/home/ana/.local/share/TALVORN"));
     EXPECT_EQ(paths.caches, QStringLiteral("/home/ana/.cache/TALVORN"));
     EXPECT_EQ(paths.temporary, QStringLiteral("/tmp"));
@@ -56,7 +58,7 @@ TEST(PathsTest, theProcessEnvironmentIsTheTestsPrivateHome) {
 TEST(PathsTest, underPutsEveryFolderBelowTheRoot) {
     const Paths paths = Paths::under(QStringLiteral("/tmp/root/"));
     for (const QString& path :
-         {paths.config, paths.applicationSupport, paths.caches, paths.temporary, paths.runtime})
+         {paths.config, paths.applicationSupport, paths.caches, paths.temporary, paths.runtime, paths.autostart})
         EXPECT_TRUE(path.startsWith(QStringLiteral("/tmp/root/"))) << path.toStdString();
     EXPECT_EQ(paths.config, QStringLiteral("/tmp/root/config/TALVORN"));
     EXPECT_NE(paths.config, paths.applicationSupport);

@@ -62,5 +62,45 @@ TEST(WindowArrangementTest, TitlesAndSymbols) {
     }
 }
 
+TEST(WindowArrangementTest, RegionsAreFractionsOfTheVisibleFrame) {
+    const struct {
+        WindowArrangement arrangement;
+        NormalizedWindowRegion region;
+    } cases[] = {
+        {WindowArrangement::leftHalf, {0, 0, 0.5, 1}},
+        {WindowArrangement::bottomTwoThirds, {0, 1.0 / 3.0, 1, 2.0 / 3.0}},
+        {WindowArrangement::centerHalf, {0.25, 0, 0.5, 1}},
+        {WindowArrangement::rightThreeFourths, {0.25, 0, 0.75, 1}},
+        {WindowArrangement::bottomRightQuarter, {0.5, 0.5, 0.5, 0.5}},
+        {WindowArrangement::gridSixth23, {2.0 / 3.0, 0.5, 1.0 / 3.0, 0.5}},
+        {WindowArrangement::gridEighth14, {0.75, 0, 0.25, 0.5}},
+        {WindowArrangement::gridNinth22, {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0}},
+        {WindowArrangement::gridSixteenth41, {0, 0.75, 0.25, 0.25}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizedRegion(c.arrangement), c.region) << rawValue(c.arrangement).toStdString();
+
+    int regions = 0;
+    for (const WindowArrangement arrangement : allWindowArrangements()) {
+        if (const auto region = normalizedRegion(arrangement)) {
+            ++regions;
+            EXPECT_TRUE(region->isWithinUnitSquare()) << rawValue(arrangement).toStdString();
+        }
+    }
+    EXPECT_EQ(regions, 64);
+    EXPECT_FALSE(normalizedRegion(WindowArrangement::maximize));
+    EXPECT_FALSE(normalizedRegion(WindowArrangement::restore));
+}
+
+TEST(WindowArrangementTest, HalvesCycleThroughTwoThirdsAndAThirdAndOthersStandAlone) {
+    using A = WindowArrangement;
+    EXPECT_EQ(cycleMembers(A::leftHalf), (QList<A>{A::leftHalf, A::leftTwoThirds, A::leftThird}));
+    EXPECT_EQ(cycleMembers(A::bottomHalf), (QList<A>{A::bottomHalf, A::bottomTwoThirds, A::bottomThird}));
+    EXPECT_EQ(cycleMembers(A::leftThird), QList<A>{A::leftThird});
+    EXPECT_EQ(cycleMembers(A::maximize), QList<A>{A::maximize});
+    for (const A arrangement : allWindowArrangements())
+        EXPECT_EQ(movesBetweenDisplays(arrangement), arrangement == A::previousDisplay || arrangement == A::nextDisplay);
+}
+
 } // namespace
 } // namespace talvorn

@@ -7,6 +7,7 @@
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/settings/SettingsView.h"
 
 #include <QMainWindow>
 #include <QVBoxLayout>
@@ -28,8 +29,13 @@ void bringForward(QWidget& window) {
 const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
     static const std::vector<SingleScene> scenes = {
         {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
-         [] {
+         [](AppModel&, SceneBridge&) {
              return new AcknowledgementsView;
+         }},
+        {QStringLiteral("settings"), QStringLiteral("TALVORN Settings"),
+         QSize(SettingsView::idealWidth, SettingsView::idealHeight),
+         [](AppModel& model, SceneBridge& bridge) {
+             return new SettingsView(model, bridge);
          }},
     };
     return scenes;
@@ -41,10 +47,12 @@ Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appea
     , m_bridge(bridge)
     , m_appearance(appearance) {
     m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
+    m_bridge.setOpenSettingsAction([this] { openWindow(QStringLiteral("settings")); });
 }
 
 Scenes::~Scenes() {
     m_bridge.setOpenWindowAction({});
+    m_bridge.setOpenSettingsAction({});
     for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
         delete window.data();
     for (const QPointer<QWidget>& window : std::as_const(m_singleWindows))
@@ -130,8 +138,10 @@ void Scenes::openSingleWindow(const SingleScene& scene) {
     window->setWindowTitle(scene.title);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scene.makeContent());
+    layout->addWidget(scene.makeContent(m_model, m_bridge));
     window->resize(scene.defaultSize);
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, window);
     m_singleWindows.append(window);
     bringForward(*window);
 }

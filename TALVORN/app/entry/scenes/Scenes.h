@@ -26,11 +26,11 @@ class SceneBridge;
 
 // Every window the application can show, named by its scene identifier: the group of main windows
 // ("main", any number of them, each identified as "main-<n>" so the scene bridge can find it) and the
-// single windows ("acknowledgements"), each of which exists at most once and comes forward when
-// opened again.
+// single windows ("acknowledgements", "settings"), each of which exists at most once and comes forward
+// when opened again.
 //
 // Built once by start-up with the model and the scene bridge, both of which must outlive it. It
-// installs its open-window action in the bridge at once; it opens no window by itself: start-up shows
+// installs its open-window and open-settings actions in the bridge at once; it opens no window by itself: start-up shows
 // the first main window with SceneBridge::showMainWindow. Destroying it closes its windows. Main
 // thread only.
 class Scenes final : public QObject {
@@ -64,7 +64,7 @@ private:
         QString identifier;
         QString title;
         QSize defaultSize;
-        std::function<QWidget*()> makeContent;
+        std::function<QWidget*(AppModel& model, SceneBridge& bridge)> makeContent;
     };
     static const std::vector<SingleScene>& singleScenes();
 

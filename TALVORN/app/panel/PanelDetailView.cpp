@@ -1,0 +1,36 @@
+#include "TALVORN/app/panel/PanelDetailView.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
+    // Every tile's detail belongs to the tool behind it (keep-awake, sound, capture, clipboard and
+    // shelf, battery and statistics, windows, displays, and the tile faces of the control board); each
+    // adds its row here with its tool.
+    static const std::vector<DetailRow> rows;
+    return rows;
+}
+
+bool PanelDetailView::hasDetail(ControlTile tile) {
+    return std::any_of(details().begin(), details().end(), [tile](const DetailRow& row) {
+        return std::find(row.tiles.begin(), row.tiles.end(), tile) != row.tiles.end();
+    });
+}
+
+PanelDetailView::PanelDetailView(AppModel& model, ControlTile tile, OpenPage openPage, QWidget* parent)
+    : QWidget(parent)
+    , m_tile(tile) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const DetailRow& row : details()) {
+        if (std::find(row.tiles.begin(), row.tiles.end(), tile) == row.tiles.end())
+            continue;
+        m_detail = row.make(model, openPage);
+        layout->addWidget(m_detail);
+        break;
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+namespace talvorn {
+
+// One reading of the battery and the power adapter. Only what keep-awake's safety check uses so far;
+// a field is absent when the reading has none.
+struct BatterySnapshot {
+    std::optional<int> percentage;
+    // Whether the machine has a battery.
+    std::optional<bool> isPresent;
+    // Whether the machine runs on external power.
+    std::optional<bool> isExternalPower;
+    std::optional<bool> isCharging;
+
+    friend bool operator==(const BatterySnapshot&, const BatterySnapshot&) = default;
+};
+
+} // namespace talvorn

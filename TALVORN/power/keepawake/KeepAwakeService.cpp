@@ -1,0 +1,33 @@
+#include "TALVORN/power/keepawake/KeepAwakeService.h"
+
+#include "platform/power/KeepAwake.h"
+
+namespace talvorn {
+
+KeepAwakeService::KeepAwakeService(platform::KeepAwake& keepAwake)
+    : m_keepAwake(keepAwake) {}
+
+KeepAwakeService::~KeepAwakeService() {
+    end();
+}
+
+bool KeepAwakeService::isActive() const {
+    return m_keepAwake.isActive();
+}
+
+bool KeepAwakeService::begin(bool keepDisplayAwake) {
+    auto granted = m_keepAwake.begin(keepDisplayAwake);
+    if (!granted) {
+        m_lastRefusal = granted.error().message;
+        qWarning("Keep Awake: %s", qPrintable(granted.error().message));
+        return false;
+    }
+    m_lastRefusal.reset();
+    return true;
+}
+
+void KeepAwakeService::end() {
+    m_keepAwake.end();
+}
+
+} // namespace talvorn

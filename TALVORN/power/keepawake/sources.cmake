@@ -1,0 +1,25 @@
+list(APPEND POWER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PowerJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphemeText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NaturalOrder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessionKind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLength.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeShortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeEnvironment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeCondition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTrackingError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeTaskError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeTaskOutcome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeFileProbe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeProcessReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeApplications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeConditionWatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerExpiry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTaskCommand.cpp
+)

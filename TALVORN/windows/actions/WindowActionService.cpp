@@ -1,0 +1,467 @@
+#include "TALVORN/windows/actions/WindowActionService.h"
+
+#include "TALVORN/windows/workspaces/DisplayPlacement.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/log/Log.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+using R = WindowManagementResult;
+using A = WindowArrangement;
+
+WindowReference referenceOf(const WindowSnapshot& window) {
+    return {window.processID, window.windowID};
+}
+
+bool within(const QRectF& a, const QRectF& b, double limit) {
+    return std::abs(a.x() - b.x()) <= limit && std::abs(a.y() - b.y()) <= limit &&
+           std::abs(a.width() - b.width()) <= limit && std::abs(a.height() - b.height()) <= limit;
+}
+
+// A client that resizes in whole steps (a terminal's character cell) lands up to one step short of
+// the size asked for, so a flat tolerance would never confirm it.
+QSizeF sizeTolerance(const platform::WindowDescription& window) {
+    return QSizeF(std::max(WindowActionService::tolerance, double(window.resizeIncrement.width())),
+                  std::max(WindowActionService::tolerance, double(window.resizeIncrement.height())));
+}
+
+bool positionHolds(const QRectF& frame, const QRectF& wanted) {
+    return std::abs(frame.x() - wanted.x()) <= WindowActionService::tolerance &&
+           std::abs(frame.y() - wanted.y()) <= WindowActionService::tolerance;
+}
+
+bool sizeHolds(const QRectF& frame, const QRectF& wanted, QSizeF slack) {
+    return std::abs(frame.width() - wanted.width()) <= slack.width() &&
+           std::abs(frame.height() - wanted.height()) <= slack.height();
+}
+
+bool isFinite(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+QString describe(const QRectF& r) {
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Halves away from zero; sizes at least 1, taken from the exact rectangle, not from the rounded origin.
+QRectF whole(double x, double y, double width, double height) {
+    return QRectF(std::round(x), std::round(y), std::max(1.0, std::round(width)), std::max(1.0, std::round(height)));
+}
+
+WindowActionManaging::Cancelled never() {
+    return [] { return false; };
+}
+
+} // namespace
+
+struct WindowActionService::SettleRun {
+    WindowSnapshot window;
+    Step step;
+    Cancelled cancelled;
+    Done<bool> done;
+    int reads = 0;
+    int inARow = 0;
+};
+
+WindowActionService::WindowActionService(platform::WindowSystem& windows, platform::AccessibilityTrust& trust,
+                                         qint64 ownPid, Scheduler scheduler, QObject* parent)
+    : QObject(parent)
+    , m_windows(windows)
+    , m_trust(trust)
+    , m_ownPid(ownPid)
+    , m_scheduler(std::move(scheduler)) {
+    if (!m_scheduler) {
+        m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
+            QTimer::singleShot(delay, this, std::move(work));
+        };
+    }
+}
+
+WindowActionService::~WindowActionService() = default;
+
+void WindowActionService::after(std::chrono::milliseconds delay, std::function<void()> work) {
+    // A wait that outlives the service does nothing.
+    m_scheduler(delay, [self = QPointer<WindowActionService>(this), work = std::move(work)] {
+        if (self)
+            work();
+    });
+}
+
+std::optional<QRectF> WindowActionService::targetFrame(WindowArrangement arrangement,
+                                                       const QList<DisplayGeometry>& displays,
+                                                       const WindowManagementPreferences& preferences,
+                                                       const QRectF& current) {
+    if (arrangement == A::restore || !preferences.isValid())
+        return std::nullopt;
+    if (!isFinite(current) || !(current.width() > 0) || !(current.height() > 0))
+        return std::nullopt;
+    const std::optional<qsizetype> index = DisplayPlacement::bestDisplayIndex(displays, current);
+    if (!index)
+        return std::nullopt;
+    const QRectF visible = displays[*index].visibleFrame;
+    if (!(visible.width() > 0) || !(visible.height() > 0))
+        return std::nullopt;
+
+    if (const std::optional<NormalizedWindowRegion> region = normalizedRegion(arrangement))
+        return region->frame(visible, preferences.gap);
+    if (arrangement == A::customRegion) {
+        const std::optional<SavedWindowRegion> selected = preferences.selectedRegion();
+        if (!selected)
+            return std::nullopt;
+        return selected->region.frame(visible, preferences.gap);
+    }
+    if (movesBetweenDisplays(arrangement)) {
+        const qsizetype count = displays.size();
+        if (count < 2)
+            return std::nullopt;
+        const qsizetype target = arrangement == A::previousDisplay ? (*index - 1 + count) % count : (*index + 1) % count;
+        const QRectF targetVisible = displays[target].visibleFrame;
+        if (!(targetVisible.width() > 0) || !(targetVisible.height() > 0))
+            return std::nullopt;
+        return DisplayPlacement::frameOnDisplay(current, visible, targetVisible);
+    }
+
+    const double inset = std::min(std::max(preferences.gap, 0.0), std::min(visible.width(), visible.height()) / 8);
+    const QRectF area = visible.adjusted(inset, inset, -inset, -inset);
+    const double width = std::min(current.width(), area.width());
+    const double height = std::min(current.height(), area.height());
+    const double x = std::min(std::max(current.x(), area.left()), area.left() + area.width() - width);
+    const double y = std::min(std::max(current.y(), area.top()), area.top() + area.height() - height);
+    const double areaRight = area.left() + area.width();
+    const double areaBottom = area.top() + area.height();
+
+    switch (arrangement) {
+    case A::maximize: return whole(area.left(), area.top(), area.width(), area.height());
+    case A::almostMaximize: {
+        const double dx = 0.05 * area.width();
+        const double dy = 0.05 * area.height();
+        return whole(area.left() + dx, area.top() + dy, area.width() - 2 * dx, area.height() - 2 * dy);
+    }
+    case A::maximizeHeight: return whole(x, area.top(), width, area.height());
+    case A::maximizeWidth: return whole(area.left(), y, area.width(), height);
+    case A::center:
+    case A::centerProminently: {
+        const double share = arrangement == A::center ? 0.5 : 0.35;
+        return whole(area.left() + area.width() / 2 - width / 2, area.top() + (area.height() - height) * share, width,
+                     height);
+    }
+    case A::smaller:
+    case A::larger: {
+        const double sign = arrangement == A::larger ? 1 : -1;
+        const double minimumWidth = std::min(240.0, area.width());
+        const double minimumHeight = std::min(160.0, area.height());
+        const double newWidth = std::min(area.width(), std::max(width + sign * 0.05 * area.width(), minimumWidth));
+        const double newHeight =
+            std::min(area.height(), std::max(height + sign * 0.05 * area.height(), minimumHeight));
+        const double centreX = x + width / 2;
+        const double centreY = y + height / 2;
+        const double newX = std::min(std::max(centreX - newWidth / 2, area.left()), areaRight - newWidth);
+        const double newY = std::min(std::max(centreY - newHeight / 2, area.top()), areaBottom - newHeight);
+        return whole(newX, newY, newWidth, newHeight);
+    }
+    case A::moveLeft: return whole(area.left(), y, width, height);
+    case A::moveRight: return whole(areaRight - width, y, width, height);
+    case A::moveTop: return whole(x, area.top(), width, height);
+    case A::moveBottom: return whole(x, areaBottom - height, width, height);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QRectF> WindowActionService::currentFrame(const WindowSnapshot& window) const {
+    if (window.processID == m_ownPid)
+        return std::nullopt;
+    const std::optional<platform::WindowDescription> found = m_windows.window(window.windowID);
+    if (!found || found->pid != window.processID)
+        return std::nullopt;
+    return QRectF(found->frame);
+}
+
+void WindowActionService::settle(const WindowSnapshot& window, Step step, Cancelled cancelled, Done<bool> done) {
+    if (cancelled())
+        return done(false);
+    const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
+    if (!now || now->pid != window.processID)
+        return done(false);
+    const QRectF frame(now->frame);
+    const bool holds = step.setting == Setting::position ? positionHolds(frame, step.wanted)
+                                                          : sizeHolds(frame, step.wanted, sizeTolerance(*now));
+    if (holds)
+        return done(true);
+    const auto written = step.setting == Setting::position
+                             ? m_windows.moveResize(window.windowID, step.wanted.topLeft().toPoint(), std::nullopt)
+                             : m_windows.moveResize(window.windowID, std::nullopt, step.wanted.size().toSize());
+    if (!written)
+        return done(false);
+    auto run = std::make_shared<SettleRun>(SettleRun{window, step, std::move(cancelled), std::move(done)});
+    after(settleInterval, [this, run] { readSettled(run); });
+}
+
+void WindowActionService::readSettled(const std::shared_ptr<SettleRun>& run) {
+    if (run->cancelled())
+        return run->done(false);
+    const std::optional<platform::WindowDescription> now = m_windows.window(run->window.windowID);
+    if (!now || now->pid != run->window.processID)
+        return run->done(false);
+    const QRectF frame(now->frame);
+    const bool position = run->step.setting == Setting::position;
+    const bool holds = position ? positionHolds(frame, run->step.wanted)
+                                : sizeHolds(frame, run->step.wanted, sizeTolerance(*now));
+    run->inARow = holds ? run->inARow + 1 : 0;
+    ++run->reads;
+    if (run->inARow >= settledReadsInARow)
+        return run->done(true);
+    if (run->reads >= settleReads) {
+        qCInfo(platform::lcWindowManagement).noquote()
+            << (position ? QStringLiteral("Position did not settle: expected %1, observed %2")
+                         : QStringLiteral("Size did not settle: expected %1, observed %2"))
+                   .arg(position ? QStringLiteral("(%1, %2)").arg(run->step.wanted.x()).arg(run->step.wanted.y())
+                                 : QStringLiteral("(%1 × %2)").arg(run->step.wanted.width()).arg(run->step.wanted.height()),
+                        describe(frame));
+        return run->done(false);
+    }
+    after(settleInterval, [this, run] { readSettled(run); });
+}
+
+void WindowActionService::runSteps(const WindowSnapshot& window, QList<Step> steps, Cancelled cancelled,
+                                   Done<bool> done) {
+    if (steps.isEmpty())
+        return done(true);
+    const Step step = steps.takeFirst();
+    settle(window, step, cancelled,
+           [this, window, steps = std::move(steps), cancelled, done = std::move(done)](bool held) mutable {
+               if (!held || cancelled())
+                   return done(false);
+               runSteps(window, std::move(steps), std::move(cancelled), std::move(done));
+           });
+}
+
+void WindowActionService::applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,
+                                     Done<bool> done) {
+    const std::optional<QRectF> current = currentFrame(window);
+    if (!current || cancelled())
+        return done(false);
+    // The window first fits the target's size, so it never pushes past a screen edge while it moves.
+    const QRectF fit(QPointF(), QSizeF(std::min(target.width(), current->width()), std::min(target.height(), current->height())));
+    const QList<Step> steps{{Setting::size, fit},
+                            {Setting::position, target},
+                            {Setting::size, target},
+                            {Setting::position, target}};
+    runSteps(window, steps, cancelled, [this, window, target, cancelled, done = std::move(done)](bool ok) {
+        if (!ok || cancelled())
+            return done(false);
+        const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
+        if (!now || now->pid != window.processID)
+            return done(false);
+        const QRectF frame(now->frame);
+        done(positionHolds(frame, target) && sizeHolds(frame, target, sizeTolerance(*now)));
+    });
+}
+
+void WindowActionService::perform(WindowArrangement action, const WindowSnapshot& window,
+                                  const std::optional<SnapPlacement>& snap, const std::optional<QRectF>& frame,
+                                  Cancelled cancelled, Done<WindowManagementResult> done) {
+    if (!cancelled)
+        cancelled = never();
+    if (cancelled())
+        return done(R::notConfirmed);
+    if (m_isArranging)
+        return done(R::actionFailed);
+    m_isArranging = true;
+    const int generation = m_historyGeneration;
+    auto finish = [this, done](WindowManagementResult result) {
+        m_isArranging = false;
+        done(result);
+    };
+
+    if (!m_trust.isTrusted())
+        return finish(R::permissionRequired);
+    const std::optional<platform::ProcessState> process = m_windows.process(window.processID);
+    if (!process || process->terminated)
+        return finish(R::applicationUnavailable);
+    const std::optional<platform::WindowDescription> described = m_windows.window(window.windowID);
+    if (described && !described->applicationId.isEmpty() &&
+        m_preferences.excludedBundleIDs.contains(described->applicationId))
+        return finish(R::applicationExcluded);
+    if (window.processID == m_ownPid)
+        return finish(R::actionUnsupported);
+    // On X11 the window's id is the handle to move it by: it resolves or the window is gone.
+    const WindowReference reference = referenceOf(window);
+    if (!described || described->pid != window.processID) {
+        m_previousFrames.remove(reference);
+        return finish(R::windowUnavailable);
+    }
+    const QRectF current(described->frame);
+    if (!(current.width() > 0) || !(current.height() > 0))
+        return finish(R::frameUnavailable);
+    if (action == A::customRegion && !frame && !snap && !m_preferences.selectedRegion())
+        return finish(R::noCustomRegion);
+
+    const auto cycle = m_cycles.constFind(reference);
+    const bool continues = m_preferences.cyclesRepeatedHalves && cycle != m_cycles.cend() && cycle->action == action &&
+                           within(current, cycle->frame, tolerance) && !snap && !frame;
+    const QList<WindowArrangement> members = cycleMembers(action);
+    const int index = continues ? (cycle->index + 1) % int(members.size()) : 0;
+    const WindowArrangement used = m_preferences.cyclesRepeatedHalves ? members[index] : action;
+
+    QRectF target;
+    if (frame) {
+        target = *frame;
+    } else if (snap) {
+        target = snap->frame;
+    } else if (action == A::restore) {
+        const auto previous = m_previousFrames.constFind(reference);
+        if (previous == m_previousFrames.cend())
+            return finish(R::noPreviousFrame);
+        target = *previous;
+    } else {
+        const QList<DisplayGeometry> displays = DisplayGeometry::currentDisplays(m_windows);
+        if (displays.isEmpty())
+            return finish(R::displayUnavailable);
+        if (movesBetweenDisplays(action) && displays.size() < 2)
+            return finish(R::noNextDisplay);
+        const std::optional<QRectF> computed = targetFrame(used, displays, m_preferences, current);
+        if (!computed)
+            return finish(R::displayUnavailable);
+        target = *computed;
+    }
+
+    const bool resizes = std::abs(target.width() - current.width()) > 1 || std::abs(target.height() - current.height()) > 1;
+    if (!described->canMove || (resizes && !described->canResize))
+        return finish(R::actionUnsupported);
+
+    applyFrame(window, target, cancelled,
+               [=, this](bool applied) {
+                   if (!applied || cancelled() || generation != m_historyGeneration) {
+                       // Put back whatever the caller does meanwhile: a window left half-moved is worse
+                       // than a late answer.
+                       applyFrame(window, current, never(), [finish](bool) { finish(R::notConfirmed); });
+                       return;
+                   }
+                   if (action == A::restore) {
+                       m_previousFrames.remove(reference);
+                       m_cycles.remove(reference);
+                       return finish(R::restored);
+                   }
+                   if (!continues)
+                       m_previousFrames.insert(reference, snap ? snap->originalFrame : current);
+                   m_cycles.insert(reference, CycleState{action, index, target});
+                   if (m_previousFrames.size() > historyLimit) {
+                       const QRectF kept = m_previousFrames.value(reference);
+                       const CycleState keptCycle = m_cycles.value(reference);
+                       m_previousFrames.clear();
+                       m_cycles.clear();
+                       m_previousFrames.insert(reference, kept);
+                       m_cycles.insert(reference, keptCycle);
+                   }
+                   finish(R::arranged);
+               });
+}
+
+void WindowActionService::moveToFrame(const WindowSnapshot& window, const QRectF& frame, Cancelled cancelled,
+                                      Done<WindowManagementResult> done) {
+    bool onDisplay = false;
+    if (isFinite(frame) && frame.width() > 0 && frame.height() > 0) {
+        for (const DisplayGeometry& display : DisplayGeometry::currentDisplays(m_windows))
+            onDisplay = onDisplay || display.visibleFrame.contains(frame);
+    }
+    if (!onDisplay)
+        return done(R::displayUnavailable);
+    perform(A::customRegion, window, std::nullopt, frame, std::move(cancelled), std::move(done));
+}
+
+void WindowActionService::activate(const WindowSnapshot& window, Cancelled cancelled,
+                                   Done<WindowActivationResult> done) {
+    using Activation = WindowActivationResult;
+    if (!cancelled)
+        cancelled = never();
+    if (window.processID == m_ownPid)
+        return done(Activation::actionFailed);
+    if (!m_trust.isTrusted())
+        return done(Activation::permissionRequired);
+    const std::optional<platform::ProcessState> process = m_windows.process(window.processID);
+    if (!process || process->terminated)
+        return done(Activation::applicationUnavailable);
+    const std::optional<platform::WindowDescription> described = m_windows.window(window.windowID);
+    if (!described || described->pid != window.processID) {
+        m_previousFrames.remove(referenceOf(window));
+        return done(Activation::windowUnavailable);
+    }
+    // The window manager restores a minimised window and shows a hidden one as it activates it.
+    if (!m_windows.activate(window.windowID))
+        return done(Activation::actionFailed);
+    if (cancelled())
+        return done(Activation::notConfirmed);
+    confirmActivation(window, 1, std::move(cancelled), std::move(done));
+}
+
+void WindowActionService::confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,
+                                            Done<WindowActivationResult> done) {
+    if (cancelled())
+        return done(WindowActivationResult::notConfirmed);
+    if (m_windows.activeWindow() == window.windowID)
+        return done(WindowActivationResult::activated);
+    after(settleInterval, [this, window, test, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
+        if (test >= activationTests)
+            return done(WindowActivationResult::notConfirmed);
+        confirmActivation(window, test + 1, std::move(cancelled), std::move(done));
+    });
+}
+
+bool WindowActionService::hasPreviousFrame(const WindowSnapshot& window) const {
+    return m_previousFrames.contains(referenceOf(window));
+}
+
+std::optional<QRectF> WindowActionService::previousFrame(const WindowSnapshot& window) const {
+    const auto found = m_previousFrames.constFind(referenceOf(window));
+    if (found == m_previousFrames.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<QSizeF> WindowActionService::dragRestoreSize(const WindowSnapshot& window) const {
+    const WindowReference reference = referenceOf(window);
+    const auto previous = m_previousFrames.constFind(reference);
+    const auto cycle = m_cycles.constFind(reference);
+    if (previous == m_previousFrames.cend() || cycle == m_cycles.cend())
+        return std::nullopt;
+    const std::optional<QRectF> current = currentFrame(window);
+    if (!current || !within(*current, cycle->frame, 6) || within(*current, *previous, 6))
+        return std::nullopt;
+    return previous->size();
+}
+
+void WindowActionService::forget(const WindowReference& reference) {
+    m_previousFrames.remove(reference);
+    m_cycles.remove(reference);
+}
+
+void WindowActionService::forgetWindow(const WindowSnapshot& window) {
+    forget(referenceOf(window));
+}
+
+void WindowActionService::resetHistory() {
+    ++m_historyGeneration;
+    m_previousFrames.clear();
+    m_cycles.clear();
+}
+
+void WindowActionService::updatePreferences(const WindowManagementPreferences& preferences) {
+    if (!preferences.isValid())
+        return;
+    m_preferences = preferences;
+    m_cycles.clear();
+}
+
+void WindowActionService::requestAccessibilityPermission() {
+    m_trust.requestTrust();
+}
+
+} // namespace talvorn

@@ -1,0 +1,70 @@
+#include "TALVORN/windows/hints/ArrangeHintCell.h"
+
+#include "TALVORN/app/kit/KeyCaps.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/windows/hints/ArrangeHintView.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace talvorn {
+
+namespace {
+
+constexpr int symbolFrame = 18;
+
+// The symbol in its 18-point frame, 13 points, in the label colour.
+class HintSymbol final : public QWidget {
+public:
+    explicit HintSymbol(QString symbol)
+        : m_symbol(std::move(symbol)) {
+        setFixedSize(symbolFrame, symbolFrame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal side = KitSymbols::sideForFont(13);
+        KitSymbols::paint(painter, QRectF(rect()), m_symbol, side,
+                          KitSystemColors::label().resolve(KitEnvironment::appearance(this)));
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+ArrangeHintCell::ArrangeHintCell(const ArrangeHintService::Entry& entry, QWidget* parent)
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_title(new KitText(arrangementTitle(entry.arrangement), KitFont::make(12.5, QFont::Normal),
+                          KitSystemColors::label()))
+    , m_keys(new KeyCaps(entry.shortcut, true)) {
+    setFixedSize(ArrangeHintView::columnWidth, ArrangeHintView::rowHeight);
+    m_title->setMaxLines(1);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    row->addWidget(new HintSymbol(arrangementSymbol(entry.arrangement)), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(m_keys, 0, Qt::AlignVCenter);
+}
+
+void ArrangeHintCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 8),
+                     QColor(255, 255, 255, qRound(255 * 0.08)));
+}
+
+} // namespace talvorn

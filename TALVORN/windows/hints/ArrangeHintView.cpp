@@ -1,0 +1,96 @@
+#include "TALVORN/windows/hints/ArrangeHintView.h"
+
+#include "TALVORN/app/kit/DSGlass.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitShapes.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/windows/hints/ArrangeHintCell.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+class HeaderSymbol final : public QWidget {
+public:
+    HeaderSymbol() {
+        setFixedSize(int(KitSymbols::sideForFont(12)) + 2, int(KitSymbols::sideForFont(12)) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitSymbols::paint(painter, QRectF(rect()), u"macwindow.on.rectangle", KitSymbols::sideForFont(12),
+                          KitSystemColors::label().resolve(KitEnvironment::appearance(this)));
+    }
+};
+
+} // namespace
+
+int ArrangeHintView::columnCount(qsizetype entries) {
+    return entries == 0 ? 1 : int(std::min<qsizetype>(entries, 4));
+}
+
+ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries, QWidget* parent)
+    : QWidget(parent)
+    , m_columns(columnCount(entries.size())) {
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(this, dark);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Window shortcuts"));
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->setSpacing(10);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new HeaderSymbol, 0, Qt::AlignVCenter);
+    auto* title = new KitText(QStringLiteral("Arrange the front window"),
+                              KitFont::make(12.5, QFont::DemiBold), KitSystemColors::label());
+    title->setMaxLines(1);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addSpacing(16 - 6);
+    header->addStretch(1);
+    auto* advice = new KitText(QStringLiteral("Keep holding and press a key"),
+                               KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    advice->setMaxLines(1);
+    header->addWidget(advice, 0, Qt::AlignVCenter);
+    stack->addLayout(header);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(columnSpacing);
+    grid->setVerticalSpacing(rowSpacing);
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        auto* cell = new ArrangeHintCell(entries[index]);
+        grid->addWidget(cell, int(index / m_columns), int(index % m_columns), Qt::AlignLeft);
+        m_cells.append(cell);
+    }
+    for (int column = 0; column < m_columns; ++column)
+        grid->setColumnMinimumWidth(column, columnWidth);
+    stack->addLayout(grid);
+}
+
+void ArrangeHintView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius),
+                     DSGlass::styleFor(KitEnvironment::appearance(this)).fill);
+    painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.12)), 1));
+    painter.drawPath(KitShapes::strokeWithin(area, cornerRadius, 1));
+}
+
+} // namespace talvorn

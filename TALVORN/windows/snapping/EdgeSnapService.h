@@ -1,0 +1,124 @@
+#pragma once
+
+#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/windows/core/WindowSnapshot.h"
+#include "TALVORN/windows/snapping/EdgeSnapDestination.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
+#include "TALVORN/windows/snapping/EdgeSnapZone.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace talvorn::platform {
+class GlobalInput;
+class InputMonitor;
+class WindowSystem;
+struct InputEvent;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+class TrackpadHaptics;
+
+// Arranging another application's window by dragging it: near an edge or corner of a display the
+// pointer selects a zone, a translucent preview shows the frame the window would take, holding still
+// walks through the zone's other sizes, and releasing the button hands the snap to `onSnap`. The only
+// change it makes to a window on its own is giving an arranged window its earlier size back when a
+// drag begins. One per process; main thread.
+//
+// On X11 the window manager moves the window during the drag: the service follows the pointer through
+// the session's global input and reads the window's frame, at most 30 times a second.
+class EdgeSnapService final : public QObject, public EdgeSnapManaging {
+public:
+    using DragAwayHandler = std::function<std::optional<QSizeF>(const WindowSnapshot& window)>;
+
+    static constexpr double cornerReach = 80;
+    static constexpr double readSpacing = 1.0 / 30.0;
+    static constexpr int stillReadsLimit = 13;
+
+    // `haptics` may be null; it taps when the previewed destination changes.
+    EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
+                    TrackpadHaptics* haptics);
+    EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
+                    TrackpadHaptics* haptics, std::chrono::milliseconds holdStill);
+    ~EdgeSnapService() override;
+
+    void setOnSnap(SnapHandler handler) override { m_onSnap = std::move(handler); }
+    bool setMonitoring(bool on) override;
+    void updatePreferences(const WindowManagementPreferences& preferences) override;
+    void setOnDragAway(DragAwayHandler handler) { m_onDragAway = std::move(handler); }
+
+    // The zone of a display frame that `point` lies in, if any.
+    static std::optional<EdgeSnapZone> zone(QPointF point, const QRectF& displayFrame,
+                                            const WindowManagementPreferences& preferences);
+    // The destination under `point` at size `step` of its zone: a saved region under the pointer when
+    // snapping to them is on (the smallest wins), else the zone's arrangement on that display.
+    static std::optional<EdgeSnapDestination> makeDestination(QPointF point,
+                                                              const QList<DisplayGeometry>& displays,
+                                                              int step,
+                                                              const WindowManagementPreferences& preferences);
+    // What the preview names a destination.
+    static std::optional<QString> previewLabel(const EdgeSnapDestination& destination);
+
+    const WindowManagementPreferences& preferences() const { return m_preferences; }
+    bool isMonitoring() const { return m_monitor != nullptr; }
+    bool hasSession() const { return m_session.has_value(); }
+    bool isSnapping() const { return m_snapping; }
+    const std::optional<EdgeSnapDestination>& destination() const { return m_destination; }
+    QWidget* preview() const { return m_preview; }
+    bool isPreviewVisible() const;
+
+    // Ends the drag being followed without a snap.
+    void cancelSession();
+    void handle(const platform::InputEvent& event);
+
+private:
+    struct DragSession {
+        WindowSnapshot window;
+        QList<DisplayGeometry> displays;
+    };
+
+    std::optional<DragSession> startSession(QPointF press) const;
+    DragSession restoreSize(DragSession session, QPointF press) const;
+    void dragRead();
+    void confirmSnap();
+    void clearDestination();
+    void showDestination(const EdgeSnapDestination& destination);
+    void restartHoldStill();
+    void holdStillTick();
+    std::optional<QRectF> frameOf(quint32 window) const;
+    QList<DisplayGeometry> currentDisplays() const;
+
+    platform::WindowSystem& m_windows;
+    platform::GlobalInput& m_input;
+    qint64 m_ownProcessID;
+    TrackpadHaptics* m_haptics;
+    SnapHandler m_onSnap;
+    DragAwayHandler m_onDragAway;
+    std::unique_ptr<platform::InputMonitor> m_monitor;
+    std::optional<DragSession> m_session;
+    std::optional<EdgeSnapDestination> m_destination;
+    QPointer<QWidget> m_preview;
+    bool m_snapping = false;
+    std::shared_ptr<bool> m_snapAlive;
+    double m_lastReadTime = 0;
+    std::optional<QPointF> m_pressPoint;
+    int m_step = 0;
+    QTimer m_rest;
+    std::optional<EdgeSnapZone> m_restZone;
+    std::optional<QPointF> m_restPoint;
+    int m_stillSteps = 0;
+    WindowManagementPreferences m_preferences;
+};
+
+} // namespace talvorn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace talvorn::platform {
+class RunningApplications;
+}
+
+namespace talvorn {
+
+// One running application as the window switcher lists it.
+struct SwitcherApplication {
+    qint32 processID = 0;
+    QString name;
+    // The desktop-file id; empty when the application has none.
+    QString bundleID;
+    bool isHidden = false;
+    std::optional<QDateTime> launchDate;
+
+    // The live applications of the session, in the order the facility lists them, each named
+    // ("Application" when it has no name).
+    static QList<SwitcherApplication> running(const platform::RunningApplications& applications);
+
+    friend bool operator==(const SwitcherApplication&, const SwitcherApplication&) = default;
+};
+
+} // namespace talvorn

@@ -1,0 +1,244 @@
+#include "platform/input/GlobalInputXcb.h"
+
+#include "platform/x11/XcbEventDispatcher.h"
+
+#include <QPointer>
+#include <cstdlib>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+constexpr xcb_keysym_t escapeKeysym = 0xff1b;
+
+struct PointerState {
+    QPointF location;
+    quint16 mask = 0;
+};
+
+InputModifiers modifiersOf(quint16 mask) {
+    quint8 bits = 0;
+    if (mask & XCB_MOD_MASK_SHIFT)
+        bits |= InputModifiers::shift;
+    if (mask & XCB_MOD_MASK_CONTROL)
+        bits |= InputModifiers::control;
+    if (mask & XCB_MOD_MASK_1)
+        bits |= InputModifiers::alt;
+    if (mask & XCB_MOD_MASK_4)
+        bits |= InputModifiers::super;
+    return InputModifiers{bits};
+}
+
+} // namespace
+
+struct GlobalInputXcb::Private {
+    struct Entry {
+        InputEventMask mask;
+        Handler handler;
+    };
+
+    std::shared_ptr<XcbEventDispatcher> x;
+    quint8 opcode = 0;
+    bool usable = false;
+    std::vector<xcb_keycode_t> escapeKeys;
+    std::vector<std::shared_ptr<Entry>> entries;
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+    InputModifiers lastModifiers;
+    // Followed from the raw presses and releases themselves: the pointer's state is read when an event
+    // is handled, which may be after the next press already happened.
+    bool leftHeld = false;
+
+    std::optional<PointerState> queryPointer() const {
+        if (!usable || x->isLost())
+            return std::nullopt;
+        xcb_connection_t* c = x->get();
+        std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, x->root()), nullptr), &std::free);
+        if (!reply)
+            return std::nullopt;
+        return PointerState{QPointF(reply->root_x, reply->root_y), reply->mask};
+    }
+
+    void select(bool on) {
+        xcb_connection_t* c = x->get();
+        struct {
+            xcb_input_event_mask_t header;
+            quint32 bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               on ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION)
+                  : 0u};
+        xcb_input_xi_select_events(c, x->root(), 1, &mask.header);
+        xcb_flush(c);
+    }
+
+    void deliver(InputEvent event) {
+        const auto current = entries;
+        for (const auto& entry : current) {
+            if (entry->mask.contains(event.kind) && entry->handler)
+                entry->handler(event);
+        }
+    }
+
+    void onEvent(const xcb_generic_event_t& generic) {
+        const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(generic);
+        if (ge.extension != opcode)
+            return;
+        const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(generic);
+        const auto state = queryPointer();
+        if (!state)
+            return;
+        InputEvent event;
+        event.timestamp = raw.time / 1000.0;
+        event.modifiers = modifiersOf(state->mask);
+        switch (ge.event_type) {
+        case XCB_INPUT_RAW_BUTTON_PRESS:
+            if (raw.detail != 1 && raw.detail != 3)
+                return;
+            event.kind = raw.detail == 1 ? InputEvent::Kind::leftMouseDown : InputEvent::Kind::rightMouseDown;
+            leftHeld = leftHeld || raw.detail == 1;
+            break;
+        case XCB_INPUT_RAW_BUTTON_RELEASE:
+            if (raw.detail != 1)
+                return;
+            event.kind = InputEvent::Kind::leftMouseUp;
+            leftHeld = false;
+            break;
+        case XCB_INPUT_RAW_MOTION:
+            event.kind = leftHeld ? InputEvent::Kind::leftMouseDragged : InputEvent::Kind::mouseMoved;
+            break;
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            // A modifier key changes the held set: that is all it reports, as on other desktops.
+            if (event.modifiers != lastModifiers) {
+                lastModifiers = event.modifiers;
+                event.kind = InputEvent::Kind::modifiersChanged;
+                break;
+            }
+            if (ge.event_type == XCB_INPUT_RAW_KEY_RELEASE)
+                return;
+            event.kind = InputEvent::Kind::keyDown;
+            event.isEscape = std::find(escapeKeys.begin(), escapeKeys.end(), raw.detail) != escapeKeys.end();
+            break;
+        }
+        default:
+            return;
+        }
+        lastModifiers = event.modifiers;
+        deliver(event);
+    }
+};
+
+namespace {
+
+class Registration final : public InputMonitor {
+public:
+    Registration(std::weak_ptr<GlobalInputXcb::Private> owner, std::shared_ptr<void> entry)
+        : m_owner(std::move(owner))
+        , m_entry(std::move(entry)) {}
+    ~Registration() override;
+
+private:
+    std::weak_ptr<GlobalInputXcb::Private> m_owner;
+    std::shared_ptr<void> m_entry;
+};
+
+} // namespace
+
+Registration::~Registration() {
+    const auto owner = m_owner.lock();
+    if (!owner)
+        return;
+    std::erase_if(owner->entries, [this](const auto& entry) { return entry.get() == m_entry.get(); });
+    if (owner->entries.empty() && owner->subscription) {
+        owner->subscription.reset();
+        if (!owner->x->isLost())
+            owner->select(false);
+    }
+}
+
+GlobalInputXcb::GlobalInputXcb(std::shared_ptr<XcbEventDispatcher> x)
+    : m_private(std::make_shared<Private>()) {
+    m_private->x = std::move(x);
+    if (!m_private->x || m_private->x->isLost())
+        return;
+    xcb_connection_t* c = m_private->x->get();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
+    if (!extension || !extension->present)
+        return;
+    std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr), &std::free);
+    // 2.1 and later deliver raw events during grabs, such as a window manager's move of a window.
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
+        return;
+    m_private->opcode = extension->major_opcode;
+    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c)) {
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, escapeKeysym)) {
+            for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                m_private->escapeKeys.push_back(*code);
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    m_private->usable = true;
+}
+
+GlobalInputXcb::~GlobalInputXcb() {
+    if (m_private->subscription && !m_private->x->isLost())
+        m_private->select(false);
+}
+
+bool GlobalInputXcb::canMonitor() const {
+    return m_private->usable && !m_private->x->isLost();
+}
+
+std::expected<std::unique_ptr<InputMonitor>, PlatformError> GlobalInputXcb::monitor(InputEventMask mask,
+                                                                                    Handler handler) {
+    if (!canMonitor())
+        return std::unexpected(PlatformError{QStringLiteral(
+            "The X server does not offer XInput 2.2, so TALVORN cannot follow the pointer and keyboard.")});
+    auto entry = std::make_shared<Private::Entry>(Private::Entry{mask, std::move(handler)});
+    m_private->entries.push_back(entry);
+    if (!m_private->subscription) {
+        std::weak_ptr<Private> weak = m_private;
+        XcbEventDispatcher::Subscriber subscriber;
+        subscriber.filters = {XcbEventDispatcher::Filter::core(XCB_GE_GENERIC)};
+        subscriber.onEvent = [weak](const xcb_generic_event_t& event) {
+            if (const auto owner = weak.lock())
+                owner->onEvent(event);
+        };
+        subscriber.onConnectionLost = [weak] {
+            if (const auto owner = weak.lock())
+                owner->usable = false;
+        };
+        m_private->subscription = m_private->x->subscribe(std::move(subscriber));
+        m_private->select(true);
+        if (const auto state = m_private->queryPointer()) {
+            m_private->lastModifiers = modifiersOf(state->mask);
+            m_private->leftHeld = state->mask & XCB_BUTTON_MASK_1;
+        }
+    }
+    return std::make_unique<Registration>(m_private, entry);
+}
+
+QPointF GlobalInputXcb::pointerLocation() const {
+    const auto state = m_private->queryPointer();
+    return state ? state->location : QPointF();
+}
+
+bool GlobalInputXcb::isMouseButtonPressed() const {
+    const auto state = m_private->queryPointer();
+    return state && (state->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+}
+
+InputModifiers GlobalInputXcb::modifiers() const {
+    const auto state = m_private->queryPointer();
+    return state ? modifiersOf(state->mask) : InputModifiers{};
+}
+
+} // namespace talvorn::platform

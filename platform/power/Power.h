@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/power/PowerBuses.h"
+
+#include <memory>
+
+namespace talvorn::platform {
+
+class KeepAwake;
+class PowerEvents;
+class PowerSource;
+class ContinuousClock;
+class ProcessExits;
+class UserProcesses;
+
+// The facilities keep-awake works through: the lock that holds the machine awake, the events that
+// make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
+// Main thread, except `processes`, which any thread may read.
+struct Power {
+    Power();
+    Power(Power&&) noexcept;
+    Power& operator=(Power&&) noexcept;
+    ~Power();
+
+    std::unique_ptr<KeepAwake> keepAwake;
+    std::unique_ptr<PowerEvents> events;
+    std::unique_ptr<PowerSource> source;
+    std::unique_ptr<ContinuousClock> clock;
+    std::unique_ptr<ProcessExits> processExits;
+    std::shared_ptr<UserProcesses> processes;
+
+    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc).
+    static Power probe(const PowerBuses& buses = {});
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/windows/WindowSystem.h"
+
+#include <QHash>
+#include <QList>
+#include <chrono>
+#include <functional>
+#include <map>
+
+namespace talvorn::platform {
+
+// An in-memory desktop for tests, on a virtual clock: windows front first, monitors, processes and
+// the focus, all set by the test. Each window answers requests as its behaviour says (at once, late,
+// never, clamped into an area, refused, or by vanishing), snaps sizes to its resize increments, and
+// every request is logged with the virtual time it came at. Work scheduled with scheduler() runs
+// only when the test advances the clock.
+class FakeWindowSystem final : public WindowSystem {
+public:
+    using Milliseconds = std::chrono::milliseconds;
+
+    struct Behaviour {
+        enum class Mode {
+            // The frame changes at once.
+            immediate,
+            // The frame changes `delay` after the request.
+            settlesLate,
+            // The request is accepted and nothing happens.
+            neverSettles,
+            // The frame changes at once but is kept inside `area`.
+            clamps,
+            // The request fails.
+            refuses,
+            // The window closes when it is asked to change.
+            vanishes,
+        };
+        Mode mode = Mode::immediate;
+        Milliseconds delay{0};
+        QRect area;
+    };
+
+    struct Request {
+        enum class Kind { moveResize, activate, minimize };
+        Kind kind;
+        quint32 window;
+        std::optional<QPoint> position;
+        std::optional<QSize> size;
+        Milliseconds at;
+    };
+
+    enum class Activation {
+        // The window comes forward at once.
+        immediate,
+        // It comes forward `activationDelay` later.
+        late,
+        // It never does.
+        ignored,
+        // The request fails.
+        refused,
+    };
+
+    FakeWindowSystem();
+    ~FakeWindowSystem() override;
+
+    bool canManageWindows() const override { return m_unsupportedReason.isEmpty(); }
+    QString unsupportedReason() const override { return m_unsupportedReason; }
+    std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::optional<WindowDescription> window(quint32 id) const override;
+    std::optional<quint32> activeWindow() const override { return m_active; }
+    QList<DisplayArea> displays() const override { return m_displays; }
+    std::optional<ProcessState> process(qint64 pid) const override;
+    std::expected<void, PlatformError>
+    moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
+    std::expected<void, PlatformError> activate(quint32 id) override;
+    std::expected<void, PlatformError> minimize(quint32 id) override;
+
+    // Scripting. A window added goes to the front; its process is made a running one unless the test
+    // set that process already.
+    void addWindow(const WindowDescription& window);
+    void addWindow(const WindowDescription& window, Behaviour behaviour);
+    void removeWindow(quint32 id);
+    // The user (or the application) changes the window.
+    void setFrame(quint32 id, const QRect& frame);
+    void setMinimized(quint32 id, bool minimized);
+    void setBehaviour(quint32 id, Behaviour behaviour);
+    void setActiveWindow(std::optional<quint32> id) { m_active = id; }
+    void setActivation(Activation activation, Milliseconds delay = Milliseconds(0));
+    void setDisplays(QList<DisplayArea> displays) { m_displays = std::move(displays); }
+    void setProcess(qint64 pid, std::optional<ProcessState> state);
+    // The list cannot be read while a sentence is set.
+    void setListFailure(QString message) { m_listFailure = std::move(message); }
+    void setUnsupportedReason(QString reason) { m_unsupportedReason = std::move(reason); }
+
+    // The virtual clock.
+    std::function<void(Milliseconds, std::function<void()>)> scheduler();
+    // Runs, in time order, everything due up to now + `duration`, including work scheduled meanwhile.
+    void advance(Milliseconds duration);
+    Milliseconds now() const { return m_now; }
+    bool hasPendingWork() const { return !m_queue.empty(); }
+
+    const QList<Request>& requests() const { return m_requests; }
+    QList<Request> moveResizeRequests() const;
+    void clearRequests() { m_requests.clear(); }
+    int listReads() const { return m_listReads; }
+
+private:
+    struct Entry {
+        WindowDescription description;
+        Behaviour behaviour;
+    };
+    Entry* find(quint32 id);
+    const Entry* find(quint32 id) const;
+    void apply(quint32 id, std::optional<QPoint> position, std::optional<QSize> size);
+    void at(Milliseconds delay, std::function<void()> work);
+
+    // Front first.
+    QList<Entry> m_windows;
+    QList<DisplayArea> m_displays;
+    QHash<qint64, ProcessState> m_processes;
+    std::optional<quint32> m_active;
+    Activation m_activation = Activation::immediate;
+    Milliseconds m_activationDelay{0};
+    QString m_listFailure;
+    QString m_unsupportedReason;
+    QList<Request> m_requests;
+    mutable int m_listReads = 0;
+
+    Milliseconds m_now{0};
+    quint64 m_sequence = 0;
+    std::multimap<std::pair<Milliseconds, quint64>, std::function<void()>> m_queue;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+#include "platform/windows/DisplayArea.h"
+#include "platform/windows/ProcessState.h"
+#include "platform/windows/WindowDescription.h"
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <expected>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Other applications' windows: listing them, reading and changing their frames, bringing one
+// forward, and the monitors' usable areas. Requests go to the window manager, which may carry them
+// out later or not at all: a caller confirms by reading the frame again.
+//
+// Main thread. Reads go to the display server, never to the window's client, and give up after a
+// short deadline, so an unresponsive application cannot stall the caller.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // False where other windows cannot be reached (no X11 session, no EWMH window manager); every
+    // request then fails with unsupportedReason().
+    virtual bool canManageWindows() const = 0;
+    virtual QString unsupportedReason() const = 0;
+
+    // The normal windows and dialogs shown now on the current desktop, front to back; minimised
+    // windows, panels, docks, menus and the desktop are left out. A sentence when the list cannot
+    // be read.
+    virtual std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const = 0;
+    // One client window by id, wherever it is (any desktop, minimised); nothing once it is gone.
+    virtual std::optional<WindowDescription> window(quint32 id) const = 0;
+    // The window that has the focus, when the window manager names one.
+    virtual std::optional<quint32> activeWindow() const = 0;
+    // The monitors, the primary first, then left to right; never empty while a screen exists.
+    virtual QList<DisplayArea> displays() const = 0;
+    // Whether the process still runs; nothing when no such process exists.
+    virtual std::optional<ProcessState> process(qint64 pid) const = 0;
+
+    // Asks the window manager to place the window's outer frame at `position` and/or give it `size`
+    // (at least one of them), taking it out of the maximised state first.
+    virtual std::expected<void, PlatformError>
+    moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) = 0;
+    // Brings the window forward with the focus, restoring it when minimised.
+    virtual std::expected<void, PlatformError> activate(quint32 id) = 0;
+    virtual std::expected<void, PlatformError> minimize(quint32 id) = 0;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/windows/WindowSystem.h"
+
+namespace talvorn::platform {
+
+// Where other applications' windows cannot be reached: lists nothing and refuses every request with
+// one sentence.
+class WindowSystemUnsupported final : public WindowSystem {
+public:
+    explicit WindowSystemUnsupported(QString reason = {});
+
+    bool canManageWindows() const override { return false; }
+    QString unsupportedReason() const override { return m_reason; }
+    std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::optional<WindowDescription> window(quint32) const override { return std::nullopt; }
+    std::optional<quint32> activeWindow() const override { return std::nullopt; }
+    QList<DisplayArea> displays() const override { return {}; }
+    std::optional<ProcessState> process(qint64) const override { return std::nullopt; }
+    std::expected<void, PlatformError> moveResize(quint32, std::optional<QPoint>, std::optional<QSize>) override;
+    std::expected<void, PlatformError> activate(quint32) override;
+    std::expected<void, PlatformError> minimize(quint32) override;
+
+private:
+    QString m_reason;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,738 @@
+#include "platform/windows/WindowSystemXcb.h"
+
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/x11/XcbEventDispatcher.h"
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <vector>
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::array atomNames{
+    "_NET_CLIENT_LIST",          "_NET_CLIENT_LIST_STACKING",   "_NET_ACTIVE_WINDOW",
+    "_NET_CURRENT_DESKTOP",      "_NET_WM_DESKTOP",             "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",      "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_NAME",              "UTF8_STRING",                 "_NET_FRAME_EXTENTS",
+    "_GTK_FRAME_EXTENTS",        "_NET_WM_ALLOWED_ACTIONS",     "_NET_WM_ACTION_MOVE",
+    "_NET_WM_ACTION_RESIZE",     "_NET_MOVERESIZE_WINDOW",      "_NET_WORKAREA",
+    "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
+    "_NET_WM_USER_TIME",
+};
+
+enum AtomIndex {
+    clientList,
+    clientListStacking,
+    activeWindowAtom,
+    currentDesktop,
+    wmDesktop,
+    windowType,
+    typeNormal,
+    typeDialog,
+    wmState,
+    stateHidden,
+    stateMaximizedVert,
+    stateMaximizedHorz,
+    wmName,
+    utf8String,
+    frameExtents,
+    gtkFrameExtents,
+    allowedActions,
+    actionMove,
+    actionResize,
+    moveResizeWindow,
+    workArea,
+    strut,
+    strutPartial,
+    wmChangeState,
+    userTime,
+    atomCount,
+};
+static_assert(atomNames.size() == atomCount);
+
+// WM_SIZE_HINTS flags (ICCCM 4.1.2.3).
+constexpr quint32 hintMinSize = 16;
+constexpr quint32 hintMaxSize = 32;
+constexpr quint32 hintResizeIncrement = 64;
+
+constexpr quint32 allDesktops = 0xffffffff;
+constexpr quint32 gravityNorthWest = 1;
+// The source indication of a pager or taskbar: the user asked through a tool, so window managers
+// honour it without focus-stealing prevention.
+constexpr quint32 sourcePager = 2;
+constexpr quint32 iconicState = 3;
+
+// Replies of one batch: requests were all sent before the first wait, and every wait shares one
+// deadline. Once it passes, the rest are discarded without waiting, so a stuck server costs the
+// caller at most the deadline.
+class Batch {
+public:
+    explicit Batch(xcb_connection_t* connection)
+        : m_connection(connection)
+        , m_end(Clock::now() + WindowSystemXcb::replyDeadline) {
+        xcb_flush(connection);
+    }
+
+    template <typename T> Reply<T> await(unsigned int sequence) {
+        return Reply<T>(static_cast<T*>(awaitRaw(sequence)));
+    }
+
+    bool expired() const { return m_expired; }
+
+private:
+    void* awaitRaw(unsigned int sequence) {
+        for (;;) {
+            if (m_expired || xcb_connection_has_error(m_connection)) {
+                if (!xcb_connection_has_error(m_connection))
+                    xcb_discard_reply(m_connection, sequence);
+                return nullptr;
+            }
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(m_connection, sequence, &reply, &error)) {
+                std::free(error);
+                return reply;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_end - Clock::now()).count();
+            if (left <= 0) {
+                m_expired = true;
+                continue;
+            }
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&descriptor, 1, int(left));
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    Clock::time_point m_end;
+    bool m_expired = false;
+};
+
+QList<quint32> cardinals(const xcb_get_property_reply_t* reply) {
+    QList<quint32> values;
+    if (!reply || reply->format != 32)
+        return values;
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+QByteArray bytes(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 8)
+        return {};
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    while (value.endsWith('\0'))
+        value.chop(1);
+    return value;
+}
+
+xcb_get_property_cookie_t property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
+                                   quint32 longs = 64) {
+    return xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+// Left, right, top and bottom margins; zero when absent.
+struct Extents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+
+    static Extents from(const xcb_get_property_reply_t* reply) {
+        const QList<quint32> values = cardinals(reply);
+        if (values.size() < 4)
+            return {};
+        // A client's shadow margin is small; anything else is garbage that would throw the frame off.
+        auto sane = [](quint32 value) { return value <= 4096 ? int(value) : 0; };
+        return {sane(values[0]), sane(values[1]), sane(values[2]), sane(values[3])};
+    }
+};
+
+// Everything read about one client window in one batch.
+struct Pending {
+    xcb_window_t id;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t position;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t type;
+    xcb_get_property_cookie_t state;
+    xcb_get_property_cookie_t desktop;
+    xcb_get_property_cookie_t netName;
+    xcb_get_property_cookie_t name;
+    xcb_get_property_cookie_t wmClass;
+    xcb_get_property_cookie_t frameExtents;
+    xcb_get_property_cookie_t gtkExtents;
+    xcb_get_property_cookie_t normalHints;
+    xcb_get_property_cookie_t allowed;
+    xcb_res_query_client_ids_cookie_t clientIds;
+};
+
+struct ReadWindow {
+    WindowDescription description;
+    bool viewable = false;
+    bool normalOrDialog = true;
+    std::optional<quint32> desktop;
+    QString className;
+    Extents frameExtents;
+    Extents gtkExtents;
+};
+
+} // namespace
+
+struct WindowSystemXcb::Atoms {
+    std::array<xcb_atom_t, atomCount> atoms{};
+    xcb_atom_t operator[](AtomIndex index) const { return atoms[index]; }
+};
+
+namespace {
+
+Pending request(xcb_connection_t* c, const WindowSystemXcb::Atoms& atoms, xcb_window_t root, xcb_window_t id,
+                bool resourceExtension) {
+    Pending p{};
+    p.id = id;
+    p.geometry = xcb_get_geometry(c, id);
+    p.position = xcb_translate_coordinates(c, id, root, 0, 0);
+    p.attributes = xcb_get_window_attributes(c, id);
+    p.type = property(c, id, atoms[windowType]);
+    p.state = property(c, id, atoms[wmState]);
+    p.desktop = property(c, id, atoms[wmDesktop], 1);
+    p.netName = property(c, id, atoms[wmName], 1024);
+    p.name = property(c, id, XCB_ATOM_WM_NAME, 1024);
+    p.wmClass = property(c, id, XCB_ATOM_WM_CLASS, 256);
+    p.frameExtents = property(c, id, atoms[frameExtents], 4);
+    p.gtkExtents = property(c, id, atoms[gtkFrameExtents], 4);
+    p.normalHints = property(c, id, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    p.allowed = property(c, id, atoms[allowedActions]);
+    if (resourceExtension) {
+        xcb_res_client_id_spec_t spec{};
+        spec.client = id;
+        spec.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+        p.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+    }
+    return p;
+}
+
+std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& batch, const Pending& p,
+                                  bool resourceExtension) {
+    const auto geometry = batch.await<xcb_get_geometry_reply_t>(p.geometry.sequence);
+    const auto position = batch.await<xcb_translate_coordinates_reply_t>(p.position.sequence);
+    const auto attributes = batch.await<xcb_get_window_attributes_reply_t>(p.attributes.sequence);
+    const auto type = batch.await<xcb_get_property_reply_t>(p.type.sequence);
+    const auto state = batch.await<xcb_get_property_reply_t>(p.state.sequence);
+    const auto desktop = batch.await<xcb_get_property_reply_t>(p.desktop.sequence);
+    const auto netName = batch.await<xcb_get_property_reply_t>(p.netName.sequence);
+    const auto name = batch.await<xcb_get_property_reply_t>(p.name.sequence);
+    const auto wmClass = batch.await<xcb_get_property_reply_t>(p.wmClass.sequence);
+    const auto frame = batch.await<xcb_get_property_reply_t>(p.frameExtents.sequence);
+    const auto gtk = batch.await<xcb_get_property_reply_t>(p.gtkExtents.sequence);
+    const auto hints = batch.await<xcb_get_property_reply_t>(p.normalHints.sequence);
+    const auto allowed = batch.await<xcb_get_property_reply_t>(p.allowed.sequence);
+    Reply<xcb_res_query_client_ids_reply_t> ids;
+    if (resourceExtension)
+        ids = batch.await<xcb_res_query_client_ids_reply_t>(p.clientIds.sequence);
+    // A window that is gone answers its geometry with an error.
+    if (!geometry || !position || !attributes)
+        return std::nullopt;
+
+    ReadWindow read;
+    WindowDescription& window = read.description;
+    window.id = p.id;
+    read.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+    if (ids) {
+        for (auto value = xcb_res_query_client_ids_ids_iterator(ids.get()); value.rem > 0;
+             xcb_res_client_id_value_next(&value)) {
+            if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && value.data->length == 4) {
+                window.pid = *xcb_res_client_id_value_value(value.data);
+                break;
+            }
+        }
+    }
+
+    // The window manager acts on the first type it knows; ours are the first one listed.
+    const QList<quint32> types = cardinals(type.get());
+    if (!types.isEmpty())
+        read.normalOrDialog = types.first() == atoms[typeNormal] || types.first() == atoms[typeDialog];
+    for (const quint32 value : cardinals(state.get())) {
+        if (value == atoms[stateHidden])
+            window.minimized = true;
+        if (value == atoms[stateMaximizedVert] || value == atoms[stateMaximizedHorz])
+            window.maximized = true;
+    }
+    if (const QList<quint32> values = cardinals(desktop.get()); !values.isEmpty())
+        read.desktop = values.first();
+
+    if (netName && netName->type == atoms[utf8String])
+        window.title = QString::fromUtf8(bytes(netName.get()));
+    if (window.title.isEmpty() && name) {
+        const QByteArray legacy = bytes(name.get());
+        window.title = name->type == atoms[utf8String] ? QString::fromUtf8(legacy) : QString::fromLatin1(legacy);
+    }
+    const QList<QByteArray> classParts = bytes(wmClass.get()).split('\0');
+    read.className = QString::fromLatin1(classParts.value(1));
+
+    read.frameExtents = Extents::from(frame.get());
+    read.gtkExtents = Extents::from(gtk.get());
+    const Extents& e = read.frameExtents;
+    const Extents& g = read.gtkExtents;
+    window.frame = QRect(position->dst_x - e.left + g.left, position->dst_y - e.top + g.top,
+                         int(geometry->width) + e.left + e.right - g.left - g.right,
+                         int(geometry->height) + e.top + e.bottom - g.top - g.bottom);
+
+    if (const QList<quint32> values = cardinals(hints.get()); values.size() >= 11) {
+        const quint32 flags = values[0];
+        if ((flags & hintResizeIncrement) && values[9] > 0 && values[10] > 0 && values[9] < 4096 && values[10] < 4096)
+            window.resizeIncrement = QSize(int(values[9]), int(values[10]));
+        if ((flags & hintMinSize) && (flags & hintMaxSize) && values[5] == values[7] && values[6] == values[8] &&
+            values[5] > 0)
+            window.canResize = false;
+    }
+    if (allowed && allowed->type != XCB_ATOM_NONE) {
+        const QList<quint32> actions = cardinals(allowed.get());
+        window.canMove = actions.contains(atoms[actionMove]);
+        window.canResize = window.canResize && actions.contains(atoms[actionResize]);
+    }
+    return read;
+}
+
+PlatformError lostConnection() {
+    return {QStringLiteral("The connection to the X server was lost, so TALVORN cannot reach other windows "
+                           "until it starts again.")};
+}
+
+PlatformError windowGone() {
+    return {QStringLiteral("The window is no longer open.")};
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                const std::array<quint32, 5>& data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+WindowSystemXcb::WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const ApplicationIdentity* identity,
+                                 QString procRoot)
+    : m_x(std::move(x))
+    , m_identity(identity)
+    , m_processes(std::move(procRoot))
+    , m_atoms(std::make_unique<Atoms>()) {
+    if (!m_x || m_x->isLost())
+        return;
+    xcb_connection_t* c = m_x->get();
+    std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
+    for (std::size_t i = 0; i < atomCount; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, quint16(std::strlen(atomNames[i])), atomNames[i]);
+    Batch batch(c);
+    for (std::size_t i = 0; i < atomCount; ++i) {
+        if (const auto reply = batch.await<xcb_intern_atom_reply_t>(cookies[i].sequence))
+            m_atoms->atoms[i] = reply->atom;
+    }
+}
+
+WindowSystemXcb::~WindowSystemXcb() = default;
+
+bool WindowSystemXcb::canManageWindows() const {
+    return m_x && !m_x->isLost();
+}
+
+QString WindowSystemXcb::unsupportedReason() const {
+    if (const std::optional<PlatformError> error = unavailable())
+        return error->message;
+    return {};
+}
+
+std::optional<PlatformError> WindowSystemXcb::unavailable() const {
+    if (!m_x)
+        return PlatformError{QStringLiteral("No X server answered, so TALVORN cannot reach other windows.")};
+    if (m_x->isLost())
+        return lostConnection();
+    return std::nullopt;
+}
+
+WindowSystemXcb::Owner WindowSystemXcb::owner(quint32 id, qint64 pid, const QString& className) const {
+    if (const auto known = m_owners.constFind(id); known != m_owners.cend())
+        return *known;
+    Owner owner;
+    if (m_identity) {
+        if (const std::optional<QString> application = m_identity->identifyWindow(id)) {
+            owner.applicationId = *application;
+            owner.name = m_identity->applicationName(*application).value_or(QString());
+        }
+    }
+    if (owner.name.isEmpty())
+        owner.name = className;
+    if (owner.name.isEmpty() && pid > 0) {
+        QFile comm(m_processes.root() + QStringLiteral("/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly))
+            owner.name = QString::fromUtf8(comm.read(256)).trimmed();
+    }
+    if (owner.name.isEmpty())
+        owner.name = QStringLiteral("Unknown Application");
+    m_owners.insert(id, owner);
+    return owner;
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::visibleWindows() const {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const xcb_window_t root = m_x->root();
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
+    const bool resourceExtension = resource && resource->present;
+
+    const auto stackingCookie = property(c, root, atoms[clientListStacking], 4096);
+    const auto desktopCookie = property(c, root, atoms[currentDesktop], 1);
+    Batch first(c);
+    const auto stacking = first.await<xcb_get_property_reply_t>(stackingCookie.sequence);
+    const auto desktopReply = first.await<xcb_get_property_reply_t>(desktopCookie.sequence);
+    if (!stacking || stacking->type == XCB_ATOM_NONE)
+        return std::unexpected(PlatformError{
+            first.expired() ? QStringLiteral("The X server did not answer in time, so the window list could "
+                                             "not be read.")
+                            : QStringLiteral("The window manager publishes no window list, so TALVORN "
+                                             "cannot list other windows.")});
+    const QList<quint32> desktops = cardinals(desktopReply.get());
+    const std::optional<quint32> current = desktops.isEmpty() ? std::nullopt : std::optional(desktops.first());
+
+    // Bottom to top in the property; front first in the answer.
+    QList<quint32> ids = cardinals(stacking.get());
+    std::reverse(ids.begin(), ids.end());
+    std::vector<Pending> pending;
+    pending.reserve(std::size_t(ids.size()));
+    for (const quint32 id : ids)
+        pending.push_back(request(c, atoms, root, id, resourceExtension));
+    Batch batch(c);
+    std::vector<ReadWindow> shown;
+    for (const Pending& p : pending) {
+        std::optional<ReadWindow> read = collect(atoms, batch, p, resourceExtension);
+        if (!read || !read->viewable || !read->normalOrDialog || read->description.minimized)
+            continue;
+        if (read->desktop && current && *read->desktop != allDesktops && *read->desktop != *current)
+            continue;
+        shown.push_back(std::move(*read));
+    }
+    if (batch.expired())
+        return std::unexpected(
+            PlatformError{QStringLiteral("The X server did not answer in time, so the window list could not be read.")});
+    // Named only once every reply is in: naming reads files and makes requests of its own, which must
+    // not eat into the batch's deadline.
+    QList<WindowDescription> windows;
+    for (ReadWindow& read : shown) {
+        const Owner o = owner(read.description.id, read.description.pid, read.className);
+        read.description.ownerName = o.name;
+        read.description.applicationId = o.applicationId;
+        windows.append(read.description);
+    }
+    // Forget the owners of windows that closed; ids are reused.
+    for (auto it = m_owners.begin(); it != m_owners.end();) {
+        if (ids.contains(it.key()))
+            ++it;
+        else
+            it = m_owners.erase(it);
+    }
+    return windows;
+}
+
+std::optional<WindowDescription> WindowSystemXcb::window(quint32 id) const {
+    if (unavailable())
+        return std::nullopt;
+    xcb_connection_t* c = m_x->get();
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
+    const bool resourceExtension = resource && resource->present;
+    // Only a window the window manager manages counts: a client's other windows are not ours to move.
+    const auto listCookie = property(c, m_x->root(), (*m_atoms)[clientList], 4096);
+    const Pending p = request(c, *m_atoms, m_x->root(), id, resourceExtension);
+    Batch batch(c);
+    const auto list = batch.await<xcb_get_property_reply_t>(listCookie.sequence);
+    std::optional<ReadWindow> read = collect(*m_atoms, batch, p, resourceExtension);
+    if (!read || !cardinals(list.get()).contains(id))
+        return std::nullopt;
+    const Owner o = owner(id, read->description.pid, read->className);
+    read->description.ownerName = o.name;
+    read->description.applicationId = o.applicationId;
+    return read->description;
+}
+
+std::optional<quint32> WindowSystemXcb::activeWindow() const {
+    if (unavailable())
+        return std::nullopt;
+    xcb_connection_t* c = m_x->get();
+    const auto cookie = property(c, m_x->root(), (*m_atoms)[activeWindowAtom], 1);
+    Batch batch(c);
+    const QList<quint32> values = cardinals(batch.await<xcb_get_property_reply_t>(cookie.sequence).get());
+    if (values.isEmpty() || values.first() == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return values.first();
+}
+
+QList<DisplayArea> WindowSystemXcb::displays() const {
+    if (unavailable())
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const xcb_window_t root = m_x->root();
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    const bool hasRandr = randr && randr->present;
+
+    const auto rootGeometryCookie = xcb_get_geometry(c, root);
+    xcb_randr_get_monitors_cookie_t monitorsCookie{};
+    if (hasRandr)
+        monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    const auto clientsCookie = property(c, root, atoms[clientList], 4096);
+    const auto workAreaCookie = property(c, root, atoms[workArea], 4 * 64);
+    const auto desktopCookie = property(c, root, atoms[currentDesktop], 1);
+    Batch batch(c);
+    const auto rootGeometry = batch.await<xcb_get_geometry_reply_t>(rootGeometryCookie.sequence);
+    Reply<xcb_randr_get_monitors_reply_t> monitors;
+    if (hasRandr)
+        monitors = batch.await<xcb_randr_get_monitors_reply_t>(monitorsCookie.sequence);
+    const QList<quint32> clients = cardinals(batch.await<xcb_get_property_reply_t>(clientsCookie.sequence).get());
+    const QList<quint32> workAreas = cardinals(batch.await<xcb_get_property_reply_t>(workAreaCookie.sequence).get());
+    const QList<quint32> desktop = cardinals(batch.await<xcb_get_property_reply_t>(desktopCookie.sequence).get());
+    if (!rootGeometry)
+        return {};
+    const QRect screen(0, 0, rootGeometry->width, rootGeometry->height);
+
+    struct Monitor {
+        DisplayArea area;
+        bool primary = false;
+    };
+    std::vector<Monitor> found;
+    if (monitors) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
+             xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* info = it.data;
+            Monitor monitor;
+            monitor.area.frame = QRect(info->x, info->y, info->width, info->height);
+            const int outputs = xcb_randr_monitor_info_outputs_length(info);
+            monitor.area.id = outputs > 0 ? xcb_randr_monitor_info_outputs(info)[0] : info->name;
+            monitor.primary = info->primary;
+            if (!monitor.area.frame.isEmpty())
+                found.push_back(monitor);
+        }
+    }
+    if (found.empty())
+        found.push_back(Monitor{DisplayArea{1, screen, screen}, true});
+    for (Monitor& monitor : found)
+        monitor.area.workArea = monitor.area.frame;
+
+    // Each panel's strut reserves a band along one edge of the whole screen, over a span of the other
+    // axis; it shortens the monitors that the band overlaps.
+    std::vector<xcb_get_property_cookie_t> partial;
+    std::vector<xcb_get_property_cookie_t> plain;
+    for (const quint32 client : clients) {
+        partial.push_back(property(c, client, atoms[strutPartial], 12));
+        plain.push_back(property(c, client, atoms[strut], 4));
+    }
+    Batch struts(c);
+    for (std::size_t i = 0; i < partial.size(); ++i) {
+        QList<quint32> values = cardinals(struts.await<xcb_get_property_reply_t>(partial[i].sequence).get());
+        const QList<quint32> fallback = cardinals(struts.await<xcb_get_property_reply_t>(plain[i].sequence).get());
+        if (values.size() < 12 && fallback.size() >= 4) {
+            values = fallback;
+            // A plain strut spans its whole edge.
+            values << 0 << quint32(screen.height() - 1) << 0 << quint32(screen.height() - 1) << 0
+                   << quint32(screen.width() - 1) << 0 << quint32(screen.width() - 1);
+        }
+        if (values.size() < 12)
+            continue;
+        const QRect bands[4] = {
+            QRect(QPoint(0, int(values[4])), QPoint(int(values[0]) - 1, int(values[5]))),
+            QRect(QPoint(screen.width() - int(values[1]), int(values[6])), QPoint(screen.width() - 1, int(values[7]))),
+            QRect(QPoint(int(values[8]), 0), QPoint(int(values[9]), int(values[2]) - 1)),
+            QRect(QPoint(int(values[10]), screen.height() - int(values[3])), QPoint(int(values[11]), screen.height() - 1)),
+        };
+        for (Monitor& monitor : found) {
+            QRect& area = monitor.area.workArea;
+            for (int edge = 0; edge < 4; ++edge) {
+                if (values[edge] == 0 || !bands[edge].intersects(monitor.area.frame))
+                    continue;
+                if (edge == 0)
+                    area.setLeft(std::max(area.left(), bands[0].right() + 1));
+                else if (edge == 1)
+                    area.setRight(std::min(area.right(), bands[1].left() - 1));
+                else if (edge == 2)
+                    area.setTop(std::max(area.top(), bands[2].bottom() + 1));
+                else
+                    area.setBottom(std::min(area.bottom(), bands[3].top() - 1));
+            }
+        }
+    }
+    // With a single monitor the window manager's own work area is right, and also holds margins the
+    // window manager keeps without a strut.
+    if (found.size() == 1 && !desktop.isEmpty() && workAreas.size() >= qsizetype(desktop.first() * 4 + 4)) {
+        const qsizetype at = qsizetype(desktop.first()) * 4;
+        const QRect managerArea{int(workAreas[at]), int(workAreas[at + 1]), int(workAreas[at + 2]),
+                                int(workAreas[at + 3])};
+        const QRect both = found.front().area.workArea.intersected(managerArea);
+        if (!both.isEmpty())
+            found.front().area.workArea = both;
+    }
+
+    std::stable_sort(found.begin(), found.end(), [](const Monitor& a, const Monitor& b) {
+        if (a.primary != b.primary)
+            return a.primary;
+        if (a.area.frame.x() != b.area.frame.x())
+            return a.area.frame.x() < b.area.frame.x();
+        return a.area.frame.y() < b.area.frame.y();
+    });
+    QList<DisplayArea> areas;
+    for (const Monitor& monitor : found)
+        areas.append(monitor.area);
+    return areas;
+}
+
+std::optional<ProcessState> WindowSystemXcb::process(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    const std::optional<ProcProcessTable::Process> read = m_processes.read(pid);
+    if (!read)
+        return std::nullopt;
+    return ProcessState{read->launchDate, read->isTerminated()};
+}
+
+std::expected<void, PlatformError>
+WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    if (!position && !size)
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto stateCookie = property(c, id, atoms[wmState]);
+    const auto frameCookie = property(c, id, atoms[frameExtents], 4);
+    const auto gtkCookie = property(c, id, atoms[gtkFrameExtents], 4);
+    Batch batch(c);
+    const auto geometry = batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence);
+    const QList<quint32> state = cardinals(batch.await<xcb_get_property_reply_t>(stateCookie.sequence).get());
+    Extents e = Extents::from(batch.await<xcb_get_property_reply_t>(frameCookie.sequence).get());
+    const Extents g = Extents::from(batch.await<xcb_get_property_reply_t>(gtkCookie.sequence).get());
+    if (!geometry)
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+
+    // Window managers ignore a maximised window's new geometry (openbox keeps it maximised), and its
+    // decorations are thinner while maximised: the size is worked out with the extents it has once
+    // the window manager has taken it out of that state.
+    auto isMaximized = [&](const QList<quint32>& values) {
+        return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
+    };
+    if (isMaximized(state)) {
+        constexpr quint32 remove = 0;
+        sendToRoot(c, m_x->root(), id, atoms[wmState],
+                   {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
+        const auto end = Clock::now() + replyDeadline;
+        while (Clock::now() < end && !m_x->isLost()) {
+            const auto stateAgain = property(c, id, atoms[wmState]);
+            const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
+            Batch again(c);
+            const QList<quint32> values = cardinals(again.await<xcb_get_property_reply_t>(stateAgain.sequence).get());
+            const auto extents = again.await<xcb_get_property_reply_t>(extentsAgain.sequence);
+            if (!isMaximized(values)) {
+                e = Extents::from(extents.get());
+                break;
+            }
+            ::poll(nullptr, 0, 5);
+        }
+    }
+
+    // North-west gravity: the position names the outer frame's top-left corner; a client-side
+    // shadow margin lies outside what the caller calls the frame.
+    quint32 flags = gravityNorthWest | (sourcePager << 12);
+    std::array<quint32, 5> data{};
+    if (position) {
+        flags |= (1u << 8) | (1u << 9);
+        data[1] = quint32(position->x() - g.left);
+        data[2] = quint32(position->y() - g.top);
+    }
+    if (size) {
+        flags |= (1u << 10) | (1u << 11);
+        data[3] = quint32(std::max(1, size->width() - e.left - e.right + g.left + g.right));
+        data[4] = quint32(std::max(1, size->height() - e.top - e.bottom + g.top + g.bottom));
+    }
+    data[0] = flags;
+    sendToRoot(c, m_x->root(), id, atoms[moveResizeWindow], data);
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::activate(quint32 id) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto activeCookie = property(c, m_x->root(), atoms[activeWindowAtom], 1);
+    Batch batch(c);
+    const auto geometry = batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence);
+    const QList<quint32> active = cardinals(batch.await<xcb_get_property_reply_t>(activeCookie.sequence).get());
+    if (!geometry)
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    const quint32 current = active.isEmpty() ? 0 : active.first();
+    // The time of the user's last input in the focused window stands for this request's user action.
+    quint32 time = XCB_CURRENT_TIME;
+    if (current != 0) {
+        const auto timeCookie = property(c, current, atoms[userTime], 1);
+        Batch timeBatch(c);
+        if (const QList<quint32> values =
+                cardinals(timeBatch.await<xcb_get_property_reply_t>(timeCookie.sequence).get());
+            !values.isEmpty())
+            time = values.first();
+    }
+    // A minimised window is restored by the window manager when it is activated.
+    sendToRoot(c, m_x->root(), id, atoms[activeWindowAtom], {sourcePager, time, current, 0, 0});
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::minimize(quint32 id) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    sendToRoot(c, m_x->root(), id, (*m_atoms)[wmChangeState], {iconicState, 0, 0, 0, 0});
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+} // namespace talvorn::platform

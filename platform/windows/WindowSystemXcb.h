@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/instances/ProcProcessTable.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QHash>
+#include <chrono>
+#include <memory>
+
+namespace talvorn::platform {
+
+class ApplicationIdentity;
+class XcbEventDispatcher;
+
+// Other windows through EWMH on the session's shared X connection. The list is the window manager's
+// _NET_CLIENT_LIST_STACKING, front first, keeping mapped normal windows and dialogs of the current
+// desktop; frames add _NET_FRAME_EXTENTS and take off _GTK_FRAME_EXTENTS; the owner is the process
+// at the other end of the window's X connection (X-Resource), and the application comes from the
+// identity facility. Changes are EWMH requests to the root window with the source indication of a
+// pager, which window managers honour without focus-stealing prevention. Each usable area is the
+// RandR monitor less the panels' struts (_NET_WORKAREA is one rectangle for all monitors).
+//
+// Every read is one batch of requests sent together, whose replies are awaited until replyDeadline.
+class WindowSystemXcb final : public WindowSystem {
+public:
+    static constexpr std::chrono::milliseconds replyDeadline{250};
+
+    // `x` null or lost: nothing can be managed. `identity` names the applications; it may be null and
+    // must outlive the backend.
+    WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const ApplicationIdentity* identity,
+                    QString procRoot = QStringLiteral("/proc"));
+    ~WindowSystemXcb() override;
+
+    bool canManageWindows() const override;
+    QString unsupportedReason() const override;
+    std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::optional<WindowDescription> window(quint32 id) const override;
+    std::optional<quint32> activeWindow() const override;
+    QList<DisplayArea> displays() const override;
+    std::optional<ProcessState> process(qint64 pid) const override;
+    std::expected<void, PlatformError>
+    moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
+    std::expected<void, PlatformError> activate(quint32 id) override;
+    std::expected<void, PlatformError> minimize(quint32 id) override;
+
+    struct Atoms;
+    struct Owner {
+        QString name;
+        QString applicationId;
+    };
+
+private:
+    std::optional<PlatformError> unavailable() const;
+    Owner owner(quint32 id, qint64 pid, const QString& className) const;
+
+    std::shared_ptr<XcbEventDispatcher> m_x;
+    const ApplicationIdentity* m_identity;
+    ProcProcessTable m_processes;
+    std::unique_ptr<Atoms> m_atoms;
+    // Which application each window belongs to does not change while it exists.
+    mutable QHash<quint32, Owner> m_owners;
+};
+
+} // namespace talvorn::platform

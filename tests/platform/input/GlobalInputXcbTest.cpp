@@ -1,0 +1,84 @@
+#include "platform/input/GlobalInputXcb.h"
+
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+constexpr xcb_keysym_t escape = 0xff1b;
+constexpr xcb_keysym_t shiftLeft = 0xffe1;
+constexpr xcb_keysym_t letterA = 0x61;
+
+void fake(testing::OtherXClient& client, quint8 type, quint8 detail, qint16 x = 0, qint16 y = 0) {
+    xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, x, y, 0);
+    client.sync();
+}
+
+} // namespace
+
+// Drives the server's pointer and keyboard like a user would, through XTest from another client.
+TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWithoutTheirKeyCodes) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto x = XcbEventDispatcher::open(*testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    GlobalInputXcb input(*x);
+    ASSERT_TRUE(input.canMonitor());
+
+    QList<InputEvent> seen;
+    QList<QPointF> where;
+    auto monitor =
+        input.monitor(InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::leftMouseDragged,
+                                          InputEvent::Kind::leftMouseUp, InputEvent::Kind::keyDown,
+                                          InputEvent::Kind::modifiersChanged}),
+                      [&](const InputEvent& event) {
+                          seen.append(event);
+                          where.append(input.pointerLocation());
+                      });
+    ASSERT_TRUE(monitor.has_value());
+
+    testing::OtherXClient client;
+    fake(client, XCB_MOTION_NOTIFY, 0, 100, 120);
+    fake(client, XCB_BUTTON_PRESS, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 2000);
+    EXPECT_EQ(seen.first().kind, InputEvent::Kind::leftMouseDown);
+    EXPECT_EQ(where.first(), QPointF(100, 120));
+    EXPECT_TRUE(input.isMouseButtonPressed());
+
+    fake(client, XCB_MOTION_NOTIFY, 0, 200, 220);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::leftMouseDragged, 2000);
+    EXPECT_EQ(where.last(), QPointF(200, 220));
+    fake(client, XCB_BUTTON_RELEASE, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::leftMouseUp, 2000);
+    EXPECT_FALSE(input.isMouseButtonPressed());
+
+    fake(client, XCB_KEY_PRESS, client.keycode(shiftLeft));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::modifiersChanged, 2000);
+    EXPECT_TRUE(seen.last().modifiers.contains(InputModifiers::shift));
+    fake(client, XCB_KEY_RELEASE, client.keycode(shiftLeft));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().modifiers.bits == 0, 2000);
+
+    fake(client, XCB_KEY_PRESS, client.keycode(letterA));
+    fake(client, XCB_KEY_RELEASE, client.keycode(letterA));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::keyDown, 2000);
+    EXPECT_FALSE(seen.last().isEscape);
+    fake(client, XCB_KEY_PRESS, client.keycode(escape));
+    fake(client, XCB_KEY_RELEASE, client.keycode(escape));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.last().isEscape, 2000);
+
+    const qsizetype before = seen.size();
+    monitor->reset();
+    fake(client, XCB_MOTION_NOTIFY, 0, 300, 300);
+    fake(client, XCB_BUTTON_PRESS, 1);
+    fake(client, XCB_BUTTON_RELEASE, 1);
+    QTest::qWait(100);
+    EXPECT_EQ(seen.size(), before) << "a monitor that is gone delivers nothing";
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/power/keepawake/KeepAwakeConditionWatching.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeManaging.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeKeepAwake.h"
+#include "platform/testing/FakePowerEvents.h"
+#include "platform/testing/FakePowerSource.h"
+#include "platform/testing/FakeProcessExits.h"
+#include "platform/testing/FakeUserProcesses.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace talvorn::testing {
+
+// A registry that grants every valid, distinct shortcut and records what it was asked.
+class RecordingShortcutRegistry final : public GlobalShortcutRegistering {
+public:
+    ShortcutCallback onShortcut() const override { return m_onShortcut; }
+    void setOnShortcut(ShortcutCallback callback) override { m_onShortcut = std::move(callback); }
+    ShortcutCallback onShortcutReleased() const override { return {}; }
+    void setOnShortcutReleased(ShortcutCallback) override {}
+    QMap<QString, GlobalHotKeyRegistrationState> applyAssignments(const QMap<QString, KeyboardShortcut>& assignments) override {
+        registered = assignments;
+        QMap<QString, GlobalHotKeyRegistrationState> states;
+        for (auto it = assignments.begin(); it != assignments.end(); ++it) {
+            const bool duplicate = std::count_if(assignments.begin(), assignments.end(), [&](const KeyboardShortcut& other) {
+                                       return other.trigger() == it.value().trigger();
+                                   }) > 1;
+            states.insert(it.key(), duplicate || !it.value().isValid() ? GlobalHotKeyRegistrationState::conflict
+                                                                       : GlobalHotKeyRegistrationState::active);
+        }
+        return states;
+    }
+    void unregisterAll() override { registered.clear(); }
+    void press(const QString& action) const {
+        if (m_onShortcut)
+            m_onShortcut(action);
+    }
+
+    QMap<QString, KeyboardShortcut> registered;
+
+private:
+    ShortcutCallback m_onShortcut;
+};
+
+// A watcher whose answers a test gives by hand.
+class ScriptedWatcher final : public KeepAwakeConditionWatching {
+public:
+    void start(const KeepAwakeCondition&, Started started) override { this->started = std::move(started); }
+    void waitForEnd(Ended ended) override { this->ended = std::move(ended); }
+    void cancel() override { ++cancels; }
+
+    Started started;
+    Ended ended;
+    int cancels = 0;
+};
+
+inline void pumpEvents() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return condition();
+}
+
+// The controller on fakes: a desktop on mains power with a virtual clock.
+struct PowerFakes {
+    platform::FakeKeepAwake* keepAwake = nullptr;
+    platform::FakePowerEvents* events = nullptr;
+    platform::FakePowerSource* source = nullptr;
+    platform::FakeContinuousClock* clock = nullptr;
+    platform::FakeProcessExits* processExits = nullptr;
+    std::shared_ptr<platform::FakeUserProcesses> processes;
+    platform::Power power;
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+
+    PowerFakes() {
+        auto keep = std::make_unique<platform::FakeKeepAwake>();
+        auto ev = std::make_unique<platform::FakePowerEvents>();
+        auto src = std::make_unique<platform::FakePowerSource>();
+        auto clk = std::make_unique<platform::FakeContinuousClock>();
+        auto exits = std::make_unique<platform::FakeProcessExits>();
+        keepAwake = keep.get();
+        events = ev.get();
+        source = src.get();
+        clock = clk.get();
+        processExits = exits.get();
+        processes = std::make_shared<platform::FakeUserProcesses>();
+        power.keepAwake = std::move(keep);
+        power.events = std::move(ev);
+        power.source = std::move(src);
+        power.clock = std::move(clk);
+        power.processExits = std::move(exits);
+        power.processes = processes;
+    }
+};
+
+} // namespace talvorn::testing

@@ -1,0 +1,6 @@
+list(APPEND POWER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeConditionWatcherTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLogindTest.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/TargetFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowActionServiceTest.cpp
+)

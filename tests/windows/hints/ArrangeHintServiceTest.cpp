@@ -1,0 +1,144 @@
+#include "TALVORN/windows/hints/ArrangeHintService.h"
+
+#include "TALVORN/app/kit/KeyCaps.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/windows/hints/ArrangeHintCell.h"
+#include "TALVORN/windows/hints/ArrangeHintView.h"
+#include "platform/testing/FakeGlobalInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvorn;
+using namespace std::chrono_literals;
+using A = WindowArrangement;
+using platform::InputEvent;
+using platform::InputModifiers;
+
+namespace {
+
+KeyboardShortcut keys(quint32 code, const char* label, quint64 modifiers) {
+    return {code, QString::fromUtf8(label), ShortcutModifiers(modifiers)};
+}
+
+constexpr quint64 ctrlAlt = ShortcutModifiers::control | ShortcutModifiers::option;
+
+QHash<A, KeyboardShortcut> threeShortcuts() {
+    return {{A::maximize, keys(46, "M", ShortcutModifiers::command | ShortcutModifiers::shift)},
+            {A::rightHalf, keys(124, "→", ctrlAlt)},
+            {A::leftHalf, keys(123, "←", ctrlAlt)}};
+}
+
+InputEvent flags(quint8 bits) {
+    return {InputEvent::Kind::modifiersChanged, 0, InputModifiers{bits}, false};
+}
+
+const quint8 heldCtrlAlt = InputModifiers::control | InputModifiers::alt;
+
+struct HintRig {
+    platform::FakeGlobalInput input;
+    ArrangeHintService service{input, {40ms, 300ms, 0ms}, [] {
+                                   return QList<QRect>{{0, 0, 1440, 900}};
+                               }};
+};
+
+} // namespace
+
+TEST(ArrangeHintServiceTest, EveryShortcutIsListedInDeclarationOrderAndTheCommonestModifiersArm) {
+    const auto shortcuts = threeShortcuts();
+    const QList<ArrangeHintService::Entry> entries = ArrangeHintService::makeEntries(shortcuts);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].arrangement, A::leftHalf);
+    EXPECT_EQ(entries[1].arrangement, A::rightHalf);
+    EXPECT_EQ(entries[2].arrangement, A::maximize);
+    EXPECT_EQ(ArrangeHintService::holdModifiers(shortcuts).rawValue, ctrlAlt);
+}
+
+TEST(ArrangeHintServiceTest, OnATieTheSmallerModifierNumberWinsAndAnEmptyMapHoldsNothing) {
+    EXPECT_EQ(ArrangeHintService::holdModifiers({{A::leftHalf, keys(1, "A", ShortcutModifiers::option)},
+                                                 {A::rightHalf, keys(2, "B", ShortcutModifiers::command)}})
+                  .rawValue,
+              quint64(ShortcutModifiers::command));
+    EXPECT_EQ(ArrangeHintService::holdModifiers({{A::leftHalf, keys(1, "A", ShortcutModifiers::option)},
+                                                 {A::rightHalf, keys(2, "B", ctrlAlt)}})
+                  .rawValue,
+              quint64(ShortcutModifiers::option));
+    EXPECT_EQ(ArrangeHintService::holdModifiers({}).rawValue, 0u);
+}
+
+TEST(ArrangeHintServiceTest, TwentyShortcutsListTheFirstTwelveInFourColumns) {
+    QHash<A, KeyboardShortcut> shortcuts;
+    for (int index = 0; index < 20; ++index)
+        shortcuts.insert(allWindowArrangements()[index], keys(index, "K", ctrlAlt));
+    const auto entries = ArrangeHintService::makeEntries(shortcuts);
+    ASSERT_EQ(entries.size(), 12);
+    EXPECT_EQ(entries.last().arrangement, allWindowArrangements()[11]);
+    ArrangeHintView view(entries);
+    view.show();
+    EXPECT_EQ(view.columns(), 4);
+    EXPECT_EQ(view.cells()[4]->geometry().top() - view.cells()[0]->geometry().top(), 28 + 6);
+    EXPECT_EQ(view.cells()[1]->geometry().left() - view.cells()[0]->geometry().left(), 196 + 8);
+    talvorn::testing::writeShot(view, "windows-arrangement-hints");
+    EXPECT_EQ(ArrangeHintView::columnCount(1), 1);
+    EXPECT_EQ(ArrangeHintView::columnCount(0), 1);
+}
+
+TEST(ArrangeHintServiceTest, TheCellShowsTitleAndKeysOnColour) {
+    ArrangeHintCell cell({A::leftHalf, keys(123, "←", ctrlAlt)});
+    EXPECT_EQ(cell.size(), QSize(196, 28));
+    EXPECT_EQ(cell.title()->text(), "Left Half");
+    EXPECT_EQ(cell.keys()->parts(), (QStringList{"Ctrl", "Alt", "←"}));
+}
+
+TEST(ArrangeHintServiceTest, HoldingTheCombinationLongEnoughShowsThePanelAndAnyKeyHidesIt) {
+    HintRig rig;
+    rig.service.update(threeShortcuts());
+    ASSERT_TRUE(rig.service.isWatching());
+    rig.input.send(flags(heldCtrlAlt));
+    EXPECT_TRUE(rig.service.isWaiting());
+    rig.input.send(flags(InputModifiers::control));
+    EXPECT_FALSE(rig.service.isWaiting()) << "releasing one key before the wait ends shows nothing";
+    QTest::qWait(80);
+    EXPECT_FALSE(rig.service.isPanelVisible());
+
+    rig.input.send(flags(heldCtrlAlt));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
+    rig.input.send(flags(heldCtrlAlt));
+    EXPECT_FALSE(rig.service.isWaiting()) << "a repeat of the held combination changes nothing while shown";
+    rig.input.send({InputEvent::Kind::keyDown, 0, InputModifiers{heldCtrlAlt}, false});
+    EXPECT_FALSE(rig.service.isPanelVisible());
+}
+
+TEST(ArrangeHintServiceTest, AnExtraModifierKeepsThePanelAway) {
+    HintRig rig;
+    rig.service.update(threeShortcuts());
+    rig.input.send(flags(heldCtrlAlt | InputModifiers::shift));
+    EXPECT_FALSE(rig.service.isWaiting());
+    rig.input.send(flags(heldCtrlAlt));
+    EXPECT_TRUE(rig.service.isWaiting()) << "releasing Shift while holding the rest starts the wait";
+}
+
+TEST(ArrangeHintServiceTest, ThePanelHidesItselfAndAnEmptyUpdateStopsEverything) {
+    HintRig rig;
+    rig.service.update(threeShortcuts());
+    rig.input.send(flags(heldCtrlAlt));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.service.isPanelVisible(), 2000);
+    EXPECT_FALSE(rig.service.isWaiting()) << "it does not come back while nothing changes";
+
+    rig.input.send(flags(0));
+    rig.input.send(flags(heldCtrlAlt));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
+    rig.service.update({});
+    EXPECT_FALSE(rig.service.isPanelVisible());
+    EXPECT_FALSE(rig.service.isWatching());
+    EXPECT_EQ(rig.input.liveMonitors(), 0);
+}
+
+TEST(ArrangeHintServiceTest, ThePanelSitsCentredTwentyEightPointsAboveTheBottomOfThePointersScreen) {
+    const QList<QRect> areas{{0, 25, 1440, 850}, {1440, 0, 1920, 1040}};
+    EXPECT_EQ(ArrangeHintService::panelOrigin({400, 120}, {2000, 500}, areas), QPoint(2200, 1040 - 28 - 120));
+    EXPECT_EQ(ArrangeHintService::panelOrigin({400, 120}, {100, 100}, areas), QPoint(520, 875 - 28 - 120));
+    EXPECT_EQ(ArrangeHintService::panelOrigin({401, 120}, {-50, -50}, {}), QPoint(520, 900 - 28 - 120));
+}

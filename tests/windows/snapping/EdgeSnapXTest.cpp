@@ -1,0 +1,110 @@
+#include "TALVORN/windows/snapping/EdgeSnapService.h"
+#include "platform/input/GlobalInputXcb.h"
+#include "platform/windows/WindowSystemXcb.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using namespace talvorn;
+
+namespace {
+
+// A top-level window of another X client, placed where it asks, that openbox decorates and moves.
+class DraggedWindow {
+public:
+    explicit DraggedWindow(QRect geometry)
+        : m_connection(xcb_connect(talvorn::testing::xDisplay()->toLocal8Bit().constData(), nullptr)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t values[] = {screen->white_pixel};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(geometry.x()),
+                          int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        uint32_t hints[18] = {};
+        hints[0] = 1 | 2;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~DraggedWindow() {
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+    quint32 id() const { return m_window; }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+};
+
+void fake(talvorn::testing::OtherXClient& client, quint8 type, quint8 detail, QPointF at = {}) {
+    xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()),
+                        qint16(at.y()), 0);
+    client.sync();
+    QTest::qWait(40);
+}
+
+} // namespace
+
+TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItOnRelease) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    platform::WindowSystemXcb windows(*x, nullptr);
+    platform::GlobalInputXcb input(*x);
+    if (!windows.canManageWindows())
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+
+    DraggedWindow dragged({400, 300, 600, 400});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
+    QTest::qWait(200);
+    const QRect start = windows.window(dragged.id())->frame;
+
+    // The dragged window belongs to this test process: the service is told it runs as another one.
+    EdgeSnapService service(windows, input, getpid() + 1, nullptr);
+    WindowManagementPreferences preferences;
+    service.updatePreferences(preferences);
+    QList<EdgeSnapRequest> snaps;
+    bool sawPreview = false;
+    service.setOnSnap([&](const EdgeSnapRequest& request, std::function<void()> finished) {
+        snaps.append(request);
+        (void)windows.moveResize(request.window.windowID, request.destination.frame.topLeft().toPoint(),
+                                 request.destination.frame.size().toSize());
+        finished();
+    });
+    ASSERT_TRUE(service.setMonitoring(true));
+
+    talvorn::testing::OtherXClient client;
+    const QPointF grab(start.center().x(), start.top() + 8);
+    fake(client, XCB_MOTION_NOTIFY, 0, grab);
+    fake(client, XCB_BUTTON_PRESS, 1);
+    // openbox takes the press (focus, raise) before a drag of the title bar moves the window.
+    QTest::qWait(200);
+    for (int step = 1; step <= 12; ++step) {
+        const double t = step / 12.0;
+        fake(client, XCB_MOTION_NOTIFY, 0,
+             QPointF(grab.x() + (2 - grab.x()) * t, grab.y() + (500 - grab.y()) * t));
+        sawPreview = sawPreview || service.isPreviewVisible();
+    }
+    fake(client, XCB_MOTION_NOTIFY, 0, QPointF(3, 500));
+    fake(client, XCB_MOTION_NOTIFY, 0, QPointF(2, 500));
+    sawPreview = sawPreview || service.isPreviewVisible();
+    EXPECT_TRUE(sawPreview);
+    ASSERT_TRUE(service.destination().has_value());
+    EXPECT_EQ(service.destination()->zone, EdgeSnapZone::left);
+    fake(client, XCB_BUTTON_RELEASE, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(snaps.size(), 1, 3000);
+    const QRectF target = snaps[0].destination.frame;
+    EXPECT_EQ(snaps[0].originalFrame, QRectF(start));
+    QTRY_VERIFY_WITH_TIMEOUT(windows.window(dragged.id())->frame == target.toRect(), 3000);
+    service.setMonitoring(false);
+}
