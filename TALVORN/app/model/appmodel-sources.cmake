@@ -6,6 +6,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherShortcutOwner.cpp
 )

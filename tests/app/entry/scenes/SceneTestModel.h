@@ -47,6 +47,7 @@ struct SceneTestModel {
             .regionRegistry = nullptr,
             .fansReadable = false,
             .windowActionService = {},
+            .edgeSnapService = {},
         });
     }
 
