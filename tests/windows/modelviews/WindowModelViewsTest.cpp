@@ -257,3 +257,31 @@ TEST_F(WindowModelViewsTest, TheWindowsDetailNamesTheTargetAndDisablesWhatTheGat
 
 } // namespace
 } // namespace talvorn::testing
+
+#include "TALVORN/statistics/tiles/WindowsTile.h"
+
+namespace talvorn::testing {
+namespace {
+
+TEST_F(WindowModelViewsTest, TheWindowsTileMovesTheFrontWindowOrOnlyAsksForPermissionAgain) {
+    const auto model = build();
+    WindowsTile tile(*model);
+    ASSERT_EQ(tile.chips().size(), 3);
+    EXPECT_EQ(tile.chips()[1]->toolTip(), "Move the front window: Maximize");
+    tile.chips()[2]->click();
+    runUntil([&model] { return !model->windowActionInProgressID(); });
+    EXPECT_EQ(desktop->window(5)->frame, QRect(720, 25, 720, 875));
+
+    trust->setTrusted(false);
+    model->refreshWindowPermission();
+    desktop->clearRequests();
+    tile.chips()[0]->click();
+    EXPECT_TRUE(desktop->moveResizeRequests().isEmpty()) << "only the permission is checked again";
+
+    model->setModuleEnabled(TalvornModule::windows, false);
+    for (QAbstractButton* chip : tile.chips())
+        EXPECT_FALSE(chip->isEnabled());
+}
+
+} // namespace
+} // namespace talvorn::testing
