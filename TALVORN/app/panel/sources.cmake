@@ -5,4 +5,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelDetailView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelSectionTitle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsDetail.cpp
 )
