@@ -328,7 +328,7 @@ std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPoint
     window.title = hit->title;
     window.processID = qint32(hit->pid);
     window.bounds = QRectF(hit->frame);
-    return DragSession{window, currentDisplays()};
+    return DragSession{window, currentDisplays(), std::nullopt};
 }
 
 EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, QPointF press) const {
