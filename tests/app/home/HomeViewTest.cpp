@@ -6,8 +6,10 @@
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3Idea.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/statistics/tiles/TileBoard.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "TALVORN/statistics/tiles/TileGallery.h"
 #include "TALVORN/statistics/tiles/TileSymbolButton.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
@@ -248,6 +250,34 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     dynamic_cast<KitBorderedButton*>(attention->strips()[2]->action())->click();
     EXPECT_EQ(router.destination(), D::clipboard);
     EXPECT_EQ(router.module(), std::optional(TalvornModule::clipboard));
+}
+
+TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) {
+    testing::SceneTestModel app;
+    app.model->setModuleEnabled(TalvornModule::windows, true);
+    app.model->setWindowPermission(ModulePermissionState::granted);
+    // Two arrangements on one key: neither can be registered.
+    const KeyboardShortcut shared = defaultWindowShortcuts().value(WindowArrangement::leftHalf);
+    ASSERT_TRUE(app.model->setWindowShortcut(WindowArrangement::rightHalf, shared));
+    settle();
+    ASSERT_EQ(app.model->windowShortcutState(WindowArrangement::rightHalf),
+              GlobalHotKeyRegistrationState::conflict);
+
+    // The settings window was last left on another tab.
+    app.model->setSettingsTab(SettingsTab::privacy);
+    MainWindowView window(*app.model);
+    QList<SettingsTab> openedAt;
+    window.setActions({.openWindow = {},
+                       .openShortcutSettings = [&] { openedAt << app.model->settingsTab(); }});
+    auto* attention = window.findChild<HomeAttention*>();
+    ASSERT_NE(attention, nullptr);
+    ASSERT_EQ(attention->strips().size(), 1);
+    EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Some keyboard shortcuts couldn't be registered."));
+    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));
+    review->click();
+    EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
 }
 
 } // namespace
