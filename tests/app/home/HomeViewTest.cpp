@@ -16,6 +16,7 @@
 #include "tests/app/kit/KitShots.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -168,10 +169,58 @@ TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
     tiles.clear();
     build();
     EXPECT_TRUE(home->board()->shownTiles().isEmpty());
-    EXPECT_FALSE(home->emptyText()->isHidden());
     home->setEditing(true);
     EXPECT_TRUE(home->hiddenTiles().isEmpty());
     EXPECT_EQ(interface().preferences().homeTiles, std::nullopt);
+}
+
+TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
+    const QList<T> every(allControlTiles().begin(), allControlTiles().end());
+    const QString allOnHome = QStringLiteral("Every control is already on Home. Remove one to see it here again.");
+    struct Case {
+        const char* name;
+        std::vector<T> views; // the tiles whose views exist
+        QList<T> onHome;
+        bool saysNoControlsYet;
+        int offered;               // gallery cards; -1: no gallery at all
+        bool galleryExplainsItself; // the gallery's sentence that every control is on Home
+    };
+    const std::vector<T> all(allControlTiles().begin(), allControlTiles().end());
+    const Case cases[] = {
+        {"the standard ten with every view", all, HomeView::standardTiles(), false, 7, false},
+        {"an empty Home with every view", all, {}, true, 17, false},
+        {"every tile on Home", all, every, false, 0, true},
+        {"the standard ten while no view exists", {}, HomeView::standardTiles(), false, -1, false},
+        {"an empty Home while no view exists", {}, {}, false, -1, false},
+        {"every tile on Home while no view exists", {}, every, false, 0, true},
+        {"an empty Home with one view", {T::keepAwake}, {}, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::SceneTestModel app;
+        NavigationRouter router;
+        std::vector<ControlTileView::Row> rows;
+        for (const ControlTileView::Row& row : everyTile()) {
+            if (std::ranges::find(c.views, row.tile) != c.views.end())
+                rows.push_back(row);
+        }
+        ASSERT_TRUE(app.model->interfaceSettings().setHomeTiles(c.onHome).has_value());
+        HomeView home(*app.model, router, app.model->interfaceSettings(), [](D) { return true; }, rows);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "browsing";
+        home.setEditing(true);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "arranging";
+        ASSERT_NE(home.menuBarLink(), nullptr);
+        if (c.offered < 0) {
+            EXPECT_EQ(home.gallery(), nullptr);
+            continue;
+        }
+        ASSERT_NE(home.gallery(), nullptr);
+        EXPECT_EQ(home.gallery()->cards().size(), c.offered);
+        EXPECT_EQ(home.gallery()->emptyText() != nullptr, c.galleryExplainsItself);
+        if (home.gallery()->emptyText()) {
+            EXPECT_EQ(home.gallery()->emptyText()->text(), allOnHome);
+        }
+    }
 }
 
 ModuleState stateOf(TalvornModule module, bool on,
