@@ -9,15 +9,15 @@
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/statistics/tiles/TileBoard.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "TALVORN/statistics/tiles/TileGallery.h"
 #include "TALVORN/statistics/tiles/TileSymbolButton.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
 #include <QLabel>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -176,13 +176,14 @@ TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
 
 TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
     const QList<T> every(allControlTiles().begin(), allControlTiles().end());
-    const QString allOnHome = QStringLiteral("Every control is already on Home. Remove one to see it here again.");
+    const QString allOnHome =
+        QStringLiteral("Every control is already on Home. Remove one to see it here again.");
     struct Case {
         const char* name;
         std::vector<T> views; // the tiles whose views exist
         QList<T> onHome;
         bool saysNoControlsYet;
-        int offered;               // gallery cards; -1: no gallery at all
+        int offered;                // gallery cards; -1: no gallery at all
         bool galleryExplainsItself; // the gallery's sentence that every control is on Home
     };
     const std::vector<T> all(allControlTiles().begin(), allControlTiles().end());
@@ -205,7 +206,8 @@ TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
                 rows.push_back(row);
         }
         ASSERT_TRUE(app.model->interfaceSettings().setHomeTiles(c.onHome).has_value());
-        HomeView home(*app.model, router, app.model->interfaceSettings(), [](D) { return true; }, rows);
+        HomeView home(
+            *app.model, router, app.model->interfaceSettings(), [](D) { return true; }, rows);
         EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "browsing";
         home.setEditing(true);
         EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "arranging";
@@ -316,12 +318,14 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     app.model->setSettingsTab(SettingsTab::privacy);
     MainWindowView window(*app.model);
     QList<SettingsTab> openedAt;
-    window.setActions({.openWindow = {},
-                       .openShortcutSettings = [&] { openedAt << app.model->settingsTab(); }});
+    window.setActions({.openWindow = {}, .openShortcutSettings = [&] {
+                           openedAt << app.model->settingsTab();
+                       }});
     auto* attention = window.findChild<HomeAttention*>();
     ASSERT_NE(attention, nullptr);
     ASSERT_EQ(attention->strips().size(), 1);
-    EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Some keyboard shortcuts couldn't be registered."));
+    EXPECT_EQ(attention->strips()[0]->text(),
+              QStringLiteral("Some keyboard shortcuts couldn't be registered."));
     auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));

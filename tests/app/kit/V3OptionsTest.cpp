@@ -66,12 +66,14 @@ TEST(V3OptionGroupTest, TheNoteSitsEightPointsUnderTheSurfaceIndentedByFour) {
 }
 
 TEST(V3OptionGroupTest, ALongWrappingHintIsShownWholeAndSpareHeightNeverStretchesTheSurface) {
-    const QString hint = QString("Explains what the setting does in more words than fit on a line. ").repeated(5);
+    const QString hint =
+        QString("Explains what the setting does in more words than fit on a line. ").repeated(5);
     for (const bool columnHasStretch : {true, false}) {
         SCOPED_TRACE(columnHasStretch ? "a column with room below" : "a column without a stretch");
         QWidget column;
         auto* layout = new QVBoxLayout(&column);
-        auto* group = new V3OptionGroup("Privacy", QString("A note that also needs a few lines at this width."));
+        auto* group =
+            new V3OptionGroup("Privacy", QString("A note that also needs a few lines at this width."));
         auto* row = V3OptionRow::withSwitch("Share usage data", hint, false);
         group->addContent(row);
         layout->addWidget(group);

@@ -14,8 +14,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace talvorn {
@@ -181,7 +181,9 @@ TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {
 TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsSelected) {
     build();
     sidebar->show();
-    const auto accessible = [this](D page) { return QAccessible::queryAccessibleInterface(row(page)); };
+    const auto accessible = [this](D page) {
+        return QAccessible::queryAccessibleInterface(row(page));
+    };
     ASSERT_NE(accessible(D::home), nullptr);
     EXPECT_EQ(accessible(D::home)->role(), QAccessible::Button);
     EXPECT_EQ(accessible(D::battery)->text(QAccessible::Name), QStringLiteral("Battery"));
@@ -202,7 +204,8 @@ TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsS
 TEST_F(SidebarFixture, AFoldMadeInOneWindowShowsInEveryOtherWindowsSidebarAtOnce) {
     build();
     NavigationRouter otherRouter;
-    TalvornSidebar other(*app.model, otherRouter, interface(), [](D) { return true; }, badges);
+    TalvornSidebar other(
+        *app.model, otherRouter, interface(), [](D) { return true; }, badges);
     const auto otherHeading = [&other](const QString& id) -> SidebarGroupHeading* {
         for (SidebarGroupHeading* h : other.headings()) {
             if (h->id() == id)
@@ -224,7 +227,8 @@ TEST_F(SidebarFixture, AFoldMadeInOneWindowShowsInEveryOtherWindowsSidebarAtOnce
     other.toggleGroup(QStringLiteral("desk"));
     EXPECT_FALSE(heading(QStringLiteral("desk"))->isFolded());
     EXPECT_NE(row(D::notes), nullptr);
-    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")), QStringLiteral("automation,power"));
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,power"));
 }
 
 } // namespace
