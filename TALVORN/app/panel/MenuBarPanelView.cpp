@@ -16,8 +16,10 @@
 #include "TALVORN/statistics/tiles/ControlTileView.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -185,6 +187,17 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
 
 MenuBarPanelView::~MenuBarPanelView() = default;
 
+void MenuBarPanelView::keyPressEvent(QKeyEvent* event) {
+    // The shortcut needs a focus widget in the panel; a key that reached the panel without one (the
+    // focused tile went with the board) still goes back.
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Left) && m_opened) {
+        closeTile();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 InterfaceSettings& MenuBarPanelView::interface() const {
     return m_model.interfaceSettings();
 }
@@ -201,7 +214,13 @@ void MenuBarPanelView::refreshSymbols() {
 }
 
 void MenuBarPanelView::showFace(QWidget* face, PanelFaceStage::Edge from) {
+    // The face going away may hold the keyboard focus (a tile); it stays in the panel, so the panel's
+    // keys (Ctrl+Left, Escape) keep working on the new face.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInPanel = focused && isAncestorOf(focused);
     m_stage->present(face, from);
+    if (focusInPanel && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     refreshSymbols();
     updateGeometry();
 }
