@@ -1,0 +1,5 @@
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPreferencesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowFilterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelLayoutTest.cpp
+)
