@@ -207,7 +207,7 @@ void SwitcherPanelView::rebuildCards() {
     const SwitcherPresentation presentation = preferences.options().presentation;
     const QSizeF cardSize = SwitcherPanelLayout::cardSize(presentation);
     const int columns = presentation == SwitcherPresentation::list ? 1 : std::max(1, m_controller.gridColumns());
-    const qint32 ownPid = qint32(QCoreApplication::applicationPid());
+    const qint32 ownPid = qint32(m_controller.ownPid());
     int index = 0;
     for (const SwitcherWindow& window : m_controller.windows()) {
         SwitcherWindowCard::Values values;

@@ -113,6 +113,8 @@ public:
     // The open panel; null while none is shown.
     SwitcherPanel* panel() const;
     SwitcherHost* host() const { return m_host; }
+    // The process whose windows are TALVORN's own.
+    qint64 ownPid() const { return m_ownPid; }
 
     // Opens the switcher, or steps the selection when it is open. Pages and menus pass (0, false,
     // false); the held shortcut passes its step, true, and whether it was the current-application one.

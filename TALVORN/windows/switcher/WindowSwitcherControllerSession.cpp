@@ -258,9 +258,10 @@ void WindowSwitcherController::focusDidChange(quint32 window) {
             endSession();
         return;
     }
-    if (!m_isEnabled)
+    if (!m_isEnabled || window == 0)
         return;
-    if (QApplication::activeWindow())
+    const std::optional<platform::WindowDescription> description = m_windowSystem.window(window);
+    if (description && description->pid == m_ownPid)
         m_ownWindows->markFocused();
     else
         m_inventory->recordFocus(window);

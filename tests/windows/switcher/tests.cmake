@@ -3,3 +3,6 @@ list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowFilterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelLayoutTest.cpp
 )
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherControllerTest.cpp
+)
