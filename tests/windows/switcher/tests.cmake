@@ -6,3 +6,6 @@ list(APPEND WINDOWS_TESTS
 list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherControllerTest.cpp
 )
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherX11Test.cpp
+)
