@@ -125,10 +125,16 @@ std::optional<QUuid> SwitcherWindowInventory::recordFocus(quint32 window) {
     if (window == 0 || !m_windows.canManageWindows())
         return std::nullopt;
     const std::optional<platform::WindowDescription> description = m_windows.window(window);
-    if (!description || description->pid == m_ownPid)
+    if (!description)
         return std::nullopt;
-    const auto process = description->pid > 0 ? m_windows.process(description->pid) : std::nullopt;
-    const QUuid id = identifier(window, description->pid, process ? process->launchDate : std::nullopt);
+    return recordFocus(*description);
+}
+
+std::optional<QUuid> SwitcherWindowInventory::recordFocus(const platform::WindowDescription& window) {
+    if (window.pid == m_ownPid)
+        return std::nullopt;
+    const auto process = window.pid > 0 ? m_windows.process(window.pid) : std::nullopt;
+    const QUuid id = identifier(window.id, window.pid, process ? process->launchDate : std::nullopt);
     m_entries[id].recency = m_uptime();
     return id;
 }

@@ -17,7 +17,8 @@ namespace talvorn {
 
 namespace platform {
 class WindowSystem;
-}
+struct WindowDescription;
+} // namespace platform
 
 // The switcher's inventory of other applications' windows: lists them in switcher order with an
 // identifier that stays the same from one listing to the next, remembers which window was focused
@@ -43,6 +44,8 @@ public:
     // Stamps the window as focused now; its identifier, or none for a window of this process or one
     // that is not a listed kind of window.
     std::optional<QUuid> recordFocus(quint32 window);
+    // The same for a window already read.
+    std::optional<QUuid> recordFocus(const platform::WindowDescription& window);
     // Forgets every window: identifiers are new after this.
     void forget();
     std::optional<quint32> windowID(const QUuid& id) const;

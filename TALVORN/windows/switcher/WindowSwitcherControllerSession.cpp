@@ -62,7 +62,7 @@ std::optional<QUuid> WindowSwitcherController::noteFrontmostFocus(std::optional<
         *frontmostPid = qint32(description->pid);
     if (description->pid == m_ownPid)
         return m_ownWindows->markFocused();
-    return m_inventory->recordFocus(*active);
+    return m_inventory->recordFocus(*description);
 }
 
 void WindowSwitcherController::present(int steps, bool fromShortcut, bool currentApp) {
@@ -261,10 +261,12 @@ void WindowSwitcherController::focusDidChange(quint32 window) {
     if (!m_isEnabled || window == 0)
         return;
     const std::optional<platform::WindowDescription> description = m_windowSystem.window(window);
-    if (description && description->pid == m_ownPid)
+    if (!description)
+        return;
+    if (description->pid == m_ownPid)
         m_ownWindows->markFocused();
     else
-        m_inventory->recordFocus(window);
+        m_inventory->recordFocus(*description);
 }
 
 void WindowSwitcherController::confirm(const std::optional<QUuid>& id) {
