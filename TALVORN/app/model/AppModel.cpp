@@ -1,9 +1,12 @@
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
@@ -64,6 +67,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowShortcuts = m_settingsStore.windowShortcuts();
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
+    wireWorkspaces();
 
     if (m_watchdog)
         m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
@@ -78,6 +82,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
             ModuleState::initial(module, initialState(module, fansReadable), enabled.contains(module)));
 
     startModules();
+    startEmojiTyping();
     clearStep();
 
     refreshVisibleWindows();
@@ -92,6 +97,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
     m_utilitiesRead.waitForFinished();
+    m_runningApplicationsRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
@@ -99,7 +105,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // create what later rows wire.
     return {
         {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
-        {TalvornModule::snippets, {}},     {TalvornModule::tasks, {}},
+        {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
+        {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},

@@ -22,6 +22,7 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QFuture>
@@ -41,14 +42,17 @@
 
 namespace talvorn {
 
+class EmojiTypingController;
 class HangWatchdog;
 class KeepAwakeController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
+class SnippetLibrary;
 class SwitcherShortcutOwner;
 class SwitcherHost;
 class WindowSwitcherController;
+class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
 
@@ -214,9 +218,15 @@ public:
     bool applyWindowConfiguration(const WindowConfiguration& configuration);
     void setEdgeSnappingEnabled(bool enabled);
     // Changed window-management preferences from a settings page: kept, saved and the global shortcuts
-    // registered again when they pass their validity check; refused (false) with nothing changed
-    // otherwise.
+    // registered again when they pass their validity check and fit the settings store's limit;
+    // refused (false) with nothing changed otherwise.
     bool updateWindowBehavior(const WindowManagementPreferences& behavior);
+
+    // Saved texts and typing shortcuts: the library is made with the model and switched with the Text
+    // Snippets module; emoji typing is made on first use (at start unless in safe mode) and follows its
+    // own setting (AppModelText.cpp).
+    SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
+    EmojiTypingController& emojiTyping();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
@@ -277,6 +287,20 @@ public:
     // Moves back the windows of the last group that are still where it put them.
     QFuture<void> restoreLastBatch();
 
+    // Saved workspaces (AppModelWorkspaces.cpp).
+    WindowWorkspaceStore& workspaces() const { return *m_workspaces; }
+    const std::optional<QString>& workspaceMessage() const { return m_workspaceMessage; }
+    // What the last restore that ran to its end could not place; none when it placed everything.
+    const std::optional<WindowWorkspace>& pendingWorkspace() const { return m_pendingWorkspace; }
+    // Opens the workspace's missing applications when it asks for that, waits briefly for their
+    // windows, matches and places the windows as one undoable group; `retry` adds to the group of an
+    // earlier restore of the same workspace. Does nothing while window management is not ready or
+    // another window action runs. Cancelling the future stops the restore.
+    QFuture<void> restoreWorkspace(const WindowWorkspace& workspace, bool retry);
+    // What a workspace captures or a restore matches against now.
+    QList<WorkspaceCandidate> workspaceCandidates() const;
+    QList<WorkspaceDisplay> workspaceDisplays() const;
+
 signals:
     void moduleStatesChanged();
     void settingsTabChanged();
@@ -297,6 +321,9 @@ signals:
     void isArrangingBatchChanged();
     void canRestoreBatchChanged();
     void batchMessageChanged();
+    void isRestoringWorkspaceChanged();
+    void workspaceMessageChanged();
+    void pendingWorkspaceChanged();
 
 private:
     // One row of the order in which construction starts the module controllers. The watchdog's step
@@ -319,6 +346,11 @@ private:
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
     void startKeepAwake(bool enabled);
+    // The Text Snippets module's startup row: makes the library, switches it and reports its state.
+    void startSnippets(bool enabled);
+    // After the module rows: switches emoji typing on at launch when its setting is on, unless in
+    // safe mode.
+    void startEmojiTyping();
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -367,6 +399,18 @@ private:
     struct UndoRun;
     void placeNext(const std::shared_ptr<PlacementRun>& run);
     void restoreNext(const std::shared_ptr<UndoRun>& run);
+
+    // Workspace restore (AppModelWorkspaces.cpp).
+    struct WorkspaceRestore;
+    void wireWorkspaces();
+    bool restoreMustStop(const WorkspaceRestore& restore) const;
+    void stopRestore(const std::shared_ptr<WorkspaceRestore>& restore);
+    void launchMissingApplications(const std::shared_ptr<WorkspaceRestore>& restore, const QStringList& running);
+    void waitForWorkspaceWindows(const std::shared_ptr<WorkspaceRestore>& restore);
+    void placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore);
+    void setRestoringWorkspace(bool restoring);
+    void setWorkspaceMessage(std::optional<QString> message);
+    void setPendingWorkspace(std::optional<WindowWorkspace> workspace);
 
     void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
     void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
@@ -430,6 +474,12 @@ private:
     // replaces it, and the older run then stops at its next check.
     QUuid m_batchGeneration;
     std::optional<QUuid> m_workspaceUndoID;
+    std::unique_ptr<WindowWorkspaceStore> m_workspaces;
+    std::optional<QString> m_workspaceMessage;
+    std::optional<WindowWorkspace> m_pendingWorkspace;
+    // The read of the running applications a restore makes on the thread pool; waited for on the way
+    // out, as it reads the platform's facility.
+    QFuture<QStringList> m_runningApplicationsRead;
 
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
@@ -440,6 +490,8 @@ private:
     // type complete. The controller goes first: it stops its keys through the host.
     std::shared_ptr<SwitcherHost> m_switcherHost;
     std::shared_ptr<WindowSwitcherController> m_switcher;
+    std::unique_ptr<SnippetLibrary> m_snippetLibrary;
+    std::unique_ptr<EmojiTypingController> m_emojiTyping;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

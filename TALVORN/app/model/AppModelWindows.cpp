@@ -201,7 +201,8 @@ bool AppModel::applyWindowConfiguration(const WindowConfiguration& configuration
 }
 
 bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior) {
-    if (!behavior.isValid())
+    // What the settings store would not keep must not look applied: it would be gone after a restart.
+    if (!behavior.isValid() || behavior.toJsonData().size() > LocalSettingsStore::windowRecordByteLimit)
         return false;
     setWindowBehaviorValue(behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
