@@ -16,4 +16,5 @@ list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSheetView.cpp
 )

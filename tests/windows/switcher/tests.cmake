@@ -5,6 +5,7 @@ list(APPEND WINDOWS_TESTS
 )
 list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSheetViewTest.cpp
 )
 list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherX11Test.cpp
