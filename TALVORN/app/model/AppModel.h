@@ -23,6 +23,7 @@
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QFuture>
@@ -42,9 +43,12 @@
 
 namespace talvorn {
 
+class ArrangeHintService;
 class EmojiTypingController;
 class HangWatchdog;
 class KeepAwakeController;
+class TrackpadHaptics;
+class WindowExtrasController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
@@ -57,6 +61,7 @@ struct ShortcutAssignment;
 struct WindowConfiguration;
 
 namespace platform {
+class GlobalInput;
 class WindowSystem;
 struct Platform;
 struct RunningApplication;
@@ -97,6 +102,9 @@ public:
         std::optional<bool> fansReadable;
         // Moves the windows; a WindowActionService over platform.windowSystem when absent.
         std::unique_ptr<WindowActionManaging> windowActionService;
+        // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
+        // when absent.
+        std::unique_ptr<EdgeSnapManaging> edgeSnapService;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -274,6 +282,19 @@ public:
     void handleRegionShortcut(const QString& key);
     QFuture<void> activateWindow(const WindowSnapshot& window);
 
+    // Edge snapping, the shortcut hints and the window extras (AppModelWindowExtras.cpp).
+    EdgeSnapManaging& edgeSnapService() const { return *m_edgeSnapService; }
+    // Whether edge snapping watches drags now: the switch on, window management on and permitted, no
+    // shortcut being recorded, and the session letting it watch.
+    bool isEdgeSnappingMonitoring() const { return m_isEdgeSnappingMonitoring; }
+    void updateEdgeSnapMonitoring();
+    ArrangeHintService& arrangeHints() const { return *m_arrangeHints; }
+    // The one haptics instance, so its rate limit holds across every caller that taps.
+    TrackpadHaptics& haptics() const { return *m_haptics; }
+    // Created on first use (the start-up step "Window Extras") and kept for the run.
+    WindowExtrasController& windowExtras();
+    bool hasWindowExtras() const { return m_windowExtras != nullptr; }
+
     // Arranging several windows.
     bool isArrangingBatch() const { return m_isArrangingBatch; }
     bool isRestoringWorkspace() const { return m_isRestoringWorkspace; }
@@ -324,6 +345,7 @@ signals:
     void isRestoringWorkspaceChanged();
     void workspaceMessageChanged();
     void pendingWorkspaceChanged();
+    void isEdgeSnappingMonitoringChanged();
 
 private:
     // One row of the order in which construction starts the module controllers. The watchdog's step
@@ -411,6 +433,11 @@ private:
     void setRestoringWorkspace(bool restoring);
     void setWorkspaceMessage(std::optional<QString> message);
     void setPendingWorkspace(std::optional<WindowWorkspace> workspace);
+    platform::GlobalInput& globalInput() const;
+    void wireEdgeSnapping(std::unique_ptr<EdgeSnapManaging> service);
+    void handleEdgeSnap(const EdgeSnapRequest& request, std::function<void()> finished);
+    // The hint panel lists the window shortcuts while window keys may be live and hints are wanted.
+    void updateArrangeHints();
 
     void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
     void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
@@ -480,6 +507,14 @@ private:
     // The read of the running applications a restore makes on the thread pool; waited for on the way
     // out, as it reads the platform's facility.
     QFuture<QStringList> m_runningApplicationsRead;
+
+    // Edge snapping, hints and extras; after the window system they read, before nothing they need.
+    std::unique_ptr<platform::GlobalInput> m_fallbackGlobalInput;
+    std::unique_ptr<TrackpadHaptics> m_haptics;
+    std::unique_ptr<EdgeSnapManaging> m_edgeSnapService;
+    bool m_isEdgeSnappingMonitoring = false;
+    std::unique_ptr<ArrangeHintService> m_arrangeHints;
+    std::unique_ptr<WindowExtrasController> m_windowExtras;
 
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;

@@ -2,6 +2,7 @@
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
@@ -196,6 +197,7 @@ bool AppModel::applyWindowConfiguration(const WindowConfiguration& configuration
     setWindowBehaviorValue(configuration.behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
     m_windowActionService->updatePreferences(m_windowBehavior);
+    m_edgeSnapService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }
@@ -207,6 +209,7 @@ bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior)
     setWindowBehaviorValue(behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
     m_windowActionService->updatePreferences(m_windowBehavior);
+    m_edgeSnapService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }

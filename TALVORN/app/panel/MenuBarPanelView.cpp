@@ -166,11 +166,13 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->setSpacing(spacing);
-    showFace(makeBoard());
+    m_stage = new PanelFaceStage(this);
+    m_layout->addWidget(m_stage);
+    showFace(makeBoard(), PanelFaceStage::Edge::none);
 
     connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this, [this] {
         if (!m_opened)
-            showFace(makeBoard());
+            showFace(makeBoard(), PanelFaceStage::Edge::none);
     });
 
     auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
@@ -198,15 +200,8 @@ void MenuBarPanelView::refreshSymbols() {
         m_backButton->setIcon(backIcon(*this));
 }
 
-void MenuBarPanelView::showFace(QWidget* face) {
-    if (m_face) {
-        // The old face may hold the button whose click led here.
-        m_face->hide();
-        m_layout->removeWidget(m_face);
-        m_face->deleteLater();
-    }
-    m_face = face;
-    m_layout->addWidget(face);
+void MenuBarPanelView::showFace(QWidget* face, PanelFaceStage::Edge from) {
+    m_stage->present(face, from);
     refreshSymbols();
     updateGeometry();
 }
@@ -372,12 +367,12 @@ bool MenuBarPanelView::event(QEvent* event) {
 
 void MenuBarPanelView::openTile(ControlTile tile) {
     m_opened = tile;
-    showFace(makeDetail(tile));
+    showFace(makeDetail(tile), PanelFaceStage::Edge::trailing);
 }
 
 void MenuBarPanelView::closeTile() {
     m_opened.reset();
-    showFace(makeBoard());
+    showFace(makeBoard(), PanelFaceStage::Edge::leading);
 }
 
 NavigationRouter& MenuBarPanelView::frontRouter() const {

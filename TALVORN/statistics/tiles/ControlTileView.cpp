@@ -13,6 +13,8 @@ namespace talvorn {
 std::span<const ControlTileView::Row> ControlTileView::rows() {
     // Keep awake, microphone, sound, capture, clipboard, battery, system, shelf, windows, displays and
     // the other tiles each arrive with the controller they show.
+    // The Windows tile's face is WindowsTile; its row waits until the quick-controls panel keeps its
+    // focus when a board of focusable tiles gives way to a detail.
     static const std::vector<Row> rows;
     return rows;
 }

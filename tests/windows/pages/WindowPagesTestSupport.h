@@ -47,6 +47,7 @@ protected:
             .regionRegistry = {},
             .fansReadable = true,
             .windowActionService = std::move(service),
+            .edgeSnapService = {},
         });
         settle();
         return model;
