@@ -181,6 +181,14 @@ TEST(AwakeRulesTest, applicationTargetsAreDesktopEntriesOtherThanOurs) {
     EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Nautilus", entry, QString(257, 'n')}.isValid()));
     EXPECT_FALSE((KeepAwakeRuleApplication{"app.talvorn.mac", entry, "TALVORN"}.isValid()));
     EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Nautilus", QUrl("https://x/a.desktop"), "Files"}.isValid()));
+    // A location with a broken escape would be stored as nothing: refused when read.
+    const QJsonObject broken{{"bundleIdentifier", "org.gnome.Terminal"},
+                             {"url", "file:///usr/share/applications/org%gnome.Terminal.desktop"},
+                             {"name", "Terminal"}};
+    EXPECT_FALSE(KeepAwakeRuleApplication::fromJson(broken).has_value());
+    EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Terminal", QUrl(broken["url"].toString(), QUrl::StrictMode),
+                                           "Terminal"}
+                      .isValid()));
 
     const QString folder = testing::temporaryFolder();
     const auto entryFile = [&](const QString& name, const QByteArray& content) {
