@@ -227,6 +227,8 @@ TEST(AwakeRulesTest, ruleSetsRoundTripAndRefuseBrokenJson) {
     EXPECT_EQ(readTrigger(R"({"schedule":{"_0":{"weekdays":[2],"startMinute":1,"endMinute":2}},"application":{}})").error().message,
               QStringLiteral("Invalid number of keys found, expected one."));
     EXPECT_FALSE(readTrigger(R"({"other":{}})").has_value());
+    EXPECT_FALSE(readTrigger(R"({"schedule":{"_0":{"weekdays":[9.3e19],"startMinute":1,"endMinute":2}}})").has_value());
+    EXPECT_FALSE(readTrigger(R"({"schedule":{"_0":{"weekdays":[2.5],"startMinute":1,"endMinute":2}}})").has_value());
 
     QJsonObject rule = validRule().toJson();
     rule.remove(QStringLiteral("keepDisplayAwake"));
