@@ -23,12 +23,13 @@ test: build
 	@bash scripts/run-tests $(PRESET)
 
 # Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
-# first window is mapped.
+# first window is mapped, then typing shortcuts from the last key to the text in another window.
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@build-release/bench/talvorn_bench
 	@bash scripts/bench-start
+	@bash scripts/bench-typing
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.

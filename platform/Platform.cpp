@@ -14,6 +14,19 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/files/Trash.h"
+#include "platform/input/CaretLocator.h"
+#include "platform/input/CaretLocatorAtspi.h"
+#include "platform/input/CaretLocatorUnsupported.h"
+#include "platform/input/InjectionLedger.h"
+#include "platform/input/KeyListener.h"
+#include "platform/input/KeyListenerUnsupported.h"
+#include "platform/input/KeyListenerXcb.h"
+#include "platform/input/KeySender.h"
+#include "platform/input/KeySenderUnsupported.h"
+#include "platform/input/KeySenderXtest.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/pasteboard/PasteboardUnsupported.h"
+#include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/files/TrashFreedesktop.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
@@ -23,6 +36,7 @@
 #include "platform/instances/WindowActivation.h"
 #include "platform/instances/WindowActivationUnsupported.h"
 #include "platform/instances/WindowActivationXcb.h"
+#include "platform/keychain/KeychainSecretService.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/keyboard/KeyboardStateX11.h"
@@ -49,7 +63,15 @@
 
 namespace talvorn::platform {
 
-Platform::Platform() = default;
+// The typing facilities start as "not supported here", so a platform assembled by hand (tests) has
+// honest answers for them; probe() puts the real backends in.
+Platform::Platform()
+    : pasteboard(std::make_unique<PasteboardUnsupported>())
+    , injectionLedger(std::make_shared<InjectionLedger>())
+    , keyListener(std::make_unique<KeyListenerUnsupported>(
+          QStringLiteral("Typing shortcuts and emoji typing are not available in this session.")))
+    , keySender(std::make_unique<KeySenderUnsupported>())
+    , caretLocator(std::make_unique<CaretLocatorUnsupported>()) {}
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
@@ -62,6 +84,7 @@ Platform Platform::probe(const Paths& paths)
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.statusItems = std::make_unique<StatusItemsLinux>();
+    platform.keychain = std::make_unique<KeychainSecretService>();
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
@@ -117,6 +140,20 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (platform.x11) {
+        if (auto pasteboard = PasteboardXcb::open())
+            platform.pasteboard = std::move(pasteboard);
+        if (auto sender = KeySenderXtest::open(platform.injectionLedger))
+            platform.keySender = std::move(sender);
+        platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
+        platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
+    } else {
+        platform.keyListener = std::make_unique<KeyListenerUnsupported>(
+            session == DisplaySession::Kind::wayland
+                ? QStringLiteral("Typing shortcuts and emoji typing need an X11 session; under Wayland TALVORN "
+                                 "cannot read what you type in other applications.")
+                : QStringLiteral("Typing shortcuts and emoji typing need an X server, and none answers."));
+    }
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.windowSystem)

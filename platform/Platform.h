@@ -21,10 +21,16 @@ class XcbEventDispatcher;
 class ApplicationIdentity;
 class Permissions;
 class StatusItems;
+class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
 struct Power;
+class InjectionLedger;
+class KeyListener;
+class KeySender;
+class Pasteboard;
+class CaretLocator;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -54,6 +60,8 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Secrets in the desktop's keyring (the Secret Service); an existing item is never replaced.
+    std::unique_ptr<Keychain> keychain;
     // Whether the desktop opens TALVORN at login.
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     // Other applications' windows and the monitors' usable areas. After applicationIdentity, which
@@ -67,6 +75,15 @@ struct Platform {
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
     // server answered. Kept here for backends added later (they take it by constructor).
     std::shared_ptr<XcbEventDispatcher> x11;
+    // The desktop's clipboard, on a connection of its own.
+    std::unique_ptr<Pasteboard> pasteboard;
+    // Typed keys of every application (only while a feature listens) and synthetic keys; the sender
+    // records its keys in the ledger so the listener knows them as ours.
+    std::shared_ptr<InjectionLedger> injectionLedger;
+    std::unique_ptr<KeyListener> keyListener;
+    std::unique_ptr<KeySender> keySender;
+    // The text caret of the focused application.
+    std::unique_ptr<CaretLocator> caretLocator;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

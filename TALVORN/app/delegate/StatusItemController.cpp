@@ -4,6 +4,7 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/panel/FloatingPanel.h"
 #include "TALVORN/app/panel/MenuBarPanelView.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/statusitems/StatusItems.h"
 #include "platform/x11/Compositing.h"
@@ -76,6 +77,8 @@ TalvornGlyphState StatusItemController::glyphState(const StatusGlyphInputs& inpu
 
 TalvornGlyphState StatusItemController::glyphState() const {
     StatusGlyphInputs inputs;
+    if (const KeepAwakeController* awake = m_model.keepAwakeController())
+        inputs.keepAwakeSessionsRunning = !awake->sessions().isEmpty();
     inputs.moduleStates = m_model.moduleStates();
     return glyphState(inputs);
 }
@@ -110,6 +113,8 @@ void StatusItemController::observeState() {
     // Every change restarts the wait, so a burst of changes costs one refresh after it.
     const auto changed = [this] { m_refreshDebounce.start(); };
     connect(&m_model, &AppModel::moduleStatesChanged, this, changed);
+    if (KeepAwakeController* awake = m_model.keepAwakeController())
+        connect(awake, &KeepAwakeController::changed, this, changed);
     if (m_appearance)
         m_appearance->onChanged(this, [this](const platform::AppearanceState&) {
             QMetaObject::invokeMethod(this, &StatusItemController::refreshGlyph, Qt::QueuedConnection);

@@ -100,6 +100,8 @@ public:
 
     // The status menu's entries for this moment.
     std::vector<MenuRow> menuRows();
+    // The Keep Awake submenu's entries; none without keep-awake.
+    std::vector<MenuRow> keepAwakeItems();
     // Replaces the menu's entries by menuRows().
     void rebuildMenu(QMenu& menu);
     // Rebuilds the menu and opens it at `position` (screen coordinates).

@@ -6,6 +6,14 @@
 
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
 #include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/mainwindow/DestinationPageRow.h"
+#include "TALVORN/app/mainwindow/KeepAwakeRemaining.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/Platform.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -91,18 +99,110 @@ void addRows(QMenu& menu, const std::vector<StatusItemController::MenuRow>& rows
 
 } // namespace
 
-std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
-    const auto item = [](QString title, QString symbol, std::function<void()> choose, QKeySequence shortcut = {}) {
-        MenuRow row;
-        row.title = std::move(title);
-        row.symbol = std::move(symbol);
-        row.choose = std::move(choose);
-        row.shortcut = std::move(shortcut);
+namespace {
+
+StatusItemController::MenuRow item(QString title, QString symbol, std::function<void()> choose,
+                                   QKeySequence shortcut = {}) {
+    StatusItemController::MenuRow row;
+    row.title = std::move(title);
+    row.symbol = std::move(symbol);
+    row.choose = std::move(choose);
+    row.shortcut = std::move(shortcut);
+    return row;
+}
+
+StatusItemController::MenuRow note(QString title) {
+    StatusItemController::MenuRow row;
+    row.title = std::move(title);
+    row.enabled = false;
+    return row;
+}
+
+} // namespace
+
+std::vector<StatusItemController::MenuRow> StatusItemController::keepAwakeItems() {
+    KeepAwakeController* awake = m_model.keepAwakeController();
+    if (!awake)
+        return {};
+    const MenuRow separator;
+    std::vector<MenuRow> rows;
+    const QPointer<KeepAwakeController> controller(awake);
+    if (!awake->sessions().isEmpty()) {
+        std::vector<std::optional<QDateTime>> endTimes;
+        bool anyChangeable = false;
+        for (const KeepAwakeSession& session : awake->sessions()) {
+            endTimes.push_back(session.endsAt);
+            anyChangeable = anyChangeable || session.canChangeTime();
+        }
+        // The clock the sessions were timed by.
+        const platform::Power* power = m_model.platform().power.get();
+        const QDateTime now = power && power->clock ? power->clock->wallNow() : QDateTime::currentDateTime();
+        rows.push_back(note(keepAwakeRemaining(endTimes, now)
+                                ? QStringLiteral("On · ") + keepAwakeRemainingText(endTimes, now) + QStringLiteral(" left")
+                                : QStringLiteral("On · until you end it")));
+        if (anyChangeable)
+            rows.push_back(item(QStringLiteral("Add 15 Minutes"), QStringLiteral("plus"), [controller] {
+                if (!controller)
+                    return;
+                // The sessions are read again: one may have ended while the menu was open.
+                for (const KeepAwakeSession& session : controller->sessions()) {
+                    if (session.canChangeTime())
+                        controller->changeSessionTime(session.id, 900);
+                }
+            }));
+        rows.push_back(item(QStringLiteral("End All Sessions"), QStringLiteral("stop.fill"), [controller] {
+            if (controller)
+                controller->endAllSessions();
+        }));
+        rows.push_back(separator);
+    }
+    const bool canStart = awake->canStartSession();
+    const auto start = [&](QString title, KeepAwakeLength length) {
+        MenuRow row = item(std::move(title), {}, [controller, length] {
+            if (controller)
+                controller->startSession(length);
+        });
+        row.enabled = canStart;
         return row;
     };
+    rows.push_back(start(QStringLiteral("15 Minutes"), KeepAwakeLength::duration(900)));
+    rows.push_back(start(QStringLiteral("1 Hour"), KeepAwakeLength::duration(3600)));
+    rows.push_back(start(QStringLiteral("2 Hours"), KeepAwakeLength::duration(7200)));
+    rows.push_back(start(QStringLiteral("Until You End It"), KeepAwakeLength::indefinitely()));
+    // The other lengths and the conditions are set up on the Keep Awake page, once it exists.
+    if (hasDestinationPage(TalvornDestination::keepAwake)) {
+        const auto prepare = [&](QString title, KeepAwakeSessionKind kind) {
+            MenuRow row = item(std::move(title), {}, [self = QPointer(this), controller, kind] {
+                if (!self || !controller)
+                    return;
+                controller->setRequestedSessionKind(kind);
+                self->m_model.router().showDestination(TalvornDestination::keepAwake, TalvornModule::awake);
+                self->m_bridge.showMainWindow();
+            });
+            row.enabled = canStart;
+            return row;
+        };
+        rows.push_back(prepare(QStringLiteral("Other Time…"), KeepAwakeSessionKind::duration));
+        rows.push_back(separator);
+        rows.push_back(prepare(QStringLiteral("While an App Is Running…"), KeepAwakeSessionKind::application));
+        rows.push_back(prepare(QStringLiteral("While a File Is Changing…"), KeepAwakeSessionKind::file));
+        rows.push_back(prepare(QStringLiteral("While a Process Is Running…"), KeepAwakeSessionKind::process));
+    }
+    if (awake->isEnabled() && !canStart)
+        rows.push_back(note(QStringLiteral("Session limit reached. End a session to add another.")));
+    return rows;
+}
+
+std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
     const MenuRow separator;
-    // The keep-awake, microphone, capture and menu-bar value rows come first, each with its tool.
-    return {
+    std::vector<MenuRow> rows;
+    if (std::vector<MenuRow> awake = keepAwakeItems(); !awake.empty()) {
+        MenuRow parent = item(QStringLiteral("Keep Awake"), QStringLiteral("moon"), {});
+        parent.submenu = std::move(awake);
+        rows.push_back(std::move(parent));
+    }
+    // The microphone, capture and menu-bar value rows come with their tools.
+    std::vector<MenuRow> rest = {
         separator,
         item(QStringLiteral("Open TALVORN"), QStringLiteral("macwindow"), [this] { m_bridge.showMainWindow(); }),
         item(QStringLiteral("Settings…"), QStringLiteral("gearshape"),
@@ -115,6 +215,8 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         item(QStringLiteral("Quit TALVORN"), QStringLiteral("power"), [this] { m_bridge.requestQuit(); },
              QKeySequence(Qt::CTRL | Qt::Key_Q)),
     };
+    std::move(rest.begin(), rest.end(), std::back_inserter(rows));
+    return rows;
 }
 
 void StatusItemController::rebuildMenu(QMenu& menu) {

@@ -4,6 +4,8 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
@@ -78,6 +80,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
             ModuleState::initial(module, initialState(module, fansReadable), enabled.contains(module)));
 
     startModules();
+    startEmojiTyping();
     clearStep();
 
     refreshVisibleWindows();
@@ -99,7 +102,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // create what later rows wire.
     return {
         {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
-        {TalvornModule::snippets, {}},     {TalvornModule::tasks, {}},
+        {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
+        {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},

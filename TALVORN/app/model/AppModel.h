@@ -41,11 +41,13 @@
 
 namespace talvorn {
 
+class EmojiTypingController;
 class HangWatchdog;
 class KeepAwakeController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
+class SnippetLibrary;
 class SwitcherShortcutOwner;
 struct ShortcutAssignment;
 struct WindowConfiguration;
@@ -211,6 +213,12 @@ public:
     // otherwise.
     bool updateWindowBehavior(const WindowManagementPreferences& behavior);
 
+    // Saved texts and typing shortcuts: the library is made with the model and switched with the Text
+    // Snippets module; emoji typing is made on first use (at start unless in safe mode) and follows its
+    // own setting (AppModelText.cpp).
+    SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
+    EmojiTypingController& emojiTyping();
+
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
     // pass on the next turn (or by a direct call meanwhile).
@@ -312,6 +320,11 @@ private:
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
     void startKeepAwake(bool enabled);
+    // The Text Snippets module's startup row: makes the library, switches it and reports its state.
+    void startSnippets(bool enabled);
+    // After the module rows: switches emoji typing on at launch when its setting is on, unless in
+    // safe mode.
+    void startEmojiTyping();
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -429,6 +442,8 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    std::unique_ptr<SnippetLibrary> m_snippetLibrary;
+    std::unique_ptr<EmojiTypingController> m_emojiTyping;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

@@ -4,6 +4,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp

@@ -6,7 +6,10 @@
 #include "TALVORN/app/panel/MenuBarPanelView.h"
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeStatusItems.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/power/Power.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +237,57 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     trayless.openPanel();
     EXPECT_TRUE(trayless.panel() && trayless.panel()->isVisible());
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
+    testing::PowerFakes power;
+    SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+    });
+    SceneBridge bridge;
+    platform::FakeStatusItems items;
+    StatusItemController controller(*app.model, bridge, &items, nullptr);
+    app.model->switchOnModules();
+    KeepAwakeController* awake = app.model->keepAwakeController();
+    ASSERT_TRUE(awake);
+    ASSERT_TRUE(awake->isEnabled()) << "keep-awake starts with the application";
+
+    const auto titles = [&controller] {
+        QStringList result;
+        for (const StatusItemController::MenuRow& row : controller.keepAwakeItems())
+            result.append(row.isSeparator() ? QStringLiteral("-") : row.title);
+        return result;
+    };
+    // Without a session the submenu starts with the lengths.
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("15 Minutes"), QStringLiteral("1 Hour"), QStringLiteral("2 Hours"),
+                                     QStringLiteral("Until You End It")}));
+    EXPECT_EQ(controller.menuRows().front().title, QStringLiteral("Keep Awake"));
+
+    // Choosing "2 Hours" holds the machine awake; the glyph says so after the burst settles.
+    controller.keepAwakeItems().at(2).choose();
+    ASSERT_EQ(awake->sessions().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.shown()->first == TalvornGlyphState::awake(); }, 3000));
+    EXPECT_EQ(items.items().constFirst()->label(), QStringLiteral("TALVORN, keeping this computer awake"));
+
+    const QStringList withSession = titles();
+    ASSERT_GE(withSession.size(), 4);
+    EXPECT_EQ(withSession[0], QStringLiteral("On · 2h 00m left")) << "the time left, rounded up";
+    EXPECT_EQ(withSession.mid(1, 3),
+              (QStringList{QStringLiteral("Add 15 Minutes"), QStringLiteral("End All Sessions"), QStringLiteral("-")}));
+    EXPECT_FALSE(controller.keepAwakeItems().front().enabled) << "the status line is not a choice";
+
+    // "Add 15 Minutes" extends the session; "End All Sessions" ends it.
+    const QDateTime end = *awake->sessions().constFirst().endsAt;
+    controller.keepAwakeItems().at(1).choose();
+    EXPECT_EQ(awake->sessions().constFirst().endsAt->secsTo(end), -900);
+    controller.keepAwakeItems().at(2).choose();
+    EXPECT_TRUE(awake->sessions().isEmpty());
+
+    // A session without an end offers no extra time.
+    controller.keepAwakeItems().at(3).choose();
+    const QStringList indefinite = titles();
+    EXPECT_EQ(indefinite.mid(0, 2), (QStringList{QStringLiteral("On · until you end it"), QStringLiteral("End All Sessions")}));
+    awake->endAllSessions();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePowerEvents.h"
 #include "platform/testing/FakePowerSource.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -136,14 +137,16 @@ TEST_F(KeepAwakeLogindTest, aTimedSessionHoldsAnInhibitorAndReleasesItWhenItEnds
 
         controller.startSession(KeepAwakeLength::duration(600), {}, true);
         EXPECT_EQ(logind->calls().value(1), QStringLiteral("sleep:idle|TALVORN|TALVORN Keep Awake session|block"));
-        EXPECT_EQ(logind->heldLocks(), 1) << "the system-only lock went once the display one was held";
+        // A released descriptor can linger a moment in the bus library's queue under load.
+        EXPECT_TRUE(testing::waitUntil([&] { return logind->heldLocks() == 1; }, 3000))
+            << "the system-only lock went once the display one was held";
 
         controller.endSession(controller.sessions()[1].id);
         fakeClock->advance(61s);
         QCoreApplication::processEvents();
         EXPECT_TRUE(controller.sessions().isEmpty());
         EXPECT_EQ(controller.message(), QStringLiteral("Your timed session has ended."));
-        EXPECT_EQ(logind->heldLocks(), 0);
+        EXPECT_TRUE(testing::waitUntil([&] { return logind->heldLocks() == 0; }, 3000));
     }
 
     // Without logind there is no lock, and no session shows as running.

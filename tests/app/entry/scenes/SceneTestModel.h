@@ -14,6 +14,7 @@
 #include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,9 @@ namespace talvorn::testing {
 
 // A platform made of fakes and an application model over it, for the views, menus and delegate.
 struct SceneTestModel {
-    explicit SceneTestModel(std::optional<SafeModeReason> safeMode = std::nullopt,
-                            const QVariantMap& saved = {}) {
+    // `configure` adds facilities to the platform before the model is built.
+    explicit SceneTestModel(std::optional<SafeModeReason> safeMode = std::nullopt, const QVariantMap& saved = {},
+                            const std::function<void(platform::Platform&)>& configure = {}) {
         platform.paths = platform::Paths::under(temporaryFolder());
         defaults = std::make_shared<platform::FakeDefaults>(saved);
         platform.defaults = defaults;
@@ -37,6 +39,8 @@ struct SceneTestModel {
         platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
         platform.notifications = std::make_unique<platform::FakeNotifications>();
         platform.trash = std::make_unique<platform::FakeTrash>();
+        if (configure)
+            configure(platform);
         model = std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(platform.defaults),
             .platform = platform,

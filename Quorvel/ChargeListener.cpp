@@ -1,0 +1,176 @@
+#include "Quorvel/ChargeListener.h"
+
+#include "Quorvel/ChargeEndpoint.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+ChargeListener::ChargeListener(HelperConfig config, QObject* parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_charge(ChargeDaemon::Services{m_config.chargeHardware, m_config.sampleBattery, m_config.chargeCompetitor,
+                                      m_config.sleeper, m_config.clock, m_config.locationFailure, m_config.log})
+    , m_fans(FanDaemon::Services{m_config.fanHardware, [this] { return m_config.clock.continuous(); },
+                                 m_config.fanCompetitor, m_config.runtimeFailure})
+    , m_monitor(m_charge, m_fans) {}
+
+ChargeListener::~ChargeListener() {
+    *m_alive = false;
+    m_endpoints.clear();
+    if (m_listenSocket >= 0)
+        ::close(m_listenSocket);
+    if (m_ownsSocketPath)
+        ::unlink(QFile::encodeName(m_config.socketPath).constData());
+}
+
+bool ChargeListener::start() {
+    m_fans.recoverAtStartup();
+    m_charge.recoverAtStartup();
+    if (!m_config.powerEvents || !m_monitor.start(*m_config.powerEvents)) {
+        m_fans.powerMonitoringFailed();
+        m_charge.powerMonitoringFailed();
+    }
+    if (!m_config.executablePath.isEmpty()) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(m_config.executablePath).constData(), &status) == 0)
+            m_executableIdentity = std::pair{status.st_dev, status.st_ino};
+    }
+    if (!listen())
+        return false;
+    if (m_config.ready)
+        m_config.ready();
+    acceptPending();
+    fanLoop();
+    serviceLoop();
+    return true;
+}
+
+bool ChargeListener::listen() {
+    if (m_config.listenSocket >= 0) {
+        m_listenSocket = m_config.listenSocket;
+    } else {
+        const QByteArray path = QFile::encodeName(m_config.socketPath);
+        sockaddr_un address{};
+        if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) {
+            m_config.log.write(HelperLog::Level::error, QStringLiteral("Listener"),
+                               QStringLiteral("The socket path %1 cannot be used.").arg(m_config.socketPath));
+            return false;
+        }
+        m_listenSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        struct stat existing {};
+        if (::lstat(path.constData(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+            ::unlink(path.constData());
+        if (m_listenSocket < 0 || ::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            m_config.log.write(HelperLog::Level::error, QStringLiteral("Listener"),
+                               QStringLiteral("The socket %1 cannot be bound: %2").arg(m_config.socketPath,
+                                                                                     QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        m_ownsSocketPath = true;
+        // Who may talk is decided per connection by the peer check, not by the socket's mode.
+        ::chmod(path.constData(), 0666);
+        if (::listen(m_listenSocket, 16) != 0)
+            return false;
+    }
+    ::fcntl(m_listenSocket, F_SETFL, ::fcntl(m_listenSocket, F_GETFL) | O_NONBLOCK);
+    m_acceptNotifier = new QSocketNotifier(m_listenSocket, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ChargeListener::acceptPending);
+    return true;
+}
+
+void ChargeListener::acceptPending() {
+    while (true) {
+        const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0)
+            return;
+        const auto peer = m_config.peers.verify(socket);
+        if (!peer) {
+            m_config.log.write(HelperLog::Level::notice, QStringLiteral("Listener"),
+                               QStringLiteral("A connection from a program that is not an allowed client was refused."));
+            ::close(socket);
+            continue;
+        }
+        auto endpoint = std::make_unique<ChargeEndpoint>(socket, *peer, *this);
+        connect(endpoint.get(), &ChargeEndpoint::closed, this, [this](ChargeEndpoint* closed) {
+            for (auto it = m_endpoints.begin(); it != m_endpoints.end(); ++it)
+                if (it->get() == closed) {
+                    it->release()->deleteLater();
+                    m_endpoints.erase(it);
+                    return;
+                }
+        });
+        m_endpoints.push_back(std::move(endpoint));
+    }
+}
+
+void ChargeListener::fanLoop() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_config.sleeper.after(m_fans.tickInterval(), [this, alive](bool completed) {
+        if (!completed || alive.expired() || !*alive.lock())
+            return;
+        m_fans.tick();
+        fanLoop();
+    });
+}
+
+void ChargeListener::serviceLoop() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_config.sleeper.after(2.0, [this, alive](bool completed) {
+        if (!completed || alive.expired() || !*alive.lock())
+            return;
+        servicePass();
+        serviceLoop();
+    });
+}
+
+void ChargeListener::servicePass() {
+    m_charge.enforce();
+    if (!m_executableIdentity)
+        return;
+    struct stat status {};
+    if (::stat(QFile::encodeName(m_config.executablePath).constData(), &status) != 0)
+        return;
+    if (status.st_dev == m_executableIdentity->first && status.st_ino == m_executableIdentity->second)
+        return;
+    if (m_activity.count() != 0 || !m_charge.isIdle() || !m_fans.isIdle())
+        return;
+    m_config.log.write(HelperLog::Level::notice, QStringLiteral("Update"),
+                       QStringLiteral("TALVORN was updated; restarting the helper."));
+    if (m_config.exitForUpdate)
+        m_config.exitForUpdate();
+}
+
+bool ChargeListener::handBack() {
+    m_fans.beginRemoval();
+    const bool fanFailure = m_fans.recoveryFailed();
+    m_charge.beginRemoval();
+    const bool chargeFailure = m_charge.fault().has_value();
+    return !fanFailure && !chargeFailure;
+}
+
+QByteArray ChargeListener::removalReply(const QUuid& id) {
+    talvorn::ChargeReply reply;
+    reply.id = id;
+    if (handBack()) {
+        reply.state = QStringLiteral("system");
+        reply.message = QStringLiteral("TALVORN hardware control has been released.");
+    } else {
+        reply.state = QStringLiteral("error");
+        reply.message = QStringLiteral(
+            "Hardware recovery is incomplete. Keep the service installed and retry returning control to the system.");
+    }
+    return reply.encode();
+}
+
+} // namespace quorvel

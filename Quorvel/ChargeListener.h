@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Quorvel/ChargeDaemon.h"
+#include "Quorvel/ChargePowerMonitor.h"
+#include "Quorvel/FanDaemon.h"
+#include "Quorvel/HelperActivity.h"
+#include "Quorvel/PeerVerifier.h"
+#include "Quorvel/PowerEvents.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace quorvel {
+
+class ChargeEndpoint;
+
+// Everything the helper's frame is given: where it listens, who may connect, the hardware, the clocks
+// and what to do when it is ready or must end. Nothing in the frame reads the real system directly.
+struct HelperConfig {
+    // A socket that systemd already listens on, or -1 to bind `socketPath`.
+    int listenSocket = -1;
+    QString socketPath;
+    PeerVerifier peers;
+    ChargeHardwareAccess& chargeHardware;
+    FanHardwareAccess& fanHardware;
+    std::function<talvorn::BatterySnapshot()> sampleBattery;
+    std::function<bool()> chargeCompetitor;
+    std::function<bool()> fanCompetitor;
+    HelperClock& clock;
+    Sleeper& sleeper;
+    PowerEvents* powerEvents = nullptr;
+    HelperLog log;
+    std::optional<talvorn::HardwareRuntimeLocation::Failure> locationFailure;
+    std::function<std::optional<talvorn::HardwareRuntimeLocation::Failure>()> runtimeFailure;
+    // The running executable, watched for replacement; empty for no watch.
+    QString executablePath;
+    // Called once recovery is done and connections are about to be accepted.
+    std::function<void()> ready;
+    // Called for the update exit.
+    std::function<void()> exitForUpdate;
+};
+
+// The helper's frame: holds the two actors and the count of requests in progress, recovers at start,
+// then accepts connections, regulates the fans, enforces charging every 2 seconds and exits for an
+// update only when idle.
+class ChargeListener final : public QObject {
+    Q_OBJECT
+public:
+    explicit ChargeListener(HelperConfig config, QObject* parent = nullptr);
+    ~ChargeListener() override;
+
+    // Recovery, power notifications, then listening and the loops. False (with the reason logged) when
+    // the socket cannot be set up.
+    bool start();
+    // The removal hand-back: fans, then charging. True when both are back with the system.
+    bool handBack();
+    QByteArray removalReply(const QUuid& id);
+
+    ChargeDaemon& charge() { return m_charge; }
+    FanDaemon& fans() { return m_fans; }
+    HelperActivity& activity() { return m_activity; }
+    const PeerVerifier& peers() const { return m_config.peers; }
+    int connections() const { return int(m_endpoints.size()); }
+
+    // One pass of the service loop and of the fan task; the loops call them, tests may too.
+    void servicePass();
+
+private:
+    bool listen();
+    void acceptPending();
+    void serviceLoop();
+    void fanLoop();
+
+    HelperConfig m_config;
+    ChargeDaemon m_charge;
+    FanDaemon m_fans;
+    HelperActivity m_activity;
+    ChargePowerMonitor m_monitor;
+    int m_listenSocket = -1;
+    bool m_ownsSocketPath = false;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    std::vector<std::unique_ptr<ChargeEndpoint>> m_endpoints;
+    std::optional<std::pair<dev_t, ino_t>> m_executableIdentity;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace quorvel

@@ -1,0 +1,121 @@
+#include "Quorvel/PeerVerifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+std::expected<PeerVerifier, QString> PeerVerifier::fromConfiguration(const QString& path, uid_t owner,
+                                                                     const QString& procRoot) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(QStringLiteral("The helper's client list %1 cannot be opened.").arg(path));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != owner ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 || status.st_size > 65536) {
+        ::close(fd);
+        return std::unexpected(QStringLiteral("The helper's client list %1 is not a protected file of its owner.").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::unexpected(QStringLiteral("The helper's client list %1 cannot be read.").arg(path));
+    }
+    QStringList allowed;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (!line.startsWith(QLatin1String("AllowedClient=")))
+            continue;
+        const QString client = line.mid(14).trimmed();
+        if (!QDir::isAbsolutePath(client))
+            return std::unexpected(QStringLiteral("The allowed client \u201c%1\u201d is not an absolute path.").arg(client));
+        allowed.append(client);
+    }
+    if (allowed.isEmpty())
+        return std::unexpected(QStringLiteral("The helper's client list %1 names no client.").arg(path));
+    return PeerVerifier(allowed, owner, procRoot);
+}
+
+PeerVerifier::PeerVerifier(QStringList allowedClients, uid_t owner, QString procRoot)
+    : m_allowed(std::move(allowedClients))
+    , m_owner(owner)
+    , m_procRoot(std::move(procRoot)) {}
+
+std::optional<unsigned long long> PeerVerifier::startTime(pid_t pid) const {
+    QFile file(QStringLiteral("%1/%2/stat").arg(m_procRoot).arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.read(4096);
+    // The command name may hold spaces and parentheses: fields start after the last ")".
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Field 22 of the whole line is the 20th after the name (state is field 3).
+    if (fields.size() < 20)
+        return std::nullopt;
+    bool ok = false;
+    const unsigned long long value = fields[19].toULongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+bool PeerVerifier::clientTrusted(const QString& path) const {
+    // The client and every folder above it must belong to the owner (or root) and be writable by no one
+    // else; otherwise anyone could put another program in its place.
+    QString current = QFileInfo(path).canonicalFilePath();
+    if (current.isEmpty())
+        return false;
+    while (true) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(current).constData(), &status) != 0)
+            return false;
+        if ((status.st_uid != m_owner && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return false;
+        if (current == QLatin1String("/"))
+            return true;
+        current = QFileInfo(current).path();
+    }
+}
+
+bool PeerVerifier::executableAllowed(pid_t pid) const {
+    struct stat running {};
+    const QByteArray exe = QFile::encodeName(QStringLiteral("%1/%2/exe").arg(m_procRoot).arg(pid));
+    if (::stat(exe.constData(), &running) != 0)
+        return false;
+    for (const QString& client : m_allowed) {
+        struct stat allowed {};
+        if (::stat(QFile::encodeName(client).constData(), &allowed) != 0)
+            continue;
+        if (allowed.st_dev == running.st_dev && allowed.st_ino == running.st_ino && clientTrusted(client))
+            return true;
+    }
+    return false;
+}
+
+std::optional<PeerVerifier::Peer> PeerVerifier::verify(int socket) const {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+        return std::nullopt;
+    const auto before = startTime(credentials.pid);
+    if (!before || !executableAllowed(credentials.pid))
+        return std::nullopt;
+    const auto after = startTime(credentials.pid);
+    if (!after || *after != *before)
+        return std::nullopt;
+    return Peer{credentials.pid, credentials.uid, *before};
+}
+
+bool PeerVerifier::stillValid(const Peer& peer) const {
+    const auto now = startTime(peer.pid);
+    return now && *now == peer.startTime && executableAllowed(peer.pid) && startTime(peer.pid) == now;
+}
+
+} // namespace quorvel

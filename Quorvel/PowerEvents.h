@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace quorvel {
+
+// The system's announcements of sleep and wake. Before a sleep the handler is given an acknowledgement to
+// call once it has handed everything back; the sleep waits for it (within the system's own limit).
+class PowerEvents {
+public:
+    enum class Kind { willSleep, poweredOn };
+    using Handler = std::function<void(Kind, std::function<void()> acknowledge)>;
+
+    virtual ~PowerEvents() = default;
+    // False when the announcements cannot be received.
+    virtual bool start(Handler handler) = 0;
+};
+
+} // namespace quorvel

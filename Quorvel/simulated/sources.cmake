@@ -1,0 +1,3 @@
+set(QUORVEL_SIMULATED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SimulatedSmc.cpp
+)

@@ -1,0 +1,31 @@
+set(QUORVEL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SystemClock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerFdSleeper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StateFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmcKeyData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmcAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeHardwareAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeHardware.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeHardwareSysfs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePolicy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeCycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeDaemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeDaemonVerification.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanOwnershipJournal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanKeyLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanHardware.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanRegulator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanTargetObservation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanDaemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanHardwareHwmon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompetingTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PeerVerifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePowerMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeEndpoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeListener.cpp
+)

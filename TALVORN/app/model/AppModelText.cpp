@@ -1,0 +1,49 @@
+// The model's wiring of saved texts, typing shortcuts and emoji typing.
+#include "TALVORN/app/model/AppModel.h"
+
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "platform/Platform.h"
+#include "platform/input/CaretLocator.h"
+#include "platform/input/KeyListener.h"
+#include "platform/input/KeySender.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QPointer>
+
+namespace talvorn {
+
+void AppModel::startSnippets(bool enabled) {
+    if (!m_snippetLibrary) {
+        m_snippetLibrary = std::make_unique<SnippetLibrary>(
+            *m_settingsStore.defaults(),
+            SnippetExpander::Dependencies{*m_platform.keyListener, *m_platform.keySender, *m_platform.pasteboard});
+        QPointer<AppModel> self(this);
+        m_snippetLibrary->setOnStateChanged([self] {
+            if (self && self->m_snippetLibrary)
+                self->setModuleRuntime(self->m_snippetLibrary->runtimeState(), TalvornModule::snippets);
+        });
+        m_moduleControllers.push_back(ModuleControllerRow{
+            TalvornModule::snippets,
+            [this](bool on) { m_snippetLibrary->setEnabled(on); },
+            [this] { return m_snippetLibrary->runtimeState(); },
+        });
+    }
+    m_snippetLibrary->setEnabled(enabled);
+    setModuleRuntime(m_snippetLibrary->runtimeState(), TalvornModule::snippets);
+}
+
+EmojiTypingController& AppModel::emojiTyping() {
+    if (!m_emojiTyping)
+        m_emojiTyping = std::make_unique<EmojiTypingController>(EmojiTypingController::Dependencies{
+            *m_settingsStore.defaults(), *m_platform.keyListener, *m_platform.keySender, *m_platform.pasteboard,
+            *m_platform.caretLocator});
+    return *m_emojiTyping;
+}
+
+void AppModel::startEmojiTyping() {
+    if (!m_safeMode)
+        emojiTyping();
+}
+
+} // namespace talvorn

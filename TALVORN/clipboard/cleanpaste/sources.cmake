@@ -1,0 +1,5 @@
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CleanPasteCleaner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CleanPasteLinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CleanPasteRecords.cpp
+)

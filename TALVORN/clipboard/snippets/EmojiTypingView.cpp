@@ -1,0 +1,80 @@
+#include "TALVORN/clipboard/snippets/EmojiTypingView.h"
+
+#include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+EmojiTypingView::EmojiTypingView(EmojiTypingModel& model, std::function<void(int)> pick, QWidget* parent)
+    : QWidget(parent), m_model(model), m_pick(std::move(pick)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(2);
+    m_rows = new QVBoxLayout();
+    m_rows->setSpacing(2);
+    column->addLayout(m_rows);
+    auto* hintLabel = new QLabel(QString::fromUtf8(hint), this);
+    QFont small = hintLabel->font();
+    small.setPixelSize(10);
+    hintLabel->setFont(small);
+    hintLabel->setForegroundRole(QPalette::PlaceholderText);
+    hintLabel->setContentsMargins(8, 2, 8, 0);
+    column->addWidget(hintLabel);
+    connect(&m_model, &EmojiTypingModel::matchesChanged, this, &EmojiTypingView::rebuild);
+    connect(&m_model, &EmojiTypingModel::selectedChanged, this, &EmojiTypingView::rebuild);
+    rebuild();
+}
+
+void EmojiTypingView::rebuild() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& matches = m_model.matches();
+    for (int index = 0; index < matches.size(); ++index) {
+        auto* row = new QPushButton(this);
+        row->setFlat(true);
+        row->setFocusPolicy(Qt::NoFocus);
+        row->setFixedWidth(240);
+        row->setAccessibleName(matches.at(index).name);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 3, 8, 3);
+        layout->setSpacing(8);
+        auto* emoji = new QLabel(matches.at(index).emoji, row);
+        QFont large = emoji->font();
+        large.setPixelSize(18);
+        emoji->setFont(large);
+        auto* name = new QLabel(matches.at(index).name, row);
+        QFont normal = name->font();
+        normal.setPixelSize(12);
+        name->setFont(normal);
+        layout->addWidget(emoji);
+        layout->addWidget(name, 1);
+        row->setMinimumHeight(30);
+        const bool selected = index == m_model.selected();
+        row->setStyleSheet(selected ? QStringLiteral("QPushButton { background: rgba(10, 132, 255, 64); border-radius: 6px; border: none; }")
+                                    : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        connect(row, &QPushButton::clicked, this, [this, index] { m_pick(index); });
+        m_rows->addWidget(row);
+    }
+    adjustSize();
+}
+
+void EmojiTypingView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, palette().window());
+    painter.setPen(QPen(palette().mid().color(), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace talvorn

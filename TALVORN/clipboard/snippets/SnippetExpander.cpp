@@ -1,0 +1,101 @@
+#include "TALVORN/clipboard/snippets/SnippetExpander.h"
+
+#include "TALVORN/clipboard/snippets/SnippetEventTap.h"
+#include "TALVORN/clipboard/snippets/SnippetTemplate.h"
+#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "platform/input/KeyListener.h"
+#include "platform/input/KeySender.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+namespace talvorn {
+
+SnippetExpander::SnippetExpander(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_replacement(new TypedReplacement(m_dependencies.keys, m_dependencies.pasteboard, this)) {}
+
+SnippetExpander::~SnippetExpander() {
+    // Stop the listener's thread before the members its callback reaches go.
+    m_tap.reset();
+}
+
+bool SnippetExpander::isExpanding() const {
+    return m_replacement->isBusy();
+}
+
+void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetExpansionPreferences& preferences, bool active) {
+    m_texts.clear();
+    QStringList abbreviations;
+    for (const TextSnippet& snippet : snippets) {
+        if (!snippet.abbreviation || m_texts.contains(*snippet.abbreviation))
+            continue;
+        m_texts.insert(*snippet.abbreviation, snippet.text);
+        abbreviations.append(*snippet.abbreviation);
+    }
+    Status next = Status::running;
+    if (!preferences.enabled || !active)
+        next = Status::off;
+    else if (m_texts.isEmpty())
+        next = Status::noAbbreviations;
+    else if (!m_dependencies.listener.unsupportedReason().isEmpty())
+        next = Status::needsInputMonitoring;
+    else if (!m_dependencies.keys.canPostKeys())
+        next = Status::needsAccessibility;
+
+    if (next == Status::running) {
+        if (!m_tap) {
+            QPointer<SnippetExpander> self(this);
+            auto tap = std::make_unique<SnippetEventTap>(m_dependencies.listener,
+                                                         [self](const SnippetTypingBuffer::Match& match, quint32 window) {
+                // On the listener's thread: hand the match to the main thread.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, match, window] {
+                        if (self)
+                            self->expand(match, window);
+                    },
+                    Qt::QueuedConnection);
+            });
+            if (!tap->start()) {
+                setStatus(Status::needsInputMonitoring);
+                return;
+            }
+            m_tap = std::move(tap);
+        }
+        m_tap->retune(abbreviations, preferences.trigger);
+    } else {
+        m_tap.reset();
+    }
+    setStatus(next);
+}
+
+void SnippetExpander::expand(const SnippetTypingBuffer::Match& match, quint32 window) {
+    if (m_replacement->isBusy())
+        return;
+    const auto text = m_texts.constFind(match.abbreviation);
+    if (text == m_texts.constEnd())
+        return;
+    const auto rendered = SnippetTemplate::render(*text, {}, m_dependencies.now(), m_dependencies.zone());
+    if (!rendered)
+        return;
+    TypedReplacement::Request request;
+    request.window = window;
+    request.deleting = match.deleting;
+    request.text = *rendered + match.trailing;
+    request.deletionMark = platform::InjectionMark::typingShortcut;
+    QPointer<SnippetExpander> self(this);
+    m_replacement->start(request, [self](TypedReplacement::Outcome) {
+        if (self)
+            emit self->expansionFinished();
+    });
+}
+
+void SnippetExpander::setStatus(Status status) {
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged(status);
+}
+
+} // namespace talvorn

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/input/InjectionMark.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+
+namespace talvorn {
+
+namespace platform {
+class KeySender;
+} // namespace platform
+
+// Replaces characters just typed in another application by a text: deletes them with BackSpace,
+// pastes the text through the clipboard, and puts the user's clipboard back once the application has
+// fetched the text (never after a fixed delay, so the old contents are never pasted in its place).
+//
+// Main thread. One replacement at a time per object; done runs once for every started replacement.
+class TypedReplacement final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Request {
+        // The window the characters were typed in; nothing is sent when the focus is elsewhere.
+        quint32 window = 0;
+        int deleting = 0;
+        QString text;
+        // The mark of the BackSpace presses; the paste chord is always the typing shortcuts' mark.
+        platform::InjectionMark deletionMark = platform::InjectionMark::typingShortcut;
+    };
+    enum class Outcome {
+        // The text went in and the clipboard is as it was (unless something was copied meanwhile).
+        pasted,
+        // The focus left the window before anything was sent.
+        focusChanged,
+        // The user kept a modifier held; nothing was sent.
+        modifiersHeld,
+        // The clipboard could not be taken; nothing was sent.
+        clipboardRefused,
+    };
+    struct Timing {
+        std::chrono::milliseconds pasteDelay{30};
+        std::chrono::milliseconds modifierPoll{50};
+        int modifierPolls = 30;
+        std::chrono::milliseconds fetchLimit{5000};
+    };
+
+    static constexpr int maximumDeletions = 64;
+
+    TypedReplacement(platform::KeySender& keys, platform::Pasteboard& pasteboard, QObject* parent = nullptr);
+
+    void setTiming(Timing timing) { m_timing = timing; }
+    bool isBusy() const { return m_busy; }
+    void start(const Request& request, std::function<void(Outcome)> done);
+
+    // The one item the text goes on the clipboard as: plain text, marked transient and secret so
+    // that clipboard histories leave it out.
+    static platform::Pasteboard::Item transientText(const QString& text);
+
+private:
+    void whenModifiersReleased(int pollsLeft, std::function<void(bool released)> next);
+    void paste();
+    void finish(Outcome outcome);
+
+    platform::KeySender& m_keys;
+    platform::Pasteboard& m_pasteboard;
+    Timing m_timing;
+    bool m_busy = false;
+    Request m_request;
+    platform::Pasteboard::Snapshot m_snapshot;
+    qint64 m_ownChange = 0;
+    std::function<void(Outcome)> m_done;
+};
+
+} // namespace talvorn

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/input/InjectionMark.h"
+#include "platform/input/KeyModifiers.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace talvorn::platform {
+
+// Synthetic key presses into whatever window has the keyboard focus. Main thread.
+//
+// X11 cannot change the modifiers the user holds for a synthetic key: a modifier still down adds to
+// it. Callers that must send plain keys wait for heldModifiers() to be empty first.
+class KeySender {
+public:
+    // One key of a chord: its key code and the modifiers pressed around it.
+    struct Chord {
+        quint32 keyCode = 0;
+        KeyModifiers modifiers;
+        bool operator==(const Chord&) const = default;
+    };
+
+    virtual ~KeySender() = default;
+
+    // Whether synthetic keys reach other applications in this session.
+    virtual bool canPostKeys() const = 0;
+    // The key that types `character` (one character; compared lower-cased) in the current layout
+    // without modifiers: the lowest such key code; nothing when no key of the layout types it.
+    virtual std::optional<quint32> keyCodeForCharacter(const QString& character) const = 0;
+    // One press and release of `keyCode` with `modifiers` pressed around it, marked as `mark`'s.
+    virtual void postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) = 0;
+    // `count` presses of BackSpace (none for 0 or less), marked.
+    virtual void postBackspaces(int count, InjectionMark mark) = 0;
+    // The chord that pastes the clipboard in the focused window: Control+V in most applications,
+    // Control+Shift+V in terminals, where Control+V types a control character.
+    virtual Chord pasteChord() const = 0;
+    // Shift, Control, Alt and Super as the user holds them now.
+    virtual KeyModifiers heldModifiers() const = 0;
+    // The desktop's active window; 0 when none or unknown.
+    virtual quint32 focusedWindow() const = 0;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvorn::platform {
+
+// The desktop's clipboard (the CLIPBOARD selection; never PRIMARY). Main thread.
+//
+// An X11 selection holds one item at a time: the set of types (targets) its owner offers. Writing
+// makes TALVORN the owner, which serves the data until another client copies something. Type names
+// are the owners' target names ("UTF8_STRING", "text/html", "image/png" …).
+class Pasteboard {
+public:
+    // One item: the types in the order they are offered, each with its data.
+    struct Item {
+        QList<std::pair<QString, QByteArray>> entries;
+        bool operator==(const Item&) const = default;
+    };
+    // The saved contents, to be put back after a paste: no item when the clipboard was empty.
+    struct Snapshot {
+        QList<Item> items;
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // The type under which plain text is offered first; reading plain text accepts the others too.
+    static constexpr const char* plainTextType = "UTF8_STRING";
+    static const QStringList& plainTextTypes();
+
+    virtual ~Pasteboard() = default;
+
+    // Rises by one with every new owner or new contents of the clipboard, ours included.
+    virtual qint64 changeCount() const = 0;
+    // The types on the clipboard now; an empty list when it is empty; nothing when the owner did not
+    // answer.
+    virtual std::optional<QStringList> types() const = 0;
+    // The data of one type; nothing when the owner does not offer it or did not answer.
+    virtual std::optional<QByteArray> data(const QString& type) const = 0;
+    // The clipboard's plain text: the first text type the owner offers, decoded.
+    std::optional<QString> string() const;
+    // Makes `item` the clipboard's contents (an empty item empties it). False when the server refused
+    // the ownership, in which case the clipboard is as it was.
+    virtual bool write(const Item& item) = 0;
+    // Every type of the current contents with its data, types that cannot be read left out, bounded so
+    // that a huge owner never stalls the caller.
+    virtual Snapshot capture() const = 0;
+    // Puts `snapshot` back when the change count is still `expectedChangeCount` (nobody copied since
+    // our own write); otherwise touches nothing. False when it did not restore.
+    virtual bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) = 0;
+    // Calls `done` once on the main thread: with true shortly after the client that owns `window`
+    // fetched the text of our write that gave `changeCount`, with false when the contents changed
+    // meanwhile or `limit` passed first.
+    virtual void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
+                             std::function<void(bool fetched)> done) = 0;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/pasteboard/Pasteboard.h"
+
+namespace talvorn::platform {
+
+// Where TALVORN cannot reach the clipboard on a connection of its own (no X server): nothing can be
+// read, every write is refused, and nothing is ever fetched.
+class PasteboardUnsupported final : public Pasteboard {
+public:
+    qint64 changeCount() const override { return 0; }
+    std::optional<QStringList> types() const override { return std::nullopt; }
+    std::optional<QByteArray> data(const QString&) const override { return std::nullopt; }
+    bool write(const Item&) override { return false; }
+    Snapshot capture() const override { return {}; }
+    bool restore(const Snapshot&, qint64) override { return false; }
+    void whenFetched(qint64, quint32, std::chrono::milliseconds, std::function<void(bool)> done) override {
+        if (done)
+            done(false);
+    }
+};
+
+} // namespace talvorn::platform

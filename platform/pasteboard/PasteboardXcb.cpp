@@ -1,0 +1,497 @@
+#include "platform/pasteboard/PasteboardXcb.h"
+
+#include "platform/x11/XcbConnection.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xfixes.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> own(Reply* reply) {
+    return std::unique_ptr<Reply, decltype(&std::free)>(reply, &std::free);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How long one conversion by another owner may take before it counts as unanswered.
+constexpr auto conversionLimit = std::chrono::milliseconds(300);
+// How long the main thread waits for the clipboard thread at most.
+constexpr auto callLimit = std::chrono::milliseconds(1500);
+// After the target's read, a moment for the reads of further text types of the same paste.
+constexpr auto fetchGrace = std::chrono::milliseconds(100);
+constexpr qsizetype snapshotBudget = 16 * 1024 * 1024;
+constexpr int snapshotTypes = 48;
+
+bool isTextType(const QString& type) {
+    return Pasteboard::plainTextTypes().contains(type) || type.startsWith(QStringLiteral("text/plain"));
+}
+
+} // namespace
+
+struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Private> {
+    explicit Private(XcbConnection opened)
+        : connection(std::move(opened)) {}
+
+    XcbConnection connection;
+    xcb_window_t window = 0;
+    uint8_t xfixesFirstEvent = 0;
+    xcb_atom_t clipboard = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, property = 0, stamp = 0, utf8 = 0;
+    uint32_t resourceMask = 0;
+    qsizetype maximumProperty = 0;
+    std::unique_ptr<QObject> mainContext;
+
+    std::thread thread;
+    int wake = -1;
+    std::atomic<bool> stopping = false;
+    std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+    std::atomic<qint64> counter = 0;
+
+    // Clipboard thread only.
+    std::optional<Item> owned;
+    xcb_timestamp_t ownedSince = 0;
+    std::optional<std::pair<xcb_window_t, xcb_timestamp_t>> ownNotify;
+    QHash<QString, xcb_atom_t> atoms;
+    QHash<xcb_atom_t, QString> names;
+    struct Waiter {
+        qint64 changeCount;
+        uint32_t client;
+        bool anyClient;
+        Clock::time_point deadline;
+        std::optional<Clock::time_point> fetchedAt;
+        std::function<void(bool)> done;
+    };
+    std::vector<Waiter> waiters;
+
+    xcb_connection_t* c() const { return connection.get(); }
+
+    xcb_atom_t atomFor(const QString& name) {
+        if (const auto found = atoms.constFind(name); found != atoms.constEnd())
+            return *found;
+        const QByteArray latin = name.toLatin1();
+        const auto reply = own(xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 0, uint16_t(latin.size()), latin.constData()), nullptr));
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        atoms.insert(name, atom);
+        names.insert(atom, name);
+        return atom;
+    }
+    QString nameOf(xcb_atom_t atom) {
+        if (const auto found = names.constFind(atom); found != names.constEnd())
+            return *found;
+        const auto reply = own(xcb_get_atom_name_reply(c(), xcb_get_atom_name(c(), atom), nullptr));
+        const QString name = reply ? QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get())) : QString();
+        names.insert(atom, name);
+        atoms.insert(name, atom);
+        return name;
+    }
+
+    template <typename T>
+    std::optional<T> call(std::function<T()> work) {
+        auto promise = std::make_shared<std::promise<T>>();
+        auto future = promise->get_future();
+        {
+            std::lock_guard lock(queueMutex);
+            queue.push_back([promise, work = std::move(work)] { promise->set_value(work()); });
+        }
+        poke();
+        if (future.wait_for(callLimit) != std::future_status::ready)
+            return std::nullopt;
+        return future.get();
+    }
+    void post(std::function<void()> work) {
+        {
+            std::lock_guard lock(queueMutex);
+            queue.push_back(std::move(work));
+        }
+        poke();
+    }
+    void poke() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake, &one, sizeof one);
+    }
+
+    void run();
+    void handle(const xcb_generic_event_t* event);
+    // Reads events until one satisfies `wanted`, handling the others as usual.
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> waitFor(
+        const std::function<bool(const xcb_generic_event_t*)>& wanted, Clock::time_point deadline);
+    std::optional<xcb_timestamp_t> serverTime();
+    xcb_window_t owner();
+    std::optional<QByteArray> convert(xcb_atom_t target);
+    std::optional<QStringList> readTypes();
+    bool take(const Item& item);
+    void serve(const xcb_selection_request_event_t* request);
+    void checkWaiters();
+    void contentsChanged();
+    void finishWaiter(Waiter& waiter, bool fetched);
+};
+
+void PasteboardXcb::Private::run() {
+    pthread_setname_np(pthread_self(), "TALV-clipboard");
+    const int fd = xcb_get_file_descriptor(c());
+    while (!stopping) {
+        std::deque<std::function<void()>> work;
+        {
+            std::lock_guard lock(queueMutex);
+            work.swap(queue);
+        }
+        for (auto& task : work)
+            task();
+        while (auto* event = xcb_poll_for_event(c())) {
+            handle(event);
+            free(event);
+        }
+        checkWaiters();
+        if (xcb_connection_has_error(c()))
+            break;
+        int timeout = -1;
+        const auto now = Clock::now();
+        for (const Waiter& waiter : waiters) {
+            const auto due = waiter.fetchedAt ? *waiter.fetchedAt + fetchGrace : waiter.deadline;
+            const int ms = int(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1));
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] const auto read = ::read(wake, &value, sizeof value);
+        }
+    }
+    for (Waiter& waiter : waiters)
+        finishWaiter(waiter, false);
+    waiters.clear();
+}
+
+void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (ownNotify && ownNotify->first == notify->owner && ownNotify->second == notify->selection_timestamp) {
+            ownNotify.reset();
+            return;
+        }
+        if (notify->owner != window)
+            owned.reset();
+        ++counter;
+        contentsChanged();
+        return;
+    }
+    switch (type) {
+    case XCB_SELECTION_REQUEST:
+        serve(reinterpret_cast<const xcb_selection_request_event_t*>(event));
+        break;
+    case XCB_SELECTION_CLEAR:
+        owned.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> PasteboardXcb::Private::waitFor(
+    const std::function<bool(const xcb_generic_event_t*)>& wanted, Clock::time_point deadline) {
+    const int fd = xcb_get_file_descriptor(c());
+    while (true) {
+        while (auto* event = xcb_poll_for_event(c())) {
+            if (wanted(event))
+                return own(event);
+            handle(event);
+            free(event);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(c()))
+            return own<xcb_generic_event_t>(nullptr);
+        pollfd descriptor{fd, POLLIN, 0};
+        poll(&descriptor, 1, int(left));
+    }
+}
+
+std::optional<xcb_timestamp_t> PasteboardXcb::Private::serverTime() {
+    // ICCCM: ownership needs a real time stamp, which a property change on our window tells.
+    xcb_change_property(c(), XCB_PROP_MODE_APPEND, window, stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c());
+    const auto event = waitFor([this](const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        return p->window == window && p->atom == stamp;
+    }, Clock::now() + conversionLimit);
+    if (!event)
+        return std::nullopt;
+    return reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+}
+
+xcb_window_t PasteboardXcb::Private::owner() {
+    const auto reply = own(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), clipboard), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+std::optional<QByteArray> PasteboardXcb::Private::convert(xcb_atom_t target) {
+    xcb_delete_property(c(), window, property);
+    xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_flush(c());
+    const auto event = waitFor([this](const xcb_generic_event_t* e) {
+        return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
+               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
+    }, Clock::now() + conversionLimit);
+    if (!event)
+        return std::nullopt;
+    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+        return std::nullopt;
+    const auto reply = own(xcb_get_property_reply(
+        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(maximumProperty / 4 + 1)), nullptr));
+    if (!reply || reply->type == incr || reply->bytes_after > 0)
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+}
+
+std::optional<QStringList> PasteboardXcb::Private::readTypes() {
+    if (owned) {
+        QStringList list;
+        for (const auto& [type, bytes] : owned->entries)
+            list.append(type);
+        return list;
+    }
+    if (owner() == XCB_WINDOW_NONE)
+        return QStringList();
+    const auto bytes = convert(targets);
+    if (!bytes)
+        return std::nullopt;
+    QStringList list;
+    const auto* values = reinterpret_cast<const xcb_atom_t*>(bytes->constData());
+    for (qsizetype i = 0; i < bytes->size() / qsizetype(sizeof(xcb_atom_t)); ++i) {
+        const QString name = nameOf(values[i]);
+        if (!name.isEmpty() && !list.contains(name))
+            list.append(name);
+    }
+    return list;
+}
+
+bool PasteboardXcb::Private::take(const Item& item) {
+    const auto time = serverTime();
+    if (!time)
+        return false;
+    const xcb_window_t newOwner = item.entries.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : window;
+    if (newOwner == XCB_WINDOW_NONE && owner() == XCB_WINDOW_NONE)
+        return true;
+    xcb_set_selection_owner(c(), newOwner, clipboard, *time);
+    if (owner() != newOwner)
+        return false;
+    owned = newOwner ? std::optional<Item>(item) : std::nullopt;
+    ownedSince = *time;
+    ownNotify = std::pair{newOwner, *time};
+    ++counter;
+    contentsChanged();
+    return true;
+}
+
+void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = XCB_ATOM_NONE;
+    // Obsolete clients name no property: the target's name stands for it.
+    const xcb_atom_t into = request->property == XCB_ATOM_NONE ? request->target : request->property;
+    if (owned && request->selection == clipboard) {
+        if (request->target == targets) {
+            std::vector<xcb_atom_t> list{targets, timestamp};
+            for (const auto& [type, bytes] : owned->entries)
+                list.push_back(atomFor(type));
+            xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, XCB_ATOM_ATOM, 32,
+                                uint32_t(list.size()), list.data());
+            notify.property = into;
+        } else if (request->target == timestamp) {
+            xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, XCB_ATOM_INTEGER, 32, 1, &ownedSince);
+            notify.property = into;
+        } else if (request->target != multiple) {
+            const QString type = nameOf(request->target);
+            for (const auto& [name, bytes] : owned->entries) {
+                if (name != type || bytes.size() > maximumProperty)
+                    continue;
+                xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, request->target, 8,
+                                    uint32_t(bytes.size()), bytes.constData());
+                notify.property = into;
+                if (isTextType(type)) {
+                    const uint32_t client = request->requestor & ~resourceMask;
+                    for (Waiter& waiter : waiters)
+                        if (!waiter.fetchedAt && waiter.changeCount == counter && (waiter.anyClient || waiter.client == client))
+                            waiter.fetchedAt = Clock::now();
+                }
+                break;
+            }
+        }
+    }
+    xcb_send_event(c(), 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c());
+}
+
+void PasteboardXcb::Private::contentsChanged() {
+    for (Waiter& waiter : waiters)
+        if (waiter.changeCount != counter)
+            finishWaiter(waiter, waiter.fetchedAt.has_value());
+    std::erase_if(waiters, [](const Waiter& waiter) { return !waiter.done; });
+}
+
+void PasteboardXcb::Private::checkWaiters() {
+    const auto now = Clock::now();
+    for (Waiter& waiter : waiters) {
+        if (waiter.fetchedAt && now >= *waiter.fetchedAt + fetchGrace)
+            finishWaiter(waiter, true);
+        else if (now >= waiter.deadline)
+            finishWaiter(waiter, false);
+    }
+    std::erase_if(waiters, [](const Waiter& waiter) { return !waiter.done; });
+}
+
+void PasteboardXcb::Private::finishWaiter(Waiter& waiter, bool fetched) {
+    auto done = std::move(waiter.done);
+    waiter.done = nullptr;
+    if (!done)
+        return;
+    QMetaObject::invokeMethod(mainContext.get(), [done = std::move(done), fetched] { done(fetched); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
+    auto connection = XcbConnection::open(display);
+    if (!connection)
+        return nullptr;
+    auto d = std::make_shared<Private>(std::move(*connection));
+    xcb_connection_t* c = d->c();
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return nullptr;
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+    d->xfixesFirstEvent = xfixes->first_event;
+    d->resourceMask = xcb_get_setup(c)->resource_id_mask;
+    // One request's room, less the request's own header.
+    d->maximumProperty = qsizetype(xcb_get_maximum_request_length(c)) * 4 - 64;
+    d->window = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, d->window, d->connection.root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    d->clipboard = d->atomFor(QStringLiteral("CLIPBOARD"));
+    d->targets = d->atomFor(QStringLiteral("TARGETS"));
+    d->multiple = d->atomFor(QStringLiteral("MULTIPLE"));
+    d->timestamp = d->atomFor(QStringLiteral("TIMESTAMP"));
+    d->incr = d->atomFor(QStringLiteral("INCR"));
+    d->property = d->atomFor(QStringLiteral("TALVORN_CLIPBOARD"));
+    d->stamp = d->atomFor(QStringLiteral("TALVORN_TIMESTAMP"));
+    xcb_xfixes_select_selection_input(c, d->window, d->clipboard,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(c);
+    d->mainContext = std::make_unique<QObject>();
+    d->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    d->thread = std::thread([raw = d.get()] { raw->run(); });
+    return std::unique_ptr<PasteboardXcb>(new PasteboardXcb(std::move(d)));
+}
+
+PasteboardXcb::PasteboardXcb(std::shared_ptr<Private> d)
+    : d(std::move(d)) {}
+
+PasteboardXcb::~PasteboardXcb() {
+    d->stopping = true;
+    d->poke();
+    d->thread.join();
+    ::close(d->wake);
+}
+
+qint64 PasteboardXcb::changeCount() const {
+    return d->counter;
+}
+
+std::optional<QStringList> PasteboardXcb::types() const {
+    return d->call<std::optional<QStringList>>([d = d.get()] { return d->readTypes(); }).value_or(std::nullopt);
+}
+
+std::optional<QByteArray> PasteboardXcb::data(const QString& type) const {
+    return d->call<std::optional<QByteArray>>([d = d.get(), type]() -> std::optional<QByteArray> {
+        if (d->owned) {
+            for (const auto& [name, bytes] : d->owned->entries)
+                if (name == type)
+                    return bytes;
+            return std::nullopt;
+        }
+        return d->convert(d->atomFor(type));
+    }).value_or(std::nullopt);
+}
+
+bool PasteboardXcb::write(const Item& item) {
+    return d->call<bool>([d = d.get(), item] { return d->take(item); }).value_or(false);
+}
+
+Pasteboard::Snapshot PasteboardXcb::capture() const {
+    return d->call<Snapshot>([d = d.get()] {
+        Snapshot snapshot;
+        if (d->owned) {
+            snapshot.items.append(*d->owned);
+            return snapshot;
+        }
+        const auto offered = d->readTypes();
+        if (!offered || offered->isEmpty())
+            return snapshot;
+        static const QStringList skipped{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+                                         QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+                                         QStringLiteral("INSERT_PROPERTY")};
+        Item item;
+        qsizetype total = 0;
+        for (const QString& type : *offered) {
+            if (skipped.contains(type) || item.entries.size() >= snapshotTypes)
+                continue;
+            const auto bytes = d->convert(d->atomFor(type));
+            if (!bytes || total + bytes->size() > snapshotBudget)
+                continue;
+            total += bytes->size();
+            item.entries.append({type, *bytes});
+        }
+        if (!item.entries.isEmpty())
+            snapshot.items.append(item);
+        return snapshot;
+    }).value_or(Snapshot{});
+}
+
+bool PasteboardXcb::restore(const Snapshot& snapshot, qint64 expectedChangeCount) {
+    return d->call<bool>([d = d.get(), snapshot, expectedChangeCount] {
+        if (d->counter != expectedChangeCount)
+            return false;
+        return d->take(snapshot.items.isEmpty() ? Item{} : snapshot.items.first());
+    }).value_or(false);
+}
+
+void PasteboardXcb::whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
+                                std::function<void(bool fetched)> done) {
+    d->post([d = d.get(), changeCount, window, limit, done = std::move(done)]() mutable {
+        Private::Waiter waiter{changeCount, window & ~d->resourceMask, window == 0, Clock::now() + limit, std::nullopt, std::move(done)};
+        if (d->counter != changeCount) {
+            d->finishWaiter(waiter, false);
+            return;
+        }
+        d->waiters.push_back(std::move(waiter));
+    });
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,45 @@
+#include "platform/testing/FakeKeySender.h"
+
+namespace talvorn::platform {
+
+FakeKeySender::FakeKeySender() {
+    const QString row = QStringLiteral("qwertyuiop");
+    for (int i = 0; i < row.size(); ++i)
+        m_keys.insert(row.mid(i, 1), quint32(24 + i));
+    const QString middle = QStringLiteral("asdfghjkl");
+    for (int i = 0; i < middle.size(); ++i)
+        m_keys.insert(middle.mid(i, 1), quint32(38 + i));
+    const QString bottom = QStringLiteral("zxcvbnm");
+    for (int i = 0; i < bottom.size(); ++i)
+        m_keys.insert(bottom.mid(i, 1), quint32(52 + i));
+    m_pasteChord = Chord{55, KeyModifier::control};
+}
+
+std::optional<quint32> FakeKeySender::keyCodeForCharacter(const QString& character) const {
+    const auto found = m_keys.constFind(character.toLower());
+    if (found == m_keys.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void FakeKeySender::postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) {
+    m_sent.append(Sent{Sent::Kind::keyPress, keyCode, modifiers, 0, mark, m_held, m_window});
+}
+
+void FakeKeySender::postBackspaces(int count, InjectionMark mark) {
+    m_sent.append(Sent{Sent::Kind::backspaces, 0, {}, count, mark, m_held, m_window});
+}
+
+KeyModifiers FakeKeySender::heldModifiers() const {
+    ++m_modifierReads;
+    if (m_releaseAfter >= 0) {
+        if (m_releaseAfter == 0) {
+            const_cast<FakeKeySender*>(this)->m_held = {};
+            m_releaseAfter = -1;
+        } else
+            --m_releaseAfter;
+    }
+    return m_held;
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,83 @@
+#include "platform/testing/FakePasteboard.h"
+
+namespace talvorn::platform {
+
+std::optional<QStringList> FakePasteboard::types() const {
+    if (m_unreadable)
+        return std::nullopt;
+    QStringList names;
+    if (m_item)
+        for (const auto& [type, bytes] : m_item->entries)
+            names.append(type);
+    return names;
+}
+
+std::optional<QByteArray> FakePasteboard::data(const QString& type) const {
+    if (m_unreadable || !m_item)
+        return std::nullopt;
+    for (const auto& [name, bytes] : m_item->entries)
+        if (name == type)
+            return bytes;
+    return std::nullopt;
+}
+
+bool FakePasteboard::write(const Item& item) {
+    ++m_writes;
+    if (m_refuseWrites)
+        return false;
+    m_item = item.entries.isEmpty() ? std::nullopt : std::optional<Item>(item);
+    ++m_changeCount;
+    return true;
+}
+
+Pasteboard::Snapshot FakePasteboard::capture() const {
+    Snapshot snapshot;
+    if (m_item && !m_unreadable)
+        snapshot.items.append(*m_item);
+    return snapshot;
+}
+
+bool FakePasteboard::restore(const Snapshot& snapshot, qint64 expectedChangeCount) {
+    if (m_changeCount != expectedChangeCount)
+        return false;
+    return write(snapshot.items.isEmpty() ? Item{} : snapshot.items.first());
+}
+
+void FakePasteboard::whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
+                                 std::function<void(bool fetched)> done) {
+    m_lastLimit = limit;
+    m_waiters.append(Waiter{changeCount, window, std::move(done)});
+}
+
+void FakePasteboard::copyElsewhere(std::optional<Item> item) {
+    m_item = item && !item->entries.isEmpty() ? item : std::nullopt;
+    ++m_changeCount;
+    // The contents the waiters wait for are gone.
+    auto waiters = std::move(m_waiters);
+    m_waiters.clear();
+    for (auto& waiter : waiters)
+        waiter.done(false);
+}
+
+void FakePasteboard::copyTextElsewhere(const QString& text) {
+    copyElsewhere(Item{{{QStringLiteral("UTF8_STRING"), text.toUtf8()}}});
+}
+
+void FakePasteboard::fetchBy(quint32 window) {
+    QList<Waiter> keep;
+    QList<Waiter> fire;
+    for (auto& waiter : m_waiters)
+        (waiter.window == window && waiter.changeCount == m_changeCount ? fire : keep).append(waiter);
+    m_waiters = keep;
+    for (auto& waiter : fire)
+        waiter.done(true);
+}
+
+void FakePasteboard::expireWaiters() {
+    auto waiters = std::move(m_waiters);
+    m_waiters.clear();
+    for (auto& waiter : waiters)
+        waiter.done(false);
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QList>
+
+namespace talvorn::platform {
+
+// An in-memory clipboard with a change count. Scriptable: another client copies (copyElsewhere), the
+// owner stops answering (setUnreadable), the server refuses ownership (refuseWrites), and the target
+// fetches our data (fetchBy) for whenFetched's waiters.
+class FakePasteboard final : public Pasteboard {
+public:
+    FakePasteboard() = default;
+
+    qint64 changeCount() const override { return m_changeCount; }
+    std::optional<QStringList> types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    bool write(const Item& item) override;
+    Snapshot capture() const override;
+    bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
+    void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
+                     std::function<void(bool fetched)> done) override;
+
+    // Another application copies `item` (no item: it empties the clipboard).
+    void copyElsewhere(std::optional<Item> item);
+    // A plain text copied elsewhere, under UTF8_STRING.
+    void copyTextElsewhere(const QString& text);
+    void setUnreadable(bool unreadable) { m_unreadable = unreadable; }
+    void refuseWrites(bool refuse) { m_refuseWrites = refuse; }
+    // The client owning `window` fetches our text: the waiters for the current contents get true.
+    void fetchBy(quint32 window);
+    // The waiters' limits pass: they get false.
+    void expireWaiters();
+
+    const std::optional<Item>& contents() const { return m_item; }
+    int writeCount() const { return m_writes; }
+    int pendingWaiters() const { return int(m_waiters.size()); }
+    std::chrono::milliseconds lastLimit() const { return m_lastLimit; }
+
+private:
+    struct Waiter {
+        qint64 changeCount;
+        quint32 window;
+        std::function<void(bool)> done;
+    };
+
+    std::optional<Item> m_item;
+    qint64 m_changeCount = 0;
+    bool m_unreadable = false;
+    bool m_refuseWrites = false;
+    int m_writes = 0;
+    QList<Waiter> m_waiters;
+    std::chrono::milliseconds m_lastLimit{0};
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,19 @@
+set(SHARED_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/JsonFields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeCycleProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanCurvePoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanControlRule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanControlReading.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanSensorReading.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatterySnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryReadCoordinator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatterySysfsReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HardwareRuntimeLocation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SensorIdentifier.cpp
+)

@@ -1,0 +1,222 @@
+#include "Quorvel/ChargeHardware.h"
+#include "Quorvel/ChargeListener.h"
+#include "Quorvel/FanHardware.h"
+#include "Quorvel/simulated/SimulatedSmc.h"
+#include "shared/ChargeReply.h"
+#include "shared/ChargeRequest.h"
+#include "shared/FanReply.h"
+#include "shared/FanRequest.h"
+#include "tests/quorvel/support/ManualClock.h"
+#include "tests/quorvel/support/SocketClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using quorvel::testing::SocketClient;
+using talvorn::ChargeReply;
+using talvorn::ChargeRequest;
+
+namespace {
+
+class ScriptedPowerEvents final : public PowerEvents {
+public:
+    bool available = true;
+    Handler handler;
+    bool start(Handler h) override {
+        handler = std::move(h);
+        return available;
+    }
+};
+
+QString selfExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
+
+class ChargeListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    void startListener(QStringList allowed = {selfExecutable()}) {
+        listener = std::make_unique<ChargeListener>(HelperConfig{
+            -1, socket, PeerVerifier(allowed, ::geteuid()), charge, fans, [this] { return smc.battery(); },
+            [] { return false; }, [] { return false; }, clock, clock, &power, HelperLog([](auto...) {}), std::nullopt,
+            [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}});
+        ASSERT_TRUE(listener->start());
+    }
+    static ChargeRequest request(ChargeRequest::Operation operation) {
+        ChargeRequest r;
+        r.id = QUuid::createUuid();
+        r.operation = operation;
+        return r;
+    }
+    ChargeReply ask(SocketClient& client, const ChargeRequest& r, std::uint32_t callId = 1) {
+        client.send(1, callId, r.encode());
+        const auto frame = client.receive();
+        EXPECT_TRUE(frame.has_value());
+        if (!frame)
+            return {};
+        EXPECT_EQ(frame->method, 0x81);
+        EXPECT_EQ(frame->callId, callId);
+        return ChargeReply::decode(frame->payload).value_or(ChargeReply{});
+    }
+
+    quorvel::testing::ManualClock clock;
+    QString folder = talvorn::testing::temporaryFolder();
+    QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    SimulatedSmc smc{SimulatedSmc::Machine{}, [this] { return clock.continuous(); }, [this] { return clock.now(); }};
+    ChargeHardware charge{smc, StateFolder(folder, ::geteuid()), [] { return true; }};
+    FanHardware fans{{smc, FanOwnershipJournal(StateFolder(folder, ::geteuid())), [] { return true; },
+                      [this] { return clock.continuous(); }, [](double) {}}};
+    ScriptedPowerEvents power;
+    bool ready = false;
+    std::unique_ptr<ChargeListener> listener;
+};
+
+} // namespace
+
+TEST_F(ChargeListenerTest, RecoversBeforeItAcceptsAndServesTheAllowedClient) {
+    smc.setValue("CHTE", QByteArray("\x01\x00\x00\x00", 4)); // an earlier run left charging paused
+    ASSERT_TRUE(charge.createJournal(ChargeHardwareAccess::Journal::charge));
+    startListener();
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(*smc.value("CHTE"), QByteArray(4, '\0'));
+    EXPECT_FALSE(QFile::exists(folder + "/charge-owned"));
+    SocketClient client(socket);
+    ASSERT_TRUE(client.connected());
+    const ChargeRequest status = request(ChargeRequest::Operation::status);
+    const ChargeReply reply = ask(client, status, 42);
+    EXPECT_EQ(reply.id, status.id);
+    EXPECT_EQ(reply.state, "system");
+}
+
+TEST_F(ChargeListenerTest, AnotherExecutableGetsNoFrame) {
+    startListener({"/bin/sh"});
+    SocketClient client(socket);
+    client.send(1, 1, request(ChargeRequest::Operation::status).encode());
+    EXPECT_FALSE(client.receive(1).has_value());
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_EQ(listener->connections(), 0);
+}
+
+TEST_F(ChargeListenerTest, AnOversizedFrameEndsTheConnectionAndAnOversizedRequestIsRefused) {
+    startListener();
+    QByteArray big = request(ChargeRequest::Operation::status).encode();
+    big.append(QByteArray(4097 - big.size(), ' '));
+    SocketClient client(socket);
+    client.send(1, 9, big);
+    const auto frame = client.receive();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(ChargeReply::decode(frame->payload)->message, "Unsupported charging request.");
+    QByteArray huge(4 + 5 + 65 * 1024, 'x');
+    qToBigEndian<quint32>(quint32(huge.size() - 4), huge.data());
+    client.sendRaw(huge.left(9));
+    EXPECT_FALSE(client.receive(1).has_value());
+    EXPECT_TRUE(client.closedByPeer());
+}
+
+TEST_F(ChargeListenerTest, MethodsNotServedYetCloseTheConnection) {
+    startListener();
+    for (const std::uint8_t method : {3, 5, 9}) {
+        SocketClient client(socket);
+        client.send(method, 1, "{}");
+        EXPECT_FALSE(client.receive(1).has_value()) << int(method);
+        EXPECT_TRUE(client.closedByPeer()) << int(method);
+    }
+}
+
+TEST_F(ChargeListenerTest, ClosingTheConnectionHandsItsControlBack) {
+    startListener();
+    smc.setPercentage(85);
+    {
+        SocketClient client(socket);
+        client.send(1, 1, request(ChargeRequest::Operation::validate).encode());
+        std::optional<HelperFrame> validated;
+        // The check waits on the virtual clock: move it until the reply arrives.
+        for (int i = 0; i < 200 && !validated; ++i) {
+            clock.advance(0.5);
+            validated = client.receive(0.01);
+        }
+        ASSERT_TRUE(validated && ChargeReply::decode(validated->payload)->verified);
+        ChargeRequest start = request(ChargeRequest::Operation::start);
+        start.profile = talvorn::ChargeProfile{80, 75, 40};
+        EXPECT_EQ(ask(client, start, 2).state, "active");
+        EXPECT_EQ(smc.value("CHTE")->at(0), 1);
+        talvorn::FanRequest fan;
+        fan.id = QUuid::createUuid();
+        fan.operation = talvorn::FanRequest::Operation::status;
+        client.send(2, 3, fan.encode());
+        const auto fanFrame = client.receive();
+        ASSERT_TRUE(fanFrame.has_value());
+        EXPECT_EQ(fanFrame->method, 0x82);
+        EXPECT_TRUE(talvorn::FanReply::decode(fanFrame->payload).has_value());
+    }
+    for (int i = 0; i < 20 && smc.value("CHTE")->at(0) == 1; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(smc.value("CHTE")->at(0), 0);
+    EXPECT_FALSE(listener->charge().owner().has_value());
+    EXPECT_EQ(listener->activity().count(), 0);
+}
+
+TEST_F(ChargeListenerTest, RemovalHandsEverythingBackAndSaysSo) {
+    startListener();
+    SocketClient client(socket);
+    const QUuid id = QUuid::createUuid();
+    client.send(4, 5, id.toString(QUuid::WithoutBraces).toLatin1());
+    const auto frame = client.receive();
+    ASSERT_TRUE(frame.has_value());
+    const auto reply = ChargeReply::decode(frame->payload);
+    EXPECT_EQ(reply->id, id);
+    EXPECT_EQ(reply->state, "system");
+    EXPECT_EQ(reply->message, "TALVORN hardware control has been released.");
+}
+
+TEST_F(ChargeListenerTest, SleepIsAcknowledgedOnlyAfterFansThenChargingWereHandedBack) {
+    startListener();
+    smc.setPercentage(85);
+    SocketClient client(socket);
+    client.send(1, 1, request(ChargeRequest::Operation::validate).encode());
+    std::optional<HelperFrame> validated;
+    for (int i = 0; i < 200 && !validated; ++i) {
+        clock.advance(0.5);
+        validated = client.receive(0.01);
+    }
+    ASSERT_TRUE(validated && ChargeReply::decode(validated->payload)->verified);
+    ChargeRequest start = request(ChargeRequest::Operation::start);
+    start.profile = talvorn::ChargeProfile{80, 75, 40};
+    ask(client, start, 2);
+    talvorn::FanRequest fan;
+    fan.id = QUuid::createUuid();
+    fan.operation = talvorn::FanRequest::Operation::start;
+    talvorn::FanControlRule rule;
+    rule.fanID = 0;
+    rule.manualRPM = 2500;
+    fan.profile = talvorn::FanProfile{QUuid::createUuid(), "Steady", {rule}};
+    client.send(2, 3, fan.encode());
+    ASSERT_TRUE(client.receive().has_value());
+    ASSERT_EQ(smc.value("F0md")->at(0), 1);
+    ASSERT_EQ(smc.value("CHTE")->at(0), 1);
+    bool acknowledged = false;
+    power.handler(PowerEvents::Kind::willSleep, [&] {
+        EXPECT_EQ(smc.value("F0md")->at(0), 0);
+        EXPECT_EQ(smc.value("CHTE")->at(0), 0);
+        acknowledged = true;
+    });
+    EXPECT_TRUE(acknowledged);
+    EXPECT_TRUE(listener->fans().sleeping());
+    EXPECT_TRUE(listener->charge().sleeping());
+}
+
+TEST_F(ChargeListenerTest, WithoutPowerNotificationsBothActorsDegradeAndRequestsAreStillServed) {
+    power.available = false;
+    startListener();
+    EXPECT_EQ(listener->fans().stopReason(), "Sleep protection is unavailable. Restart the service before controlling fans.");
+    EXPECT_FALSE(listener->charge().powerMonitoringAvailable());
+    SocketClient client(socket);
+    EXPECT_EQ(ask(client, request(ChargeRequest::Operation::status)).message,
+              "Sleep protection could not start. Restart the charging service before controlling charging.");
+}

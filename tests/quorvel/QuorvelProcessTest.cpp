@@ -1,0 +1,227 @@
+#include "Quorvel/HelperFrame.h"
+#include "shared/ChargeReply.h"
+#include "shared/ChargeRequest.h"
+#include "shared/FanReply.h"
+#include "shared/FanRequest.h"
+#include "tests/quorvel/support/SocketClient.h"
+#include "tests/shared/SharedFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using quorvel::testing::SocketClient;
+using talvorn::testing::readFile;
+
+namespace {
+
+QString selfExecutable() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
+
+QString stateFolder() {
+    const QString folder = talvorn::testing::temporaryFolder();
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    return folder;
+}
+
+// One run of the test host; killed when the test ends.
+class Host {
+public:
+    Host(const QString& socket, const QString& state, QStringList extra = {}, const QString& program = QUORVEL_TEST_HOST)
+        : m_socket(socket) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, QStringList{"--socket", socket, "--state", state, "--allowed-client", selfExecutable()} + extra);
+    }
+    ~Host() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // Waits until a status request is answered: the host has recovered and accepts.
+    bool ready() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            if (QFileInfo::exists(m_socket)) {
+                SocketClient client(m_socket);
+                talvorn::ChargeRequest status;
+                status.id = QUuid::createUuid();
+                if (client.connected() && client.send(1, 1, status.encode()) && client.receive(2))
+                    return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    void killHard() {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QString m_socket;
+    QProcess m_process;
+};
+
+talvorn::FanRequest fanStart(qint64 fan, double rpm) {
+    talvorn::FanRequest request;
+    request.id = QUuid::createUuid();
+    request.operation = talvorn::FanRequest::Operation::start;
+    talvorn::FanControlRule rule;
+    rule.fanID = fan;
+    rule.manualRPM = rpm;
+    request.profile = talvorn::FanProfile{QUuid::createUuid(), "Steady", {rule}};
+    return request;
+}
+
+QString runClient(const QString& socket, int method, const QByteArray& payload) {
+    QProcess client;
+    client.start(QUORVEL_TEST_CLIENT, {socket, QString::number(method), QString::fromUtf8(payload)});
+    client.waitForFinished(10000);
+    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(QuorvelProcess, TheTestBinaryIsServedAndAnotherExecutableGetsNoFrame) {
+    const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    Host host(socket, stateFolder());
+    ASSERT_TRUE(host.ready());
+    talvorn::ChargeRequest status;
+    status.id = QUuid::createUuid();
+    EXPECT_EQ(runClient(socket, 1, status.encode()), "closed");
+
+    SocketClient client(socket);
+    QByteArray oversized = status.encode();
+    oversized.append(QByteArray(4097 - oversized.size(), ' '));
+    client.send(1, 2, oversized);
+    const auto refusal = client.receive();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(talvorn::ChargeReply::decode(refusal->payload)->message, "Unsupported charging request.");
+    QByteArray header(9, '\0');
+    qToBigEndian<quint32>(5 + 65 * 1024, header.data());
+    header[4] = 1;
+    client.sendRaw(header);
+    EXPECT_FALSE(client.receive(2).has_value());
+    EXPECT_TRUE(client.closedByPeer());
+}
+
+TEST(QuorvelProcess, AfterAKillTheNextStartHandsChargingAndFansBackBeforeAccepting) {
+    const QString root = talvorn::testing::copyQuorvelFixture("laptop", talvorn::testing::temporaryFolder());
+    const QString behaviour = root + "/sys/class/power_supply/BAT0/charge_behaviour";
+    const QString enable = root + "/sys/class/hwmon/hwmon3/pwm1_enable";
+    const QString state = stateFolder();
+    const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    {
+        Host host(socket, state, {"--sysfs", root, "--pause-charging-at-start"});
+        ASSERT_TRUE(host.ready());
+        SocketClient client(socket);
+        client.send(2, 1, fanStart(0, 2100).encode());
+        const auto reply = client.receive();
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_TRUE(talvorn::FanReply::decode(reply->payload)->lease.has_value());
+        EXPECT_EQ(readFile(behaviour), "inhibit-charge");
+        EXPECT_EQ(readFile(enable), "1");
+        host.killHard();
+    }
+    EXPECT_TRUE(QFile::exists(state + "/charge-owned"));
+    EXPECT_TRUE(QFile::exists(state + "/fan-owned"));
+    Host again(socket, state, {"--sysfs", root});
+    ASSERT_TRUE(again.ready());
+    EXPECT_EQ(readFile(behaviour), "auto");
+    EXPECT_EQ(readFile(enable), "2");
+    EXPECT_FALSE(QFile::exists(state + "/charge-owned"));
+    EXPECT_FALSE(QFile::exists(state + "/fan-owned"));
+}
+
+TEST(QuorvelProcess, TerminationHandsBackAndExitsZero) {
+    const QString root = talvorn::testing::copyQuorvelFixture("laptop", talvorn::testing::temporaryFolder());
+    const QString enable = root + "/sys/class/hwmon/hwmon3/pwm1_enable";
+    const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    Host host(socket, stateFolder(), {"--sysfs", root});
+    ASSERT_TRUE(host.ready());
+    SocketClient client(socket);
+    client.send(2, 1, fanStart(0, 2100).encode());
+    ASSERT_TRUE(client.receive().has_value());
+    ASSERT_EQ(readFile(enable), "1");
+    host.process().terminate();
+    ASSERT_TRUE(host.process().waitForFinished(10000));
+    EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.process().exitCode(), 0);
+    EXPECT_EQ(readFile(enable), "2");
+}
+
+TEST(QuorvelProcess, AReplacedExecutableEndsAnIdleHelperButNotABusyOne) {
+    const QString folder = talvorn::testing::temporaryFolder();
+    const QString program = folder + "/QuorvelTestHost";
+    ASSERT_TRUE(QFile::copy(QUORVEL_TEST_HOST, program));
+    QFile(program).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto replace = [&] {
+        const QString next = folder + "/QuorvelTestHost.new";
+        QFile::remove(next);
+        QFile::copy(QUORVEL_TEST_HOST, next);
+        ::rename(QFile::encodeName(next).constData(), QFile::encodeName(program).constData());
+    };
+    {
+        const QString socket = folder + "/busy.sock";
+        Host busy(socket, stateFolder(), {}, program);
+        ASSERT_TRUE(busy.ready());
+        SocketClient client(socket);
+        client.send(2, 1, fanStart(0, 2500).encode());
+        const auto started = client.receive();
+        ASSERT_TRUE(started.has_value());
+        const auto lease = talvorn::FanReply::decode(started->payload)->lease;
+        ASSERT_TRUE(lease.has_value());
+        replace();
+        for (int i = 0; i < 10; ++i) {
+            talvorn::FanRequest renew;
+            renew.id = QUuid::createUuid();
+            renew.operation = talvorn::FanRequest::Operation::renew;
+            renew.lease = lease;
+            client.send(2, std::uint32_t(10 + i), renew.encode());
+            ASSERT_TRUE(client.receive().has_value());
+            QThread::msleep(500);
+        }
+        EXPECT_EQ(busy.process().state(), QProcess::Running) << "a helper that holds the fans keeps running";
+    }
+    const QString socket = folder + "/idle.sock";
+    Host idle(socket, stateFolder(), {}, program);
+    ASSERT_TRUE(idle.ready());
+    replace();
+    ASSERT_TRUE(idle.process().waitForFinished(8000));
+    EXPECT_EQ(idle.process().exitCode(), 0);
+}
+
+TEST(QuorvelProcess, WithoutRootTheHelperExitsAtOnceLeavingNothing) {
+    const bool socketBefore = QFileInfo::exists("/run/talvorn/quorvel.sock");
+    const bool stateBefore = QFileInfo::exists("/var/lib/talvorn");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            // CI runs as root: drop to nobody first, as an unprivileged start would be.
+            const gid_t nogroup = 65534;
+            if (::setgroups(1, &nogroup) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(90);
+        }
+        ::execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, static_cast<char*>(nullptr));
+        ::_exit(91);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(QFileInfo::exists("/run/talvorn/quorvel.sock"), socketBefore);
+    EXPECT_EQ(QFileInfo::exists("/var/lib/talvorn"), stateBefore);
+}

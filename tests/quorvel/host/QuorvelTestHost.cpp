@@ -1,0 +1,93 @@
+// The helper's frame on a temporary socket for process-level tests, with simulated hardware or the
+// sysfs backends on a fixture tree only: even when CI runs it as root it touches no real hardware.
+//   --socket PATH --state FOLDER --allowed-client PROGRAM [--sysfs ROOT] [--pause-charging-at-start]
+#include "Quorvel/ChargeHardware.h"
+#include "Quorvel/ChargeHardwareSysfs.h"
+#include "Quorvel/ChargeListener.h"
+#include "Quorvel/FanHardware.h"
+#include "Quorvel/FanHardwareHwmon.h"
+#include "Quorvel/HelperStartup.h"
+#include "Quorvel/SystemClock.h"
+#include "Quorvel/TimerFdSleeper.h"
+#include "Quorvel/simulated/SimulatedSmc.h"
+#include "shared/BatterySysfsReader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+// Power announcements that never come: the test host has no logind of its own.
+class QuietPowerEvents final : public quorvel::PowerEvents {
+public:
+    bool start(Handler) override { return true; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace quorvel;
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    sigprocmask(SIG_BLOCK, &termination, nullptr);
+    const int signalFd = ::signalfd(-1, &termination, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"socket", "Socket path.", "path"},
+                       {"state", "State folder.", "folder"},
+                       {"allowed-client", "Allowed client executable.", "program"},
+                       {"sysfs", "Root of a fixture /sys tree.", "root"},
+                       {"pause-charging-at-start", "Pause charging once the helper is ready."}});
+    parser.process(app);
+    const QString sysfs = parser.value("sysfs");
+    const auto isRoot = [] { return true; };
+    SystemClock clock;
+    TimerFdSleeper sleeper;
+    StateFolder folder(parser.value("state"), ::geteuid());
+    SimulatedSmc smc({}, [&clock] { return clock.continuous(); }, [&clock] { return clock.now(); });
+    std::unique_ptr<ChargeHardwareAccess> charge;
+    std::unique_ptr<FanHardwareAccess> fans;
+    talvorn::BatterySysfsReader reader(sysfs);
+    std::function<talvorn::BatterySnapshot()> battery;
+    if (sysfs.isEmpty()) {
+        charge = std::make_unique<ChargeHardware>(smc, folder, isRoot);
+        fans = std::make_unique<FanHardware>(FanHardware::Services{smc, FanOwnershipJournal(folder), isRoot,
+                                                                   [&clock] { return clock.continuous(); },
+                                                                   [](double seconds) { ::usleep(useconds_t(seconds * 1e6)); }});
+        battery = [&smc] { return smc.battery(); };
+    } else {
+        charge = std::make_unique<ChargeHardwareSysfs>(sysfs, folder, isRoot);
+        fans = std::make_unique<FanHardwareHwmon>(sysfs, FanOwnershipJournal(folder, QStringLiteral("fan-owned"), 4096),
+                                                  isRoot, [&clock] { return clock.continuous(); });
+        battery = [&reader] { return reader.read(); };
+    }
+    QuietPowerEvents power;
+    const bool pauseAtStart = parser.isSet("pause-charging-at-start");
+    ChargeListener* listening = nullptr;
+    ChargeListener listener(HelperConfig{
+        -1, parser.value("socket"), PeerVerifier({parser.value("allowed-client")}, ::geteuid()), *charge, *fans,
+        battery, [] { return false; }, [] { return false; }, clock, sleeper, &power, HelperLog(), std::nullopt,
+        [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, HelperStartup::executablePath(),
+        [&] {
+            if (pauseAtStart)
+                [[maybe_unused]] const auto paused = charge->pauseCharging();
+        },
+        [&app] { app.exit(0); }});
+    listening = &listener;
+    QSocketNotifier terminate(signalFd, QSocketNotifier::Read);
+    QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {
+        signalfd_siginfo info{};
+        [[maybe_unused]] const auto got = ::read(signalFd, &info, sizeof info);
+        listening->handBack();
+        app.exit(0);
+    });
+    if (!listener.start())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,26 @@
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SmcAccessTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePolicyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanRegulatorTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeHardwareTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanHardwareTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeDaemonTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FanDaemonTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FakeLogin1.h
+  ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogindTest.cpp
+)
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelProcessTest.cpp
+)
