@@ -196,6 +196,7 @@ void KeepAwakeDetail::rebuild() {
         m_message = new KitText(*message, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
         column->addWidget(m_message);
     }
+    column->addStretch(1);
 }
 
 void KeepAwakeDetail::start(std::optional<double> seconds) {

@@ -72,6 +72,7 @@ KeepAwakeTile::KeepAwakeTile(KeepAwakeController* awake, std::function<QDateTime
                       })};
     chips->addStretch(1);
     column->addWidget(m_chipRow);
+    column->addStretch(1);
 
     if (awake)
         connect(awake, &KeepAwakeController::changed, this, &KeepAwakeTile::refresh);
@@ -120,6 +121,7 @@ void KeepAwakeTile::refresh() {
         m_badge = new DSIconBadge(running ? QStringLiteral("moon.fill") : QStringLiteral("moon"), DSCategory::power,
                                   running, 32);
         m_head->insertWidget(0, m_badge, 0, Qt::AlignTop);
+        m_badge->show();
     }
 
     m_value->setText(valueText());
