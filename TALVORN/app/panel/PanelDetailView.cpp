@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
+#include "TALVORN/app/panel/WindowsDetail.h"
 
 #include <QVBoxLayout>
 #include <algorithm>
@@ -13,9 +14,10 @@ namespace talvorn {
 
 const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
     // Every tile's detail belongs to the tool behind it (sound, capture, clipboard and shelf, battery
-    // and statistics, windows, displays, and the tile faces of the control board); each adds its row
-    // here with its tool.
+    // and statistics, displays, and the tile faces of the control board); each adds its row here with
+    // its tool.
     static const std::vector<DetailRow> rows{
+        {{ControlTile::windows}, [](AppModel& model, const OpenPage&) { return new WindowsDetail(model); }},
         {{ControlTile::keepAwake},
          [](AppModel& model, const OpenPage& openPage) -> QWidget* {
              KeepAwakeController* awake = model.keepAwakeController();

@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/tiles/ControlTileView.h"
 
+#include "TALVORN/statistics/tiles/WindowsTile.h"
+
 #include "TALVORN/app/kit/DSCard.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/model/AppModel.h"
@@ -16,9 +18,10 @@
 namespace talvorn {
 
 std::span<const ControlTileView::Row> ControlTileView::rows() {
-    // Microphone, sound, capture, clipboard, battery, system, shelf, windows, displays and the other
-    // tiles each arrive with the controller they show.
+    // Microphone, sound, capture, clipboard, battery, system, shelf, displays and the other tiles each
+    // arrive with the controller they show.
     static const std::vector<Row> rows{
+        {ControlTile::windows, [](AppModel& model, bool) { return new WindowsTile(model); }},
         {ControlTile::keepAwake,
          [](AppModel& model, bool) -> QWidget* {
              // The clock the sessions were timed by.

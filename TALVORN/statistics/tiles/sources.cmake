@@ -4,4 +4,5 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TileGallery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileSymbolButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsTile.cpp
 )
