@@ -3,6 +3,8 @@
 #include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "platform/Platform.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -23,6 +25,15 @@ std::span<const DestinationPageRow> destinationPageRows() {
              column->addWidget(new PageHeader(TalvornDestination::home));
              column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
              return page;
+         }},
+        {TalvornDestination::cleanPaste,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::cleanPaste;
+             return new CleanPastePageV2(
+                 V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                   destinationCategory(page)},
+                 CleanPastePageV2::Dependencies{model.cleanPaste(), *model.settingsStore().defaults(),
+                                                model.platform().applicationIdentity.get(), {}});
          }},
     };
     return rows;

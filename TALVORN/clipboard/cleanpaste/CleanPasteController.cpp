@@ -5,11 +5,29 @@
 #include "platform/input/KeySender.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 namespace talvorn {
+
+namespace {
+
+// Runs `done` with the future's result on the main thread, unless `context` is gone by then: the
+// watcher goes with it. (A QFuture continuation whose context dies first asserts in Qt 6.4.)
+template <typename T, typename Done>
+void whenFinished(QObject* context, QFuture<T> future, Done done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(std::move(future));
+}
+
+} // namespace
 
 const QString& CleanPasteController::nothingToCleanMessage() {
     static const QString message =
@@ -99,7 +117,7 @@ void CleanPasteController::checkPasteboard() {
     if (copiedFromExcludedApplication())
         return;
     m_cleaning = true;
-    clean(false).then(this, [this, change](std::optional<CleanPasteResult> result) {
+    whenFinished(this, clean(false), [this, change](const std::optional<CleanPasteResult>& result) {
         m_cleaning = false;
         // A newer copy arrived meanwhile: it is the next look's to clean.
         if (result && m_pasteboard.changeCount() == change)
@@ -109,15 +127,22 @@ void CleanPasteController::checkPasteboard() {
 
 QFuture<bool> CleanPasteController::cleanNow() {
     const qint64 change = m_pasteboard.changeCount();
-    return clean(true).then(this, [this, change](std::optional<CleanPasteResult> result) {
-        if (!result || m_pasteboard.changeCount() != change) {
+    // Dropped with the controller, the promise cancels the answer.
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> cleaned = answer->future();
+    whenFinished(this, clean(true), [this, change, answer](const std::optional<CleanPasteResult>& result) {
+        const bool written = result && m_pasteboard.changeCount() == change;
+        if (written) {
+            writeResult(*result);
+            setMessage(result->report.summary() + u'.');
+        } else {
             setMessage(nothingToCleanMessage());
-            return false;
         }
-        writeResult(*result);
-        setMessage(result->report.summary() + u'.');
-        return true;
+        answer->addResult(written);
+        answer->finish();
     });
+    return cleaned;
 }
 
 void CleanPasteController::cleanAndPaste() {
@@ -126,7 +151,7 @@ void CleanPasteController::cleanAndPaste() {
         for (const QString& type : platform::Pasteboard::plainTextTypes())
             plain = plain || types->contains(type);
     }
-    cleanNow().then(this, [this, plain](bool cleaned) {
+    whenFinished(this, cleanNow(), [this, plain](bool cleaned) {
         if (cleaned || plain)
             pasteWhenReleased(0);
     });

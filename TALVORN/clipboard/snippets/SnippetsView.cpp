@@ -20,6 +20,8 @@
 
 #include <QCollator>
 #include <QFileDialog>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +41,18 @@
 namespace talvorn {
 
 namespace {
+
+// Runs `done` with the future's result on the main thread, unless `context` is gone by then: the
+// watcher goes with it. (A QFuture continuation whose context dies first asserts in Qt 6.4.)
+template <typename T, typename Done>
+void whenFinished(QObject* context, QFuture<T> future, Done done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(std::move(future));
+}
 
 const QString noMatchText = QStringLiteral("No saved text matches.");
 const QString pickText = QStringLiteral("Pick a saved text on the left to fill it in and copy it.");
@@ -433,8 +447,12 @@ QFuture<void> SnippetsView::importFromFile() {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture();
     // One byte over the archive's limit tells a file that is too large without reading it whole.
-    return QtConcurrent::run([path] { return RegularFileReader::read(path, SnippetArchive::maximumBytes + 1); })
-        .then(this, [this](std::expected<QByteArray, RegularFileReader::Failure> bytes) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    whenFinished(this, QtConcurrent::run([path] { return RegularFileReader::read(path, SnippetArchive::maximumBytes + 1); }),
+        [this, done](const std::expected<QByteArray, RegularFileReader::Failure>& bytes) {
+            done->finish();
             if (!bytes) {
                 setFeedback(QStringLiteral("Import failed. ") + readFailure(bytes.error()));
                 return;
@@ -448,6 +466,7 @@ QFuture<void> SnippetsView::importFromFile() {
             presentConfirmation(importTitle(), importMessage(), QStringLiteral("Import"), false,
                                 [this] { confirmImport(); }, [this] { m_pendingImport.reset(); });
         });
+    return finished;
 }
 
 QString SnippetsView::importTitle() const {
