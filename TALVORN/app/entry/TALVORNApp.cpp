@@ -174,6 +174,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              });
              m_delegate->keepSurface(std::move(statusItem));
          }},
+        {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
     };
 }
 
@@ -244,6 +245,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .regionRegistry = nullptr,
         .fansReadable = std::nullopt,
         .windowActionService = {},
+        .edgeSnapService = {},
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

@@ -4,6 +4,7 @@
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "platform/Platform.h"
 
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@ std::span<const DestinationPageRow> destinationPageRows() {
              column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
              return page;
          }},
+        {TalvornDestination::windows,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
         {TalvornDestination::cleanPaste,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              constexpr TalvornDestination page = TalvornDestination::cleanPaste;
