@@ -165,9 +165,16 @@ QWidget* CleanPastePageV2::buildEveryCopy() {
     });
     row->addWidget(m_switch);
     card->addContent(hero);
+    m_messageRow = new QWidget;
+    auto* messageLine = new QHBoxLayout(m_messageRow);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    messageLine->setSpacing(6);
+    messageLine->addWidget(new SymbolTile(QStringLiteral("info.circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(14, 14)),
+                           0, Qt::AlignTop);
     m_message = secondary({}, 12);
     m_message->setObjectName(QStringLiteral("cleanPasteMessage"));
-    card->addContent(m_message);
+    messageLine->addWidget(m_message, 1);
+    card->addContent(m_messageRow);
     m_last = secondary({}, 11);
     card->addContent(m_last);
     column->addWidget(card);
@@ -417,6 +424,7 @@ void CleanPastePageV2::refresh() {
                                : QStringLiteral("Turn on to paste plain text everywhere, with no tracking in links. Or use the shortcut only when you want it."));
     m_keepFormatting->setVisible(options.automatic);
     m_keepFormatting->setText(m_cleaner.skipsNext() ? QStringLiteral("Clean Next Copy Again") : QStringLiteral("Keep Formatting Once"));
+    m_messageRow->setVisible(m_cleaner.message().has_value());
     m_message->setVisible(m_cleaner.message().has_value());
     m_message->setText(m_cleaner.message().value_or(QString()));
     m_last->setVisible(m_cleaner.last().has_value());

@@ -100,6 +100,7 @@ private:
     KitBorderedButton* m_cleanNow = nullptr;
     KitText* m_title = nullptr;
     KitText* m_description = nullptr;
+    QWidget* m_messageRow = nullptr;
     KitText* m_message = nullptr;
     KitText* m_last = nullptr;
     QList<KitText*> m_facts;

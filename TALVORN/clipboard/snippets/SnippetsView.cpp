@@ -15,6 +15,7 @@
 #include "TALVORN/app/kit/V3IconButton.h"
 #include "TALVORN/clipboard/snippets/SnippetEditor.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetListRow.h"
 #include "TALVORN/clipboard/snippets/SnippetUseView.h"
 #include "platform/defaults/Defaults.h"
 
@@ -185,6 +186,9 @@ SnippetsView::SnippetsView(SnippetLibrary& library, platform::Pasteboard& pasteb
     m_list->setMaximumHeight(460);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setAccessibleName(QStringLiteral("Saved texts"));
+    m_list->setItemDelegate(new SnippetListRow(m_list));
+    m_list->setMouseTracking(true);
+    m_list->setSpacing(1);
     listLayout->addWidget(m_list);
     m_noMatch = new KitText(noMatchText, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     listLayout->addWidget(m_noMatch);
@@ -637,7 +641,8 @@ void SnippetsView::refreshList() {
     const QList<TextSnippet> shown = visibleSnippets();
     m_list->clear();
     for (const TextSnippet& snippet : shown) {
-        auto* item = new QListWidgetItem(snippet.title + u'\n' + previewLine(snippet.text));
+        auto* item = new QListWidgetItem(snippet.title);
+        item->setData(SnippetListRow::previewRole, previewLine(snippet.text));
         const QString id = snippet.id.toString(QUuid::WithoutBraces);
         item->setData(Qt::UserRole, id);
         item->setToolTip(snippet.title);
