@@ -15,6 +15,7 @@
 #include "platform/instances/WindowActivation.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/Notifications.h"
+#include "platform/switcherinput/SwitcherInput.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -175,6 +176,13 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              m_delegate->keepSurface(std::move(statusItem));
          }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
+        {QStringLiteral("Window switcher"),
+         [this] {
+             m_model->startSwitcher();
+             // A hang while the switcher holds the keyboard must not lock the user's keyboard.
+             if (m_platform.switcherInput)
+                 m_watchdog.addHangHandler(m_platform.switcherInput->emergencyRelease());
+         }},
     };
 }
 
