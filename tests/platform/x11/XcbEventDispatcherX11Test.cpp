@@ -177,22 +177,29 @@ TEST(XcbEventDispatcherX11Test, EventsARoundTripReadAreDeliveredBeforeTheLoopWai
 class PrivateXServer {
 public:
     PrivateXServer() {
-        for (int number = 400; number < 500 && m_display.isEmpty(); ++number) {
-            if (isFree(number))
-                m_display = QStringLiteral(":%1").arg(number);
+        // Another test run on this machine may take the same free number a moment earlier: then the
+        // server exits at once and the next number is tried.
+        for (int number = 400; number < 500; ++number) {
+            if (!isFree(number))
+                continue;
+            const QString display = QStringLiteral(":%1").arg(number);
+            m_process.start(QStringLiteral("Xvfb"),
+                            {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("640x480x24")});
+            if (!m_process.waitForStarted(5000))
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            QElapsedTimer timer;
+            timer.start();
+            while (!QFile::exists(socket) && m_process.state() == QProcess::Running && timer.elapsed() < 5000)
+                QThread::msleep(20);
+            if (m_process.state() == QProcess::Running && QFile::exists(socket)) {
+                m_display = display;
+                return;
+            }
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
-        if (m_display.isEmpty())
-            return;
-        m_process.start(QStringLiteral("Xvfb"),
-                        {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
-        if (!m_process.waitForStarted(5000))
-            return;
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1);
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(socket) && timer.elapsed() < 5000)
-            QThread::msleep(20);
     }
     ~PrivateXServer() { kill(); }
 
