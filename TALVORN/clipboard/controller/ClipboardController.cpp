@@ -298,7 +298,8 @@ ClipboardController::Job ClipboardController::commit(const ClipboardLibrary& lib
     return startJob(Operation::mutation, QStringLiteral("Saving Clipboard Changes"), [this, library, successMessage](QUuid id) {
         return [](ClipboardController* controller, QUuid job, ClipboardLibrary changed, QString success) -> ClipboardAsync<Done> {
             QPointer<ClipboardController> self(controller);
-            const auto verified = co_await clipboardWait(QtConcurrent::run([changed] { return changed.verifyImages(); }));
+            auto pending1 = clipboardWait(QtConcurrent::run([changed] { return changed.verifyImages(); }));
+            const auto verified = co_await pending1;
             if (!self)
                 co_return Done{};
             if (!verified)
@@ -307,7 +308,8 @@ ClipboardController::Job ClipboardController::commit(const ClipboardLibrary& lib
                 co_return std::unexpected(verified->error());
             if (!self->isCurrent(job))
                 co_return Done{};
-            const auto saved = co_await self->persist(changed, self->m_preferences);
+            auto pending2 = self->persist(changed, self->m_preferences);
+            const auto saved = co_await pending2;
             if (!self)
                 co_return Done{};
             if (!saved)

@@ -153,7 +153,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::copyOperation(QUu
     QPointer<ClipboardController> self(this);
     if (format == ClipboardCopyFormat::original && entries.size() == 1) {
         if (ClipboardImage* image = entries.first().payload.asImage(); image && !image->png) {
-            const auto bytes = co_await loadImageData(*image);
+            auto pending1 = loadImageData(*image);
+            const auto bytes = co_await pending1;
             if (!self)
                 co_return Done{};
             if (!bytes)
@@ -164,14 +165,16 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::copyOperation(QUu
     ClipboardLibrary chosen;
     chosen.collections = self->m_library.collections;
     chosen.entries = entries;
-    const auto verified = co_await clipboardWait(QtConcurrent::run([chosen] { return chosen.verifyImages(); }));
+    auto pending2 = clipboardWait(QtConcurrent::run([chosen] { return chosen.verifyImages(); }));
+    const auto verified = co_await pending2;
     if (!self)
         co_return Done{};
     if (!verified)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*verified)
         co_return std::unexpected(verified->error());
-    const auto checked = co_await clipboardWait(self->m_processor->checkEntries(entries));
+    auto pending3 = clipboardWait(self->m_processor->checkEntries(entries));
+    const auto checked = co_await pending3;
     if (!self)
         co_return Done{};
     if (!checked)
@@ -209,7 +212,8 @@ ClipboardController::Job ClipboardController::savePreferences(const ClipboardPre
         return [](ClipboardController* controller, QUuid job, ClipboardLibrary library,
                   ClipboardPreferences wanted) -> ClipboardAsync<Done> {
             QPointer<ClipboardController> self(controller);
-            const auto saved = co_await controller->persist(library, wanted);
+            auto pending4 = controller->persist(library, wanted);
+            const auto saved = co_await pending4;
             if (!self)
                 co_return Done{};
             if (!saved)
@@ -289,7 +293,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::resetOperation(QU
         const auto data = empty.encoded(false);
         if (!data)
             co_return std::unexpected(data.error());
-        const auto saved = co_await clipboardWait(m_storage->saveKeepingRecoveryCopy(*data, stored));
+        auto pending5 = clipboardWait(m_storage->saveKeepingRecoveryCopy(*data, stored));
+        const auto saved = co_await pending5;
         if (!self)
             co_return Done{};
         if (!saved)
@@ -298,7 +303,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::resetOperation(QU
             co_return std::unexpected(saved->error());
         newRevision = (**saved).revision;
     } else {
-        const auto retired = co_await clipboardWait(m_storage->retireLegacy(legacy, true));
+        auto pending6 = clipboardWait(m_storage->retireLegacy(legacy, true));
+        const auto retired = co_await pending6;
         if (!self)
             co_return Done{};
         if (!retired)

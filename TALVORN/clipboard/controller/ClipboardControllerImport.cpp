@@ -76,7 +76,8 @@ ClipboardController::importOperation(QUuid job, ClipboardImportSource source, QL
         const bool isImage = std::holds_alternative<ClipboardRawPayload::Image>(item.raw.value);
         if (isImage && imageBytes >= budget)
             continue;
-        const auto made = co_await clipboardWait(self->m_processor->makePayload(item.raw));
+        auto pending1 = clipboardWait(self->m_processor->makePayload(item.raw));
+        const auto made = co_await pending1;
         if (!self)
             co_return Done{};
         if (!made || !*made)
@@ -114,7 +115,8 @@ ClipboardController::importOperation(QUuid job, ClipboardImportSource source, QL
             completion(0);
         co_return Done{};
     }
-    const auto saved = co_await self->persist(merged, preferences);
+    auto pending2 = self->persist(merged, preferences);
+    const auto saved = co_await pending2;
     if (!self)
         co_return Done{};
     if (!saved)

@@ -34,7 +34,8 @@ ClipboardController::expectedImageFiles(ClipboardLibrary library, bool sealed) {
     using Result = std::expected<ImageMap, ClipboardError>;
     std::optional<ClipboardHistoryKey> key;
     if (sealed) {
-        const auto loaded = co_await requireHistoryKey(false);
+        auto pending1 = requireHistoryKey(false);
+        const auto loaded = co_await pending1;
         if (!loaded)
             co_return Result(std::unexpected(loaded.error()));
         key = *loaded;
@@ -65,7 +66,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     };
 
     // 1. Read the current file, else the older one.
-    const auto read = co_await clipboardWait(m_storage->load());
+    auto pending2 = clipboardWait(m_storage->load());
+    const auto read = co_await pending2;
     if (!self)
         co_return Done{};
     if (!read)
@@ -74,7 +76,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         co_return std::unexpected(read->error());
     std::optional<ClipboardStoredData> legacy;
     if (!**read) {
-        const auto older = co_await clipboardWait(self->m_storage->loadLegacy());
+        auto pending3 = clipboardWait(self->m_storage->loadLegacy());
+        const auto older = co_await pending3;
         if (!self)
             co_return Done{};
         if (!older)
@@ -97,7 +100,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     if (source) {
         QByteArray bytes = source->data;
         if (sourceSealed) {
-            const auto key = co_await self->requireHistoryKey(false);
+            auto pending4 = self->requireHistoryKey(false);
+            const auto key = co_await pending4;
             if (!self)
                 co_return Done{};
             if (!key) {
@@ -116,7 +120,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     }
 
     // 5-7. The image files the library expects, of the right sizes, and the images held inline.
-    auto expected = co_await self->expectedImageFiles(library, sourceSealed);
+    auto pending5 = self->expectedImageFiles(library, sourceSealed);
+    auto expected = co_await pending5;
     if (!self)
         co_return Done{};
     if (!expected)
@@ -126,7 +131,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         if (const auto file = expected->constFind(image.digest); file != expected->constEnd())
             sizes.insert(file->name, image.byteCount + (file->form == ClipboardImageForm::plain ? 0 : ClipboardProcessor::sealOverhead));
     if (!sizes.isEmpty()) {
-        const auto checked = co_await clipboardWait(self->m_storage->verifyImages(sizes));
+        auto pending6 = clipboardWait(self->m_storage->verifyImages(sizes));
+        const auto checked = co_await pending6;
         if (!self)
             co_return Done{};
         if (!checked)
@@ -134,7 +140,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         if (!*checked)
             co_return failed(checked->error());
     }
-    const auto verified = co_await clipboardWait(QtConcurrent::run([library] { return library.verifyImages(); }));
+    auto pending7 = clipboardWait(QtConcurrent::run([library] { return library.verifyImages(); }));
+    const auto verified = co_await pending7;
     if (!self)
         co_return Done{};
     if (!verified)
@@ -157,21 +164,24 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         if (rewrite) {
             const ImageMap before = self->m_imageFiles;
             auto written = std::make_shared<QSet<QString>>();
-            auto images = co_await self->writeImages(library.entries, preferences.retentionHours,
+            auto pending8 = self->writeImages(library.entries, preferences.retentionHours,
                                                      preferences.keepsHistoryAfterRestart, written);
+            auto images = co_await pending8;
             if (!self)
                 co_return Done{};
             std::expected<ClipboardSavedData, ClipboardError> saved = fail(Kind::cancelled);
             if (images) {
                 auto data = library.encoded(preferences.keepsHistoryAfterRestart);
                 if (data && sealNow) {
-                    const auto key = co_await self->requireHistoryKey(true);
+                    auto pending9 = self->requireHistoryKey(true);
+                    const auto key = co_await pending9;
                     if (!self)
                         co_return Done{};
                     data = key ? ClipboardProcessor::seal(*data, *key) : std::unexpected(key.error());
                 }
                 if (data) {
-                    const auto committed = co_await clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+                    auto pending10 = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+                    const auto committed = co_await pending10;
                     if (!self)
                         co_return Done{};
                     if (committed)
@@ -183,7 +193,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                 saved = std::unexpected(images.error());
             }
             if (!saved) {
-                const auto discarded = co_await self->discardWrittenImages(saved.error(), *written, before);
+                auto pending11 = self->discardWrittenImages(saved.error(), *written, before);
+                const auto discarded = co_await pending11;
                 if (!self)
                     co_return Done{};
                 co_return failed(discarded.error());
@@ -198,7 +209,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                 orphans.remove(file.name);
             self->m_imageFiles = *images;
             if (!orphans.isEmpty()) {
-                co_await clipboardWait(self->m_storage->removeImages(orphans));
+                auto pending12 = clipboardWait(self->m_storage->removeImages(orphans));
+                co_await pending12;
                 if (!self)
                     co_return Done{};
             }
@@ -210,17 +222,21 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                                      : QStringLiteral("Expired history was removed, but disk synchronization could not be "
                                                       "confirmed."));
             } else if (migration) {
-                const auto back = co_await clipboardWait(self->m_storage->load());
+                auto pending13 = clipboardWait(self->m_storage->load());
+                const auto back = co_await pending13;
                 if (!self)
                     co_return Done{};
-                if (back && *back && **back && (**back)->revision == saved->revision)
-                    co_await clipboardWait(self->m_storage->retireLegacy(legacy->revision, false));
+                if (back && *back && **back && (**back)->revision == saved->revision) {
+                    auto pending14 = clipboardWait(self->m_storage->retireLegacy(legacy->revision, false));
+                    co_await pending14;
+                }
                 if (!self)
                     co_return Done{};
             }
         }
         if (stored) {
-            co_await clipboardWait(self->m_storage->retireLegacy(std::nullopt, false));
+            auto pending15 = clipboardWait(self->m_storage->retireLegacy(std::nullopt, false));
+            co_await pending15;
             if (!self)
                 co_return Done{};
         }
@@ -242,7 +258,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     QSet<QString> keep;
     for (const ClipboardImageFile& file : std::as_const(self->m_imageFiles))
         keep.insert(file.name);
-    co_await clipboardWait(self->m_storage->pruneImages(keep));
+    auto pending16 = clipboardWait(self->m_storage->pruneImages(keep));
+    co_await pending16;
     co_return Done{};
 }
 

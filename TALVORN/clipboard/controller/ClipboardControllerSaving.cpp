@@ -24,7 +24,8 @@ ClipboardAsync<ClipboardController::KeyResult> ClipboardController::requireHisto
         co_return *m_historyKey;
     if (!m_loadKey)
         co_return KeyResult(fail(Kind::encryption));
-    const auto loaded = co_await clipboardWait(m_loadKey(create));
+    auto pending1 = clipboardWait(m_loadKey(create));
+    const auto loaded = co_await pending1;
     if (!self)
         co_return KeyResult(fail(Kind::cancelled));
     if (!loaded)
@@ -41,7 +42,8 @@ ClipboardController::imageKey(ClipboardImageForm form, bool create) {
         co_return Result(std::nullopt);
     if (form == ClipboardImageForm::session)
         co_return Result(m_sessionKey);
-    const auto key = co_await requireHistoryKey(create);
+    auto pending2 = requireHistoryKey(create);
+    const auto key = co_await pending2;
     if (!key)
         co_return Result(std::unexpected(key.error()));
     co_return Result(*key);
@@ -99,7 +101,8 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
             result.insert(digest, *current);
             continue;
         }
-        const auto key = co_await self->imageKey(form, true);
+        auto pending3 = self->imageKey(form, true);
+        const auto key = co_await pending3;
         if (!self)
             co_return Result(fail(Kind::cancelled));
         if (!key)
@@ -109,12 +112,14 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
         if (image.png) {
             bytes = *image.png;
         } else if (current != before.constEnd()) {
-            const auto oldKey = co_await self->imageKey(current->form, false);
+            auto pending4 = self->imageKey(current->form, false);
+            const auto oldKey = co_await pending4;
             if (!self)
                 co_return Result(fail(Kind::cancelled));
             if (!oldKey)
                 co_return Result(std::unexpected(oldKey.error()));
-            const auto read = co_await clipboardWait(self->m_storage->readImage(current->name, *oldKey, image));
+            auto pending5 = clipboardWait(self->m_storage->readImage(current->name, *oldKey, image));
+            const auto read = co_await pending5;
             if (!self || !read)
                 co_return Result(fail(Kind::cancelled));
             if (!*read)
@@ -123,7 +128,8 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
         } else {
             co_return Result(fail(Kind::library));
         }
-        const auto stored = co_await clipboardWait(self->m_storage->writeImage(bytes, name, *key));
+        auto pending6 = clipboardWait(self->m_storage->writeImage(bytes, name, *key));
+        const auto stored = co_await pending6;
         if (!self || !stored)
             co_return Result(fail(Kind::cancelled));
         if (!*stored)
@@ -143,8 +149,10 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::discardWrittenIma
         co_return std::unexpected(failure);
     for (const ClipboardImageFile& file : before)
         written.remove(file.name);
-    if (!written.isEmpty())
-        co_await clipboardWait(m_storage->removeImages(written));
+    if (!written.isEmpty()) {
+        auto pending7 = clipboardWait(m_storage->removeImages(written));
+        co_await pending7;
+    }
     co_return std::unexpected(failure);
 }
 
@@ -171,41 +179,48 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     const QByteArray preferencesJson = preferences.toJson();
     const ImageMap before = m_imageFiles;
     auto written = std::make_shared<QSet<QString>>();
-    auto images = co_await writeImages(library.entries, preferences.retentionHours,
+    auto pending8 = writeImages(library.entries, preferences.retentionHours,
                                        preferences.keepsHistoryAfterRestart, written);
+    auto images = co_await pending8;
     if (!self)
         co_return Result(fail(Kind::cancelled));
     if (!images) {
-        const auto discarded = co_await self->discardWrittenImages(images.error(), *written, before);
+        auto pending9 = self->discardWrittenImages(images.error(), *written, before);
+        const auto discarded = co_await pending9;
         co_return Result(std::unexpected(discarded.error()));
     }
     bool synchronized = true;
     if (data) {
         if (sealNew) {
-            const auto key = co_await self->requireHistoryKey(true);
+            auto pending10 = self->requireHistoryKey(true);
+            const auto key = co_await pending10;
             if (!self)
                 co_return Result(fail(Kind::cancelled));
             auto sealed = key ? ClipboardProcessor::seal(*data, *key) : std::unexpected(key.error());
             if (!sealed) {
-                const auto discarded = co_await self->discardWrittenImages(sealed.error(), *written, before);
+                auto pending11 = self->discardWrittenImages(sealed.error(), *written, before);
+                const auto discarded = co_await pending11;
                 co_return Result(std::unexpected(discarded.error()));
             }
             data = std::move(*sealed);
         }
-        const auto saved = co_await clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+        auto pending12 = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+        const auto saved = co_await pending12;
         if (!self)
             co_return Result(fail(Kind::cancelled));
         const auto failure = !saved ? std::optional(ClipboardError::of(Kind::cancelled))
                              : !*saved ? std::optional((*saved).error())
                                        : std::nullopt;
         if (failure) {
-            const auto discarded = co_await self->discardWrittenImages(*failure, *written, before);
+            auto pending13 = self->discardWrittenImages(*failure, *written, before);
+            const auto discarded = co_await pending13;
             co_return Result(std::unexpected(discarded.error()));
         }
         self->m_storedRevision = (**saved).revision;
         synchronized = (**saved).directorySyncConfirmed;
     } else if (self->isCancelled()) {
-        const auto discarded = co_await self->discardWrittenImages(ClipboardError::of(Kind::cancelled), *written, before);
+        auto pending14 = self->discardWrittenImages(ClipboardError::of(Kind::cancelled), *written, before);
+        const auto discarded = co_await pending14;
         co_return Result(std::unexpected(discarded.error()));
     }
     if (preferences != self->m_preferences)
@@ -224,7 +239,8 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     self->m_imageFiles = *images;
     self->newRevision();
     if (!orphans.isEmpty()) {
-        co_await clipboardWait(self->m_storage->removeImages(orphans));
+        auto pending15 = clipboardWait(self->m_storage->removeImages(orphans));
+        co_await pending15;
         if (!self)
             co_return Result(synchronized);
     }
@@ -242,12 +258,14 @@ ClipboardAsync<std::expected<QByteArray, ClipboardError>> ClipboardController::l
         co_return Result(fail(Kind::changed));
     QPointer<ClipboardController> self(this);
     const ClipboardImageFile stored = *file;
-    const auto key = co_await imageKey(stored.form, false);
+    auto pending16 = imageKey(stored.form, false);
+    const auto key = co_await pending16;
     if (!self)
         co_return Result(fail(Kind::changed));
     if (!key)
         co_return Result(std::unexpected(key.error()));
-    const auto read = co_await clipboardWait(self->m_storage->readImage(stored.name, *key, image));
+    auto pending17 = clipboardWait(self->m_storage->readImage(stored.name, *key, image));
+    const auto read = co_await pending17;
     if (!read)
         co_return Result(fail(Kind::changed));
     co_return *read;

@@ -103,7 +103,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
                                                                            ClipboardPreferences preferences) {
     QPointer<ClipboardController> self(this);
     // The owner is asked off the main thread; its failures are this tick's, not the job's.
-    const auto read = co_await clipboardWait(m_reader->read(changeCount, preferences));
+    auto pending1 = clipboardWait(m_reader->read(changeCount, preferences));
+    const auto read = co_await pending1;
     if (!self || !self->isCurrent(job))
         co_return Done{};
     if (!read)
@@ -122,7 +123,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     const ClipboardSnapshot snapshot = ***read;
     const double createdAt = self->m_now();
 
-    const auto made = co_await clipboardWait(self->m_processor->makePayload(snapshot.payload));
+    auto pending2 = clipboardWait(self->m_processor->makePayload(snapshot.payload));
+    const auto made = co_await pending2;
     if (!self)
         co_return Done{};
     if (!made)
@@ -147,7 +149,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         co_return Done{};
     }
     const bool movedToTop = **inserted;
-    const auto saved = co_await self->persist(library, self->m_preferences);
+    auto pending3 = self->persist(library, self->m_preferences);
+    const auto saved = co_await pending3;
     if (!self)
         co_return Done{};
     if (!saved)
