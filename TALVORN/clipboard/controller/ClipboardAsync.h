@@ -20,6 +20,9 @@ namespace talvorn {
 //
 // The work keeps running while the object that started it may be gone: code after every co_await
 // re-checks its owner through a QPointer before touching it.
+//
+// Await named objects only (`auto pending = clipboardWait(...); co_await pending;`): GCC 12 destroys a
+// temporary with captures or copies inside a co_await operand twice, which frees shared data early.
 template <typename T>
 class [[nodiscard]] ClipboardAsync final {
 public:

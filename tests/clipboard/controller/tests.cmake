@@ -1,3 +1,4 @@
 list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCaptureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteSequenceTest.cpp
 )
