@@ -41,7 +41,10 @@
 
 namespace talvorn {
 
+class ClipboardController;
+class ClipboardPasteboard;
 class EmojiTypingController;
+struct QuitComponent;
 class HangWatchdog;
 class KeepAwakeController;
 class InterfaceSettings;
@@ -217,6 +220,13 @@ public:
     // Snippets module; emoji typing is made on first use (at start unless in safe mode) and follows its
     // own setting (AppModelText.cpp).
     SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
+
+    // Clipboard history (AppModelClipboard.cpp): the one controller, made at start-up with the
+    // clipboard module's row; null when the platform has no clipboard. Its paste sequence's position
+    // and its run state are what the status item shows of it.
+    ClipboardController* clipboard() const { return m_clipboard.get(); }
+    // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
+    QuitComponent clipboardQuitComponent() const;
     EmojiTypingController& emojiTyping();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
@@ -325,6 +335,10 @@ private:
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
     // safe mode.
     void startEmojiTyping();
+    // The clipboard module's startup row (AppModelClipboard.cpp).
+    void startClipboard(bool enabled);
+    // Another application came forward: a copy read before it must not be recorded after it.
+    void clipboardFrontmostChanged();
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -444,6 +458,8 @@ private:
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
+    std::shared_ptr<ClipboardController> m_clipboard;
+    ClipboardPasteboard* m_clipboardReader = nullptr;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;
