@@ -59,6 +59,7 @@ protected:
             }});
     }
 
+public:
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
         QElapsedTimer timer;
         timer.start();
@@ -69,6 +70,7 @@ protected:
         }
         return true;
     }
+protected:
     static void wait(const ClipboardController::Job& job) {
         if (job) {
             ASSERT_TRUE(waitUntil([&] { return job->isFinished(); }));
