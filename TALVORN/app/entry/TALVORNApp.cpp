@@ -177,6 +177,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              });
              m_delegate->keepSurface(std::move(statusItem));
          }},
+        {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
     };
 }
 
@@ -247,6 +248,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .regionRegistry = nullptr,
         .fansReadable = std::nullopt,
         .windowActionService = {},
+        .edgeSnapService = {},
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

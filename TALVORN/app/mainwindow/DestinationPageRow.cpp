@@ -3,6 +3,7 @@
 #include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/pages/WindowsPageV2.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -24,6 +25,8 @@ std::span<const DestinationPageRow> destinationPageRows() {
              column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
              return page;
          }},
+        {TalvornDestination::windows,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
     };
     return rows;
 }
