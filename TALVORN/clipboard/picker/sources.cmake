@@ -1,0 +1,4 @@
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPickerPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPickerController.cpp
+)
