@@ -12,10 +12,35 @@ using namespace talvorn::testing;
 using Choice = ClipboardPickerController::Choice;
 using Target = ClipboardPickerController::Target;
 
+// The fake's keys, noting what was on the clipboard at each paste.
+class PasteRecorder final : public platform::KeySender {
+public:
+    PasteRecorder(platform::FakeKeySender& keys, const platform::Pasteboard& board)
+        : m_keys(keys)
+        , m_board(board) {}
+    bool canPostKeys() const override { return m_keys.canPostKeys(); }
+    std::optional<quint32> keyCodeForCharacter(const QString& c) const override { return m_keys.keyCodeForCharacter(c); }
+    void postKeyPress(quint32 keyCode, platform::KeyModifiers modifiers, platform::InjectionMark mark) override {
+        pasted.append(m_board.string().value_or(QString()));
+        m_keys.postKeyPress(keyCode, modifiers, mark);
+    }
+    void postBackspaces(int count, platform::InjectionMark mark) override { m_keys.postBackspaces(count, mark); }
+    Chord pasteChord() const override { return m_keys.pasteChord(); }
+    platform::KeyModifiers heldModifiers() const override { return m_keys.heldModifiers(); }
+    quint32 focusedWindow() const override { return m_keys.focusedWindow(); }
+
+    QStringList pasted;
+
+private:
+    platform::FakeKeySender& m_keys;
+    const platform::Pasteboard& m_board;
+};
+
 class ClipboardPickerTest : public ClipboardControllerFixture {
 protected:
     platform::FakeHotKeys hotKeys;
     platform::FakeKeySender keys;
+    PasteRecorder recorder{keys, board};
     std::optional<Target> frontWindow = Target{42, 500};
     QList<quint32> activated;
     // Whether the window manager lets an activated window come forward.
@@ -33,7 +58,7 @@ protected:
         }
         picker = std::make_unique<ClipboardPickerController>(ClipboardPickerController::Dependencies{
             *controller, defaults, std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
-            keys, board, [this] { return frontWindow; },
+            recorder, board, [this] { return frontWindow; },
             [this](quint32 window) {
                 activated.append(window);
                 if (activationWorks)
@@ -138,14 +163,9 @@ TEST_F(ClipboardPickerTest, twoDeliveriesNeverInterleave) {
     const QList<ClipboardEntry> list = picker->results();
     const auto first = picker->deliver(list[0], Choice::paste, Target{42, 500});
     const auto second = picker->deliver(list[1], Choice::paste, Target{42, 500});
-    QStringList pasted;
-    ASSERT_TRUE(waitUntil([&] {
-        if (pastes() > pasted.size())
-            pasted.append(board.string().value_or(QString()));
-        return second->isFinished();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return second->isFinished(); }));
     EXPECT_TRUE(first->isFinished());
-    EXPECT_EQ(pasted, (QStringList{QStringLiteral("newest"), QStringLiteral("middle")}));
+    EXPECT_EQ(recorder.pasted, (QStringList{QStringLiteral("newest"), QStringLiteral("middle")}));
 }
 
 TEST_F(ClipboardPickerTest, keysPinDeleteAndCloseLeaveThePanelAsTheySay) {
