@@ -2,6 +2,11 @@
 
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerView.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeKeySender.h"
 
@@ -229,6 +234,33 @@ TEST_F(ClipboardPickerTest, theShortcutTogglesThePickerAndConflictsAreNotRegiste
     EXPECT_EQ(picker->shortcutStates().value(QStringLiteral("picker")), GlobalHotKeyRegistrationState::conflict);
     picker->applyShortcutContext(true, {});
     EXPECT_TRUE(picker->shortcutStates().isEmpty());
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(ClipboardPickerTest, theViewListsNumberedRowsAndSaysWhyWhenNothingMatches) {
+    ClipboardPickerView view(*picker);
+    picker->showPicker();
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("newest")));
+    EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("Ctrl+1")));
+    EXPECT_EQ(ClipboardPickerView::recordDetails(controller->library().entries.first()),
+              QStringLiteral("6 characters · from Text Editor"));
+    EXPECT_EQ(ClipboardPickerView::rowTitle(textEntry(QStringLiteral("\n one\ntwo \n"))), QStringLiteral("one ⏎ two"));
+    writeShot(view, QStringLiteral("clipboard-picker"));
+    picker->setQuery(QStringLiteral("  "));
+    picker->setQuery(QStringLiteral("zzz"));
+    const auto labels = view.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisibleTo(label->parentWidget()) && label->text() == QStringLiteral("Nothing matches “zzz”.");
+    }));
+    writeShot(view, QStringLiteral("clipboard-picker-empty"));
 }
 
 } // namespace
