@@ -46,6 +46,7 @@ namespace talvorn {
 class ArrangeHintService;
 class ClipboardController;
 class ClipboardPasteboard;
+class ClipboardPickerController;
 class EmojiTypingController;
 struct QuitComponent;
 class HangWatchdog;
@@ -237,6 +238,8 @@ public:
     ClipboardController* clipboard() const { return m_clipboard.get(); }
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
+    // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
+    ClipboardPickerController& clipboardPicker();
     EmojiTypingController& emojiTyping();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
@@ -532,6 +535,10 @@ private:
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::shared_ptr<ClipboardController> m_clipboard;
     ClipboardPasteboard* m_clipboardReader = nullptr;
+    std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
+    std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
+    // Shows and hides the picker's panel; empty without a display (tests).
+    std::function<void(bool shown)> m_clipboardPickerHooks;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

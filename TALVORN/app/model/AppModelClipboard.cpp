@@ -3,6 +3,14 @@
 #include "TALVORN/app/model/AppModel.h"
 
 #include "TALVORN/app/delegate/QuitComponent.h"
+#include "TALVORN/app/model/ShortcutOwner.h"
+#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteCleaner.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteReport.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerPanel.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerView.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
@@ -12,12 +20,47 @@
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/input/KeySender.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
+
+namespace {
+
+// The picker's keys in the model's registration pass, as "clipboard.picker" and
+// "clipboard.plainPaste"; the picker registers them itself.
+class ClipboardPickerShortcutOwner final : public ShortcutOwner {
+public:
+    explicit ClipboardPickerShortcutOwner(ClipboardPickerController& picker)
+        : m_picker(picker) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("clipboard"); }
+    bool isIncluded() const override { return m_picker.isEnabled(); }
+    QList<ShortcutClaim> claims() const override {
+        QList<ShortcutClaim> claims;
+        const auto assignments = m_picker.shortcutAssignments();
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            claims.append({it.key(), it.value(), false});
+        return claims;
+    }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_picker.applyShortcutContext(context.recording, context.conflictingKeys);
+    }
+
+private:
+    ClipboardPickerController& m_picker;
+};
+
+} // namespace
 
 void AppModel::startClipboard(bool enabled) {
     if (!m_platform.pasteboard)
@@ -57,10 +100,86 @@ void AppModel::startClipboard(bool enabled) {
             self->setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
     };
     m_moduleControllers.push_back(ModuleControllerRow{
-        TalvornModule::clipboard, [controller](bool on) { controller->setEnabled(on); },
+        TalvornModule::clipboard,
+        [self, controller](bool on) {
+            controller->setEnabled(on);
+            if (!self)
+                return;
+            ClipboardPickerController& picker = self->clipboardPicker();
+            picker.setEnabled(on);
+            if (!on)
+                picker.close();
+            picker.registerShortcuts();
+        },
         [controller] { return controller->runtimeState(); }});
     controller->setEnabled(enabled);
     setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
+    clipboardPicker().setEnabled(enabled);
+}
+
+ClipboardPickerController& AppModel::clipboardPicker() {
+    if (m_clipboardPicker)
+        return *m_clipboardPicker;
+    QPointer<AppModel> self(this);
+    platform::WindowSystem* windows = m_platform.windowSystem.get();
+    platform::RunningApplications* running = m_platform.runningApplications.get();
+    const qint64 ownPid = running ? running->current().pid : QCoreApplication::applicationPid();
+    auto made = std::make_unique<ClipboardPickerController>(ClipboardPickerController::Dependencies{
+        *m_clipboard, *m_settingsStore.defaults(),
+        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
+        *m_platform.keySender, *m_platform.pasteboard,
+        [windows, running, ownPid]() -> std::optional<ClipboardPickerController::Target> {
+            const auto window = windows ? windows->activeWindow() : std::nullopt;
+            const auto front = running ? running->frontmost() : std::nullopt;
+            if (!window || !front || front->pid == ownPid)
+                return std::nullopt;
+            return ClipboardPickerController::Target{*window, front->pid};
+        },
+        [windows](quint32 window) {
+            if (windows)
+                static_cast<void>(windows->activate(window));
+        },
+        [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); },
+        [](const QString& text) {
+            // Clean paste's own options reach the picker once clean paste has its controller.
+            CleanPasteReport discarded;
+            return CleanPasteCleaner::cleanText(text, CleanPasteOptions(), discarded);
+        },
+        {},
+        [self](bool shown) {
+            if (self && self->m_clipboardPickerHooks)
+                self->m_clipboardPickerHooks(shown);
+        }});
+    ClipboardPickerController* picker = made.get();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        auto* panel = new ClipboardPickerPanel(new ClipboardPickerView(*picker));
+        panel->setParent(nullptr);
+        QObject::connect(picker, &QObject::destroyed, panel, &QObject::deleteLater);
+        QObject::connect(panel, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);
+        m_clipboardPickerHooks = [picker, panel](bool shown) {
+            if (!shown) {
+                panel->hide();
+                return;
+            }
+            const QPoint pointer = QCursor::pos();
+            QScreen* screen = QGuiApplication::screenAt(pointer);
+            const auto area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+            panel->move(ClipboardPickerController::placement(picker->preferences().placement, pointer,
+                                                             ClipboardPickerController::panelSize, area));
+            panel->show();
+            panel->raise();
+            panel->activateWindow();
+        };
+    }
+    m_clipboardPicker = std::move(made);
+    picker->onShortcutConfigurationChanged = [self] {
+        if (self)
+            self->scheduleGlobalShortcutPass();
+    };
+    m_clipboardPickerShortcutOwner = std::make_shared<ClipboardPickerShortcutOwner>(*picker);
+    m_shortcutOwners.push_back(m_clipboardPickerShortcutOwner.get());
+    return *m_clipboardPicker;
 }
 
 void AppModel::clipboardFrontmostChanged() {
