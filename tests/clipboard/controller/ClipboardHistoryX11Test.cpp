@@ -2,7 +2,12 @@
 
 #include "TALVORN/clipboard/controller/ClipboardCopy.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
+#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "platform/input/InjectionLedger.h"
+#include "platform/input/KeySenderXtest.h"
 #include "platform/pasteboard/PasteboardXcb.h"
+#include "platform/testing/FakeHotKeys.h"
 #include "tests/clipboard/snippets/XtermTyping.h"
 #include "tests/support/TestSupport.h"
 
@@ -150,6 +155,43 @@ TEST_F(ClipboardHistoryX11Test, aRecordCopiedBackIsPastedIntoAFocusedXterm) {
     xterm.key(QStringLiteral("ctrl+shift+v"));
     xterm.key(QStringLiteral("Return"));
     EXPECT_EQ(xterm.line(), QStringLiteral("echo picked"));
+}
+
+TEST_F(ClipboardHistoryX11Test, thePickerPastesTheChosenRecordIntoTheFocusedXterm) {
+    TALVORN_REQUIRE_X_SERVER();
+    XtermTyping xterm;
+    if (!xterm.start())
+        TALVORN_SKIP_UNLESS_REQUIRED("xterm did not start");
+    auto keys = platform::KeySenderXtest::open(std::make_shared<platform::InjectionLedger>());
+    ASSERT_TRUE(keys);
+    auto other = platform::PasteboardXcb::open();
+    for (const QByteArray& text : {QByteArrayLiteral("echo first"), QByteArrayLiteral("echo second")}) {
+        const qint64 before = board->changeCount();
+        ASSERT_TRUE(other->write({{{QStringLiteral("UTF8_STRING"), text}}}));
+        ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return board->changeCount() != before; }));
+        capture();
+    }
+    ASSERT_EQ(controller->library().entries.size(), 2);
+    platform::FakeHotKeys hotKeys;
+    const quint32 xtermWindow = keys->focusedWindow();
+    ASSERT_NE(xtermWindow, 0u);
+    ClipboardPickerController picker({*controller, defaults,
+                                      std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
+                                      *keys, *board,
+                                      [&] { return std::optional(ClipboardPickerController::Target{xtermWindow, 1}); },
+                                      {}, {}, {}, {}, {}});
+    picker.setEnabled(true);
+    picker.showPicker();
+    // The older record, second in the list.
+    picker.moveSelection(1);
+    const auto entry = picker.selectedEntry();
+    ASSERT_TRUE(entry);
+    const auto delivery = picker.choose(*entry, ClipboardPickerController::Choice::paste);
+    ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return delivery->isFinished(); }));
+    EXPECT_FALSE(picker.message()) << picker.message().value_or(QString()).toStdString();
+    QTest::qWait(200);
+    xterm.key(QStringLiteral("Return"));
+    EXPECT_EQ(xterm.line(), QStringLiteral("echo first"));
 }
 
 TEST_F(ClipboardHistoryX11Test, aPasteSequenceOfThreeTextsPastesThemInOrder) {
