@@ -58,6 +58,8 @@ class NavigationRouter;
 class ShortcutOwner;
 class SnippetLibrary;
 class SwitcherShortcutOwner;
+class SwitcherHost;
+class WindowSwitcherController;
 class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
@@ -118,6 +120,11 @@ public:
     // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
     // null when the platform offers no power facilities.
     KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+
+    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
+    // run; null before that step.
+    WindowSwitcherController* switcher() const { return m_switcher.get(); }
+    void startSwitcher();
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -531,6 +538,10 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    // The window switcher and the model as it sees it; shared pointers so this header needs neither
+    // type complete. The controller goes first: it stops its keys through the host.
+    std::shared_ptr<SwitcherHost> m_switcherHost;
+    std::shared_ptr<WindowSwitcherController> m_switcher;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::shared_ptr<ClipboardController> m_clipboard;
