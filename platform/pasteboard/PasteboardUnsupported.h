@@ -19,6 +19,9 @@ public:
         if (done)
             done(false);
     }
+    bool writeWatched(const Item&, std::function<void(WatchEvent)>) override { return false; }
+    std::optional<qint64> ownerProcessID() const override { return std::nullopt; }
+    std::optional<QByteArray> largeData(const QString&, qsizetype) const override { return std::nullopt; }
 };
 
 } // namespace talvorn::platform

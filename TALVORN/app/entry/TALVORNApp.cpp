@@ -1,5 +1,7 @@
 #include "TALVORN/app/entry/TALVORNApp.h"
 
+#include "TALVORN/app/delegate/QuitComponent.h"
+#include "TALVORN/app/delegate/QuitCoordinator.h"
 #include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/app/delegate/StatusItemController.h"
 #include "TALVORN/app/entry/BootClockTimer.h"
@@ -158,6 +160,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);
+    m_delegate->quitCoordinator().setComponent(QuitSlot::clipboard, m_model->clipboardQuitComponent());
     // The relaunch happens while the application ends, in the delegate, and only when its quit goes
     // through; without the delegate the arguments are lost and the application only quits.
     m_model->setRelaunch([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())](

@@ -117,7 +117,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},
-        {TalvornModule::clipboard, {}},
+        {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, {}},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},

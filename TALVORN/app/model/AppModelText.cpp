@@ -55,8 +55,7 @@ void AppModel::startCleanPaste(bool enabled) {
     CleanPasteController& cleaner = cleanPaste();
     cleaner.setEnabled(enabled);
     cleaner.restartWatcher();
-    // The clipboard history's controller, when it lands, extends this row: it switches first, and
-    // its before-capture hook is cleanPaste().beforeCaptureHook().
+    // The clipboard history's row comes first: the module switches the history, then clean paste.
     m_moduleControllers.push_back(ModuleControllerRow{
         TalvornModule::clipboard,
         [this](bool on) {
