@@ -3,6 +3,10 @@
 #include <optional>
 
 namespace talvorn {
+// Until this record is folded into shared/BatterySnapshot.h, the inline namespace gives it a linker name
+// of its own: the application links both, and two classes named talvorn::BatterySnapshot would share
+// their inline members' symbols.
+inline namespace keepawakebattery {
 
 // One reading of the battery and the power adapter. Only what keep-awake's safety check uses so far;
 // a field is absent when the reading has none.
@@ -17,4 +21,5 @@ struct BatterySnapshot {
     friend bool operator==(const BatterySnapshot&, const BatterySnapshot&) = default;
 };
 
+} // namespace keepawakebattery
 } // namespace talvorn

@@ -290,8 +290,13 @@ void KeepAwakeTriggerController::scheduleNextBoundary() {
     const quint64 generation = m_boundaryGeneration;
     QPointer<KeepAwakeTriggerController> self(this);
     m_boundaryTask = m_clock->wakeAt(m_clock->continuousNow() + wait, [self, generation] {
-        if (self && self->m_boundaryGeneration == generation)
-            self->evaluate(false);
+        if (!self || self->m_boundaryGeneration != generation)
+            return;
+        // This wake-up is firing now: it goes on the next turn of the event loop, not from inside its
+        // own delivery (the pass schedules the next boundary).
+        QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_boundaryTask, nullptr)] {},
+                                  Qt::QueuedConnection);
+        self->evaluate(false);
     });
 }
 
