@@ -36,6 +36,7 @@
 #include "platform/instances/WindowActivation.h"
 #include "platform/instances/WindowActivationUnsupported.h"
 #include "platform/instances/WindowActivationXcb.h"
+#include "platform/keychain/KeychainSecretService.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/keyboard/KeyboardStateX11.h"
@@ -83,6 +84,7 @@ Platform Platform::probe(const Paths& paths)
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.statusItems = std::make_unique<StatusItemsLinux>();
+    platform.keychain = std::make_unique<KeychainSecretService>();
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());

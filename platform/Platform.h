@@ -21,6 +21,7 @@ class XcbEventDispatcher;
 class ApplicationIdentity;
 class Permissions;
 class StatusItems;
+class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
@@ -59,6 +60,8 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Secrets in the desktop's keyring (the Secret Service); an existing item is never replaced.
+    std::unique_ptr<Keychain> keychain;
     // Whether the desktop opens TALVORN at login.
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     // Other applications' windows and the monitors' usable areas. After applicationIdentity, which

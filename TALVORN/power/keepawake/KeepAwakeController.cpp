@@ -73,7 +73,10 @@ KeepAwakeEnvironment KeepAwakeController::readEnvironment() const {
         return m_environment();
     const platform::PowerSupplyReading reading = m_power.source->read();
     KeepAwakeEnvironment environment;
-    environment.battery = BatterySnapshot{reading.percentage, reading.isPresent, reading.isExternalPower, reading.isCharging};
+    environment.battery.percentage = reading.percentage;
+    environment.battery.isPresent = reading.isPresent;
+    environment.battery.isExternalPower = reading.isExternalPower;
+    environment.battery.isCharging = reading.isCharging;
     environment.isThermallyCritical = m_power.source->isThermallyCritical();
     return environment;
 }

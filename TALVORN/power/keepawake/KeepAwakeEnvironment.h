@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/power/battery/BatterySnapshot.h"
+#include "shared/BatterySnapshot.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 
 #include <QString>

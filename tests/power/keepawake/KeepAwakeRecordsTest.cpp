@@ -32,6 +32,14 @@ TEST(KeepAwakeRecordsTest, lengthsAreValidForUpToSevenDaysAhead) {
 }
 
 TEST(KeepAwakeRecordsTest, safetyChecksComeInTheirOrder) {
+    // Percentage, battery present, on external power.
+    const auto reading = [](std::optional<int> percentage, std::optional<bool> present, std::optional<bool> external) {
+        BatterySnapshot snapshot;
+        snapshot.percentage = percentage;
+        snapshot.isPresent = present;
+        snapshot.isExternalPower = external;
+        return snapshot;
+    };
     KeepAwakePreferences both;
     both.stopOnBattery = true;
     struct Case {
@@ -47,16 +55,16 @@ TEST(KeepAwakeRecordsTest, safetyChecksComeInTheirOrder) {
     KeepAwakePreferences off;
     off.stopAtLowBattery = false;
     const Case cases[] = {
-        {{100, true, true, {}}, true, both,
+        {reading(100, true, true), true, both,
          QStringLiteral("Keep Awake stopped because your computer reached a critical thermal state.")},
-        {{100, true, std::nullopt, {}}, false, both, unknown},
-        {{100, true, false, {}}, false, both, power},
-        {{5, false, false, {}}, false, KeepAwakePreferences{}, std::nullopt},
-        {{5, true, true, {}}, false, KeepAwakePreferences{}, std::nullopt},
-        {{std::nullopt, true, false, {}}, false, KeepAwakePreferences{}, unchecked},
-        {{10, true, false, {}}, false, KeepAwakePreferences{}, limit},
-        {{11, true, false, {}}, false, KeepAwakePreferences{}, std::nullopt},
-        {{1, true, false, {}}, false, off, std::nullopt},
+        {reading(100, true, std::nullopt), false, both, unknown},
+        {reading(100, true, false), false, both, power},
+        {reading(5, false, false), false, KeepAwakePreferences{}, std::nullopt},
+        {reading(5, true, true), false, KeepAwakePreferences{}, std::nullopt},
+        {reading(std::nullopt, true, false), false, KeepAwakePreferences{}, unchecked},
+        {reading(10, true, false), false, KeepAwakePreferences{}, limit},
+        {reading(11, true, false), false, KeepAwakePreferences{}, std::nullopt},
+        {reading(1, true, false), false, off, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ((KeepAwakeEnvironment{c.battery, c.critical}.safetyMessage(c.preferences)), c.message)

@@ -1,0 +1,583 @@
+#include "TALVORN/clipboard/store/ClipboardFileStore.h"
+
+#include "TALVORN/clipboard/store/ClipboardDigest.h"
+#include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "platform/files/FileWriting.h"
+#include "platform/paths/Paths.h"
+
+#include <QFile>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+using Kind = ClipboardError::Kind;
+using Files = ClipboardStoreFiles;
+
+std::unexpected<ClipboardError> fail(Kind kind)
+{
+    return std::unexpected(ClipboardError::of(kind));
+}
+
+QByteArray encoded(const QString& name)
+{
+    return QFile::encodeName(name);
+}
+
+QByteArray recoveryFileName(const QString& uuid)
+{
+    return encoded(QStringLiteral("recovery-") + uuid + QStringLiteral(".json"));
+}
+
+QByteArray recoveryImagesName(const QString& uuid)
+{
+    return encoded(QStringLiteral("recovery-") + uuid + QStringLiteral("-images"));
+}
+
+// A rename that never replaces what is already at the new name (a recovery copy, or an images folder
+// made meanwhile). File systems without RENAME_NOREPLACE fall back to a check, then a plain rename.
+bool renameWithoutReplacing(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat existing {};
+    if (::fstatat(folderFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folderFd, from.constData(), folderFd, to.constData()) == 0;
+}
+
+bool revisionsMatch(const ClipboardStoring::Revision& expected, const ClipboardStoring::Revision& current)
+{
+    return expected == current;
+}
+
+ClipboardStoring::Revision revisionOf(const std::optional<Files::ReadFile>& file)
+{
+    if (!file)
+        return std::nullopt;
+    return ClipboardStorageRevision{file->stamp, ClipboardDigest::sha256(file->bytes)};
+}
+
+// The names in an open folder, as raw bytes, "." and ".." left out.
+QList<QByteArray> listFolder(int folderFd)
+{
+    QList<QByteArray> names;
+    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* directory = ::fdopendir(listing);
+    if (!directory) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+} // namespace
+
+QString ClipboardFileStore::stepName(Step step)
+{
+    static const char* const names[] = {
+        "afterLock",         "afterRecoveryCreate", "afterRecoveryWrite",   "afterImagesMoved",
+        "afterTempCreate",   "midTempWrite",        "afterTempSync",        "beforeRename",
+        "afterRename",       "afterDirectorySync",  "imageAfterTempCreate", "imageMidWrite",
+        "imageAfterTempSync", "imageAfterRename",   "legacyAfterLock",
+    };
+    return QString::fromLatin1(names[int(step)]);
+}
+
+ClipboardFileStore::ClipboardFileStore(QString directory, QString name, std::optional<QString> legacyName,
+                                       QString imagesName)
+    : m_directory(std::move(directory))
+    , m_name(std::move(name))
+    , m_legacyName(std::move(legacyName))
+    , m_imagesName(std::move(imagesName))
+{
+    m_executor.setMaxThreadCount(1);
+}
+
+ClipboardFileStore::~ClipboardFileStore()
+{
+    m_executor.waitForDone();
+}
+
+std::unique_ptr<ClipboardFileStore> ClipboardFileStore::makeDefault(const platform::Paths& paths)
+{
+    return std::make_unique<ClipboardFileStore>(paths.applicationSupport + QStringLiteral("/Clipboard"),
+                                                QStringLiteral("library-v2.json"), QStringLiteral("library-v1.json"),
+                                                QStringLiteral("images"));
+}
+
+template <typename T, typename Work>
+ClipboardStoring::Result<T> ClipboardFileStore::run(Work work)
+{
+    return QtConcurrent::run(&m_executor,
+                             [work = std::move(work)](QPromise<std::expected<T, ClipboardError>>& promise) {
+                                 promise.addResult(work([&promise] { return promise.isCanceled(); }));
+                             });
+}
+
+void ClipboardFileStore::reach(Step step) const
+{
+    if (m_stepHook)
+        m_stepHook(step);
+}
+
+ClipboardStoring::Result<std::optional<ClipboardStoredData>> ClipboardFileStore::load()
+{
+    return run<std::optional<ClipboardStoredData>>([this](const Cancelled& cancelled) { return loadFile(m_name, cancelled); });
+}
+
+ClipboardStoring::Result<std::optional<ClipboardStoredData>> ClipboardFileStore::loadLegacy()
+{
+    return run<std::optional<ClipboardStoredData>>([this](const Cancelled& cancelled)
+                                                       -> std::expected<std::optional<ClipboardStoredData>, ClipboardError> {
+        if (!m_legacyName)
+            return std::nullopt;
+        return loadFile(*m_legacyName, cancelled);
+    });
+}
+
+ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::save(QByteArray bytes, Revision expected)
+{
+    return run<ClipboardSavedData>([this, bytes = std::move(bytes), expected](const Cancelled& cancelled) {
+        return commit(bytes, expected, false, cancelled);
+    });
+}
+
+ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::saveKeepingRecoveryCopy(QByteArray bytes,
+                                                                                        Revision expected)
+{
+    return run<ClipboardSavedData>([this, bytes = std::move(bytes), expected](const Cancelled& cancelled) {
+        return commit(bytes, expected, true, cancelled);
+    });
+}
+
+ClipboardStoring::Result<void> ClipboardFileStore::retireLegacy(Revision expected, bool keep)
+{
+    return run<void>([this, expected, keep](const Cancelled& cancelled) { return retire(expected, keep, cancelled); });
+}
+
+ClipboardStoring::Result<void> ClipboardFileStore::writeImage(QByteArray bytes, QString fileName, Key key)
+{
+    return run<void>([this, bytes = std::move(bytes), fileName = std::move(fileName), key](const Cancelled& cancelled) {
+        return storeImage(bytes, fileName, key, cancelled);
+    });
+}
+
+ClipboardStoring::Result<QByteArray> ClipboardFileStore::readImage(QString fileName, Key key, ClipboardImage image)
+{
+    return run<QByteArray>([this, fileName = std::move(fileName), key, image = std::move(image)](
+                               const Cancelled& cancelled) { return fetchImage(fileName, key, image, cancelled); });
+}
+
+ClipboardStoring::Result<void> ClipboardFileStore::verifyImages(QHash<QString, qint64> expectedSizes)
+{
+    return run<void>([this, expectedSizes = std::move(expectedSizes)](const Cancelled& cancelled) {
+        return checkImages(expectedSizes, cancelled);
+    });
+}
+
+QFuture<void> ClipboardFileStore::removeImages(QSet<QString> fileNames)
+{
+    return QtConcurrent::run(&m_executor, [this, fileNames = std::move(fileNames)] { deleteImages(fileNames); });
+}
+
+QFuture<void> ClipboardFileStore::pruneImages(QSet<QString> keep)
+{
+    return QtConcurrent::run(&m_executor, [this, keep = std::move(keep)] { deleteOldImages(keep); });
+}
+
+std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
+ClipboardFileStore::openStore(bool create, const Cancelled& cancelled) const
+{
+    if (cancelled && cancelled())
+        return fail(Kind::cancelled);
+    if (!m_directory.startsWith(QLatin1Char('/')))
+        return fail(Kind::storage);
+    if (!Files::statusOfPath(m_directory)) {
+        if (errno != ENOENT)
+            return fail(Kind::storage);
+        if (!create)
+            return std::optional<Descriptor>();
+        if (auto made = Files::makeFolders(m_directory); !made)
+            return std::unexpected(made.error());
+    }
+    auto folder = Files::openFolder(m_directory);
+    if (!folder)
+        return std::unexpected(folder.error());
+    if (!*folder)
+        return fail(Kind::storage);
+    return folder;
+}
+
+std::expected<std::optional<ClipboardStoredData>, ClipboardError>
+ClipboardFileStore::loadFile(const QString& fileName, const Cancelled& cancelled) const
+{
+    auto folder = openStore(false, cancelled);
+    if (!folder)
+        return std::unexpected(folder.error());
+    if (!*folder)
+        return std::nullopt;
+    const int folderFd = (*folder)->get();
+    auto file = Files::readFile(folderFd, encoded(fileName), fileByteLimit, cancelled);
+    if (!file)
+        return std::unexpected(file.error());
+    if (*file && fileName == m_name)
+        restoreSetAsideImages(folderFd, (*file)->bytes, false);
+    if (auto same = Files::checkFolderIdentity(folderFd, m_directory); !same)
+        return std::unexpected(same.error());
+    if (!*file)
+        return std::nullopt;
+    return ClipboardStoredData{(*file)->bytes, *revisionOf(*file)};
+}
+
+void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& current, bool holdingLock) const
+{
+    const QByteArray images = encoded(m_imagesName);
+    if (Files::statusAt(folderFd, images) || errno != ENOENT)
+        return;
+    const QByteArray prefix = "recovery-", suffix = "-images";
+    QByteArray chosen;
+    ArchiveStamp chosenStamp;
+    for (const QByteArray& entry : listFolder(folderFd)) {
+        if (!entry.startsWith(prefix) || !entry.endsWith(suffix)
+            || entry.size() != prefix.size() + 36 + suffix.size())
+            continue;
+        const auto status = Files::statusAt(folderFd, entry);
+        if (!status || !Files::isPrivateFolder(*status))
+            continue;
+        const QString uuid = QString::fromLatin1(entry.mid(prefix.size(), 36));
+        const auto copy = Files::readFile(folderFd, recoveryFileName(uuid), fileByteLimit, {});
+        if (!copy || !*copy || (*copy)->bytes != current)
+            continue;
+        // The newest set-aside folder of this very file: the last one moved away for it.
+        const ArchiveStamp& stamp = status->stamp;
+        if (chosen.isEmpty() || std::tie(stamp.changedSeconds, stamp.changedNanoseconds)
+                                    > std::tie(chosenStamp.changedSeconds, chosenStamp.changedNanoseconds)) {
+            chosen = entry;
+            chosenStamp = stamp;
+        }
+    }
+    if (chosen.isEmpty())
+        return;
+    std::optional<Descriptor> lock;
+    if (!holdingLock) {
+        auto taken = Files::takeLock(folderFd);
+        if (!taken)
+            return; // a writer is at work; the next load or save tries again
+        lock = std::move(*taken);
+    }
+    if (renameWithoutReplacing(folderFd, chosen, images))
+        platform::FileWriting::syncFolder(folderFd);
+}
+
+std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(const QByteArray& bytes,
+                                                                             const Revision& expected,
+                                                                             bool keepRecoveryCopy,
+                                                                             const Cancelled& cancelled) const
+{
+    if (bytes.size() > fileByteLimit)
+        return fail(Kind::full);
+    auto opened = openStore(true, cancelled);
+    if (!opened)
+        return std::unexpected(opened.error());
+    Descriptor folder = std::move(**opened);
+    const int folderFd = folder.get();
+    auto lock = Files::takeLock(folderFd);
+    if (!lock)
+        return std::unexpected(lock.error());
+    reach(Step::afterLock);
+
+    const QByteArray name = encoded(m_name);
+    auto current = Files::readFile(folderFd, name, fileByteLimit, cancelled);
+    if (!current)
+        return std::unexpected(current.error());
+    if (*current)
+        restoreSetAsideImages(folderFd, (**current).bytes, true);
+    if (!revisionsMatch(expected, revisionOf(*current)))
+        return fail(Kind::changed);
+
+    const QByteArray images = encoded(m_imagesName);
+    QByteArray setAside;
+    if (keepRecoveryCopy) {
+        if (!*current)
+            return fail(Kind::changed);
+        const QString uuid = Files::newUuidText();
+        const QByteArray recoveryName = recoveryFileName(uuid);
+        auto recovery = Files::createNew(folderFd, recoveryName);
+        if (!recovery)
+            return std::unexpected(recovery.error());
+        reach(Step::afterRecoveryCreate);
+        auto written = Files::writeAll(recovery->get(), (**current).bytes, cancelled);
+        if (!written || ::fsync(recovery->get()) != 0 || !platform::FileWriting::syncFolder(folderFd)) {
+            recovery->close();
+            ::unlinkat(folderFd, recoveryName.constData(), 0);
+            return std::unexpected(written ? ClipboardError::of(Kind::storage) : written.error());
+        }
+        reach(Step::afterRecoveryWrite);
+        const QByteArray aside = recoveryImagesName(uuid);
+        if (renameWithoutReplacing(folderFd, images, aside))
+            setAside = aside;
+        else if (errno != ENOENT)
+            return fail(Kind::storage);
+        reach(Step::afterImagesMoved);
+    }
+
+    const QByteArray temporaryName = encoded(QStringLiteral(".new-") + Files::newUuidText());
+    std::optional<Descriptor> temporary;
+    // Steps up to the rename; on failure the temporary file goes and set-aside images come back.
+    auto prepareAndRename = [&]() -> std::expected<void, ClipboardError> {
+        auto created = Files::createNew(folderFd, temporaryName);
+        if (!created)
+            return std::unexpected(created.error());
+        temporary = std::move(*created);
+        reach(Step::afterTempCreate);
+        auto written = Files::writeAll(temporary->get(), bytes, cancelled, [this] { reach(Step::midTempWrite); });
+        if (!written)
+            return written;
+        if (::fsync(temporary->get()) != 0)
+            return fail(Kind::storage);
+        reach(Step::afterTempSync);
+        if (cancelled && cancelled())
+            return fail(Kind::cancelled);
+        if (auto same = Files::checkFolderIdentity(folderFd, m_directory); !same)
+            return same;
+        auto again = Files::readFile(folderFd, name, fileByteLimit, cancelled);
+        if (!again)
+            return std::unexpected(again.error());
+        if (!revisionsMatch(expected, revisionOf(*again)))
+            return fail(Kind::changed);
+        reach(Step::beforeRename);
+        if (::renameat(folderFd, temporaryName.constData(), folderFd, name.constData()) != 0)
+            return fail(Kind::storage);
+        return {};
+    };
+    if (auto renamed = prepareAndRename(); !renamed) {
+        if (temporary) {
+            temporary->close();
+            ::unlinkat(folderFd, temporaryName.constData(), 0);
+        }
+        if (!setAside.isEmpty())
+            renameWithoutReplacing(folderFd, setAside, images);
+        return std::unexpected(renamed.error());
+    }
+    reach(Step::afterRename);
+
+    // The status after the rename: renaming changes the file's status-change time, and a later load
+    // must find the very stamp handed back here.
+    const auto committed = Files::status(temporary->get());
+    if (!committed)
+        return fail(Kind::identityUnavailable);
+    const bool synced = platform::FileWriting::syncFolder(folderFd);
+    reach(Step::afterDirectorySync);
+    temporary->close();
+    ::unlinkat(folderFd, temporaryName.constData(), 0);
+    return ClipboardSavedData{{committed->stamp, ClipboardDigest::sha256(bytes)}, synced};
+}
+
+std::expected<void, ClipboardError> ClipboardFileStore::retire(const Revision& expected, bool keep,
+                                                               const Cancelled& cancelled) const
+{
+    if (!m_legacyName)
+        return {};
+    auto opened = openStore(false, cancelled);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!*opened)
+        return {};
+    const int folderFd = (*opened)->get();
+    auto lock = Files::takeLock(folderFd);
+    if (!lock)
+        return std::unexpected(lock.error());
+    reach(Step::legacyAfterLock);
+    const QByteArray legacy = encoded(*m_legacyName);
+    const auto status = Files::statusAt(folderFd, legacy);
+    if (!status)
+        return errno == ENOENT ? std::expected<void, ClipboardError>() : fail(Kind::storage);
+    if (expected && expected->stamp != status->stamp)
+        return fail(Kind::changed);
+    const bool done = keep ? renameWithoutReplacing(folderFd, legacy, recoveryFileName(Files::newUuidText()))
+                           : ::unlinkat(folderFd, legacy.constData(), 0) == 0;
+    if (!done)
+        return fail(Kind::storage);
+    platform::FileWriting::syncFolder(folderFd);
+    return {};
+}
+
+std::expected<void, ClipboardError> ClipboardFileStore::storeImage(const QByteArray& bytes, const QString& fileName,
+                                                                   const Key& key, const Cancelled& cancelled) const
+{
+    if (!ClipboardProcessor::isImageFileName(fileName) || bytes.isEmpty() || bytes.size() > imageByteLimit)
+        return fail(Kind::storage);
+    auto opened = openStore(true, cancelled);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const int folderFd = (*opened)->get();
+    const QByteArray imagesName = encoded(m_imagesName);
+    if (::mkdirat(folderFd, imagesName.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(Kind::storage);
+    auto imagesOpened = Files::openFolderAt(folderFd, imagesName);
+    if (!imagesOpened)
+        return std::unexpected(imagesOpened.error());
+    if (!*imagesOpened)
+        return fail(Kind::storage);
+    const int imagesFd = (*imagesOpened)->get();
+
+    const QByteArray target = encoded(fileName);
+    const qint64 storedSize = bytes.size() + (key ? sealOverhead : 0);
+    if (const auto existing = Files::statusAt(imagesFd, target)) {
+        if (!Files::isPrivateFile(*existing))
+            return fail(Kind::storage);
+        if (existing->stamp.size == storedSize)
+            return {};
+    } else if (errno != ENOENT) {
+        return fail(Kind::storage);
+    }
+
+    QByteArray content = bytes;
+    if (key) {
+        auto sealed = ClipboardProcessor::seal(bytes, *key);
+        if (!sealed)
+            return std::unexpected(sealed.error());
+        content = std::move(*sealed);
+    }
+    const QByteArray temporaryName = encoded(QStringLiteral(".new-") + Files::newUuidText());
+    auto temporary = Files::createNew(imagesFd, temporaryName);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    reach(Step::imageAfterTempCreate);
+    auto written = Files::writeAll(temporary->get(), content, cancelled, [this] { reach(Step::imageMidWrite); });
+    std::expected<void, ClipboardError> outcome = written;
+    if (outcome && ::fsync(temporary->get()) != 0)
+        outcome = fail(Kind::storage);
+    if (outcome)
+        reach(Step::imageAfterTempSync);
+    if (outcome && cancelled && cancelled())
+        outcome = fail(Kind::cancelled);
+    if (outcome && ::renameat(imagesFd, temporaryName.constData(), imagesFd, target.constData()) != 0)
+        outcome = fail(Kind::storage);
+    if (outcome) {
+        reach(Step::imageAfterRename);
+        if (!platform::FileWriting::syncFolder(imagesFd))
+            outcome = fail(Kind::storage);
+    }
+    temporary->close();
+    ::unlinkat(imagesFd, temporaryName.constData(), 0);
+    return outcome;
+}
+
+std::expected<QByteArray, ClipboardError> ClipboardFileStore::fetchImage(const QString& fileName, const Key& key,
+                                                                         const ClipboardImage& image,
+                                                                         const Cancelled& cancelled) const
+{
+    if (!ClipboardProcessor::isImageFileName(fileName))
+        return fail(Kind::storage);
+    auto opened = openStore(false, cancelled);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!*opened)
+        return fail(Kind::storage);
+    auto images = Files::openFolderAt((*opened)->get(), encoded(m_imagesName));
+    if (!images)
+        return std::unexpected(images.error());
+    if (!*images)
+        return fail(Kind::storage);
+    const qint64 limit = image.byteCount + (key ? sealOverhead : 0);
+    auto file = Files::readFile((*images)->get(), encoded(fileName), limit, cancelled);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
+        return fail(Kind::storage);
+    return ClipboardProcessor::openImageData((*file)->bytes, key, image);
+}
+
+std::expected<void, ClipboardError> ClipboardFileStore::checkImages(const QHash<QString, qint64>& expectedSizes,
+                                                                    const Cancelled& cancelled) const
+{
+    if (expectedSizes.isEmpty())
+        return {};
+    auto opened = openStore(false, cancelled);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!*opened)
+        return fail(Kind::library);
+    auto images = Files::openFolderAt((*opened)->get(), encoded(m_imagesName));
+    if (!images)
+        return std::unexpected(images.error());
+    if (!*images)
+        return fail(Kind::library);
+    for (auto it = expectedSizes.constBegin(); it != expectedSizes.constEnd(); ++it) {
+        if (!ClipboardProcessor::isImageFileName(it.key()))
+            return fail(Kind::library);
+        const auto status = Files::statusAt((*images)->get(), encoded(it.key()));
+        if (!status || !Files::isPrivateFile(*status) || status->stamp.size != it.value())
+            return fail(Kind::library);
+    }
+    return {};
+}
+
+std::optional<std::pair<ClipboardStoreFiles::Descriptor, ClipboardStoreFiles::Descriptor>>
+ClipboardFileStore::openImagesQuietly() const
+{
+    auto opened = openStore(false, {});
+    if (!opened || !*opened)
+        return std::nullopt;
+    auto images = Files::openFolderAt((*opened)->get(), encoded(m_imagesName));
+    if (!images || !*images)
+        return std::nullopt;
+    return std::make_pair(std::move(**opened), std::move(**images));
+}
+
+void ClipboardFileStore::deleteImages(const QSet<QString>& fileNames) const
+{
+    if (fileNames.isEmpty())
+        return;
+    const auto folders = openImagesQuietly();
+    if (!folders)
+        return;
+    const int imagesFd = folders->second.get();
+    for (const QString& fileName : fileNames)
+        if (ClipboardProcessor::isImageFileName(fileName))
+            ::unlinkat(imagesFd, encoded(fileName).constData(), 0);
+    platform::FileWriting::syncFolder(imagesFd);
+}
+
+void ClipboardFileStore::deleteOldImages(const QSet<QString>& keep) const
+{
+    const auto folders = openImagesQuietly();
+    if (!folders)
+        return;
+    const int imagesFd = folders->second.get();
+    const qint64 cutoff = qint64(std::time(nullptr)) - imagePruneAgeSeconds;
+    bool deleted = false;
+    for (const QByteArray& entry : listFolder(imagesFd)) {
+        if (keep.contains(QString::fromUtf8(entry)))
+            continue;
+        const auto status = Files::statusAt(imagesFd, entry);
+        if (status && status->isRegular && status->stamp.modifiedSeconds < cutoff)
+            deleted |= ::unlinkat(imagesFd, entry.constData(), 0) == 0;
+    }
+    if (deleted)
+        platform::FileWriting::syncFolder(imagesFd);
+}
+
+} // namespace talvorn

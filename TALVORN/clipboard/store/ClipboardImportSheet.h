@@ -1,0 +1,98 @@
+#pragma once
+
+#include "TALVORN/clipboard/store/ClipboardImportError.h"
+#include "TALVORN/clipboard/store/ClipboardImportPreview.h"
+
+#include <QWidget>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace talvorn {
+
+class ClipboardHistoryImporting;
+class RaycastExportDecoding;
+
+// The sheet in which the user brings clipboard history over from Maccy, Alfred, Clipy or a Raycast
+// export: which sources are here, a read into a preview, what the preview holds, and the import
+// handed to the clipboard controller. Main thread; reads run on the thread pool.
+class ClipboardImportSheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        // Where the other applications' folders are looked for, and where private copies are made.
+        QString home;
+        QString temporaryFolder;
+        std::shared_ptr<const RaycastExportDecoding> raycast;
+        // Asks the user for one file; nothing when cancelled. By default a modal open panel.
+        std::function<std::optional<QString>(QWidget* parent)> chooseFile;
+        // Seconds since 2001-01-01 UTC; by default the system clock.
+        std::function<double()> now;
+    };
+
+    ClipboardImportSheet(ClipboardHistoryImporting& clipboard, std::function<void()> close, Environment environment,
+                         QWidget* parent = nullptr);
+    ~ClipboardImportSheet() override;
+
+    void readHistory(ClipboardImportSource source);
+    void chooseExport();
+    void readRaycastExport();
+    void importPreview();
+    void finishImport(qint64 added);
+
+    std::optional<ClipboardImportSource> source() const { return m_source; }
+    bool isReading() const { return m_reading; }
+    const std::optional<ClipboardImportPreview>& preview() const { return m_preview; }
+    const std::optional<QString>& problem() const { return m_problem; }
+    bool isImporting() const { return m_importing; }
+    const std::optional<QString>& raycastFile() const { return m_raycastFile; }
+    QString passphrase() const;
+
+    // Draws the state again; the sources' presence is asked anew.
+    void refresh();
+
+signals:
+    // The state changed and has been drawn.
+    void stateChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct SourceRow;
+    void build();
+    void applyRead(ClipboardImportSource source, const std::expected<ClipboardImportPreview, ClipboardImportError>& result);
+
+    ClipboardHistoryImporting& m_clipboard;
+    std::function<void()> m_close;
+    Environment m_environment;
+
+    std::optional<ClipboardImportSource> m_source;
+    bool m_reading = false;
+    std::optional<ClipboardImportPreview> m_preview;
+    std::optional<QString> m_problem;
+    bool m_importing = false;
+    std::optional<QString> m_raycastFile;
+
+    QList<SourceRow*> m_rows;
+    QLabel* m_raycastDetail = nullptr;
+    QPushButton* m_chooseExport = nullptr;
+    QWidget* m_passphraseRow = nullptr;
+    QLineEdit* m_passphrase = nullptr;
+    QPushButton* m_readExport = nullptr;
+    QWidget* m_problemRow = nullptr;
+    QLabel* m_problemText = nullptr;
+    QWidget* m_divider = nullptr;
+    QLabel* m_headline = nullptr;
+    QLabel* m_detail = nullptr;
+    QPushButton* m_import = nullptr;
+};
+
+} // namespace talvorn

@@ -1,0 +1,262 @@
+#include "TALVORN/clipboard/store/ClipboardStoreFiles.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+using Kind = ClipboardError::Kind;
+
+std::unexpected<ClipboardError> fail(Kind kind)
+{
+    return std::unexpected(ClipboardError::of(kind));
+}
+
+ClipboardStoreFiles::Status fromStatx(const struct statx& s)
+{
+    ClipboardStoreFiles::Status status;
+    ArchiveStamp& stamp = status.stamp;
+    stamp.device = static_cast<qint32>(static_cast<quint32>(makedev(s.stx_dev_major, s.stx_dev_minor)));
+    stamp.inode = s.stx_ino;
+    // A file system that keeps no birth time gives none: 0, the same on every status of the file.
+    if (s.stx_mask & STATX_BTIME) {
+        stamp.birthSeconds = s.stx_btime.tv_sec;
+        stamp.birthNanoseconds = s.stx_btime.tv_nsec;
+    }
+    stamp.size = qint64(s.stx_size);
+    stamp.modifiedSeconds = s.stx_mtime.tv_sec;
+    stamp.modifiedNanoseconds = s.stx_mtime.tv_nsec;
+    stamp.changedSeconds = s.stx_ctime.tv_sec;
+    stamp.changedNanoseconds = s.stx_ctime.tv_nsec;
+    stamp.directory = S_ISDIR(s.stx_mode);
+    status.uid = s.stx_uid;
+    status.mode = s.stx_mode;
+    status.links = s.stx_nlink;
+    status.isRegular = S_ISREG(s.stx_mode);
+    status.isFolder = S_ISDIR(s.stx_mode);
+    status.isLink = S_ISLNK(s.stx_mode);
+    return status;
+}
+
+constexpr unsigned int statxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+} // namespace
+
+ClipboardStoreFiles::Descriptor::Descriptor(Descriptor&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_locked(std::exchange(other.m_locked, false))
+{
+}
+
+ClipboardStoreFiles::Descriptor& ClipboardStoreFiles::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_locked = std::exchange(other.m_locked, false);
+    }
+    return *this;
+}
+
+ClipboardStoreFiles::Descriptor::~Descriptor()
+{
+    close();
+}
+
+void ClipboardStoreFiles::Descriptor::close()
+{
+    if (m_fd < 0)
+        return;
+    if (m_locked)
+        ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+    m_locked = false;
+}
+
+std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::status(int fd)
+{
+    struct statx s {};
+    if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &s) != 0)
+        return std::nullopt;
+    return fromStatx(s);
+}
+
+std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::statusAt(int folderFd, const QByteArray& name)
+{
+    struct statx s {};
+    if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW, statxMask, &s) != 0)
+        return std::nullopt;
+    return fromStatx(s);
+}
+
+std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::statusOfPath(const QString& path)
+{
+    return statusAt(AT_FDCWD, QFile::encodeName(path));
+}
+
+bool ClipboardStoreFiles::isPrivateFolder(const Status& status)
+{
+    return status.uid == ::getuid() && (status.mode & 077) == 0 && status.isFolder;
+}
+
+bool ClipboardStoreFiles::isPrivateFile(const Status& status)
+{
+    return status.uid == ::getuid() && (status.mode & 077) == 0 && status.isRegular && status.links == 1;
+}
+
+std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
+ClipboardStoreFiles::openFolder(const QString& path)
+{
+    return openFolderAt(AT_FDCWD, QFile::encodeName(path));
+}
+
+std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
+ClipboardStoreFiles::openFolderAt(int parentFd, const QByteArray& name)
+{
+    Descriptor folder(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        if (errno == ENOENT)
+            return std::optional<Descriptor>();
+        return fail(Kind::storage);
+    }
+    const auto folderStatus = status(folder.get());
+    if (!folderStatus || !isPrivateFolder(*folderStatus))
+        return fail(Kind::storage);
+    return std::optional<Descriptor>(std::move(folder));
+}
+
+std::expected<void, ClipboardError> ClipboardStoreFiles::makeFolders(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    for (qsizetype at = 1; at <= encoded.size(); ++at) {
+        if (at < encoded.size() && encoded[at] != '/')
+            continue;
+        const QByteArray prefix = encoded.left(at);
+        if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(ClipboardError::passedOn(
+                QStringLiteral("The folder “%1” could not be created: %2.")
+                    .arg(QFile::decodeName(prefix), QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    return {};
+}
+
+std::expected<std::optional<ClipboardStoreFiles::ReadFile>, ClipboardError>
+ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled)
+{
+    Descriptor file(::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen()) {
+        if (errno == ENOENT)
+            return std::optional<ReadFile>();
+        return fail(Kind::storage);
+    }
+    const auto first = status(file.get());
+    if (!first)
+        return fail(Kind::library);
+    if (!isPrivateFile(*first))
+        return fail(Kind::storage);
+    if (first->stamp.size < 0 || first->stamp.size > limit)
+        return fail(Kind::library);
+
+    QByteArray bytes;
+    bytes.reserve(qsizetype(first->stamp.size));
+    QByteArray chunk(readChunk, Qt::Uninitialized);
+    while (true) {
+        if (cancelled && cancelled())
+            return fail(Kind::cancelled);
+        const ssize_t count = ::read(file.get(), chunk.data(), size_t(chunk.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(Kind::storage);
+        }
+        if (count == 0)
+            break;
+        if (bytes.size() + count > limit)
+            return fail(Kind::library);
+        bytes.append(chunk.constData(), count);
+    }
+    const auto second = status(file.get());
+    if (!second || second->stamp != first->stamp || bytes.size() != first->stamp.size)
+        return fail(Kind::changed);
+    return std::optional<ReadFile>(ReadFile{std::move(bytes), second->stamp});
+}
+
+std::expected<void, ClipboardError> ClipboardStoreFiles::checkFolderIdentity(int folderFd, const QString& path)
+{
+    const auto opened = status(folderFd);
+    const auto named = statusOfPath(path);
+    if (!opened || !named || !named->isFolder || opened->stamp.device != named->stamp.device
+        || opened->stamp.inode != named->stamp.inode || opened->stamp.birthSeconds != named->stamp.birthSeconds
+        || opened->stamp.birthNanoseconds != named->stamp.birthNanoseconds)
+        return fail(Kind::changed);
+    return {};
+}
+
+std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::takeLock(int folderFd)
+{
+    Descriptor lock(::openat(folderFd, "library.lock", O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.isOpen())
+        return fail(Kind::storage);
+    const auto lockStatus = status(lock.get());
+    if (!lockStatus || !isPrivateFile(*lockStatus))
+        return fail(Kind::storage);
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return fail(errno == EWOULDBLOCK ? Kind::changed : Kind::storage);
+    }
+    return Descriptor(lock.release(), true);
+}
+
+std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::createNew(int folderFd,
+                                                                                           const QByteArray& name)
+{
+    Descriptor file(::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.isOpen())
+        return fail(Kind::storage);
+    return file;
+}
+
+std::expected<void, ClipboardError> ClipboardStoreFiles::writeAll(int fd, const QByteArray& bytes,
+                                                                  const Cancelled& cancelled,
+                                                                  const std::function<void()>& halfway)
+{
+    qsizetype written = 0;
+    const qsizetype middle = bytes.size() / 2;
+    bool passedMiddle = !halfway;
+    while (written < bytes.size()) {
+        if (cancelled && cancelled())
+            return fail(Kind::cancelled);
+        qsizetype end = std::min<qsizetype>(bytes.size(), written + 1'048'576);
+        if (!passedMiddle && written < middle)
+            end = std::min(end, middle);
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(end - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return fail(Kind::storage);
+        written += count;
+        if (!passedMiddle && written >= middle) {
+            passedMiddle = true;
+            halfway();
+        }
+    }
+    return {};
+}
+
+QString ClipboardStoreFiles::newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace talvorn

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TALVORN/clipboard/store/ClipboardError.h"
+#include "TALVORN/files/archives/ArchiveStamp.h"
+
+#include <QByteArray>
+#include <QString>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvorn {
+
+// The POSIX steps of the clipboard file store, each on descriptors relative to an open folder and
+// nothing ever followed through a symbolic link. A private folder is the user's own, a directory and
+// closed to group and others; a private file is the user's own, a regular file, closed to group and
+// others and with exactly one link.
+class ClipboardStoreFiles final {
+public:
+    using Cancelled = std::function<bool()>;
+
+    // One open descriptor, closed when it goes; a lock descriptor is unlocked first.
+    class Descriptor final {
+    public:
+        Descriptor() = default;
+        explicit Descriptor(int fd, bool locked = false) : m_fd(fd), m_locked(locked) {}
+        Descriptor(Descriptor&& other) noexcept;
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+
+        int get() const { return m_fd; }
+        bool isOpen() const { return m_fd >= 0; }
+        void close();
+        // Gives up ownership without closing.
+        int release()
+        {
+            m_locked = false;
+            return std::exchange(m_fd, -1);
+        }
+
+    private:
+        int m_fd = -1;
+        bool m_locked = false;
+    };
+
+    struct Status {
+        ArchiveStamp stamp;
+        unsigned int uid = 0;
+        unsigned int mode = 0;
+        quint64 links = 0;
+        bool isRegular = false;
+        bool isFolder = false;
+        bool isLink = false;
+    };
+
+    struct ReadFile {
+        QByteArray bytes;
+        ArchiveStamp stamp;
+    };
+
+    static constexpr qint64 readChunk = 262'144;
+
+    // Status of an open descriptor, or of `name` in the folder without following a final link;
+    // nothing with errno set when it cannot be read.
+    static std::optional<Status> status(int fd);
+    static std::optional<Status> statusAt(int folderFd, const QByteArray& name);
+    static std::optional<Status> statusOfPath(const QString& path);
+    static bool isPrivateFolder(const Status& status);
+    static bool isPrivateFile(const Status& status);
+
+    // Opens a folder (an absolute path, or `name` within `parentFd`) under the private folder rule;
+    // nothing when it does not exist. `storage` for anything else wrong.
+    static std::expected<std::optional<Descriptor>, ClipboardError> openFolder(const QString& path);
+    static std::expected<std::optional<Descriptor>, ClipboardError> openFolderAt(int parentFd, const QByteArray& name);
+    // Creates the missing folders of `path`, each 0700; the system's own failure is passed on.
+    static std::expected<void, ClipboardError> makeFolders(const QString& path);
+
+    // Reads a private file in 256 KiB chunks: nothing when absent, `storage` when it cannot be opened
+    // or breaks the rule, `library` past `limit`, `changed` when it changed while read.
+    static std::expected<std::optional<ReadFile>, ClipboardError>
+    readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled);
+
+    // The open folder is still the one the path names (device, inode, birth time), and a folder.
+    static std::expected<void, ClipboardError> checkFolderIdentity(int folderFd, const QString& path);
+
+    // The exclusive lock on "library.lock", asked for without waiting: `changed` when another holds it.
+    static std::expected<Descriptor, ClipboardError> takeLock(int folderFd);
+
+    // A new private file (exclusive creation), write-only.
+    static std::expected<Descriptor, ClipboardError> createNew(int folderFd, const QByteArray& name);
+
+    // Writes every byte, asking `cancelled` before each write; `halfway`, when given, runs once when
+    // half the bytes are written (a crash point for tests).
+    static std::expected<void, ClipboardError> writeAll(int fd, const QByteArray& bytes, const Cancelled& cancelled,
+                                                        const std::function<void()>& halfway = {});
+
+    // A new random UUID in its upper-case 36-character form.
+    static QString newUuidText();
+};
+
+} // namespace talvorn

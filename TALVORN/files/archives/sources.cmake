@@ -1,0 +1,2 @@
+list(APPEND FILES_SOURCES
+)

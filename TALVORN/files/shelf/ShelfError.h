@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// A failure of the Shelf's file access; `message` is the sentence the user reads.
+struct ShelfError {
+    QString message;
+};
+
+} // namespace talvorn

@@ -1,0 +1,187 @@
+#include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
+#include "TALVORN/clipboard/store/ClipboardImportSheet.h"
+#include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+
+class FakeClipboard final : public ClipboardHistoryImporting {
+public:
+    ClipboardPreferences preferences() const override { return current; }
+    std::optional<QUuid> importHistory(ClipboardImportSource source, const QList<ClipboardImportItem>& items, qint64,
+                                       qint64, std::function<void(qint64)> done) override
+    {
+        if (busy)
+            return std::nullopt;
+        imported.append({source, items.size()});
+        completion = std::move(done);
+        return QUuid::createUuid();
+    }
+    ClipboardPreferences current;
+    bool busy = false;
+    QList<std::pair<ClipboardImportSource, qsizetype>> imported;
+    std::function<void(qint64)> completion;
+};
+
+class OneRecordExport final : public RaycastExportDecoding {
+public:
+    std::expected<QByteArray, RaycastExportFailure> decodeSealed(const QByteArray&, const QString& passphrase) const override
+    {
+        if (passphrase != QLatin1String("secret"))
+            return std::unexpected(RaycastExportFailure::of(RaycastExportFailure::Kind::passphrase));
+        return QByteArray("{}");
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodeCompressed(const QByteArray& b, const QString& p) const override
+    {
+        return decodeSealed(b, p);
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodePlain(const QByteArray& b, const QString& p) const override
+    {
+        return decodeSealed(b, p);
+    }
+    QList<RaycastExportRecord> clipboardRecords(const QJsonValue&) const override
+    {
+        return {{QStringLiteral("from raycast"), QStringLiteral("text"), std::nullopt}};
+    }
+};
+
+class ClipboardImportSheetTest : public ::testing::Test {
+protected:
+    QString home = temporaryFolder();
+    FakeClipboard clipboard;
+    int closed = 0;
+    std::optional<QString> chosen;
+    std::unique_ptr<ClipboardImportSheet> sheet;
+
+    void SetUp() override
+    {
+        clipboard.current.maximumItems = 50;
+        ClipboardImportSheet::Environment environment{home, temporaryFolder(), std::make_shared<OneRecordExport>(),
+                                                      [this](QWidget*) { return chosen; }, [] { return 700'000'000.0; }};
+        sheet = std::make_unique<ClipboardImportSheet>(clipboard, [this] { ++closed; }, environment);
+        sheet->resize(560, 520);
+        sheet->show();
+    }
+    QPushButton* button(const char* name) const { return sheet->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QString text(const char* name) const { return sheet->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    void makeAlfred() const
+    {
+        const QString path = home + QStringLiteral("/Library/Application Support/Alfred/Databases/clipboard.alfdb");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE clipboard (item TEXT, ts REAL, app TEXT, apppath TEXT, dataType INTEGER);"
+                     "INSERT INTO clipboard VALUES ('one', 700000000, 'Editor', '', 0);"
+                     "INSERT INTO clipboard VALUES ('two', 600000000, 'Editor', '', 0);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    void waitForRead() const
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet->isReading(); }, 10'000));
+    }
+};
+
+TEST_F(ClipboardImportSheetTest, NothingFoundLeavesOnlyTheRaycastExportToChoose)
+{
+    for (const char* name : {"read-maccy", "read-alfred", "read-clipy"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+        EXPECT_EQ(button(name)->text(), QStringLiteral("Read History"));
+    }
+    const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("Not found on this computer."); }),
+              3);
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->property("symbol") == QStringLiteral("questionmark.app.dashed"); }),
+              3);
+    EXPECT_TRUE(button("choose-export")->isEnabled());
+    EXPECT_FALSE(button("import")->isEnabled());
+}
+
+TEST_F(ClipboardImportSheetTest, ReadingAFoundSourceShowsItsPreviewThenImportsAndCloses)
+{
+    makeAlfred();
+    sheet->refresh();
+    ASSERT_TRUE(button("read-alfred")->isEnabled());
+    QTest::mouseClick(button("read-alfred"), Qt::LeftButton);
+    EXPECT_EQ(button("read-alfred")->text(), QStringLiteral("Reading…"));
+    EXPECT_EQ(button("read-maccy")->text(), QStringLiteral("Read History"));
+    EXPECT_FALSE(button("choose-export")->isEnabled());
+    waitForRead();
+    ASSERT_TRUE(sheet->preview());
+    EXPECT_EQ(text("headline"), QStringLiteral("Alfred has 2 copies TALVORN can keep"));
+    EXPECT_EQ(text("detail"), QStringLiteral("2 text or links · 0 images. 1 are older than “Forget items after” and "
+                                             "won't be kept. Your history keeps the newest 50; copies already here "
+                                             "are skipped, and excluded apps stay out."));
+    writeShot(*sheet, QStringLiteral("clipboard-import-sheet-preview"));
+
+    clipboard.busy = true;
+    QTest::mouseClick(button("import"), Qt::LeftButton);
+    EXPECT_EQ(sheet->problem(), QStringLiteral("The clipboard is busy or off. Try again in a moment."));
+    EXPECT_TRUE(button("import")->isEnabled()) << "the preview stays for another try";
+
+    clipboard.busy = false;
+    QTest::mouseClick(button("import"), Qt::LeftButton);
+    EXPECT_EQ(button("import")->text(), QStringLiteral("Importing…"));
+    EXPECT_FALSE(button("import")->isEnabled());
+    ASSERT_EQ(clipboard.imported.size(), 1);
+    EXPECT_EQ(clipboard.imported.first().second, 2);
+    EXPECT_EQ(closed, 0);
+    clipboard.completion(2);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(sheet->isImporting());
+}
+
+TEST_F(ClipboardImportSheetTest, ARaycastExportIsReadWithItsPassphraseWhichIsNeverKept)
+{
+    chosen.reset();
+    QTest::mouseClick(button("choose-export"), Qt::LeftButton);
+    EXPECT_FALSE(sheet->raycastFile()) << "a cancelled panel changes nothing";
+
+    const QString file = home + QStringLiteral("/settings.rayconfig");
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
+    exported.write("RAYC...");
+    exported.close();
+    chosen = file;
+    QTest::mouseClick(button("choose-export"), Qt::LeftButton);
+    EXPECT_EQ(sheet->raycastFile(), file);
+    auto* passphrase = sheet->findChild<QLineEdit*>(QStringLiteral("passphrase"));
+    ASSERT_TRUE(passphrase->isVisible());
+    EXPECT_FALSE(button("read-raycast")->isEnabled());
+    QTest::keyClick(passphrase, Qt::Key_Return);
+    EXPECT_FALSE(sheet->isReading()) << "Return in an empty field does nothing";
+
+    QTest::keyClicks(passphrase, QStringLiteral("wrong"));
+    QTest::keyClick(passphrase, Qt::Key_Return);
+    waitForRead();
+    EXPECT_EQ(sheet->problem(), RaycastExportFailure::of(RaycastExportFailure::Kind::passphrase).message);
+    EXPECT_TRUE(passphrase->text().isEmpty());
+    EXPECT_EQ(sheet->raycastFile(), file) << "the chosen export stays";
+
+    QTest::keyClicks(passphrase, QStringLiteral("secret"));
+    QTest::mouseClick(button("read-raycast"), Qt::LeftButton);
+    waitForRead();
+    ASSERT_TRUE(sheet->preview());
+    EXPECT_EQ(text("headline"), QStringLiteral("Raycast has 1 copies TALVORN can keep"));
+    EXPECT_TRUE(passphrase->text().isEmpty());
+    writeShot(*sheet, QStringLiteral("clipboard-import-sheet-raycast"));
+}
+
+} // namespace
+} // namespace talvorn
