@@ -41,7 +41,12 @@
 
 namespace talvorn {
 
+class AwakeSystemSampling;
+class BatteryReadCoordinator;
 class EmojiTypingController;
+class KeepAwakeTriggerController;
+class KeepAwakeTriggerMonitor;
+class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
 class InterfaceSettings;
@@ -104,6 +109,12 @@ public:
     // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
     // null when the platform offers no power facilities.
     KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+    // Automatic keep-awake rules and lid-closed awake (AppModelRules.cpp), made right after the
+    // keep-awake controller and kept for the whole run; null without it.
+    KeepAwakeTriggerController* keepAwakeTriggers() const { return m_keepAwakeTriggers.get(); }
+    LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
+    // The one shared battery reading of this process: a reading younger than the asked age is reused.
+    BatteryReadCoordinator& batteryReadings();
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -320,6 +331,11 @@ private:
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
     void startKeepAwake(bool enabled);
+    // Keep-awake rules (AppModelRules.cpp): the system sampler, the trigger monitor and what it hears
+    // of the session, the rule controller, and the lid controller with the wish that follows the
+    // sessions and the lid preference.
+    void startKeepAwakeRules();
+    void passApplicationsToKeepAwakeRules();
     // The Text Snippets module's startup row: makes the library, switches it and reports its state.
     void startSnippets(bool enabled);
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
@@ -442,6 +458,12 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
+    std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
+    std::shared_ptr<LidAwakeController> m_lidAwake;
+    // Owned by the rule controller; the model passes the session's reports on to it.
+    KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims

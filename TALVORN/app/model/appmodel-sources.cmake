@@ -8,5 +8,6 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherShortcutOwner.cpp
 )
