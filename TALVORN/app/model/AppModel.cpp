@@ -66,6 +66,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowShortcuts = m_settingsStore.windowShortcuts();
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
+    m_batteryReadings = std::move(dependencies.batteryReadings);
 
     if (m_watchdog)
         m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
