@@ -76,7 +76,12 @@ bool PeerVerifier::clientTrusted(const QString& path) const {
         struct stat status {};
         if (::lstat(QFile::encodeName(current).constData(), &status) != 0)
             return false;
-        if ((status.st_uid != m_owner && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        if (status.st_uid != m_owner && status.st_uid != 0)
+            return false;
+        // A root-owned sticky folder (/tmp) lets others add entries but never replace or rename one they
+        // do not own, so it cannot be used to swap the client; any other shared write access can.
+        const bool stickyRootFolder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) && status.st_uid == 0;
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyRootFolder)
             return false;
         if (current == QLatin1String("/"))
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -26,6 +27,12 @@ public:
     // The name an installed application shows in menus, in the user's language where its entry has
     // it; nothing for an id with no entry.
     virtual std::optional<QString> applicationName(const QString& desktopId) const = 0;
+    // What starting the installed application with exactly this id runs: the program as an absolute
+    // path, then its arguments, from the entry's Exec line split by the desktop-entry quoting rules
+    // with field codes dropped. Nothing when no application entry has this id (letter case counts) or
+    // its command cannot be used. An argument vector, never shell text: the id may come from an
+    // imported file.
+    virtual std::optional<QStringList> launchCommand(const QString& desktopId) const = 0;
 };
 
 } // namespace talvorn::platform

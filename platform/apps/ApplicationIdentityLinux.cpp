@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace talvorn::platform {
 
@@ -85,6 +86,27 @@ std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& 
     if (!entry)
         return std::nullopt;
     return entry->displayName();
+}
+
+std::optional<QStringList> ApplicationIdentityLinux::launchCommand(const QString& desktopId) const {
+    const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
+    const DesktopEntry* entry = entries->find(desktopId);
+    if (!entry || !entry->isApplication || entry->hidden)
+        return std::nullopt;
+    std::optional<QStringList> command = DesktopEntry::splitExec(entry->exec);
+    if (!command || command->isEmpty())
+        return std::nullopt;
+    QString program = command->first();
+    // The index found the entry's program on its own search path; any other first word (env before
+    // the program) is looked up on the session's.
+    if (!QFileInfo(program).isAbsolute())
+        program = program == entry->program && !entry->programPaths.isEmpty()
+                      ? entry->programPaths.first()
+                      : QStandardPaths::findExecutable(program);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return std::nullopt;
+    (*command)[0] = program;
+    return command;
 }
 
 } // namespace talvorn::platform

@@ -40,6 +40,20 @@ std::optional<QString> FakeApplicationIdentity::applicationName(const QString& d
     return it == m_names.cend() ? std::nullopt : std::optional(*it);
 }
 
+std::optional<QStringList> FakeApplicationIdentity::launchCommand(const QString& desktopId) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_commands.constFind(desktopId);
+    return it == m_commands.cend() ? std::nullopt : std::optional(*it);
+}
+
+void FakeApplicationIdentity::setLaunchCommand(const QString& desktopId, const QStringList& command) {
+    const std::lock_guard lock(m_mutex);
+    if (command.isEmpty())
+        m_commands.remove(desktopId);
+    else
+        m_commands.insert(desktopId, command);
+}
+
 void FakeApplicationIdentity::setProcess(qint64 pid, const QString& desktopId) {
     const std::lock_guard lock(m_mutex);
     setOrClear(m_processes, pid, desktopId);

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,6 +77,34 @@ protected:
     bool ready = false;
     std::unique_ptr<ChargeListener> listener;
 };
+
+// The allowed client must sit where nobody else can replace it: a folder others may write to makes it
+// untrusted, unless that folder is root's and sticky (as /tmp is), where no one can rename or remove an
+// entry they do not own.
+TEST(PeerVerifierTest, AClientInAFolderOthersCanWriteIsNotTrusted) {
+    // A hard link of this very program, so the running executable is the allowed client; it must be on the
+    // program's own file system.
+    const QString self = selfExecutable();
+    QTemporaryDir folder(QFileInfo(self).path() + QStringLiteral("/peer-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.path() + QStringLiteral("/client");
+    ASSERT_EQ(::link(QFile::encodeName(self).constData(), QFile::encodeName(client).constData()), 0);
+    const QByteArray path = QFile::encodeName(folder.path());
+    const PeerVerifier verifier({client}, ::geteuid());
+
+    struct Case {
+        mode_t mode;
+        bool trusted;
+    };
+    std::vector<Case> cases{{0700, true}, {0775, false}, {0777, false}};
+    if (::geteuid() == 0)
+        cases.push_back({01777, true});
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        EXPECT_EQ(verifier.executableAllowed(::getpid()), c.trusted) << std::oct << c.mode;
+    }
+    ::chmod(path.constData(), 0700);
+}
 
 } // namespace
 

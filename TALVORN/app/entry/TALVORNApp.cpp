@@ -16,6 +16,7 @@
 #include "platform/instances/WindowActivation.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/Notifications.h"
+#include "platform/switcherinput/SwitcherInput.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -254,6 +255,14 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              });
              m_delegate->keepSurface(std::move(statusItem));
          }},
+        {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
+        {QStringLiteral("Window switcher"),
+         [this] {
+             m_model->startSwitcher();
+             // A hang while the switcher holds the keyboard must not lock the user's keyboard.
+             if (m_platform.switcherInput)
+                 m_watchdog.addHangHandler(m_platform.switcherInput->emergencyRelease());
+         }},
     };
 }
 
@@ -324,6 +333,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .regionRegistry = nullptr,
         .fansReadable = std::nullopt,
         .windowActionService = {},
+        .edgeSnapService = {},
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

@@ -6,6 +6,7 @@
 #include "TALVORN/app/mainwindow/MainWindowActions.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/settings/SettingsTab.h"
 
 #include <QVBoxLayout>
 
@@ -121,6 +122,8 @@ void HomeAttention::rebuild() {
     if (shortcuts) {
         auto* review = new KitBorderedButton(QStringLiteral("Review Shortcuts"));
         connect(review, &KitBorderedButton::clicked, this, [this] {
+            // The settings window shows the model's tab, also when it was last left on another one.
+            m_model.setSettingsTab(SettingsTab::shortcuts);
             if (const auto& open = MainWindowActions::around(this).openShortcutSettings)
                 open();
         });

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -162,11 +163,11 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     auto* addColumn = new QVBoxLayout(m_addSection);
     addColumn->setContentsMargins(0, 0, 0, 0);
     addColumn->setSpacing(8);
-    auto* addTitle =
+    m_addTitle =
         new KitText(QStringLiteral("Add controls"), KitFont::make(17, QFont::Bold, KitFont::Design::rounded),
                     KitSystemColors::label());
-    addTitle->setHeading(true);
-    addColumn->addWidget(addTitle);
+    m_addTitle->setHeading(true);
+    addColumn->addWidget(m_addTitle);
     auto* galleryLayout = new QVBoxLayout(m_gallerySlot);
     galleryLayout->setContentsMargins(0, 0, 0, 0);
     addColumn->addWidget(m_gallerySlot);
@@ -252,8 +253,15 @@ void HomeView::refreshControls() {
     m_hints->setVisible(m_editing);
     m_board->setTiles(tiles);
     m_board->setEditing(m_editing);
-    // The board shows only tiles that exist, so "empty" is what the user sees, not what is stored.
-    m_empty->setVisible(m_board->shownTiles().isEmpty());
+    const QList<ControlTile> addable = hiddenTiles();
+    // Each sentence only where it is true: the board may show fewer tiles than are stored (a tile
+    // whose view has not landed), and the gallery may offer nothing although tiles are missing from
+    // Home (none of them has a view yet).
+    m_empty->setVisible(tiles.isEmpty() && !addable.isEmpty());
+    const bool everyTileOnHome =
+        std::ranges::all_of(allControlTiles(), [&tiles](ControlTile tile) { return tiles.contains(tile); });
+    const bool offersGallery = m_editing && (!addable.isEmpty() || everyTileOnHome);
+    m_addTitle->setVisible(offersGallery);
     m_addSection->setVisible(m_editing);
 
     if (m_gallery) {
@@ -262,9 +270,9 @@ void HomeView::refreshControls() {
         m_gallery->deleteLater();
         m_gallery = nullptr;
     }
-    if (m_editing) {
+    if (offersGallery) {
         m_gallery = new TileGallery(
-            hiddenTiles(), 200,
+            addable, 200,
             QStringLiteral("Every control is already on Home. Remove one to see it here again."),
             [this](ControlTile tile) { addTile(tile); });
         m_gallerySlot->layout()->addWidget(m_gallery);

@@ -59,7 +59,9 @@ public:
     KitBorderedButton* resetButton() const { return m_reset; }
     QWidget* hintBar() const { return m_hints; }
     TileBoard* board() const { return m_board; }
+    // "No controls yet…": shown while Home has no tiles and the gallery has some to offer.
     KitText* emptyText() const { return m_empty; }
+    // In arrange mode, while it has tiles to offer or every tile is on Home; none otherwise.
     TileGallery* gallery() const { return m_gallery; }
     QAbstractButton* menuBarLink() const { return m_menuBarLink; }
     HomeAttention* attention() const { return m_attention; }
@@ -83,6 +85,7 @@ private:
     TileBoard* m_board;
     KitText* m_empty;
     QWidget* m_addSection;
+    KitText* m_addTitle;
     QWidget* m_gallerySlot;
     TileGallery* m_gallery = nullptr;
     QAbstractButton* m_menuBarLink = nullptr;

@@ -10,23 +10,33 @@ namespace {
 
 constexpr double response = 0.35;
 constexpr double damping = 0.86;
-const double naturalFrequency = 2 * std::numbers::pi / response;
-const double dampedFrequency = naturalFrequency * std::sqrt(1 - damping * damping);
-// The time at which the envelope has decayed to a thousandth.
-const double settleSeconds = std::log(1000.0) / (damping * naturalFrequency);
+const double settleSeconds = V3Motion::springSettleSeconds(response, damping);
 
 qreal springProgress(qreal progress) {
     if (progress >= 1)
         return 1;
-    if (progress <= 0)
-        return 0;
-    const double t = progress * settleSeconds;
-    const double decay = std::exp(-damping * naturalFrequency * t);
-    return 1 - decay * (std::cos(dampedFrequency * t) +
-                        damping * naturalFrequency / dampedFrequency * std::sin(dampedFrequency * t));
+    return V3Motion::springPosition(response, damping, progress * settleSeconds);
 }
 
 } // namespace
+
+qreal V3Motion::springPosition(double response, double damping, double seconds) {
+    if (seconds <= 0)
+        return 0;
+    if (seconds >= springSettleSeconds(response, damping))
+        return 1;
+    const double naturalFrequency = 2 * std::numbers::pi / response;
+    const double dampedFrequency = naturalFrequency * std::sqrt(1 - damping * damping);
+    const double decay = std::exp(-damping * naturalFrequency * seconds);
+    return 1 - decay * (std::cos(dampedFrequency * seconds) +
+                        damping * naturalFrequency / dampedFrequency * std::sin(dampedFrequency * seconds));
+}
+
+double V3Motion::springSettleSeconds(double response, double damping) {
+    // The time at which the envelope has decayed to a thousandth.
+    const double naturalFrequency = 2 * std::numbers::pi / response;
+    return std::log(1000.0) / (damping * naturalFrequency);
+}
 
 const KitAnimation& V3Motion::spring() {
     static const KitAnimation animation = [] {

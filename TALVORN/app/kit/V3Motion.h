@@ -26,6 +26,12 @@ public:
     // Sets the animation's duration and curve; with reduce motion on the duration is 0, so the
     // change shows at once.
     static void configure(QVariantAnimation& animation, const KitAnimation& kind, bool reduceMotion);
+
+    // Any critically-or-less damped spring released at 0 towards 1, for views whose spring differs
+    // from the standard one: the position `seconds` after release (1 once settled), and the time it
+    // takes to come within a thousandth of 1. `response` in seconds, `damping` in (0, 1).
+    static qreal springPosition(double response, double damping, double seconds);
+    static double springSettleSeconds(double response, double damping);
 };
 
 } // namespace talvorn

@@ -42,7 +42,13 @@ V3OptionGroup::V3OptionGroup(const QString& title, const std::optional<QString>&
         indent->addWidget(m_note);
         outer->addLayout(indent);
     }
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Height beyond what the group needs lands under it, so the surface never stretches. The spacer
+    // does not expand: a group must not compete with the stretch of the column it sits in.
+    outer->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    outer->setStretch(outer->count() - 1, 1);
+    // Its height follows its width (the layout reports it): a policy capped at the size hint, which
+    // measures every text on one line, would cut wrapping hints.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void V3OptionGroup::addContent(QWidget* content) {

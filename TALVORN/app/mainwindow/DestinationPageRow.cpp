@@ -6,6 +6,7 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/windows/pages/WindowsPageV2.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -33,6 +34,8 @@ std::span<const DestinationPageRow> destinationPageRows() {
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new BatteryPageV2(model, router); }},
         {TalvornDestination::system,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new SystemPageV2(model, router); }},
+        {TalvornDestination::windows,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
     };
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 
+#include "TALVORN/app/mainwindow/SidebarOutline.h"
+
 #include <cmath>
 #include <utility>
 
@@ -46,6 +48,19 @@ void InterfaceSettings::load() {
         // says so and the loaded record stays in use.
         (void)replacePreferences(migrated);
     }
+}
+
+QString InterfaceSettings::collapsedGroups() const {
+    return m_defaults->string(QString(SidebarOutline::collapsedGroupsKey))
+        .value_or(QString(SidebarOutline::defaultCollapsedGroups));
+}
+
+void InterfaceSettings::setCollapsedGroups(const QString& groups) {
+    const std::optional<QString> stored = m_defaults->string(QString(SidebarOutline::collapsedGroupsKey));
+    if (stored == groups)
+        return;
+    m_defaults->setValue(QString(SidebarOutline::collapsedGroupsKey), groups);
+    emit collapsedGroupsChanged();
 }
 
 void InterfaceSettings::setIssue(std::optional<QString> issue) {

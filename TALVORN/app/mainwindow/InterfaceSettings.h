@@ -83,12 +83,20 @@ public:
 
     static constexpr QLatin1StringView callActivityKind{"call"};
 
+    // The folded sidebar groups, comma-joined, as stored in the defaults under
+    // SidebarOutline::collapsedGroupsKey (not part of the record above), or the default while none are
+    // stored. Every main window's sidebar shows the same folds, so they change only here and
+    // collapsedGroupsChanged tells every sidebar at once.
+    QString collapsedGroups() const;
+    void setCollapsedGroups(const QString& groups);
+
     static QString unreadableMessage();
     static QString tooLargeMessage();
 
 signals:
     void preferencesChanged();
     void issueChanged();
+    void collapsedGroupsChanged();
 
 private:
     void load();

@@ -6,7 +6,6 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,10 +58,9 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({TalvornSidebar::idealWidth, minimumContentSize.width()});
 
-    // The shortcuts page belongs in the settings window; until that window exists it is hosted here,
-    // so the window shortcuts can be seen and changed.
-    m_shortcutsPage = hostPage(new ShortcutManagerView(model), QStringLiteral("shortcutsPage"));
-    m_pages->addWidget(m_shortcutsPage);
+    m_noPage = new QWidget;
+    m_noPage->setObjectName(QStringLiteral("noPage"));
+    m_pages->addWidget(m_noPage);
 
     connect(m_router, &NavigationRouter::destinationChanged, this, &MainWindowView::showRouterPage);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindowView::applicationStateChanged);
@@ -126,7 +124,7 @@ void MainWindowView::showRouterPage() {
         m_pages->addWidget(m_destinationPage);
         m_pages->setCurrentWidget(m_destinationPage);
     } else {
-        m_pages->setCurrentWidget(m_shortcutsPage);
+        m_pages->setCurrentWidget(m_noPage);
     }
     applyWindowTitle();
 }

@@ -91,9 +91,9 @@ private:
     bool m_wasCompact = false;
     SafeModeBanner* m_banner = nullptr;
     QStackedWidget* m_pages;
-    // The settings page hosted here until the settings window exists; shown while the router's
-    // destination has no page.
-    QWidget* m_shortcutsPage;
+    // Shown while the router's destination has no page yet: the window shows nothing rather than
+    // another page.
+    QWidget* m_noPage;
     DestinationPage* m_destinationPage = nullptr;
     bool m_shown = false;
     Qt::ApplicationState m_applicationState;

@@ -9,10 +9,51 @@
 #include "TALVORN/app/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <mutex>
 
 namespace talvorn {
+
+namespace {
+
+// A row as assistive technologies see it: a button that presses like a click, selected while its
+// page is the current one. Qt's own button interface knows checked but not selected.
+class SidebarRowAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(SidebarRow* row)
+        : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->isCurrent();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction())
+            row()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(SidebarRow::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new SidebarRowAccessible(static_cast<SidebarRow*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* badge, QWidget* parent)
     : QAbstractButton(parent)
@@ -21,6 +62,9 @@ SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* ba
     , m_title(new KitText(destinationTitle(destination), KitFont::make(titlePixels, QFont::Normal),
                           KitSystemColors::label()))
     , m_badge(badge) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setObjectName(QStringLiteral("sidebarRow-%1").arg(destinationName(destination)));
     setText(destinationTitle(destination));
     setAccessibleName(destinationTitle(destination));

@@ -33,21 +33,19 @@ TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, Interf
     viewport()->setAutoFillBackground(false);
     connect(&m_router, &NavigationRouter::destinationChanged, this, &TalvornSidebar::rebuild);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &TalvornSidebar::rebuild);
+    connect(&m_interface, &InterfaceSettings::collapsedGroupsChanged, this, &TalvornSidebar::rebuild);
     rebuild();
 }
 
 TalvornSidebar::~TalvornSidebar() = default;
 
 QString TalvornSidebar::collapsedGroups() const {
-    return m_interface.defaults()
-        ->string(QString(SidebarOutline::collapsedGroupsKey))
-        .value_or(QString(SidebarOutline::defaultCollapsedGroups));
+    return m_interface.collapsedGroups();
 }
 
 void TalvornSidebar::toggleGroup(const QString& group) {
-    m_interface.defaults()->setValue(QString(SidebarOutline::collapsedGroupsKey),
-                                     SidebarOutline::toggled(collapsedGroups(), group));
-    rebuild();
+    // Every sidebar, this one included, redraws from the interface settings' announcement.
+    m_interface.setCollapsedGroups(SidebarOutline::toggled(collapsedGroups(), group));
 }
 
 QSize TalvornSidebar::sizeHint() const {

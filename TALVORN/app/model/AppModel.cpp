@@ -1,4 +1,5 @@
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
@@ -8,12 +9,17 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
+#include "TALVORN/windows/extras/WindowExtrasController.h"
+#include "TALVORN/windows/hints/ArrangeHintService.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
+#include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/hotkeys/HotKeys.h"
+#include "platform/input/GlobalInput.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/sensors/HardwareSensors.h"
 
@@ -67,6 +73,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
     m_batteryReadings = std::move(dependencies.batteryReadings);
+    wireWorkspaces();
+    wireEdgeSnapping(std::move(dependencies.edgeSnapService));
 
     if (m_watchdog)
         m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
@@ -96,6 +104,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
     m_utilitiesRead.waitForFinished();
+    m_runningApplicationsRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {

@@ -22,6 +22,8 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QFuture>
@@ -43,21 +45,28 @@ namespace talvorn {
 
 class AwakeSystemSampling;
 class BatteryReadCoordinator;
+class ArrangeHintService;
 class EmojiTypingController;
 class KeepAwakeTriggerController;
 class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class TrackpadHaptics;
+class WindowExtrasController;
 class InterfaceSettings;
 class NavigationRouter;
 class ShortcutOwner;
 class SnippetLibrary;
 class SwitcherShortcutOwner;
+class SwitcherHost;
+class WindowSwitcherController;
+class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
 
 namespace platform {
+class GlobalInput;
 class WindowSystem;
 struct Platform;
 struct RunningApplication;
@@ -100,6 +109,9 @@ public:
         std::unique_ptr<WindowActionManaging> windowActionService;
         // The process's shared battery reading; one over /sys/class/power_supply when absent.
         std::shared_ptr<BatteryReadCoordinator> batteryReadings;
+        // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
+        // when absent.
+        std::unique_ptr<EdgeSnapManaging> edgeSnapService;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -117,6 +129,11 @@ public:
     LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
+
+    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
+    // run; null before that step.
+    WindowSwitcherController* switcher() const { return m_switcher.get(); }
+    void startSwitcher();
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -222,8 +239,8 @@ public:
     bool applyWindowConfiguration(const WindowConfiguration& configuration);
     void setEdgeSnappingEnabled(bool enabled);
     // Changed window-management preferences from a settings page: kept, saved and the global shortcuts
-    // registered again when they pass their validity check; refused (false) with nothing changed
-    // otherwise.
+    // registered again when they pass their validity check and fit the settings store's limit;
+    // refused (false) with nothing changed otherwise.
     bool updateWindowBehavior(const WindowManagementPreferences& behavior);
 
     // Saved texts and typing shortcuts: the library is made with the model and switched with the Text
@@ -278,6 +295,19 @@ public:
     void handleRegionShortcut(const QString& key);
     QFuture<void> activateWindow(const WindowSnapshot& window);
 
+    // Edge snapping, the shortcut hints and the window extras (AppModelWindowExtras.cpp).
+    EdgeSnapManaging& edgeSnapService() const { return *m_edgeSnapService; }
+    // Whether edge snapping watches drags now: the switch on, window management on and permitted, no
+    // shortcut being recorded, and the session letting it watch.
+    bool isEdgeSnappingMonitoring() const { return m_isEdgeSnappingMonitoring; }
+    void updateEdgeSnapMonitoring();
+    ArrangeHintService& arrangeHints() const { return *m_arrangeHints; }
+    // The one haptics instance, so its rate limit holds across every caller that taps.
+    TrackpadHaptics& haptics() const { return *m_haptics; }
+    // Created on first use (the start-up step "Window Extras") and kept for the run.
+    WindowExtrasController& windowExtras();
+    bool hasWindowExtras() const { return m_windowExtras != nullptr; }
+
     // Arranging several windows.
     bool isArrangingBatch() const { return m_isArrangingBatch; }
     bool isRestoringWorkspace() const { return m_isRestoringWorkspace; }
@@ -290,6 +320,20 @@ public:
     QFuture<void> runWindowPlacements(const QList<WorkspacePlacement>& placements, int requestedCount, bool append);
     // Moves back the windows of the last group that are still where it put them.
     QFuture<void> restoreLastBatch();
+
+    // Saved workspaces (AppModelWorkspaces.cpp).
+    WindowWorkspaceStore& workspaces() const { return *m_workspaces; }
+    const std::optional<QString>& workspaceMessage() const { return m_workspaceMessage; }
+    // What the last restore that ran to its end could not place; none when it placed everything.
+    const std::optional<WindowWorkspace>& pendingWorkspace() const { return m_pendingWorkspace; }
+    // Opens the workspace's missing applications when it asks for that, waits briefly for their
+    // windows, matches and places the windows as one undoable group; `retry` adds to the group of an
+    // earlier restore of the same workspace. Does nothing while window management is not ready or
+    // another window action runs. Cancelling the future stops the restore.
+    QFuture<void> restoreWorkspace(const WindowWorkspace& workspace, bool retry);
+    // What a workspace captures or a restore matches against now.
+    QList<WorkspaceCandidate> workspaceCandidates() const;
+    QList<WorkspaceDisplay> workspaceDisplays() const;
 
 signals:
     void moduleStatesChanged();
@@ -311,6 +355,10 @@ signals:
     void isArrangingBatchChanged();
     void canRestoreBatchChanged();
     void batchMessageChanged();
+    void isRestoringWorkspaceChanged();
+    void workspaceMessageChanged();
+    void pendingWorkspaceChanged();
+    void isEdgeSnappingMonitoringChanged();
 
 private:
     // One row of the order in which construction starts the module controllers. The watchdog's step
@@ -392,6 +440,23 @@ private:
     void placeNext(const std::shared_ptr<PlacementRun>& run);
     void restoreNext(const std::shared_ptr<UndoRun>& run);
 
+    // Workspace restore (AppModelWorkspaces.cpp).
+    struct WorkspaceRestore;
+    void wireWorkspaces();
+    bool restoreMustStop(const WorkspaceRestore& restore) const;
+    void stopRestore(const std::shared_ptr<WorkspaceRestore>& restore);
+    void launchMissingApplications(const std::shared_ptr<WorkspaceRestore>& restore, const QStringList& running);
+    void waitForWorkspaceWindows(const std::shared_ptr<WorkspaceRestore>& restore);
+    void placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore);
+    void setRestoringWorkspace(bool restoring);
+    void setWorkspaceMessage(std::optional<QString> message);
+    void setPendingWorkspace(std::optional<WindowWorkspace> workspace);
+    platform::GlobalInput& globalInput() const;
+    void wireEdgeSnapping(std::unique_ptr<EdgeSnapManaging> service);
+    void handleEdgeSnap(const EdgeSnapRequest& request, std::function<void()> finished);
+    // The hint panel lists the window shortcuts while window keys may be live and hints are wanted.
+    void updateArrangeHints();
+
     void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
     void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
     void setSwitcherShortcutConflicts(const QSet<QString>& conflicts);
@@ -454,6 +519,20 @@ private:
     // replaces it, and the older run then stops at its next check.
     QUuid m_batchGeneration;
     std::optional<QUuid> m_workspaceUndoID;
+    std::unique_ptr<WindowWorkspaceStore> m_workspaces;
+    std::optional<QString> m_workspaceMessage;
+    std::optional<WindowWorkspace> m_pendingWorkspace;
+    // The read of the running applications a restore makes on the thread pool; waited for on the way
+    // out, as it reads the platform's facility.
+    QFuture<QStringList> m_runningApplicationsRead;
+
+    // Edge snapping, hints and extras; after the window system they read, before nothing they need.
+    std::unique_ptr<platform::GlobalInput> m_fallbackGlobalInput;
+    std::unique_ptr<TrackpadHaptics> m_haptics;
+    std::unique_ptr<EdgeSnapManaging> m_edgeSnapService;
+    bool m_isEdgeSnappingMonitoring = false;
+    std::unique_ptr<ArrangeHintService> m_arrangeHints;
+    std::unique_ptr<WindowExtrasController> m_windowExtras;
 
     std::vector<ModuleControllerRow> m_moduleControllers;
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
@@ -466,6 +545,10 @@ private:
     std::shared_ptr<LidAwakeController> m_lidAwake;
     // Owned by the rule controller; the model passes the session's reports on to it.
     KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
+    // The window switcher and the model as it sees it; shared pointers so this header needs neither
+    // type complete. The controller goes first: it stops its keys through the host.
+    std::shared_ptr<SwitcherHost> m_switcherHost;
+    std::shared_ptr<WindowSwitcherController> m_switcher;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims

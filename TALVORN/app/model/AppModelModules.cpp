@@ -118,6 +118,7 @@ void AppModel::setWindowPermission(ModulePermissionState permission) {
         replaceModuleState(index, state);
     }
     scheduleGlobalShortcutPass();
+    updateEdgeSnapMonitoring();
 }
 
 void AppModel::refreshWindowPermission() {

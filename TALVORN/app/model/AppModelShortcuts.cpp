@@ -88,6 +88,7 @@ void AppModel::registerGlobalShortcuts() {
         for (ShortcutOwner* owner : m_shortcutOwners)
             owner->windowShortcutStatesChanged();
     }
+    updateArrangeHints();
 }
 
 void AppModel::registerRegionShortcuts(const QMap<QString, KeyboardShortcut>& regionShortcuts,
@@ -171,8 +172,10 @@ void AppModel::setShortcutRecording(bool recording) {
     const bool pausedBefore = m_activeWindowShortcutRecorders > 0;
     m_activeWindowShortcutRecorders = count;
     emit activeWindowShortcutRecordersChanged();
-    if (pausedBefore != (count > 0))
+    if (pausedBefore != (count > 0)) {
         scheduleGlobalShortcutPass();
+        updateEdgeSnapMonitoring();
+    }
 }
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
@@ -197,16 +198,19 @@ bool AppModel::applyWindowConfiguration(const WindowConfiguration& configuration
     setWindowBehaviorValue(configuration.behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
     m_windowActionService->updatePreferences(m_windowBehavior);
+    m_edgeSnapService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }
 
 bool AppModel::updateWindowBehavior(const WindowManagementPreferences& behavior) {
-    if (!behavior.isValid())
+    // What the settings store would not keep must not look applied: it would be gone after a restart.
+    if (!behavior.isValid() || behavior.toJsonData().size() > LocalSettingsStore::windowRecordByteLimit)
         return false;
     setWindowBehaviorValue(behavior);
     m_settingsStore.saveWindowBehavior(m_windowBehavior);
     m_windowActionService->updatePreferences(m_windowBehavior);
+    m_edgeSnapService->updatePreferences(m_windowBehavior);
     scheduleGlobalShortcutPass();
     return true;
 }

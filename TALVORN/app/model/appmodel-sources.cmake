@@ -7,7 +7,10 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWorkspaces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelSwitcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherShortcutOwner.cpp
 )

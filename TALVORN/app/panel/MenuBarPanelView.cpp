@@ -16,8 +16,10 @@
 #include "TALVORN/statistics/tiles/ControlTileView.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -166,11 +168,13 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->setSpacing(spacing);
-    showFace(makeBoard());
+    m_stage = new PanelFaceStage(this);
+    m_layout->addWidget(m_stage);
+    showFace(makeBoard(), PanelFaceStage::Edge::none);
 
     connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this, [this] {
         if (!m_opened)
-            showFace(makeBoard());
+            showFace(makeBoard(), PanelFaceStage::Edge::none);
     });
 
     auto* back = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), this);
@@ -182,6 +186,17 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
 }
 
 MenuBarPanelView::~MenuBarPanelView() = default;
+
+void MenuBarPanelView::keyPressEvent(QKeyEvent* event) {
+    // The shortcut needs a focus widget in the panel; a key that reached the panel without one (the
+    // focused tile went with the board) still goes back.
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Left) && m_opened) {
+        closeTile();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 InterfaceSettings& MenuBarPanelView::interface() const {
     return m_model.interfaceSettings();
@@ -198,15 +213,14 @@ void MenuBarPanelView::refreshSymbols() {
         m_backButton->setIcon(backIcon(*this));
 }
 
-void MenuBarPanelView::showFace(QWidget* face) {
-    if (m_face) {
-        // The old face may hold the button whose click led here.
-        m_face->hide();
-        m_layout->removeWidget(m_face);
-        m_face->deleteLater();
-    }
-    m_face = face;
-    m_layout->addWidget(face);
+void MenuBarPanelView::showFace(QWidget* face, PanelFaceStage::Edge from) {
+    // The face going away may hold the keyboard focus (a tile); it stays in the panel, so the panel's
+    // keys (Ctrl+Left, Escape) keep working on the new face.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInPanel = focused && isAncestorOf(focused);
+    m_stage->present(face, from);
+    if (focusInPanel && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     refreshSymbols();
     updateGeometry();
 }
@@ -372,12 +386,12 @@ bool MenuBarPanelView::event(QEvent* event) {
 
 void MenuBarPanelView::openTile(ControlTile tile) {
     m_opened = tile;
-    showFace(makeDetail(tile));
+    showFace(makeDetail(tile), PanelFaceStage::Edge::trailing);
 }
 
 void MenuBarPanelView::closeTile() {
     m_opened.reset();
-    showFace(makeBoard());
+    showFace(makeBoard(), PanelFaceStage::Edge::leading);
 }
 
 NavigationRouter& MenuBarPanelView::frontRouter() const {

@@ -3,6 +3,7 @@
 #include "TALVORN/app/mainwindow/ControlTile.h"
 #include "TALVORN/app/mainwindow/TalvornDestination.h"
 #include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/app/panel/PanelFaceStage.h"
 
 #include <QSize>
 #include <QWidget>
@@ -25,7 +26,8 @@ class SceneBridge;
 
 // The quick-controls view in the status item's panel, 360 points wide: the board of controls above a
 // footer that opens the main window, the settings window or quits. An opened tile replaces the board
-// by its detail under a header to go back or to open the tile's page in the main window.
+// by its detail under a header to go back or to open the tile's page in the main window; the two slide
+// past each other (PanelFaceStage).
 //
 // The board scrolls above the footer when it is taller than the screen allows, so the footer is never
 // cut off; a detail scrolls beyond 460 points. A page opens in the main window that comes forward: the
@@ -91,18 +93,22 @@ public:
     QWidget* detailHeader() const { return m_detailHeader; }
     QScrollArea* detailScroll() const { return m_detailScroll; }
     PanelDetailView* detailView() const { return m_detailView; }
+    // Where the board and the detail take turns: a detail comes in from the trailing edge, the board
+    // from the leading one.
+    PanelFaceStage* stage() const { return m_stage; }
 
     // The natural height, capped so that the panel fits the screen's available height.
     QSize sizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     QWidget* makeBoard();
     QWidget* makeFooter(QWidget* parent);
     QWidget* makeDetail(ControlTile tile);
-    void showFace(QWidget* face);
+    void showFace(QWidget* face, PanelFaceStage::Edge from);
     // Draws the buttons' symbols again in the current appearance.
     void refreshSymbols();
     int heightLimit() const;
@@ -116,7 +122,7 @@ private:
     std::function<void()> m_showQuickActions;
     std::optional<ControlTile> m_opened;
     QVBoxLayout* m_layout = nullptr;
-    QWidget* m_face = nullptr;
+    PanelFaceStage* m_stage = nullptr;
     QWidget* m_boardBody = nullptr;
     QScrollArea* m_boardScroll = nullptr;
     QWidget* m_footer = nullptr;

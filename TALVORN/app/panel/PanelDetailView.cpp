@@ -1,5 +1,7 @@
 #include "TALVORN/app/panel/PanelDetailView.h"
 
+#include "TALVORN/app/panel/WindowsDetail.h"
+
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -9,7 +11,9 @@ const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
     // Every tile's detail belongs to the tool behind it (keep-awake, sound, capture, clipboard and
     // shelf, battery and statistics, windows, displays, and the tile faces of the control board); each
     // adds its row here with its tool.
-    static const std::vector<DetailRow> rows;
+    static const std::vector<DetailRow> rows{
+        {{ControlTile::windows}, [](AppModel& model, const OpenPage&) { return new WindowsDetail(model); }},
+    };
     return rows;
 }
 

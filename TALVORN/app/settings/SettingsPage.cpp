@@ -50,13 +50,6 @@ SettingsPage::SettingsPage(QWidget* parent)
 void SettingsPage::addContent(QWidget* content) {
     if (!content)
         return;
-    // A block whose height follows its width (wrapping hints) gets that height: a policy that caps it
-    // at its size hint would measure every text on one line and cut the rest.
-    if (content->hasHeightForWidth()) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        content->setSizePolicy(policy);
-    }
     m_rows->insertWidget(m_rows->count() - 1, content);
 }
 

@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/tiles/ControlTileView.h"
 
+#include "TALVORN/statistics/tiles/WindowsTile.h"
+
 #include "TALVORN/app/kit/DSCard.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/statistics/tiles/TileSymbolButton.h"
@@ -13,7 +15,9 @@ namespace talvorn {
 std::span<const ControlTileView::Row> ControlTileView::rows() {
     // Keep awake, microphone, sound, capture, clipboard, battery, system, shelf, windows, displays and
     // the other tiles each arrive with the controller they show.
-    static const std::vector<Row> rows;
+    static const std::vector<Row> rows{
+        {ControlTile::windows, [](AppModel& model, bool) { return new WindowsTile(model); }},
+    };
     return rows;
 }
 

@@ -280,8 +280,10 @@ void EdgeSnapService::handle(const InputEvent& event) {
         const QPointF press = *m_pressPoint;
         m_pressPoint.reset();
         m_session = startSession(press);
-        if (m_session && m_preferences.restoresSizeOnDrag.value_or(true))
+        if (m_session && m_preferences.restoresSizeOnDrag.value_or(true)) {
             m_session = restoreSize(*m_session, press);
+            followRestore(m_session->window.bounds);
+        }
     }
     if (!m_session)
         return;
@@ -326,7 +328,7 @@ std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPoint
     window.title = hit->title;
     window.processID = qint32(hit->pid);
     window.bounds = QRectF(hit->frame);
-    return DragSession{window, currentDisplays()};
+    return DragSession{window, currentDisplays(), std::nullopt};
 }
 
 EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, QPointF press) const {
@@ -342,11 +344,22 @@ EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, Q
         return session;
     const double ratio = std::clamp((press.x() - bounds.left()) / bounds.width(), 0.0, 1.0);
     const QPointF origin(press.x() - ratio * size->width(), bounds.top());
-    (void)m_windows.moveResize(session.window.windowID, std::nullopt, size->toSize());
+    if (!m_windows.moveResize(session.window.windowID, std::nullopt, size->toSize()))
+        return session;
     (void)m_windows.moveResize(session.window.windowID, origin.toPoint(), std::nullopt);
+    session.restoring = QRectF(origin.toPoint(), size->toSize());
     if (const auto frame = frameOf(session.window.windowID))
         session.window.bounds = *frame;
     return session;
+}
+
+void EdgeSnapService::followRestore(const QRectF& frame) {
+    if (!m_session->restoring || !sameSize(frame, *m_session->restoring, 4))
+        return;
+    m_session->window.bounds = QRectF(m_session->restoring->topLeft(), frame.size());
+    m_session->restoring.reset();
+    if (m_onSizeRestored)
+        m_onSizeRestored(m_session->window);
 }
 
 void EdgeSnapService::dragRead() {
@@ -355,8 +368,10 @@ void EdgeSnapService::dragRead() {
         cancelSession();
         return;
     }
+    followRestore(*frame);
     const QRectF bounds = m_session->window.bounds;
-    if (!sameSize(*frame, bounds, 3)) {
+    // While a size restore is awaited the window may still show its arranged size.
+    if (!sameSize(*frame, bounds, 3) && !m_session->restoring) {
         // A resize by an edge, not a move.
         cancelSession();
         return;

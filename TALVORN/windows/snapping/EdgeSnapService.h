@@ -41,6 +41,7 @@ class TrackpadHaptics;
 class EdgeSnapService final : public QObject, public EdgeSnapManaging {
 public:
     using DragAwayHandler = std::function<std::optional<QSizeF>(const WindowSnapshot& window)>;
+    using SizeRestoredHandler = std::function<void(const WindowSnapshot& window)>;
 
     static constexpr double cornerReach = 80;
     static constexpr double readSpacing = 1.0 / 30.0;
@@ -56,7 +57,11 @@ public:
     void setOnSnap(SnapHandler handler) override { m_onSnap = std::move(handler); }
     bool setMonitoring(bool on) override;
     void updatePreferences(const WindowManagementPreferences& preferences) override;
+    // Asked when a drag begins: the size to give the window back, if any.
     void setOnDragAway(DragAwayHandler handler) { m_onDragAway = std::move(handler); }
+    // Told once the window was read at the size given back. The window manager may carry out the
+    // resize late, during the drag, or never; until this is called nothing is known to have changed.
+    void setOnSizeRestored(SizeRestoredHandler handler) { m_onSizeRestored = std::move(handler); }
 
     // The zone of a display frame that `point` lies in, if any.
     static std::optional<EdgeSnapZone> zone(QPointF point, const QRectF& displayFrame,
@@ -86,10 +91,14 @@ private:
     struct DragSession {
         WindowSnapshot window;
         QList<DisplayGeometry> displays;
+        // The frame asked for by a size restore that has not been seen yet.
+        std::optional<QRectF> restoring;
     };
 
     std::optional<DragSession> startSession(QPointF press) const;
     DragSession restoreSize(DragSession session, QPointF press) const;
+    // Whether the frame read shows a size restore still awaited: adopted and reported once seen.
+    void followRestore(const QRectF& frame);
     void dragRead();
     void confirmSnap();
     void clearDestination();
@@ -105,6 +114,7 @@ private:
     TrackpadHaptics* m_haptics;
     SnapHandler m_onSnap;
     DragAwayHandler m_onDragAway;
+    SizeRestoredHandler m_onSizeRestored;
     std::unique_ptr<platform::InputMonitor> m_monitor;
     std::optional<DragSession> m_session;
     std::optional<EdgeSnapDestination> m_destination;

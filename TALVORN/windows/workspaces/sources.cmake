@@ -1,3 +1,7 @@
 list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayPlacement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkspaceDisplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowWorkspace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowWorkspaceStore.cpp
 )

@@ -6,15 +6,18 @@
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/V3Idea.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
+#include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/statistics/tiles/TileBoard.h"
 #include "TALVORN/statistics/tiles/TileGallery.h"
 #include "TALVORN/statistics/tiles/TileSymbolButton.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -166,10 +169,60 @@ TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
     tiles.clear();
     build();
     EXPECT_TRUE(home->board()->shownTiles().isEmpty());
-    EXPECT_FALSE(home->emptyText()->isHidden());
     home->setEditing(true);
     EXPECT_TRUE(home->hiddenTiles().isEmpty());
     EXPECT_EQ(interface().preferences().homeTiles, std::nullopt);
+}
+
+TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
+    const QList<T> every(allControlTiles().begin(), allControlTiles().end());
+    const QString allOnHome =
+        QStringLiteral("Every control is already on Home. Remove one to see it here again.");
+    struct Case {
+        const char* name;
+        std::vector<T> views; // the tiles whose views exist
+        QList<T> onHome;
+        bool saysNoControlsYet;
+        int offered;                // gallery cards; -1: no gallery at all
+        bool galleryExplainsItself; // the gallery's sentence that every control is on Home
+    };
+    const std::vector<T> all(allControlTiles().begin(), allControlTiles().end());
+    const Case cases[] = {
+        {"the standard ten with every view", all, HomeView::standardTiles(), false, 7, false},
+        {"an empty Home with every view", all, {}, true, 17, false},
+        {"every tile on Home", all, every, false, 0, true},
+        {"the standard ten while no view exists", {}, HomeView::standardTiles(), false, -1, false},
+        {"an empty Home while no view exists", {}, {}, false, -1, false},
+        {"every tile on Home while no view exists", {}, every, false, 0, true},
+        {"an empty Home with one view", {T::keepAwake}, {}, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::SceneTestModel app;
+        NavigationRouter router;
+        std::vector<ControlTileView::Row> rows;
+        for (const ControlTileView::Row& row : everyTile()) {
+            if (std::ranges::find(c.views, row.tile) != c.views.end())
+                rows.push_back(row);
+        }
+        ASSERT_TRUE(app.model->interfaceSettings().setHomeTiles(c.onHome).has_value());
+        HomeView home(
+            *app.model, router, app.model->interfaceSettings(), [](D) { return true; }, rows);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "browsing";
+        home.setEditing(true);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "arranging";
+        ASSERT_NE(home.menuBarLink(), nullptr);
+        if (c.offered < 0) {
+            EXPECT_EQ(home.gallery(), nullptr);
+            continue;
+        }
+        ASSERT_NE(home.gallery(), nullptr);
+        EXPECT_EQ(home.gallery()->cards().size(), c.offered);
+        EXPECT_EQ(home.gallery()->emptyText() != nullptr, c.galleryExplainsItself);
+        if (home.gallery()->emptyText()) {
+            EXPECT_EQ(home.gallery()->emptyText()->text(), allOnHome);
+        }
+    }
 }
 
 ModuleState stateOf(TalvornModule module, bool on,
@@ -248,6 +301,36 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     dynamic_cast<KitBorderedButton*>(attention->strips()[2]->action())->click();
     EXPECT_EQ(router.destination(), D::clipboard);
     EXPECT_EQ(router.module(), std::optional(TalvornModule::clipboard));
+}
+
+TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) {
+    testing::SceneTestModel app;
+    app.model->setModuleEnabled(TalvornModule::windows, true);
+    app.model->setWindowPermission(ModulePermissionState::granted);
+    // Two arrangements on one key: neither can be registered.
+    const KeyboardShortcut shared = defaultWindowShortcuts().value(WindowArrangement::leftHalf);
+    ASSERT_TRUE(app.model->setWindowShortcut(WindowArrangement::rightHalf, shared));
+    settle();
+    ASSERT_EQ(app.model->windowShortcutState(WindowArrangement::rightHalf),
+              GlobalHotKeyRegistrationState::conflict);
+
+    // The settings window was last left on another tab.
+    app.model->setSettingsTab(SettingsTab::privacy);
+    MainWindowView window(*app.model);
+    QList<SettingsTab> openedAt;
+    window.setActions({.openWindow = {}, .openShortcutSettings = [&] {
+                           openedAt << app.model->settingsTab();
+                       }});
+    auto* attention = window.findChild<HomeAttention*>();
+    ASSERT_NE(attention, nullptr);
+    ASSERT_EQ(attention->strips().size(), 1);
+    EXPECT_EQ(attention->strips()[0]->text(),
+              QStringLiteral("Some keyboard shortcuts couldn't be registered."));
+    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));
+    review->click();
+    EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
 }
 
 } // namespace

@@ -65,6 +65,31 @@ TEST(V3OptionGroupTest, TheNoteSitsEightPointsUnderTheSurfaceIndentedByFour) {
     EXPECT_EQ(bare.surface()->geometry().bottom(), bare.height() - 1);
 }
 
+TEST(V3OptionGroupTest, ALongWrappingHintIsShownWholeAndSpareHeightNeverStretchesTheSurface) {
+    const QString hint =
+        QString("Explains what the setting does in more words than fit on a line. ").repeated(5);
+    for (const bool columnHasStretch : {true, false}) {
+        SCOPED_TRACE(columnHasStretch ? "a column with room below" : "a column without a stretch");
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        auto* group =
+            new V3OptionGroup("Privacy", QString("A note that also needs a few lines at this width."));
+        auto* row = V3OptionRow::withSwitch("Share usage data", hint, false);
+        group->addContent(row);
+        layout->addWidget(group);
+        if (columnHasStretch)
+            layout->addStretch(1);
+        column.resize(360, 900);
+        column.show();
+        QCoreApplication::processEvents();
+        ASSERT_GT(row->hintText()->visibleLines().size(), 2);
+        EXPECT_FALSE(row->hintText()->isTruncated());
+        EXPECT_GE(row->hintText()->height(), row->hintText()->heightForWidth(row->hintText()->width()));
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+        EXPECT_EQ(group->noteText()->geometry().top() - group->surface()->geometry().bottom() - 1, 8);
+    }
+}
+
 TEST(V3SwitchTileTest, TheIconFollowsTheSwitchAndTheTextsKeepTheirLimits) {
     const QString hint = QString("A hint that runs over more lines than the tile allows. ").repeated(4);
     V3SwitchTile tile("moon.zzz", "Keep the display awake while a long title runs on", hint,

@@ -11,7 +11,6 @@
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/mainwindow/TalvornSidebar.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
-#include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
@@ -165,25 +164,18 @@ TEST(MainWindowViewTest, AHostedPageSpansTheContentWidthAndItsRowsKeepTheirHeigh
     }
 }
 
-TEST(MainWindowViewTest, TheShortcutsPageTakesItsFullColumnWidthWithRowsAtNaturalHeight) {
+TEST(MainWindowViewTest, ADestinationWithoutAPageShowsAnEmptyPageArea) {
     SceneTestModel app;
-    // Shown while the settings window does not exist, for a destination without a page.
+    // The shortcut manager lives in the settings window's Shortcuts tab; a page that has not landed
+    // shows nothing here, not another page.
     app.model->router().showDestination(TalvornDestination::battery);
-    MainWindowView view(*app.model);
+    MainWindowView view(*app.model, std::nullopt, {});
     view.resize(1100, 720);
     view.show();
-    settle();
-    talvorn::testing::writeShot(view, QStringLiteral("main-window-view-full-width"));
-
-    auto* host = qobject_cast<QScrollArea*>(view.pageArea()->currentWidget());
-    ASSERT_NE(host, nullptr);
-    auto* page = view.findChild<ShortcutManagerView*>();
-    ASSERT_NE(page, nullptr);
-    const int inside = host->viewport()->width() - 2 * MainWindowView::pagePadding;
-    EXPECT_EQ(page->width(), std::min(inside, ShortcutManagerView::maximumColumnWidth));
-    ASSERT_FALSE(page->rows().empty());
-    for (const ShortcutRowView* row : page->rows())
-        EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << row->titleText()->text().toStdString();
+    EXPECT_EQ(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
+    EXPECT_EQ(view.pageArea()->currentWidget()->findChildren<QWidget*>().size(), 0);
+    EXPECT_EQ(view.findChild<ShortcutManagerView*>(), nullptr);
 }
 
 // A page table with two pages, each a label that names its destination and counts how often it was
@@ -216,10 +208,10 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
     window.show();
     EXPECT_EQ(&view->router(), &app.model->router());
 
-    // Home has no page yet: the hosted settings page stays.
+    // Home has no page in this table: the page area stays empty.
     EXPECT_EQ(view->destinationPage(), nullptr);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
-    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
 
     app.model->router().showDestination(TalvornDestination::battery);
     DestinationPage* page = view->destinationPage();
@@ -260,7 +252,7 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
 
     app.model->router().showDestination(TalvornDestination::home);
     EXPECT_EQ(view->destinationPage(), nullptr);
-    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("shortcutsPage"));
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
     EXPECT_EQ(view->pageArea()->count(), 1);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
 }

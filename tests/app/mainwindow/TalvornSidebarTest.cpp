@@ -10,9 +10,11 @@
 #include "tests/app/entry/scenes/SceneTestModel.h"
 #include "tests/app/kit/KitShots.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -174,6 +176,59 @@ TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
     EXPECT_EQ(row(D::battery)->badge(), nullptr);
+}
+
+TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsSelected) {
+    build();
+    sidebar->show();
+    const auto accessible = [this](D page) {
+        return QAccessible::queryAccessibleInterface(row(page));
+    };
+    ASSERT_NE(accessible(D::home), nullptr);
+    EXPECT_EQ(accessible(D::home)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(D::battery)->text(QAccessible::Name), QStringLiteral("Battery"));
+    EXPECT_TRUE(accessible(D::home)->state().selected);
+    EXPECT_FALSE(accessible(D::battery)->state().selected);
+
+    // Pressing through the accessibility interface opens the page like a click, and the selection
+    // follows.
+    QAccessibleActionInterface* actions = accessible(D::battery)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(router.destination(), D::battery);
+    EXPECT_TRUE(accessible(D::battery)->state().selected);
+    EXPECT_FALSE(accessible(D::home)->state().selected);
+}
+
+TEST_F(SidebarFixture, AFoldMadeInOneWindowShowsInEveryOtherWindowsSidebarAtOnce) {
+    build();
+    NavigationRouter otherRouter;
+    TalvornSidebar other(
+        *app.model, otherRouter, interface(), [](D) { return true; }, badges);
+    const auto otherHeading = [&other](const QString& id) -> SidebarGroupHeading* {
+        for (SidebarGroupHeading* h : other.headings()) {
+            if (h->id() == id)
+                return h;
+        }
+        return nullptr;
+    };
+    ASSERT_FALSE(otherHeading(QStringLiteral("power"))->isFolded());
+
+    QTest::mouseClick(heading(QStringLiteral("power")), Qt::LeftButton);
+    EXPECT_TRUE(otherHeading(QStringLiteral("power"))->isFolded());
+    EXPECT_EQ(other.collapsedGroups(), QStringLiteral("automation,desk,power"));
+    const auto otherHas = [&other](D page) {
+        return std::ranges::any_of(other.rows(), [page](SidebarRow* r) { return r->destination() == page; });
+    };
+    EXPECT_FALSE(otherHas(D::battery));
+
+    // And back the other way.
+    other.toggleGroup(QStringLiteral("desk"));
+    EXPECT_FALSE(heading(QStringLiteral("desk"))->isFolded());
+    EXPECT_NE(row(D::notes), nullptr);
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,power"));
 }
 
 } // namespace

@@ -53,6 +53,7 @@ TEST(AppModelHotKeysX11Test, TheArrangementKeysAreHeldWhileWindowManagementIsOnA
         .regionRegistry = {},
         .fansReadable = false,
         .windowActionService = {},
+        .edgeSnapService = {},
     });
     QCoreApplication::processEvents();
     ASSERT_TRUE(model.moduleState(TalvornModule::windows)->isEnabled);

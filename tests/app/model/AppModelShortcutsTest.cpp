@@ -483,6 +483,7 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
         .regionRegistry = {},
         .fansReadable = true,
         .windowActionService = {},
+        .edgeSnapService = {},
     });
     // Construction serves its own requests with one pass.
     EXPECT_EQ(windowKeys->passes, 1);

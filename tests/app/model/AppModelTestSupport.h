@@ -65,6 +65,7 @@ protected:
             .regionRegistry = std::move(regions),
             .fansReadable = true,
             .windowActionService = {},
+            .edgeSnapService = {},
         });
     }
 

@@ -52,6 +52,7 @@ protected:
             .regionRegistry = {},
             .fansReadable = true,
             .windowActionService = std::move(service),
+            .edgeSnapService = {},
         });
         settle();
         return model;

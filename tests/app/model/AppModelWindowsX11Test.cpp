@@ -71,6 +71,7 @@ protected:
             .regionRegistry = {},
             .fansReadable = false,
             .windowActionService = {},
+            .edgeSnapService = {},
         });
         QCoreApplication::processEvents();
         ASSERT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);

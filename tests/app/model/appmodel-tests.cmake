@@ -4,5 +4,7 @@ list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActionsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWorkspacesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtrasTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowsX11Test.cpp
 )

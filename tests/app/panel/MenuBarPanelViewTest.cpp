@@ -1,21 +1,26 @@
 #include "TALVORN/app/panel/MenuBarPanelView.h"
 
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/V3Motion.h"
 #include "TALVORN/app/mainwindow/MainWindowView.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/panel/FloatingPanel.h"
 #include "TALVORN/app/panel/PanelDetailView.h"
+#include "TALVORN/app/panel/PanelFaceStage.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace talvorn::testing {
 namespace {
@@ -168,9 +173,94 @@ TEST(MenuBarPanelViewTest, boardAndDetailInLightAndDark) {
     QTest::qWait(20);
     shootLightAndDark(panel, QStringLiteral("panel-board"));
     content->openTile(ControlTile::windows);
+    QVariantAnimation& transition = content->stage()->transition();
+    transition.setCurrentTime(transition.duration() / 4);
+    writeShot(panel, QStringLiteral("panel-board-to-detail"));
+    transition.setCurrentTime(transition.duration());
     QTest::qWait(20);
     shootLightAndDark(panel, QStringLiteral("panel-detail-windows"));
     panel.close();
+}
+
+TEST(MenuBarPanelViewTest, boardAndDetailSlidePastEachOtherFromTheirEdgesAndFade) {
+    PanelFixture f;
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    PanelFaceStage* stage = f.view->stage();
+    QWidget* board = stage->face();
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(stage->isTransitioning()) << "a new panel shows its board at once";
+
+    f.view->openTile(ControlTile::battery);
+    QWidget* detail = stage->face();
+    ASSERT_TRUE(stage->isTransitioning());
+    EXPECT_EQ(stage->leavingFace(), board);
+    EXPECT_EQ(stage->transition().duration(), V3Motion::spring().durationMs);
+    stage->transition().setCurrentTime(stage->transition().duration() / 5);
+    EXPECT_GT(detail->x(), 0) << "the detail comes in from the trailing edge";
+    EXPECT_LT(detail->x(), stage->width());
+    EXPECT_LT(board->x(), 0) << "the board leaves towards the leading edge";
+    EXPECT_GT(PanelFaceStage::opacityOf(detail), 0.0);
+    EXPECT_LT(PanelFaceStage::opacityOf(detail), 1.0);
+    EXPECT_LT(PanelFaceStage::opacityOf(board), 1.0);
+    EXPECT_TRUE(board->testAttribute(Qt::WA_TransparentForMouseEvents)) << "only the new face takes clicks";
+
+    stage->transition().setCurrentTime(stage->transition().duration());
+    EXPECT_FALSE(stage->isTransitioning());
+    EXPECT_EQ(stage->leavingFace(), nullptr);
+    EXPECT_EQ(detail->geometry(), stage->rect());
+    EXPECT_EQ(PanelFaceStage::opacityOf(detail), 1.0);
+    QPointer<QWidget> gone = board;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+
+    // Back: the board comes from the leading edge and the detail leaves towards the trailing one.
+    f.view->closeTile();
+    QWidget* newBoard = stage->face();
+    stage->transition().setCurrentTime(stage->transition().duration() / 5);
+    EXPECT_LT(newBoard->x(), 0);
+    EXPECT_GT(detail->x(), 0);
+
+    // Opening again before the slide ends finishes it first: one face leaves, never two.
+    f.view->openTile(ControlTile::system);
+    EXPECT_EQ(stage->leavingFace(), newBoard);
+    EXPECT_FALSE(detail->isVisible());
+}
+
+TEST(MenuBarPanelViewTest, withReduceMotionTheFacesOnlyCrossFade) {
+    PanelFixture f;
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(f.view.get(), still);
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    PanelFaceStage* stage = f.view->stage();
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening a tile" : "going back");
+        QWidget* old = stage->face();
+        if (opening)
+            f.view->openTile(ControlTile::battery);
+        else
+            f.view->closeTile();
+        ASSERT_TRUE(stage->isTransitioning());
+        EXPECT_EQ(stage->transition().duration(), V3Motion::quick().durationMs);
+        EXPECT_NE(V3Motion::quick().durationMs, V3Motion::spring().durationMs);
+        stage->transition().setCurrentTime(stage->transition().duration() / 2);
+        EXPECT_EQ(stage->face()->x(), 0);
+        EXPECT_EQ(old->x(), 0);
+        EXPECT_GT(PanelFaceStage::opacityOf(stage->face()), 0.0);
+        EXPECT_LT(PanelFaceStage::opacityOf(stage->face()), 1.0);
+        EXPECT_LT(PanelFaceStage::opacityOf(old), 1.0);
+        stage->transition().setCurrentTime(stage->transition().duration());
+        EXPECT_EQ(stage->leavingFace(), nullptr);
+    }
+}
+
+TEST(MenuBarPanelViewTest, aPanelThatIsNotShownSwitchesFacesAtOnce) {
+    PanelFixture f;
+    f.view->openTile(ControlTile::battery);
+    EXPECT_FALSE(f.view->stage()->isTransitioning());
+    EXPECT_EQ(f.view->stage()->leavingFace(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "TALVORN/app/entry/scenes/SceneBridge.h"
 #include "TALVORN/app/entry/scenes/Scenes.h"
+#include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/settings/AdvancedSettings.h"
 #include "TALVORN/app/settings/BackgroundActivitySettings.h"
@@ -9,12 +10,14 @@
 #include "TALVORN/app/settings/PrivacySettings.h"
 #include "TALVORN/app/settings/SettingsPage.h"
 #include "TALVORN/app/shortcutspage/ShortcutManagerView.h"
+#include "TALVORN/app/shortcutspage/ShortcutRowView.h"
 #include "tests/app/settings/SettingsTestModel.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace talvorn::testing {
 namespace {
@@ -84,6 +87,28 @@ TEST(SettingsViewTest, theSettingsActionOpensOneWindowAtTheModelsTabThatStopsShr
     bridge.openSettingsAction()();
     EXPECT_EQ(scenes.singleWindow(QStringLiteral("settings")), window);
     EXPECT_EQ(window->findChildren<SettingsView*>().size(), 1);
+}
+
+TEST(SettingsViewTest, theShortcutsTabHoldsTheShortcutManagerAcrossItsColumnWithWholeRows) {
+    SettingsTestModel app;
+    app.model->setSettingsTab(SettingsTab::shortcuts);
+    SceneBridge bridge;
+    SettingsView view(*app.model, bridge);
+    view.resize(SettingsView::idealWidth, SettingsView::idealHeight);
+    view.show();
+    // Layout requests travel up one level per turn of the event loop.
+    for (int turn = 0; turn < 10; ++turn)
+        QTest::qWait(1);
+    auto* tab = dynamic_cast<SettingsPage*>(view.content(SettingsTab::shortcuts));
+    ASSERT_NE(tab, nullptr);
+    auto* manager = tab->findChild<ShortcutManagerView*>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->width(), tab->column()->width() - 2 * SettingsPage::padding);
+    ASSERT_FALSE(manager->rows().empty());
+    // Every row has the height its wrapped texts need: nothing is cut.
+    for (const ShortcutRowView* row : manager->rows())
+        EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << row->titleText()->text().toStdString();
 }
 
 TEST(SettingsViewTest, everyTabInLightAndDark) {

@@ -74,6 +74,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
         .regionRegistry = {},
         .fansReadable = false,
         .windowActionService = {},
+        .edgeSnapService = {},
     });
     ASSERT_TRUE(model.windowShortcuts().isEmpty());
     QList<WindowArrangement> arranged;

@@ -152,7 +152,11 @@ TEST_F(ClipboardFileStoreCrashTest, TwoHundredCommitsKilledAtRandomLoseNothingCo
         QProcess process;
         process.start(writer(), {QStringLiteral("soak"), folder});
         ASSERT_TRUE(process.waitForStarted(10'000));
-        // Let the first commit of a round happen now and then, then kill at a random moment.
+        // A slow start (a loaded machine, a sanitizer build) would otherwise see every writer killed before
+        // it commits anything: wait for its first acknowledged commit on most rounds, then kill at a random
+        // moment. Every fourth round kills early, wherever the writer is.
+        if (round % 4 != 0)
+            process.waitForReadyRead(10'000);
         QThread::msleep(random->bounded(5, 60));
         process.kill();
         process.waitForFinished(10'000);

@@ -231,6 +231,16 @@ TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
     EXPECT_EQ(identity.applicationName("org.gnome.Maps"), "Maps");
     EXPECT_EQ(identity.applicationName("removed"), std::nullopt);
 
+    // Starting an application: its Exec line as an argument vector with an absolute program and no
+    // field codes, for exactly its id.
+    const std::optional<QStringList> dolphin = identity.launchCommand("dolphin");
+    ASSERT_TRUE(dolphin);
+    EXPECT_EQ(QFileInfo(dolphin->value(0)).canonicalFilePath(), QFileInfo(fixture("bin/dolphin")).canonicalFilePath());
+    EXPECT_EQ(dolphin->size(), 1);
+    EXPECT_EQ(identity.launchCommand("Dolphin"), std::nullopt);
+    EXPECT_EQ(identity.launchCommand("removed"), std::nullopt);
+    EXPECT_EQ(identity.launchCommand("nothing-installed"), std::nullopt);
+
     const ApplicationIdentityLinux withoutX(index, ProcApplicationReader(fixture("proc-root")), nullptr);
     EXPECT_FALSE(withoutX.canIdentifyWindows());
     EXPECT_EQ(withoutX.identifyWindow(7), std::nullopt);

@@ -18,6 +18,8 @@ protected:
     PowerFakes fakes;
     testing::RecordingShortcutRegistry* registry = nullptr;
     std::vector<testing::ScriptedWatcher*> watchers;
+    // Every watcher's cancels; the watchers themselves go with their sessions.
+    std::shared_ptr<int> watcherCancels = std::make_shared<int>(0);
     std::unique_ptr<KeepAwakeController> controller;
 
     void SetUp() override { build(); }
@@ -33,6 +35,7 @@ protected:
             KeepAwakeSettings(fakes.defaults), fakes.power, std::move(shortcuts), nullptr, nullptr,
             [this]() -> std::unique_ptr<KeepAwakeConditionWatching> {
                 auto watcher = std::make_unique<testing::ScriptedWatcher>();
+                watcher->cancelled = watcherCancels;
                 watchers.push_back(watcher.get());
                 return watcher;
             },
@@ -216,7 +219,7 @@ TEST_F(KeepAwakeControllerTest, sleepAndQuitEndEverything) {
     EXPECT_EQ(controller->message(), QStringLiteral("All sessions ended when your computer went to sleep."));
     EXPECT_EQ(handled.count(), 1);
     ASSERT_EQ(watchers.size(), 1u);
-    EXPECT_GE(watchers[0]->cancels, 1) << "the pending session's watcher was cancelled";
+    EXPECT_GE(*watcherCancels, 1) << "the pending session's watcher was cancelled";
 
     start(600);
     fakes.events->send(platform::PowerEvent::quit);

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <memory>
 
 namespace talvorn::testing {
 
@@ -55,11 +56,17 @@ class ScriptedWatcher final : public KeepAwakeConditionWatching {
 public:
     void start(const KeepAwakeCondition&, Started started) override { this->started = std::move(started); }
     void waitForEnd(Ended ended) override { this->ended = std::move(ended); }
-    void cancel() override { ++cancels; }
+    void cancel() override {
+        ++cancels;
+        if (cancelled)
+            ++*cancelled;
+    }
 
     Started started;
     Ended ended;
     int cancels = 0;
+    // Counts cancels where the test can still read them after the controller let go of the watcher.
+    std::shared_ptr<int> cancelled;
 };
 
 inline void pumpEvents() {

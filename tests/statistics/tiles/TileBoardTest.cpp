@@ -38,7 +38,8 @@ TEST(TileBoardTest, MovesRemovesAndDropsBuildTheWholeNewList) {
     // From another board: before the target.
     EXPECT_EQ(TileBoard::dropping(abcd, T::timer, T::system),
               (QList<T>{T::keepAwake, T::battery, T::timer, T::system, T::windows}));
-    EXPECT_EQ(TileBoard::removing({T::battery}, T::battery), QList<T>{});
+    // Qt 6.4 compares two empty lists with memcmp on null pointers, which the sanitizer stops on.
+    EXPECT_TRUE(TileBoard::removing({T::battery}, T::battery).isEmpty());
     EXPECT_EQ(TileBoard::moving(abcd, T::battery, true, all),
               (QList<T>{T::battery, T::keepAwake, T::system, T::windows}));
     EXPECT_EQ(TileBoard::moving(abcd, T::battery, false, all),

@@ -268,6 +268,36 @@ TEST(EdgeSnapServiceTest, AnArrangedWindowTakesBackItsEarlierSizeUnderThePointer
     EXPECT_EQ(rig.windows.window(1)->frame.size(), QSize(600, 400));
 }
 
+TEST(EdgeSnapServiceTest, ASizeRestoreCountsOnlyOnceTheWindowShowsItEvenWhenTheWindowManagerIsLate) {
+    using Mode = platform::FakeWindowSystem::Behaviour::Mode;
+    DragRig rig;
+    QList<quint32> restored;
+    rig.service.setOnDragAway([](const WindowSnapshot&) -> std::optional<QSizeF> { return QSizeF(300, 200); });
+    rig.service.setOnSizeRestored([&restored](const WindowSnapshot& window) { restored.append(window.windowID); });
+    rig.windows.setBehaviour(1, {Mode::settlesLate, 100ms, {}});
+    rig.pressAndStart({700, 310});
+    EXPECT_TRUE(restored.isEmpty());
+    rig.send(InputEvent::Kind::leftMouseDragged, {703, 310});
+    EXPECT_TRUE(rig.service.hasSession()) << "the arranged size while the restore is awaited is no resize";
+    rig.windows.advance(100ms);
+    rig.send(InputEvent::Kind::leftMouseDragged, {706, 310});
+    EXPECT_EQ(restored, QList<quint32>{1});
+    EXPECT_TRUE(rig.service.hasSession());
+    rig.dragTo({5, 400}, {-140, 390});
+    rig.send(InputEvent::Kind::leftMouseUp, {5, 400});
+    ASSERT_EQ(rig.snaps.size(), 1);
+    EXPECT_EQ(rig.snaps[0].originalFrame.size(), QSizeF(300, 200));
+
+    DragRig refusing;
+    bool told = false;
+    refusing.service.setOnDragAway([](const WindowSnapshot&) -> std::optional<QSizeF> { return QSizeF(300, 200); });
+    refusing.service.setOnSizeRestored([&told](const WindowSnapshot&) { told = true; });
+    refusing.windows.setBehaviour(1, {Mode::refuses, 0ms, {}});
+    refusing.pressAndStart({700, 310});
+    refusing.send(InputEvent::Kind::leftMouseDragged, {706, 310});
+    EXPECT_FALSE(told) << "a refused resize keeps the earlier frame remembered";
+}
+
 TEST(EdgeSnapServiceTest, MonitoringOnTwiceInstallsOneMonitorAndOffDropsEverything) {
     DragRig rig;
     EXPECT_TRUE(rig.service.setMonitoring(true));

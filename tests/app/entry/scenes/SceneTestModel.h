@@ -51,6 +51,7 @@ struct SceneTestModel {
             .regionRegistry = nullptr,
             .fansReadable = false,
             .windowActionService = {},
+            .edgeSnapService = {},
         });
     }
 

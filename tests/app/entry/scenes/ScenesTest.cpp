@@ -115,7 +115,9 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     QMainWindow& window = *scenes.mainWindows()[0];
     // A favourite whose page has not landed adds nothing either.
     ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::battery).value_or(false));
-    EXPECT_EQ(itemTitles(*window.menuBar(), QStringLiteral("Go")), QStringList{QStringLiteral("Home")});
+    QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
+    pages.removeAll(QStringLiteral("-"));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));

@@ -1,0 +1,81 @@
+#include "TALVORN/windows/modelviews/WindowBatchControls.h"
+
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/modelviews/WindowBatchEditor.h"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+WindowBatchControls::WindowBatchControls(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_arrange(new V2Button(QStringLiteral("Arrange Multiple Windows…"), QStringLiteral("rectangle.3.group"),
+                             V2Button::Role::normal, KitSystemColors::accent()))
+    , m_restore(new V2Button(QStringLiteral("Restore Last Group"), QStringLiteral("arrow.uturn.backward"),
+                             V2Button::Role::normal, KitSystemColors::accent()))
+    , m_message(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel())) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_arrange);
+    row->addWidget(m_restore);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(m_message);
+    connect(m_arrange, &QAbstractButton::clicked, this, &WindowBatchControls::openEditor);
+    connect(m_restore, &QAbstractButton::clicked, this, &WindowBatchControls::restoreLastGroup);
+    for (auto signal : {&AppModel::moduleStatesChanged, &AppModel::windowActionInProgressIDChanged,
+                        &AppModel::isArrangingBatchChanged, &AppModel::canRestoreBatchChanged,
+                        &AppModel::batchMessageChanged})
+        connect(&m_model, signal, this, &WindowBatchControls::refresh);
+    refresh();
+}
+
+bool WindowBatchControls::canArrange(const AppModel& model) {
+    const std::optional<ModuleState> state = model.moduleState(TalvornModule::windows);
+    return state && state->isEnabled && state->permission == ModulePermissionState::granted &&
+           !model.isArrangingBatch() && !model.windowActionInProgressID();
+}
+
+void WindowBatchControls::openEditor() {
+    if (!canArrange(m_model) || m_editor)
+        return;
+    m_model.refreshVisibleWindows();
+    m_editor = new WindowBatchEditor(m_model, window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->setWindowModality(Qt::WindowModal);
+    connect(m_editor, &QDialog::finished, this, &WindowBatchControls::refresh);
+    m_editor->open();
+}
+
+void WindowBatchControls::restoreLastGroup() {
+    if (!canArrange(m_model) || !m_model.canRestoreBatch() || m_restoring)
+        return;
+    m_restoring = m_model.restoreLastBatch();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_restoring.reset();
+        refresh();
+    });
+    watcher->setFuture(*m_restoring);
+    refresh();
+}
+
+void WindowBatchControls::refresh() {
+    const bool can = canArrange(m_model);
+    m_arrange->setEnabled(can);
+    m_restore->setEnabled(can && m_model.canRestoreBatch() && !m_restoring);
+    const std::optional<QString>& message = m_model.batchMessage();
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
+}
+
+} // namespace talvorn

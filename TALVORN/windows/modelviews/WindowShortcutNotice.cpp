@@ -1,0 +1,103 @@
+#include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
+
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/mainwindow/TalvornSurface.h"
+#include "TALVORN/app/model/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+WindowShortcutNotice::WindowShortcutNotice(AppModel& model, TalvornModule module, OpenSettings openSettings,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_module(module)
+    , m_openSettings(std::move(openSettings)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    for (auto signal : {&AppModel::moduleStatesChanged, &AppModel::windowShortcutRegistrationStatesChanged,
+                        &AppModel::switcherShortcutConflictsChanged, &AppModel::competingWindowUtilitiesChanged})
+        connect(&m_model, signal, this, &WindowShortcutNotice::rebuild);
+    rebuild();
+}
+
+bool WindowShortcutNotice::needsAttention() const {
+    // The switcher's own keys are registered by the switcher; what the model knows of them is which
+    // are in conflict.
+    if (m_module == TalvornModule::switcher)
+        return !m_model.switcherShortcutConflicts().isEmpty();
+    const auto& states = m_model.windowShortcutRegistrationStates();
+    return std::any_of(states.cbegin(), states.cend(), [](GlobalHotKeyRegistrationState state) {
+        return state == GlobalHotKeyRegistrationState::conflict;
+    });
+}
+
+void WindowShortcutNotice::checkShortcutsAgain() {
+    if (m_module == TalvornModule::switcher)
+        m_model.refreshWindowPermission();
+    m_model.registerGlobalShortcuts();
+}
+
+void WindowShortcutNotice::rebuild() {
+    QLayout* column = layout();
+    while (QLayoutItem* item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_surface = nullptr;
+    m_review = nullptr;
+    m_checkAgain = nullptr;
+    m_alsoRunning = nullptr;
+
+    const std::optional<ModuleState> state = m_model.moduleState(m_module);
+    const bool shown = state && state->isEnabled;
+    setVisible(shown);
+    if (!shown)
+        return;
+
+    if (needsAttention()) {
+        auto* content = new QWidget;
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(new KitText(
+            QStringLiteral("A shortcut is already in use. Choose another combination or free it in the other app."),
+            KitFont::make(13, QFont::Normal), KitSystemColors::label()));
+        auto* buttons = new QHBoxLayout;
+        auto* review = new V2Button(QStringLiteral("Review Shortcuts"), QStringLiteral("gearshape"),
+                                    V2Button::Role::normal, KitSystemColors::orange());
+        auto* again = new V2Button(QStringLiteral("Check Shortcuts Again"), std::nullopt, V2Button::Role::normal,
+                                   KitSystemColors::orange());
+        connect(review, &QAbstractButton::clicked, this, [this] {
+            if (m_openSettings)
+                m_openSettings(m_module == TalvornModule::switcher ? SettingsTab::switcherOptions
+                                                                   : SettingsTab::shortcuts);
+        });
+        connect(again, &QAbstractButton::clicked, this, &WindowShortcutNotice::checkShortcutsAgain);
+        buttons->addWidget(review, 0, Qt::AlignVCenter);
+        buttons->addWidget(again, 0, Qt::AlignVCenter);
+        buttons->addStretch(1);
+        stack->addLayout(buttons);
+        m_surface = new TalvornSurface(QStringLiteral("Shortcut Needs Attention"), QStringLiteral("keyboard"),
+                                       KitSystemColors::orange(), content);
+        m_review = review;
+        m_checkAgain = again;
+        column->addWidget(m_surface);
+    }
+
+    const QStringList& utilities = m_model.competingWindowUtilities();
+    if (m_module == TalvornModule::windows && !utilities.isEmpty()) {
+        m_alsoRunning = new KitText(QStringLiteral("Also running: ") + utilities.join(QStringLiteral(", ")) +
+                                        QStringLiteral(". Overlapping shortcuts or snapping can interfere."),
+                                    KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        column->addWidget(m_alsoRunning);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,159 @@
+#include "TALVORN/windows/pages/WindowSnappingSection.h"
+
+#include "TALVORN/app/kit/KitDivider.h"
+#include "TALVORN/app/kit/KitPicker.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V3Card.h"
+#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/pages/WindowBehaviorChange.h"
+#include "TALVORN/windows/pages/WindowPageText.h"
+#include "TALVORN/windows/pages/WindowsPageV2.h"
+#include "TALVORN/windows/snapping/SnapZoneMap.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QList<SnapModifier> modifierOrder{SnapModifier::none, SnapModifier::shift, SnapModifier::option,
+                                        SnapModifier::control, SnapModifier::command};
+
+QString modifierHint(SnapModifier modifier) {
+    return modifier == SnapModifier::none
+               ? QStringLiteral("Any drag near an edge shows where the window would go.")
+               : QStringLiteral("Hold the key while dragging. Without it, windows move as usual.");
+}
+
+} // namespace
+
+WindowSnappingSection::WindowSnappingSection(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+    setObjectName(QStringLiteral("windowSnappingSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* card = new V3Card(16);
+    m_snapping = V3OptionRow::withSwitch(QStringLiteral("Snap windows at the screen's edges"), status(m_model),
+                                         m_model.isEdgeSnappingEnabled());
+    m_modifier = new KitPicker(modifierLabels());
+    m_modifier->setAccessibleName(QStringLiteral("Start snapping"));
+    m_modifierRow = new V3OptionRow(QStringLiteral("Start snapping"), modifierHint(SnapModifier::none), m_modifier);
+    m_bottomThirds = V3OptionRow::withSwitch(QStringLiteral("Bottom edge makes thirds"),
+                                             QStringLiteral("Left, middle or right third, by where you point."), false);
+    m_restoreSize = V3OptionRow::withSwitch(QStringLiteral("Earlier size when dragged away"),
+                                            QStringLiteral("A snapped window dragged off its place gets its old size back."),
+                                            true);
+    m_map = new SnapZoneMap(false, WindowsPageV2::pageTint().light);
+    m_map->setContentsMargins(0, 8, 0, 0);
+    card->addContent(m_snapping);
+    card->addContent(new KitDivider);
+    card->addContent(m_modifierRow);
+    card->addContent(new KitDivider);
+    card->addContent(m_bottomThirds);
+    card->addContent(new KitDivider);
+    card->addContent(m_restoreSize);
+    card->addContent(new KitDivider);
+    card->addContent(m_map);
+    column->addWidget(card);
+    m_warningLayout = new QVBoxLayout;
+    m_warningLayout->setSpacing(12);
+    column->addLayout(m_warningLayout);
+
+    auto change = [this](auto edit) {
+        WindowManagementPreferences behavior = m_model.windowBehavior();
+        edit(behavior);
+        WindowBehaviorChange::apply(m_model, behavior);
+        refresh();
+    };
+    connect(m_snapping, &V3OptionRow::toggled, this, &WindowSnappingSection::setSnappingEnabled);
+    connect(m_bottomThirds, &V3OptionRow::toggled, this,
+            [change](bool on) { change([on](WindowManagementPreferences& b) { b.bottomEdgeThirds = on; }); });
+    connect(m_restoreSize, &V3OptionRow::toggled, this,
+            [change](bool on) { change([on](WindowManagementPreferences& b) { b.restoresSizeOnDrag = on; }); });
+    connect(m_modifier, &KitPicker::activated, this, [change](int index) {
+        if (index >= 0 && index < modifierOrder.size())
+            change([index](WindowManagementPreferences& b) { b.snapModifier = modifierOrder[index]; });
+    });
+    for (auto changed : {&AppModel::windowBehaviorChanged, &AppModel::isEdgeSnappingEnabledChanged,
+                         &AppModel::moduleStatesChanged})
+        connect(&m_model, changed, this, &WindowSnappingSection::refresh);
+    connect(&m_model, &AppModel::competingWindowUtilitiesChanged, this, &WindowSnappingSection::rebuildWarnings);
+    refresh();
+    rebuildWarnings();
+}
+
+const QStringList& WindowSnappingSection::modifierLabels() {
+    static const QStringList labels{QStringLiteral("Just drag"), QStringLiteral("Shift"), QStringLiteral("Alt"),
+                                    QStringLiteral("Ctrl"), QStringLiteral("Super")};
+    return labels;
+}
+
+QString WindowSnappingSection::status(const AppModel& model) {
+    if (!model.isEdgeSnappingEnabled())
+        return QStringLiteral("Drag a window by its title bar to an edge or a corner.");
+    const std::optional<ModuleState> state = model.moduleState(TalvornModule::windows);
+    if (state && state->isEnabled && state->permission == ModulePermissionState::granted)
+        return QStringLiteral("On. Drag a window to an edge or a corner.");
+    return QStringLiteral("Waiting for window access.");
+}
+
+void WindowSnappingSection::setSnappingEnabled(bool enabled) {
+    if (enabled && !m_model.isEdgeSnappingEnabled() && m_model.windowBehavior().snapModifier == SnapModifier::shift) {
+        WindowManagementPreferences behavior = m_model.windowBehavior();
+        behavior.snapModifier = SnapModifier::none;
+        WindowBehaviorChange::apply(m_model, behavior);
+    }
+    m_model.setEdgeSnappingEnabled(enabled);
+    refresh();
+}
+
+void WindowSnappingSection::refresh() {
+    const WindowManagementPreferences& behavior = m_model.windowBehavior();
+    m_snapping->setChecked(m_model.isEdgeSnappingEnabled());
+    m_snapping->hintText()->setText(status(m_model));
+    {
+        const QSignalBlocker quiet(m_modifier);
+        m_modifier->setCurrentIndex(int(modifierOrder.indexOf(behavior.snapModifier)));
+    }
+    m_modifierRow->hintText()->setText(modifierHint(behavior.snapModifier));
+    m_bottomThirds->setChecked(behavior.bottomEdgeThirds);
+    m_restoreSize->setChecked(behavior.restoresSizeOnDrag.value_or(true));
+    m_map->setBottomThirds(behavior.bottomEdgeThirds);
+}
+
+void WindowSnappingSection::rebuildWarnings() {
+    qDeleteAll(m_warnings);
+    m_warnings.clear();
+    for (const QString& name : m_model.competingWindowUtilities()) {
+        auto* card = new V3Card(16);
+        card->setObjectName(QStringLiteral("competingUtility"));
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning")).pixmap(20, 20));
+        symbol->setFixedWidth(36);
+        line->addWidget(symbol);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = new QLabel(name + QStringLiteral(" is also running"));
+        title->setTextFormat(Qt::PlainText);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        texts->addWidget(title);
+        texts->addWidget(WindowPageText::caption(
+            QStringLiteral("It snaps windows too, so both would move the same window. Quit it to let TALVORN snap, "
+                           "and turn off its opening at login in its own settings.")));
+        line->addLayout(texts, 1);
+        card->addContent(row);
+        m_warningLayout->addWidget(card);
+        m_warnings.append(card);
+    }
+}
+
+} // namespace talvorn

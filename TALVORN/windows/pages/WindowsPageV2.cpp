@@ -1,0 +1,317 @@
+#include "TALVORN/windows/pages/WindowsPageV2.h"
+
+#include "TALVORN/app/kit/EqualGrid.h"
+#include "TALVORN/app/kit/KitBorderedButton.h"
+#include "TALVORN/app/kit/V2BigChoice.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/kit/V2Empty.h"
+#include "TALVORN/app/kit/V3Card.h"
+#include "TALVORN/app/kit/V3List.h"
+#include "TALVORN/app/kit/V3Page.h"
+#include "TALVORN/app/kit/V3Row.h"
+#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/mainwindow/TalvornDestination.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/pages/WindowBehaviorSettingsView.h"
+#include "TALVORN/windows/pages/WindowPageText.h"
+#include "TALVORN/windows/pages/WindowSnappingSection.h"
+#include "TALVORN/windows/pages/WindowWorkspacesView.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+AdaptiveColor primaryTint() {
+    return AdaptiveColor{QColor(0x73, 0x57, 0xE8), QColor(0x73, 0x57, 0xE8), QColor(0x5E, 0x43, 0xD6),
+                         QColor(0x5E, 0x43, 0xD6)};
+}
+
+} // namespace
+
+// The sheets and menu entries of other window views (the switcher, the green button, several windows
+// at once, the list of all windows) join these tables when those views exist.
+const QList<V3SectionItem>& WindowsPageV2::sections() {
+    static const QList<V3SectionItem> items{
+        {QStringLiteral("arrange"), QStringLiteral("Arrange"), QStringLiteral("rectangle.split.2x1"), true},
+        {QStringLiteral("snap"), QStringLiteral("Snap by dragging"),
+         QStringLiteral("rectangle.inset.filled.and.cursorarrow"), true},
+        {QStringLiteral("workspaces"), QStringLiteral("Workspaces"), QStringLiteral("square.stack.3d.up"), true},
+        {QStringLiteral("options"), QStringLiteral("Snapping & regions"),
+         QStringLiteral("rectangle.inset.filled.and.cursorarrow"), false},
+    };
+    return items;
+}
+
+const QList<PageSheet>& WindowsPageV2::sheets() {
+    static const QList<PageSheet> items{
+        {QStringLiteral("options"), QStringLiteral("Snapping & Regions"), false},
+    };
+    return items;
+}
+
+const QList<WindowsPageV2::Layout>& WindowsPageV2::layouts() {
+    using A = WindowArrangement;
+    static const QList<Layout> items{
+        {A::leftHalf, QStringLiteral("Left half"), QStringLiteral("rectangle.lefthalf.filled")},
+        {A::rightHalf, QStringLiteral("Right half"), QStringLiteral("rectangle.righthalf.filled")},
+        {A::maximize, QStringLiteral("Fill the screen"), QStringLiteral("rectangle.fill")},
+        {A::center, QStringLiteral("Center"), QStringLiteral("rectangle.center.inset.filled")},
+        {A::topHalf, QStringLiteral("Top half"), QStringLiteral("rectangle.tophalf.filled")},
+        {A::bottomHalf, QStringLiteral("Bottom half"), QStringLiteral("rectangle.bottomhalf.filled")},
+        {A::leftThird, QStringLiteral("Left third"), QStringLiteral("rectangle.leadingthird.inset.filled")},
+        {A::rightThird, QStringLiteral("Right third"), QStringLiteral("rectangle.trailingthird.inset.filled")},
+        {A::nextDisplay, QStringLiteral("Next display"), QStringLiteral("display.2")},
+        {A::restore, QStringLiteral("Undo"), QStringLiteral("arrow.uturn.backward")},
+    };
+    return items;
+}
+
+AdaptiveColor WindowsPageV2::pageTint() {
+    return AdaptiveColor{QColor(0x73, 0x57, 0xE8), QColor(0x9D, 0x88, 0xFF), QColor(0x5E, 0x43, 0xD6),
+                         QColor(0x9D, 0x88, 0xFF)};
+}
+
+WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
+    : QWidget(parent), m_model(model), m_router(router) {
+    setObjectName(QStringLiteral("windowsPage"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(V3Page::columnSpacing);
+
+    auto* arrangeBody = new QWidget;
+    m_arrangeLayout = new QVBoxLayout(arrangeBody);
+    m_arrangeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* refresh = new KitBorderedButton(QStringLiteral("Refresh"));
+    m_refresh = refresh;
+    connect(refresh, &QAbstractButton::clicked, &m_model, &AppModel::refreshVisibleWindows);
+    m_arrange = new V3Section(QStringLiteral("arrange"), QStringLiteral("Arrange a window"), arrangeBody, refresh);
+    column->addWidget(m_arrange);
+
+    m_snapping = new WindowSnappingSection(m_model);
+    m_snap = new V3Section(QStringLiteral("snap"), QStringLiteral("Snap by dragging"), m_snapping);
+    column->addWidget(m_snap);
+
+    auto* workspacesBody = new QWidget;
+    auto* workspacesColumn = new QVBoxLayout(workspacesBody);
+    workspacesColumn->setContentsMargins(0, 0, 0, 0);
+    workspacesColumn->setSpacing(12);
+    workspacesColumn->addWidget(WindowPageText::secondary(
+        QStringLiteral("Save the windows you have open now, and put them all back with one click."), 12));
+    auto* card = new V3Card(16);
+    m_workspacesView = new WindowWorkspacesView(m_model, m_model.workspaces());
+    card->addContent(m_workspacesView);
+    workspacesColumn->addWidget(card);
+    m_workspaces = new V3Section(QStringLiteral("workspaces"), QStringLiteral("Workspaces"), workspacesBody);
+    column->addWidget(m_workspaces);
+    column->addStretch(1);
+
+    V3Page::Inputs inputs;
+    inputs.destination = V3PageDestination{destinationName(TalvornDestination::windows),
+                                           destinationTitle(TalvornDestination::windows),
+                                           destinationSymbol(TalvornDestination::windows),
+                                           destinationCategory(TalvornDestination::windows)};
+    inputs.moduleSwitch = V3PageSwitch{
+        V3Page::switchLabel(QStringLiteral("WIN"), moduleTitle(TalvornModule::windows)),
+        [this] {
+            const std::optional<ModuleState> state = m_model.moduleState(TalvornModule::windows);
+            return state && state->isEnabled;
+        },
+        [this](bool on) { m_model.setModuleEnabled(TalvornModule::windows, on); }};
+    inputs.sections = sections();
+    inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item); };
+    inputs.content = content;
+    inputs.sheetContent = [this](const PageSheet&) -> QWidget* { return new WindowBehaviorSettingsView(m_model); };
+    inputs.sheetActions = [](const PageSheet&) { return std::optional<V3SheetActions>(); };
+    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_page);
+
+    for (auto changed : {&AppModel::visibleWindowsChanged, &AppModel::moduleStatesChanged,
+                         &AppModel::windowShortcutsChanged, &AppModel::windowManagementFeedbackChanged,
+                         &AppModel::windowActionInProgressIDChanged, &AppModel::isArrangingBatchChanged,
+                         &AppModel::isRestoringWorkspaceChanged, &AppModel::windowBehaviorChanged})
+        connect(&m_model, changed, this, &WindowsPageV2::rebuildArrange);
+    connect(&m_model, &AppModel::moduleStatesChanged, m_page, &V3Page::refreshModuleSwitch);
+    connect(&m_router, &NavigationRouter::requestedSheetChanged, this, &WindowsPageV2::answerRouter);
+    rebuildArrange();
+    answerRouter();
+}
+
+WindowsPageV2::~WindowsPageV2() = default;
+
+void WindowsPageV2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model.refreshVisibleWindows();
+}
+
+QList<WindowSnapshot> WindowsPageV2::windows() const {
+    QList<WindowSnapshot> others;
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const WindowSnapshot& window : m_model.visibleWindows()) {
+        if (window.processID != own)
+            others.append(window);
+    }
+    return others;
+}
+
+std::optional<WindowSnapshot> WindowsPageV2::target() const {
+    const QList<WindowSnapshot> listed = windows();
+    if (listed.isEmpty())
+        return std::nullopt;
+    for (const WindowSnapshot& window : listed) {
+        if (m_targetID && window.windowID == *m_targetID)
+            return window;
+    }
+    return listed.first();
+}
+
+void WindowsPageV2::setTargetID(std::optional<quint32> id) {
+    m_targetID = id;
+    rebuildArrange();
+}
+
+bool WindowsPageV2::windowsReady() const {
+    const std::optional<ModuleState> state = m_model.moduleState(TalvornModule::windows);
+    return state && state->isEnabled && state->permission == ModulePermissionState::granted;
+}
+
+void WindowsPageV2::openSheet(const V3SectionItem& item) {
+    std::optional<PageSheet> sheet;
+    for (const PageSheet& candidate : sheets()) {
+        if (candidate.id == item.id)
+            sheet = candidate;
+    }
+    m_page->setSheet(sheet);
+}
+
+void WindowsPageV2::answerRouter() {
+    if (m_router.requestedSheet() == QStringLiteral("options")) {
+        m_page->setSheet(sheets().first());
+        m_router.setRequestedSheet(std::nullopt);
+    }
+}
+
+void WindowsPageV2::arrange(WindowArrangement arrangement) {
+    const std::optional<WindowSnapshot> window = target();
+    if (!window || m_busy)
+        return;
+    m_busy = true;
+    rebuildArrange();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_busy = false;
+        rebuildArrange();
+    });
+    watcher->setFuture(m_model.arrange(arrangement, *window));
+}
+
+void WindowsPageV2::refreshSections() {
+    const bool ready = windowsReady();
+    m_refresh->setVisible(ready);
+    m_snap->setVisible(ready);
+    m_workspaces->setVisible(ready);
+}
+
+void WindowsPageV2::rebuildArrange() {
+    // The old content may hold the button whose click started this rebuild.
+    if (m_arrangeContent)
+        m_arrangeContent->deleteLater();
+    m_choices.clear();
+    const std::optional<ModuleState> state = m_model.moduleState(TalvornModule::windows);
+    QWidget* content = nullptr;
+    if (!state || !state->isEnabled) {
+        auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, primaryTint());
+        connect(turnOn, &QAbstractButton::clicked, this,
+                [this] { m_model.setModuleEnabled(TalvornModule::windows, true); });
+        content = new V2Empty(QStringLiteral("rectangle.split.2x1"),
+                              QStringLiteral("Off. Turn it on and a window snaps to an edge when you drag it there, "
+                                             "or with one shortcut."),
+                              turnOn);
+    } else if (state->permission != ModulePermissionState::granted) {
+        auto* allow = new V2Button(QStringLiteral("Allow…"), std::nullopt, V2Button::Role::primary, primaryTint());
+        connect(allow, &QAbstractButton::clicked, &m_model, &AppModel::refreshWindowAccess);
+        content = new V2Empty(QStringLiteral("hand.raised"),
+                              QStringLiteral("TALVORN only moves a window when you ask it to. It needs a window "
+                                             "manager that lets it do so."),
+                              allow);
+    } else {
+        content = buildReady();
+    }
+    m_arrangeContent = content;
+    m_arrangeLayout->addWidget(content);
+    refreshSections();
+}
+
+QWidget* WindowsPageV2::buildReady() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const QList<WindowSnapshot> listed = windows();
+    const std::optional<WindowSnapshot> window = target();
+
+    auto* list = new V3List;
+    if (!window) {
+        list->addRow(new V3Row(QStringLiteral("Open a window to arrange"),
+                               QStringLiteral("Windows of your other apps appear here."), QStringLiteral("macwindow"),
+                               pageTint(), std::nullopt, {}));
+    } else {
+        const QString subtitle =
+            window->displayTitle() == window->ownerName ? QStringLiteral("Front window") : window->displayTitle();
+        V3Row::Trailing menu;
+        if (listed.size() >= 2) {
+            menu = [this, listed](bool) -> QWidget* {
+                auto* button = new QToolButton;
+                button->setText(QStringLiteral("Another Window"));
+                button->setPopupMode(QToolButton::InstantPopup);
+                auto* choices = new QMenu(button);
+                for (const WindowSnapshot& other : listed) {
+                    const QString title = other.displayTitle();
+                    const QString label = !title.isEmpty() && title != other.ownerName
+                                              ? other.ownerName + QStringLiteral(" · ") + title
+                                              : other.ownerName;
+                    const quint32 id = other.windowID;
+                    choices->addAction(label, this, [this, id] { setTargetID(id); });
+                }
+                button->setMenu(choices);
+                return button;
+            };
+        }
+        list->addRow(new V3Row(window->ownerName, subtitle, std::nullopt, KitSystemColors::accent(), std::nullopt,
+                               std::move(menu)));
+    }
+    column->addWidget(list);
+
+    auto* gridHolder = new QWidget;
+    auto* grid = new EqualGrid(130, 12, 6, gridHolder);
+    for (const Layout& layout : layouts()) {
+        auto* choice = new V2BigChoice(layout.title, layout.symbol, std::nullopt, false, pageTint(),
+                                       m_model.windowShortcut(layout.arrangement));
+        choice->setAccessibleName(layout.title);
+        choice->setEnabled(!m_busy && !m_model.windowActionBlocker(layout.arrangement, window));
+        const WindowArrangement arrangement = layout.arrangement;
+        connect(choice, &QAbstractButton::clicked, this, [this, arrangement] { arrange(arrangement); });
+        grid->addWidget(choice);
+        m_choices.append(choice);
+    }
+    column->addWidget(gridHolder);
+    if (const auto& feedback = m_model.windowManagementFeedback())
+        column->addWidget(WindowPageText::secondary(feedback->message, 12));
+    return body;
+}
+
+} // namespace talvorn

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "TALVORN/app/kit/AdaptiveColor.h"
+#include "TALVORN/app/kit/PageSheet.h"
+#include "TALVORN/app/kit/V3SectionItem.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/windows/core/WindowSnapshot.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvorn {
+
+class AppModel;
+class NavigationRouter;
+class V3Page;
+class V3Section;
+class WindowSnappingSection;
+class WindowWorkspacesView;
+
+// The Windows page of the main window: arrange another application's window with one click, snapping
+// by dragging, saved workspaces, and the window settings in a sheet. It answers the router's request
+// for the "options" sheet. Every action is the model's; the page holds only its view state. Main
+// thread.
+class WindowsPageV2 final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Layout {
+        WindowArrangement arrangement;
+        QString title;
+        QString symbol;
+    };
+
+    WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+    ~WindowsPageV2() override;
+
+    static const QList<V3SectionItem>& sections();
+    static const QList<PageSheet>& sheets();
+    static const QList<Layout>& layouts();
+    static AdaptiveColor pageTint();
+
+    // Other applications' windows, in the model's order.
+    QList<WindowSnapshot> windows() const;
+    // The picked window while it is listed, else the first window; none without windows.
+    std::optional<WindowSnapshot> target() const;
+    void setTargetID(std::optional<quint32> id);
+    bool windowsReady() const;
+    bool isBusy() const { return m_busy; }
+
+    // Runs a one-click arrangement on the target.
+    void arrange(WindowArrangement arrangement);
+    void openSheet(const V3SectionItem& item);
+
+    V3Page* page() const { return m_page; }
+    V3Section* arrangeSection() const { return m_arrange; }
+    V3Section* snapSection() const { return m_snap; }
+    V3Section* workspacesSection() const { return m_workspaces; }
+    WindowWorkspacesView* workspacesView() const { return m_workspacesView; }
+    QWidget* arrangeContent() const { return m_arrangeContent; }
+    // The layout choices now shown, in grid order; empty unless window management is ready.
+    QList<QWidget*> layoutChoices() const { return m_choices; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildArrange();
+    QWidget* buildReady();
+    void refreshSections();
+    void answerRouter();
+
+    AppModel& m_model;
+    NavigationRouter& m_router;
+    std::optional<quint32> m_targetID;
+    bool m_busy = false;
+    V3Page* m_page = nullptr;
+    V3Section* m_arrange = nullptr;
+    V3Section* m_snap = nullptr;
+    V3Section* m_workspaces = nullptr;
+    QWidget* m_refresh = nullptr;
+    QVBoxLayout* m_arrangeLayout = nullptr;
+    QPointer<QWidget> m_arrangeContent;
+    QList<QWidget*> m_choices;
+    WindowSnappingSection* m_snapping = nullptr;
+    WindowWorkspacesView* m_workspacesView = nullptr;
+};
+
+} // namespace talvorn

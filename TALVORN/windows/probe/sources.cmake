@@ -1,0 +1,3 @@
+list(APPEND WINDOWS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbe.cpp
+)

@@ -1,0 +1,3 @@
+list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModelViewsTest.cpp
+)

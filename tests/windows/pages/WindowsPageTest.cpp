@@ -1,0 +1,111 @@
+#include "TALVORN/app/kit/V2BigChoice.h"
+#include "TALVORN/app/kit/V3Page.h"
+#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/app/kit/KitPicker.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/mainwindow/DestinationPageRow.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/windows/pages/WindowSnappingSection.h"
+#include "TALVORN/windows/pages/WindowsPageV2.h"
+#include "tests/windows/pages/WindowPagesTestSupport.h"
+
+namespace talvorn::testing {
+namespace {
+
+class WindowsPageTest : public WindowPagesTest {
+protected:
+    std::unique_ptr<WindowsPageV2> makePage(AppModel& model) {
+        auto page = std::make_unique<WindowsPageV2>(model, router);
+        page->resize(1000, 1400);
+        page->show();
+        return page;
+    }
+
+    NavigationRouter router;
+};
+
+TEST_F(WindowsPageTest, IsInThePageTable) {
+    EXPECT_TRUE(hasDestinationPage(TalvornDestination::windows));
+}
+
+TEST_F(WindowsPageTest, WithWindowManagementOffOnlyTheArrangeSectionShows) {
+    saveEnabled({});
+    const auto model = build();
+    const auto page = makePage(*model);
+    EXPECT_TRUE(page->arrangeSection()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->snapSection()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->workspacesSection()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->layoutChoices().isEmpty());
+    EXPECT_EQ(WindowsPageV2::sections().size(), 4) << "the menu keeps its entries";
+    writeShot(*page, QStringLiteral("windows-page-off"));
+}
+
+TEST_F(WindowsPageTest, ArrangesTheTargetWindowWithOneClick) {
+    const auto model = build();
+    const auto page = makePage(*model);
+    ASSERT_TRUE(page->windowsReady());
+    EXPECT_TRUE(page->snapSection()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->workspacesSection()->isVisibleTo(page.get()));
+    ASSERT_EQ(page->layoutChoices().size(), 10);
+    ASSERT_TRUE(page->target());
+    EXPECT_EQ(page->target()->windowID, 3u) << "the front window first";
+    writeShot(*page, QStringLiteral("windows-page"));
+
+    page->setTargetID(1);
+    EXPECT_EQ(page->target()->windowID, 1u);
+    static_cast<QAbstractButton*>(page->layoutChoices()[0])->click();
+    EXPECT_TRUE(page->isBusy());
+    for (int i = 0; i < 100 && page->isBusy(); ++i) {
+        desktop->advance(std::chrono::milliseconds(50));
+        QTest::qWait(5);
+    }
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(desktop->window(1)->frame, QRect(0, 25, 720, 875));
+    ASSERT_TRUE(model->windowManagementFeedback());
+
+    // The picked window closes: the first window becomes the target again.
+    desktop->removeWindow(1);
+    model->refreshVisibleWindows();
+    EXPECT_EQ(page->target()->windowID, 3u);
+}
+
+TEST_F(WindowsPageTest, ARouterRequestForTheOptionsSheetOpensItAndIsCleared) {
+    const auto model = build();
+    const auto page = makePage(*model);
+    router.setRequestedSheet(QStringLiteral("options"));
+    ASSERT_TRUE(page->page()->sheet());
+    EXPECT_EQ(page->page()->sheet()->title, QStringLiteral("Snapping & Regions"));
+    EXPECT_FALSE(router.requestedSheet());
+    router.setRequestedSheet(QStringLiteral("regions"));
+    EXPECT_EQ(router.requestedSheet(), QStringLiteral("regions")) << "a sheet the page does not know stays requested";
+}
+
+TEST_F(WindowsPageTest, SwitchingSnappingOnFromShiftStartsWithJustDrag) {
+    const auto model = build();
+    WindowManagementPreferences behavior = model->windowBehavior();
+    behavior.snapModifier = SnapModifier::shift;
+    ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    WindowSnappingSection section(*model);
+    EXPECT_EQ(WindowSnappingSection::status(*model),
+              QStringLiteral("Drag a window by its title bar to an edge or a corner."));
+    section.setSnappingEnabled(true);
+    EXPECT_EQ(model->windowBehavior().snapModifier, SnapModifier::none);
+    EXPECT_EQ(section.modifierPicker()->currentText(), QStringLiteral("Just drag"));
+    EXPECT_EQ(section.modifierRow()->hintText()->text(),
+              QStringLiteral("Any drag near an edge shows where the window would go."));
+    EXPECT_EQ(WindowSnappingSection::status(*model), QStringLiteral("On. Drag a window to an edge or a corner."));
+
+    section.setSnappingEnabled(false);
+    behavior = model->windowBehavior();
+    behavior.snapModifier = SnapModifier::command;
+    ASSERT_TRUE(model->updateWindowBehavior(behavior));
+    section.setSnappingEnabled(true);
+    EXPECT_EQ(section.modifierPicker()->currentText(), QStringLiteral("Super"));
+    EXPECT_TRUE(section.restoreSizeRow()->isChecked()) << "absent shows on";
+    section.restoreSizeRow()->toggled(false);
+    EXPECT_EQ(model->windowBehavior().restoresSizeOnDrag, false);
+}
+
+} // namespace
+} // namespace talvorn::testing

@@ -1,0 +1,3 @@
+list(APPEND WINDOWS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbeTest.cpp
+)
