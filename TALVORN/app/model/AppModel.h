@@ -107,11 +107,11 @@ public:
         std::optional<bool> fansReadable;
         // Moves the windows; a WindowActionService over platform.windowSystem when absent.
         std::unique_ptr<WindowActionManaging> windowActionService;
-        // The process's shared battery reading; one over /sys/class/power_supply when absent.
-        std::shared_ptr<BatteryReadCoordinator> batteryReadings;
         // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
         // when absent.
         std::unique_ptr<EdgeSnapManaging> edgeSnapService;
+        // The process's shared battery reading; one over /sys/class/power_supply when absent.
+        std::shared_ptr<BatteryReadCoordinator> batteryReadings;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);

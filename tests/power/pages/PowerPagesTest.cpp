@@ -194,6 +194,7 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
         .regionRegistry = nullptr,
         .fansReadable = false,
         .windowActionService = {},
+        .edgeSnapService = {},
         .batteryReadings = readings,
     });
     model->setModuleEnabled(TalvornModule::battery, false);
