@@ -164,7 +164,6 @@ TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {
     EXPECT_EQ(page.sheet(), std::nullopt) << "a session that starts closes the editor";
 
     awake().setRequestedSessionKind(KeepAwakeSessionKind::file);
-    awake().setMessage(std::nullopt);
     settle();
     EXPECT_EQ(page.sheet(), KeepAwakePageV2::newSheet);
     EXPECT_EQ(page.draft().lengthChoice, KeepAwakeSessionKind::file);
