@@ -3,10 +3,12 @@
 #include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
+#include "platform/Platform.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -36,6 +38,15 @@ std::span<const DestinationPageRow> destinationPageRows() {
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new SystemPageV2(model, router); }},
         {TalvornDestination::windows,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
+        {TalvornDestination::cleanPaste,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::cleanPaste;
+             return new CleanPastePageV2(
+                 V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                   destinationCategory(page)},
+                 CleanPastePageV2::Dependencies{model.cleanPaste(), *model.settingsStore().defaults(),
+                                                model.platform().applicationIdentity.get(), {}});
+         }},
     };
     return rows;
 }

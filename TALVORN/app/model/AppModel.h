@@ -46,6 +46,7 @@ namespace talvorn {
 class AwakeSystemSampling;
 class BatteryReadCoordinator;
 class ArrangeHintService;
+class CleanPasteController;
 class EmojiTypingController;
 class KeepAwakeTriggerController;
 class KeepAwakeTriggerMonitor;
@@ -248,6 +249,8 @@ public:
     // own setting (AppModelText.cpp).
     SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
     EmojiTypingController& emojiTyping();
+    // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
+    CleanPasteController& cleanPaste();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
@@ -391,6 +394,8 @@ private:
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
     // safe mode.
     void startEmojiTyping();
+    // One of the Clipboard module's startup rows: clean paste follows the module and its watch starts.
+    void startCleanPaste(bool enabled);
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -551,6 +556,7 @@ private:
     std::shared_ptr<WindowSwitcherController> m_switcher;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
+    std::unique_ptr<CleanPasteController> m_cleanPaste;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

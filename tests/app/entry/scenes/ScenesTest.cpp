@@ -118,7 +118,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
-                                  QStringLiteral("System"), QStringLiteral("Windows")}));
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
