@@ -96,7 +96,7 @@ void BM_AppModelConstruction(benchmark::State& state)
         platform::Platform platform = fakePlatform(defaults);
         AppModel model(AppModel::Dependencies{LocalSettingsStore::standard(defaults), platform, std::nullopt,
                                               nullptr, [] { return std::optional<WindowSnapshot>(); }, nullptr,
-                                              nullptr, true, nullptr, nullptr});
+                                              nullptr, true, nullptr, nullptr, nullptr});
         benchmark::DoNotOptimize(model.moduleStates());
     }
 }

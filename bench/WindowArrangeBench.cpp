@@ -45,7 +45,7 @@ void BM_HotKeyToWindowSettledOnTheFake(benchmark::State& state) {
     auto service = std::make_unique<WindowActionService>(*platform.windowSystem, *platform.accessibilityTrust,
                                                          QCoreApplication::applicationPid(), desktop->scheduler());
     AppModel model(AppModel::Dependencies{LocalSettingsStore::standard(defaults), platform, std::nullopt, nullptr,
-                                          {}, nullptr, nullptr, true, std::move(service), nullptr});
+                                          {}, nullptr, nullptr, true, std::move(service), nullptr, nullptr});
     model.registerGlobalShortcuts();
     // The standard keys: Ctrl+Alt+Super with ← and →.
     const platform::HotKeyCombination left{123, 7};

@@ -16,4 +16,6 @@ set(SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatterySysfsReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareRuntimeLocation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SensorIdentifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardReply.cpp
 )

@@ -4,4 +4,5 @@ list(APPEND SHARED_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/BatterySnapshotTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySysfsReaderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareRuntimeLocationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRecordsTest.cpp
 )

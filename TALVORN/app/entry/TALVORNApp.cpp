@@ -337,6 +337,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .fansReadable = std::nullopt,
         .windowActionService = {},
         .edgeSnapService = {},
+        .batteryReadings = {},
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

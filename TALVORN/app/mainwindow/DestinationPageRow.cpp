@@ -4,6 +4,9 @@
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "TALVORN/power/pages/BatteryPageV2.h"
+#include "TALVORN/power/pages/KeepAwakePageV2.h"
+#include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "platform/Platform.h"
 
@@ -27,6 +30,12 @@ std::span<const DestinationPageRow> destinationPageRows() {
              column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
              return page;
          }},
+        {TalvornDestination::keepAwake,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new KeepAwakePageV2(model, router); }},
+        {TalvornDestination::battery,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new BatteryPageV2(model, router); }},
+        {TalvornDestination::system,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new SystemPageV2(model, router); }},
         {TalvornDestination::windows,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
         {TalvornDestination::cleanPaste,

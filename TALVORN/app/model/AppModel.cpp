@@ -73,6 +73,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowShortcuts = m_settingsStore.windowShortcuts();
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
+    m_batteryReadings = std::move(dependencies.batteryReadings);
     wireWorkspaces();
     wireEdgeSnapping(std::move(dependencies.edgeSnapService));
 

@@ -43,6 +43,8 @@
 
 namespace talvorn {
 
+class AwakeSystemSampling;
+class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
 class ClipboardController;
@@ -50,6 +52,9 @@ class ClipboardPasteboard;
 class ClipboardPickerController;
 class EmojiTypingController;
 struct QuitComponent;
+class KeepAwakeTriggerController;
+class KeepAwakeTriggerMonitor;
+class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
 class TrackpadHaptics;
@@ -110,6 +115,8 @@ public:
         // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
         // when absent.
         std::unique_ptr<EdgeSnapManaging> edgeSnapService;
+        // The process's shared battery reading; one over /sys/class/power_supply when absent.
+        std::shared_ptr<BatteryReadCoordinator> batteryReadings;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -121,6 +128,12 @@ public:
     // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
     // null when the platform offers no power facilities.
     KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+    // Automatic keep-awake rules and lid-closed awake (AppModelRules.cpp), made right after the
+    // keep-awake controller and kept for the whole run; null without it.
+    KeepAwakeTriggerController* keepAwakeTriggers() const { return m_keepAwakeTriggers.get(); }
+    LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
+    // The one shared battery reading of this process: a reading younger than the asked age is reused.
+    BatteryReadCoordinator& batteryReadings();
 
     // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
     // run; null before that step.
@@ -384,6 +397,11 @@ private:
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
     void startKeepAwake(bool enabled);
+    // Keep-awake rules (AppModelRules.cpp): the system sampler, the trigger monitor and what it hears
+    // of the session, the rule controller, and the lid controller with the wish that follows the
+    // sessions and the lid preference.
+    void startKeepAwakeRules();
+    void passApplicationsToKeepAwakeRules();
     // The Text Snippets module's startup row: makes the library, switches it and reports its state.
     void startSnippets(bool enabled);
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
@@ -543,6 +561,12 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
+    std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
+    std::shared_ptr<LidAwakeController> m_lidAwake;
+    // Owned by the rule controller; the model passes the session's reports on to it.
+    KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
     // The window switcher and the model as it sees it; shared pointers so this header needs neither
     // type complete. The controller goes first: it stops its keys through the host.
     std::shared_ptr<SwitcherHost> m_switcherHost;

@@ -38,7 +38,7 @@ QString AwakeSystemConditions::summary() const {
 AwakeConditionResult AwakeSystemConditions::matches(const KeepAwakeTriggerContext& context,
                                                     std::optional<bool> externalPower, const QDateTime& now,
                                                     const QTimeZone& zone) const {
-    if (schedule && !schedule->activeInterval(now, zone))
+    if (schedule && !schedule->occurrence(now, zone))
         return AwakeConditionResult::isFalse;
     bool anyTrue = false;
     bool anyFalse = false;

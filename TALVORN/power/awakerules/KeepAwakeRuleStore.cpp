@@ -49,7 +49,11 @@ KeepAwakeRuleStore::saveKeepAwakeRules(const KeepAwakeRuleConfiguration& configu
 }
 
 std::expected<void, KeepAwakeRuleStoreError> KeepAwakeRuleStore::resetKeepAwakeRules() {
-    if (const auto stored = m_defaults->value(QString(rulesKey)))
+    // A stored set that reads as one without rules holds nothing to recover: copying it would replace
+    // the copy of the user's rules that an earlier reset kept, so a second reset leaves that copy alone.
+    const auto stored = m_defaults->value(QString(rulesKey));
+    const auto current = loadKeepAwakeRules();
+    if (stored && !(current && current->rules.isEmpty()))
         m_defaults->setValue(QString(recoveryKey), *stored);
     return saveKeepAwakeRules(KeepAwakeRuleConfiguration{});
 }

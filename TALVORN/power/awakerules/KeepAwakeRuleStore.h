@@ -26,6 +26,7 @@ public:
     std::expected<KeepAwakeRuleConfiguration, KeepAwakeRuleStoreError> loadKeepAwakeRules() const;
     // Writes nothing for an invalid set or one whose JSON is too large.
     std::expected<void, KeepAwakeRuleStoreError> saveKeepAwakeRules(const KeepAwakeRuleConfiguration& configuration);
+    // Keeps what is stored under the recovery key first, unless it reads as a rule set without rules.
     std::expected<void, KeepAwakeRuleStoreError> resetKeepAwakeRules();
 
 private:

@@ -1,6 +1,7 @@
 #include "TALVORN/power/awakerules/KeepAwakeSchedule.h"
 
 #include "TALVORN/power/keepawake/PowerJson.h"
+#include "TALVORN/power/rules/LocalTimeResolver.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -41,18 +42,36 @@ QString KeepAwakeSchedule::summary() const {
     return text;
 }
 
-std::optional<std::pair<QDateTime, QDateTime>> KeepAwakeSchedule::activeInterval(const QDateTime& moment,
-                                                                                 const QTimeZone& zone) const {
+QList<KeepAwakeSchedule::Window> KeepAwakeSchedule::occurrences(const QDateTime& moment, const QTimeZone& zone) const {
+    QList<Window> windows;
+    if (validationMessage())
+        return windows;
     const QDate today = moment.toTimeZone(zone).date();
-    // A window that crosses midnight may have begun the day before.
-    for (const QDate& day : {today.addDays(-1), today}) {
-        if (!weekdays.contains(gregorianWeekday(day)))
+    const bool overnight = endMinute < startMinute;
+    // Wall-clock time on a day, kept only while it stays on that day.
+    const auto at = [&zone](const QDate& day, int minute) -> std::optional<QDateTime> {
+        const auto instant = LocalTimeResolver::resolve(day, QTime(minute / 60, minute % 60), zone);
+        if (!instant || instant->toTimeZone(zone).date() != day)
+            return std::nullopt;
+        return instant;
+    };
+    for (int offset = -1; offset <= 7; ++offset) {
+        const QDate day = today.addDays(offset);
+        if (!day.isValid() || !weekdays.contains(gregorianWeekday(day)))
             continue;
-        const QDateTime start(day, QTime(startMinute / 60, startMinute % 60), zone);
-        const QDate endDay = endMinute <= startMinute ? day.addDays(1) : day;
-        const QDateTime end(endDay, QTime(endMinute / 60, endMinute % 60), zone);
-        if (start <= moment && moment < end)
-            return std::make_pair(start, end);
+        const auto start = at(day, startMinute);
+        const auto end = at(overnight ? day.addDays(1) : day, endMinute);
+        if (start && end && *start < *end)
+            windows.append({*start, *end});
+    }
+    return windows;
+}
+
+std::optional<KeepAwakeSchedule::Window> KeepAwakeSchedule::occurrence(const QDateTime& moment,
+                                                                      const QTimeZone& zone) const {
+    for (const Window& window : occurrences(moment, zone)) {
+        if (window.first <= moment && moment < window.second)
+            return window;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
@@ -24,8 +25,15 @@ struct KeepAwakeSchedule {
     std::optional<QString> validationMessage() const;
     // "Mon, Tue · 09:00–17:00", " (next day)" when the window crosses midnight.
     QString summary() const;
-    // The window, read in `zone`, that contains `moment` (start ≤ moment < end), if any.
-    std::optional<std::pair<QDateTime, QDateTime>> activeInterval(const QDateTime& moment, const QTimeZone& zone) const;
+    using Window = std::pair<QDateTime, QDateTime>;
+
+    // The windows, read in `zone`, that start on the nine days from the day before `moment`'s day to
+    // the seventh day after it, in day order; none for an invalid schedule. A skipped wall-clock time
+    // moves forward to the first time after it, a repeated one takes its first occurrence; a window
+    // whose start or end leaves its day that way, or that collapses to nothing, is left out.
+    QList<Window> occurrences(const QDateTime& moment, const QTimeZone& zone) const;
+    // The window that contains `moment` (start ≤ moment < end), if any.
+    std::optional<Window> occurrence(const QDateTime& moment, const QTimeZone& zone) const;
     // "YYYY-MM-DD" of the date in `zone`.
     static QString dayKey(const QDateTime& date, const QTimeZone& zone);
 

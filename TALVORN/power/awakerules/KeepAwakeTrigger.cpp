@@ -44,6 +44,52 @@ std::optional<QString> KeepAwakeTrigger::validationMessage() const {
     return std::nullopt;
 }
 
+std::optional<KeepAwakeTriggerMatch>
+KeepAwakeTrigger::match(const KeepAwakeTriggerContext& context, std::optional<bool> externalPower,
+                        const QDateTime& now, const QTimeZone& zone,
+                        const std::optional<KeepAwakeTriggerOccurrence>& previous) const {
+    const auto windowMatch = [&zone](const KeepAwakeSchedule::Window& window) {
+        return KeepAwakeTriggerMatch{{KeepAwakeTriggerOccurrence::Schedule{KeepAwakeSchedule::dayKey(window.first, zone)}},
+                                     window.second};
+    };
+    if (const auto* application = std::get_if<Application>(&value)) {
+        if (!application->target)
+            return std::nullopt;
+        const QString key = application->target->id();
+        const KeepAwakeTriggerContext::Application* earliest = nullptr;
+        for (const auto& candidate : context.applications) {
+            if (candidate.target.id() != key)
+                continue;
+            const auto* consumed = previous ? std::get_if<AwakeApplication::ID>(&previous->value) : nullptr;
+            if (consumed && *consumed == candidate.process)
+                return KeepAwakeTriggerMatch{{candidate.process}, std::nullopt};
+            if (!earliest || candidate.process.launchDate < earliest->process.launchDate)
+                earliest = &candidate;
+        }
+        if (!earliest)
+            return std::nullopt;
+        return KeepAwakeTriggerMatch{{earliest->process}, std::nullopt};
+    }
+    if (const auto* schedule = std::get_if<KeepAwakeSchedule>(&value)) {
+        const auto window = schedule->occurrence(now, zone);
+        if (!window)
+            return std::nullopt;
+        return windowMatch(*window);
+    }
+    if (const auto* conditions = std::get_if<AwakeSystemConditions>(&value)) {
+        if (conditions->matches(context, externalPower, now, zone) != AwakeConditionResult::isTrue)
+            return std::nullopt;
+        if (conditions->schedule) {
+            if (const auto window = conditions->schedule->occurrence(now, zone))
+                return windowMatch(*window);
+        }
+        return KeepAwakeTriggerMatch{{KeepAwakeTriggerOccurrence::SystemConditions{}}, std::nullopt};
+    }
+    if (context.hasExternalDisplay && externalPower == true)
+        return KeepAwakeTriggerMatch{{KeepAwakeTriggerOccurrence::DisplayConnection{}}, std::nullopt};
+    return std::nullopt;
+}
+
 QJsonObject KeepAwakeTrigger::toJson() const {
     if (const auto* application = std::get_if<Application>(&value)) {
         QJsonObject wrapper;

@@ -258,9 +258,12 @@ TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
             result.append(row.isSeparator() ? QStringLiteral("-") : row.title);
         return result;
     };
-    // Without a session the submenu starts with the lengths.
+    // Without a session the submenu starts with the lengths, then what the Keep Awake page sets up.
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("15 Minutes"), QStringLiteral("1 Hour"), QStringLiteral("2 Hours"),
-                                     QStringLiteral("Until You End It")}));
+                                     QStringLiteral("Until You End It"), QStringLiteral("Other Time…"),
+                                     QStringLiteral("-"), QStringLiteral("While an App Is Running…"),
+                                     QStringLiteral("While a File Is Changing…"),
+                                     QStringLiteral("While a Process Is Running…")}));
     EXPECT_EQ(controller.menuRows().front().title, QStringLiteral("Keep Awake"));
 
     // Choosing "2 Hours" holds the machine awake; the glyph says so after the burst settles.

@@ -54,6 +54,7 @@ TEST(AppModelHotKeysX11Test, TheArrangementKeysAreHeldWhileWindowManagementIsOnA
         .fansReadable = false,
         .windowActionService = {},
         .edgeSnapService = {},
+        .batteryReadings = {},
     });
     QCoreApplication::processEvents();
     ASSERT_TRUE(model.moduleState(TalvornModule::windows)->isEnabled);

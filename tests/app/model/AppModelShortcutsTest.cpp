@@ -484,6 +484,7 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
         .fansReadable = true,
         .windowActionService = {},
         .edgeSnapService = {},
+        .batteryReadings = {},
     });
     // Construction serves its own requests with one pass.
     EXPECT_EQ(windowKeys->passes, 1);

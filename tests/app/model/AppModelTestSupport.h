@@ -66,6 +66,7 @@ protected:
             .fansReadable = true,
             .windowActionService = {},
             .edgeSnapService = {},
+            .batteryReadings = {},
         });
     }
 

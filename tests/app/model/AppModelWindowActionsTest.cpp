@@ -53,6 +53,7 @@ protected:
             .fansReadable = true,
             .windowActionService = std::move(service),
             .edgeSnapService = {},
+            .batteryReadings = {},
         });
         settle();
         return model;

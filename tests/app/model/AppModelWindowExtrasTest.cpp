@@ -68,6 +68,7 @@ protected:
             .fansReadable = true,
             .windowActionService = std::move(service),
             .edgeSnapService = std::move(edgeSnap),
+            .batteryReadings = {},
         });
         settle();
         return model;

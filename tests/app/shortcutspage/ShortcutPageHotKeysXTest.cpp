@@ -75,6 +75,7 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
         .fansReadable = false,
         .windowActionService = {},
         .edgeSnapService = {},
+        .batteryReadings = {},
     });
     ASSERT_TRUE(model.windowShortcuts().isEmpty());
     QList<WindowArrangement> arranged;

@@ -129,10 +129,10 @@ TEST(AwakeRulesTest, schedulesCrossMidnightAndGiveDayKeys) {
     EXPECT_EQ(night.validationMessage(), std::nullopt);
     EXPECT_EQ(night.summary(), QStringLiteral("Mon, Tue, Wed, Thu, Fri, Sat, Sun \u00B7 23:00\u201301:00 (next day)"));
     const QDateTime halfPastMidnight(QDate(2025, 3, 10), QTime(0, 30), Qt::UTC);
-    const auto interval = night.activeInterval(halfPastMidnight, QTimeZone::utc());
+    const auto interval = night.occurrence(halfPastMidnight, QTimeZone::utc());
     ASSERT_TRUE(interval.has_value());
     EXPECT_EQ(KeepAwakeSchedule::dayKey(interval->first, QTimeZone::utc()), QStringLiteral("2025-03-09"));
-    EXPECT_FALSE(night.activeInterval(halfPastMidnight.addSecs(3600), QTimeZone::utc()).has_value());
+    EXPECT_FALSE(night.occurrence(halfPastMidnight.addSecs(3600), QTimeZone::utc()).has_value());
     EXPECT_EQ((KeepAwakeSchedule{{}, 0, 10}.validationMessage()), QStringLiteral("Choose at least one day."));
     EXPECT_EQ((KeepAwakeSchedule{{0, 2}, 0, 10}.validationMessage()), QStringLiteral("Choose at least one day."));
     EXPECT_EQ((KeepAwakeSchedule{{8}, 0, 10}.validationMessage()), QStringLiteral("Choose at least one day."));

@@ -120,6 +120,7 @@ protected:
             .fansReadable = false,
             .windowActionService = {},
             .edgeSnapService = {},
+            .batteryReadings = {},
         });
         QCoreApplication::processEvents();
         ASSERT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);

@@ -52,6 +52,7 @@ struct SceneTestModel {
             .fansReadable = false,
             .windowActionService = {},
             .edgeSnapService = {},
+            .batteryReadings = {},
         });
     }
 

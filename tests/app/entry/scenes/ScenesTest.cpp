@@ -114,10 +114,11 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     scenes.openWindow(QStringLiteral("main"));
     QMainWindow& window = *scenes.mainWindows()[0];
     // A favourite whose page has not landed adds nothing either.
-    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::battery).value_or(false));
+    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::launcher).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     pages.removeAll(QStringLiteral("-"));
-    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));

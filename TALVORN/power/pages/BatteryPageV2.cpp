@@ -1,0 +1,174 @@
+#include "TALVORN/power/pages/BatteryPageV2.h"
+
+#include "TALVORN/app/kit/EqualGrid.h"
+#include "TALVORN/app/kit/KitBorderedButton.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/kit/V2Figure.h"
+#include "TALVORN/app/kit/V2Hero.h"
+#include "TALVORN/app/kit/V2Orb.h"
+#include "TALVORN/app/kit/V2Ring.h"
+#include "TALVORN/app/kit/V3Card.h"
+#include "TALVORN/app/kit/V3Page.h"
+#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/flow/PowerFlowView.h"
+#include "TALVORN/power/pages/PowerPageColors.h"
+#include "TALVORN/power/pages/PowerPageText.h"
+#include "platform/defaults/Defaults.h"
+#include "shared/BatteryReadCoordinator.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
+    : QWidget(parent), m_model(model), m_router(router) {
+    setObjectName(QStringLiteral("batteryPage"));
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget;
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(V3Page::columnSpacing);
+    V3Page::Inputs inputs;
+    inputs.destination = {QStringLiteral("battery"), QStringLiteral("Battery"), QStringLiteral("battery.75percent"),
+                          std::nullopt};
+    inputs.moduleSwitch = V3PageSwitch{V3Page::switchLabel(moduleCode(TalvornModule::battery), moduleTitle(TalvornModule::battery)),
+                                       [this] { return isEnabled(); },
+                                       [this](bool on) { m_model.setModuleEnabled(TalvornModule::battery, on); }};
+    // Charge limit, readings and charts, alerts, history and options belong to the battery
+    // controller's views, which are not built yet.
+    inputs.sections = {{QStringLiteral("power"), QStringLiteral("Power flow"), QStringLiteral("bolt"), true},
+                       {QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true}};
+    inputs.openSheet = [](const V3SectionItem&) {};
+    inputs.content = m_content;
+    inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
+    inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
+    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
+    frame->addWidget(m_page);
+    connect(&m_model, &AppModel::moduleStatesChanged, this, [this] {
+        m_page->refreshModuleSwitch();
+        refresh();
+    });
+    connect(&m_router, &NavigationRouter::sectionChanged, this, &BatteryPageV2::showSection);
+    m_readTimer.setInterval(readingSeconds * 1000);
+    connect(&m_readTimer, &QTimer::timeout, this, &BatteryPageV2::refresh);
+    m_readTimer.start();
+    refresh();
+    showSection();
+}
+
+bool BatteryPageV2::isEnabled() const {
+    const auto state = m_model.moduleState(TalvornModule::battery);
+    return state && state->isEnabled;
+}
+
+bool BatteryPageV2::isStatisticsEnabled() const {
+    const auto state = m_model.moduleState(TalvornModule::statistics);
+    return state && state->isEnabled;
+}
+
+void BatteryPageV2::refresh() {
+    if (isEnabled())
+        m_snapshot = m_model.batteryReadings().snapshot(1);
+    else
+        m_snapshot.reset();
+    fillContent();
+}
+
+void BatteryPageV2::showSection() {
+    const auto section = m_router.section();
+    if (!section || *section == PageSection::batteryStatus)
+        return;
+    // The battery sheets belong to views that are not built yet; the section is cleared either way.
+    m_router.setSection(std::nullopt);
+}
+
+void BatteryPageV2::fillContent() {
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (!isEnabled()) {
+        auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
+        turnOn->setObjectName(QStringLiteral("turnOnButton"));
+        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_model.setModuleEnabled(TalvornModule::battery, true); });
+        column->addWidget(new V2Hero(QStringLiteral("Battery monitoring is off"),
+                                     QStringLiteral("Turn it on to see charge, health and time left."),
+                                     new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {turnOn}));
+        column->addStretch();
+        return;
+    }
+    if (!m_snapshot) {
+        column->addWidget(new V2Hero(QStringLiteral("Reading your battery\u2026"), std::nullopt,
+                                     new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {}));
+        column->addStretch();
+        return;
+    }
+    const BatterySnapshot& s = *m_snapshot;
+    const bool charging = s.isCharging == true;
+    auto* ring = new V2Ring(s.percentage ? std::optional(*s.percentage / 100.0) : std::nullopt,
+                            s.percentage ? QStringLiteral("%1%").arg(*s.percentage) : QStringLiteral("\u2014"),
+                            charging ? std::optional(QStringLiteral("charging")) : std::nullopt,
+                            charging ? KitSystemColors::green() : PowerPageColors::accent());
+    auto* refreshButton = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), V2Button::Role::normal,
+                                       KitSystemColors::accent());
+    connect(refreshButton, &QAbstractButton::clicked, this, [this] {
+        m_model.batteryReadings().invalidate();
+        refresh();
+    });
+    // The charge limit is the charge controller's, which is not built yet: no limit is verified.
+    column->addWidget(new V2Hero(s.statusText(), PowerPageText::timeLeft(s, std::nullopt), ring, {refreshButton}));
+
+    auto* flowBody = new QWidget;
+    auto* flowColumn = new QVBoxLayout(flowBody);
+    flowColumn->setContentsMargins(0, 0, 0, 0);
+    auto* card = new V3Card(16);
+    // The statistics controller's sensor readings are not built yet: the reading has the battery's alone.
+    auto* flow = new PowerFlowView(PowerFlowReading::make(s, {}), 260, true);
+    flow->setObjectName(QStringLiteral("powerFlow"));
+    card->addContent(flow);
+    auto* captionRow = new QWidget;
+    auto* line = new QHBoxLayout(captionRow);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new KitText(QStringLiteral("Watts from the computer's sensors \u00B7 battery = voltage \u00D7 current \u00B7 \u2248 worked out"),
+                                KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    line->addStretch();
+    if (!isStatisticsEnabled()) {
+        auto* more = new KitBorderedButton(QStringLiteral("Show More Detail"), KitBorderedButton::Size::small);
+        more->setObjectName(QStringLiteral("moreDetailButton"));
+        more->setToolTip(QStringLiteral("Turns on System sampling, which reads the computer's power sensors"));
+        connect(more, &QAbstractButton::clicked, this, [this] { m_model.setModuleEnabled(TalvornModule::statistics, true); });
+        line->addWidget(more);
+    }
+    card->addContent(captionRow);
+    flowColumn->addWidget(card);
+    column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
+
+    auto* figures = new QWidget;
+    auto* grid = new EqualGrid(150, 12, 6, figures);
+    const QString none = QStringLiteral("\u2014");
+    grid->addWidget(new V2Figure(QStringLiteral("Health"), PowerPageText::health(s), QStringLiteral("heart"), PowerPageColors::accent()));
+    grid->addWidget(new V2Figure(QStringLiteral("Charge cycles"), s.cycles ? QString::number(*s.cycles) : none,
+                                 QStringLiteral("arrow.triangle.2.circlepath"), PowerPageColors::accent()));
+    grid->addWidget(new V2Figure(QStringLiteral("Temperature"),
+                                 s.temperatureCelsius ? QLocale().toString(double(*s.temperatureCelsius), 'f', 1) + QStringLiteral(" \u00B0C")
+                                                      : none,
+                                 QStringLiteral("thermometer.medium"), PowerPageColors::accent()));
+    grid->addWidget(new V2Figure(QStringLiteral("Capacity"),
+                                 s.fullChargeCapacity ? QStringLiteral("%1 mAh").arg(*s.fullChargeCapacity) : none,
+                                 QStringLiteral("battery.100"), PowerPageColors::accent()));
+    column->addWidget(new V3Section(QStringLiteral("health"), QStringLiteral("Health"), figures));
+    column->addStretch();
+}
+
+} // namespace talvorn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shared/BatterySnapshot.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+namespace talvorn {
+
+class AppModel;
+class NavigationRouter;
+class V3Page;
+
+// The Battery page: the battery's state and time left, where the power goes, and the battery's
+// health, read from the process's shared battery reading while battery monitoring is on. Main
+// thread only.
+class BatteryPageV2 final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int readingSeconds = 5;
+
+    BatteryPageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+
+    V3Page* page() const { return m_page; }
+    const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
+    // Reads the battery anew and draws again.
+    void refresh();
+    void showSection();
+
+private:
+    void fillContent();
+    bool isEnabled() const;
+    bool isStatisticsEnabled() const;
+
+    AppModel& m_model;
+    NavigationRouter& m_router;
+    V3Page* m_page = nullptr;
+    QWidget* m_content = nullptr;
+    std::optional<BatterySnapshot> m_snapshot;
+    QTimer m_readTimer;
+};
+
+} // namespace talvorn

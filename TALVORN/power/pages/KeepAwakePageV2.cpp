@@ -1,0 +1,422 @@
+#include "TALVORN/power/pages/KeepAwakePageV2.h"
+
+#include "TALVORN/app/kit/EqualGrid.h"
+#include "TALVORN/app/kit/KitSwitch.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/V2BigChoice.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/kit/V2Card.h"
+#include "TALVORN/app/kit/V2Empty.h"
+#include "TALVORN/app/kit/V2Hero.h"
+#include "TALVORN/app/kit/V2Orb.h"
+#include "TALVORN/app/kit/V2Ring.h"
+#include "TALVORN/app/kit/V2SwitchRow.h"
+#include "TALVORN/app/kit/V3IconButton.h"
+#include "TALVORN/app/kit/V3Page.h"
+#include "TALVORN/app/kit/V3Row.h"
+#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/app/mainwindow/KeepAwakeRemaining.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
+#include "TALVORN/power/keepawake/AwakeApplications.h"
+#include "TALVORN/power/keepawake/AwakeProcessReader.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/pages/KeepAwakeOptions.h"
+#include "TALVORN/power/pages/PowerPageColors.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "platform/Platform.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace talvorn {
+namespace {
+
+QWidget* column(int spacing) {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+} // namespace
+
+KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_router(router),
+      m_awake(model.keepAwakeController()),
+      m_triggers(model.keepAwakeTriggers()) {
+    setObjectName(QStringLiteral("keepAwakePage"));
+    m_draft = KeepAwakeSessionDraft::fresh(now());
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    if (m_awake) {
+        m_activeCount = m_awake->sessions().size();
+        connect(m_awake, &KeepAwakeController::changed, this, &KeepAwakePageV2::awakeChanged);
+    }
+    if (m_triggers)
+        connect(m_triggers, &KeepAwakeTriggerController::changed, this, &KeepAwakePageV2::refresh);
+    connect(&m_router, &NavigationRouter::sectionChanged, this, &KeepAwakePageV2::showSection);
+    // The hero's time left is drawn again every 30 seconds.
+    m_heroTimer.setInterval(30'000);
+    connect(&m_heroTimer, &QTimer::timeout, this, &KeepAwakePageV2::refresh);
+    m_heroTimer.start();
+    buildPage();
+    showSection();
+    if (m_awake && m_awake->requestedSessionKind())
+        openSessionEditor(*m_awake->requestedSessionKind());
+}
+
+KeepAwakePageV2::~KeepAwakePageV2() = default;
+
+QDateTime KeepAwakePageV2::now() const {
+    if (m_model.platform().power && m_model.platform().power->clock)
+        return m_model.platform().power->clock->wallNow();
+    return QDateTime::currentDateTime();
+}
+
+const std::optional<PageSheet>& KeepAwakePageV2::sheet() const {
+    return m_page->sheet();
+}
+
+void KeepAwakePageV2::setSheet(const std::optional<PageSheet>& sheet) {
+    m_page->setSheet(sheet);
+}
+
+QList<V3SectionItem> KeepAwakePageV2::sections() const {
+    QList<V3SectionItem> items{{QStringLiteral("stay"), QStringLiteral("Stay awake"), QStringLiteral("moon"), true}};
+    if (m_awake && m_awake->hasAnySession())
+        items.append({QStringLiteral("running"), QStringLiteral("Running"), QStringLiteral("timer"), true});
+    items.append({QStringLiteral("auto"), QStringLiteral("Automatically"), QStringLiteral("bolt.badge.clock"), true});
+    items.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
+    return items;
+}
+
+void KeepAwakePageV2::buildPage() {
+    std::optional<PageSheet> carried = m_page ? m_page->sheet() : std::nullopt;
+    if (m_page) {
+        // The old scaffold may hold the control whose signal brought us here: it goes on the next turn.
+        m_page->setSheet(std::nullopt);
+        layout()->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_builtSections = sections();
+    m_content = column(V3Page::columnSpacing);
+    V3Page::Inputs inputs;
+    inputs.destination = {QStringLiteral("keepAwake"), QStringLiteral("Keep Awake"), QStringLiteral("moon.zzz.fill"),
+                          std::nullopt};
+    inputs.sections = m_builtSections;
+    inputs.openSheet = [this](const V3SectionItem&) { setSheet(optionsSheet); };
+    inputs.content = m_content;
+    inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        if (sheet.id == newSheet.id && m_awake) {
+            auto* editor = new KeepAwakeSessionEditor(KeepAwakeSessionEditor::Inputs{
+                *m_awake, m_draft, false, KitSystemColors::accent(), PowerPageColors::strong(),
+                [this] {
+                    const auto* applications = m_model.platform().runningApplications.get();
+                    return applications ? awakeapplications::running(applications->all(), QCoreApplication::applicationPid())
+                                        : QList<AwakeApplication>{};
+                },
+                [this] {
+                    const auto& power = m_model.platform().power;
+                    if (!power || !power->processes)
+                        return QList<AwakeProcess>{};
+                    return AwakeProcessReader(power->processes).runningProcesses().value_or(QList<AwakeProcess>{});
+                },
+                [this] { return now(); }});
+            connect(editor, &KeepAwakeSessionEditor::draftChanged, this, [this] {
+                if (m_page)
+                    m_page->refreshSheetActions();
+            });
+            return editor;
+        }
+        if (!m_awake)
+            return new QWidget;
+        return new KeepAwakeOptions(m_model, *m_awake);
+    };
+    inputs.sheetActions = [this](const PageSheet& sheet) -> std::optional<V3SheetActions> {
+        if (sheet.id != newSheet.id || !m_awake)
+            return std::nullopt;
+        return V3SheetActions{std::nullopt, m_draft.startTitle(),
+                              m_awake->canStartSession() && !m_draft.validationMessage(now()),
+                              [this] { setSheet(std::nullopt); },
+                              [this] {
+                                  m_draft.start(*m_awake);
+                                  setSheet(std::nullopt);
+                              }};
+    };
+    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
+    layout()->addWidget(m_page);
+    fillContent();
+    if (carried)
+        m_page->setSheet(carried);
+}
+
+void KeepAwakePageV2::refresh() {
+    if (sections() != m_builtSections)
+        buildPage();
+    else
+        fillContent();
+}
+
+void KeepAwakePageV2::awakeChanged() {
+    const qsizetype count = m_awake->sessions().size();
+    // A session that started while the editor was open closes the editor.
+    if (count > m_activeCount && m_page && m_page->sheet() == newSheet)
+        setSheet(std::nullopt);
+    m_activeCount = count;
+    if (const auto kind = m_awake->requestedSessionKind())
+        openSessionEditor(*kind);
+    refresh();
+}
+
+void KeepAwakePageV2::fillContent() {
+    auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    layout->addWidget(hero());
+    if (!m_awake)
+        return;
+    layout->addWidget(staySection());
+    if (m_awake->hasAnySession())
+        layout->addWidget(runningSection());
+    layout->addWidget(automaticSection());
+    layout->addStretch();
+}
+
+QWidget* KeepAwakePageV2::hero() {
+    if (!m_awake || !m_awake->isEnabled())
+        return new V2Hero(QStringLiteral("Keep Awake is off"), QStringLiteral("It's unavailable while TALVORN runs in Safe Mode."),
+                          new V2Orb(QStringLiteral("moon.zzz"), false, KitSystemColors::accent()), {});
+    const QList<KeepAwakeSession>& sessions = m_awake->sessions();
+    if (sessions.isEmpty())
+        return new V2Hero(QStringLiteral("Your computer sleeps as usual"), QStringLiteral("Pick how long it should stay awake."),
+                          new V2Orb(QStringLiteral("moon.zzz"), false, KitSystemColors::accent()), {});
+    const QDateTime moment = now();
+    QList<std::optional<QDateTime>> ends;
+    for (const KeepAwakeSession& session : sessions)
+        ends.append(session.endsAt);
+    const auto remaining = keepAwakeRemaining(ends, moment);
+    const QString display = m_awake->keepsDisplayAwake() ? QStringLiteral("The screen stays on too.")
+                                                         : QStringLiteral("The screen can turn off.");
+    const KeepAwakeSession* latest = nullptr;
+    for (const KeepAwakeSession& session : sessions) {
+        if (session.endsAt && (!latest || *session.endsAt > *latest->endsAt))
+            latest = &session;
+    }
+    QString subtitle = QStringLiteral("Until you stop it. ") + display;
+    if (remaining && latest)
+        subtitle = QStringLiteral("Until ") + QLocale().toString(latest->endsAt->time(), QLocale::ShortFormat) +
+                   QStringLiteral(". ") + display;
+    std::optional<double> progress;
+    if (remaining && latest) {
+        const double total = double(latest->startedAt.msecsTo(*latest->endsAt)) / 1000.0;
+        if (total > 0)
+            progress = double(moment.msecsTo(*latest->endsAt)) / 1000.0 / total;
+    }
+    auto* ring = new V2Ring(progress, remaining ? keepAwakeRemainingText(ends, moment) : QStringLiteral("\u221E"),
+                            remaining ? std::optional(QStringLiteral("left")) : std::nullopt, PowerPageColors::accent());
+    QList<QWidget*> actions;
+    const bool canChange = std::any_of(sessions.begin(), sessions.end(), [](const KeepAwakeSession& s) { return s.canChangeTime(); });
+    if (canChange) {
+        for (const auto& [title, seconds] : {std::pair{QStringLiteral("+15 min"), 900.0}, std::pair{QStringLiteral("+1 hour"), 3600.0}}) {
+            auto* button = new V2Button(title, std::nullopt, V2Button::Role::normal, KitSystemColors::accent());
+            connect(button, &QAbstractButton::clicked, this, [this, seconds] {
+                QList<QUuid> ids;
+                for (const KeepAwakeSession& session : m_awake->sessions()) {
+                    if (session.canChangeTime())
+                        ids.append(session.id);
+                }
+                for (const QUuid& id : ids)
+                    m_awake->changeSessionTime(id, seconds);
+            });
+            actions.append(button);
+        }
+    }
+    auto* stop = new V2Button(QStringLiteral("Stop"), QStringLiteral("stop.fill"), V2Button::Role::destructive,
+                              KitSystemColors::accent());
+    stop->setObjectName(QStringLiteral("stopButton"));
+    connect(stop, &QAbstractButton::clicked, this, [this] { m_awake->endAllSessions(); });
+    actions.append(stop);
+    return new V2Hero(QStringLiteral("Your computer stays awake"), subtitle, ring, actions);
+}
+
+QWidget* KeepAwakePageV2::staySection() {
+    auto* body = column(12);
+    auto* quick = new QWidget;
+    auto* quickGrid = new EqualGrid(140, 12, 6, quick);
+    const bool idle = m_awake->sessions().isEmpty();
+    const struct {
+        const char* title;
+        const char* symbol;
+        std::optional<double> seconds;
+    } choices[] = {{"15 min", "clock", 900.0}, {"30 min", "clock", 1800.0}, {"1 hour", "clock.fill", 3600.0},
+                   {"3 hours", "hourglass", 10'800.0}, {"Until I stop", "infinity", std::nullopt}};
+    for (const auto& [title, symbol, seconds] : choices) {
+        const bool hour = seconds == 3600.0;
+        std::optional<KeyboardShortcut> shortcut;
+        if (!seconds && m_awake->preferences().shortcuts)
+            shortcut = m_awake->preferences().shortcuts->toggle;
+        auto* choice = new V2BigChoice(QString::fromLatin1(title), QString::fromLatin1(symbol),
+                                       hour ? std::optional(QStringLiteral("Most used")) : std::nullopt, hour && idle,
+                                       hour ? PowerPageColors::strong() : KitSystemColors::accent(), shortcut);
+        choice->setObjectName(QStringLiteral("quick-") + QString::fromLatin1(title));
+        const KeepAwakeLength length = seconds ? KeepAwakeLength::duration(*seconds) : KeepAwakeLength::indefinitely();
+        connect(choice, &QAbstractButton::clicked, this, [this, length] { startQuickSession(length); });
+        quickGrid->addWidget(choice);
+    }
+    body->layout()->addWidget(quick);
+    auto* cards = new QWidget;
+    auto* cardGrid = new EqualGrid(200, 12, 6, cards);
+    const struct {
+        const char* title;
+        const char* symbol;
+        const char* subtitle;
+        KeepAwakeSessionKind kind;
+    } conditions[] = {{"Until a time", "clock.badge.checkmark", "Pick when to stop", KeepAwakeSessionKind::until},
+                      {"While an app is open", "app.badge", "Pick the app", KeepAwakeSessionKind::application},
+                      {"Until a download ends", "arrow.down.circle", "Pick the file", KeepAwakeSessionKind::file},
+                      {"While a task runs", "terminal", "Pick the process", KeepAwakeSessionKind::process}};
+    for (const auto& [title, symbol, subtitle, kind] : conditions) {
+        auto* card = new V2Card(QString::fromLatin1(title), QString::fromLatin1(symbol), QString::fromLatin1(subtitle),
+                                KitSystemColors::accent(), std::nullopt);
+        const KeepAwakeSessionKind chosen = kind;
+        connect(card, &QAbstractButton::clicked, this, [this, chosen] { openSessionEditor(chosen); });
+        cardGrid->addWidget(card);
+    }
+    body->layout()->addWidget(cards);
+    auto* section = new V3Section(QStringLiteral("stay"), idle ? QStringLiteral("Stay awake for") : QStringLiteral("Add another"),
+                                  body);
+    section->setEnabled(m_awake->canStartSession());
+    return section;
+}
+
+QWidget* KeepAwakePageV2::runningSection() {
+    auto* body = column(8);
+    const QDateTime moment = now();
+    for (const KeepAwakeSession& session : m_awake->sessions()) {
+        const QUuid id = session.id;
+        const bool canChange = session.canChangeTime();
+        auto* row = new V3Row(session.lengthText(), session.kindText() + QStringLiteral(" \u00B7 ") + session.remainingText(moment),
+                              QStringLiteral("moon.fill"), KitSystemColors::accent(), std::nullopt, [this, id, canChange](bool) {
+                                  auto* trailing = new QWidget;
+                                  auto* line = new QHBoxLayout(trailing);
+                                  line->setContentsMargins(0, 0, 0, 0);
+                                  if (canChange) {
+                                      auto* add = new V3IconButton(QStringLiteral("plus"), QStringLiteral("Add 15 minutes"),
+                                                                   KitSystemColors::secondaryLabel());
+                                      connect(add, &QAbstractButton::clicked, this, [this, id] { m_awake->changeSessionTime(id, 900); });
+                                      line->addWidget(add);
+                                  }
+                                  auto* end = new V3IconButton(QStringLiteral("stop.fill"), QStringLiteral("End this session"),
+                                                               KitSystemColors::red());
+                                  connect(end, &QAbstractButton::clicked, this, [this, id] { m_awake->endSession(id); });
+                                  line->addWidget(end);
+                                  return trailing;
+                              });
+        body->layout()->addWidget(row);
+    }
+    for (const PendingKeepAwakeSession& pending : m_awake->pendingSessions()) {
+        const QUuid id = pending.id;
+        const QString detail = pending.condition.detailText();
+        const QString title = pending.name && !pending.name->isEmpty() ? *pending.name : detail;
+        auto* row = new V3Row(title, QStringLiteral("Checking ") + detail, QStringLiteral("hourglass"), KitSystemColors::accent(),
+                              std::nullopt, [this, id](bool) {
+                                  auto* cancel = new V3IconButton(QStringLiteral("xmark"), QStringLiteral("Cancel"),
+                                                                  KitSystemColors::secondaryLabel());
+                                  connect(cancel, &QAbstractButton::clicked, this, [this, id] { m_awake->cancelPending(id); });
+                                  return cancel;
+                              });
+        body->layout()->addWidget(row);
+    }
+    auto* screen = new V2SwitchRow(QStringLiteral("Let the screen turn off"), QStringLiteral("Your computer stays awake either way."),
+                                   QStringLiteral("sun.max"), !m_awake->preferences().keepDisplayAwake);
+    connect(screen, &V2SwitchRow::toggled, this, [this](bool allows) {
+        m_awake->setAllowsDisplaySleep(allows);
+        QList<QUuid> ids;
+        for (const KeepAwakeSession& session : m_awake->sessions())
+            ids.append(session.id);
+        for (const QUuid& id : ids)
+            m_awake->setKeepsDisplayAwake(!allows, id);
+    });
+    body->layout()->addWidget(screen);
+    return new V3Section(QStringLiteral("running"), QStringLiteral("Running"), body);
+}
+
+QWidget* KeepAwakePageV2::automaticSection() {
+    auto* body = column(8);
+    const QList<KeepAwakeRule> rules = m_triggers ? m_triggers->configuration().rules : QList<KeepAwakeRule>{};
+    if (rules.isEmpty()) {
+        body->layout()->addWidget(new V2Empty(QStringLiteral("bolt.badge.clock"),
+                                              QStringLiteral("Stay awake on a schedule, or whenever an app you choose is open.")));
+    } else {
+        const bool paused = m_triggers->configuration().isPaused;
+        auto* automatic = new V2SwitchRow(QStringLiteral("Start sessions automatically"),
+                                          paused ? QStringLiteral("Paused. No rule starts a session.")
+                                                 : QStringLiteral("Enabled rules start sessions on their own."),
+                                          QStringLiteral("bolt"), !paused);
+        connect(automatic, &V2SwitchRow::toggled, this, [this](bool on) { m_triggers->setPaused(!on); });
+        body->layout()->addWidget(automatic);
+        for (const KeepAwakeRule& rule : rules) {
+            const QUuid id = rule.id;
+            auto* row = new V3Row(rule.name.isEmpty() ? QStringLiteral("Rule") : rule.name, rule.trigger.summary(),
+                                  QStringLiteral("bolt.fill"), KitSystemColors::accent(), std::nullopt, [this, id](bool) {
+                                      auto* toggle = new KitSwitch;
+                                      const auto& current = m_triggers->configuration().rules;
+                                      const auto found = std::find_if(current.begin(), current.end(),
+                                                                      [&id](const KeepAwakeRule& r) { return r.id == id; });
+                                      toggle->setChecked(found != current.end() && found->isEnabled);
+                                      toggle->setAccessibleName(QStringLiteral("Rule enabled"));
+                                      connect(toggle, &QAbstractButton::toggled, this,
+                                              [this, id](bool on) { m_triggers->setRuleEnabled(id, on); });
+                                      return toggle;
+                                  });
+            body->layout()->addWidget(row);
+        }
+    }
+    return new V3Section(QStringLiteral("auto"), QStringLiteral("Automatically"), body);
+}
+
+void KeepAwakePageV2::openSessionEditor(KeepAwakeSessionKind kind) {
+    m_draft = KeepAwakeSessionDraft::fresh(now());
+    m_draft.lengthChoice = kind;
+    if (m_awake && m_awake->requestedSessionKind())
+        m_awake->setRequestedSessionKind(std::nullopt);
+    if (m_page) {
+        // The same sheet open again shows the fresh draft.
+        if (m_page->sheet() == newSheet)
+            m_page->setSheet(std::nullopt);
+        m_page->setSheet(newSheet);
+    }
+}
+
+void KeepAwakePageV2::startQuickSession(const KeepAwakeLength& length) {
+    if (m_awake)
+        m_awake->startSession(length, std::nullopt, std::nullopt, std::nullopt, false);
+}
+
+void KeepAwakePageV2::showSection() {
+    const auto section = m_router.section();
+    if (!section || *section == PageSection::awakeSessions)
+        return;
+    if (*section == PageSection::awakeOptions && m_page)
+        setSheet(optionsSheet);
+    // The rules and sleep-history sheets belong to views that are not built yet; their sections are
+    // cleared like another page's.
+    m_router.setSection(std::nullopt);
+}
+
+} // namespace talvorn

@@ -1,0 +1,11 @@
+# The power pages read the application model and the navigation router, so they build into the
+# application library.
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PowerPageColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerPageText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LidAwakeStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakePageV2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryPageV2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemPageV2.cpp
+)

@@ -1,0 +1,1 @@
+list(APPEND APP_TESTS ${CMAKE_CURRENT_LIST_DIR}/PowerPagesTest.cpp)
