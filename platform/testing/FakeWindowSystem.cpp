@@ -44,6 +44,18 @@ std::expected<QList<WindowDescription>, PlatformError> FakeWindowSystem::visible
     return windows;
 }
 
+std::expected<QList<WindowDescription>, PlatformError> FakeWindowSystem::clientWindows() const {
+    ++m_listReads;
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    if (!m_listFailure.isEmpty())
+        return std::unexpected(PlatformError{m_listFailure});
+    QList<WindowDescription> windows;
+    for (const Entry& entry : m_windows)
+        windows.append(entry.description);
+    return windows;
+}
+
 std::optional<WindowDescription> FakeWindowSystem::window(quint32 id) const {
     if (const Entry* entry = find(id))
         return entry->description;

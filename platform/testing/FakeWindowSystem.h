@@ -65,6 +65,8 @@ public:
     bool canManageWindows() const override { return m_unsupportedReason.isEmpty(); }
     QString unsupportedReason() const override { return m_unsupportedReason; }
     std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    // Minimised windows too; the fake has one desktop.
+    std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override { return m_active; }
     QList<DisplayArea> displays() const override { return m_displays; }

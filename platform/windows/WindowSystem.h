@@ -33,6 +33,10 @@ public:
     // windows, panels, docks, menus and the desktop are left out. A sentence when the list cannot
     // be read.
     virtual std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const = 0;
+    // Every normal window and dialog the window manager manages, on every desktop, minimised ones
+    // included, front first: what an application still has open. A sentence when the list cannot be
+    // read, which says nothing about how many windows there are.
+    virtual std::expected<QList<WindowDescription>, PlatformError> clientWindows() const = 0;
     // One client window by id, wherever it is (any desktop, minimised); nothing once it is gone.
     virtual std::optional<WindowDescription> window(quint32 id) const = 0;
     // The window that has the focus, when the window manager names one.

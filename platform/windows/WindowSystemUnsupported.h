@@ -13,6 +13,7 @@ public:
     bool canManageWindows() const override { return false; }
     QString unsupportedReason() const override { return m_reason; }
     std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override { return visibleWindows(); }
     std::optional<WindowDescription> window(quint32) const override { return std::nullopt; }
     std::optional<quint32> activeWindow() const override { return std::nullopt; }
     QList<DisplayArea> displays() const override { return {}; }

@@ -403,6 +403,14 @@ WindowSystemXcb::Owner WindowSystemXcb::owner(quint32 id, qint64 pid, const QStr
 }
 
 std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::visibleWindows() const {
+    return list(Scope::currentDesktopShown);
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::clientWindows() const {
+    return list(Scope::everyClient);
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::list(Scope scope) const {
     if (const std::optional<PlatformError> error = unavailable())
         return std::unexpected(*error);
     xcb_connection_t* c = m_x->get();
@@ -436,10 +444,15 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::visibleW
     std::vector<ReadWindow> shown;
     for (const Pending& p : pending) {
         std::optional<ReadWindow> read = collect(atoms, batch, p, resourceExtension);
-        if (!read || !read->viewable || !read->normalOrDialog || read->description.minimized)
+        if (!read || !read->normalOrDialog)
             continue;
-        if (read->desktop && current && *read->desktop != allDesktops && *read->desktop != *current)
-            continue;
+        // Window managers unmap the windows of other desktops and minimised ones: all are still open.
+        if (scope == Scope::currentDesktopShown) {
+            if (!read->viewable || read->description.minimized)
+                continue;
+            if (read->desktop && current && *read->desktop != allDesktops && *read->desktop != *current)
+                continue;
+        }
         shown.push_back(std::move(*read));
     }
     if (batch.expired())

@@ -34,6 +34,7 @@ public:
     bool canManageWindows() const override;
     QString unsupportedReason() const override;
     std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override;
     QList<DisplayArea> displays() const override;
@@ -50,6 +51,8 @@ public:
     };
 
 private:
+    enum class Scope { currentDesktopShown, everyClient };
+    std::expected<QList<WindowDescription>, PlatformError> list(Scope scope) const;
     std::optional<PlatformError> unavailable() const;
     Owner owner(quint32 id, qint64 pid, const QString& className) const;
 
