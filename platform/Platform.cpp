@@ -52,6 +52,9 @@
 #include "platform/sensors/HardwareSensorsLinux.h"
 #include "platform/input/GlobalInputUnsupported.h"
 #include "platform/input/GlobalInputXcb.h"
+#include "platform/input/PointerDevicesUnsupported.h"
+#include "platform/input/PointerDevicesXcb.h"
+#include "platform/processes/ProcessHandlesPidfd.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
 #include "platform/windows/WindowSystemXcb.h"
@@ -82,6 +85,7 @@ Platform Platform::probe(const Paths& paths)
     platform.paths = paths;
     platform.defaults = std::make_shared<DefaultsSqlite>(paths.config);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
+    platform.processHandles = std::make_unique<ProcessHandlesPidfd>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.statusItems = std::make_unique<StatusItemsLinux>();
     platform.keychain = std::make_unique<KeychainSecretService>();
@@ -120,6 +124,7 @@ Platform Platform::probe(const Paths& paths)
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
         platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
+        platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -156,6 +161,8 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
+    if (!platform.pointerDevices)
+        platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -25,6 +25,8 @@ class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
+class PointerDevices;
+class ProcessHandles;
 struct Power;
 class InjectionLedger;
 class KeyListener;
@@ -70,6 +72,10 @@ struct Platform {
     // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
     // palette.
     std::unique_ptr<GlobalInput> globalInput;
+    // The acceleration and click settings of mice and touchpads.
+    std::unique_ptr<PointerDevices> pointerDevices;
+    // Other processes pinned so that they can be asked to quit.
+    std::unique_ptr<ProcessHandles> processHandles;
     // Keep-awake's lock, power events and supply, clocks and processes.
     std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X
