@@ -25,6 +25,8 @@ class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
+class SwitcherInput;
+class WindowPreviews;
 class PointerDevices;
 class ProcessHandles;
 struct Power;
@@ -72,6 +74,10 @@ struct Platform {
     // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
     // palette.
     std::unique_ptr<GlobalInput> globalInput;
+    // The window switcher's held shortcut and keyboard, and the active window and desktop it follows.
+    std::unique_ptr<SwitcherInput> switcherInput;
+    // Pictures of other windows for the switcher's panel.
+    std::unique_ptr<WindowPreviews> windowPreviews;
     // The acceleration and click settings of mice and touchpads.
     std::unique_ptr<PointerDevices> pointerDevices;
     // Other processes pinned so that they can be asked to quit.

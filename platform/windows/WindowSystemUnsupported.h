@@ -21,6 +21,9 @@ public:
     std::expected<void, PlatformError> moveResize(quint32, std::optional<QPoint>, std::optional<QSize>) override;
     std::expected<void, PlatformError> activate(quint32) override;
     std::expected<void, PlatformError> minimize(quint32) override;
+    std::expected<void, PlatformError> restore(quint32 id) override { return minimize(id); }
+    std::expected<void, PlatformError> close(quint32 id) override { return minimize(id); }
+    std::expected<void, PlatformError> setFullScreen(quint32 id, bool) override { return minimize(id); }
 
 private:
     QString m_reason;
