@@ -23,13 +23,15 @@ test: build
 	@bash scripts/run-tests $(PRESET)
 
 # Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
-# first window is mapped, then typing shortcuts from the last key to the text in another window.
+# first window is mapped, then typing shortcuts from the last key to the text in another window, then
+# an arrangement hot key until another process's window is confirmed at its new frame.
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@build-release/bench/talvorn_bench
 	@bash scripts/bench-start
 	@bash scripts/bench-typing
+	@bash scripts/bench-windows
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.

@@ -56,6 +56,9 @@
 #include "platform/previews/WindowPreviewsXcb.h"
 #include "platform/switcherinput/SwitcherInputUnsupported.h"
 #include "platform/switcherinput/SwitcherInputXcb.h"
+#include "platform/input/PointerDevicesUnsupported.h"
+#include "platform/input/PointerDevicesXcb.h"
+#include "platform/processes/ProcessHandlesPidfd.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
 #include "platform/windows/WindowSystemXcb.h"
@@ -86,6 +89,7 @@ Platform Platform::probe(const Paths& paths)
     platform.paths = paths;
     platform.defaults = std::make_shared<DefaultsSqlite>(paths.config);
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
+    platform.processHandles = std::make_unique<ProcessHandlesPidfd>();
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.statusItems = std::make_unique<StatusItemsLinux>();
     platform.keychain = std::make_unique<KeychainSecretService>();
@@ -126,6 +130,7 @@ Platform Platform::probe(const Paths& paths)
         platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
         platform.switcherInput = std::make_unique<SwitcherInputXcb>(platform.x11);
         platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
+        platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -170,6 +175,8 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
+    if (!platform.pointerDevices)
+        platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -27,6 +27,8 @@ class WindowSystem;
 class GlobalInput;
 class SwitcherInput;
 class WindowPreviews;
+class PointerDevices;
+class ProcessHandles;
 struct Power;
 class InjectionLedger;
 class KeyListener;
@@ -76,6 +78,10 @@ struct Platform {
     std::unique_ptr<SwitcherInput> switcherInput;
     // Pictures of other windows for the switcher's panel.
     std::unique_ptr<WindowPreviews> windowPreviews;
+    // The acceleration and click settings of mice and touchpads.
+    std::unique_ptr<PointerDevices> pointerDevices;
+    // Other processes pinned so that they can be asked to quit.
+    std::unique_ptr<ProcessHandles> processHandles;
     // Keep-awake's lock, power events and supply, clocks and processes.
     std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X

@@ -1,3 +1,6 @@
 list(APPEND PLATFORM_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/GlobalInputXcbTest.cpp
 )
+list(APPEND PLATFORM_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/PointerDevicesXcbTest.cpp
+)

@@ -195,6 +195,20 @@ TEST_F(WindowSystemX11Test, MinimisesAndActivatesAgain) {
     EXPECT_TRUE(waitUntil([&] { return m_system->activeWindow() == other; }));
 }
 
+TEST_F(WindowSystemX11Test, CountsMinimisedWindowsAmongEveryClientWindow) {
+    const xcb_window_t id = m_client->open("Still open", QRect(100, 100, 200, 150));
+    ASSERT_TRUE(waitUntil([&] { return listed(id).has_value(); }));
+    ASSERT_OK(m_system->minimize(id));
+    ASSERT_TRUE(waitUntil([&] { return !listed(id).has_value(); }));
+
+    const auto all = m_system->clientWindows();
+    ASSERT_OK(all);
+    const auto found = std::find_if(all->begin(), all->end(), [&](auto& w) { return w.id == id; });
+    ASSERT_NE(found, all->end());
+    EXPECT_TRUE(found->minimized);
+    EXPECT_EQ(found->pid, qint64(::getpid()));
+}
+
 TEST_F(WindowSystemX11Test, AnswersAClosedWindowAsGone) {
     EXPECT_FALSE(m_system->window(0x7ffffff0).has_value());
     EXPECT_FALSE(m_system->moveResize(0x7ffffff0, QPoint(0, 0), std::nullopt).has_value());
