@@ -107,6 +107,7 @@ void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
         .fansReadable = false,
         .windowActionService = {},
         .edgeSnapService = {},
+        .batteryReadings = {},
     });
     int feedbacks = 0;
     QObject::connect(&model, &AppModel::windowManagementFeedbackChanged, &model, [&] { ++feedbacks; });
