@@ -29,7 +29,7 @@ public:
             neverSettles,
             // The frame changes at once but is kept inside `area`.
             clamps,
-            // The request fails.
+            // The request fails (closing too).
             refuses,
             // The window closes when it is asked to change.
             vanishes,
@@ -40,7 +40,7 @@ public:
     };
 
     struct Request {
-        enum class Kind { moveResize, activate, minimize };
+        enum class Kind { moveResize, activate, minimize, close };
         Kind kind;
         quint32 window;
         std::optional<QPoint> position;
@@ -73,6 +73,8 @@ public:
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
+    // The application agrees and the window goes, unless the window refuses requests.
+    std::expected<void, PlatformError> close(quint32 id) override;
 
     // Scripting. A window added goes to the front; its process is made a running one unless the test
     // set that process already.

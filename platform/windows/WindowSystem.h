@@ -49,6 +49,12 @@ public:
     // Brings the window forward with the focus, restoring it when minimised.
     virtual std::expected<void, PlatformError> activate(quint32 id) = 0;
     virtual std::expected<void, PlatformError> minimize(quint32 id) = 0;
+    // Asks the window manager to close the window the way its close button does: the application
+    // hears of it and may ask the user first, or refuse. Nothing is ever killed.
+    virtual std::expected<void, PlatformError> close(quint32 id) {
+        Q_UNUSED(id);
+        return std::unexpected(PlatformError{QStringLiteral("This window system cannot close windows.")});
+    }
 };
 
 } // namespace talvorn::platform

@@ -20,6 +20,7 @@ public:
     std::expected<void, PlatformError> moveResize(quint32, std::optional<QPoint>, std::optional<QSize>) override;
     std::expected<void, PlatformError> activate(quint32) override;
     std::expected<void, PlatformError> minimize(quint32) override;
+    std::expected<void, PlatformError> close(quint32) override;
 
 private:
     QString m_reason;

@@ -35,7 +35,8 @@ constexpr std::array atomNames{
     "_GTK_FRAME_EXTENTS",        "_NET_WM_ALLOWED_ACTIONS",     "_NET_WM_ACTION_MOVE",
     "_NET_WM_ACTION_RESIZE",     "_NET_MOVERESIZE_WINDOW",      "_NET_WORKAREA",
     "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
-    "_NET_WM_USER_TIME",
+    "_NET_WM_USER_TIME",         "_NET_CLOSE_WINDOW",           "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
 };
 
 enum AtomIndex {
@@ -64,6 +65,9 @@ enum AtomIndex {
     strutPartial,
     wmChangeState,
     userTime,
+    closeWindow,
+    wmProtocols,
+    wmDeleteWindow,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -729,6 +733,30 @@ std::expected<void, PlatformError> WindowSystemXcb::minimize(quint32 id) {
     if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
     sendToRoot(c, m_x->root(), id, (*m_atoms)[wmChangeState], {iconicState, 0, 0, 0, 0});
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::close(quint32 id) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto protocolsCookie = property(c, id, atoms[wmProtocols], 32);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    // A window manager closes a client that does not take WM_DELETE_WINDOW by cutting its connection,
+    // which ends the application without asking it: such a window is left alone.
+    const QList<quint32> protocols = cardinals(batch.await<xcb_get_property_reply_t>(protocolsCookie.sequence).get());
+    if (!protocols.contains(atoms[wmDeleteWindow]))
+        return std::unexpected(PlatformError{QStringLiteral("The window does not take requests to close.")});
+    // The window manager passes the request on to the client as WM_DELETE_WINDOW where the client
+    // takes part in that protocol, so the application may ask about unsaved work; nothing is killed.
+    sendToRoot(c, m_x->root(), id, atoms[closeWindow], {XCB_CURRENT_TIME, sourcePager, 0, 0, 0});
     xcb_flush(c);
     if (m_x->isLost())
         return std::unexpected(lostConnection());

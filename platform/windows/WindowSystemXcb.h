@@ -42,6 +42,7 @@ public:
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
+    std::expected<void, PlatformError> close(quint32 id) override;
 
     struct Atoms;
     struct Owner {
