@@ -1,6 +1,7 @@
 # The window pages read the application model, so they build into the application library.
 list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowPageText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SplitIntoWords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceCaptureEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkspaceDetailsEditor.cpp
