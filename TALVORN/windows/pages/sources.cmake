@@ -13,5 +13,11 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowRegionsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowBehaviorSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSnappingSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowAccessView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowInventoryView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowListSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowWorkflowView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModuleView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsPageV2.cpp
 )
