@@ -9,6 +9,7 @@
 #include "TALVORN/windows/pages/WindowPageText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -21,6 +22,10 @@ WindowAccessView::WindowAccessView(AppModel& model, TalvornModule module, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     connect(&m_model, &AppModel::moduleStatesChanged, this, &WindowAccessView::rebuild);
     rebuild();
+}
+
+TalvornSurface* WindowAccessView::surface() const {
+    return m_surface;
 }
 
 WindowAccessView::State WindowAccessView::state(const AppModel& model, TalvornModule module) {

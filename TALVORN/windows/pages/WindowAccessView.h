@@ -27,7 +27,7 @@ public:
     static State state(const AppModel& model, TalvornModule module);
     State shownState() const { return m_shown; }
     // The surface of the off and needs-access states; null while ready.
-    TalvornSurface* surface() const { return m_surface; }
+    TalvornSurface* surface() const;
     // The buttons of the state shown, left to right.
     QList<QAbstractButton*> buttons() const { return m_buttons; }
 

@@ -5,6 +5,7 @@
 #include "TALVORN/windows/pages/WindowInventoryView.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace talvorn {

@@ -12,6 +12,8 @@ class WindowInventoryView;
 // outcome of its last window action, and every window it can see with a row of actions each. Main
 // thread.
 class WindowListSheet final : public QWidget {
+    Q_OBJECT
+
 public:
     // `model` must outlive the sheet.
     explicit WindowListSheet(AppModel& model, QWidget* parent = nullptr);

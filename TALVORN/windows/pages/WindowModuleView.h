@@ -17,6 +17,8 @@ class WindowWorkflowView;
 // a notice about keys other applications hold, the outcome of the last window action, and the windows
 // on screen. Main thread.
 class WindowModuleView final : public QWidget {
+    Q_OBJECT
+
 public:
     using OpenSettings = std::function<void(SettingsTab destination)>;
 

@@ -6,6 +6,7 @@
 #include "TALVORN/app/mainwindow/TalvornSurface.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
+#include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 

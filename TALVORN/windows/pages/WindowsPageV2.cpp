@@ -17,6 +17,7 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/windows/extras/WindowExtrasSection.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
+#include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowBehaviorSettingsView.h"
 #include "TALVORN/windows/pages/WindowListSheet.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
@@ -170,6 +171,10 @@ WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget*
 }
 
 WindowsPageV2::~WindowsPageV2() = default;
+
+WindowExtrasSection* WindowsPageV2::extrasSection() const {
+    return m_extras;
+}
 
 void WindowsPageV2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

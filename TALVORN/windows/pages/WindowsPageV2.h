@@ -68,6 +68,8 @@ public:
     V3Section* snapSection() const { return m_snap; }
     V3Section* workspacesSection() const { return m_workspaces; }
     WindowWorkspacesView* workspacesView() const { return m_workspacesView; }
+    // The green-button sheet's content while that sheet is open.
+    WindowExtrasSection* extrasSection() const;
     QWidget* arrangeContent() const { return m_arrangeContent; }
     // The layout choices now shown, in grid order; empty unless window management is ready.
     QList<QWidget*> layoutChoices() const { return m_choices; }

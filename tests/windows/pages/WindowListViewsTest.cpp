@@ -5,9 +5,9 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/TalvornSurface.h"
 #include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/extras/WindowExtrasSection.h"
 #include "TALVORN/windows/inventory/ManagedWindowRow.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
+#include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowAccessView.h"
 #include "TALVORN/windows/pages/WindowInventoryView.h"
 #include "TALVORN/windows/pages/WindowListSheet.h"
@@ -153,7 +153,7 @@ TEST_F(WindowListViewsTest, TheMenuOpensEachSheetWithItsContent) {
     writeShot(*page.page()->sheetFrame(), QStringLiteral("windows-sheet-all-windows"));
 
     page.openSheet(V3SectionItem{QStringLiteral("extras"), QString(), QString(), false});
-    ASSERT_NE(page.page()->sheetFrame()->findChild<WindowExtrasSection*>(), nullptr);
+    ASSERT_NE(page.extrasSection(), nullptr);
     writeShot(*page.page()->sheetFrame(), QStringLiteral("windows-sheet-green-button"));
     page.openSheet(V3SectionItem{QStringLiteral("several"), QString(), QString(), false});
     ASSERT_NE(page.page()->sheetFrame()->findChild<WindowBatchControls*>(), nullptr);
