@@ -150,8 +150,11 @@ TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
     EXPECT_TRUE(desktop->window(3).has_value());
 
     desktop->clearRequests();
-    section.quitApplication(QStringLiteral("Nobody")).waitForFinished();
-    settle();
+    // The closing runs on the main thread once the running set is read: the loop must turn meanwhile.
+    const QFuture<void> nobody = section.quitApplication(QStringLiteral("Nobody"));
+    for (int i = 0; i < 500 && !nobody.isFinished(); ++i)
+        QTest::qWait(5);
+    EXPECT_TRUE(nobody.isFinished());
     EXPECT_TRUE(desktop->requests().isEmpty());
 }
 
