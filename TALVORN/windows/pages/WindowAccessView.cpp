@@ -50,7 +50,9 @@ void WindowAccessView::rebuild() {
         content = new QWidget;
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(WindowPageText::caption(QStringLiteral("Accessibility access is ready")));
+        QLabel* ready = WindowPageText::caption(QStringLiteral("Accessibility access is ready"));
+        ready->setWordWrap(false);
+        row->addWidget(ready);
         row->addStretch(1);
         auto* check = new KitBorderedButton(QStringLiteral("Check Access"), KitBorderedButton::Size::small);
         connect(check, &QAbstractButton::clicked, this, checkAgain);
