@@ -32,6 +32,10 @@ public:
     // The type under which plain text is offered first; reading plain text accepts the others too.
     static constexpr const char* plainTextType = "UTF8_STRING";
     static const QStringList& plainTextTypes();
+    // Types whose presence marks a copy as secret or passing: password managers' hints, other clipboard
+    // tools' markers and our own typing shortcuts' transient writes. Such copies are never rewritten
+    // and never recorded.
+    static const QStringList& privateTypes();
 
     virtual ~Pasteboard() = default;
 
@@ -44,6 +48,9 @@ public:
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
     // The clipboard's plain text: the first text type the owner offers, decoded.
     std::optional<QString> string() const;
+    // The window through which another client owns the clipboard now, to tell which application
+    // copied; 0 when the clipboard is empty, holds our own contents, or the server did not answer.
+    virtual quint32 ownerWindow() const = 0;
     // Makes `item` the clipboard's contents (an empty item empties it). False when the server refused
     // the ownership, in which case the clipboard is as it was.
     virtual bool write(const Item& item) = 0;

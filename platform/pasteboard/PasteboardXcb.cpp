@@ -440,6 +440,15 @@ std::optional<QByteArray> PasteboardXcb::data(const QString& type) const {
     }).value_or(std::nullopt);
 }
 
+quint32 PasteboardXcb::ownerWindow() const {
+    return d->call<quint32>([d = d.get()]() -> quint32 {
+        if (d->owned)
+            return 0;
+        const xcb_window_t window = d->owner();
+        return window == d->window ? 0 : window;
+    }).value_or(0);
+}
+
 bool PasteboardXcb::write(const Item& item) {
     return d->call<bool>([d = d.get(), item] { return d->take(item); }).value_or(false);
 }

@@ -23,6 +23,7 @@ public:
     qint64 changeCount() const override;
     std::optional<QStringList> types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
+    quint32 ownerWindow() const override;
     bool write(const Item& item) override;
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;

@@ -26,6 +26,7 @@ bool FakePasteboard::write(const Item& item) {
     if (m_refuseWrites)
         return false;
     m_item = item.entries.isEmpty() ? std::nullopt : std::optional<Item>(item);
+    m_ours = true;
     ++m_changeCount;
     return true;
 }
@@ -49,8 +50,10 @@ void FakePasteboard::whenFetched(qint64 changeCount, quint32 window, std::chrono
     m_waiters.append(Waiter{changeCount, window, std::move(done)});
 }
 
-void FakePasteboard::copyElsewhere(std::optional<Item> item) {
+void FakePasteboard::copyElsewhere(std::optional<Item> item, quint32 owner) {
     m_item = item && !item->entries.isEmpty() ? item : std::nullopt;
+    m_owner = owner;
+    m_ours = false;
     ++m_changeCount;
     // The contents the waiters wait for are gone.
     auto waiters = std::move(m_waiters);
@@ -59,8 +62,8 @@ void FakePasteboard::copyElsewhere(std::optional<Item> item) {
         waiter.done(false);
 }
 
-void FakePasteboard::copyTextElsewhere(const QString& text) {
-    copyElsewhere(Item{{{QStringLiteral("UTF8_STRING"), text.toUtf8()}}});
+void FakePasteboard::copyTextElsewhere(const QString& text, quint32 owner) {
+    copyElsewhere(Item{{{QStringLiteral("UTF8_STRING"), text.toUtf8()}}}, owner);
 }
 
 void FakePasteboard::fetchBy(quint32 window) {

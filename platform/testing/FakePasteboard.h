@@ -16,16 +16,17 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     std::optional<QStringList> types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
+    quint32 ownerWindow() const override { return m_item && !m_ours ? m_owner : 0; }
     bool write(const Item& item) override;
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                      std::function<void(bool fetched)> done) override;
 
-    // Another application copies `item` (no item: it empties the clipboard).
-    void copyElsewhere(std::optional<Item> item);
+    // Another application copies `item` (no item: it empties the clipboard), through `owner`.
+    void copyElsewhere(std::optional<Item> item, quint32 owner = 0);
     // A plain text copied elsewhere, under UTF8_STRING.
-    void copyTextElsewhere(const QString& text);
+    void copyTextElsewhere(const QString& text, quint32 owner = 0);
     void setUnreadable(bool unreadable) { m_unreadable = unreadable; }
     void refuseWrites(bool refuse) { m_refuseWrites = refuse; }
     // The client owning `window` fetches our text: the waiters for the current contents get true.
@@ -47,6 +48,8 @@ private:
 
     std::optional<Item> m_item;
     qint64 m_changeCount = 0;
+    quint32 m_owner = 0;
+    bool m_ours = false;
     bool m_unreadable = false;
     bool m_refuseWrites = false;
     int m_writes = 0;

@@ -44,6 +44,7 @@
 namespace talvorn {
 
 class ArrangeHintService;
+class CleanPasteController;
 class EmojiTypingController;
 class HangWatchdog;
 class KeepAwakeController;
@@ -54,6 +55,8 @@ class NavigationRouter;
 class ShortcutOwner;
 class SnippetLibrary;
 class SwitcherShortcutOwner;
+class SwitcherHost;
+class WindowSwitcherController;
 class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
@@ -114,6 +117,11 @@ public:
     // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
     // null when the platform offers no power facilities.
     KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+
+    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
+    // run; null before that step.
+    WindowSwitcherController* switcher() const { return m_switcher.get(); }
+    void startSwitcher();
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -228,6 +236,8 @@ public:
     // own setting (AppModelText.cpp).
     SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
     EmojiTypingController& emojiTyping();
+    // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
+    CleanPasteController& cleanPaste();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
@@ -366,6 +376,8 @@ private:
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
     // safe mode.
     void startEmojiTyping();
+    // One of the Clipboard module's startup rows: clean paste follows the module and its watch starts.
+    void startCleanPaste(bool enabled);
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -514,8 +526,13 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    // The window switcher and the model as it sees it; shared pointers so this header needs neither
+    // type complete. The controller goes first: it stops its keys through the host.
+    std::shared_ptr<SwitcherHost> m_switcherHost;
+    std::shared_ptr<WindowSwitcherController> m_switcher;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
+    std::unique_ptr<CleanPasteController> m_cleanPaste;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

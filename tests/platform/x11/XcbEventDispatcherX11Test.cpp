@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -177,8 +178,7 @@ class PrivateXServer {
 public:
     PrivateXServer() {
         for (int number = 400; number < 500 && m_display.isEmpty(); ++number) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            if (isFree(number))
                 m_display = QStringLiteral(":%1").arg(number);
         }
         if (m_display.isEmpty())
@@ -202,9 +202,23 @@ public:
             return;
         ::kill(pid_t(m_process.processId()), SIGKILL);
         m_process.waitForFinished(5000);
+        // A killed server leaves its lock and socket behind; without this every run used up a number.
+        QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(m_display.mid(1)));
+        QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_display.mid(1)));
     }
 
 private:
+    // No server holds the number: no lock, or a lock whose process is gone (Xvfb replaces those itself).
+    static bool isFree(int number) {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+        if (!lock.exists())
+            return !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+        if (!lock.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t holder = pid_t(lock.readAll().trimmed().toInt());
+        return holder > 0 && ::kill(holder, 0) != 0 && errno == ESRCH;
+    }
+
     QString m_display;
     QProcess m_process;
 };

@@ -120,7 +120,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
-    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows")}));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
