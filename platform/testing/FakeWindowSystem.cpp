@@ -205,17 +205,6 @@ std::expected<void, PlatformError> FakeWindowSystem::minimize(quint32 id) {
     return {};
 }
 
-std::expected<void, PlatformError> FakeWindowSystem::close(quint32 id) {
-    m_requests.append({Request::Kind::close, id, std::nullopt, std::nullopt, m_now});
-    const Entry* entry = find(id);
-    if (!entry)
-        return std::unexpected(gone());
-    if (entry->behaviour.mode == Behaviour::Mode::refuses)
-        return std::unexpected(PlatformError{QStringLiteral("The window could not be closed.")});
-    removeWindow(id);
-    return {};
-}
-
 void FakeWindowSystem::addWindow(const WindowDescription& window) {
     addWindow(window, Behaviour{});
 }

@@ -24,8 +24,4 @@ std::expected<void, PlatformError> WindowSystemUnsupported::minimize(quint32) {
     return std::unexpected(PlatformError{m_reason});
 }
 
-std::expected<void, PlatformError> WindowSystemUnsupported::close(quint32) {
-    return std::unexpected(PlatformError{m_reason});
-}
-
 } // namespace talvorn::platform
