@@ -2,6 +2,8 @@
 
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitDivider.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/V2Button.h"
 #include "TALVORN/app/mainwindow/ModuleTint.h"
 #include "TALVORN/app/mainwindow/TalvornSurface.h"
 #include "TALVORN/app/model/AppModel.h"
@@ -9,6 +11,8 @@
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,10 +39,20 @@ WindowWorkflowView::WindowWorkflowView(AppModel& model, TalvornModule module, Op
 }
 
 QString WindowWorkflowView::switcherShortcutText(const AppModel& model) {
+    // Linux desktops show a combination as its modifier names and key joined by "+".
+    if (const WindowSwitcherController* switcher = model.switcher()) {
+        const std::optional<KeyboardShortcut>& shortcut = switcher->preferences().shortcut;
+        return shortcut ? shortcut->displayText() : QStringLiteral("No shortcut assigned");
+    }
     const auto& keys = model.switcherShortcuts();
     const auto primary = keys.constFind(QStringLiteral("primary"));
-    // Linux desktops show a combination as its modifier names and key joined by "+".
     return primary == keys.constEnd() ? QStringLiteral("No shortcut assigned") : primary->displayText();
+}
+
+bool WindowWorkflowView::showsHeldModifierHint(const AppModel& model) {
+    const WindowSwitcherController* switcher = model.switcher();
+    return switcher && switcher->preferences().shortcut &&
+           switcher->preferences().options().confirmation == SwitcherConfirmation::release;
 }
 
 QWidget* WindowWorkflowView::switcherContent() {
@@ -48,6 +62,13 @@ QWidget* WindowWorkflowView::switcherContent() {
     column->setSpacing(12);
 
     auto* top = new QHBoxLayout;
+    m_show = new V2Button(QStringLiteral("Show Window Switcher"), moduleSymbol(m_module), V2Button::Role::primary,
+                          KitSystemColors::accent());
+    connect(m_show, &QAbstractButton::clicked, this, [this] {
+        if (WindowSwitcherController* switcher = m_model.switcher())
+            switcher->present();
+    });
+    top->addWidget(m_show);
     top->addStretch(1);
     auto* settings = new KitBorderedButton(QStringLiteral("Settings"));
     connect(settings, &QAbstractButton::clicked, this, [this] {
@@ -61,18 +82,19 @@ QWidget* WindowWorkflowView::switcherContent() {
     auto* value = new QHBoxLayout;
     value->addWidget(new QLabel(QStringLiteral("Switch Windows")));
     value->addStretch(1);
-    m_shortcutValue = new QLabel(switcherShortcutText(m_model));
+    m_shortcutValue = new QLabel;
     m_shortcutValue->setTextFormat(Qt::PlainText);
     m_shortcutValue->setForegroundRole(QPalette::PlaceholderText);
     value->addWidget(m_shortcutValue);
     column->addLayout(value);
-    // A changed key is followed by a registration pass, which publishes the keys' conflicts.
-    connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this,
-            [this] { m_shortcutValue->setText(switcherShortcutText(m_model)); });
 
     column->addWidget(WindowPageText::secondary(
         QStringLiteral("Open the switcher, use the arrow keys to choose a window, then press Return or click to "
                        "switch. Escape cancels.")));
+    m_heldModifiers = WindowPageText::caption(
+        QStringLiteral("When opened with the shortcut, keep its modifiers held and repeat the key to move forward. "
+                       "Add Shift to go back; release the modifiers to switch."));
+    column->addWidget(m_heldModifiers);
 
     auto* disclosure = new QToolButton;
     disclosure->setText(QStringLiteral("Missing a window?"));
@@ -91,7 +113,22 @@ QWidget* WindowWorkflowView::switcherContent() {
     });
     column->addWidget(disclosure);
     column->addWidget(help);
+
+    if (WindowSwitcherController* switcher = m_model.switcher()) {
+        connect(switcher, &WindowSwitcherController::preferencesChanged, this, &WindowWorkflowView::refreshSwitcher);
+        connect(switcher, &WindowSwitcherController::isEnabledChanged, this, &WindowWorkflowView::refreshSwitcher);
+    }
+    // Without the switcher, a changed key is followed by a registration pass that publishes conflicts.
+    connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &WindowWorkflowView::refreshSwitcher);
+    refreshSwitcher();
     return body;
+}
+
+void WindowWorkflowView::refreshSwitcher() {
+    const WindowSwitcherController* switcher = m_model.switcher();
+    m_show->setEnabled(switcher && switcher->isEnabled());
+    m_shortcutValue->setText(switcherShortcutText(m_model));
+    m_heldModifiers->setVisible(showsHeldModifierHint(m_model));
 }
 
 QWidget* WindowWorkflowView::windowsContent() {

@@ -30,17 +30,23 @@ public:
 
     // The switcher's key as modifier symbols followed by the key label, or "No shortcut assigned".
     static QString switcherShortcutText(const AppModel& model);
+    // A shortcut is set and the switcher confirms on releasing its modifiers.
+    static bool showsHeldModifierHint(const AppModel& model);
 
     TalvornSurface* surface() const { return m_surface; }
     QAbstractButton* settingsButton() const { return m_settings; }
     // The switcher's key shown; null on the window-management panel.
     QLabel* shortcutValue() const { return m_shortcutValue; }
+    // "Show Window Switcher" and the held-modifier text; null on the window-management panel.
+    QAbstractButton* showButton() const { return m_show; }
+    QLabel* heldModifiers() const { return m_heldModifiers; }
     WindowBatchControls* batchControls() const { return m_batch; }
     WindowWorkspacesView* workspacesView() const { return m_workspaces; }
 
 private:
     QWidget* switcherContent();
     QWidget* windowsContent();
+    void refreshSwitcher();
 
     AppModel& m_model;
     TalvornModule m_module;
@@ -48,6 +54,8 @@ private:
     TalvornSurface* m_surface = nullptr;
     QAbstractButton* m_settings = nullptr;
     QLabel* m_shortcutValue = nullptr;
+    QAbstractButton* m_show = nullptr;
+    QLabel* m_heldModifiers = nullptr;
     WindowBatchControls* m_batch = nullptr;
     WindowWorkspacesView* m_workspaces = nullptr;
 };

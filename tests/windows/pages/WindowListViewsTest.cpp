@@ -15,6 +15,8 @@
 #include "TALVORN/windows/pages/WindowWorkflowView.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
 #include "tests/windows/pages/WindowPagesTestSupport.h"
 
 #include <QAbstractButton>
@@ -192,12 +194,33 @@ TEST_F(WindowListViewsTest, EachWindowModulePageExplainsItsOwnModule) {
     writeShot(switcher, QStringLiteral("windows-switcher-module-page"));
     EXPECT_EQ(opened, (QList<SettingsTab>{SettingsTab::windowOptions, SettingsTab::switcherOptions}));
 
+    EXPECT_FALSE(switcher.workflowView()->showButton()->isEnabled()) << "no switcher runs";
+}
+
+TEST_F(WindowListViewsTest, TheSwitcherPanelFollowsTheSwitchersKeyAndConfirmation) {
+    const auto model = build();
+    model->startSwitcher();
+    WindowSwitcherController& controller = *model->switcher();
+    WindowWorkflowView view(*model, TalvornModule::switcher, {});
     KeyboardShortcut key;
     key.keyCode = 48;
     key.keyLabel = QStringLiteral("Tab");
     key.modifiers = ShortcutModifiers(ShortcutModifiers::option);
-    model->setSwitcherShortcuts(key, std::nullopt);
-    EXPECT_EQ(WindowWorkflowView::switcherShortcutText(*model), key.displayText());
+    controller.setShortcut(key);
+    EXPECT_EQ(view.shortcutValue()->text(), key.displayText());
+    EXPECT_EQ(view.showButton()->isEnabled(), controller.isEnabled());
+    EXPECT_TRUE(view.heldModifiers()->isVisibleTo(&view)) << "released modifiers confirm by default";
+
+    controller.updatePreferences([](SwitcherPreferences& preferences) {
+        SwitcherOptions options = preferences.options();
+        options.confirmation = SwitcherConfirmation::explicit_;
+        preferences.advanced = options;
+    });
+    EXPECT_FALSE(view.heldModifiers()->isVisibleTo(&view));
+
+    controller.setShortcut(std::nullopt);
+    EXPECT_EQ(view.shortcutValue()->text(), QStringLiteral("No shortcut assigned"));
+    EXPECT_FALSE(view.heldModifiers()->isVisibleTo(&view));
 }
 
 } // namespace
