@@ -37,6 +37,7 @@ constexpr std::array atomNames{
     "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
     "_NET_WM_USER_TIME",         "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_ACTION_CLOSE",
     "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
+    "WM_PROTOCOLS",              "WM_DELETE_WINDOW",
 };
 
 enum AtomIndex {
@@ -70,6 +71,8 @@ enum AtomIndex {
     actionMinimize,
     actionFullScreen,
     closeWindow,
+    wmProtocols,
+    wmDeleteWindow,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -785,13 +788,20 @@ std::expected<void, PlatformError> WindowSystemXcb::close(quint32 id) {
     if (const std::optional<PlatformError> error = unavailable())
         return std::unexpected(*error);
     xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
     const auto geometryCookie = xcb_get_geometry(c, id);
+    const auto protocolsCookie = property(c, id, atoms[wmProtocols], 32);
     Batch batch(c);
     if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    // A window manager closes a client that does not take WM_DELETE_WINDOW by cutting its connection,
+    // which ends the application without asking it: such a window is left alone.
+    const QList<quint32> protocols = cardinals(batch.await<xcb_get_property_reply_t>(protocolsCookie.sequence).get());
+    if (!protocols.contains(atoms[wmDeleteWindow]))
+        return std::unexpected(PlatformError{QStringLiteral("The window does not take requests to close.")});
     // The window manager passes the request on as WM_DELETE_WINDOW, so the application's own
     // confirmation (unsaved changes) still applies; nothing is killed.
-    sendToRoot(c, m_x->root(), id, (*m_atoms)[closeWindow], {XCB_CURRENT_TIME, sourcePager, 0, 0, 0});
+    sendToRoot(c, m_x->root(), id, atoms[closeWindow], {XCB_CURRENT_TIME, sourcePager, 0, 0, 0});
     xcb_flush(c);
     if (m_x->isLost())
         return std::unexpected(lostConnection());

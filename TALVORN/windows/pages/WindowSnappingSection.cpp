@@ -2,7 +2,9 @@
 
 #include "TALVORN/app/kit/KitDivider.h"
 #include "TALVORN/app/kit/KitPicker.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Button.h"
 #include "TALVORN/app/kit/V3Card.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/model/AppModel.h"
@@ -10,10 +12,16 @@
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "TALVORN/windows/snapping/SnapZoneMap.h"
+#include "platform/Platform.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/windows/WindowSystem.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
 
@@ -26,6 +34,42 @@ QString modifierHint(SnapModifier modifier) {
     return modifier == SnapModifier::none
                ? QStringLiteral("Any drag near an edge shows where the window would go.")
                : QStringLiteral("Hold the key while dragging. Without it, windows move as usual.");
+}
+
+// The name the warning card shows for a running application.
+QString shownName(const platform::RunningApplication& application) {
+    if (!application.name.isEmpty())
+        return application.name;
+    return AppModel::competingWindowUtilityName(application).value_or(QString());
+}
+
+// Asks every window of this user's applications named `name` to close, as its close button would. A
+// process number read with the running set may have passed to a newer process since: a window is
+// asked only while its process is still the one that was read, started at the same moment.
+void closeWindowsOf(platform::WindowSystem& system, const QList<platform::RunningApplication>& running,
+                    const QString& name) {
+    const qint64 own = QCoreApplication::applicationPid();
+    QHash<qint64, std::optional<QDateTime>> launched;
+    for (const platform::RunningApplication& application : running) {
+        if (application.pid > 0 && application.pid != own && !application.terminated &&
+            shownName(application) == name)
+            launched.insert(application.pid, application.launchDate);
+    }
+    if (launched.isEmpty())
+        return;
+    const auto windows = system.visibleWindows();
+    if (!windows)
+        return;
+    for (const platform::WindowDescription& window : *windows) {
+        const auto read = launched.constFind(window.pid);
+        if (read == launched.constEnd())
+            continue;
+        const std::optional<platform::ProcessState> now = system.process(window.pid);
+        if (!now || now->terminated || !now->launchDate || now->launchDate != *read)
+            continue;
+        // A refusal shows nowhere: the card stays while the application runs.
+        (void)system.close(window.id);
+    }
 }
 
 } // namespace
@@ -150,10 +194,26 @@ void WindowSnappingSection::rebuildWarnings() {
             QStringLiteral("It snaps windows too, so both would move the same window. Quit it to let TALVORN snap, "
                            "and turn off its opening at login in its own settings.")));
         line->addLayout(texts, 1);
+        auto* quit = new V2Button(QStringLiteral("Quit ") + name, std::nullopt, V2Button::Role::normal,
+                                  KitSystemColors::accent());
+        connect(quit, &QAbstractButton::clicked, this, [this, name] { quitApplication(name); });
+        line->addWidget(quit);
         card->addContent(row);
         m_warningLayout->addWidget(card);
         m_warnings.append(card);
     }
+}
+
+QFuture<void> WindowSnappingSection::quitApplication(const QString& name) {
+    const platform::RunningApplications* applications = m_model.platform().runningApplications.get();
+    platform::WindowSystem* system = m_model.platform().windowSystem.get();
+    if (!applications || !system)
+        return QtFuture::makeReadyFuture();
+    // Reading the running set reads a file of every process: not on the main thread.
+    return QtConcurrent::run([applications] { return applications->all(); })
+        .then(this, [system, name](const QList<platform::RunningApplication>& running) {
+            closeWindowsOf(*system, running, name);
+        });
 }
 
 } // namespace talvorn

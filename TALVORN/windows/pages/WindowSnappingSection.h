@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,10 @@ public:
 
     // Switching on while Shift is the key to hold starts with "Just drag".
     void setSnappingEnabled(bool enabled);
+
+    // Asks each window of this user's running applications called `name` to close; never kills, and
+    // says nothing: the warning goes once the model no longer lists the application.
+    QFuture<void> quitApplication(const QString& name);
 
     static QString status(const AppModel& model);
     // "Just drag", then the modifier keys as Linux desktops name them.

@@ -1,6 +1,7 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 
 #include "TALVORN/app/kit/EqualGrid.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/V2BigChoice.h"
 #include "TALVORN/app/kit/V2Button.h"
@@ -14,11 +15,16 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/TalvornDestination.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/extras/WindowExtrasSection.h"
+#include "TALVORN/windows/modelviews/WindowBatchControls.h"
+#include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowBehaviorSettingsView.h"
+#include "TALVORN/windows/pages/WindowListSheet.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 #include "platform/Platform.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -39,14 +45,17 @@ AdaptiveColor primaryTint() {
 
 } // namespace
 
-// The sheets and menu entries of other window views (the switcher, the green button, several windows
-// at once, the list of all windows) join these tables when those views exist.
+// The window switcher's entry and sheet join these tables when the switcher exists.
 const QList<V3SectionItem>& WindowsPageV2::sections() {
     static const QList<V3SectionItem> items{
         {QStringLiteral("arrange"), QStringLiteral("Arrange"), QStringLiteral("rectangle.split.2x1"), true},
         {QStringLiteral("snap"), QStringLiteral("Snap by dragging"),
          QStringLiteral("rectangle.inset.filled.and.cursorarrow"), true},
         {QStringLiteral("workspaces"), QStringLiteral("Workspaces"), QStringLiteral("square.stack.3d.up"), true},
+        {QStringLiteral("extras"), QStringLiteral("Green button"), QStringLiteral("sidebar.squares.right"), false},
+        {QStringLiteral("several"), QStringLiteral("Several at once"), QStringLiteral("rectangle.split.3x1"), false},
+        {QStringLiteral("shortcuts"), QStringLiteral("All open windows"), QStringLiteral("macwindow.on.rectangle"),
+         false},
         {QStringLiteral("options"), QStringLiteral("Snapping & regions"),
          QStringLiteral("rectangle.inset.filled.and.cursorarrow"), false},
     };
@@ -55,9 +64,20 @@ const QList<V3SectionItem>& WindowsPageV2::sections() {
 
 const QList<PageSheet>& WindowsPageV2::sheets() {
     static const QList<PageSheet> items{
+        {QStringLiteral("shortcuts"), QStringLiteral("All Open Windows"), false},
         {QStringLiteral("options"), QStringLiteral("Snapping & Regions"), false},
+        {QStringLiteral("extras"), QStringLiteral("Green Button & Tucking Away"), false},
+        {QStringLiteral("several"), QStringLiteral("Several at Once"), false},
     };
     return items;
+}
+
+std::optional<PageSheet> WindowsPageV2::sheet(const QString& id) {
+    for (const PageSheet& candidate : sheets()) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 const QList<WindowsPageV2::Layout>& WindowsPageV2::layouts() {
@@ -132,7 +152,7 @@ WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget*
     inputs.sections = sections();
     inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item); };
     inputs.content = content;
-    inputs.sheetContent = [this](const PageSheet&) -> QWidget* { return new WindowBehaviorSettingsView(m_model); };
+    inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
     inputs.sheetActions = [](const PageSheet&) { return std::optional<V3SheetActions>(); };
     m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults());
     auto* outer = new QVBoxLayout(this);
@@ -151,6 +171,10 @@ WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget*
 }
 
 WindowsPageV2::~WindowsPageV2() = default;
+
+WindowExtrasSection* WindowsPageV2::extrasSection() const {
+    return m_extras;
+}
 
 void WindowsPageV2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -189,17 +213,37 @@ bool WindowsPageV2::windowsReady() const {
 }
 
 void WindowsPageV2::openSheet(const V3SectionItem& item) {
-    std::optional<PageSheet> sheet;
-    for (const PageSheet& candidate : sheets()) {
-        if (candidate.id == item.id)
-            sheet = candidate;
+    m_page->setSheet(sheet(item.id));
+}
+
+QWidget* WindowsPageV2::sheetContent(const PageSheet& sheet) {
+    if (sheet.id == QStringLiteral("options"))
+        return new WindowBehaviorSettingsView(m_model);
+    if (sheet.id == QStringLiteral("extras")) {
+        auto* extras = new WindowExtrasSection(m_model.windowExtras(), target(),
+                                               pageTint().resolve(KitEnvironment::appearance(this)), true);
+        m_extras = extras;
+        return extras;
     }
-    m_page->setSheet(sheet);
+    if (sheet.id == QStringLiteral("several")) {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(WindowPageText::secondary(
+            QStringLiteral("Pick a few windows to place side by side, or undo the last arrangement."), 12));
+        auto* card = new V3Card(16);
+        card->addContent(new WindowBatchControls(m_model));
+        column->addWidget(card);
+        column->addStretch(1);
+        return body;
+    }
+    return new WindowListSheet(m_model);
 }
 
 void WindowsPageV2::answerRouter() {
     if (m_router.requestedSheet() == QStringLiteral("options")) {
-        m_page->setSheet(sheets().first());
+        m_page->setSheet(sheet(QStringLiteral("options")));
         m_router.setRequestedSheet(std::nullopt);
     }
 }
@@ -254,6 +298,8 @@ void WindowsPageV2::rebuildArrange() {
     m_arrangeContent = content;
     m_arrangeLayout->addWidget(content);
     refreshSections();
+    if (m_extras)
+        m_extras->setTarget(target());
 }
 
 QWidget* WindowsPageV2::buildReady() {

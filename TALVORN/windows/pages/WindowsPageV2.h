@@ -20,12 +20,14 @@ class AppModel;
 class NavigationRouter;
 class V3Page;
 class V3Section;
+class WindowExtrasSection;
 class WindowSnappingSection;
 class WindowWorkspacesView;
 
 // The Windows page of the main window: arrange another application's window with one click, snapping
-// by dragging, saved workspaces, and the window settings in a sheet. It answers the router's request
-// for the "options" sheet. Every action is the model's; the page holds only its view state. Main
+// by dragging, saved workspaces, and sheets for the window settings, the green button and tucking,
+// several windows at once and every open window. It answers the router's request for the "options"
+// sheet. Every action is the model's; the page holds only its view state. Main
 // thread.
 class WindowsPageV2 final : public QWidget {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
 
     static const QList<V3SectionItem>& sections();
     static const QList<PageSheet>& sheets();
+    // The sheet with `id`; none when the page has no such sheet.
+    static std::optional<PageSheet> sheet(const QString& id);
     static const QList<Layout>& layouts();
     static AdaptiveColor pageTint();
 
@@ -56,12 +60,16 @@ public:
     // Runs a one-click arrangement on the target.
     void arrange(WindowArrangement arrangement);
     void openSheet(const V3SectionItem& item);
+    // What a sheet shows, by its id; the window list for any id the page does not know.
+    QWidget* sheetContent(const PageSheet& sheet);
 
     V3Page* page() const { return m_page; }
     V3Section* arrangeSection() const { return m_arrange; }
     V3Section* snapSection() const { return m_snap; }
     V3Section* workspacesSection() const { return m_workspaces; }
     WindowWorkspacesView* workspacesView() const { return m_workspacesView; }
+    // The green-button sheet's content while that sheet is open.
+    WindowExtrasSection* extrasSection() const;
     QWidget* arrangeContent() const { return m_arrangeContent; }
     // The layout choices now shown, in grid order; empty unless window management is ready.
     QList<QWidget*> layoutChoices() const { return m_choices; }
@@ -89,6 +97,8 @@ private:
     QList<QWidget*> m_choices;
     WindowSnappingSection* m_snapping = nullptr;
     WindowWorkspacesView* m_workspacesView = nullptr;
+    // The green-button sheet while it is open; it follows the page's target.
+    QPointer<WindowExtrasSection> m_extras;
 };
 
 } // namespace talvorn

@@ -16,7 +16,12 @@ WindowVisibilityProbe::WindowVisibilityProbe(Action action, QWidget* parent)
 }
 
 WindowVisibilityProbe::~WindowVisibilityProbe() {
+    dismantle();
+}
+
+void WindowVisibilityProbe::dismantle() {
     stopObserving();
+    // A queued delivery carries the number it was made under; it finds a newer one and does nothing.
     ++m_delivery;
 }
 

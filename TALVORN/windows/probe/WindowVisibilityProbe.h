@@ -25,6 +25,11 @@ public:
     void setAction(Action action) { m_action = std::move(action); }
     const std::optional<bool>& reported() const { return m_reported; }
 
+    // Teardown as the probe leaves its view: no later change of the window reaches it, and a delivery
+    // still queued is dropped, the not-visible report of a closing window too. The last reported value
+    // and the action stay. Repeating it, or destroying the probe afterwards, changes nothing more.
+    void dismantle();
+
     // Whether `window` can be seen now.
     static bool isSeen(const QWidget& window);
 

@@ -77,6 +77,28 @@ public:
         xcb_flush(m_connection);
     }
 
+    // The window takes part in WM_DELETE_WINDOW, as toolkit windows do.
+    void takeCloseRequests(xcb_window_t window) {
+        const xcb_atom_t remove = atom("WM_DELETE_WINDOW");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
+                            &remove);
+        xcb_flush(m_connection);
+    }
+
+    // Whether the window manager has asked this client to close `window` since the last call.
+    bool askedToClose(xcb_window_t window) {
+        const xcb_atom_t remove = atom("WM_DELETE_WINDOW");
+        bool asked = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                asked = asked || (message->window == window && message->data.data32[0] == remove);
+            }
+            std::free(event);
+        }
+        return asked;
+    }
+
 private:
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen;
@@ -207,6 +229,23 @@ TEST_F(WindowSystemX11Test, CountsMinimisedWindowsAmongEveryClientWindow) {
     ASSERT_NE(found, all->end());
     EXPECT_TRUE(found->minimized);
     EXPECT_EQ(found->pid, qint64(::getpid()));
+}
+
+TEST_F(WindowSystemX11Test, AsksAWindowToCloseOnlyWhenItTakesCloseRequests) {
+    const xcb_window_t polite = m_client->open("Polite", QRect(100, 100, 200, 150));
+    const xcb_window_t plain = m_client->open("Plain", QRect(400, 100, 200, 150));
+    m_client->takeCloseRequests(polite);
+    ASSERT_TRUE(waitUntil([&] { return listed(polite) && listed(plain); }));
+
+    ASSERT_OK(m_system->close(polite));
+    EXPECT_TRUE(waitUntil([&] { return m_client->askedToClose(polite); }));
+    EXPECT_TRUE(listed(polite).has_value()) << "the application decides; the window manager closes nothing itself";
+
+    // Without the protocol the window manager would cut the client off: the request is refused.
+    EXPECT_FALSE(m_system->close(plain).has_value());
+    EXPECT_FALSE(m_system->close(0x7ffffff0).has_value());
+    QThread::msleep(200);
+    EXPECT_TRUE(listed(plain).has_value());
 }
 
 TEST_F(WindowSystemX11Test, AnswersAClosedWindowAsGone) {

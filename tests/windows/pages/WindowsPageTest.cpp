@@ -10,6 +10,9 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "tests/windows/pages/WindowPagesTestSupport.h"
 
+#include <QAbstractButton>
+#include <algorithm>
+
 namespace talvorn::testing {
 namespace {
 
@@ -37,7 +40,7 @@ TEST_F(WindowsPageTest, WithWindowManagementOffOnlyTheArrangeSectionShows) {
     EXPECT_FALSE(page->snapSection()->isVisibleTo(page.get()));
     EXPECT_FALSE(page->workspacesSection()->isVisibleTo(page.get()));
     EXPECT_TRUE(page->layoutChoices().isEmpty());
-    EXPECT_EQ(WindowsPageV2::sections().size(), 4) << "the menu keeps its entries";
+    EXPECT_EQ(WindowsPageV2::sections().size(), 7) << "the menu keeps its entries";
     writeShot(*page, QStringLiteral("windows-page-off"));
 }
 
@@ -105,6 +108,54 @@ TEST_F(WindowsPageTest, SwitchingSnappingOnFromShiftStartsWithJustDrag) {
     EXPECT_TRUE(section.restoreSizeRow()->isChecked()) << "absent shows on";
     section.restoreSizeRow()->toggled(false);
     EXPECT_EQ(model->windowBehavior().restoresSizeOnDrag, false);
+}
+
+TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
+    const QDateTime started(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+    platform::RunningApplication rectangle;
+    rectangle.pid = 300;
+    rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
+    rectangle.name = QStringLiteral("Rectangle");
+    rectangle.launchDate = started;
+    addWindow(4, 300, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Rectangle"), QRect(0, 0, 200, 200));
+    addWindow(5, 300, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Settings"), QRect(0, 0, 200, 200));
+    // The number of a process that ended now belongs to another program started later.
+    platform::RunningApplication reused = rectangle;
+    reused.pid = 200;
+    reused.identifier = QStringLiteral("org.example.Term");
+    reused.launchDate = started.addSecs(-60);
+    applications->setOthers({rectangle, reused});
+    const auto model = build();
+    applications->notifyLaunchedOrQuit();
+    settle();
+    ASSERT_EQ(model->competingWindowUtilities(), QStringList{QStringLiteral("Rectangle")});
+
+    WindowSnappingSection section(*model);
+    ASSERT_EQ(section.warnings().size(), 1);
+    auto* quit = section.warnings()[0]->findChild<QAbstractButton*>();
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit Rectangle"));
+    writeShot(section, QStringLiteral("windows-snapping-competing"));
+
+    desktop->clearRequests();
+    quit->click();
+    settle();
+    QList<quint32> closed;
+    for (const auto& request : desktop->requests()) {
+        if (request.kind == platform::FakeWindowSystem::Request::Kind::close)
+            closed.append(request.window);
+    }
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (QList<quint32>{4, 5})) << "never window 3, whose process started after the list was read";
+    EXPECT_TRUE(desktop->window(3).has_value());
+
+    desktop->clearRequests();
+    // The closing runs on the main thread once the running set is read: the loop must turn meanwhile.
+    const QFuture<void> nobody = section.quitApplication(QStringLiteral("Nobody"));
+    for (int i = 0; i < 500 && !nobody.isFinished(); ++i)
+        QTest::qWait(5);
+    EXPECT_TRUE(nobody.isFinished());
+    EXPECT_TRUE(desktop->requests().isEmpty());
 }
 
 } // namespace

@@ -80,3 +80,39 @@ TEST(WindowVisibilityProbeTest, AProbeTakenOutOfItsWindowReportsNothingMore) {
     EXPECT_TRUE(rig.delivered.isEmpty());
     delete rig.probe;
 }
+
+TEST(WindowVisibilityProbeTest, DismantlingDropsThePendingDeliveryAndStopsWatching) {
+    ProbeRig rig;
+    deliver();
+    rig.window.show();
+    deliver();
+    ASSERT_EQ(rig.delivered, (QList<bool>{false, true}));
+
+    // The window closes and the teardown comes before the not-visible report is delivered.
+    rig.window.close();
+    rig.probe->dismantle();
+    deliver();
+    EXPECT_EQ(rig.delivered, (QList<bool>{false, true}));
+    EXPECT_EQ(rig.probe->reported(), false) << "the last value handed out stays";
+
+    rig.window.show();
+    rig.window.showMinimized();
+    deliver();
+    EXPECT_EQ(rig.delivered.size(), 2) << "no later change of the window reaches it";
+    rig.probe->dismantle();
+    deliver();
+    EXPECT_EQ(rig.delivered.size(), 2);
+}
+
+TEST(WindowVisibilityProbeTest, DismantlingAProbeThatNeverEnteredAWindowChangesNothing) {
+    int calls = 0;
+    {
+        WindowVisibilityProbe probe([&calls](bool) { ++calls; });
+        probe.dismantle();
+        probe.dismantle();
+        deliver();
+        EXPECT_FALSE(probe.reported().has_value());
+    }
+    deliver();
+    EXPECT_EQ(calls, 0);
+}

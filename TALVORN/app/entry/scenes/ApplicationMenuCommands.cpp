@@ -113,13 +113,8 @@ void ApplicationMenuCommands::buildGoMenu() {
     };
     addPage(m_goMenu, TalvornDestination::home, std::nullopt, destinationTitle(TalvornDestination::home),
             pageKey(TalvornDestination::home));
-    // The separator under Home comes with the first page listed after it.
-    bool separated = false;
-    const auto separate = [this, &separated] {
-        if (!std::exchange(separated, true))
-            m_goMenu->addSeparator();
-    };
-
+    // A titled section is drawn as a separator line of its own, so the groups after Home bring no
+    // plain separator besides: two lines would stand between Home and the first group.
     QList<TalvornDestination> favorites;
     for (TalvornDestination page : m_model.interfaceSettings().preferences().favoriteDestinations.value_or(
              QList<TalvornDestination>{})) {
@@ -127,7 +122,6 @@ void ApplicationMenuCommands::buildGoMenu() {
             favorites.append(page);
     }
     if (!favorites.isEmpty()) {
-        separate();
         m_goMenu->addSection(QStringLiteral("Favorites"));
         for (TalvornDestination page : favorites)
             addPage(m_goMenu, page, std::nullopt, destinationTitle(page), {});
@@ -141,7 +135,6 @@ void ApplicationMenuCommands::buildGoMenu() {
         }
         if (pages.isEmpty())
             continue;
-        separate();
         m_goMenu->addSection(section.title);
         for (TalvornDestination page : pages)
             addPage(m_goMenu, page, std::nullopt, destinationTitle(page), pageKey(page));

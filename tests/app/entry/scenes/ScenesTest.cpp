@@ -116,6 +116,9 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     // A favourite whose page has not landed adds nothing either.
     ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::launcher).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
+    // A group's section is its one separator: never two in a row, none to close the menu.
+    EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));

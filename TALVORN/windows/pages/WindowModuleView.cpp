@@ -1,0 +1,30 @@
+#include "TALVORN/windows/pages/WindowModuleView.h"
+
+#include "TALVORN/windows/modelviews/WindowActionFeedbackView.h"
+#include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
+#include "TALVORN/windows/pages/WindowAccessView.h"
+#include "TALVORN/windows/pages/WindowInventoryView.h"
+#include "TALVORN/windows/pages/WindowWorkflowView.h"
+
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+WindowModuleView::WindowModuleView(AppModel& model, TalvornModule module, OpenSettings openSettings, QWidget* parent)
+    : QWidget(parent)
+    , m_module(module)
+    , m_access(new WindowAccessView(model, module))
+    , m_workflow(new WindowWorkflowView(model, module, openSettings))
+    , m_inventory(new WindowInventoryView(model, module)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addWidget(m_access);
+    column->addWidget(m_workflow);
+    column->addWidget(new WindowShortcutNotice(model, module, std::move(openSettings)));
+    column->addWidget(new WindowActionFeedbackView(model, module));
+    column->addWidget(m_inventory);
+    column->addStretch(1);
+}
+
+} // namespace talvorn
