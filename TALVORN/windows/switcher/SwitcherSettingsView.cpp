@@ -225,7 +225,9 @@ void SwitcherSettingsView::setPage(SwitcherSettingsPage page) {
     message->titleText()->hide();
     message->addContent(symbolLabel(QStringLiteral("info.circle"), QString(), KitSystemColors::label(), &m_messageText));
     m_messageSection = message;
-    static_cast<QVBoxLayout*>(form->layout())->addWidget(message);
+    auto* column = static_cast<QVBoxLayout*>(form->layout());
+    column->addWidget(message);
+    column->addStretch(1);
     m_form = form;
     m_formHolder->addWidget(form);
     sync();
