@@ -2,14 +2,20 @@
 
 #include "platform/hotkeys/HotKeyMessages.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
+#include "platform/keyboard/KeyPosition.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
+// xkb.h names a structure field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +42,16 @@ struct KeySymbolsDeleter {
 constexpr quint8 badAccess = 10;
 constexpr quint16 modifierBits = 0xff;
 constexpr std::chrono::milliseconds holdCheck{250};
+
+// The values of `from` that are (inOther) or are not in `other`, in their order.
+std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vector<quint16>& other, bool inOther) {
+    std::vector<quint16> result;
+    for (const quint16 value : from) {
+        if ((std::ranges::find(other, value) != other.end()) == inOther)
+            result.push_back(value);
+    }
+    return result;
+}
 
 quint16 xModifierMask(quint32 modifiers) {
     quint16 mask = 0;
@@ -137,12 +153,21 @@ struct SwitcherInputXcb::State : std::enable_shared_from_this<State> {
     Clock::time_point lastKey;
     std::shared_ptr<EmergencyLatch> latch = std::make_shared<EmergencyLatch>();
     std::unique_ptr<QTimer> holdTimer;
+    bool remapScheduled = false;
+    // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     bool isLost() const { return lost || x->isLost(); }
     void readMapping();
     std::vector<quint16> lockVariants() const;
     xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
-    std::vector<quint16> grabVariants(xcb_keycode_t keycode, quint16 mask, std::optional<quint8>& refusal);
+    std::vector<quint16> grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants,
+                                      std::optional<quint8>& refusal);
+    void scheduleRemap();
+    void remap();
+    // Moves one set of lock variants of a grab to the key and Num Lock bit of the new mapping.
+    void regrab(xcb_keycode_t from, xcb_keycode_t to, quint16 mask, std::vector<quint16>& held,
+                const std::vector<quint16>& variants);
     void ungrab(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void release(quint64 key);
     bool take(xcb_timestamp_t time);
@@ -214,13 +239,21 @@ xcb_keycode_t SwitcherInputXcb::State::keycodeOf(xcb_keysym_t keysym) const {
     if (!keySymbols)
         return 0;
     const Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(keySymbols.get(), keysym));
-    return keycodes ? keycodes.get()[0] : 0;
+    if (keycodes && keycodes.get()[0] != 0)
+        return keycodes.get()[0];
+    // A layout without Latin letters has no key for the "A" a shortcut was recorded with: the recorder
+    // names such a key by the US layout's symbol on it, so the grab goes back to that same key.
+    const std::optional<quint32> reference = KeyPosition::referenceKeycode(keysym);
+    if (!reference || *reference > 255 ||
+        xcb_key_symbols_get_keysym(keySymbols.get(), xcb_keycode_t(*reference), 0) == XCB_NO_SYMBOL)
+        return 0;
+    return xcb_keycode_t(*reference);
 }
 
 std::vector<quint16> SwitcherInputXcb::State::grabVariants(xcb_keycode_t keycode, quint16 mask,
+                                                           const std::vector<quint16>& variants,
                                                            std::optional<quint8>& refusal) {
     xcb_connection_t* c = x->get();
-    const std::vector<quint16> variants = lockVariants();
     std::vector<xcb_void_cookie_t> cookies;
     for (const quint16 variant : variants)
         cookies.push_back(xcb_grab_key_checked(c, 1, x->root(), quint16(mask | variant), keycode,
@@ -247,13 +280,67 @@ void SwitcherInputXcb::State::ungrab(xcb_keycode_t keycode, quint16 mask, const 
     x->drainSoon();
 }
 
+void SwitcherInputXcb::State::scheduleRemap() {
+    // A layout switch sends a burst of notifications; the keys are grabbed again once, after the last.
+    if (remapScheduled)
+        return;
+    remapScheduled = true;
+    QTimer::singleShot(0, context.get(), [weak = weak_from_this()] {
+        if (const auto state = weak.lock()) {
+            state->remapScheduled = false;
+            state->remap();
+        }
+    });
+}
+
+void SwitcherInputXcb::State::regrab(xcb_keycode_t from, xcb_keycode_t to, quint16 mask, std::vector<quint16>& held,
+                                     const std::vector<quint16>& variants) {
+    // A key that stayed keeps the variants it still needs, so the shortcut is never free in between.
+    const std::vector<quint16> kept = from != to ? std::vector<quint16>{} : filtered(held, variants, true);
+    const std::vector<quint16> missing = to == 0 ? std::vector<quint16>{} : filtered(variants, kept, false);
+    const std::vector<quint16> unneeded = filtered(held, kept, false);
+    if (missing.empty() && unneeded.empty())
+        return;
+    if (from != 0)
+        ungrab(from, mask, unneeded);
+    std::optional<quint8> refusal;
+    const std::vector<quint16> taken =
+        missing.empty() ? std::vector<quint16>{} : grabVariants(to, mask, missing, refusal);
+    held = kept;
+    held.insert(held.end(), taken.begin(), taken.end());
+    if (refusal)
+        qCWarning(lcSwitcherInput) << "After a keyboard layout change the X server refused part of the switcher's "
+                                      "grab on key code"
+                                   << to << "(error" << *refusal << ").";
+}
+
+void SwitcherInputXcb::State::remap() {
+    if (isLost())
+        return;
+    readMapping();
+    const std::vector<quint16> variants = lockVariants();
+    for (auto& [key, registration] : registrations) {
+        const xcb_keycode_t keycode = keycodeOf(registration.keysym);
+        regrab(registration.keycode, keycode, registration.mask, registration.variants, variants);
+        regrab(registration.keycode, keycode, quint16(registration.mask | XCB_MOD_MASK_SHIFT),
+               registration.shiftVariants, variants);
+        if (keycode == 0 && registration.keycode != 0)
+            qCWarning(lcSwitcherInput) << "After a keyboard layout change the key of keysym" << Qt::hex
+                                       << registration.keysym
+                                       << "is not on the layout; the switcher's shortcut waits for it.";
+        registration.keycode = keycode;
+    }
+}
+
 void SwitcherInputXcb::State::release(quint64 key) {
     const auto found = registrations.find(key);
     if (found == registrations.end())
         return;
     const Registration& registration = found->second;
-    ungrab(registration.keycode, registration.mask, registration.variants);
-    ungrab(registration.keycode, quint16(registration.mask | XCB_MOD_MASK_SHIFT), registration.shiftVariants);
+    if (registration.keycode != 0) {
+        ungrab(registration.keycode, registration.mask, registration.variants);
+        ungrab(registration.keycode, quint16(registration.mask | XCB_MOD_MASK_SHIFT), registration.shiftVariants);
+    }
     registrations.erase(found);
 }
 
@@ -352,9 +439,12 @@ void SwitcherInputXcb::State::handle(const xcb_generic_event_t& event) {
         propertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event));
         return;
     case XCB_MAPPING_NOTIFY:
-        readMapping();
+        if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER)
+            scheduleRemap();
         return;
     default:
+        // XKB's new-keyboard and map notifications: a layout was switched or loaded.
+        scheduleRemap();
         return;
     }
 }
@@ -507,6 +597,8 @@ SwitcherInputXcb::SwitcherInputXcb(std::shared_ptr<XcbEventDispatcher> x)
         .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS),
                     XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE),
                     XcbEventDispatcher::Filter::core(XCB_MAPPING_NOTIFY),
+                    XcbEventDispatcher::Filter::xkb(XCB_XKB_NEW_KEYBOARD_NOTIFY),
+                    XcbEventDispatcher::Filter::xkb(XCB_XKB_MAP_NOTIFY),
                     XcbEventDispatcher::Filter::propertyChange(state.x->root())},
         .onEvent =
             [weak](const xcb_generic_event_t& event) {
@@ -569,10 +661,11 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> SwitcherInputXcb::grab
             return std::unexpected(HotKeyMessages::takenInThisApplication(combination));
     }
     std::optional<quint8> refusal;
-    std::vector<quint16> plain = state.grabVariants(keycode, mask, refusal);
+    const std::vector<quint16> variants = state.lockVariants();
+    std::vector<quint16> plain = state.grabVariants(keycode, mask, variants, refusal);
     std::vector<quint16> shifted;
     if (!refusal)
-        shifted = state.grabVariants(keycode, quint16(mask | XCB_MOD_MASK_SHIFT), refusal);
+        shifted = state.grabVariants(keycode, quint16(mask | XCB_MOD_MASK_SHIFT), variants, refusal);
     if (refusal) {
         state.ungrab(keycode, mask, plain);
         state.ungrab(keycode, quint16(mask | XCB_MOD_MASK_SHIFT), shifted);

@@ -35,6 +35,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"arrow.down.app.fill", "arrow-down-square-fill"},
     {"arrow.down.circle", "arrow-down-circle"},
     {"arrow.down.circle.fill", "arrow-down-circle-fill"},
+    {"arrow.down.right.and.arrow.up.left", "arrows-angle-contract"},
     {"arrow.down.right.circle.fill", "arrow-down-right-circle-fill"},
     {"arrow.down.to.line", "arrow-bar-down"},
     {"arrow.down.to.line.compact", "download"},

@@ -12,6 +12,7 @@
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/windows/switcher/SwitcherHost.h"
+#include "TALVORN/windows/switcher/SwitcherSettingsView.h"
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"
 
 #include <QHBoxLayout>
@@ -34,9 +35,13 @@ QStringList SwitcherSheetView::lookLabels() {
 SwitcherSheetView::SwitcherSheetView(WindowSwitcherController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller) {
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(24);
+    auto* layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    outer->addLayout(layout);
 
     m_header = new QHBoxLayout;
     m_header->setSpacing(8);
@@ -120,6 +125,8 @@ SwitcherSheetView::SwitcherSheetView(WindowSwitcherController& controller, QWidg
     rows->addWidget(m_notice);
     card->addContent(column);
     layout->addWidget(card);
+    m_settings = new SwitcherSettingsView(m_controller, {}, this);
+    outer->addWidget(m_settings);
 
     for (auto signal : {&WindowSwitcherController::preferencesChanged, &WindowSwitcherController::isEnabledChanged,
                         &WindowSwitcherController::hasScreenAccessChanged,

@@ -12,6 +12,7 @@ namespace talvorn {
 class KitSegmentedControl;
 class KitText;
 class ShortcutRecorderButton;
+class SwitcherSettingsView;
 class V2Button;
 class V3OptionRow;
 class WindowSwitcherController;
@@ -20,7 +21,8 @@ class WindowSwitcherController;
 // that opens it at once (beside the shortcut's key caps), the module's switch, the shortcut, the look,
 // whether previews show, and help when window pictures cannot be taken. It keeps no state: every
 // control shows the controller's (and, for the module's switch, the model's) published value and writes
-// through them; a refused change simply shows the stored value again.
+// through them; a refused change simply shows the stored value again. The switcher's full settings follow
+// below.
 class SwitcherSheetView final : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     KitSegmentedControl* lookPicker() const { return m_look; }
     V3OptionRow* previewsRow() const { return m_previewsRow; }
     bool showsScreenNotice() const;
+    SwitcherSettingsView* settingsView() const { return m_settings; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +55,7 @@ private:
     KitSegmentedControl* m_look = nullptr;
     V3OptionRow* m_previewsRow = nullptr;
     QWidget* m_notice = nullptr;
+    SwitcherSettingsView* m_settings = nullptr;
 };
 
 } // namespace talvorn

@@ -113,6 +113,8 @@ public:
     // The open panel; null while none is shown.
     SwitcherPanel* panel() const;
     SwitcherHost* host() const { return m_host; }
+    // The application's user defaults, which also keep the settings view's page; may be null.
+    const std::shared_ptr<platform::Defaults>& defaults() const { return m_defaults; }
     // The process whose windows are TALVORN's own.
     qint64 ownPid() const { return m_ownPid; }
 

@@ -16,5 +16,8 @@ list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSettingsPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherApplicationRuleSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherSheetView.cpp
 )

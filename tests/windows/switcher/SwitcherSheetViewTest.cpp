@@ -3,6 +3,7 @@
 #include "TALVORN/app/kit/KitSegmentedControl.h"
 #include "TALVORN/app/kit/V2Button.h"
 #include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/windows/switcher/SwitcherSettingsView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/windows/switcher/SwitcherTestFixture.h"
 
@@ -37,6 +38,7 @@ TEST_F(SwitcherSheetViewTest, CompactListIsWrittenIntoTheOptionsAndTheNoticeFoll
     sheet.resize(640, 420);
     sheet.show();
     EXPECT_TRUE(sheet.showsScreenNotice());
+    ASSERT_NE(sheet.settingsView(), nullptr) << "the full settings follow the card";
     testing::writeShot(sheet, QStringLiteral("switcher-sheet"));
 
     emit sheet.lookPicker()->currentIndexChanged(2);

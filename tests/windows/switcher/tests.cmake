@@ -6,6 +6,8 @@ list(APPEND WINDOWS_TESTS
 list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherSheetViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSettingsViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherApplicationRuleSectionTest.cpp
 )
 list(APPEND WINDOWS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherX11Test.cpp
