@@ -4,6 +4,8 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/panel/FloatingPanel.h"
 #include "TALVORN/app/panel/MenuBarPanelView.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/statusitems/StatusItems.h"
@@ -79,6 +81,10 @@ TalvornGlyphState StatusItemController::glyphState() const {
     StatusGlyphInputs inputs;
     if (const KeepAwakeController* awake = m_model.keepAwakeController())
         inputs.keepAwakeSessionsRunning = !awake->sessions().isEmpty();
+    if (const ClipboardController* clipboard = m_model.clipboard()) {
+        if (const auto& position = clipboard->pasteSequence().position())
+            inputs.pasteSequencePosition = std::pair{position->item, position->total};
+    }
     inputs.moduleStates = m_model.moduleStates();
     return glyphState(inputs);
 }
@@ -115,6 +121,8 @@ void StatusItemController::observeState() {
     connect(&m_model, &AppModel::moduleStatesChanged, this, changed);
     if (KeepAwakeController* awake = m_model.keepAwakeController())
         connect(awake, &KeepAwakeController::changed, this, changed);
+    if (ClipboardController* clipboard = m_model.clipboard())
+        connect(&clipboard->pasteSequence(), &ClipboardPasteSequence::positionChanged, this, changed);
     if (m_appearance)
         m_appearance->onChanged(this, [this](const platform::AppearanceState&) {
             QMetaObject::invokeMethod(this, &StatusItemController::refreshGlyph, Qt::QueuedConnection);

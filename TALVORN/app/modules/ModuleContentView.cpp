@@ -1,7 +1,10 @@
 #include "TALVORN/app/modules/ModuleContentView.h"
 
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/settings/SettingsTab.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
+#include "TALVORN/windows/pages/WindowModuleView.h"
 #include "platform/Platform.h"
 
 #include <QVBoxLayout>
@@ -12,7 +15,27 @@ namespace talvorn {
 
 std::span<const ModuleContentView::Row> ModuleContentView::rows() {
     // One row per module whose tool view exists, in module order.
+    // The window modules' settings are sheets of the Windows page; every other tab is the settings window's.
+    static const auto openWindowSettings = [](AppModel& model) {
+        return [&model](SettingsTab tab) {
+            if (tab == SettingsTab::windowOptions || tab == SettingsTab::switcherOptions) {
+                model.router().showDestination(TalvornDestination::windows);
+                model.router().setRequestedSheet(tab == SettingsTab::windowOptions ? QStringLiteral("options")
+                                                                                   : QStringLiteral("switcherOptions"));
+                return;
+            }
+            model.setSettingsTab(tab);
+        };
+    };
     static const std::vector<Row> table{
+        {TalvornModule::switcher,
+         [](AppModel& model) -> QWidget* {
+             return new WindowModuleView(model, TalvornModule::switcher, openWindowSettings(model));
+         }},
+        {TalvornModule::windows,
+         [](AppModel& model) -> QWidget* {
+             return new WindowModuleView(model, TalvornModule::windows, openWindowSettings(model));
+         }},
         {TalvornModule::snippets,
          [](AppModel& model) -> QWidget* {
              return new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,

@@ -23,6 +23,7 @@
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
+#include "TALVORN/windows/switcher/SwitcherSheetView.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 
@@ -45,14 +46,15 @@ AdaptiveColor primaryTint() {
 
 } // namespace
 
-// The window switcher's entry and sheet join these tables when the switcher exists.
 const QList<V3SectionItem>& WindowsPageV2::sections() {
     static const QList<V3SectionItem> items{
         {QStringLiteral("arrange"), QStringLiteral("Arrange"), QStringLiteral("rectangle.split.2x1"), true},
         {QStringLiteral("snap"), QStringLiteral("Snap by dragging"),
          QStringLiteral("rectangle.inset.filled.and.cursorarrow"), true},
         {QStringLiteral("workspaces"), QStringLiteral("Workspaces"), QStringLiteral("square.stack.3d.up"), true},
-        {QStringLiteral("extras"), QStringLiteral("Green button"), QStringLiteral("sidebar.squares.right"), false},
+        {QStringLiteral("switcherOptions"), QStringLiteral("Window Switcher"), QStringLiteral("rectangle.3.group"),
+         false},
+        {QStringLiteral("extras"), QStringLiteral("Title bar"), QStringLiteral("sidebar.squares.right"), false},
         {QStringLiteral("several"), QStringLiteral("Several at once"), QStringLiteral("rectangle.split.3x1"), false},
         {QStringLiteral("shortcuts"), QStringLiteral("All open windows"), QStringLiteral("macwindow.on.rectangle"),
          false},
@@ -65,8 +67,9 @@ const QList<V3SectionItem>& WindowsPageV2::sections() {
 const QList<PageSheet>& WindowsPageV2::sheets() {
     static const QList<PageSheet> items{
         {QStringLiteral("shortcuts"), QStringLiteral("All Open Windows"), false},
+        {QStringLiteral("switcherOptions"), QStringLiteral("Window Switcher"), false},
         {QStringLiteral("options"), QStringLiteral("Snapping & Regions"), false},
-        {QStringLiteral("extras"), QStringLiteral("Green Button & Tucking Away"), false},
+        {QStringLiteral("extras"), QStringLiteral("Title Bar & Tucking Away"), false},
         {QStringLiteral("several"), QStringLiteral("Several at Once"), false},
     };
     return items;
@@ -219,6 +222,12 @@ void WindowsPageV2::openSheet(const V3SectionItem& item) {
 QWidget* WindowsPageV2::sheetContent(const PageSheet& sheet) {
     if (sheet.id == QStringLiteral("options"))
         return new WindowBehaviorSettingsView(m_model);
+    // The switcher exists once start-up has run its step.
+    if (sheet.id == QStringLiteral("switcherOptions")) {
+        if (m_model.switcher())
+            return new SwitcherSheetView(*m_model.switcher());
+        return WindowPageText::secondary(QStringLiteral("The window switcher is not running."), 13);
+    }
     if (sheet.id == QStringLiteral("extras")) {
         auto* extras = new WindowExtrasSection(m_model.windowExtras(), target(),
                                                pageTint().resolve(KitEnvironment::appearance(this)), true);
@@ -242,8 +251,13 @@ QWidget* WindowsPageV2::sheetContent(const PageSheet& sheet) {
 }
 
 void WindowsPageV2::answerRouter() {
-    if (m_router.requestedSheet() == QStringLiteral("options")) {
+    const std::optional<QString> requested = m_router.requestedSheet();
+    if (requested == QStringLiteral("options")) {
         m_page->setSheet(sheet(QStringLiteral("options")));
+        m_router.setRequestedSheet(std::nullopt);
+    } else if ((requested == QStringLiteral("switcher") || requested == QStringLiteral("switcherOptions")) &&
+               m_model.switcher()) {
+        m_page->setSheet(sheet(QStringLiteral("switcherOptions")));
         m_router.setRequestedSheet(std::nullopt);
     }
 }

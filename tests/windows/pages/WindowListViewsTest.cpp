@@ -17,6 +17,7 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"
+#include "TALVORN/windows/switcher/SwitcherSheetView.h"
 #include "tests/windows/pages/WindowPagesTestSupport.h"
 
 #include <QAbstractButton>
@@ -134,7 +135,7 @@ TEST_F(WindowListViewsTest, TheMenuOpensEachSheetWithItsContent) {
         const char* title;
     };
     const Case cases[] = {{"All open windows", "All Open Windows"},
-                          {"Green button", "Green Button & Tucking Away"},
+                          {"Title bar", "Title Bar & Tucking Away"},
                           {"Several at once", "Several at Once"},
                           {"Snapping & regions", "Snapping & Regions"}};
     for (const Case& c : cases) {
@@ -161,7 +162,13 @@ TEST_F(WindowListViewsTest, TheMenuOpensEachSheetWithItsContent) {
     ASSERT_NE(page.page()->sheetFrame()->findChild<WindowBatchControls*>(), nullptr);
     writeShot(*page.page()->sheetFrame(), QStringLiteral("windows-sheet-several"));
 
+    // The switcher's sheet: its settings once the switcher runs, a sentence before that.
     page.openSheet(V3SectionItem{QStringLiteral("switcherOptions"), QString(), QString(), false});
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->title, QStringLiteral("Window Switcher"));
+    EXPECT_EQ(page.page()->sheetFrame()->findChild<SwitcherSheetView*>() != nullptr, model->switcher() != nullptr);
+
+    page.openSheet(V3SectionItem{QStringLiteral("none"), QString(), QString(), false});
     EXPECT_FALSE(page.page()->sheet()) << "an entry without a sheet closes the sheet";
 }
 

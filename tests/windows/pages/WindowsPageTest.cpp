@@ -40,7 +40,7 @@ TEST_F(WindowsPageTest, WithWindowManagementOffOnlyTheArrangeSectionShows) {
     EXPECT_FALSE(page->snapSection()->isVisibleTo(page.get()));
     EXPECT_FALSE(page->workspacesSection()->isVisibleTo(page.get()));
     EXPECT_TRUE(page->layoutChoices().isEmpty());
-    EXPECT_EQ(WindowsPageV2::sections().size(), 7) << "the menu keeps its entries";
+    EXPECT_EQ(WindowsPageV2::sections().size(), 8) << "the menu keeps its entries";
     writeShot(*page, QStringLiteral("windows-page-off"));
 }
 
