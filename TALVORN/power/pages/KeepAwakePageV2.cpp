@@ -11,7 +11,6 @@
 #include "TALVORN/app/kit/V2Orb.h"
 #include "TALVORN/app/kit/V2Ring.h"
 #include "TALVORN/app/kit/V2SwitchRow.h"
-#include "TALVORN/app/kit/V3IconButton.h"
 #include "TALVORN/app/kit/V3Page.h"
 #include "TALVORN/app/kit/V3Row.h"
 #include "TALVORN/app/kit/V3Section.h"
@@ -24,6 +23,7 @@
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/pages/KeepAwakeOptions.h"
+#include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/Platform.h"
@@ -76,7 +76,11 @@ KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWid
         openSessionEditor(*m_awake->requestedSessionKind());
 }
 
-KeepAwakePageV2::~KeepAwakePageV2() = default;
+KeepAwakePageV2::~KeepAwakePageV2() {
+    // Between redraws it may stand outside the page's tree.
+    if (m_sessionsView && !m_sessionsView->parent())
+        delete m_sessionsView;
+}
 
 QDateTime KeepAwakePageV2::now() const {
     if (m_model.platform().power && m_model.platform().power->clock)
@@ -182,6 +186,13 @@ void KeepAwakePageV2::awakeChanged() {
 
 void KeepAwakePageV2::fillContent() {
     auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
+    if (m_sessionsView) {
+        // Taken out of the old section before that goes; dropped with the last session.
+        m_sessionsView->hide();
+        m_sessionsView->setParent(nullptr);
+        if (!m_awake || !m_awake->hasAnySession())
+            delete m_sessionsView;
+    }
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -306,42 +317,10 @@ QWidget* KeepAwakePageV2::staySection() {
 
 QWidget* KeepAwakePageV2::runningSection() {
     auto* body = column(8);
-    const QDateTime moment = now();
-    for (const KeepAwakeSession& session : m_awake->sessions()) {
-        const QUuid id = session.id;
-        const bool canChange = session.canChangeTime();
-        auto* row = new V3Row(session.lengthText(), session.kindText() + QStringLiteral(" \u00B7 ") + session.remainingText(moment),
-                              QStringLiteral("moon.fill"), KitSystemColors::accent(), std::nullopt, [this, id, canChange](bool) {
-                                  auto* trailing = new QWidget;
-                                  auto* line = new QHBoxLayout(trailing);
-                                  line->setContentsMargins(0, 0, 0, 0);
-                                  if (canChange) {
-                                      auto* add = new V3IconButton(QStringLiteral("plus"), QStringLiteral("Add 15 minutes"),
-                                                                   KitSystemColors::secondaryLabel());
-                                      connect(add, &QAbstractButton::clicked, this, [this, id] { m_awake->changeSessionTime(id, 900); });
-                                      line->addWidget(add);
-                                  }
-                                  auto* end = new V3IconButton(QStringLiteral("stop.fill"), QStringLiteral("End this session"),
-                                                               KitSystemColors::red());
-                                  connect(end, &QAbstractButton::clicked, this, [this, id] { m_awake->endSession(id); });
-                                  line->addWidget(end);
-                                  return trailing;
-                              });
-        body->layout()->addWidget(row);
-    }
-    for (const PendingKeepAwakeSession& pending : m_awake->pendingSessions()) {
-        const QUuid id = pending.id;
-        const QString detail = pending.condition.detailText();
-        const QString title = pending.name && !pending.name->isEmpty() ? *pending.name : detail;
-        auto* row = new V3Row(title, QStringLiteral("Checking ") + detail, QStringLiteral("hourglass"), KitSystemColors::accent(),
-                              std::nullopt, [this, id](bool) {
-                                  auto* cancel = new V3IconButton(QStringLiteral("xmark"), QStringLiteral("Cancel"),
-                                                                  KitSystemColors::secondaryLabel());
-                                  connect(cancel, &QAbstractButton::clicked, this, [this, id] { m_awake->cancelPending(id); });
-                                  return cancel;
-                              });
-        body->layout()->addWidget(row);
-    }
+    if (!m_sessionsView)
+        m_sessionsView = new KeepAwakeSessionsView(*m_awake, [this] { return now(); });
+    body->layout()->addWidget(m_sessionsView);
+    m_sessionsView->show();
     auto* screen = new V2SwitchRow(QStringLiteral("Let the screen turn off"), QStringLiteral("Your computer stays awake either way."),
                                    QStringLiteral("sun.max"), !m_awake->preferences().keepDisplayAwake);
     connect(screen, &V2SwitchRow::toggled, this, [this](bool allows) {

@@ -4,6 +4,7 @@
 #include "TALVORN/app/kit/V3SectionItem.h"
 #include "TALVORN/power/editor/KeepAwakeSessionDraft.h"
 #include "TALVORN/power/keepawake/KeepAwakeLength.h"
+#include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +33,8 @@ public:
     ~KeepAwakePageV2() override;
 
     V3Page* page() const { return m_page; }
+    // The running and waiting sessions, while there are any.
+    KeepAwakeSessionsView* sessionsView() const { return m_sessionsView; }
     const std::optional<PageSheet>& sheet() const;
     void setSheet(const std::optional<PageSheet>& sheet);
     KeepAwakeSessionDraft& draft() { return m_draft; }
@@ -67,6 +70,8 @@ private:
     QList<V3SectionItem> m_builtSections;
     qsizetype m_activeCount = 0;
     QTimer m_heroTimer;
+    // Kept across redraws so that a row's open rename sheet and the countdown survive them.
+    QPointer<KeepAwakeSessionsView> m_sessionsView;
 };
 
 } // namespace talvorn

@@ -1,5 +1,8 @@
 #include "TALVORN/app/kit/KitEnvironment.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/KitTextField.h"
+#include "TALVORN/app/kit/SymbolTile.h"
+#include "TALVORN/app/mainwindow/TalvornSurface.h"
 #include "TALVORN/app/kit/V2Hero.h"
 #include "TALVORN/app/kit/V3Page.h"
 #include "TALVORN/app/kit/V3SheetFrame.h"
@@ -9,7 +12,11 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
+#include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
+#include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
+#include "TALVORN/power/pages/KeepAwakeSessionRow.h"
+#include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
@@ -29,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QMenu>
 #include <QTest>
 
 namespace talvorn {
@@ -296,6 +305,216 @@ TEST(PowerPageTextTest, loadSummaryAndOverview) {
               QStringLiteral("CPU 42% \u00B7 Memory 61% \u00B7 Heat Serious"));
     EXPECT_EQ(PowerPageText::overviewLine(0.42, 0.61, PowerPageText::Thermal::nominal), QStringLiteral("CPU 42% \u00B7 Memory 61%"));
     QLocale::setDefault(QLocale::c());
+}
+
+
+QStringList menuTexts(KeepAwakeSessionRow& row) {
+    std::unique_ptr<QMenu> menu(row.contextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+KeepAwakeSessionRow* rowFor(KeepAwakeSessionsView& view, const QUuid& id) {
+    for (KeepAwakeSessionRow* row : view.rows()) {
+        if (row->session().id == id)
+            return row;
+    }
+    return nullptr;
+}
+
+TEST_F(PowerPages, sessionsListDrawsEachKindOfSession) {
+    KeepAwakeSessionsView view(awake(), [this] { return clock->wallNow(); });
+    const auto timed = awake().startSession(KeepAwakeLength::duration(1800));
+    ASSERT_TRUE(timed);
+    settle();
+    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Keeping Your Mac Awake"));
+    EXPECT_EQ(view.findChild<KitText*>(QStringLiteral("activeCount"))->text(), QStringLiteral("1 active session"));
+    const auto untimed = awake().startSession(KeepAwakeLength::indefinitely());
+    const auto ruled = awake().startSession(KeepAwakeLength::duration(3600),
+                                            KeepAwakeRuleOrigin{QUuid::createUuid(), QStringLiteral("Meetings"),
+                                                                QStringLiteral("Weekdays 09:00–17:00")});
+    ASSERT_TRUE(untimed && ruled);
+    settle();
+    EXPECT_EQ(view.findChild<KitText*>(QStringLiteral("activeCount"))->text(), QStringLiteral("3 active sessions"));
+    ASSERT_EQ(view.rows().size(), 3);
+    EXPECT_TRUE(view.isTicking());
+
+    KeepAwakeSessionRow* hand = rowFor(view, *timed);
+    EXPECT_TRUE(hand->endText().startsWith(QStringLiteral("Ends ")));
+    EXPECT_FALSE(hand->endText().startsWith(QStringLiteral("Ends no later than")));
+    EXPECT_NE(hand->findChild<QAbstractButton*>(QStringLiteral("addQuarter")), nullptr);
+    EXPECT_EQ(menuTexts(*hand), (QStringList{"Rename…", "Add 15 Minutes", "Add 1 Hour", "Allow Display Sleep", "-", "End Session"}));
+    const QDateTime endsAt = *awake().sessions().first().endsAt;
+    const struct {
+        double secondsLeft;
+        QString text;
+    } countdowns[] = {{3599, QStringLiteral("59:59 remaining")},
+                      {3599.2, QStringLiteral("1:00:00 remaining")},
+                      {0, QStringLiteral("Ending…")}};
+    for (const auto& [secondsLeft, text] : countdowns) {
+        hand->setDate(endsAt.addMSecs(-qint64(secondsLeft * 1000)));
+        EXPECT_EQ(hand->findChild<KitText*>(QStringLiteral("sessionRemaining"))->text(), text) << secondsLeft;
+    }
+    hand->findChild<QAbstractButton*>(QStringLiteral("addQuarter"))->click();
+    settle();
+    EXPECT_EQ(*awake().sessions().first().endsAt, endsAt.addSecs(900));
+
+    KeepAwakeSessionRow* rule = rowFor(view, *ruled);
+    EXPECT_TRUE(rule->endText().startsWith(QStringLiteral("Ends no later than ")));
+    EXPECT_EQ(rule->findChild<KitText*>(QStringLiteral("sessionOrigin"))->text(), QStringLiteral("Weekdays 09:00–17:00"));
+    EXPECT_EQ(rule->findChild<QAbstractButton*>(QStringLiteral("addQuarter")), nullptr);
+    EXPECT_EQ(menuTexts(*rule), (QStringList{"Rename…", "Allow Display Sleep", "-", "End Session"}));
+
+    KeepAwakeSessionRow* open = rowFor(view, *untimed);
+    EXPECT_EQ(open->remainingText(), QStringLiteral("Until you end the session"));
+    EXPECT_EQ(open->findChild<KitText*>(QStringLiteral("sessionEnds")), nullptr);
+    EXPECT_EQ(open->findChild<QAbstractButton*>(QStringLiteral("addQuarter")), nullptr);
+    view.resize(640, 900);
+    KitEnvironment::setAppearance(&view, testing::lightAppearance());
+    view.show();
+    settle();
+    testing::writeShot(view, QStringLiteral("keep-awake-sessions"));
+
+    awake().endSession(*ruled);
+    hand->findChild<QAbstractButton*>(QStringLiteral("endSession"))->click();
+    settle();
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_FALSE(view.isTicking()) << "no timer runs without a session that has an end";
+}
+
+TEST_F(PowerPages, sessionRowsFollowTheDisplaySettingTheControllerKeeps) {
+    KeepAwakeSessionsView view(awake(), [this] { return clock->wallNow(); });
+    const auto bright = awake().startSession(KeepAwakeLength::indefinitely(), std::nullopt, true);
+    const auto dim = awake().startSession(KeepAwakeLength::indefinitely(), std::nullopt, false);
+    ASSERT_TRUE(bright && dim);
+    settle();
+    EXPECT_EQ(rowFor(view, *bright)->findChild<KitText*>(QStringLiteral("displayNote")), nullptr);
+    EXPECT_NE(rowFor(view, *dim)->findChild<KitText*>(QStringLiteral("displayNote")), nullptr);
+    EXPECT_TRUE(view.findChild<KitText*>(QStringLiteral("displayDescription"))->text().startsWith(QStringLiteral("Your Mac and display")));
+
+    rowFor(view, *bright)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"))->click();
+    settle();
+    EXPECT_FALSE(awake().keepsDisplayAwake());
+    EXPECT_EQ(rowFor(view, *dim)->findChild<KitText*>(QStringLiteral("displayNote")), nullptr);
+
+    auto& keepAwake = static_cast<platform::FakeKeepAwake&>(*app.model->platform().power->keepAwake);
+    keepAwake.setRefuses(true);
+    auto* toggle = rowFor(view, *dim)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"));
+    toggle->click();
+    settle();
+    EXPECT_EQ(awake().message(), QStringLiteral("The display setting could not be changed. Try again."));
+    EXPECT_TRUE(rowFor(view, *dim)->allowsDisplaySleep());
+    EXPECT_TRUE(rowFor(view, *dim)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"))->isChecked())
+        << "a refused change leaves the switch on the setting it had";
+}
+
+TEST_F(PowerPages, renamingCutsTheReasonAndSavesOnlyOnSave) {
+    KeepAwakeSessionsView view(awake(), [this] { return clock->wallNow(); });
+    const auto id = awake().startSession(KeepAwakeLength::indefinitely(), std::nullopt, std::nullopt, QStringLiteral("Backup"));
+    ASSERT_TRUE(id);
+    settle();
+    view.show();
+    KeepAwakeSessionRow* row = rowFor(view, *id);
+    row->findChild<QAbstractButton*>(QStringLiteral("renameButton"))->click();
+    ASSERT_TRUE(row->isRenaming());
+    ASSERT_NE(row->renameSheet(), nullptr);
+    EXPECT_EQ(row->renameField()->text(), QStringLiteral("Backup"));
+    row->renameField()->setText(QString(121, QLatin1Char('a')));
+    EXPECT_EQ(row->name().size(), 120);
+    EXPECT_EQ(row->renameField()->text().size(), 120);
+    testing::writeShot(*row->renameSheet(), QStringLiteral("keep-awake-rename"));
+    QTest::keyClick(row->renameField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(row->isRenaming());
+    EXPECT_EQ(awake().sessions().first().name, QStringLiteral("Backup"));
+
+    row->beginRename();
+    EXPECT_EQ(row->renameField()->text(), QStringLiteral("Backup")) << "the field starts from the session's name again";
+    row->renameField()->setText(QStringLiteral("Render"));
+    QTest::keyClick(row->renameField(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(row->isRenaming());
+    EXPECT_EQ(awake().sessions().first().name, QStringLiteral("Render"));
+    EXPECT_EQ(rowFor(view, *id), row) << "the row is kept across redraws";
+    EXPECT_EQ(row->findChild<KitText*>(QStringLiteral("sessionTitle"))->text(), QStringLiteral("Render"));
+}
+
+TEST_F(PowerPages, endAllSessionsEndsEverythingAndClearsTheMessage) {
+    KeepAwakeSessionsView view(awake(), [this] { return clock->wallNow(); });
+    ASSERT_TRUE(awake().startSession(KeepAwakeLength::duration(600)));
+    ASSERT_TRUE(awake().startSession(KeepAwakeLength::indefinitely()));
+    awake().reportFailure(QStringLiteral("Something went wrong."));
+    settle();
+    view.findChild<QAbstractButton*>(QStringLiteral("endAll"))->click();
+    settle();
+    EXPECT_TRUE(awake().sessions().isEmpty());
+    EXPECT_TRUE(awake().pendingSessions().isEmpty());
+    EXPECT_EQ(awake().message(), std::nullopt);
+    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Preparing Session"));
+    EXPECT_EQ(view.findChild<KitText*>(QStringLiteral("activeCount"))->text(), QStringLiteral("0 active sessions"));
+    EXPECT_EQ(view.findChild<KitText*>(QStringLiteral("displayDescription")), nullptr);
+}
+
+TEST_F(PowerPages, controlsCardStacksItsRowsFromTheController) {
+    KeepAwakeControls card({awake(), [] { return QList<AwakeApplication>{}; }, [] { return QList<AwakeProcess>{}; },
+                            [this] { return clock->wallNow(); }});
+    EXPECT_EQ(card.rowNames(), (QStringList{"editor", "note"}));
+    EXPECT_EQ(card.draft().minutesText, QStringLiteral("30"));
+
+    awake().setMessage(QStringLiteral("Your timed session has ended."));
+    settle();
+    EXPECT_EQ(card.rowNames(), (QStringList{"message", "editor", "note"}));
+    const auto symbolOf = [&card] {
+        return card.findChild<QWidget*>(QStringLiteral("message"))->findChild<SymbolTile*>(QStringLiteral("symbol"))->symbol();
+    };
+    EXPECT_EQ(symbolOf(), QStringLiteral("info.circle"));
+    awake().reportFailure(QStringLiteral("Your timed session has ended."));
+    settle();
+    EXPECT_EQ(symbolOf(), QStringLiteral("exclamationmark.triangle"));
+
+    awake().setEnabled(false);
+    settle();
+    const QStringList off = card.rowNames();
+    ASSERT_GE(off.size(), 3);
+    EXPECT_EQ(off.first(), QStringLiteral("offNotice"));
+    EXPECT_EQ(off.mid(off.size() - 2), (QStringList{"editor", "note"}));
+    awake().setEnabled(true);
+    awake().setMessage(std::nullopt);
+    ASSERT_TRUE(awake().startSession(KeepAwakeLength::duration(900)));
+    settle();
+    EXPECT_EQ(card.rowNames(), (QStringList{"sessions", "editor", "note"}));
+    card.resize(720, 1200);
+    KitEnvironment::setAppearance(&card, testing::lightAppearance());
+    card.show();
+    settle();
+    testing::writeShot(card, QStringLiteral("keep-awake-controls"));
+}
+
+TEST_F(PowerPages, controlsCardTakesTheRequestedKindAndKeepsTheRest) {
+    awake().setRequestedSessionKind(KeepAwakeSessionKind::until);
+    KeepAwakeControls card({awake(), [] { return QList<AwakeApplication>{}; }, [] { return QList<AwakeProcess>{}; },
+                            [this] { return clock->wallNow(); }});
+    card.draft().name = QStringLiteral("Upload");
+    card.draft().minutesText = QStringLiteral("45");
+    EXPECT_EQ(card.draft().lengthChoice, KeepAwakeSessionKind::duration) << "nothing applies while hidden";
+    card.show();
+    settle();
+    EXPECT_EQ(card.draft().lengthChoice, KeepAwakeSessionKind::until) << "a kind requested while hidden applies on showing";
+    awake().setRequestedSessionKind(KeepAwakeSessionKind::file);
+    settle();
+    EXPECT_EQ(card.draft().lengthChoice, KeepAwakeSessionKind::file);
+    EXPECT_EQ(awake().requestedSessionKind(), KeepAwakeSessionKind::file) << "the card never clears the request";
+    EXPECT_EQ(card.draft().name, QStringLiteral("Upload"));
+    EXPECT_EQ(card.draft().minutesText, QStringLiteral("45"));
+    card.draft().lengthChoice = KeepAwakeSessionKind::duration;
+    awake().setRequestedSessionKind(std::nullopt);
+    settle();
+    EXPECT_EQ(card.draft().lengthChoice, KeepAwakeSessionKind::duration) << "an empty request is ignored";
+    awake().setRequestedSessionKind(KeepAwakeSessionKind::file);
+    settle();
+    EXPECT_EQ(card.draft().lengthChoice, KeepAwakeSessionKind::file) << "the same kind requested again applies again";
 }
 
 } // namespace
