@@ -60,8 +60,7 @@ KeepAwakeSessionRow::KeepAwakeSessionRow(KeepAwakeController& controller, const 
 }
 
 void KeepAwakeSessionRow::setSession(const KeepAwakeSession& session) {
-    if (session == m_session)
-        return;
+    // Drawn again even when the session is unchanged: the display note follows the other sessions.
     m_session = session;
     rebuild();
 }

@@ -31,7 +31,7 @@ public:
                         QWidget* parent = nullptr);
 
     const KeepAwakeSession& session() const { return m_session; }
-    // The session as the controller lists it now; the drawn lines follow.
+    // The session as the controller lists it now; every line is drawn again.
     void setSession(const KeepAwakeSession& session);
     const QDateTime& date() const { return m_date; }
     // Draws the countdown again for `date`.
