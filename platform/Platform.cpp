@@ -52,6 +52,10 @@
 #include "platform/sensors/HardwareSensorsLinux.h"
 #include "platform/input/GlobalInputUnsupported.h"
 #include "platform/input/GlobalInputXcb.h"
+#include "platform/previews/WindowPreviewsUnsupported.h"
+#include "platform/previews/WindowPreviewsXcb.h"
+#include "platform/switcherinput/SwitcherInputUnsupported.h"
+#include "platform/switcherinput/SwitcherInputXcb.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
 #include "platform/windows/WindowSystemXcb.h"
@@ -120,6 +124,8 @@ Platform Platform::probe(const Paths& paths)
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
         platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
+        platform.switcherInput = std::make_unique<SwitcherInputXcb>(platform.x11);
+        platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
@@ -140,6 +146,14 @@ Platform Platform::probe(const Paths& paths)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.switcherInput)
+        platform.switcherInput = std::make_unique<SwitcherInputUnsupported>(
+            session == DisplaySession::Kind::wayland
+                ? QStringLiteral("The window switcher's shortcut needs an X11 session; under Wayland TALVORN "
+                                 "cannot hold the keyboard for it.")
+                : QString());
+    if (!platform.windowPreviews)
+        platform.windowPreviews = std::make_unique<WindowPreviewsUnsupported>();
     if (platform.x11) {
         if (auto pasteboard = PasteboardXcb::open())
             platform.pasteboard = std::move(pasteboard);

@@ -25,6 +25,8 @@ class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
 class GlobalInput;
+class SwitcherInput;
+class WindowPreviews;
 struct Power;
 class InjectionLedger;
 class KeyListener;
@@ -70,6 +72,10 @@ struct Platform {
     // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
     // palette.
     std::unique_ptr<GlobalInput> globalInput;
+    // The window switcher's held shortcut and keyboard, and the active window and desktop it follows.
+    std::unique_ptr<SwitcherInput> switcherInput;
+    // Pictures of other windows for the switcher's panel.
+    std::unique_ptr<WindowPreviews> windowPreviews;
     // Keep-awake's lock, power events and supply, clocks and processes.
     std::unique_ptr<Power> power;
     // The one X connection the X11 backends above share; null outside an X11 session or when no X

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 #include <cerrno>
@@ -196,10 +197,12 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::claim(
         return std::unexpected(locked.error());
     if (*locked)
         return Claim::thisCopyRuns;
-    return handOver(bytes);
+    m_commandReply.reset();
+    return handOver(bytes, request.command.has_value());
 }
 
-std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOver(const QByteArray& bytes) {
+std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOver(const QByteArray& bytes,
+                                                                                 bool expectsCommandReply) {
     const QByteArray path = QFile::encodeName(socketPath(m_runtimeFolder));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -252,22 +255,48 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
             else
                 written += count;
         }
+        QByteArray received;
         while (!broken) {
             if (!waitBriefly(socket.fd, POLLIN, deadline)) {
                 if (Clock::now() >= deadline || tryLock().value_or(false))
                     break;
                 continue;
             }
-            char reply = 0;
-            const ssize_t count = ::recv(socket.fd, &reply, 1, 0);
+            char buffer[512];
+            // A plain acknowledgement is one byte: read no further than it, as before.
+            const size_t wanted = received.isEmpty() || !expectsCommandReply ? 1 : sizeof buffer;
+            const ssize_t count = ::recv(socket.fd, buffer, wanted, 0);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (count == 1)
-                attempt = reply == accepted ? Attempt::answered : Attempt::refused;
+            if (count <= 0)
+                break;
+            received.append(buffer, count);
+            if (received[0] == accepted || received[0] == refused) {
+                attempt = received[0] == accepted ? Attempt::answered : Attempt::refused;
+                break;
+            }
+            // Only a request with a command is answered with more than a byte.
+            if (!expectsCommandReply) {
+                attempt = Attempt::refused;
+                break;
+            }
+            const auto reply = ActivationReply::decode(received);
+            if (!reply)
+                continue;
+            if (!*reply)
+                return std::unexpected(reply->error());
+            m_commandReply = **reply;
+            attempt = Attempt::answered;
             break;
         }
         if (attempt == Attempt::answered)
             return Claim::handedToRunningCopy;
+        if (expectsCommandReply && !broken && attempt == Attempt::noAnswer) {
+            // The command went through whole: sending it again could perform it twice.
+            if (tryLock().value_or(false))
+                return Claim::thisCopyRuns;
+            return std::unexpected(notAnswering());
+        }
         if (attempt == Attempt::refused)
             return std::unexpected(
                 PlatformError{QStringLiteral("The running copy of TALVORN refused the files it was asked to open.")});
@@ -326,23 +355,26 @@ void ActivationChannel::acceptPending() {
         ++m_openConnections;
         QObject::connect(socket, &QObject::destroyed, m_server.get(), [this] { --m_openConnections; });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(requestTimeout, socket, [socket] {
+        auto* expiry = new QTimer(socket);
+        expiry->setSingleShot(true);
+        QObject::connect(expiry, &QTimer::timeout, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
+        expiry->start(requestTimeout);
 
         struct Progress {
             QByteArray received;
             bool answered = false;
         };
         auto progress = std::make_shared<Progress>();
-        const auto answer = [socket, progress](char reply) {
+        const auto answer = [socket, progress](const QByteArray& reply) {
             progress->answered = true;
-            socket->write(&reply, 1);
+            socket->write(reply);
             socket->flush();
             socket->disconnectFromServer();
         };
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, progress, answer] {
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, expiry, progress, answer] {
             if (progress->answered) {
                 socket->readAll();
                 return;
@@ -353,7 +385,7 @@ void ActivationChannel::acceptPending() {
                 if (progress->received.size() >= 4) {
                     const quint32 length = qFromBigEndian<quint32>(progress->received.constData());
                     if (length > ActivationRequest::maxBodyBytes) {
-                        answer(refused);
+                        answer(QByteArray(1, refused));
                         return;
                     }
                     needed = 4 + qsizetype(length);
@@ -366,10 +398,31 @@ void ActivationChannel::acceptPending() {
                 return;
             auto request = ActivationRequest::decodeBody(progress->received.mid(4));
             if (!request) {
-                answer(refused);
+                answer(QByteArray(1, refused));
                 return;
             }
-            answer(accepted);
+            if (request->command) {
+                if (!m_commandHandler) {
+                    answer(ActivationReply{false, QStringLiteral("This copy of TALVORN cannot perform that request.")}
+                               .encode());
+                    return;
+                }
+                // The later copy waits for the answer as long as it waits for any acknowledgement.
+                progress->answered = true;
+                expiry->start(m_answerTimeout);
+                const CommandHandler handler = m_commandHandler;
+                handler(*request, [target = QPointer<QLocalSocket>(socket), sent = std::make_shared<bool>(false)](
+                                      const ActivationReply& reply) {
+                    if (*sent || !target)
+                        return;
+                    *sent = true;
+                    target->write(reply.encode());
+                    target->flush();
+                    target->disconnectFromServer();
+                });
+                return;
+            }
+            answer(QByteArray(1, accepted));
             if (const Handler handler = m_handler)
                 handler(*request);
         });

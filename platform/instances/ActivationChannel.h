@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformError.h"
+#include "platform/instances/ActivationReply.h"
 #include "platform/instances/ActivationRequest.h"
 
 #include <QString>
@@ -22,10 +23,14 @@ namespace talvorn::platform {
 // holds with flock() for as long as it lives (the kernel lets go when the process ends, however it
 // ends), and the socket "activation.socket", on which only the holder listens. The listener serves
 // only peers of the same user (SO_PEERCRED) and reads one bounded request per connection; the sender
-// checks the socket's owner the same way.
+// checks the socket's owner the same way. A request that carries a command is answered with the
+// command's ActivationReply once the running copy has performed it, instead of the plain acknowledgement.
 class ActivationChannel final {
 public:
     using Handler = std::function<void(const ActivationRequest& request)>;
+    // Answers the later copy; only the first call counts.
+    using Reply = std::function<void(const ActivationReply& reply)>;
+    using CommandHandler = std::function<void(const ActivationRequest& request, Reply reply)>;
 
     enum class Claim {
         // This process holds the lock: it is the copy that runs.
@@ -59,12 +64,19 @@ public:
     // thread, one call at a time.
     std::expected<Claim, PlatformError> claim(const ActivationRequest& request);
     bool holdsClaim() const { return m_holdsLock; }
+    // The running copy's answer to the command of the request the last claim handed over; none when
+    // that request had no command.
+    const std::optional<ActivationReply>& commandReply() const { return m_commandReply; }
 
     // Starts listening; only the holder of the claim may. `handler` runs on the main thread for every
     // accepted request, after the sender has its acknowledgement. A second call only replaces the
     // handler. Main thread.
     std::expected<void, PlatformError> listen(Handler handler);
     bool isListening() const;
+    // Serves the requests that carry a command, on the main thread, before the later copy has its
+    // answer; it waits for `reply` up to its answer timeout. Without one, such a request is answered
+    // with a failure. Main thread.
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
 
     // The process id recorded by the copy that holds the lock, while one other than this process
     // holds it.
@@ -75,7 +87,7 @@ private:
 
     std::expected<bool, PlatformError> openLock();
     std::expected<bool, PlatformError> tryLock();
-    std::expected<Claim, PlatformError> handOver(const QByteArray& bytes);
+    std::expected<Claim, PlatformError> handOver(const QByteArray& bytes, bool expectsCommandReply);
     void acceptPending();
 
     QString m_runtimeFolder;
@@ -83,6 +95,8 @@ private:
     int m_lock = -1;
     bool m_holdsLock = false;
     Handler m_handler;
+    CommandHandler m_commandHandler;
+    std::optional<ActivationReply> m_commandReply;
     std::unique_ptr<QLocalServer> m_server;
     int m_openConnections = 0;
 };

@@ -38,6 +38,8 @@ QJsonObject ActivationRequest::toJson() const {
     QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
     if (!startupId.isEmpty())
         object.insert(QStringLiteral("startupId"), startupId);
+    if (command)
+        object.insert(QStringLiteral("command"), *command);
     return object;
 }
 
@@ -63,6 +65,12 @@ std::expected<ActivationRequest, PlatformError> ActivationRequest::fromJson(cons
         return std::unexpected(PlatformError{
             QStringLiteral("The activation request holds a startup id that is not text, so it was refused.")});
     request.startupId = startupId.toString();
+    const QJsonValue command = object.value(QStringLiteral("command"));
+    if (!command.isUndefined() && !command.isObject())
+        return std::unexpected(PlatformError{
+            QStringLiteral("The activation request holds a command that is not a record, so it was refused.")});
+    if (command.isObject())
+        request.command = command.toObject();
     if (auto valid = request.validate(); !valid)
         return std::unexpected(valid.error());
     return request;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformError.h"
+#include "platform/instances/ActivationReply.h"
 #include "platform/instances/ActivationRequest.h"
 
 #include <QDateTime>
@@ -72,6 +73,16 @@ public:
     // `onActivated` runs on the main thread.
     virtual std::expected<void, PlatformError>
     listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) = 0;
+
+    // Answers the later copy that sent a command; only the first call counts.
+    using CommandReply = std::function<void(const ActivationReply& reply)>;
+    // Requests that carry a command go to `onCommand` instead of the activation handler, on the main
+    // thread; the later copy waits (up to 10 seconds) for `reply`, which may come later. Without a
+    // handler such a request is answered with a failure.
+    virtual void setOnCommand(std::function<void(const ActivationRequest& request, CommandReply reply)> onCommand) = 0;
+    // The running copy's answer to the command of the request claimSingleInstance handed over; none
+    // when the request had no command or the running copy did not give one.
+    virtual std::optional<ActivationReply> commandReply() const = 0;
 
     // Called on the main thread, merged, after applications were activated, launched or quit.
     // An empty handler stops the watching.

@@ -196,6 +196,11 @@ RunningApplicationsProc::listenForActivation(std::function<void(const Activation
     return m_channel.listen(std::move(onActivated));
 }
 
+void RunningApplicationsProc::setOnCommand(
+    std::function<void(const ActivationRequest& request, CommandReply reply)> onCommand) {
+    m_channel.setCommandHandler(std::move(onCommand));
+}
+
 void RunningApplicationsProc::setOnApplicationsChanged(std::function<void()> handler) {
     if (!handler) {
         setOnApplicationChanges({});

@@ -50,6 +50,8 @@ public:
     std::expected<InstanceClaim, PlatformError> claimSingleInstance(const ActivationRequest& request) override;
     std::expected<void, PlatformError>
     listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) override;
+    void setOnCommand(std::function<void(const ActivationRequest& request, CommandReply reply)> onCommand) override;
+    std::optional<ActivationReply> commandReply() const override { return m_channel.commandReply(); }
     // Follows _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST on the root window; without an X connection no
     // change is ever reported.
     void setOnApplicationsChanged(std::function<void()> handler) override;

@@ -32,6 +32,10 @@ public:
     // The type under which plain text is offered first; reading plain text accepts the others too.
     static constexpr const char* plainTextType = "UTF8_STRING";
     static const QStringList& plainTextTypes();
+    // Types whose presence marks a copy as secret or passing: password managers' hints, other clipboard
+    // tools' markers and our own typing shortcuts' transient writes. Such copies are never rewritten
+    // and never recorded.
+    static const QStringList& privateTypes();
 
     virtual ~Pasteboard() = default;
 
@@ -44,6 +48,9 @@ public:
     virtual std::optional<QByteArray> data(const QString& type) const = 0;
     // The clipboard's plain text: the first text type the owner offers, decoded.
     std::optional<QString> string() const;
+    // The window through which another client owns the clipboard now, to tell which application
+    // copied; 0 when the clipboard is empty, holds our own contents, or the server did not answer.
+    virtual quint32 ownerWindow() const = 0;
     // Makes `item` the clipboard's contents (an empty item empties it). False when the server refused
     // the ownership, in which case the clipboard is as it was.
     virtual bool write(const Item& item) = 0;
@@ -58,6 +65,26 @@ public:
     // meanwhile or `limit` passed first.
     virtual void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                              std::function<void(bool fetched)> done) = 0;
+
+    // What a watched write learns about its contents, on the main thread.
+    enum class WatchEvent {
+        // The application in front fetched the text: a request from a window of the program that owns
+        // the active window. Requests of clipboard managers, of our own process and of programs in the
+        // background are not counted.
+        fetchedByFront,
+        // Another client took the clipboard: these contents are gone.
+        released,
+    };
+    // As write, and then tells `onEvent` what becomes of these contents until they are released or
+    // replaced by a later write of ours (which ends the watch silently).
+    virtual bool writeWatched(const Item& item, std::function<void(WatchEvent event)> onEvent) = 0;
+    // The process of the client that owned the clipboard when its contents last changed, learnt when
+    // the change was announced, so focus moving on afterwards cannot disguise who copied; nothing for
+    // our own contents or when the server cannot tell.
+    virtual std::optional<qint64> ownerProcessID() const = 0;
+    // As data, also for data the owner sends in increments (large images); nothing when the owner
+    // offers more than `limit` bytes.
+    virtual std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const = 0;
 };
 
 } // namespace talvorn::platform

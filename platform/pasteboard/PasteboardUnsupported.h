@@ -11,6 +11,7 @@ public:
     qint64 changeCount() const override { return 0; }
     std::optional<QStringList> types() const override { return std::nullopt; }
     std::optional<QByteArray> data(const QString&) const override { return std::nullopt; }
+    quint32 ownerWindow() const override { return 0; }
     bool write(const Item&) override { return false; }
     Snapshot capture() const override { return {}; }
     bool restore(const Snapshot&, qint64) override { return false; }
@@ -18,6 +19,9 @@ public:
         if (done)
             done(false);
     }
+    bool writeWatched(const Item&, std::function<void(WatchEvent)>) override { return false; }
+    std::optional<qint64> ownerProcessID() const override { return std::nullopt; }
+    std::optional<QByteArray> largeData(const QString&, qsizetype) const override { return std::nullopt; }
 };
 
 } // namespace talvorn::platform

@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 namespace talvorn::platform {
@@ -62,6 +63,10 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     std::mutex queueMutex;
     std::deque<std::function<void()>> queue;
     std::atomic<qint64> counter = 0;
+    // The process of the client that owned the selection at the last announced change; -1 for none.
+    std::atomic<qint64> ownerPid = -1;
+    bool hasResource = false;
+    xcb_atom_t activeWindow = 0, clipboardManager = 0;
 
     // Clipboard thread only.
     std::optional<Item> owned;
@@ -78,6 +83,8 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         std::function<void(bool)> done;
     };
     std::vector<Waiter> waiters;
+    // The watch of our current contents (writeWatched); clipboard thread only.
+    std::function<void(WatchEvent)> watch;
 
     xcb_connection_t* c() const { return connection.get(); }
 
@@ -140,7 +147,118 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     void checkWaiters();
     void contentsChanged();
     void finishWaiter(Waiter& waiter, bool fetched);
+
+    // Additions for clipboard history: owner attribution, watched contents and increments.
+    qint64 processOf(xcb_window_t client);
+    void ownerChanged(xcb_window_t newOwner);
+    void report(WatchEvent event);
+    void noteFetch(xcb_window_t requestor);
+    std::optional<QByteArray> convertLarge(xcb_atom_t target, qsizetype limit);
 };
+
+qint64 PasteboardXcb::Private::processOf(xcb_window_t client) {
+    if (!hasResource || client == XCB_WINDOW_NONE)
+        return -1;
+    xcb_res_client_id_spec_t wanted{};
+    wanted.client = client;
+    wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+    const auto reply = own(xcb_res_query_client_ids_reply(c(), xcb_res_query_client_ids(c(), 1, &wanted), nullptr));
+    if (!reply)
+        return -1;
+    for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0; xcb_res_client_id_value_next(&value))
+        if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && value.data->length == 4)
+            return qint64(*xcb_res_client_id_value_value(value.data));
+    return -1;
+}
+
+void PasteboardXcb::Private::ownerChanged(xcb_window_t newOwner) {
+    if (newOwner == window)
+        return;
+    ownerPid = processOf(newOwner);
+    if (watch)
+        report(WatchEvent::released);
+    watch = nullptr;
+}
+
+void PasteboardXcb::Private::report(WatchEvent event) {
+    if (!watch)
+        return;
+    QMetaObject::invokeMethod(mainContext.get(), [onEvent = watch, event] { onEvent(event); }, Qt::QueuedConnection);
+}
+
+void PasteboardXcb::Private::noteFetch(xcb_window_t requestor) {
+    if (!watch)
+        return;
+    const uint32_t client = requestor & ~resourceMask;
+    if (client == (window & ~resourceMask))
+        return;
+    const auto managerReply = own(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), clipboardManager), nullptr));
+    if (managerReply && managerReply->owner != XCB_WINDOW_NONE && (managerReply->owner & ~resourceMask) == client)
+        return;
+    const auto active = own(xcb_get_property_reply(
+        c(), xcb_get_property(c(), 0, connection.root(), activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!active || xcb_get_property_value_length(active.get()) != 4)
+        return;
+    const xcb_window_t front = *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
+    if (front == XCB_WINDOW_NONE || (front & ~resourceMask) != client)
+        return;
+    report(WatchEvent::fetchedByFront);
+}
+
+std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+    xcb_delete_property(c(), window, property);
+    xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_flush(c());
+    const auto event = waitFor([this](const xcb_generic_event_t* e) {
+        return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
+               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
+    }, Clock::now() + conversionLimit);
+    if (!event)
+        return std::nullopt;
+    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+        return std::nullopt;
+    const uint32_t words = uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x3fffffff));
+    const auto reply = own(xcb_get_property_reply(
+        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+    if (!reply)
+        return std::nullopt;
+    if (reply->type != incr) {
+        const int length = xcb_get_property_value_length(reply.get());
+        if (reply->bytes_after > 0 || length > limit)
+            return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    }
+    // ICCCM increments: the owner announced the size (a lower bound); deleting the property (done by
+    // the read above) asks for each chunk, and an empty chunk ends the transfer.
+    if (xcb_get_property_value_length(reply.get()) >= 4
+        && qint64(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get()))) > limit)
+        return std::nullopt;
+    QByteArray data;
+    while (true) {
+        const auto chunk = waitFor([this](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                return false;
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            return p->window == window && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
+        }, Clock::now() + conversionLimit);
+        if (!chunk)
+            return std::nullopt;
+        const auto part = own(xcb_get_property_reply(
+            c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+        xcb_flush(c());
+        if (!part || part->bytes_after > 0)
+            return std::nullopt;
+        const int length = xcb_get_property_value_length(part.get());
+        if (length == 0)
+            return data;
+        if (data.size() + length > limit) {
+            // Stop the owner: its transfer ends when no one deletes the property any more.
+            return std::nullopt;
+        }
+        data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
+    }
+}
 
 void PasteboardXcb::Private::run() {
     pthread_setname_np(pthread_self(), "TALV-clipboard");
@@ -190,6 +308,7 @@ void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
         }
         if (notify->owner != window)
             owned.reset();
+        ownerChanged(notify->owner);
         ++counter;
         contentsChanged();
         return;
@@ -200,6 +319,8 @@ void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
         break;
     case XCB_SELECTION_CLEAR:
         owned.reset();
+        report(WatchEvent::released);
+        watch = nullptr;
         break;
     default:
         break;
@@ -298,6 +419,8 @@ bool PasteboardXcb::Private::take(const Item& item) {
     if (owner() != newOwner)
         return false;
     owned = newOwner ? std::optional<Item>(item) : std::nullopt;
+    watch = nullptr;
+    ownerPid = -1;
     ownedSince = *time;
     ownNotify = std::pair{newOwner, *time};
     ++counter;
@@ -335,6 +458,7 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
                                     uint32_t(bytes.size()), bytes.constData());
                 notify.property = into;
                 if (isTextType(type)) {
+                    noteFetch(request->requestor);
                     const uint32_t client = request->requestor & ~resourceMask;
                     for (Waiter& waiter : waiters)
                         if (!waiter.fetchedAt && waiter.changeCount == counter && (waiter.anyClient || waiter.client == client))
@@ -399,6 +523,10 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     d->incr = d->atomFor(QStringLiteral("INCR"));
     d->property = d->atomFor(QStringLiteral("TALVORN_CLIPBOARD"));
     d->stamp = d->atomFor(QStringLiteral("TALVORN_TIMESTAMP"));
+    d->activeWindow = d->atomFor(QStringLiteral("_NET_ACTIVE_WINDOW"));
+    d->clipboardManager = d->atomFor(QStringLiteral("CLIPBOARD_MANAGER"));
+    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
+    d->hasResource = resource && resource->present;
     xcb_xfixes_select_selection_input(c, d->window, d->clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
@@ -438,6 +566,15 @@ std::optional<QByteArray> PasteboardXcb::data(const QString& type) const {
         }
         return d->convert(d->atomFor(type));
     }).value_or(std::nullopt);
+}
+
+quint32 PasteboardXcb::ownerWindow() const {
+    return d->call<quint32>([d = d.get()]() -> quint32 {
+        if (d->owned)
+            return 0;
+        const xcb_window_t window = d->owner();
+        return window == d->window ? 0 : window;
+    }).value_or(0);
 }
 
 bool PasteboardXcb::write(const Item& item) {
@@ -492,6 +629,32 @@ void PasteboardXcb::whenFetched(qint64 changeCount, quint32 window, std::chrono:
         }
         d->waiters.push_back(std::move(waiter));
     });
+}
+
+bool PasteboardXcb::writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) {
+    return d->call<bool>([d = d.get(), item, onEvent = std::move(onEvent)] {
+        if (!d->take(item))
+            return false;
+        d->watch = onEvent;
+        return true;
+    }).value_or(false);
+}
+
+std::optional<qint64> PasteboardXcb::ownerProcessID() const {
+    const qint64 pid = d->ownerPid;
+    return pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+std::optional<QByteArray> PasteboardXcb::largeData(const QString& type, qsizetype limit) const {
+    return d->call<std::optional<QByteArray>>([d = d.get(), type, limit]() -> std::optional<QByteArray> {
+        if (d->owned) {
+            for (const auto& [name, bytes] : d->owned->entries)
+                if (name == type)
+                    return bytes.size() <= limit ? std::optional<QByteArray>(bytes) : std::nullopt;
+            return std::nullopt;
+        }
+        return d->convertLarge(d->atomFor(type), limit);
+    }).value_or(std::nullopt);
 }
 
 } // namespace talvorn::platform

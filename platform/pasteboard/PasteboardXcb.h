@@ -12,7 +12,12 @@ namespace talvorn::platform {
 //
 // - The change count rises with every XFixes selection notification (another owner, or new contents
 //   of the same owner) and with our own writes.
-// - Data larger than one request (no INCR transfers) is not read and not served.
+// - data() reads what fits one request; largeData() also takes increments (INCR). Our own contents
+//   are served only up to one request.
+// - The owner's process is asked (X-Resource) when a change is announced, so ownerProcessID() names
+//   who copied even after the focus moved on.
+// - A watched write counts a fetch only from the client that owns the active window, never from the
+//   clipboard manager's client or our own.
 // - Our own contents are answered from memory: types() and data() make no round trip for them.
 class PasteboardXcb final : public Pasteboard {
 public:
@@ -23,11 +28,15 @@ public:
     qint64 changeCount() const override;
     std::optional<QStringList> types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
+    quint32 ownerWindow() const override;
     bool write(const Item& item) override;
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                      std::function<void(bool fetched)> done) override;
+    bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
+    std::optional<qint64> ownerProcessID() const override;
+    std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
 
     struct Private;
 

@@ -5,6 +5,7 @@
 #include "platform/power/PowerEventsLinux.h"
 #include "platform/power/PowerSourceLinux.h"
 #include "platform/power/ProcessExitsPidfd.h"
+#include "platform/power/SystemReadingsLinux.h"
 #include "platform/power/UserProcessesProc.h"
 
 namespace talvorn::platform {
@@ -22,6 +23,7 @@ Power Power::probe(const PowerBuses& buses) {
     power.clock = std::make_unique<ContinuousClockLinux>();
     power.processExits = std::make_unique<ProcessExitsPidfd>();
     power.processes = std::make_shared<UserProcessesProc>();
+    power.readings = std::make_shared<SystemReadingsLinux>(buses);
     return power;
 }
 

@@ -12,10 +12,11 @@ class PowerSource;
 class ContinuousClock;
 class ProcessExits;
 class UserProcesses;
+class SystemReadings;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
-// Main thread, except `processes`, which any thread may read.
+// Main thread, except `processes` and `readings`, which any thread may read.
 struct Power {
     Power();
     Power(Power&&) noexcept;
@@ -28,8 +29,10 @@ struct Power {
     std::unique_ptr<ContinuousClock> clock;
     std::unique_ptr<ProcessExits> processExits;
     std::shared_ptr<UserProcesses> processes;
+    // What system conditions sample; any thread.
+    std::shared_ptr<SystemReadings> readings;
 
-    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc).
+    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ).
     static Power probe(const PowerBuses& buses = {});
 };
 

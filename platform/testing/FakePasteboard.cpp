@@ -1,5 +1,7 @@
 #include "platform/testing/FakePasteboard.h"
 
+#include <utility>
+
 namespace talvorn::platform {
 
 std::optional<QStringList> FakePasteboard::types() const {
@@ -26,8 +28,30 @@ bool FakePasteboard::write(const Item& item) {
     if (m_refuseWrites)
         return false;
     m_item = item.entries.isEmpty() ? std::nullopt : std::optional<Item>(item);
+    m_ours = true;
+    m_ownerProcessID.reset();
+    m_watch = nullptr;
     ++m_changeCount;
     return true;
+}
+
+bool FakePasteboard::writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) {
+    if (!write(item))
+        return false;
+    m_watch = std::move(onEvent);
+    return true;
+}
+
+std::optional<QByteArray> FakePasteboard::largeData(const QString& type, qsizetype limit) const {
+    const auto bytes = data(type);
+    if (bytes && bytes->size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+void FakePasteboard::fetchByFront() {
+    if (m_watch)
+        m_watch(WatchEvent::fetchedByFront);
 }
 
 Pasteboard::Snapshot FakePasteboard::capture() const {
@@ -49,9 +73,14 @@ void FakePasteboard::whenFetched(qint64 changeCount, quint32 window, std::chrono
     m_waiters.append(Waiter{changeCount, window, std::move(done)});
 }
 
-void FakePasteboard::copyElsewhere(std::optional<Item> item) {
+void FakePasteboard::copyElsewhere(std::optional<Item> item, quint32 ownerWindow, std::optional<qint64> ownerProcess) {
     m_item = item && !item->entries.isEmpty() ? item : std::nullopt;
+    m_owner = ownerWindow;
+    m_ours = false;
+    m_ownerProcessID = ownerProcess;
     ++m_changeCount;
+    if (auto watch = std::exchange(m_watch, nullptr))
+        watch(WatchEvent::released);
     // The contents the waiters wait for are gone.
     auto waiters = std::move(m_waiters);
     m_waiters.clear();
@@ -59,8 +88,8 @@ void FakePasteboard::copyElsewhere(std::optional<Item> item) {
         waiter.done(false);
 }
 
-void FakePasteboard::copyTextElsewhere(const QString& text) {
-    copyElsewhere(Item{{{QStringLiteral("UTF8_STRING"), text.toUtf8()}}});
+void FakePasteboard::copyTextElsewhere(const QString& text, quint32 owner) {
+    copyElsewhere(Item{{{QStringLiteral("UTF8_STRING"), text.toUtf8()}}}, owner);
 }
 
 void FakePasteboard::fetchBy(quint32 window) {

@@ -16,20 +16,31 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     std::optional<QStringList> types() const override;
     std::optional<QByteArray> data(const QString& type) const override;
+    quint32 ownerWindow() const override { return m_item && !m_ours ? m_owner : 0; }
     bool write(const Item& item) override;
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                      std::function<void(bool fetched)> done) override;
+    bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
+    std::optional<qint64> ownerProcessID() const override { return m_item ? m_ownerProcessID : std::nullopt; }
+    std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
 
-    // Another application copies `item` (no item: it empties the clipboard).
-    void copyElsewhere(std::optional<Item> item);
+    // Another application copies `item` (no item: it empties the clipboard), through its window
+    // `ownerWindow`, from its process `ownerProcess`.
+    void copyElsewhere(std::optional<Item> item, quint32 ownerWindow = 0,
+                       std::optional<qint64> ownerProcess = std::nullopt);
     // A plain text copied elsewhere, under UTF8_STRING.
-    void copyTextElsewhere(const QString& text);
+    void copyTextElsewhere(const QString& text, quint32 owner = 0);
     void setUnreadable(bool unreadable) { m_unreadable = unreadable; }
     void refuseWrites(bool refuse) { m_refuseWrites = refuse; }
     // The client owning `window` fetches our text: the waiters for the current contents get true.
     void fetchBy(quint32 window);
+    // The application in front fetches the text of a watched write (fetchedByFront); another program
+    // in the background fetches it (nothing is reported).
+    void fetchByFront();
+    // Whether a watched write is still listened to.
+    bool isWatched() const { return static_cast<bool>(m_watch); }
     // The waiters' limits pass: they get false.
     void expireWaiters();
 
@@ -47,11 +58,15 @@ private:
 
     std::optional<Item> m_item;
     qint64 m_changeCount = 0;
+    quint32 m_owner = 0;
+    bool m_ours = false;
     bool m_unreadable = false;
     bool m_refuseWrites = false;
     int m_writes = 0;
     QList<Waiter> m_waiters;
     std::chrono::milliseconds m_lastLimit{0};
+    std::function<void(WatchEvent)> m_watch;
+    std::optional<qint64> m_ownerProcessID;
 };
 
 } // namespace talvorn::platform

@@ -93,4 +93,18 @@ bool FakeRunningApplications::deliverActivation(const QStringList& files, const 
     return true;
 }
 
+bool FakeRunningApplications::deliverCommand(const QJsonObject& command, CommandReply reply) {
+    if (!m_onActivated)
+        return false;
+    ActivationRequest request;
+    request.command = command;
+    if (!m_onCommand) {
+        reply(ActivationReply{false, QStringLiteral("This copy of TALVORN cannot perform that request.")});
+        return true;
+    }
+    const auto onCommand = m_onCommand;
+    onCommand(request, std::move(reply));
+    return true;
+}
+
 } // namespace talvorn::platform

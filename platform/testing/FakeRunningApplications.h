@@ -27,6 +27,15 @@ public:
     // Fails, as the real one does, before the session was claimed.
     std::expected<void, PlatformError>
     listenForActivation(std::function<void(const ActivationRequest& request)> onActivated) override;
+    void setOnCommand(std::function<void(const ActivationRequest& request, CommandReply reply)> onCommand) override {
+        m_onCommand = std::move(onCommand);
+    }
+    // The scripted answer when the last handed-over request carried a command.
+    std::optional<ActivationReply> commandReply() const override {
+        return !m_handedOver.isEmpty() && m_handedOver.last().command ? m_commandReply : std::nullopt;
+    }
+    // What the running copy answers the commands handed to it.
+    void setCommandReply(std::optional<ActivationReply> reply) { m_commandReply = std::move(reply); }
     void setOnApplicationsChanged(std::function<void()> handler) override {
         m_onApplicationsChanged = std::move(handler);
     }
@@ -78,6 +87,9 @@ public:
     void setOnListening(std::function<void()> hook) { m_onListening = std::move(hook); }
     // A later copy hands `files` over; answers false when nothing listens.
     bool deliverActivation(const QStringList& files, const QString& startupId = {});
+    // A later copy sends `command`; `reply` hears the answer, as the later copy would. False when
+    // nothing listens.
+    bool deliverCommand(const QJsonObject& command, CommandReply reply);
 
 private:
     RunningApplication m_current;
@@ -90,6 +102,8 @@ private:
     std::optional<PlatformError> m_listenError;
     QList<ActivationRequest> m_handedOver;
     std::function<void(const ActivationRequest&)> m_onActivated;
+    std::function<void(const ActivationRequest&, CommandReply)> m_onCommand;
+    std::optional<ActivationReply> m_commandReply;
     std::function<void()> m_onListening;
     std::function<void()> m_onApplicationsChanged;
     std::function<void(ApplicationChanges)> m_onApplicationChanges;

@@ -44,6 +44,60 @@ std::expected<QList<WindowDescription>, PlatformError> FakeWindowSystem::visible
     return windows;
 }
 
+std::expected<QList<WindowDescription>, PlatformError> FakeWindowSystem::clientWindows() const {
+    ++m_listReads;
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    if (!m_listFailure.isEmpty())
+        return std::unexpected(PlatformError{m_listFailure});
+    QList<WindowDescription> windows;
+    for (const Entry& entry : m_windows) {
+        WindowDescription description = entry.description;
+        description.onScreen = description.onScreen && !description.minimized;
+        windows.append(description);
+    }
+    return windows;
+}
+
+std::expected<void, PlatformError> FakeWindowSystem::restore(quint32 id) {
+    m_requests.append({Request::Kind::restore, id, std::nullopt, std::nullopt, m_now});
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    if (!find(id))
+        return std::unexpected(gone());
+    setMinimized(id, false);
+    return {};
+}
+
+std::expected<void, PlatformError> FakeWindowSystem::close(quint32 id) {
+    m_requests.append({Request::Kind::close, id, std::nullopt, std::nullopt, m_now});
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    if (!find(id))
+        return std::unexpected(gone());
+    if (!m_keepsOpen.contains(id))
+        removeWindow(id);
+    return {};
+}
+
+std::expected<void, PlatformError> FakeWindowSystem::setFullScreen(quint32 id, bool fullScreen) {
+    m_requests.append({Request::Kind::fullScreen, id, std::nullopt, std::nullopt, m_now});
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    Entry* entry = find(id);
+    if (!entry)
+        return std::unexpected(gone());
+    entry->description.fullScreen = fullScreen;
+    return {};
+}
+
+void FakeWindowSystem::setKeepsOpenOnClose(quint32 id, bool keepsOpen) {
+    if (keepsOpen)
+        m_keepsOpen.insert(id);
+    else
+        m_keepsOpen.remove(id);
+}
+
 std::optional<WindowDescription> FakeWindowSystem::window(quint32 id) const {
     if (const Entry* entry = find(id))
         return entry->description;

@@ -3,6 +3,7 @@
 #include "platform/windows/WindowSystem.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <chrono>
 #include <functional>
@@ -40,7 +41,7 @@ public:
     };
 
     struct Request {
-        enum class Kind { moveResize, activate, minimize };
+        enum class Kind { moveResize, activate, minimize, restore, close, fullScreen };
         Kind kind;
         quint32 window;
         std::optional<QPoint> position;
@@ -65,6 +66,8 @@ public:
     bool canManageWindows() const override { return m_unsupportedReason.isEmpty(); }
     QString unsupportedReason() const override { return m_unsupportedReason; }
     std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    // Every window, minimised ones included, front first.
+    std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override { return m_active; }
     QList<DisplayArea> displays() const override { return m_displays; }
@@ -73,6 +76,10 @@ public:
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
+    std::expected<void, PlatformError> restore(quint32 id) override;
+    // Closes the window at once unless the test made it refuse (setKeepsOpenOnClose).
+    std::expected<void, PlatformError> close(quint32 id) override;
+    std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) override;
 
     // Scripting. A window added goes to the front; its process is made a running one unless the test
     // set that process already.
@@ -83,6 +90,8 @@ public:
     void setFrame(quint32 id, const QRect& frame);
     void setMinimized(quint32 id, bool minimized);
     void setBehaviour(quint32 id, Behaviour behaviour);
+    // The window asks the user first and stays open when asked to close.
+    void setKeepsOpenOnClose(quint32 id, bool keepsOpen);
     void setActiveWindow(std::optional<quint32> id) { m_active = id; }
     void setActivation(Activation activation, Milliseconds delay = Milliseconds(0));
     void setDisplays(QList<DisplayArea> displays) { m_displays = std::move(displays); }
@@ -117,6 +126,7 @@ private:
     QList<Entry> m_windows;
     QList<DisplayArea> m_displays;
     QHash<qint64, ProcessState> m_processes;
+    QSet<quint32> m_keepsOpen;
     std::optional<quint32> m_active;
     Activation m_activation = Activation::immediate;
     Milliseconds m_activationDelay{0};

@@ -30,6 +30,15 @@ struct WindowDescription {
     bool canResize = true;
     // The steps the client resizes in (a terminal's character cell); 1 × 1 when it has none.
     QSize resizeIncrement{1, 1};
+    // A dialog (its type, or transient for another window) rather than a normal window.
+    bool dialog = false;
+    bool fullScreen = false;
+    // Mapped on the current desktop (or on all of them) and not minimised.
+    bool onScreen = true;
+    // Whether the window manager offers closing, minimising and full screen for it.
+    bool canClose = true;
+    bool canMinimize = true;
+    bool canFullScreen = true;
 
     friend bool operator==(const WindowDescription&, const WindowDescription&) = default;
 };

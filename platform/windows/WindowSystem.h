@@ -33,6 +33,9 @@ public:
     // windows, panels, docks, menus and the desktop are left out. A sentence when the list cannot
     // be read.
     virtual std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const = 0;
+    // Every normal window and dialog the window manager manages, on any desktop, minimised ones
+    // included, front to back: what a window switcher lists. A sentence when the list cannot be read.
+    virtual std::expected<QList<WindowDescription>, PlatformError> clientWindows() const = 0;
     // One client window by id, wherever it is (any desktop, minimised); nothing once it is gone.
     virtual std::optional<WindowDescription> window(quint32 id) const = 0;
     // The window that has the focus, when the window manager names one.
@@ -49,6 +52,11 @@ public:
     // Brings the window forward with the focus, restoring it when minimised.
     virtual std::expected<void, PlatformError> activate(quint32 id) = 0;
     virtual std::expected<void, PlatformError> minimize(quint32 id) = 0;
+    // Takes a minimised window back to the screen without activating it.
+    virtual std::expected<void, PlatformError> restore(quint32 id) = 0;
+    // Asks the window to close as its close button would: the application may ask the user first.
+    virtual std::expected<void, PlatformError> close(quint32 id) = 0;
+    virtual std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) = 0;
 };
 
 } // namespace talvorn::platform

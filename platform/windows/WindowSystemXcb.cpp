@@ -35,7 +35,8 @@ constexpr std::array atomNames{
     "_GTK_FRAME_EXTENTS",        "_NET_WM_ALLOWED_ACTIONS",     "_NET_WM_ACTION_MOVE",
     "_NET_WM_ACTION_RESIZE",     "_NET_MOVERESIZE_WINDOW",      "_NET_WORKAREA",
     "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
-    "_NET_WM_USER_TIME",
+    "_NET_WM_USER_TIME",         "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_ACTION_CLOSE",
+    "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
 };
 
 enum AtomIndex {
@@ -64,6 +65,11 @@ enum AtomIndex {
     strutPartial,
     wmChangeState,
     userTime,
+    stateFullScreen,
+    actionClose,
+    actionMinimize,
+    actionFullScreen,
+    closeWindow,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -186,6 +192,7 @@ struct Pending {
     xcb_get_property_cookie_t gtkExtents;
     xcb_get_property_cookie_t normalHints;
     xcb_get_property_cookie_t allowed;
+    xcb_get_property_cookie_t transientFor;
     xcb_res_query_client_ids_cookie_t clientIds;
 };
 
@@ -225,6 +232,7 @@ Pending request(xcb_connection_t* c, const WindowSystemXcb::Atoms& atoms, xcb_wi
     p.gtkExtents = property(c, id, atoms[gtkFrameExtents], 4);
     p.normalHints = property(c, id, XCB_ATOM_WM_NORMAL_HINTS, 18);
     p.allowed = property(c, id, atoms[allowedActions]);
+    p.transientFor = property(c, id, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     if (resourceExtension) {
         xcb_res_client_id_spec_t spec{};
         spec.client = id;
@@ -249,6 +257,7 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     const auto gtk = batch.await<xcb_get_property_reply_t>(p.gtkExtents.sequence);
     const auto hints = batch.await<xcb_get_property_reply_t>(p.normalHints.sequence);
     const auto allowed = batch.await<xcb_get_property_reply_t>(p.allowed.sequence);
+    const auto transient = batch.await<xcb_get_property_reply_t>(p.transientFor.sequence);
     Reply<xcb_res_query_client_ids_reply_t> ids;
     if (resourceExtension)
         ids = batch.await<xcb_res_query_client_ids_reply_t>(p.clientIds.sequence);
@@ -275,11 +284,16 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     const QList<quint32> types = cardinals(type.get());
     if (!types.isEmpty())
         read.normalOrDialog = types.first() == atoms[typeNormal] || types.first() == atoms[typeDialog];
+    const QList<quint32> transientParent = cardinals(transient.get());
+    window.dialog = (!types.isEmpty() && types.first() == atoms[typeDialog]) ||
+                    (!transientParent.isEmpty() && transientParent.first() != XCB_WINDOW_NONE);
     for (const quint32 value : cardinals(state.get())) {
         if (value == atoms[stateHidden])
             window.minimized = true;
         if (value == atoms[stateMaximizedVert] || value == atoms[stateMaximizedHorz])
             window.maximized = true;
+        if (value == atoms[stateFullScreen])
+            window.fullScreen = true;
     }
     if (const QList<quint32> values = cardinals(desktop.get()); !values.isEmpty())
         read.desktop = values.first();
@@ -313,6 +327,9 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
         const QList<quint32> actions = cardinals(allowed.get());
         window.canMove = actions.contains(atoms[actionMove]);
         window.canResize = window.canResize && actions.contains(atoms[actionResize]);
+        window.canClose = actions.contains(atoms[actionClose]);
+        window.canMinimize = actions.contains(atoms[actionMinimize]);
+        window.canFullScreen = actions.contains(atoms[actionFullScreen]);
     }
     return read;
 }
@@ -403,6 +420,14 @@ WindowSystemXcb::Owner WindowSystemXcb::owner(quint32 id, qint64 pid, const QStr
 }
 
 std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::visibleWindows() const {
+    return listed(false);
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::clientWindows() const {
+    return listed(true);
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(bool everyDesktop) const {
     if (const std::optional<PlatformError> error = unavailable())
         return std::unexpected(*error);
     xcb_connection_t* c = m_x->get();
@@ -436,9 +461,12 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::visibleW
     std::vector<ReadWindow> shown;
     for (const Pending& p : pending) {
         std::optional<ReadWindow> read = collect(atoms, batch, p, resourceExtension);
-        if (!read || !read->viewable || !read->normalOrDialog || read->description.minimized)
+        if (!read || !read->normalOrDialog)
             continue;
-        if (read->desktop && current && *read->desktop != allDesktops && *read->desktop != *current)
+        const bool onCurrentDesktop =
+            !read->desktop || !current || *read->desktop == allDesktops || *read->desktop == *current;
+        read->description.onScreen = read->viewable && onCurrentDesktop && !read->description.minimized;
+        if (!everyDesktop && !read->description.onScreen)
             continue;
         shown.push_back(std::move(*read));
     }
@@ -478,6 +506,7 @@ std::optional<WindowDescription> WindowSystemXcb::window(quint32 id) const {
     std::optional<ReadWindow> read = collect(*m_atoms, batch, p, resourceExtension);
     if (!read || !cardinals(list.get()).contains(id))
         return std::nullopt;
+    read->description.onScreen = read->viewable && !read->description.minimized;
     const Owner o = owner(id, read->description.pid, read->className);
     read->description.ownerName = o.name;
     read->description.applicationId = o.applicationId;
@@ -729,6 +758,56 @@ std::expected<void, PlatformError> WindowSystemXcb::minimize(quint32 id) {
     if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
     sendToRoot(c, m_x->root(), id, (*m_atoms)[wmChangeState], {iconicState, 0, 0, 0, 0});
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::restore(quint32 id) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    // ICCCM: a client leaves the iconic state by mapping its window; the window manager, which
+    // redirects the map, restores it without giving it the focus.
+    xcb_map_window(c, id);
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::close(quint32 id) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    // The window manager passes the request on as WM_DELETE_WINDOW, so the application's own
+    // confirmation (unsaved changes) still applies; nothing is killed.
+    sendToRoot(c, m_x->root(), id, (*m_atoms)[closeWindow], {XCB_CURRENT_TIME, sourcePager, 0, 0, 0});
+    xcb_flush(c);
+    if (m_x->isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::setFullScreen(quint32 id, bool fullScreen) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    xcb_connection_t* c = m_x->get();
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    const quint32 action = fullScreen ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    sendToRoot(c, m_x->root(), id, (*m_atoms)[wmState], {action, (*m_atoms)[stateFullScreen], 0, sourcePager, 0});
     xcb_flush(c);
     if (m_x->isLost())
         return std::unexpected(lostConnection());

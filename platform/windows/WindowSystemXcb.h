@@ -34,6 +34,7 @@ public:
     bool canManageWindows() const override;
     QString unsupportedReason() const override;
     std::expected<QList<WindowDescription>, PlatformError> visibleWindows() const override;
+    std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override;
     QList<DisplayArea> displays() const override;
@@ -42,6 +43,9 @@ public:
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
+    std::expected<void, PlatformError> restore(quint32 id) override;
+    std::expected<void, PlatformError> close(quint32 id) override;
+    std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) override;
 
     struct Atoms;
     struct Owner {
@@ -51,6 +55,7 @@ public:
 
 private:
     std::optional<PlatformError> unavailable() const;
+    std::expected<QList<WindowDescription>, PlatformError> listed(bool everyDesktop) const;
     Owner owner(quint32 id, qint64 pid, const QString& className) const;
 
     std::shared_ptr<XcbEventDispatcher> m_x;

@@ -27,8 +27,9 @@ enum class QuitSlot {
     images,
     archives,
     shelf,
+    keepAwake, // its sessions, which end without a message
 };
 
-inline constexpr int quitSlotCount = 22;
+inline constexpr int quitSlotCount = 23;
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/app/entry/TALVORNApp.h"
 
+#include "TALVORN/app/delegate/QuitComponent.h"
+#include "TALVORN/app/delegate/QuitCoordinator.h"
 #include "TALVORN/app/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/app/delegate/StatusItemController.h"
 #include "TALVORN/app/entry/BootClockTimer.h"
@@ -10,11 +12,13 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/Platform.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/instances/WindowActivation.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/Notifications.h"
+#include "platform/switcherinput/SwitcherInput.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 namespace talvorn {
 
@@ -40,12 +45,35 @@ void notify(platform::Platform& platform, const QString& title, const QString& b
     });
 }
 
+// What a keep-awake verb came to, for the automation that ran it: the result on stdout, the reason on
+// stderr, and the status to end with.
+int reportCommand(bool succeeded, const QString& text) {
+    std::FILE* stream = succeeded ? stdout : stderr;
+    if (!text.isEmpty()) {
+        std::fprintf(stream, "%s\n", qUtf8Printable(text));
+        std::fflush(stream);
+    }
+    return succeeded ? 0 : 1;
+}
+
+platform::ActivationReply perform(const KeepAwakeTaskCommand& command, AppModel* model) {
+    const auto result = command.perform(model ? model->keepAwakeController() : nullptr);
+    return result ? platform::ActivationReply{true, *result} : platform::ActivationReply{false, result.error().message};
+}
+
 } // namespace
 
 TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStringList& arguments,
                                       Options options) {
+    const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
+    if (verb && !*verb) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(verb->error().message));
+        return {nullptr, 2};
+    }
     auto delegate = std::make_unique<StatisticsTerminationDelegate>(platform);
-    const platform::ActivationRequest request{launchFiles(arguments), options.startupId};
+    platform::ActivationRequest request{launchFiles(arguments), options.startupId};
+    if (verb)
+        request.command = (*verb)->toJson();
     const auto claim = platform.runningApplications->claimSingleInstance(request);
     if (!claim) {
         // This launch's files would otherwise be lost without a word.
@@ -65,10 +93,19 @@ TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStrin
         }
         return {nullptr, 1};
     }
-    if (*claim == platform::InstanceClaim::handedToRunningCopy)
-        return {nullptr, 0};
+    if (*claim == platform::InstanceClaim::handedToRunningCopy) {
+        if (!verb)
+            return {nullptr, 0};
+        const auto reply = platform.runningApplications->commandReply();
+        if (!reply)
+            return {nullptr, reportCommand(false, QStringLiteral("The running copy of TALVORN did not perform the "
+                                                                 "request. Quit it and try again."))};
+        return {nullptr, reportCommand(reply->succeeded, reply->text)};
+    }
     std::unique_ptr<TALVORNApp> application(
         new TALVORNApp(platform, std::move(delegate), std::move(options)));
+    if (verb)
+        application->m_launchCommand = **verb;
     // Before the model is built, so a copy started meanwhile is queued here instead of waiting for a
     // socket that does not exist yet.
     application->listenForLaterCopies();
@@ -77,6 +114,16 @@ TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStrin
 }
 
 void TALVORNApp::listenForLaterCopies() {
+    // Before listening: a command may arrive as soon as the socket is open.
+    m_platform.runningApplications->setOnCommand(
+        [application = QPointer<TALVORNApp>(this)](const platform::ActivationRequest& request,
+                                                   platform::RunningApplications::CommandReply reply) {
+            if (!application) {
+                reply({false, QStringLiteral("TALVORN is quitting, so it did not perform the request.")});
+                return;
+            }
+            application->performCommand(request, std::move(reply));
+        });
     if (auto listening = m_platform.runningApplications->listenForActivation(
             [application = QPointer<TALVORNApp>(this)](const platform::ActivationRequest& request) {
                 if (application)
@@ -113,6 +160,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);
+    m_delegate->quitCoordinator().setComponent(QuitSlot::clipboard, m_model->clipboardQuitComponent());
     // The relaunch happens while the application ends, in the delegate, and only when its quit goes
     // through; without the delegate the arguments are lost and the application only quits.
     m_model->setRelaunch([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())](
@@ -133,6 +181,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     });
     runStartupSteps();
     m_watchdog.clearStep();
+    registerQuitComponents();
 
     connect(m_delegate.get(), &StatisticsTerminationDelegate::quitRequested, this,
             [] { QCoreApplication::quit(); });
@@ -160,6 +209,41 @@ void TALVORNApp::start(const QStringList& arguments) {
     m_started = true;
     for (const platform::ActivationRequest& request : std::exchange(m_pendingActivations, {}))
         activate(request);
+    for (auto& [request, reply] : std::exchange(m_pendingCommands, {}))
+        performCommand(request, std::move(reply));
+    if (const auto command = std::exchange(m_launchCommand, std::nullopt)) {
+        const platform::ActivationReply reply = perform(*command, m_model.get());
+        reportCommand(reply.succeeded, reply.text);
+    }
+}
+
+void TALVORNApp::performCommand(const platform::ActivationRequest& request,
+                                platform::RunningApplications::CommandReply reply) {
+    if (!m_started) {
+        m_pendingCommands.emplace_back(request, std::move(reply));
+        return;
+    }
+    const auto command = KeepAwakeTaskCommand::fromJson(request.command.value_or(QJsonObject()));
+    if (!command) {
+        reply({false, command.error().message});
+        return;
+    }
+    reply(perform(*command, m_model.get()));
+}
+
+void TALVORNApp::registerQuitComponents() {
+    QuitCoordinator& coordinator = m_delegate->quitCoordinator();
+    if (KeepAwakeController* awake = m_model->keepAwakeController()) {
+        QuitComponent row;
+        row.owner = awake;
+        // Once the user agreed to quit, after every other tool has ended its work.
+        row.endForQuit = [awake = QPointer<KeepAwakeController>(awake)](const QuitComponent::Done& done) {
+            if (awake && awake->hasAnySession())
+                awake->endAllSessions();
+            done();
+        };
+        coordinator.setComponent(QuitSlot::keepAwake, std::move(row));
+    }
 }
 
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
@@ -175,6 +259,13 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              m_delegate->keepSurface(std::move(statusItem));
          }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
+        {QStringLiteral("Window switcher"),
+         [this] {
+             m_model->startSwitcher();
+             // A hang while the switcher holds the keyboard must not lock the user's keyboard.
+             if (m_platform.switcherInput)
+                 m_watchdog.addHangHandler(m_platform.switcherInput->emergencyRelease());
+         }},
     };
 }
 
@@ -252,6 +343,8 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
 
 QStringList TALVORNApp::launchFiles(const QStringList& arguments) {
     QStringList files;
+    if (KeepAwakeTaskCommand::fromArguments(arguments))
+        return files;
     bool optionsEnded = false;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments.at(index);

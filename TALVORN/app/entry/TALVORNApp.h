@@ -2,7 +2,9 @@
 
 #include "TALVORN/app/entry/ContinuousTimer.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
 #include "platform/instances/ActivationRequest.h"
+#include "platform/instances/RunningApplications.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +58,12 @@ public:
     // and startup id (status 0), or it did not answer or the session's lock could not be used safely,
     // which was said on stderr and in a notification (status 1). Nothing else was built either way.
     // `arguments` are the process's own, the program first.
+    //
+    // A keep-awake verb on the command line (KeepAwakeTaskCommand) goes to the copy that runs, which
+    // performs it on its keep-awake controller: a later copy prints the running copy's answer (the
+    // session id on stdout, status 0; the reason on stderr, status 1) and ends; the copy that runs
+    // performs its own verb once the model is built and prints the same. Verb arguments that cannot be
+    // read are said on stderr, status 2, before anything else happens.
     static Launch launch(platform::Platform& platform, const QStringList& arguments, Options options = {});
     ~TALVORNApp() override;
 
@@ -70,7 +78,8 @@ public:
                                const QStringList& arguments, const ConfigurationFileStore& store);
 
     // The files named on the command line, as absolute paths: every argument after the program that
-    // is not an option ("-…"), and everything after "--".
+    // is not an option ("-…"), and everything after "--"; none for a keep-awake verb, whose operands
+    // are not files.
     static QStringList launchFiles(const QStringList& arguments);
 
     // Of the files handed to the application, those no built tool opens: all but the first archive
@@ -105,6 +114,11 @@ private:
     void bringMainWindowForward(const QString& startupId);
     // Hands the files to the tools that open them and says which ones none opens.
     void openFiles(const QStringList& files);
+    // A later copy's command: performed once start-up has built the model (queued until then).
+    void performCommand(const platform::ActivationRequest& request,
+                        platform::RunningApplications::CommandReply reply);
+    // The tools whose work ends with the application take their places in the quit coordinator.
+    void registerQuitComponents();
 
     platform::Platform& m_platform;
     std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
@@ -116,6 +130,10 @@ private:
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     bool m_started = false;
     std::vector<platform::ActivationRequest> m_pendingActivations;
+    std::vector<std::pair<platform::ActivationRequest, platform::RunningApplications::CommandReply>>
+        m_pendingCommands;
+    // The keep-awake verb this copy was started with, performed once the model is built.
+    std::optional<KeepAwakeTaskCommand> m_launchCommand;
 };
 
 } // namespace talvorn

@@ -239,6 +239,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"plus", "plus-lg"},
     {"plus.circle.fill", "plus-circle-fill"},
     {"plus.magnifyingglass", "zoom-in"},
+    {"plus.square.on.square", "files"},
     {"power", "power"},
     {"powerplug", "plug"},
     {"powerplug.fill", "plug-fill"},

@@ -3,7 +3,9 @@
 #include "TALVORN/app/home/HomeView.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
+#include "platform/Platform.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -27,6 +29,15 @@ std::span<const DestinationPageRow> destinationPageRows() {
          }},
         {TalvornDestination::windows,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
+        {TalvornDestination::cleanPaste,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::cleanPaste;
+             return new CleanPastePageV2(
+                 V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                   destinationCategory(page)},
+                 CleanPastePageV2::Dependencies{model.cleanPaste(), *model.settingsStore().defaults(),
+                                                model.platform().applicationIdentity.get(), {}});
+         }},
     };
     return rows;
 }

@@ -1,13 +1,30 @@
 #include "TALVORN/app/mainwindow/SidebarBadge.h"
 
+#include "TALVORN/app/mainwindow/AwakeBadge.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/Platform.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
+
 #include <vector>
 
 namespace talvorn {
 
 std::span<const SidebarBadge::Row> SidebarBadge::rows() {
-    // The badges of keep-awake, battery, system load, clipboard history, the muted microphone, the
-    // shelf, app updates and running tasks each arrive with their controller.
-    static const std::vector<Row> rows;
+    // The badges of battery, system load, clipboard history, the muted microphone, the shelf, app
+    // updates and running tasks each arrive with their controller.
+    static const std::vector<Row> rows{
+        {TalvornDestination::keepAwake,
+         [](AppModel& model) -> QWidget* {
+             KeepAwakeController* awake = model.keepAwakeController();
+             if (!awake)
+                 return nullptr;
+             // The clock the sessions were timed by.
+             const platform::ContinuousClock* clock = model.platform().power->clock.get();
+             return new AwakeBadge(*awake, [clock] { return clock->wallNow(); });
+         }},
+    };
     return rows;
 }
 

@@ -7,6 +7,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemaining.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeBadge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarLook.cpp

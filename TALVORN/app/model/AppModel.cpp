@@ -5,6 +5,7 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/SwitcherShortcutOwner.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -116,7 +117,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},
-        {TalvornModule::clipboard, {}},    {TalvornModule::clipboard, {}},
+        {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
+        {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, {}},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
         {TalvornModule::archives, {}},     {TalvornModule::modelData, {}},

@@ -44,7 +44,12 @@
 namespace talvorn {
 
 class ArrangeHintService;
+class CleanPasteController;
+class ClipboardController;
+class ClipboardPasteboard;
+class ClipboardPickerController;
 class EmojiTypingController;
+struct QuitComponent;
 class HangWatchdog;
 class KeepAwakeController;
 class TrackpadHaptics;
@@ -54,6 +59,8 @@ class NavigationRouter;
 class ShortcutOwner;
 class SnippetLibrary;
 class SwitcherShortcutOwner;
+class SwitcherHost;
+class WindowSwitcherController;
 class WindowWorkspaceStore;
 struct ShortcutAssignment;
 struct WindowConfiguration;
@@ -114,6 +121,11 @@ public:
     // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
     // null when the platform offers no power facilities.
     KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+
+    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
+    // run; null before that step.
+    WindowSwitcherController* switcher() const { return m_switcher.get(); }
+    void startSwitcher();
 
     // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
     // window follows it for the whole run.
@@ -227,7 +239,18 @@ public:
     // Snippets module; emoji typing is made on first use (at start unless in safe mode) and follows its
     // own setting (AppModelText.cpp).
     SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
+
+    // Clipboard history (AppModelClipboard.cpp): the one controller, made at start-up with the
+    // clipboard module's row; null when the platform has no clipboard. Its paste sequence's position
+    // and its run state are what the status item shows of it.
+    ClipboardController* clipboard() const { return m_clipboard.get(); }
+    // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
+    QuitComponent clipboardQuitComponent() const;
+    // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
+    ClipboardPickerController& clipboardPicker();
     EmojiTypingController& emojiTyping();
+    // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
+    CleanPasteController& cleanPaste();
 
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
@@ -366,6 +389,12 @@ private:
     // After the module rows: switches emoji typing on at launch when its setting is on, unless in
     // safe mode.
     void startEmojiTyping();
+    // One of the Clipboard module's startup rows: clean paste follows the module and its watch starts.
+    void startCleanPaste(bool enabled);
+    // The clipboard module's startup row (AppModelClipboard.cpp).
+    void startClipboard(bool enabled);
+    // Another application came forward: a copy read before it must not be recorded after it.
+    void clipboardFrontmostChanged();
     void startModules();
     // Creates the router and the interface settings.
     void wireInterface();
@@ -514,8 +543,19 @@ private:
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    // The window switcher and the model as it sees it; shared pointers so this header needs neither
+    // type complete. The controller goes first: it stops its keys through the host.
+    std::shared_ptr<SwitcherHost> m_switcherHost;
+    std::shared_ptr<WindowSwitcherController> m_switcher;
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
+    std::unique_ptr<CleanPasteController> m_cleanPaste;
+    std::shared_ptr<ClipboardController> m_clipboard;
+    ClipboardPasteboard* m_clipboardReader = nullptr;
+    std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
+    std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
+    // Shows and hides the picker's panel; empty without a display (tests).
+    std::function<void(bool shown)> m_clipboardPickerHooks;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

@@ -47,17 +47,23 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     state.isEnabled = enabled;
     replaceModuleState(index, state);
 
-    const auto row = std::find_if(m_moduleControllers.cbegin(), m_moduleControllers.cend(),
-                                  [module](const ModuleControllerRow& row) { return row.module == module; });
-    const bool hasRow = row != m_moduleControllers.cend();
-    if (hasRow && row->setEnabled)
-        row->setEnabled(enabled);
+    // A module may drive several controllers (the clipboard: its history and clean paste), in the order
+    // their rows were added; the first that reports a run state decides it.
+    std::function<ModuleRuntimeState()> runtimeState;
+    for (const ModuleControllerRow& row : m_moduleControllers) {
+        if (row.module != module)
+            continue;
+        if (row.setEnabled)
+            row.setEnabled(enabled);
+        if (!runtimeState && row.runtimeState)
+            runtimeState = row.runtimeState;
+    }
 
     state = m_moduleStates[index];
     state.runtime = state.switchedRuntimeState();
     replaceModuleState(index, state);
-    if (hasRow && row->runtimeState)
-        setModuleRuntime(row->runtimeState(), module);
+    if (runtimeState)
+        setModuleRuntime(runtimeState(), module);
 
     windowModuleSwitched(module, enabled);
     if (module == TalvornModule::switcher || module == TalvornModule::windows) {

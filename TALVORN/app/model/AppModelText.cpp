@@ -1,9 +1,11 @@
-// The model's wiring of saved texts, typing shortcuts and emoji typing.
+// The model's wiring of clean paste, saved texts, typing shortcuts and emoji typing.
 #include "TALVORN/app/model/AppModel.h"
 
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
 #include "platform/input/CaretLocator.h"
 #include "platform/input/KeyListener.h"
 #include "platform/input/KeySender.h"
@@ -39,6 +41,29 @@ EmojiTypingController& AppModel::emojiTyping() {
             *m_settingsStore.defaults(), *m_platform.keyListener, *m_platform.keySender, *m_platform.pasteboard,
             *m_platform.caretLocator});
     return *m_emojiTyping;
+}
+
+CleanPasteController& AppModel::cleanPaste() {
+    if (!m_cleanPaste)
+        m_cleanPaste = std::make_unique<CleanPasteController>(CleanPasteController::Dependencies{
+            *m_settingsStore.defaults(), *m_platform.pasteboard, *m_platform.keySender,
+            m_platform.applicationIdentity.get()});
+    return *m_cleanPaste;
+}
+
+void AppModel::startCleanPaste(bool enabled) {
+    CleanPasteController& cleaner = cleanPaste();
+    cleaner.setEnabled(enabled);
+    cleaner.restartWatcher();
+    // The clipboard history's row comes first: the module switches the history, then clean paste.
+    m_moduleControllers.push_back(ModuleControllerRow{
+        TalvornModule::clipboard,
+        [this](bool on) {
+            cleanPaste().setEnabled(on);
+            cleanPaste().restartWatcher();
+        },
+        {},
+    });
 }
 
 void AppModel::startEmojiTyping() {

@@ -54,6 +54,8 @@ void AppModel::subscribeToApplicationChanges() {
 }
 
 void AppModel::applicationsChanged(const platform::ApplicationChanges& changes) {
+    if (changes.frontmostChanged)
+        clipboardFrontmostChanged();
     if (changes.launchedOrQuit) {
         // A program that started may hold keys the window shortcuts want, and one that quit may
         // have freed some: the list is read again and every owner registers again.

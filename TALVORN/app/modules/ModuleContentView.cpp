@@ -1,6 +1,8 @@
 #include "TALVORN/app/modules/ModuleContentView.h"
 
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/clipboard/snippets/SnippetsView.h"
+#include "platform/Platform.h"
 
 #include <QVBoxLayout>
 #include <algorithm>
@@ -10,7 +12,13 @@ namespace talvorn {
 
 std::span<const ModuleContentView::Row> ModuleContentView::rows() {
     // One row per module whose tool view exists, in module order.
-    static const std::vector<Row> table;
+    static const std::vector<Row> table{
+        {TalvornModule::snippets,
+         [](AppModel& model) -> QWidget* {
+             return new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
+                                     *model.settingsStore().defaults());
+         }},
+    };
     return table;
 }
 

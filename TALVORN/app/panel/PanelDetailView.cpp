@@ -1,5 +1,10 @@
 #include "TALVORN/app/panel/PanelDetailView.h"
 
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/panel/KeepAwakeDetail.h"
+#include "platform/Platform.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 #include "TALVORN/app/panel/WindowsDetail.h"
 
 #include <QVBoxLayout>
@@ -8,11 +13,21 @@
 namespace talvorn {
 
 const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
-    // Every tile's detail belongs to the tool behind it (keep-awake, sound, capture, clipboard and
-    // shelf, battery and statistics, windows, displays, and the tile faces of the control board); each
-    // adds its row here with its tool.
+    // Every tile's detail belongs to the tool behind it (sound, capture, clipboard and shelf, battery
+    // and statistics, displays, and the tile faces of the control board); each adds its row here with
+    // its tool.
     static const std::vector<DetailRow> rows{
         {{ControlTile::windows}, [](AppModel& model, const OpenPage&) { return new WindowsDetail(model); }},
+        {{ControlTile::keepAwake},
+         [](AppModel& model, const OpenPage& openPage) -> QWidget* {
+             KeepAwakeController* awake = model.keepAwakeController();
+             if (!awake)
+                 return nullptr;
+             // The clock the sessions were timed by.
+             const platform::ContinuousClock* clock = model.platform().power->clock.get();
+             return new KeepAwakeDetail(*awake, [clock] { return clock->wallNow(); },
+                                        [openPage] { openPage(TalvornDestination::keepAwake, std::nullopt); });
+         }},
     };
     return rows;
 }
@@ -32,7 +47,9 @@ PanelDetailView::PanelDetailView(AppModel& model, ControlTile tile, OpenPage ope
         if (std::find(row.tiles.begin(), row.tiles.end(), tile) == row.tiles.end())
             continue;
         m_detail = row.make(model, openPage);
-        layout->addWidget(m_detail);
+        // A tool the platform does not offer (no power facilities) has nothing to show.
+        if (m_detail)
+            layout->addWidget(m_detail);
         break;
     }
 }

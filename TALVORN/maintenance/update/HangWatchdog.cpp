@@ -153,6 +153,11 @@ void HangWatchdog::systemDidWake() {
     m_state.wake(uptimeSeconds(), m_timing);
 }
 
+void HangWatchdog::addHangHandler(std::function<void()> handler) {
+    std::lock_guard lock(m_handlersMutex);
+    m_hangHandlers.push_back(std::move(handler));
+}
+
 void* HangWatchdog::threadEntry(void* watchdog) {
     ::pthread_setname_np(::pthread_self(), threadName);
     // A background duty: it must never compete with the work it watches.
@@ -177,8 +182,18 @@ void HangWatchdog::run() {
             std::lock_guard lock(m_stateMutex);
             outcome = m_state.tick(now, gap, traced, QDateTime::currentDateTimeUtc(), m_timing);
         }
-        if (outcome.write)
+        if (outcome.write) {
+            // A new open record is a hang that just began; later ticks refresh it.
+            const bool began = outcome.write->kind == HangWatchdogState::Write::Kind::open &&
+                               outcome.write->hang != m_lastHandledHang;
             persist(*outcome.write);
+            if (began) {
+                m_lastHandledHang = outcome.write->hang;
+                std::lock_guard lock(m_handlersMutex);
+                for (const std::function<void()>& handler : m_hangHandlers)
+                    handler();
+            }
+        }
         if (outcome.postPing)
             QMetaObject::invokeMethod(
                 m_mainContext.get(), [this] { answer(); }, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <vector>
 
 class QObject;
 
@@ -60,6 +61,11 @@ public:
     // The machine woke from sleep: silence is not judged for a while.
     void systemDidWake();
 
+    // Work that must not wait for a hung main thread (letting go of a held keyboard): run on the
+    // watchdog's own thread each time a hang begins. Handlers must be thread-safe and quick; they run
+    // for the life of the watchdog.
+    void addHangHandler(std::function<void()> handler);
+
     // The open record a previous process left: removed from the defaults at once and filed in the
     // history; answered unless it had recovered. Nothing when absent or undecodable.
     static std::optional<HangRecord> takeOpenRecord(platform::Defaults& defaults);
@@ -87,6 +93,11 @@ private:
     std::mutex m_persistMutex;
     quint64 m_lastClosedHang = 0;
     std::shared_ptr<platform::Defaults> m_defaults;
+
+    std::mutex m_handlersMutex;
+    std::vector<std::function<void()>> m_hangHandlers;
+    // Only the watchdog's thread reads and writes it.
+    quint64 m_lastHandledHang = 0;
 
     std::mutex m_threadMutex;
     std::condition_variable m_threadWake;

@@ -19,7 +19,7 @@ bool KeepAwakeRuleApplication::isValid() const {
     const int identifierLength = graphemetext::length(bundleIdentifier, 255);
     const int nameLength = graphemetext::length(name, 256);
     return identifierLength >= 1 && identifierLength <= 255 &&
-           bundleIdentifier != platform::talvornApplicationIdentifier() && url.isLocalFile() &&
+           bundleIdentifier != platform::talvornApplicationIdentifier() && url.isValid() && url.isLocalFile() &&
            QFileInfo(url.path()).suffix().toLower() == QStringLiteral("desktop") && nameLength >= 1 && nameLength <= 256;
 }
 
@@ -59,7 +59,11 @@ std::expected<KeepAwakeRuleApplication, PowerRecordError> KeepAwakeRuleApplicati
         return std::unexpected(url.error());
     if (!name)
         return std::unexpected(name.error());
-    return KeepAwakeRuleApplication{*identifier, QUrl(*url, QUrl::StrictMode), *name};
+    const QUrl location(*url, QUrl::StrictMode);
+    // A location that does not parse would be written back as nothing.
+    if (!location.isValid())
+        return std::unexpected(PowerRecordError{QStringLiteral("The application's location is not a valid URL.")});
+    return KeepAwakeRuleApplication{*identifier, location, *name};
 }
 
 } // namespace talvorn

@@ -91,7 +91,8 @@ std::expected<KeepAwakeSchedule, PowerRecordError> KeepAwakeSchedule::fromJson(c
     schedule.weekdays.clear();
     for (const QJsonValue& day : *days) {
         const double value = day.toDouble(-1e9);
-        if (!day.isDouble() || value != double(qint64(value)) || std::abs(value) > 1e6)
+        // The range first: converting a number beyond qint64 is undefined.
+        if (!day.isDouble() || std::abs(value) > 1e6 || value != std::trunc(value))
             return std::unexpected(PowerRecordError{QStringLiteral("A weekday of the schedule is not a whole number.")});
         schedule.weekdays.insert(int(value));
     }

@@ -8,4 +8,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRuleConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRuleStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeSystemSampler.cpp
 )

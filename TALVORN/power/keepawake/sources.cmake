@@ -16,6 +16,7 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AwakeTaskOutcome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeFileProbe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeProcessReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeProcessPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeApplications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeConditionWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeController.cpp

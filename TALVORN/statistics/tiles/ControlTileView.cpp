@@ -4,7 +4,12 @@
 
 #include "TALVORN/app/kit/DSCard.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/statistics/tiles/KeepAwakeTile.h"
 #include "TALVORN/statistics/tiles/TileSymbolButton.h"
+#include "platform/Platform.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -13,10 +18,19 @@
 namespace talvorn {
 
 std::span<const ControlTileView::Row> ControlTileView::rows() {
-    // Keep awake, microphone, sound, capture, clipboard, battery, system, shelf, windows, displays and
-    // the other tiles each arrive with the controller they show.
+    // Microphone, sound, capture, clipboard, battery, system, shelf, displays and the other tiles each
+    // arrive with the controller they show.
     static const std::vector<Row> rows{
         {ControlTile::windows, [](AppModel& model, bool) { return new WindowsTile(model); }},
+        {ControlTile::keepAwake,
+         [](AppModel& model, bool) -> QWidget* {
+             // The clock the sessions were timed by.
+             const platform::Power* power = model.platform().power.get();
+             const platform::ContinuousClock* clock = power ? power->clock.get() : nullptr;
+             return new KeepAwakeTile(model.keepAwakeController(), [clock] {
+                 return clock ? clock->wallNow() : QDateTime::currentDateTime();
+             });
+         }},
     };
     return rows;
 }

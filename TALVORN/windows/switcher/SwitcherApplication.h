@@ -7,7 +7,8 @@
 
 namespace talvorn::platform {
 class RunningApplications;
-}
+class WindowSystem;
+} // namespace talvorn::platform
 
 namespace talvorn {
 
@@ -23,6 +24,12 @@ struct SwitcherApplication {
     // The live applications of the session, in the order the facility lists them, each named
     // ("Application" when it has no name).
     static QList<SwitcherApplication> running(const platform::RunningApplications& applications);
+    // The applications that own a normal window or dialog now (the Linux counterpart of a regular
+    // application), each process once, front window's application first.
+    static QList<SwitcherApplication> running(const platform::WindowSystem& windows);
+    // By name as file browsers order names (digit runs by value, letter case last), ascending; equal
+    // names keep their order.
+    static void sortByName(QList<SwitcherApplication>& applications);
 
     friend bool operator==(const SwitcherApplication&, const SwitcherApplication&) = default;
 };

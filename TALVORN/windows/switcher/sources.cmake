@@ -1,3 +1,20 @@
 list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SwitcherApplication.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherEnums.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowInventory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherOwnWindows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherInputService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherHost.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowSwitcherControllerSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowLights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherWindowCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanelView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SwitcherSheetView.cpp
 )

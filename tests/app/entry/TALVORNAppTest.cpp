@@ -16,11 +16,13 @@
 #include "platform/testing/FakeRunningApplications.h"
 #include "platform/testing/FakeWindowActivation.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QRegularExpression>
 
 namespace talvorn {
 namespace {
@@ -257,12 +259,174 @@ TEST_F(TALVORNAppTest, SafeModeStartsLeaveAPreparedImportAlone) {
     EXPECT_TRUE(ConfigurationFileStore(store).hasPending());
 }
 
+// Keep awake on fakes, so the verbs of the command line reach a controller that works.
+class TALVORNAppKeepAwakeTest : public TALVORNAppTest {
+protected:
+    TALVORNAppKeepAwakeTest() {
+        keepAwake = fakes.keepAwake;
+        platform.power = std::make_unique<platform::Power>(std::move(fakes.power));
+    }
+
+    static KeepAwakeTaskCommand start(const QString& name, qint64 minutes = 60) {
+        KeepAwakeTaskCommand command;
+        command.subject = name;
+        command.minutes = minutes;
+        return command;
+    }
+    static KeepAwakeTaskCommand finish(const QString& id) {
+        KeepAwakeTaskCommand command;
+        command.verb = KeepAwakeTaskCommand::Verb::finish;
+        command.subject = id;
+        return command;
+    }
+    // What a later copy hears for `command`.
+    std::optional<platform::ActivationReply> send(const KeepAwakeTaskCommand& command) {
+        std::optional<platform::ActivationReply> heard;
+        EXPECT_TRUE(running->deliverCommand(command.toJson(), [&heard](const platform::ActivationReply& reply) {
+            heard = reply;
+        }));
+        return heard;
+    }
+
+    testing::PowerFakes fakes;
+    platform::FakeKeepAwake* keepAwake = nullptr;
+};
+
+TEST_F(TALVORNAppTest, ALaterCopyWithAKeepAwakeVerbHandsItOverAndEndsWithTheRunningCopysAnswer) {
+    running->setRunningCopy(true);
+    const QStringList verb{QStringLiteral("--keep-awake-start"), QStringLiteral("Backup"), QStringLiteral("--minutes"),
+                           QStringLiteral("30")};
+    const struct {
+        const char* name;
+        std::optional<platform::ActivationReply> reply;
+        int status;
+    } cases[] = {
+        {"performed", platform::ActivationReply{true, QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")}, 0},
+        {"refused", platform::ActivationReply{false, QStringLiteral("Open TALVORN and enable Keep Awake.")}, 1},
+        {"no answer", std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        running->setCommandReply(c.reply);
+        const TALVORNApp::Launch launched = launchWith(verb);
+        EXPECT_FALSE(launched.application);
+        EXPECT_EQ(launched.exitStatus, c.status);
+        const platform::ActivationRequest request = running->handedOver().last();
+        EXPECT_TRUE(request.files.isEmpty()) << "the verb's operands are not files";
+        KeepAwakeTaskCommand expected;
+        expected.subject = QStringLiteral("Backup");
+        expected.minutes = 30;
+        EXPECT_EQ(request.command, std::optional(expected.toJson()));
+    }
+    EXPECT_TRUE(defaults->persistentDomain().isEmpty()) << "no counter, no model";
+
+    // Arguments that do not make a verb are said at once; nothing is handed over.
+    const qsizetype before = running->handedOver().size();
+    const TALVORNApp::Launch malformed = launchWith({QStringLiteral("--keep-awake-start")});
+    EXPECT_FALSE(malformed.application);
+    EXPECT_EQ(malformed.exitStatus, 2);
+    EXPECT_EQ(running->handedOver().size(), before);
+}
+
+TEST_F(TALVORNAppKeepAwakeTest, TheRunningCopyPerformsTheVerbsOfLaterCopiesOnItsController) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    KeepAwakeController* controller = application->model().keepAwakeController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(controller->isEnabled());
+    application->scenes().mainWindows().first()->hide();
+
+    const auto started = send(start(QStringLiteral("Nightly export"), 90));
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(started->succeeded) << started->text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                    .match(started->text)
+                    .hasMatch());
+    ASSERT_EQ(controller->sessions().size(), 1);
+    EXPECT_TRUE(controller->sessions().first().isTaskSession);
+    EXPECT_EQ(controller->sessions().first().name, std::optional(QStringLiteral("Nightly export")));
+    EXPECT_TRUE(keepAwake->isActive());
+    EXPECT_FALSE(application->scenes().mainWindows().first()->isVisible()) << "a verb brings nothing forward";
+    EXPECT_TRUE(windowActivation->requests().isEmpty());
+
+    const auto finished = send(finish(started->text.toLower()));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(*finished, (platform::ActivationReply{true, QString()}));
+    EXPECT_TRUE(controller->sessions().isEmpty());
+    EXPECT_FALSE(keepAwake->isActive());
+
+    const auto again = send(finish(started->text));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->succeeded);
+    EXPECT_EQ(again->text, AwakeTaskError::make(AwakeTaskError::Kind::expired).message);
+
+    // A record this copy cannot read is refused with its reason.
+    std::optional<platform::ActivationReply> unreadable;
+    running->deliverCommand(QJsonObject{{QStringLiteral("verb"), QStringLiteral("sleep")}},
+                            [&unreadable](const platform::ActivationReply& reply) { unreadable = reply; });
+    ASSERT_TRUE(unreadable);
+    EXPECT_FALSE(unreadable->succeeded);
+    EXPECT_FALSE(unreadable->text.isEmpty());
+}
+
+TEST_F(TALVORNAppKeepAwakeTest, VerbsArrivingOrGivenBeforeTheModelIsBuiltArePerformedOnceItIs) {
+    std::optional<platform::ActivationReply> early;
+    bool answeredWhileStarting = false;
+    running->setOnListening([&] {
+        running->deliverCommand(start(QStringLiteral("Early")).toJson(),
+                                [&early](const platform::ActivationReply& reply) { early = reply; });
+        answeredWhileStarting = early.has_value();
+    });
+    const auto application = launchWith({QStringLiteral("--keep-awake-start"), QStringLiteral("Own task"),
+                                         QStringLiteral("--display")})
+                                 .application;
+    ASSERT_TRUE(application);
+    EXPECT_FALSE(answeredWhileStarting);
+    ASSERT_TRUE(early);
+    EXPECT_TRUE(early->succeeded);
+    KeepAwakeController* controller = application->model().keepAwakeController();
+    ASSERT_EQ(controller->sessions().size(), 2);
+    EXPECT_EQ(controller->sessions().at(0).name, std::optional(QStringLiteral("Early")));
+    EXPECT_EQ(controller->sessions().at(1).name, std::optional(QStringLiteral("Own task")));
+    EXPECT_TRUE(controller->sessions().at(1).keepDisplayAwake);
+    EXPECT_EQ(keepAwake->heldDisplayFlag(), std::optional(true));
+}
+
+TEST_F(TALVORNAppKeepAwakeTest, AQuitTheUserAgreedToEndsEverySessionWithoutAMessage) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    KeepAwakeController* controller = application->model().keepAwakeController();
+    ASSERT_TRUE(controller->startSession(KeepAwakeLength::indefinitely()));
+    QuitCoordinator& coordinator = application->delegate().quitCoordinator();
+    coordinator.setUnattended(true);
+    // Another tool's pending work makes the quit run its routine.
+    QObject tool;
+    QuitComponent pending;
+    pending.owner = &tool;
+    pending.hasPendingWork = [] { return true; };
+    pending.finishForQuit = [controller](const QuitComponent::Done& done) {
+        EXPECT_EQ(controller->sessions().size(), 1) << "sessions outlast the work of the other tools";
+        done();
+    };
+    coordinator.setComponent(QuitSlot::clipboard, pending);
+
+    EXPECT_EQ(coordinator.applicationShouldTerminate(), QuitCoordinator::Reply::later);
+    EXPECT_EQ(controller->sessions().size(), 1) << "nothing ends before the quit is decided";
+    testing::pumpEvents();
+    EXPECT_TRUE(controller->sessions().isEmpty());
+    EXPECT_FALSE(keepAwake->isActive());
+    EXPECT_EQ(controller->message(), std::nullopt);
+}
+
 TEST(TALVORNAppLaunchFilesTest, TakesTheFileArgumentsAsAbsolutePaths) {
     EXPECT_EQ(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN"), QStringLiteral("--safe-mode"),
                                        QStringLiteral("/data/a.zip"), QStringLiteral("--"),
                                        QStringLiteral("/data/-odd.rar")}),
               (QStringList{QStringLiteral("/data/a.zip"), QStringLiteral("/data/-odd.rar")}));
     EXPECT_TRUE(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN")}).isEmpty());
+    EXPECT_TRUE(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN"), QStringLiteral("--keep-awake-finish"),
+                                         QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")})
+                    .isEmpty());
 }
 
 } // namespace

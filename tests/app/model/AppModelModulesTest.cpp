@@ -183,15 +183,16 @@ TEST_F(AppModelTest, aWindowModuleSwitchedOnTakesThePermissionFromTheTrust) {
 }
 
 TEST_F(AppModelTest, aRuntimeReportPublishesOnlyWhenItChangesTheState) {
-    saveEnabled({QStringLiteral("CLIP")});
+    // PDF Tools: a module whose controller reports nothing of its own.
+    saveEnabled({QStringLiteral("PDF")});
     const auto model = makeModel();
     QSignalSpy states(model.get(), &AppModel::moduleStatesChanged);
 
-    model->setModuleRuntime(ModuleRuntimeState::active, TalvornModule::clipboard);
-    model->setModuleRuntime(ModuleRuntimeState::active, TalvornModule::clipboard);
+    model->setModuleRuntime(ModuleRuntimeState::active, TalvornModule::pdf);
+    model->setModuleRuntime(ModuleRuntimeState::active, TalvornModule::pdf);
 
     EXPECT_EQ(states.count(), 1);
-    EXPECT_EQ(model->moduleState(TalvornModule::clipboard)->runtime, ModuleRuntimeState::active);
+    EXPECT_EQ(model->moduleState(TalvornModule::pdf)->runtime, ModuleRuntimeState::active);
 }
 
 TEST_F(AppModelTest, monitoringReportsSetTheMonitoringStateAndTheRunStateThatFollows) {

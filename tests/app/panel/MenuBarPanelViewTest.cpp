@@ -87,6 +87,9 @@ TEST(MenuBarPanelViewTest, anOpenedTileShowsItsHeaderAndGoesBackWithTheButtonOrC
     EXPECT_NE(f.view->footer(), nullptr);
 
     f.view->openTile(ControlTile::keepAwake);
+    // The offscreen platform takes activation away when a face that held the focus goes; a desktop
+    // keeps the panel active.
+    f.view->activateWindow();
     QCoreApplication::processEvents();
     QTest::keyClick(f.view->detailHeader(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_FALSE(f.view->opened());

@@ -127,7 +127,8 @@ TEST_F(EmojiTypingControllerTest, ReturnPutsTheChosenEmojiInPlaceOfTheColonAndTh
     keys.setHeldModifiers(platform::KeyModifier::shift);
     keys.releaseModifiersAfterReads(1);
     press(Key::returnKey);
-    QTest::qWait(40);
+    // A loaded machine or a sanitizer build may take longer than the delays the replacement waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000));
     ASSERT_EQ(keys.sent().size(), 2);
     EXPECT_EQ(keys.sent().at(0).count, 6);
     EXPECT_EQ(keys.sent().at(0).mark, platform::InjectionMark::emojiTyping);

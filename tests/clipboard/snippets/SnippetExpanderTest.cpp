@@ -38,7 +38,8 @@ protected:
 TEST_F(SnippetExpanderTest, ReplacesTheAbbreviationAndPutsTheClipboardBackOnceTheTargetFetched) {
     ASSERT_EQ(expander.status(), SnippetExpander::Status::running);
     listener.typeText(QStringLiteral("hi ;sig"), 7);
-    settle();
+    // Waits as long as a loaded machine needs; the paste is the second key sent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000));
     ASSERT_EQ(keys.sent().size(), 2);
     EXPECT_EQ(keys.sent().at(0).kind, FakeKeySender::Sent::Kind::backspaces);
     EXPECT_EQ(keys.sent().at(0).count, 4);
@@ -68,7 +69,7 @@ TEST_F(SnippetExpanderTest, DropsAMatchWhileAReplacementRuns) {
     listener.typeText(QStringLiteral(";sig"), 7);
     settle();
     listener.typeText(QStringLiteral(" ;sig"), 7);
-    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000));
     EXPECT_EQ(keys.sent().size(), 2);
 }
 
@@ -76,7 +77,7 @@ TEST_F(SnippetExpanderTest, WaitsForHeldModifiersAndGivesUpWhenTheyStayDown) {
     keys.setHeldModifiers(KeyModifier::control);
     keys.releaseModifiersAfterReads(2);
     listener.typeText(QStringLiteral(";sig"), 7);
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000)) << keys.modifierReads();
     ASSERT_EQ(keys.sent().size(), 2) << keys.modifierReads();
     EXPECT_EQ(keys.sent().at(0).held, platform::KeyModifiers());
     pasteboard.fetchBy(7);
@@ -98,10 +99,10 @@ TEST_F(SnippetExpanderTest, ARefusedClipboardDeletesNothing) {
 
 TEST_F(SnippetExpanderTest, LeavesANewerCopyAlone) {
     listener.typeText(QStringLiteral(";sig"), 7);
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000)) << "the expansion pasted";
     pasteboard.copyTextElsewhere(QStringLiteral("copied meanwhile"));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("copied meanwhile"));
-    EXPECT_FALSE(expander.isExpanding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !expander.isExpanding(); }, 5000));
 }
 
 TEST_F(SnippetExpanderTest, StatusFollowsSettingsPermissionsAndAbbreviations) {

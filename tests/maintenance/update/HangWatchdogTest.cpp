@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <atomic>
 
 namespace talvorn {
 namespace {
@@ -174,6 +175,27 @@ TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {
     ASSERT_TRUE(seenWhileBlocked) << "no open record while the main thread was blocked";
     EXPECT_TRUE(HangRecord::decode(*seenWhileBlocked));
     EXPECT_TRUE(otherProcess.string(QStringLiteral("talvorn.other")));
+}
+
+// What must not wait for the main thread (a keyboard the window switcher holds) is let go from the
+// watchdog's thread once per hang, while the main thread is still blocked.
+TEST(HangWatchdogTest, HangHandlersRunOnceWhileTheMainThreadIsBlocked) {
+    HangWatchdog::Timing timing;
+    timing.tick = 0.05;
+    timing.lateTick = 2.0;
+    timing.threshold = 0.2;
+    HangWatchdog watchdog(timing, [] { return false; });
+    std::atomic<int> calls = 0;
+    watchdog.addHangHandler([&calls] { ++calls; });
+    watchdog.start(std::make_shared<FakeDefaults>());
+
+    QElapsedTimer blocked;
+    blocked.start();
+    while (blocked.elapsed() < 800 && calls == 0)
+        QThread::msleep(20);
+    EXPECT_EQ(calls, 1) << "the handler did not run while the main thread was blocked";
+    QThread::msleep(300); // still the same hang
+    EXPECT_EQ(calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HangWatchdogThreadTest, ::testing::Values(false, true),

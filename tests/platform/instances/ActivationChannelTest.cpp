@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 using talvorn::platform::ActivationChannel;
+using talvorn::platform::ActivationReply;
 using talvorn::platform::ActivationRequest;
 using talvorn::platform::PlatformError;
 using talvorn::platform::RunningApplication;
@@ -328,6 +330,7 @@ TEST(ActivationChannelTest, MalformedOrOversizeRequestsAreRefused) {
         {"no list of files", framed(R"({"file":"/data/a"})")},
         {"a startup id that is no string", framed(R"({"files":[],"startupId":7})")},
         {"a startup id with a control character", framed(R"({"files":[],"startupId":"id\nremove: ID=x"})")},
+        {"a command that is no record", framed(R"({"files":[],"command":"--keep-awake-start x"})")},
         {"not JSON", framed("files=/data/a")},
         {"an empty body", framed("")},
     };
@@ -404,4 +407,76 @@ TEST(ActivationChannelTest, APeerOfAnotherUserIsRefused) {
         << "2, 3: could not become another user; 4: could not connect; 5: accepted";
     pump(50);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(ActivationChannelTest, ACommandIsAnsweredWithWhatTheRunningCopyReplies) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+    int activations = 0;
+    ASSERT_OK(first.listen([&activations](const ActivationRequest&) { ++activations; }));
+    QList<QJsonObject> commands;
+    // Answered from a later turn of the event loop, as a copy still starting answers.
+    first.setCommandHandler([&commands](const ActivationRequest& request, ActivationChannel::Reply reply) {
+        commands.append(*request.command);
+        const bool fails = request.command->value(QStringLiteral("verb")) == QStringLiteral("finish");
+        QTimer::singleShot(100, [reply, fails] {
+            reply({!fails, fails ? QStringLiteral("This task session has already ended.") : QStringLiteral("ID-1")});
+            reply({true, QStringLiteral("a second answer is never sent")});
+        });
+    });
+
+    const struct {
+        const char* verb;
+        ActivationReply expected;
+    } cases[] = {
+        {"start", {true, QStringLiteral("ID-1")}},
+        {"finish", {false, QStringLiteral("This task session has already ended.")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        ActivationChannel later(runtime);
+        ActivationRequest request;
+        request.command = QJsonObject{{QStringLiteral("verb"), QString::fromLatin1(c.verb)}};
+        const auto claimed = whileServing([&] { return later.claim(request); });
+        ASSERT_OK(claimed);
+        EXPECT_EQ(*claimed, Claim::handedToRunningCopy);
+        EXPECT_EQ(later.commandReply(), std::optional(c.expected));
+    }
+    EXPECT_EQ(commands.size(), 2);
+    EXPECT_EQ(activations, 0) << "a command does not bring the running copy forward";
+
+    // A plain request still has its one-byte acknowledgement and no command answer.
+    ActivationChannel plain(runtime);
+    ASSERT_EQ(whileServing([&] { return plain.claim({}); }), Claim::handedToRunningCopy);
+    EXPECT_EQ(plain.commandReply(), std::nullopt);
+    pump(50);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(ActivationChannelTest, ACommandNobodyServesIsAnsweredWithAFailure) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+    ASSERT_OK(first.listen([](const ActivationRequest&) {}));
+    ActivationChannel later(runtime);
+    ActivationRequest request;
+    request.command = QJsonObject{};
+    ASSERT_EQ(whileServing([&] { return later.claim(request); }), Claim::handedToRunningCopy);
+    EXPECT_EQ(later.commandReply(),
+              std::optional(ActivationReply{false, QStringLiteral("This copy of TALVORN cannot perform that request.")}));
+}
+
+TEST(ActivationChannelTest, AReplyIsBoundedAndReadsBackAsSent) {
+    const ActivationReply reply{true, QString(5000, QChar(0x00E9))};
+    const QByteArray bytes = reply.encode();
+    ASSERT_EQ(bytes.size(), 5 + ActivationReply::maxTextBytes);
+    const auto decoded = ActivationReply::decode(bytes);
+    ASSERT_TRUE(decoded && *decoded);
+    EXPECT_EQ((*decoded)->text, QString(ActivationReply::maxTextBytes / 2, QChar(0x00E9)));
+    EXPECT_FALSE(ActivationReply::decode(bytes.left(7)).has_value()) << "incomplete";
+    EXPECT_FALSE(ActivationReply::decode(QByteArray("X")).value().has_value());
+    QByteArray tooLong = bytes.left(5);
+    qToBigEndian(quint32(ActivationReply::maxTextBytes + 1), tooLong.data() + 1);
+    EXPECT_FALSE(ActivationReply::decode(tooLong).value().has_value());
 }

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -176,23 +177,29 @@ TEST(XcbEventDispatcherX11Test, EventsARoundTripReadAreDeliveredBeforeTheLoopWai
 class PrivateXServer {
 public:
     PrivateXServer() {
-        for (int number = 400; number < 500 && m_display.isEmpty(); ++number) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
-                !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                m_display = QStringLiteral(":%1").arg(number);
+        // Another test run on this machine may take the same free number a moment earlier: then the
+        // server exits at once and the next number is tried.
+        for (int number = 400; number < 500; ++number) {
+            if (!isFree(number))
+                continue;
+            const QString display = QStringLiteral(":%1").arg(number);
+            m_process.start(QStringLiteral("Xvfb"),
+                            {display, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("640x480x24")});
+            if (!m_process.waitForStarted(5000))
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            QElapsedTimer timer;
+            timer.start();
+            while (!QFile::exists(socket) && m_process.state() == QProcess::Running && timer.elapsed() < 5000)
+                QThread::msleep(20);
+            if (m_process.state() == QProcess::Running && QFile::exists(socket)) {
+                m_display = display;
+                return;
+            }
+            m_process.kill();
+            m_process.waitForFinished(5000);
         }
-        if (m_display.isEmpty())
-            return;
-        m_process.start(QStringLiteral("Xvfb"),
-                        {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
-        if (!m_process.waitForStarted(5000))
-            return;
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1);
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(socket) && timer.elapsed() < 5000)
-            QThread::msleep(20);
     }
     ~PrivateXServer() { kill(); }
 
@@ -202,9 +209,23 @@ public:
             return;
         ::kill(pid_t(m_process.processId()), SIGKILL);
         m_process.waitForFinished(5000);
+        // A killed server leaves its lock and socket behind; without this every run used up a number.
+        QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(m_display.mid(1)));
+        QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_display.mid(1)));
     }
 
 private:
+    // No server holds the number: no lock, or a lock whose process is gone (Xvfb replaces those itself).
+    static bool isFree(int number) {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+        if (!lock.exists())
+            return !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+        if (!lock.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t holder = pid_t(lock.readAll().trimmed().toInt());
+        return holder > 0 && ::kill(holder, 0) != 0 && errno == ESRCH;
+    }
+
     QString m_display;
     QProcess m_process;
 };

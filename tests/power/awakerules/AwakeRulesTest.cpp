@@ -181,6 +181,14 @@ TEST(AwakeRulesTest, applicationTargetsAreDesktopEntriesOtherThanOurs) {
     EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Nautilus", entry, QString(257, 'n')}.isValid()));
     EXPECT_FALSE((KeepAwakeRuleApplication{"app.talvorn.mac", entry, "TALVORN"}.isValid()));
     EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Nautilus", QUrl("https://x/a.desktop"), "Files"}.isValid()));
+    // A location with a broken escape would be stored as nothing: refused when read.
+    const QJsonObject broken{{"bundleIdentifier", "org.gnome.Terminal"},
+                             {"url", "file:///usr/share/applications/org%gnome.Terminal.desktop"},
+                             {"name", "Terminal"}};
+    EXPECT_FALSE(KeepAwakeRuleApplication::fromJson(broken).has_value());
+    EXPECT_FALSE((KeepAwakeRuleApplication{"org.gnome.Terminal", QUrl(broken["url"].toString(), QUrl::StrictMode),
+                                           "Terminal"}
+                      .isValid()));
 
     const QString folder = testing::temporaryFolder();
     const auto entryFile = [&](const QString& name, const QByteArray& content) {
@@ -219,6 +227,8 @@ TEST(AwakeRulesTest, ruleSetsRoundTripAndRefuseBrokenJson) {
     EXPECT_EQ(readTrigger(R"({"schedule":{"_0":{"weekdays":[2],"startMinute":1,"endMinute":2}},"application":{}})").error().message,
               QStringLiteral("Invalid number of keys found, expected one."));
     EXPECT_FALSE(readTrigger(R"({"other":{}})").has_value());
+    EXPECT_FALSE(readTrigger(R"({"schedule":{"_0":{"weekdays":[9.3e19],"startMinute":1,"endMinute":2}}})").has_value());
+    EXPECT_FALSE(readTrigger(R"({"schedule":{"_0":{"weekdays":[2.5],"startMinute":1,"endMinute":2}}})").has_value());
 
     QJsonObject rule = validRule().toJson();
     rule.remove(QStringLiteral("keepDisplayAwake"));

@@ -116,4 +116,26 @@ struct PowerFakes {
     }
 };
 
+// A switched-on controller on the fakes, for the views that show keep-awake sessions.
+struct AwakeOnFakes {
+    PowerFakes fakes;
+    std::unique_ptr<KeepAwakeController> controller;
+
+    AwakeOnFakes() {
+        controller = std::make_unique<KeepAwakeController>(KeepAwakeController::Dependencies{
+            KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<RecordingShortcutRegistry>(), nullptr,
+            nullptr, [] { return std::make_unique<ScriptedWatcher>(); }, {}});
+        controller->setEnabled(true);
+    }
+    // The wall clock the sessions are timed by.
+    std::function<QDateTime()> now() const {
+        return [clock = fakes.clock] { return clock->wallNow(); };
+    }
+    QUuid start(std::optional<double> seconds, std::optional<KeepAwakeRuleOrigin> origin = {}) const {
+        return controller
+            ->startSession(seconds ? KeepAwakeLength::duration(*seconds) : KeepAwakeLength::indefinitely(), origin)
+            .value_or(QUuid());
+    }
+};
+
 } // namespace talvorn::testing

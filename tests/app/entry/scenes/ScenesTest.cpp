@@ -117,7 +117,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::battery).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     pages.removeAll(QStringLiteral("-"));
-    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows")}));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));

@@ -1,0 +1,238 @@
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/input/KeySender.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <utility>
+
+namespace talvorn {
+
+namespace {
+
+// Runs `done` with the future's result on the main thread, unless `context` is gone by then: the
+// watcher goes with it. (A QFuture continuation whose context dies first asserts in Qt 6.4.)
+template <typename T, typename Done>
+void whenFinished(QObject* context, QFuture<T> future, Done done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(std::move(future));
+}
+
+} // namespace
+
+const QString& CleanPasteController::nothingToCleanMessage() {
+    static const QString message =
+        QStringLiteral("Nothing to clean. The clipboard holds no text, or it's already clean.");
+    return message;
+}
+
+const QStringList& CleanPasteController::passwordManagerApps() {
+    // The desktop-file ids the password managers of Linux desktops install under, as packages and as
+    // Flatpaks.
+    static const QStringList apps{QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepassxc"),
+                                  QStringLiteral("com.bitwarden.desktop"),   QStringLiteral("bitwarden"),
+                                  QStringLiteral("1password"),               QStringLiteral("com.onepassword.OnePassword"),
+                                  QStringLiteral("org.gnome.seahorse.Application"),
+                                  QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("org.kde.kwalletmanager5"),
+                                  QStringLiteral("org.kde.kwalletmanager")};
+    return apps;
+}
+
+CleanPasteController::CleanPasteController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_pasteboard(dependencies.pasteboard)
+    , m_keys(dependencies.keys)
+    , m_identity(dependencies.identity)
+    , m_now(std::move(dependencies.now)) {
+    // Undecodable stored values give the defaults and stay as stored until the next change.
+    if (const auto stored = m_defaults.data(QString::fromLatin1(CleanPasteOptions::key)))
+        m_options = CleanPasteOptions::fromJson(*stored).value_or(CleanPasteOptions{});
+    if (const auto stored = m_defaults.data(QString::fromLatin1(CleanPasteStats::key)))
+        m_stats = CleanPasteStats::fromJson(*stored).value_or(CleanPasteStats{});
+    m_watch.setInterval(watchPeriodMs);
+    m_watch.setTimerType(Qt::CoarseTimer);
+    connect(&m_watch, &QTimer::timeout, this, &CleanPasteController::checkPasteboard);
+}
+
+CleanPasteController::~CleanPasteController() = default;
+
+void CleanPasteController::setSkipsNext(bool skipsNext) {
+    if (std::exchange(m_skipsNext, skipsNext) != skipsNext)
+        emit skipsNextChanged();
+}
+
+void CleanPasteController::setMessage(const std::optional<QString>& message) {
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void CleanPasteController::setEnabled(bool enabled) {
+    if (std::exchange(m_isEnabled, enabled) != enabled)
+        emit isEnabledChanged();
+}
+
+void CleanPasteController::setOptions(const CleanPasteOptions& options) {
+    if (options == m_options)
+        return;
+    m_options = options;
+    emit optionsChanged();
+    m_defaults.setValue(QString::fromLatin1(CleanPasteOptions::key), m_options.toJson());
+    restartWatcher();
+}
+
+void CleanPasteController::restartWatcher() {
+    m_watch.stop();
+    if (!m_isEnabled || !m_options.automatic)
+        return;
+    m_lastChange = m_pasteboard.changeCount();
+    m_watch.start();
+}
+
+void CleanPasteController::checkPasteboard() {
+    if (!m_isEnabled || !m_options.automatic || m_cleaning)
+        return;
+    const qint64 change = m_pasteboard.changeCount();
+    if (m_lastChange == change)
+        return;
+    m_lastChange = change;
+    if (m_ownChange == change)
+        return;
+    if (m_skipsNext) {
+        setSkipsNext(false);
+        setMessage(std::nullopt);
+        return;
+    }
+    if (copiedFromExcludedApplication())
+        return;
+    m_cleaning = true;
+    whenFinished(this, clean(false), [this, change](const std::optional<CleanPasteResult>& result) {
+        m_cleaning = false;
+        // A newer copy arrived meanwhile: it is the next look's to clean.
+        if (result && m_pasteboard.changeCount() == change)
+            writeResult(*result);
+    });
+}
+
+QFuture<bool> CleanPasteController::cleanNow() {
+    const qint64 change = m_pasteboard.changeCount();
+    // Dropped with the controller, the promise cancels the answer.
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> cleaned = answer->future();
+    whenFinished(this, clean(true), [this, change, answer](const std::optional<CleanPasteResult>& result) {
+        const bool written = result && m_pasteboard.changeCount() == change;
+        if (written) {
+            writeResult(*result);
+            setMessage(result->report.summary() + u'.');
+        } else {
+            setMessage(nothingToCleanMessage());
+        }
+        answer->addResult(written);
+        answer->finish();
+    });
+    return cleaned;
+}
+
+void CleanPasteController::cleanAndPaste() {
+    bool plain = false;
+    if (const auto types = m_pasteboard.types()) {
+        for (const QString& type : platform::Pasteboard::plainTextTypes())
+            plain = plain || types->contains(type);
+    }
+    whenFinished(this, cleanNow(), [this, plain](bool cleaned) {
+        if (cleaned || plain)
+            pasteWhenReleased(0);
+    });
+}
+
+void CleanPasteController::pasteWhenReleased(int polls) {
+    // Without a way to send keys the cleaned text waits on the clipboard for the user's own paste.
+    if (!m_keys.canPostKeys())
+        return;
+    if (m_keys.heldModifiers().toInt() != 0) {
+        // A modifier still down from the shortcut would join the paste chord (Alt+Control+V is not a
+        // paste): after the last poll the user pastes by hand.
+        if (polls >= modifierPolls)
+            return;
+        QTimer::singleShot(modifierPollMs, this, [this, polls] { pasteWhenReleased(polls + 1); });
+        return;
+    }
+    QTimer::singleShot(pasteDelayMs, this, [this] {
+        const platform::KeySender::Chord chord = m_keys.pasteChord();
+        m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
+    });
+}
+
+std::function<void()> CleanPasteController::beforeCaptureHook() {
+    return [self = QPointer<CleanPasteController>(this)] {
+        if (self)
+            self->checkPasteboard();
+    };
+}
+
+QFuture<std::optional<CleanPasteResult>> CleanPasteController::clean(bool forced) {
+    const std::optional<Contents> contents = readContents(m_pasteboard, m_options);
+    if (!contents)
+        return QtFuture::makeReadyFuture(std::optional<CleanPasteResult>());
+    return QtConcurrent::run([contents = *contents, options = m_options, forced] {
+        return cleanContents(contents, options, forced);
+    });
+}
+
+void CleanPasteController::writeResult(const CleanPasteResult& result) {
+    const QByteArray utf8 = result.text.toUtf8();
+    platform::Pasteboard::Item item{{{QString::fromLatin1(platform::Pasteboard::plainTextType), utf8},
+                                     {QStringLiteral("text/plain;charset=utf-8"), utf8},
+                                     {QStringLiteral("text/plain"), utf8}}};
+    if (result.rtf)
+        item.entries.append({QStringLiteral("text/rtf"), *result.rtf});
+    if (result.link)
+        item.entries.append({QString::fromLatin1(uriListType), result.link->toUtf8() + "\r\n"});
+    m_pasteboard.write(item);
+    const qint64 change = m_pasteboard.changeCount();
+    m_ownChange = change;
+    m_lastChange = change;
+
+    m_stats.copies += 1;
+    m_stats.trackers += result.report.trackers;
+    m_stats.invisible += result.report.invisible;
+    m_stats.redirects += result.report.unwrappedLinks;
+    m_defaults.setValue(QString::fromLatin1(CleanPasteStats::key), m_stats.toJson());
+    emit statsChanged();
+
+    m_last = Last{m_now(), result.report.summary()};
+    emit lastChanged();
+}
+
+bool CleanPasteController::copiedFromExcludedApplication() const {
+    if (!m_identity)
+        return false;
+    // The clipboard's owner names the application that copied even when another one is in front by
+    // now; the front application is asked as well, for owners that cannot be named.
+    QStringList applications;
+    for (const quint32 window : {m_pasteboard.ownerWindow(), m_keys.focusedWindow()}) {
+        if (window == 0)
+            continue;
+        if (const auto id = m_identity->identifyWindow(window))
+            applications.append(*id);
+    }
+    for (const QString& id : applications) {
+        if (m_options.excludedApps.contains(id) || passwordManagerApps().contains(id))
+            return true;
+    }
+    return false;
+}
+
+} // namespace talvorn

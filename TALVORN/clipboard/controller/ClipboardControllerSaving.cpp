@@ -1,0 +1,285 @@
+// The clipboard controller's saving: the save routine, the history key, the image files and reading
+// stored images back.
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+
+#include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/clipboard/store/ClipboardStoring.h"
+#include "platform/defaults/Defaults.h"
+
+namespace talvorn {
+
+namespace {
+
+using Kind = ClipboardError::Kind;
+
+std::unexpected<ClipboardError> fail(Kind kind) {
+    return std::unexpected(ClipboardError::of(kind));
+}
+
+} // namespace
+
+ClipboardAsync<ClipboardController::KeyResult> ClipboardController::requireHistoryKey(bool create) {
+    QPointer<ClipboardController> self(this);
+    if (m_historyKey)
+        co_return *m_historyKey;
+    if (!m_loadKey)
+        co_return KeyResult(fail(Kind::encryption));
+    auto pending1 = clipboardWait(m_loadKey(create));
+    const auto loaded = co_await pending1;
+    if (!self)
+        co_return KeyResult(fail(Kind::cancelled));
+    if (!loaded)
+        co_return KeyResult(fail(Kind::keychain));
+    if (*loaded)
+        self->m_historyKey = **loaded;
+    co_return *loaded;
+}
+
+ClipboardAsync<std::expected<std::optional<ClipboardHistoryKey>, ClipboardError>>
+ClipboardController::imageKey(ClipboardImageForm form, bool create) {
+    using Result = std::expected<std::optional<ClipboardHistoryKey>, ClipboardError>;
+    if (form == ClipboardImageForm::plain)
+        co_return Result(std::nullopt);
+    if (form == ClipboardImageForm::session)
+        co_return Result(m_sessionKey);
+    auto pending2 = requireHistoryKey(create);
+    const auto key = co_await pending2;
+    if (!key)
+        co_return Result(std::unexpected(key.error()));
+    co_return Result(*key);
+}
+
+ClipboardImageForm ClipboardController::formFor(const ClipboardEntry& entry, qint64 retentionHours,
+                                                bool keepsHistoryAfterRestart) {
+    if (keepsHistoryAfterRestart && retentionHours >= sealingHours)
+        return ClipboardImageForm::sealed;
+    if (keepsHistoryAfterRestart || entry.isFavorite())
+        return ClipboardImageForm::plain;
+    return ClipboardImageForm::session;
+}
+
+ClipboardAsync<std::expected<ClipboardController::ImageMap, ClipboardError>>
+ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retentionHours, bool keepsHistoryAfterRestart,
+                                 std::shared_ptr<QSet<QString>> written) {
+    using Result = std::expected<ImageMap, ClipboardError>;
+    QPointer<ClipboardController> self(this);
+    QHash<QString, ClipboardImage> images;
+    ClipboardLibrary holder;
+    holder.entries = entries;
+    for (const ClipboardImage& image : holder.images()) {
+        const auto found = images.constFind(image.digest);
+        if (found == images.constEnd() || !found->png)
+            images.insert(image.digest, image);
+    }
+    QHash<QString, ClipboardImageForm> forms;
+    QStringList order;
+    for (const ClipboardEntry& entry : entries) {
+        const ClipboardImage* image = entry.payload.asImage();
+        if (!image)
+            continue;
+        const ClipboardImageForm form = formFor(entry, retentionHours, keepsHistoryAfterRestart);
+        const auto known = forms.constFind(image->digest);
+        if (known == forms.constEnd()) {
+            order.append(image->digest);
+            forms.insert(image->digest, form);
+        } else if (*known == ClipboardImageForm::session) {
+            forms.insert(image->digest, form);
+        }
+    }
+    const ImageMap before = m_imageFiles;
+    QSet<QString> existingNames;
+    for (const ClipboardImageFile& file : before)
+        existingNames.insert(file.name);
+    ImageMap result;
+    for (const QString& digest : order) {
+        if (!self || self->isCancelled())
+            co_return Result(fail(Kind::cancelled));
+        const ClipboardImageForm form = forms.value(digest);
+        const ClipboardImage image = images.value(digest);
+        const auto current = before.constFind(digest);
+        if (current != before.constEnd() && current->form == form) {
+            result.insert(digest, *current);
+            continue;
+        }
+        auto pending3 = self->imageKey(form, true);
+        const auto key = co_await pending3;
+        if (!self)
+            co_return Result(fail(Kind::cancelled));
+        if (!key)
+            co_return Result(std::unexpected(key.error()));
+        const QString name = ClipboardProcessor::imageFileName(digest, *key);
+        QByteArray bytes;
+        if (image.png) {
+            bytes = *image.png;
+        } else if (current != before.constEnd()) {
+            auto pending4 = self->imageKey(current->form, false);
+            const auto oldKey = co_await pending4;
+            if (!self)
+                co_return Result(fail(Kind::cancelled));
+            if (!oldKey)
+                co_return Result(std::unexpected(oldKey.error()));
+            auto pending5 = clipboardWait(self->m_storage->readImage(current->name, *oldKey, image));
+            const auto read = co_await pending5;
+            if (!self || !read)
+                co_return Result(fail(Kind::cancelled));
+            if (!*read)
+                co_return Result(std::unexpected(read->error()));
+            bytes = **read;
+        } else {
+            co_return Result(fail(Kind::library));
+        }
+        auto pending6 = clipboardWait(self->m_storage->writeImage(bytes, name, *key));
+        const auto stored = co_await pending6;
+        if (!self || !stored)
+            co_return Result(fail(Kind::cancelled));
+        if (!*stored)
+            co_return Result(std::unexpected(stored->error()));
+        if (!existingNames.contains(name))
+            written->insert(name);
+        result.insert(digest, ClipboardImageFile{name, form});
+    }
+    co_return Result(std::move(result));
+}
+
+ClipboardAsync<ClipboardController::Done> ClipboardController::discardWrittenImages(ClipboardError failure,
+                                                                                   QSet<QString> written,
+                                                                                   ImageMap before) {
+    // After a commit whose file could not be confirmed, the new library may be on disk and need them.
+    if (failure.kind == Kind::identityUnavailable)
+        co_return std::unexpected(failure);
+    for (const ClipboardImageFile& file : before)
+        written.remove(file.name);
+    if (!written.isEmpty()) {
+        auto pending7 = clipboardWait(m_storage->removeImages(written));
+        co_await pending7;
+    }
+    co_return std::unexpected(failure);
+}
+
+ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist(ClipboardLibrary library,
+                                                                                 ClipboardPreferences preferences) {
+    using Result = std::expected<bool, ClipboardError>;
+    QPointer<ClipboardController> self(this);
+    if (isCancelled())
+        co_return Result(fail(Kind::cancelled));
+    if (const auto limits = checkLimits(library); !limits)
+        co_return Result(std::unexpected(limits.error()));
+
+    const bool sealNew = seals(preferences);
+    const bool sameData = sealNew == seals(m_preferences)
+                          && library.forSaving(preferences.keepsHistoryAfterRestart)
+                                 == m_library.forSaving(m_preferences.keepsHistoryAfterRestart);
+    std::optional<QByteArray> data;
+    if (!sameData) {
+        auto encoded = library.encoded(preferences.keepsHistoryAfterRestart);
+        if (!encoded)
+            co_return Result(std::unexpected(encoded.error()));
+        data = std::move(*encoded);
+    }
+    const QByteArray preferencesJson = preferences.toJson();
+    const ImageMap before = m_imageFiles;
+    auto written = std::make_shared<QSet<QString>>();
+    auto pending8 = writeImages(library.entries, preferences.retentionHours,
+                                       preferences.keepsHistoryAfterRestart, written);
+    auto images = co_await pending8;
+    if (!self)
+        co_return Result(fail(Kind::cancelled));
+    if (!images) {
+        auto pending9 = self->discardWrittenImages(images.error(), *written, before);
+        const auto discarded = co_await pending9;
+        co_return Result(std::unexpected(discarded.error()));
+    }
+    bool synchronized = true;
+    if (data) {
+        if (sealNew) {
+            auto pending10 = self->requireHistoryKey(true);
+            const auto key = co_await pending10;
+            if (!self)
+                co_return Result(fail(Kind::cancelled));
+            auto sealed = key ? ClipboardProcessor::seal(*data, *key) : std::unexpected(key.error());
+            if (!sealed) {
+                auto pending11 = self->discardWrittenImages(sealed.error(), *written, before);
+                const auto discarded = co_await pending11;
+                co_return Result(std::unexpected(discarded.error()));
+            }
+            data = std::move(*sealed);
+        }
+        auto pending12 = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+        const auto saved = co_await pending12;
+        if (!self)
+            co_return Result(fail(Kind::cancelled));
+        const auto failure = !saved ? std::optional(ClipboardError::of(Kind::cancelled))
+                             : !*saved ? std::optional((*saved).error())
+                                       : std::nullopt;
+        if (failure) {
+            auto pending13 = self->discardWrittenImages(*failure, *written, before);
+            const auto discarded = co_await pending13;
+            co_return Result(std::unexpected(discarded.error()));
+        }
+        self->m_storedRevision = (**saved).revision;
+        synchronized = (**saved).directorySyncConfirmed;
+    } else if (self->isCancelled()) {
+        auto pending14 = self->discardWrittenImages(ClipboardError::of(Kind::cancelled), *written, before);
+        const auto discarded = co_await pending14;
+        co_return Result(std::unexpected(discarded.error()));
+    }
+    if (preferences != self->m_preferences)
+        self->m_defaults.setValue(ClipboardPreferences::defaultsKey, preferencesJson);
+    QSet<QString> orphans;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!images->contains(it.key()) || images->value(it.key()).name != it->name)
+            orphans.insert(it->name);
+    for (const ClipboardImageFile& file : *images)
+        orphans.remove(file.name);
+    if (self->m_preferences != preferences) {
+        self->m_preferences = preferences;
+        emit self->preferencesChanged();
+    }
+    self->publishLibrary(library.strippingImageData());
+    self->m_imageFiles = *images;
+    self->newRevision();
+    if (!orphans.isEmpty()) {
+        auto pending15 = clipboardWait(self->m_storage->removeImages(orphans));
+        co_await pending15;
+        if (!self)
+            co_return Result(synchronized);
+    }
+    if (self->isCancelled())
+        self->setMessage(QStringLiteral("Changes were already saved before cancellation."));
+    co_return Result(synchronized);
+}
+
+ClipboardAsync<std::expected<QByteArray, ClipboardError>> ClipboardController::loadImageData(ClipboardImage image) {
+    using Result = std::expected<QByteArray, ClipboardError>;
+    if (image.png)
+        co_return Result(*image.png);
+    const auto file = m_imageFiles.constFind(image.digest);
+    if (!m_isEnabled || !m_loaded || file == m_imageFiles.constEnd())
+        co_return Result(fail(Kind::changed));
+    QPointer<ClipboardController> self(this);
+    const ClipboardImageFile stored = *file;
+    auto pending16 = imageKey(stored.form, false);
+    const auto key = co_await pending16;
+    if (!self)
+        co_return Result(fail(Kind::changed));
+    if (!key)
+        co_return Result(std::unexpected(key.error()));
+    auto pending17 = clipboardWait(self->m_storage->readImage(stored.name, *key, image));
+    const auto read = co_await pending17;
+    if (!read)
+        co_return Result(fail(Kind::changed));
+    co_return *read;
+}
+
+QFuture<std::expected<QByteArray, ClipboardError>> ClipboardController::imageData(const ClipboardImage& image) {
+    auto promise = std::make_shared<QPromise<std::expected<QByteArray, ClipboardError>>>();
+    QFuture<std::expected<QByteArray, ClipboardError>> future = promise->future();
+    promise->start();
+    startClipboardWork(loadImageData(image), [promise](std::expected<QByteArray, ClipboardError> result) {
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace talvorn

@@ -1,0 +1,171 @@
+// The clipboard controller's watching: the timer, one tick, and the capture of one copy.
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+
+#include "TALVORN/clipboard/controller/ClipboardReading.h"
+#include "TALVORN/clipboard/store/ClipboardProcessing.h"
+#include "platform/defaults/Defaults.h"
+
+namespace talvorn {
+
+namespace {
+
+using Kind = ClipboardError::Kind;
+
+} // namespace
+
+void ClipboardController::scheduleTimer() {
+    m_timer.stop();
+    if (!m_automaticTicks || !m_isEnabled || !m_loaded || m_terminating)
+        return;
+    m_timer.start(m_isMonitoring ? watchInterval : idleInterval);
+}
+
+void ClipboardController::timerFired() {
+    if (!m_isEnabled || m_terminating)
+        return;
+    pollPasteboard();
+    if (m_automaticTicks && m_isEnabled && m_loaded && !m_terminating && !m_timer.isActive())
+        m_timer.start(m_isMonitoring ? watchInterval : idleInterval);
+}
+
+void ClipboardController::refreshAccess() {
+    if (m_isEnabled)
+        setAccess(m_reader->access());
+}
+
+void ClipboardController::startMonitoring(bool announce) {
+    if (!isReady())
+        return;
+    refreshAccess();
+    if (m_access == ClipboardAccess::needsSetting || m_access == ClipboardAccess::denied) {
+        setMessage(QStringLiteral("Background history needs clipboard access for TALVORN in the desktop's settings. "
+                                  "Then refresh access and start history."));
+        return;
+    }
+    m_reader->startObserving();
+    m_lastChange = m_reader->changeCount();
+    m_historyID = QUuid::createUuid();
+    setMonitoring(true);
+    m_defaults.setValue(historyOnKey, true);
+    if (announce)
+        setMessage(m_access == ClipboardAccess::notYetRequested
+                       ? QStringLiteral("Waiting for your next copy. The desktop may ask for clipboard access; history "
+                                        "will pause if background access is not allowed.")
+                       : QStringLiteral("History is on. What was already copied was skipped."));
+    scheduleTimer();
+    tellStateChanged();
+}
+
+void ClipboardController::resumeHistoryIfNeeded() {
+    if (!m_resumeHistory || m_isBusy)
+        return;
+    m_resumeHistory = false;
+    if (isReady() && !m_isMonitoring && storedHistoryOn())
+        startMonitoring(false);
+}
+
+ClipboardController::Job ClipboardController::pollPasteboard() {
+    if (!isReady())
+        return {};
+    const double now = m_now();
+    if (!m_pruneCheckedAt || now - *m_pruneCheckedAt >= 60 || now < *m_pruneCheckedAt) {
+        m_pruneCheckedAt = now;
+        ClipboardLibrary pruned = m_library;
+        pruned.pruned(now, m_preferences.maximumItems, m_preferences.retentionHours);
+        if (pruned != m_library)
+            return commit(pruned, QStringLiteral("Expired history removed. Favorites were kept."));
+    }
+    if (!m_isMonitoring)
+        return {};
+    if (beforeCapture)
+        beforeCapture();
+    refreshAccess();
+    if (m_access == ClipboardAccess::needsSetting || m_access == ClipboardAccess::denied) {
+        stopMonitoring();
+        setMessage(QStringLiteral("History paused. Review the clipboard access before starting again."));
+        return {};
+    }
+    const qint64 changeCount = m_reader->changeCount();
+    if (m_lastChange && *m_lastChange == changeCount)
+        return {};
+    // Taken as handled before the read: a copy that is skipped or fails is never read again.
+    m_lastChange = changeCount;
+    const QUuid historyID = m_historyID;
+    const ClipboardPreferences preferences = m_preferences;
+    return startJob(Operation::capture, QStringLiteral("Processing Clipboard Copy"),
+                    [this, changeCount, historyID, preferences](QUuid id) {
+                        return captureCopy(id, changeCount, historyID, preferences);
+                    });
+}
+
+ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid job, qint64 changeCount,
+                                                                           QUuid historyID,
+                                                                           ClipboardPreferences preferences) {
+    QPointer<ClipboardController> self(this);
+    // The owner is asked off the main thread; its failures are this tick's, not the job's.
+    auto pending1 = clipboardWait(m_reader->read(changeCount, preferences));
+    const auto read = co_await pending1;
+    if (!self || !self->isCurrent(job))
+        co_return Done{};
+    if (!read)
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!*read) {
+        const ClipboardError& failure = read->error();
+        if (failure.kind == Kind::unavailable || failure.kind == Kind::permission)
+            self->stopMonitoring();
+        self->setMessage(failure.message);
+        co_return Done{};
+    }
+    if (!**read) {
+        self->setMessage(QStringLiteral("Skipped an excluded, private, remote, empty, or unsupported clipboard item."));
+        co_return Done{};
+    }
+    const ClipboardSnapshot snapshot = ***read;
+    const double createdAt = self->m_now();
+
+    auto pending2 = clipboardWait(self->m_processor->makePayload(snapshot.payload));
+    const auto made = co_await pending2;
+    if (!self)
+        co_return Done{};
+    if (!made)
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!*made)
+        co_return std::unexpected(made->error());
+    const ClipboardPayload payload = **made;
+    if (!self->isCurrent(job) || !self->m_isMonitoring || self->m_historyID != historyID
+        || self->m_preferences != preferences
+        || !self->m_reader->isCurrent(snapshot, self->m_preferences.excludedBundleIDs)
+        || !preferences.allowedKinds.contains(payload.kind()))
+        co_return Done{};
+
+    const ClipboardEntry entry{QUuid::createUuid(), payload.defaultTitle(), payload, createdAt, snapshot.context,
+                               std::nullopt};
+    ClipboardLibrary library = self->m_library;
+    const auto inserted = library.inserting(entry, self->m_now(), preferences);
+    if (!inserted)
+        co_return std::unexpected(inserted.error());
+    if (!*inserted) {
+        self->setMessage(QStringLiteral("Already in your favorites."));
+        co_return Done{};
+    }
+    const bool movedToTop = **inserted;
+    auto pending3 = self->persist(library, self->m_preferences);
+    const auto saved = co_await pending3;
+    if (!self)
+        co_return Done{};
+    if (!saved)
+        co_return std::unexpected(saved.error());
+    if (!self->isCurrent(job) || self->m_historyID != historyID)
+        co_return Done{};
+    self->setMessage(!*saved      ? QStringLiteral("New copy added, but disk synchronization could not be confirmed.")
+                     : movedToTop ? QStringLiteral("Copied again. Moved to the top.")
+                                  : QStringLiteral("New copy added to history."));
+    self->setAccess(self->m_reader->access());
+    if (self->m_access != ClipboardAccess::allowed) {
+        self->stopMonitoring();
+        self->setMessage(QStringLiteral("Copy added. History is paused until clipboard access is always allowed."));
+    }
+    co_return Done{};
+}
+
+} // namespace talvorn

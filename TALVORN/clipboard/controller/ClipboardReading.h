@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TALVORN/clipboard/store/ClipboardAccess.h"
+#include "TALVORN/clipboard/store/ClipboardError.h"
+#include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "TALVORN/clipboard/store/ClipboardSnapshot.h"
+
+#include <QFuture>
+#include <QSet>
+#include <QString>
+#include <expected>
+#include <optional>
+
+namespace talvorn {
+
+// How clipboard history reads the desktop's clipboard. Main thread only; a read asks the clipboard's
+// owner off the main thread and answers on it.
+class ClipboardReading {
+public:
+    // A snapshot; nothing when the contents are not for history; or why the read failed.
+    using ReadResult = std::expected<std::optional<ClipboardSnapshot>, ClipboardError>;
+
+    virtual ~ClipboardReading() = default;
+
+    virtual qint64 changeCount() const = 0;
+    virtual ClipboardAccess access() const = 0;
+    // Watching starts or stops: either renews the focus token.
+    virtual void startObserving() = 0;
+    virtual void stopObserving() = 0;
+    // `expectedChangeCount` is the count the caller has just seen.
+    virtual QFuture<ReadResult> read(qint64 expectedChangeCount, const ClipboardPreferences& preferences) = 0;
+    // Whether a snapshot read earlier may still be recorded.
+    virtual bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const = 0;
+};
+
+} // namespace talvorn

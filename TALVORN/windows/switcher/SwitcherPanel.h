@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/switcherinput/SwitcherInput.h"
+
+#include <QRect>
+#include <QWidget>
+
+namespace talvorn {
+
+class SwitcherPanelView;
+class WindowSwitcherController;
+
+// The switcher's floating panel: a borderless window above every other, on every desktop, outside the
+// taskbar and the window manager's own switching (override-redirect on X11), that never takes the
+// focus from the user's window. It hosts a new SwitcherPanelView in a rounded body of radius 22; the
+// controller builds one for every showing and closes it when the session ends.
+class SwitcherPanel final : public QWidget {
+    Q_OBJECT
+public:
+    SwitcherPanel(WindowSwitcherController& controller, const QRect& frame);
+
+    SwitcherPanelView* view() const { return m_view; }
+    // The search row needs room: 24 points more at the top and at the bottom.
+    void growForSearch();
+    bool isEditingSearch() const;
+    bool forwardKey(const platform::HeldKey& key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SwitcherPanelView* m_view;
+};
+
+} // namespace talvorn

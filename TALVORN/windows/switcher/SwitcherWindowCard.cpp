@@ -1,0 +1,263 @@
+#include "TALVORN/windows/switcher/SwitcherWindowCard.h"
+
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/windows/switcher/SwitcherWindowLights.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvorn {
+
+namespace {
+
+QColor accent() {
+    return KitSystemColors::accent().light;
+}
+
+QColor secondary() {
+    return KitSystemColors::secondaryLabel().light;
+}
+
+} // namespace
+
+SwitcherWindowCard::SwitcherWindowCard(Values values, std::function<void(SwitcherWindowCommand)> command,
+                                       std::function<void()> action, QWidget* parent)
+    : QWidget(parent)
+    , m_values(std::move(values))
+    , m_command(std::move(command))
+    , m_action(std::move(action)) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    if (m_values.window.processID == m_values.ownPid && m_values.ownPid != 0)
+        m_icon = QApplication::windowIcon();
+    else if (!m_values.window.bundleID.isEmpty())
+        m_icon = QIcon::fromTheme(m_values.window.bundleID);
+    setToolTip(m_values.window.appName + QStringLiteral(" · ") + m_values.window.displayTitle());
+    updateAccessibility();
+}
+
+QString SwitcherWindowCard::accessibilityLabel(const SwitcherWindow& window, bool previewHidden) {
+    QString label = window.appName + QStringLiteral(", ") + window.displayTitle();
+    if (window.isMinimized)
+        label += QStringLiteral(", minimized");
+    if (previewHidden)
+        label += QStringLiteral(", preview hidden");
+    return label;
+}
+
+void SwitcherWindowCard::updateAccessibility() {
+    setAccessibleName(accessibilityLabel(m_values.window, m_values.previewHidden));
+    setAccessibleDescription(QStringLiteral("Activate this window"));
+}
+
+SwitcherWindowLights* SwitcherWindowCard::lights() const {
+    return m_lights.data();
+}
+
+void SwitcherWindowCard::setSelected(bool selected) {
+    if (selected == m_values.selected)
+        return;
+    m_values.selected = selected;
+    update();
+}
+
+void SwitcherWindowCard::setImage(std::optional<QImage> image) {
+    m_values.image = std::move(image);
+    update();
+}
+
+bool SwitcherWindowCard::showsPreview() const {
+    return m_values.presentation == SwitcherPresentation::thumbnails && m_values.image && !m_values.previewHidden &&
+           !m_values.window.isMinimized;
+}
+
+QString SwitcherWindowCard::badge() const {
+    if (m_values.window.isMinimized)
+        return QStringLiteral("Minimized");
+    if (m_values.window.isHidden)
+        return QStringLiteral("Hidden app");
+    if (m_values.previewHidden && m_values.presentation == SwitcherPresentation::thumbnails)
+        return QStringLiteral("Preview hidden");
+    return {};
+}
+
+QList<std::pair<QString, bool>> SwitcherWindowCard::menuItems() const {
+    const SwitcherWindow& w = m_values.window;
+    return {
+        {QStringLiteral("Activate"), true},
+        {w.isMinimized ? QStringLiteral("Restore") : QStringLiteral("Minimize"), w.canMinimize},
+        {w.isFullScreen ? QStringLiteral("Exit Full Screen") : QStringLiteral("Full Screen"), w.canFullScreen},
+        {QString(), false},
+        {QStringLiteral("Close Window"), w.canClose},
+        {QStringLiteral("Quit ") + w.appName, w.processID != m_values.ownPid},
+    };
+}
+
+void SwitcherWindowCard::paintIcon(QPainter& painter, const QRectF& area) const {
+    if (!m_icon.isNull()) {
+        const QPixmap pixmap = m_icon.pixmap(area.size().toSize(), devicePixelRatioF());
+        if (!pixmap.isNull()) {
+            const QSizeF size = pixmap.deviceIndependentSize().scaled(area.size(), Qt::KeepAspectRatio);
+            painter.drawPixmap(QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                               pixmap, QRectF(pixmap.rect()));
+            return;
+        }
+    }
+    KitSymbols::paint(painter, area, QStringLiteral("macwindow"), area.width() * 0.8, secondary());
+}
+
+void SwitcherWindowCard::paintBadge(QPainter& painter, const QPointF& topRight) const {
+    const QRectF circle(topRight.x() - 18, topRight.y(), 18, 18);
+    if (m_values.window.isMinimized) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(KitSystemColors::orange().light);
+        painter.drawEllipse(circle);
+        KitSymbols::paint(painter, circle, QStringLiteral("minus"), 10, Qt::white);
+    } else if (m_values.window.isHidden) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(142, 142, 147));
+        painter.drawEllipse(circle);
+        KitSymbols::paint(painter, circle, QStringLiteral("eye.slash"), 10, Qt::white);
+    } else if (m_values.previewHidden && m_values.presentation == SwitcherPresentation::thumbnails) {
+        KitSymbols::paint(painter, circle, QStringLiteral("eye.slash"), 11, secondary());
+    }
+}
+
+void SwitcherWindowCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 12, 12);
+    if (m_values.selected) {
+        QColor fill = accent();
+        fill.setAlphaF(0.22f);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(accent(), 2));
+        painter.drawPath(shape);
+    } else if (m_hovering) {
+        painter.fillPath(shape, QColor(0, 0, 0, 18));
+    }
+
+    const SwitcherPresentation presentation = m_values.presentation;
+    const double margin = presentation == SwitcherPresentation::list ? 8 : 7;
+    const QRectF body = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    const QString title = m_values.window.displayTitle();
+    painter.setPen(KitSystemColors::label().light);
+
+    if (presentation == SwitcherPresentation::thumbnails) {
+        const QRectF well(body.left(), body.top(), body.width(), body.height() - 20 - 7);
+        QPainterPath wellShape;
+        wellShape.addRoundedRect(well, 8, 8);
+        painter.fillPath(wellShape, QColor(0, 0, 0, 13));
+        if (showsPreview()) {
+            const QSizeF size = QSizeF(m_values.image->size()).scaled(well.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
+            const QRectF target(well.center() - QPointF(size.width() / 2, size.height() / 2), size);
+            QPainterPath clip;
+            clip.addRoundedRect(target, 6, 6);
+            painter.fillPath(clip.translated(0, 1), QColor(0, 0, 0, 46));
+            painter.save();
+            painter.setClipPath(clip);
+            painter.drawImage(target, *m_values.image);
+            painter.restore();
+        } else {
+            paintIcon(painter, QRectF(well.center() - QPointF(36, 36), QSizeF(72, 72)));
+        }
+        paintBadge(painter, QPointF(well.right() - 5, well.top() + 5));
+        const QRectF caption(body.left(), well.bottom() + 7, body.width(), 20);
+        paintIcon(painter, QRectF(caption.left(), caption.top() + 1, 18, 18));
+        painter.setFont(KitFont::make(12, QFont::Medium));
+        painter.setPen(KitSystemColors::label().light);
+        const QRectF text = caption.adjusted(24, 0, 0, 0);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(title, Qt::ElideRight, int(text.width())));
+    } else if (presentation == SwitcherPresentation::icons) {
+        const QRectF icon(body.center().x() - 32, body.top() + 4, 64, 64);
+        paintIcon(painter, icon);
+        paintBadge(painter, icon.topRight());
+        painter.setFont(KitFont::make(11, QFont::Medium));
+        const QRectF text(body.left(), icon.bottom() + 6, body.width(), body.bottom() - icon.bottom() - 6);
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
+                         painter.fontMetrics().elidedText(title, Qt::ElideRight, int(text.width())));
+    } else {
+        const QRectF icon(body.left(), body.center().y() - 11, 22, 22);
+        paintIcon(painter, icon);
+        painter.setFont(KitFont::make(12, QFont::Normal));
+        const int appWidth = std::min(painter.fontMetrics().horizontalAdvance(m_values.window.appName),
+                                      int(body.width() / 3));
+        const bool hasBadge = !badge().isEmpty();
+        const double badgeRoom = hasBadge ? 28 : 0;
+        const QRectF app(body.right() - badgeRoom - appWidth, body.top(), appWidth, body.height());
+        painter.setPen(secondary());
+        painter.drawText(app, Qt::AlignVCenter | Qt::AlignRight,
+                         painter.fontMetrics().elidedText(m_values.window.appName, Qt::ElideRight, appWidth));
+        painter.setFont(KitFont::make(13, QFont::Medium));
+        painter.setPen(KitSystemColors::label().light);
+        const QRectF text(icon.right() + 10, body.top(), app.left() - 8 - icon.right() - 10, body.height());
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(title, Qt::ElideRight, int(std::max(0.0, text.width()))));
+        if (hasBadge)
+            paintBadge(painter, QPointF(body.right(), body.center().y() - 9));
+    }
+}
+
+void SwitcherWindowCard::setHovering(bool hovering) {
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    if (hovering && !m_lights) {
+        m_lights = new SwitcherWindowLights(
+            m_values.window,
+            [this](SwitcherWindowCommand command) {
+                if (m_command)
+                    m_command(command);
+            },
+            this);
+        placeLights();
+        m_lights->show();
+    } else if (!hovering && m_lights) {
+        m_lights->deleteLater();
+        m_lights = nullptr;
+    }
+    update();
+}
+
+void SwitcherWindowCard::placeLights() {
+    if (!m_lights)
+        return;
+    if (m_values.presentation == SwitcherPresentation::list)
+        m_lights->move(width() - 40 - m_lights->width(), (height() - m_lights->height()) / 2);
+    else
+        m_lights->move(13, 13);
+}
+
+void SwitcherWindowCard::enterEvent(QEnterEvent*) {
+    setHovering(true);
+}
+
+void SwitcherWindowCard::leaveEvent(QEvent*) {
+    setHovering(false);
+}
+
+void SwitcherWindowCard::resizeEvent(QResizeEvent*) {
+    placeLights();
+}
+
+void SwitcherWindowCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+        m_action();
+}
+
+void SwitcherWindowCard::contextMenuEvent(QContextMenuEvent* event) {
+    emit contextMenuRequested(event->globalPos());
+}
+
+} // namespace talvorn

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/previews/WindowPreviews.h"
+
+#include <QMetaObject>
+
+namespace talvorn::platform {
+
+// No capture where other windows cannot be reached: every request answers nothing.
+class WindowPreviewsUnsupported final : public WindowPreviews {
+public:
+    bool canCapture() const override { return false; }
+    void capture(quint32, QSize, QObject* context, std::function<void(std::optional<QImage>)> done) override {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace talvorn::platform

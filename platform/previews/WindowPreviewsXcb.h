@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/previews/WindowPreviews.h"
+
+#include <QString>
+#include <memory>
+
+class QThreadPool;
+
+namespace talvorn::platform {
+
+// Window pictures through the X Composite extension, on an X connection of its own that only one
+// worker thread uses. At start every top-level window is redirected (automatically: the server keeps
+// painting the screen), so each one keeps its contents in an off-screen pixmap even where other
+// windows cover it. A capture finds the window manager's frame around the client, names its pixmap,
+// reads it and scales it.
+//
+// Without the Composite extension nothing can be captured.
+class WindowPreviewsXcb final : public WindowPreviews {
+public:
+    // Connects to `displayName` (empty: $DISPLAY). Main thread.
+    explicit WindowPreviewsXcb(const QString& displayName = {});
+    ~WindowPreviewsXcb() override;
+
+    bool canCapture() const override;
+    void capture(quint32 window, QSize size, QObject* context,
+                 std::function<void(std::optional<QImage>)> done) override;
+
+    struct Connection;
+
+private:
+    std::shared_ptr<Connection> m_connection;
+    std::unique_ptr<QThreadPool> m_worker;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,245 @@
+#include "tests/clipboard/controller/ClipboardControllerFixture.h"
+
+#include "TALVORN/clipboard/store/ClipboardProcessor.h"
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+using Item = platform::Pasteboard::Item;
+
+class ClipboardCaptureTest : public ClipboardControllerFixture {};
+
+TEST_F(ClipboardCaptureTest, switchingOnWithNothingSavedPublishesAnEmptyLibraryAndWritesNothing) {
+    makeController();
+    EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::disabled);
+    controller->setEnabled(true);
+    wait(controller->task());
+    EXPECT_TRUE(controller->isReady());
+    EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::ready);
+    EXPECT_EQ(controller->library().collections.size(), 1);
+    EXPECT_TRUE(controller->library().entries.isEmpty());
+    EXPECT_FALSE(store->current().has_value());
+    EXPECT_EQ(message(), QStringLiteral("History is off. Nothing already on the clipboard has been read."));
+}
+
+TEST_F(ClipboardCaptureTest, aCopyIsRecordedWithItsSourceButWhatWasCopiedBeforeWatchingIsNot) {
+    copyText(QStringLiteral("before"));
+    startWatching();
+    tick();
+    EXPECT_TRUE(controller->library().entries.isEmpty());
+
+    copyText(QStringLiteral("hello"));
+    tick();
+    ASSERT_EQ(texts(), QStringList{QStringLiteral("hello")});
+    const ClipboardEntry& entry = controller->library().entries.first();
+    ASSERT_TRUE(entry.context);
+    EXPECT_EQ(entry.context->frontmostBundleID, QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(message(), QStringLiteral("New copy added to history."));
+    EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::active);
+
+    copyText(QStringLiteral("hello"));
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("hello")});
+    EXPECT_EQ(message(), QStringLiteral("Copied again. Moved to the top."));
+}
+
+TEST_F(ClipboardCaptureTest, twoCopiesWithinOneTickRecordOnlyTheSecond) {
+    startWatching();
+    copyText(QStringLiteral("first"));
+    copyText(QStringLiteral("second"));
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("second")});
+}
+
+TEST_F(ClipboardCaptureTest, eachKindIsRecordedAsItsKind) {
+    startWatching();
+    const QByteArray png = pngBytes(4, 3);
+    const struct {
+        Item item;
+        ClipboardKind kind;
+    } cases[] = {
+        {Item{{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("plain words")}}}, ClipboardKind::text},
+        {Item{{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("https://example.org/page")}}}, ClipboardKind::link},
+        {Item{{{QStringLiteral("text/x-moz-url"), QByteArray(reinterpret_cast<const char*>(u"https://example.com/a\nA"), 46)}}},
+         ClipboardKind::link},
+        {Item{{{QStringLiteral("image/png"), png}, {QStringLiteral("UTF8_STRING"), QByteArrayLiteral("alt")}}},
+         ClipboardKind::image},
+        {Item{{{QStringLiteral("text/uri-list"), QByteArrayLiteral("file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n")}}},
+         ClipboardKind::files},
+    };
+    for (const auto& [item, kind] : cases) {
+        board.copyElsewhere(item);
+        tick();
+        ASSERT_FALSE(controller->library().entries.isEmpty()) << message().toStdString();
+        EXPECT_EQ(controller->library().entries.last().payload.kind(), kind) << message().toStdString();
+    }
+    EXPECT_EQ(controller->library().entries.size(), 5);
+    // The image's bytes are in a file of the store, not in the published library.
+    const ClipboardImage* image = controller->library().entries[3].payload.asImage();
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->png);
+    const auto bytes = controller->imageData(*image);
+    ASSERT_TRUE(waitUntil([&] { return bytes.isFinished(); }));
+    ASSERT_TRUE(bytes.result());
+    EXPECT_EQ(*bytes.result(), png);
+}
+
+TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkipped) {
+    processes.insert(77, QStringLiteral("org.keepassxc.KeePassXC"));
+    startWatching();
+    const auto text = [](const char* words) { return std::pair{QStringLiteral("UTF8_STRING"), QByteArray(words)}; };
+    const struct {
+        const char* why;
+        Item item;
+        std::optional<qint64> owner;
+    } cases[] = {
+        {"concealed marker", Item{{text("secret 1"), {QStringLiteral("org.nspasteboard.ConcealedType"), {}}}}, std::nullopt},
+        {"transient marker", Item{{text("secret 2"), {QStringLiteral("org.nspasteboard.TransientType"), {}}}}, std::nullopt},
+        {"password manager hint", Item{{text("secret 3"), {QStringLiteral("x-kde-passwordManagerHint"), "secret"}}}, std::nullopt},
+        {"excluded declared source", Item{{text("secret 4"), {QStringLiteral("org.nspasteboard.source"), "com.bitwarden.desktop"}}},
+         std::nullopt},
+        // Copied in the password manager, read while another application is in front.
+        {"excluded owner at copy time", Item{{text("secret 5")}}, 77},
+    };
+    for (const auto& [why, item, owner] : cases) {
+        board.copyElsewhere(item, 0, owner);
+        tick();
+        EXPECT_TRUE(controller->library().entries.isEmpty()) << why;
+        EXPECT_EQ(message(), QStringLiteral("Skipped an excluded, private, remote, empty, or unsupported clipboard item.")) << why;
+    }
+    // A hint that says something else does not conceal.
+    board.copyElsewhere(Item{{text("visible"), {QStringLiteral("x-kde-passwordManagerHint"), "other"}}});
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("visible")});
+}
+
+TEST_F(ClipboardCaptureTest, anExcludedApplicationInFrontOrAKindNotAllowedKeepsTheCopyOut) {
+    startWatching();
+    front = ClipboardForeground{QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), 9};
+    copyText(QStringLiteral("pw"));
+    tick();
+    EXPECT_TRUE(controller->library().entries.isEmpty());
+    // An application known only by its executable is named in the form history keeps.
+    front = ClipboardForeground{*ClipboardPasteboard::applicationID(QStringLiteral("xterm")), QStringLiteral("xterm"), 9};
+    EXPECT_EQ(front->bundleID, QStringLiteral("local.xterm"));
+    copyText(QStringLiteral("ls -l"));
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("ls -l")});
+}
+
+TEST_F(ClipboardCaptureTest, limitsOfTheReadAreEnforced) {
+    startWatching();
+    copyText(QString(65'537, QLatin1Char('a')));
+    tick();
+    EXPECT_EQ(message(), ClipboardError::of(ClipboardError::Kind::item).message);
+    copyText(QString(65'536, QLatin1Char('a')));
+    tick();
+    EXPECT_EQ(controller->library().entries.size(), 1);
+    // 21 files are more items than a copy may have.
+    QByteArray list;
+    for (int i = 0; i < 21; ++i)
+        list += "file:///tmp/f" + QByteArray::number(i) + "\r\n";
+    board.copyElsewhere(Item{{{QStringLiteral("text/uri-list"), list}}});
+    tick();
+    EXPECT_EQ(controller->library().entries.size(), 1);
+    // A file on another host fails the whole read.
+    board.copyElsewhere(Item{{{QStringLiteral("text/uri-list"), QByteArrayLiteral("file://server/tmp/x\r\n")}}});
+    tick();
+    EXPECT_EQ(message(), ClipboardError::of(ClipboardError::Kind::item).message);
+    EXPECT_TRUE(controller->isMonitoring());
+}
+
+TEST_F(ClipboardCaptureTest, historyKeepsAtMostMaximumItemsAndExpiresOldRecords) {
+    ClipboardPreferences preferences;
+    preferences.maximumItems = 2;
+    defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+    startWatching();
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        now += 1;
+        copyText(text);
+        tick();
+    }
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    now += 25 * 3600;
+    tick();
+    EXPECT_TRUE(controller->library().entries.isEmpty());
+    EXPECT_EQ(message(), QStringLiteral("Expired history removed. Favorites were kept."));
+}
+
+TEST_F(ClipboardCaptureTest, historyIsSavedOnlyWhenKeptAfterRestartAndSealedForLongRetention) {
+    ClipboardPreferences preferences;
+    preferences.keepsHistoryAfterRestart = true;
+    preferences.retentionHours = 169;
+    defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+    startWatching();
+    copyText(QStringLiteral("kept"));
+    tick();
+    ASSERT_TRUE(store->current());
+    EXPECT_TRUE(ClipboardProcessor::isSealed(store->current()->data));
+
+    // A new controller over the same store loads it back.
+    controller.reset();
+    makeController();
+    controller->setEnabled(true);
+    wait(controller->task());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("kept")});
+
+    // Without the key the sealed file is not readable and is never overwritten.
+    const QByteArray saved = store->current()->data;
+    controller.reset();
+    key.reset();
+    makeController();
+    controller->setEnabled(true);
+    wait(controller->task());
+    EXPECT_FALSE(controller->isReady());
+    EXPECT_TRUE(controller->needsRecovery());
+    EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::failed);
+    EXPECT_EQ(store->current()->data, saved);
+}
+
+TEST_F(ClipboardCaptureTest, unusableStoredPreferencesSetTheSettingsIssueAndAreLeftAsTheyAre) {
+    const struct {
+        QVariant stored;
+        bool issue;
+    } cases[] = {
+        {QByteArray(), true},
+        {QByteArrayLiteral("not json"), true},
+        {QByteArray(65'537, ' '), true},
+        {ClipboardPreferences().toJson(), false},
+    };
+    for (const auto& [stored, issue] : cases) {
+        defaults.setValue(ClipboardPreferences::defaultsKey, stored);
+        makeController();
+        EXPECT_EQ(controller->settingsIssue(), issue);
+        EXPECT_EQ(defaults.value(ClipboardPreferences::defaultsKey), stored);
+    }
+}
+
+TEST_F(ClipboardCaptureTest, ownCopiesAreNotRecorded) {
+    startWatching();
+    copyText(QStringLiteral("one"));
+    tick();
+    const QUuid copy = controller->lastCopy();
+    wait(controller->copyEntries({controller->library().entries.first().id}, ClipboardCopyFormat::original,
+                                 QStringLiteral("\n"), controller->revision(), false));
+    EXPECT_NE(controller->lastCopy(), copy);
+    EXPECT_EQ(board.string(), QStringLiteral("one"));
+    tick();
+    EXPECT_EQ(controller->library().entries.size(), 1);
+    EXPECT_EQ(message(), QStringLiteral("Copied. Use Paste in the destination app; TALVORN has not inserted anything there."));
+}
+
+TEST_F(ClipboardCaptureTest, switchingOffWhileLoadingDiscardsTheLoad) {
+    makeController();
+    controller->setEnabled(true);
+    const auto job = controller->task();
+    controller->setEnabled(false);
+    wait(job);
+    EXPECT_FALSE(controller->isLoaded());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::disabled);
+}
+
+} // namespace
+} // namespace talvorn

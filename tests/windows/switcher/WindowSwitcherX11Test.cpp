@@ -1,0 +1,203 @@
+#include "TALVORN/windows/switcher/SwitcherPanel.h"
+#include "TALVORN/windows/switcher/SwitcherPanelView.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
+#include "platform/previews/WindowPreviewsXcb.h"
+#include "platform/switcherinput/SwitcherInputXcb.h"
+#include "platform/windows/WindowSystemXcb.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/TestSupport.h"
+#include "tests/windows/switcher/SwitcherTestFixture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSignalSpy>
+#include <QTimer>
+#include <cstdlib>
+#include <thread>
+
+namespace talvorn::testing {
+namespace {
+
+template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The switcher on the private X server with openbox: its real input, window system and previews,
+// four terminals as the other applications, and the user's keys played by xdotool.
+class WindowSwitcherX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        for (const char* tool : {"xterm", "xdotool"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                TALVORN_SKIP_UNLESS_REQUIRED(QStringLiteral("%1 is not installed (scripts/install-deps installs it).")
+                                                 .arg(QString::fromLatin1(tool))
+                                                 .toStdString());
+        }
+        auto x = platform::XcbEventDispatcher::open(*xDisplay());
+        ASSERT_TRUE(x.has_value());
+        m_x = *x;
+        windows = std::make_unique<platform::WindowSystemXcb>(m_x, nullptr);
+        input = std::make_unique<platform::SwitcherInputXcb>(m_x);
+        previews = std::make_unique<platform::WindowPreviewsXcb>(*xDisplay());
+        controller = std::make_unique<WindowSwitcherController>(WindowSwitcherController::Dependencies{
+            .host = &host,
+            .defaults = defaults,
+            .windowSystem = *windows,
+            .input = *input,
+            .previews = previews.get(),
+            .uptime = {},
+            .pointer = [] { return QPoint(10, 10); },
+            .topLevels = [] { return QList<QWidget*>{}; },
+            .ownPid = 0,
+        });
+        waitUntil([] { return false; }, 50);
+    }
+
+    void TearDown() override {
+        controller.reset();
+        for (QProcess* process : processes) {
+            process->kill();
+            process->waitForFinished(2000);
+            delete process;
+        }
+        // Nothing of a failed test may keep a key down for the next one.
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("super"),
+                                                       QStringLiteral("alt"), QStringLiteral("Tab")});
+    }
+
+    // A terminal with that title, listed and focused.
+    std::optional<quint32> open(const QString& title, int x) {
+        auto* process = new QProcess;
+        processes.push_back(process);
+        process->start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-geometry"),
+                                                 QStringLiteral("50x12+%1+%2").arg(x).arg(x / 2)});
+        std::optional<quint32> found;
+        waitUntil([&] {
+            const auto listed = windows->clientWindows();
+            for (const platform::WindowDescription& window : listed.value_or(QList<platform::WindowDescription>{})) {
+                if (window.title == title)
+                    found = window.id;
+            }
+            return found.has_value();
+        });
+        if (found) {
+            (void)windows->activate(*found);
+            waitUntil([&] { return windows->activeWindow() == found; });
+        }
+        return found;
+    }
+
+    void xdotool(const QStringList& arguments) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+    }
+
+    std::optional<QString> selectedTitle() const {
+        for (const SwitcherWindow& window : controller->windows()) {
+            if (controller->selectedID() == window.id)
+                return window.title;
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<platform::XcbEventDispatcher> m_x;
+    std::unique_ptr<platform::WindowSystemXcb> windows;
+    std::unique_ptr<platform::SwitcherInputXcb> input;
+    std::unique_ptr<platform::WindowPreviewsXcb> previews;
+    FakeSwitcherHost host;
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    std::unique_ptr<WindowSwitcherController> controller;
+    std::vector<QProcess*> processes;
+};
+
+TEST_F(WindowSwitcherX11Test, HeldSuperTabCyclesAndActivatesAndEscapeCancels) {
+    // openbox holds Alt+Tab itself, so the default shortcut shows as a conflict.
+    EXPECT_EQ(controller->registrationState(), GlobalHotKeyRegistrationState::conflict);
+    controller->setShortcut(KeyboardShortcut{48, QStringLiteral("⇥"), ShortcutModifiers(ShortcutModifiers::command)});
+    ASSERT_EQ(controller->registrationState(), GlobalHotKeyRegistrationState::active);
+
+    std::vector<quint32> terminals;
+    for (int i = 1; i <= 4; ++i) {
+        const auto id = open(QStringLiteral("SwitcherTerminal%1").arg(i), 60 * i);
+        ASSERT_TRUE(id) << i;
+        terminals.push_back(*id);
+    }
+    // Focus changes were noted as they happened: the last terminal leads, the third follows.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return controller->panel() != nullptr; })) << "the panel did not open";
+    EXPECT_GE(controller->panel()->view()->cards().size(), 4);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("SwitcherTerminal3"));
+    if (previews->canCapture()) {
+        EXPECT_TRUE(waitUntil([&] { return !controller->thumbnails().isEmpty(); })) << "no preview arrived";
+    }
+    writeShot(*controller->panel(), QStringLiteral("switcher-panel-x11"));
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    EXPECT_TRUE(waitUntil([&] { return selectedTitle() == QStringLiteral("SwitcherTerminal2"); }));
+    xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+    EXPECT_TRUE(waitUntil([&] { return !controller->isPresented(); }));
+    EXPECT_TRUE(waitUntil([&] { return windows->activeWindow() == terminals[1]; }))
+        << "the chosen terminal did not come forward";
+    // The switcher opens again only once it has seen the activation through.
+    waitUntil([] { return false; }, 200);
+
+    // Escape cancels: nothing changes focus.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return controller->isPresented(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return !controller->isPresented(); }));
+    xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(windows->activeWindow(), terminals[1]);
+    EXPECT_FALSE(input->isHoldingKeyboard());
+}
+
+TEST_F(WindowSwitcherX11Test, AQuickTapSwitchesToThePreviousWindowWithoutAPanel) {
+    controller->setShortcut(KeyboardShortcut{48, QStringLiteral("⇥"), ShortcutModifiers(ShortcutModifiers::command)});
+    const auto first = open(QStringLiteral("SwitcherTapFirst"), 100);
+    const auto second = open(QStringLiteral("SwitcherTapSecond"), 300);
+    ASSERT_TRUE(first && second);
+    QSignalSpy shown(controller.get(), &WindowSwitcherController::panelShown);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+Tab")});
+    EXPECT_TRUE(waitUntil([&] { return windows->activeWindow() == first; }));
+    EXPECT_EQ(shown.count(), 0);
+    EXPECT_FALSE(input->isHoldingKeyboard());
+}
+
+TEST_F(WindowSwitcherX11Test, TheWatchdogsReleaseLetsTheKeyboardGoFromAnotherThread) {
+    controller->setShortcut(KeyboardShortcut{48, QStringLiteral("⇥"), ShortcutModifiers(ShortcutModifiers::command)});
+    ASSERT_TRUE(open(QStringLiteral("SwitcherHangTerminal"), 120));
+    xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return input->isHoldingKeyboard(); }));
+    std::thread watchdog(input->emergencyRelease());
+    watchdog.join();
+    // Another client can take the keyboard at once, as the desktop would.
+    OtherXClient other;
+    auto* reply = xcb_grab_keyboard_reply(
+        other.connection(),
+        xcb_grab_keyboard(other.connection(), 0, xcb_setup_roots_iterator(xcb_get_setup(other.connection())).data->root,
+                          XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(reply);
+    xcb_ungrab_keyboard(other.connection(), XCB_CURRENT_TIME);
+    other.sync();
+    // Once the main thread runs again, the session ends.
+    EXPECT_TRUE(waitUntil([&] { return !controller->isPresented(); }, 2000));
+}
+
+} // namespace
+} // namespace talvorn::testing
