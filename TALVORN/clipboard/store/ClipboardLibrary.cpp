@@ -76,8 +76,13 @@ std::expected<QByteArray, ClipboardError> ClipboardLibrary::encoded(bool keepsHi
         return std::unexpected(ClipboardError::of(ClipboardError::Kind::library));
     // Written straight into one buffer sized for the content and each record's keys and numbers:
     // every copy saves the whole library, so no tree of values and no second copy of the text.
+    // Image bytes live in files of their own, so only the other payloads count.
     constexpr qsizetype recordOverhead = 320;
-    ClipboardJsonWriter out(payloadByteCount() + (entries.size() + collections.size() + 1) * recordOverhead);
+    qsizetype expected = (entries.size() + collections.size() + 1) * recordOverhead;
+    for (const ClipboardEntry& entry : entries)
+        if (!entry.payload.asImage())
+            expected += entry.payload.byteCount();
+    ClipboardJsonWriter out(expected);
     out.raw("{\"collections\":[");
     for (qsizetype i = 0; i < collections.size(); ++i) {
         if (i > 0)
