@@ -170,7 +170,7 @@ void KeepAwakeRuleApplicationPicker::rebuild() {
         m_path->setToolTip(path);
     }
     m_messageLabel->setVisible(m_message.has_value());
-    m_messageLabel->setText(m_message ? QStringLiteral("⚠ ") + *m_message : QString());
+    m_messageLabel->setText(m_message.value_or(QString()));
 }
 
 } // namespace talvorn

@@ -218,6 +218,7 @@ void KeepAwakeRuleEditor::ruleChanged() {
 void KeepAwakeRuleEditor::showTriggerSettings() {
     if (m_settingsView) {
         m_settings->removeWidget(m_settingsView);
+        m_settingsView->hide();
         m_settingsView->deleteLater();
         m_settingsView = nullptr;
     }
@@ -253,7 +254,7 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
 void KeepAwakeRuleEditor::refresh() {
     const std::optional<QString> text = message();
     m_message->setVisible(text.has_value());
-    m_message->setText(text ? QStringLiteral("ⓘ ") + *text : QString());
+    m_message->setText(text.value_or(QString()));
     m_save->setEnabled(canSave());
 }
 

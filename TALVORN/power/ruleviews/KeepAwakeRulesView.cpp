@@ -48,6 +48,20 @@ QLabel* label(const QString& text, QWidget* parent, Style style = Style::body, b
     return item;
 }
 
+// A themed symbol before a text; the text alone where the theme has no such icon.
+QHBoxLayout* symbolRow(const QString& icon, QLabel* text) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    const QIcon symbol = QIcon::fromTheme(icon);
+    if (!symbol.isNull()) {
+        auto* glyph = new QLabel(text->parentWidget());
+        glyph->setPixmap(symbol.pixmap(16, 16));
+        row->addWidget(glyph, 0, Qt::AlignTop);
+    }
+    row->addWidget(text, 1);
+    return row;
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -222,6 +236,7 @@ void KeepAwakeRulesView::chooseImportFile() {
 void KeepAwakeRulesView::rebuild() {
     if (m_content) {
         m_column->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
     }
     m_content = new QWidget(this);
@@ -234,14 +249,13 @@ void KeepAwakeRulesView::rebuild() {
     const bool canAdd = m_controller.canAddRule();
 
     if (!loadFailure) {
-        const QString status = configuration.isPaused
-                                   ? QStringLiteral("⏸ ") + tr("Automatic rules are paused")
-                                   : QStringLiteral("⚡ ") + tr("%1 of %2 rules enabled")
-                                                                 .arg(m_controller.enabledRuleCount())
-                                                                 .arg(configuration.rules.size());
-        auto* statusLine = label(status, m_content, Style::callout, true);
-        statusLine->setObjectName(QStringLiteral("status"));
-        column->addWidget(statusLine);
+        const QString status = configuration.isPaused ? tr("Automatic rules are paused")
+                                                      : tr("%1 of %2 rules enabled")
+                                                            .arg(m_controller.enabledRuleCount())
+                                                            .arg(configuration.rules.size());
+        column->addLayout(symbolRow(configuration.isPaused ? QStringLiteral("media-playback-pause")
+                                                           : QStringLiteral("appointment-soon"),
+                                    label(status, m_content, Style::callout, true)));
     }
 
     auto* toolbar = new QHBoxLayout;
@@ -275,9 +289,10 @@ void KeepAwakeRulesView::rebuild() {
     column->addLayout(toolbar);
 
     if (configuration.rules.isEmpty() && !loadFailure)
-        column->addWidget(label(tr("Keep your computer awake for an app, a weekly schedule, or a combination of "
-                                   "system conditions."),
-                                m_content, Style::body, true));
+        column->addLayout(symbolRow(QStringLiteral("appointment-soon"),
+                                    label(tr("Keep your computer awake for an app, a weekly schedule, or a "
+                                             "combination of system conditions."),
+                                          m_content, Style::body, true)));
 
     for (const KeepAwakeRule& rule : configuration.rules) {
         column->addWidget(divider(m_content));
@@ -285,7 +300,7 @@ void KeepAwakeRulesView::rebuild() {
     }
 
     if (const auto& message = m_controller.message())
-        column->addWidget(label(QStringLiteral("ⓘ ") + *message, m_content));
+        column->addLayout(symbolRow(QStringLiteral("dialog-information"), label(*message, m_content)));
     if (m_transferMessage)
         column->addWidget(label(*m_transferMessage, m_content, Style::caption, true));
     if (loadFailure) {
@@ -297,7 +312,7 @@ void KeepAwakeRulesView::rebuild() {
                                 Style::caption, true));
     }
     if (const auto& error = m_controller.monitoringError()) {
-        column->addWidget(label(QStringLiteral("⚠ ") + *error, m_content));
+        column->addLayout(symbolRow(QStringLiteral("dialog-warning"), label(*error, m_content)));
         auto* retry = new QPushButton(tr("Try Again"), m_content);
         connect(retry, &QPushButton::clicked, this, &KeepAwakeRulesView::retryMonitoring);
         column->addWidget(retry, 0, Qt::AlignLeft);
