@@ -76,11 +76,7 @@ KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWid
         openSessionEditor(*m_awake->requestedSessionKind());
 }
 
-KeepAwakePageV2::~KeepAwakePageV2() {
-    // Between redraws it may stand outside the page's tree.
-    if (m_sessionsView && !m_sessionsView->parent())
-        delete m_sessionsView;
-}
+KeepAwakePageV2::~KeepAwakePageV2() = default;
 
 QDateTime KeepAwakePageV2::now() const {
     if (m_model.platform().power && m_model.platform().power->clock)
@@ -189,7 +185,7 @@ void KeepAwakePageV2::fillContent() {
     if (m_sessionsView) {
         // Taken out of the old section before that goes; dropped with the last session.
         m_sessionsView->hide();
-        m_sessionsView->setParent(nullptr);
+        m_sessionsView->setParent(this);
         if (!m_awake || !m_awake->hasAnySession())
             delete m_sessionsView;
     }

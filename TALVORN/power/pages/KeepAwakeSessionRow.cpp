@@ -55,7 +55,6 @@ KeepAwakeSessionRow::KeepAwakeSessionRow(KeepAwakeController& controller, const 
     m_lines = new QVBoxLayout(this);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(10);
-    m_lines->setAlignment(Qt::AlignLeft);
     rebuild();
 }
 

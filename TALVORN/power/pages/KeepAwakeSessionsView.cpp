@@ -120,7 +120,7 @@ void KeepAwakeSessionsView::refresh() {
                 row = new KeepAwakeSessionRow(m_controller, session, date);
                 m_rows.insert(session.id, row);
             }
-            active->addWidget(row, 0, Qt::AlignLeft);
+            active->addWidget(row);
             row->show();
         }
         m_body->addLayout(active);
