@@ -81,7 +81,7 @@ void KeepAwakeControls::refresh() {
                                        controller.hasFailure() ? KitSystemColors::orange() : KitSystemColors::secondaryLabel()));
     m_stack->addWidget(m_editor);
     auto* note = new KitText(QStringLiteral("Prevents automatic idle sleep. Choosing Sleep or closing the lid may still put "
-                                            "your Mac to sleep. Sessions do not resume automatically after restarting TALVORN."),
+                                            "your computer to sleep. Sessions do not resume automatically after restarting TALVORN."),
                              KitFont::make(10, QFont::Normal), KitSystemColors::secondaryLabel());
     note->setObjectName(QStringLiteral("note"));
     m_stack->addWidget(note);

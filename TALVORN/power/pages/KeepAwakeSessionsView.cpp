@@ -26,7 +26,7 @@ KeepAwakeSessionsView::KeepAwakeSessionsView(KeepAwakeController& controller, st
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(12);
-    m_surface = new TalvornSurface(QStringLiteral("Keeping Your Mac Awake"), QStringLiteral("moon.zzz.fill"),
+    m_surface = new TalvornSurface(QStringLiteral("Keeping Your Computer Awake"), QStringLiteral("moon.zzz.fill"),
                                    KitSystemColors::orange(), body);
     frame->addWidget(m_surface);
     m_ticker.setInterval(1000);
@@ -53,7 +53,7 @@ void KeepAwakeSessionsView::tick() {
 void KeepAwakeSessionsView::refresh() {
     const QList<KeepAwakeSession>& sessions = m_controller.sessions();
     const bool onlyPending = sessions.isEmpty();
-    m_surface->title()->setText(onlyPending ? QStringLiteral("Preparing Session") : QStringLiteral("Keeping Your Mac Awake"));
+    m_surface->title()->setText(onlyPending ? QStringLiteral("Preparing Session") : QStringLiteral("Keeping Your Computer Awake"));
     if (auto* symbol = dynamic_cast<SymbolTile*>(m_surface->titleSymbol()))
         symbol->setSymbol(onlyPending ? QStringLiteral("clock") : QStringLiteral("moon.zzz.fill"));
 
@@ -103,8 +103,8 @@ void KeepAwakeSessionsView::refresh() {
     const QDateTime date = m_now();
     if (!onlyPending) {
         auto* description = new KitText(m_controller.keepsDisplayAwake()
-                                            ? QStringLiteral("Your Mac and display stay awake while any session needs them.")
-                                            : QStringLiteral("Your Mac stays awake until the last session ends. Display sleep is allowed."),
+                                            ? QStringLiteral("Your computer and display stay awake while any session needs them.")
+                                            : QStringLiteral("Your computer stays awake until the last session ends. Display sleep is allowed."),
                                         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
         description->setObjectName(QStringLiteral("displayDescription"));
         m_body->addWidget(description);

@@ -329,7 +329,7 @@ TEST_F(PowerPages, sessionsListDrawsEachKindOfSession) {
     const auto timed = awake().startSession(KeepAwakeLength::duration(1800));
     ASSERT_TRUE(timed);
     settle();
-    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Keeping Your Mac Awake"));
+    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Keeping Your Computer Awake"));
     EXPECT_EQ(view.findChild<KitText*>(QStringLiteral("activeCount"))->text(), QStringLiteral("1 active session"));
     const auto untimed = awake().startSession(KeepAwakeLength::indefinitely());
     const auto ruled = awake().startSession(KeepAwakeLength::duration(3600),
@@ -392,7 +392,7 @@ TEST_F(PowerPages, sessionRowsFollowTheDisplaySettingTheControllerKeeps) {
     settle();
     EXPECT_EQ(rowFor(view, *bright)->findChild<KitText*>(QStringLiteral("displayNote")), nullptr);
     EXPECT_NE(rowFor(view, *dim)->findChild<KitText*>(QStringLiteral("displayNote")), nullptr);
-    EXPECT_TRUE(view.findChild<KitText*>(QStringLiteral("displayDescription"))->text().startsWith(QStringLiteral("Your Mac and display")));
+    EXPECT_TRUE(view.findChild<KitText*>(QStringLiteral("displayDescription"))->text().startsWith(QStringLiteral("Your computer and display")));
 
     rowFor(view, *bright)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"))->click();
     settle();
