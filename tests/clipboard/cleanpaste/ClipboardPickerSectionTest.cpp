@@ -3,6 +3,7 @@
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitPicker.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V3OptionGroup.h"
 #include "TALVORN/app/kit/V3Section.h"
 #include "TALVORN/app/kit/V3SheetFrame.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
@@ -175,9 +176,12 @@ TEST_F(ClipboardPickerSectionTest, ThePagesPlainPasteRecorderSetsTheShortcutThat
     EXPECT_EQ(recorder->registrationState(), GlobalHotKeyRegistrationState::active);
     EXPECT_EQ(configurationChanges, 1);
     ASSERT_TRUE(page.page().sheetFrame());
-    page.page().sheetFrame()->resize(640, 760);
     page.page().sheetFrame()->show();
-    testing::writeShot(*page.page().sheetFrame(), QStringLiteral("clean-paste-sheet-options-shortcut"));
+    QWidget* group = recorder;
+    while (group && !dynamic_cast<V3OptionGroup*>(group))
+        group = group->parentWidget();
+    ASSERT_TRUE(group);
+    testing::writeShot(*group, QStringLiteral("clean-paste-clean-and-paste-shortcut"));
 
     emit recorder->recordingChanged(true);
     emit recorder->recordingChanged(false);
