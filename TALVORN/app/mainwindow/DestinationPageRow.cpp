@@ -9,6 +9,7 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "platform/Platform.h"
+#include "platform/input/KeySender.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -44,8 +45,11 @@ std::span<const DestinationPageRow> destinationPageRows() {
              return new CleanPastePageV2(
                  V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
                                    destinationCategory(page)},
-                 CleanPastePageV2::Dependencies{model.cleanPaste(), *model.settingsStore().defaults(),
-                                                model.platform().applicationIdentity.get(), {}});
+                 CleanPastePageV2::Dependencies{
+                     model.cleanPaste(), *model.settingsStore().defaults(), model.platform().applicationIdentity.get(), {},
+                     [] { return QDateTime::currentDateTime(); }, model.clipboard() ? &model.clipboardPicker() : nullptr,
+                     [&model](bool recording) { model.setShortcutRecording(recording); },
+                     [keys = model.platform().keySender.get()] { return keys && keys->canPostKeys(); }});
          }},
     };
     return rows;

@@ -152,7 +152,10 @@ ClipboardPickerController& AppModel::clipboardPicker() {
             CleanPasteReport discarded;
             return CleanPasteCleaner::cleanText(text, CleanPasteOptions(), discarded);
         },
-        {},
+        [self] {
+            if (self)
+                self->cleanPaste().cleanAndPaste();
+        },
         [self](bool shown) {
             if (self && self->m_clipboardPickerHooks)
                 self->m_clipboardPickerHooks(shown);

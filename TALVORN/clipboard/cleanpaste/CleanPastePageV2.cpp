@@ -17,6 +17,9 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteReplacementsEditor.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteTryIt.h"
+#include "TALVORN/clipboard/cleanpaste/ClipboardPickerSection.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
 #include "platform/apps/ApplicationIdentity.h"
 
 #include <QFileDialog>
@@ -107,6 +110,12 @@ CleanPastePageV2::CleanPastePageV2(V3PageDestination destination, Dependencies d
     column->addWidget(buildEveryCopy());
     m_tryIt = new CleanPasteTryIt(m_cleaner);
     column->addWidget(new V3Section(QStringLiteral("try"), QStringLiteral("Try it"), m_tryIt));
+    if (m_dependencies.picker) {
+        m_pickerSection = new ClipboardPickerSection(ClipboardPickerSection::Dependencies{
+            *m_dependencies.picker, m_dependencies.picker->clipboard(), m_dependencies.setShortcutRecording,
+            m_dependencies.canPasteForUser});
+        column->addWidget(m_pickerSection);
+    }
 
     V3Page::Inputs inputs;
     inputs.destination = std::move(destination);
@@ -280,7 +289,47 @@ QWidget* CleanPastePageV2::optionsSheet() {
         steps->addContent(option);
     }
     column->addWidget(steps);
+    if (m_dependencies.picker)
+        column->addWidget(cleanAndPasteGroup());
     return sheet;
+}
+
+QWidget* CleanPastePageV2::cleanAndPasteGroup() {
+    ClipboardPickerController& picker = *m_dependencies.picker;
+    auto* group = new V3OptionGroup(QStringLiteral("Clean and paste in one go"),
+                                    QStringLiteral("Works even with “Clean every copy” off. Pasting for you needs "
+                                                   "Accessibility access; without it, TALVORN cleans and you press ⌘V."));
+    auto* recorder = new ShortcutRecorderButton(QStringLiteral("Paste as Plain Text"));
+    m_plainPasteRecorder = recorder;
+    const auto sync = [&picker, recorder] {
+        const auto& shortcuts = picker.preferences().shortcuts;
+        const auto found = shortcuts.constFind(ClipboardShortcutAction::plainPaste);
+        recorder->setShortcut(found == shortcuts.cend() ? std::nullopt : std::optional(*found));
+        recorder->setRegistrationState(
+            picker.shortcutStates().value(ClipboardPickerPreferences::actionKey(ClipboardShortcutAction::plainPaste),
+                                          GlobalHotKeyRegistrationState::inactive));
+    };
+    sync();
+    connect(&picker, &ClipboardPickerController::preferencesChanged, recorder, sync);
+    connect(&picker, &ClipboardPickerController::shortcutStatesChanged, recorder, sync);
+    connect(recorder, &ShortcutRecorderButton::changeRequested, this,
+            [this, sync](const std::optional<KeyboardShortcut>& shortcut) {
+                setPlainPasteShortcut(shortcut);
+                // A refused combination changes nothing the picker would report.
+                sync();
+            });
+    connect(recorder, &ShortcutRecorderButton::recordingChanged, this, [this](bool recording) {
+        if (m_dependencies.setShortcutRecording)
+            m_dependencies.setShortcutRecording(recording);
+    });
+    group->addContent(new V3OptionRow(QStringLiteral("Paste as Plain Text"),
+                                      QStringLiteral("Cleans what you copied and pastes it"), recorder));
+    return group;
+}
+
+void CleanPastePageV2::setPlainPasteShortcut(const std::optional<KeyboardShortcut>& shortcut) {
+    if (m_dependencies.picker)
+        ClipboardPickerSection::applyShortcut(*m_dependencies.picker, ClipboardShortcutAction::plainPaste, shortcut);
 }
 
 void CleanPastePageV2::setOption(CleanPasteController& cleaner, bool CleanPasteOptions::*field, bool value) {

@@ -6,7 +6,10 @@
 #include "TALVORN/app/kit/V3SectionItem.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
 
+#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
+
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -19,6 +22,8 @@ class Defaults;
 
 class CleanPasteController;
 class CleanPasteTryIt;
+class ClipboardPickerController;
+class ClipboardPickerSection;
 class KitBorderedButton;
 class KitSwitch;
 class KitText;
@@ -39,6 +44,13 @@ public:
         // The application chooser: the chosen application's desktop entry, or empty when cancelled.
         std::function<QString(QWidget* parent)> chooseApplication;
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The clipboard picker, which holds the plain-paste shortcut and has its own section here;
+        // null: neither is shown.
+        ClipboardPickerController* picker = nullptr;
+        // Tells the application model a shortcut recorder started or stopped recording.
+        std::function<void(bool recording)> setShortcutRecording = {};
+        // Whether keys may be sent to other applications.
+        std::function<bool()> canPasteForUser = {};
     };
 
     static constexpr int maximumReplacements = 50;
@@ -66,6 +78,9 @@ public:
     QString lastCopyLine() const;
     static QString relativeTime(const QDateTime& date, const QDateTime& now);
 
+    // The recorder's change of the clean-and-paste shortcut: checked, stored and registered by the picker.
+    void setPlainPasteShortcut(const std::optional<KeyboardShortcut>& shortcut);
+
     // The option edits of the sheets, each through the controller from a copy of its options.
     static void setOption(CleanPasteController& cleaner, bool CleanPasteOptions::*field, bool value);
     static void removeExcludedApp(CleanPasteController& cleaner, const QString& id);
@@ -82,6 +97,9 @@ public:
     KitText* messageText() const { return m_message; }
     KitText* lastText() const { return m_last; }
     QStringList factValues() const;
+    // The plain-paste recorder while the options sheet is shown.
+    ShortcutRecorderButton* plainPasteRecorder() const { return m_plainPasteRecorder; }
+    ClipboardPickerSection* pickerSection() const { return m_pickerSection; }
     QString replacementsCardSubtitle() const;
     QString appsCardSubtitle() const;
 
@@ -89,6 +107,7 @@ private:
     QWidget* buildEveryCopy();
     QWidget* sheetContent(const PageSheet& sheet);
     QWidget* optionsSheet();
+    QWidget* cleanAndPasteGroup();
     void refresh();
 
     Dependencies m_dependencies;
@@ -106,6 +125,8 @@ private:
     QList<KitText*> m_facts;
     KitText* m_replacementsSubtitle = nullptr;
     KitText* m_appsSubtitle = nullptr;
+    QPointer<ShortcutRecorderButton> m_plainPasteRecorder;
+    ClipboardPickerSection* m_pickerSection = nullptr;
 };
 
 } // namespace talvorn

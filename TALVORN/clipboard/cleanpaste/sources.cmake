@@ -10,4 +10,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteStats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteStyledText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteTryIt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPickerSection.cpp
 )

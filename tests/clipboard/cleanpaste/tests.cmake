@@ -4,4 +4,5 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteOptionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPastePageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteXcbTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPickerSectionTest.cpp
 )
