@@ -147,10 +147,11 @@ ClipboardPickerController& AppModel::clipboardPicker() {
                 static_cast<void>(windows->activate(window));
         },
         [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); },
-        [](const QString& text) {
-            // Clean paste's own options reach the picker once clean paste has its controller.
+        [self](const QString& text) {
+            // The user's clean-paste options, so plain delivery cleans the way clean paste does.
             CleanPasteReport discarded;
-            return CleanPasteCleaner::cleanText(text, CleanPasteOptions(), discarded);
+            return CleanPasteCleaner::cleanText(text, self ? self->cleanPaste().options() : CleanPasteOptions(),
+                                                discarded);
         },
         [self] {
             if (self)

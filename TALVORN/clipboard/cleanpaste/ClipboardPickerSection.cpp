@@ -113,8 +113,8 @@ ClipboardPickerSection::ClipboardPickerSection(Dependencies dependencies, QWidge
 }
 
 QString ClipboardPickerSection::pastesHelp(bool canPasteForUser) {
-    return canPasteForUser ? QStringLiteral("Off: Return only copies, and you paste with ⌘V")
-                           : QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press ⌘V");
+    return canPasteForUser ? QStringLiteral("Off: Return only copies, and you paste with Ctrl+V")
+                           : QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press Ctrl+V");
 }
 
 void ClipboardPickerSection::applyShortcut(ClipboardPickerController& picker, ClipboardShortcutAction action,

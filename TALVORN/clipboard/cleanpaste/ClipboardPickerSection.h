@@ -37,7 +37,8 @@ public:
     };
 
     static inline const QString keyGuide = QStringLiteral(
-        "⌥↩ pastes as plain text · ⇧↩ only copies · ⌘1–⌘9 paste the first nine · ⌘P pins · ⌘⌫ deletes");
+        "Alt+Return pastes as plain text · Shift+Return only copies · Ctrl+1–Ctrl+9 paste the first nine · "
+        "Ctrl+P pins · Ctrl+Backspace deletes");
     static inline const QString historyOffNote = QStringLiteral("History is off, so the list only shows your favorites.");
 
     explicit ClipboardPickerSection(Dependencies dependencies, QWidget* parent = nullptr);

@@ -141,10 +141,10 @@ TEST_F(ClipboardPickerSectionTest, PlacementAndReturnPastesGoThroughThePicker) {
     EXPECT_FALSE(ClipboardPickerPreferences::fromJson(defaults.value(ClipboardPickerPreferences::defaultsKey)->toByteArray()).pastes);
 
     EXPECT_EQ(section->pastesBox()->toolTip(),
-              QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press ⌘V"));
+              QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press Ctrl+V"));
     trusted = true;
     section->refresh();
-    EXPECT_EQ(section->pastesBox()->toolTip(), QStringLiteral("Off: Return only copies, and you paste with ⌘V"));
+    EXPECT_EQ(section->pastesBox()->toolTip(), QStringLiteral("Off: Return only copies, and you paste with Ctrl+V"));
 }
 
 TEST_F(ClipboardPickerSectionTest, ThePagesPlainPasteRecorderSetsTheShortcutThatCleansAndPastes) {
