@@ -131,6 +131,8 @@ public:
     // Automatic keep-awake rules and lid-closed awake (AppModelRules.cpp), made right after the
     // keep-awake controller and kept for the whole run; null without it.
     KeepAwakeTriggerController* keepAwakeTriggers() const { return m_keepAwakeTriggers.get(); }
+    // What the rules watch: running applications, displays, mounts; null without keep-awake.
+    KeepAwakeTriggerMonitor* keepAwakeMonitor() const { return m_keepAwakeMonitor; }
     LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();

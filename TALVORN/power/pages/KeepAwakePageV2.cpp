@@ -26,6 +26,8 @@
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
+#include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
@@ -97,6 +99,8 @@ QList<V3SectionItem> KeepAwakePageV2::sections() const {
     if (m_awake && m_awake->hasAnySession())
         items.append({QStringLiteral("running"), QStringLiteral("Running"), QStringLiteral("timer"), true});
     items.append({QStringLiteral("auto"), QStringLiteral("Automatically"), QStringLiteral("bolt.badge.clock"), true});
+    if (m_triggers)
+        items.append({QStringLiteral("rules"), QStringLiteral("Rules"), QStringLiteral("bolt"), false});
     items.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     return items;
 }
@@ -116,7 +120,9 @@ void KeepAwakePageV2::buildPage() {
     inputs.destination = {QStringLiteral("keepAwake"), QStringLiteral("Keep Awake"), QStringLiteral("moon.zzz.fill"),
                           std::nullopt};
     inputs.sections = m_builtSections;
-    inputs.openSheet = [this](const V3SectionItem&) { setSheet(optionsSheet); };
+    inputs.openSheet = [this](const V3SectionItem& item) {
+        setSheet(item.id == rulesSheet.id ? rulesSheet : optionsSheet);
+    };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
         if (sheet.id == newSheet.id && m_awake) {
@@ -139,6 +145,17 @@ void KeepAwakePageV2::buildPage() {
                     m_page->refreshSheetActions();
             });
             return editor;
+        }
+        if (sheet.id == rulesSheet.id && m_triggers) {
+            KeepAwakeTriggerMonitor* monitor = m_model.keepAwakeMonitor();
+            return new KeepAwakeRulesView(*m_triggers, [monitor] {
+                QList<KeepAwakeRuleApplication> applications;
+                if (monitor) {
+                    for (const auto& application : monitor->runningApplications())
+                        applications.append(application.target);
+                }
+                return applications;
+            });
         }
         if (!m_awake)
             return new QWidget;
@@ -389,8 +406,9 @@ void KeepAwakePageV2::showSection() {
         return;
     if (*section == PageSection::awakeOptions && m_page)
         setSheet(optionsSheet);
-    // The rules and sleep-history sheets belong to views that are not built yet; their sections are
-    // cleared like another page's.
+    if (*section == PageSection::awakeRules && m_page && m_triggers)
+        setSheet(rulesSheet);
+    // The sleep-history sheet comes with the sleep diary; its section is cleared like another page's.
     m_router.setSection(std::nullopt);
 }
 

@@ -28,6 +28,7 @@ class KeepAwakePageV2 final : public QWidget {
 public:
     static inline const PageSheet newSheet{QStringLiteral("new"), QStringLiteral("Stay Awake"), false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Keep Awake Options"), false};
+    static inline const PageSheet rulesSheet{QStringLiteral("rules"), QStringLiteral("Keep Awake Rules"), false};
 
     KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
     ~KeepAwakePageV2() override;

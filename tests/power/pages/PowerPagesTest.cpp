@@ -21,6 +21,7 @@
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
@@ -127,14 +128,14 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
             list.append(item.id);
         return list;
     };
-    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "options"}));
 
     auto* halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
     ASSERT_NE(halfHour, nullptr);
     halfHour->click();
     settle();
     ASSERT_EQ(awake().sessions().size(), 1);
-    EXPECT_EQ(ids(), (QStringList{"stay", "running", "auto", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "running", "auto", "rules", "options"}));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("Your computer stays awake")));
     shoot(page, QStringLiteral("keep-awake-running"));
 
@@ -144,13 +145,17 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
     ASSERT_TRUE(app.model->keepAwakeTriggers()->saveRule(rule));
     settle();
     shoot(page, QStringLiteral("keep-awake-rules"));
+    // The rules sheet lists the saved rule.
+    page.setSheet(KeepAwakePageV2::rulesSheet);
+    ASSERT_NE(page.findChild<KeepAwakeRulesView*>(), nullptr);
+    page.setSheet(std::nullopt);
 
     auto* stop = findNamed<QAbstractButton>(page, QStringLiteral("stopButton"));
     ASSERT_NE(stop, nullptr);
     stop->click();
     settle();
     EXPECT_TRUE(awake().sessions().isEmpty());
-    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "options"}));
 }
 
 TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {
