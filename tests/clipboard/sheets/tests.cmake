@@ -1,0 +1,4 @@
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardCollectionEditorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPictureTest.cpp
+)
