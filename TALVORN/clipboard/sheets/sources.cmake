@@ -3,4 +3,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCollectionEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTextFavorite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardCopyReview.cpp
 )
