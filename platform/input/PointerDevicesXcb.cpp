@@ -2,6 +2,8 @@
 
 #include "platform/x11/XcbEventDispatcher.h"
 
+#include <QByteArray>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -170,12 +172,15 @@ std::expected<void, PlatformError> PointerDevicesXcb::write(qint32 device, Prope
         return std::unexpected(PlatformError{
             QStringLiteral("The input device %1 does not offer that setting.").arg(device)});
     xcb_connection_t* c = m_x->get();
+    // xcb copies the items padded to whole 4-byte units, so the buffer it reads from must be that long.
+    QByteArray items(qsizetype((flags.size() + 3) / 4 * 4), '\0');
+    std::copy(flags.cbegin(), flags.cend(), items.begin());
     // The driver validates the value when the property changes and refuses with an error, which the
     // checked request brings back.
     const Reply<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_input_xi_change_property_checked(c, xcb_input_device_id_t(device), XCB_PROP_MODE_REPLACE, 8,
                                                 m_atoms[property], XCB_ATOM_INTEGER, quint32(flags.size()),
-                                                flags.constData())));
+                                                items.constData())));
     if (m_x->isLost())
         return std::unexpected(lost());
     if (error)

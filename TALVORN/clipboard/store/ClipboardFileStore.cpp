@@ -313,7 +313,8 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
         return std::unexpected(current.error());
     if (*current)
         restoreSetAsideImages(folderFd, (**current).bytes, true);
-    if (!revisionsMatch(expected, revisionOf(*current)))
+    const Revision currentRevision = revisionOf(*current);
+    if (!revisionsMatch(expected, currentRevision))
         return fail(Kind::changed);
 
     const QByteArray images = encoded(m_imagesName);
@@ -364,7 +365,12 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
         auto again = Files::readFile(folderFd, name, fileByteLimit, cancelled);
         if (!again)
             return std::unexpected(again.error());
-        if (!revisionsMatch(expected, revisionOf(*again)))
+        // Bytes equal to those read under the lock have that read's digest: hashing them again would
+        // cost as much as the comparison's whole read.
+        const bool sameBytes = *again && *current && (**again).bytes == (**current).bytes;
+        const Revision againRevision =
+            sameBytes ? Revision(ClipboardStorageRevision{(**again).stamp, currentRevision->digest}) : revisionOf(*again);
+        if (!revisionsMatch(expected, againRevision))
             return fail(Kind::changed);
         reach(Step::beforeRename);
         if (::renameat(folderFd, temporaryName.constData(), folderFd, name.constData()) != 0)

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/store/ClipboardLibrary.h"
 
 #include "TALVORN/clipboard/store/ClipboardDate.h"
+#include "TALVORN/clipboard/store/ClipboardJsonWriter.h"
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
 
@@ -8,6 +9,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace talvorn {
 
@@ -72,19 +74,36 @@ std::expected<QByteArray, ClipboardError> ClipboardLibrary::encoded(bool keepsHi
 {
     if (!isValid())
         return std::unexpected(ClipboardError::of(ClipboardError::Kind::library));
-    const ClipboardLibrary saved = forSaving(keepsHistoryAfterRestart);
-    nlohmann::json collectionArray = nlohmann::json::array();
-    for (const ClipboardCollection& collection : saved.collections)
-        collectionArray.push_back(ClipboardRecordJson::toJson(collection));
-    nlohmann::json entryArray = nlohmann::json::array();
-    for (const ClipboardEntry& entry : saved.entries)
-        entryArray.push_back(ClipboardRecordJson::toJson(entry));
-    const QByteArray text = ClipboardRecordJson::write(
-        nlohmann::json{{"collections", std::move(collectionArray)}, {"entries", std::move(entryArray)},
-                       {"version", currentVersion}});
-    if (text.size() + sealOverhead > savedByteLimit)
+    // Written straight into one buffer sized for the content and each record's keys and numbers:
+    // every copy saves the whole library, so no tree of values and no second copy of the text.
+    // Image bytes live in files of their own, so only the other payloads count.
+    constexpr qsizetype recordOverhead = 320;
+    qsizetype expected = (entries.size() + collections.size() + 1) * recordOverhead;
+    for (const ClipboardEntry& entry : entries)
+        if (!entry.payload.asImage())
+            expected += entry.payload.byteCount();
+    ClipboardJsonWriter out(expected);
+    out.raw("{\"collections\":[");
+    for (qsizetype i = 0; i < collections.size(); ++i) {
+        if (i > 0)
+            out.raw(",");
+        ClipboardRecordJson::write(out, collections[i]);
+    }
+    out.raw("],\"entries\":[");
+    bool first = true;
+    for (const ClipboardEntry& entry : entries) {
+        if (!keepsHistoryAfterRestart && !entry.isFavorite())
+            continue;
+        if (!std::exchange(first, false))
+            out.raw(",");
+        ClipboardRecordJson::write(out, entry);
+    }
+    out.raw("],\"version\":");
+    out.integer(currentVersion);
+    out.raw("}");
+    if (out.size() + sealOverhead > savedByteLimit)
         return std::unexpected(ClipboardError::of(ClipboardError::Kind::full));
-    return text;
+    return out.take();
 }
 
 std::expected<ClipboardLibrary, ClipboardError> ClipboardLibrary::decoded(const QByteArray& stored)

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
 
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
+#include "TALVORN/clipboard/store/ClipboardJsonWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -255,6 +256,85 @@ std::expected<ClipboardContext, ClipboardError> contextFromJson(const json& valu
     return context;
 }
 
+// The records' fields in the order toJson's keys sort in.
+void writeImage(ClipboardJsonWriter& out, const ClipboardImage& image)
+{
+    out.raw("{\"bytes\":");
+    out.integer(image.byteCount);
+    out.raw(",\"digest\":");
+    out.string(image.digest);
+    out.raw(",\"height\":");
+    out.integer(image.height);
+    out.raw(",\"width\":");
+    out.integer(image.width);
+    out.raw("}");
+}
+
+void writeReference(ClipboardJsonWriter& out, const ShelfFileReference& reference)
+{
+    out.raw("{\"birthNanoseconds\":");
+    out.integer(reference.birthNanoseconds);
+    out.raw(",\"birthSeconds\":");
+    out.integer(reference.birthSeconds);
+    out.raw(",\"bookmark\":");
+    const QByteArray bookmark = reference.bookmark.toBase64();
+    out.string(std::string_view(bookmark.constData(), std::size_t(bookmark.size())));
+    out.raw(",\"inode\":");
+    out.unsignedInteger(reference.inode);
+    out.raw(",\"isDirectory\":");
+    out.boolean(reference.isDirectory);
+    out.raw(",\"lastKnownPath\":");
+    out.string(reference.lastKnownPath);
+    out.raw(",\"volume\":");
+    out.string(reference.volume);
+    out.raw("}");
+}
+
+void writeContext(ClipboardJsonWriter& out, const ClipboardContext& context)
+{
+    out.raw("{");
+    if (context.declaredSource) {
+        out.raw("\"declaredSource\":");
+        out.string(*context.declaredSource);
+        out.raw(",");
+    }
+    out.raw("\"frontmostBundleID\":");
+    out.string(context.frontmostBundleID);
+    out.raw(",\"frontmostName\":");
+    out.string(context.frontmostName);
+    out.raw("}");
+}
+
+void writePayload(ClipboardJsonWriter& out, const ClipboardPayload& payload)
+{
+    switch (payload.kind()) {
+    case ClipboardKind::text:
+        out.raw("{\"text\":{\"_0\":");
+        out.string(*payload.asText());
+        break;
+    case ClipboardKind::link:
+        out.raw("{\"link\":{\"_0\":");
+        out.string(ClipboardPayload::linkText(*payload.asLink()));
+        break;
+    case ClipboardKind::image:
+        out.raw("{\"image\":{\"_0\":");
+        writeImage(out, *payload.asImage());
+        break;
+    case ClipboardKind::files: {
+        out.raw("{\"files\":{\"_0\":[");
+        bool first = true;
+        for (const ShelfFileReference& reference : *payload.asFiles()) {
+            if (!std::exchange(first, false))
+                out.raw(",");
+            writeReference(out, reference);
+        }
+        out.raw("]");
+        break;
+    }
+    }
+    out.raw("}}");
+}
+
 // The most nested bracket, counted outside strings, stopping once past `limit`.
 int nestingDepth(const QByteArray& text, int limit)
 {
@@ -320,6 +400,39 @@ json ClipboardRecordJson::toJson(const ClipboardEntry& entry)
     if (entry.collectionID)
         object["collectionID"] = uuidText(*entry.collectionID);
     return object;
+}
+
+void ClipboardRecordJson::write(ClipboardJsonWriter& out, const ClipboardCollection& collection)
+{
+    out.raw("{\"id\":");
+    out.string(uuidText(collection.id));
+    out.raw(",\"name\":");
+    out.string(collection.name);
+    out.raw("}");
+}
+
+void ClipboardRecordJson::write(ClipboardJsonWriter& out, const ClipboardEntry& entry)
+{
+    out.raw("{");
+    if (entry.collectionID) {
+        out.raw("\"collectionID\":");
+        out.string(uuidText(*entry.collectionID));
+        out.raw(",");
+    }
+    if (entry.context) {
+        out.raw("\"context\":");
+        writeContext(out, *entry.context);
+        out.raw(",");
+    }
+    out.raw("\"createdAt\":");
+    out.number(entry.createdAt);
+    out.raw(",\"id\":");
+    out.string(uuidText(entry.id));
+    out.raw(",\"payload\":");
+    writePayload(out, entry.payload);
+    out.raw(",\"title\":");
+    out.string(entry.title);
+    out.raw("}");
 }
 
 std::expected<ClipboardPayload, ClipboardError> ClipboardRecordJson::payloadFromJson(const json& value)

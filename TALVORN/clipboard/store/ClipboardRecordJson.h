@@ -10,6 +10,8 @@
 
 namespace talvorn {
 
+class ClipboardJsonWriter;
+
 // The JSON form of the clipboard records. Writing gives only the saved fields (never an image's PNG
 // bytes); reading is strict about kinds and required keys, ignores keys it does not know, and fails
 // as a whole with a `decoding` error that says why.
@@ -31,6 +33,9 @@ public:
     static std::expected<nlohmann::json, ClipboardError> parse(const QByteArray& text);
     // Compact, keys sorted at every level.
     static QByteArray write(const nlohmann::json& json);
+    // The same text as write(toJson(record)), appended without building the tree of values.
+    static void write(ClipboardJsonWriter& writer, const ClipboardEntry& entry);
+    static void write(ClipboardJsonWriter& writer, const ClipboardCollection& collection);
 };
 
 } // namespace talvorn

@@ -8,6 +8,7 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPayload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardJsonWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecordJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardLibrary.cpp

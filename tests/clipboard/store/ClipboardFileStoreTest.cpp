@@ -298,15 +298,24 @@ TEST_F(ClipboardFileStoreTest, ACancelledSaveLeavesTheOldFileAndNoTemporaryFile)
 
 TEST_F(ClipboardFileStoreTest, ASaveOverAFileChangedMeanwhileIsRefusedBeforeTheRename)
 {
-    const ClipboardStorageRevision revision = save("old");
-    store.setStepHook([&](Step step) {
-        if (step == Step::afterTempSync)
-            writeRaw(QStringLiteral("library-v2.json"), "someone else");
-    });
-    EXPECT_EQ(store.save("mine", revision).result().error().kind, Kind::changed);
-    store.setStepHook({});
-    EXPECT_EQ((*store.load().result())->data, QByteArray("someone else"));
-    EXPECT_EQ(entries().filter(QStringLiteral(".new-")), QStringList());
+    // Other bytes, and the very same bytes written again: the second check before the rename knows
+    // the digest of equal bytes already, but a replaced file is refused all the same.
+    save("old");
+    for (const QByteArray& written : {QByteArray("someone else"), QByteArray("old")}) {
+        writeRaw(QStringLiteral("library-v2.json"), "old");
+        const ClipboardStorageRevision revision = (*store.load().result())->revision;
+        store.setStepHook([&](Step step) {
+            if (step != Step::afterTempSync)
+                return;
+            writeRaw(QStringLiteral("replacement"), written);
+            ::rename(encodedPath(QStringLiteral("replacement")).constData(),
+                     encodedPath(QStringLiteral("library-v2.json")).constData());
+        });
+        EXPECT_EQ(store.save("mine", revision).result().error().kind, Kind::changed) << written.constData();
+        store.setStepHook({});
+        EXPECT_EQ((*store.load().result())->data, written);
+        EXPECT_EQ(entries().filter(QStringLiteral(".new-")), QStringList());
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "TALVORN/clipboard/store/ClipboardError.h"
+#include "TALVORN/clipboard/store/ClipboardJsonWriter.h"
+#include "TALVORN/clipboard/store/ClipboardLibrary.h"
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
@@ -228,6 +230,89 @@ TEST(ClipboardRecordsTest, EntriesRoundTripThroughJsonWithFullUnsignedInodes)
     const auto read = ClipboardRecordJson::entryFromJson(*ClipboardRecordJson::parse(text));
     ASSERT_OK(read);
     EXPECT_EQ(*read, entry);
+}
+
+// Saving writes records straight into one buffer; the saved text must be exactly what the JSON
+// library makes of the same records, or a library would read back differently from how it was sized.
+TEST(ClipboardRecordsTest, DirectWriterGivesTheJsonLibrarysTextForEveryShape)
+{
+    QStringList texts = {QString(), QStringLiteral("plain"), QStringLiteral("é ü 中文 😀 \u007f"),
+                         QStringLiteral("quote \" backslash \\ slash / tab\t cr\r lf\n ff\f bs\b")};
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    texts << controls << QString(QChar(0xD800)) + QStringLiteral("lone high") << QStringLiteral("lone low")
+          + QChar(0xDC00) + QStringLiteral("abcdefgh") << QString(QChar(0xDBFF)) + QChar(0xDFFF);
+    // Every place within and around an eight-byte word for a character that needs escaping.
+    for (int length = 1; length <= 20; ++length)
+        for (int at = 0; at < length; ++at)
+            for (const QChar special : {QChar(u'"'), QChar(u'\\'), QChar(u'\x01'), QChar(u'\x1f'), QChar(u'é')}) {
+                QString text(length, QLatin1Char('x'));
+                text[at] = special;
+                texts << text;
+            }
+
+    ShelfFileReference reference = fileReference(QStringLiteral("/home/me/\"odd\"\n name"));
+    reference.inode = std::numeric_limits<quint64>::max();
+    reference.birthSeconds = -5;
+    ShelfFileReference directory = fileReference(QStringLiteral("/home/me/folder"), 7);
+    directory.isDirectory = true;
+    const QList<ClipboardPayload> payloads = {
+        ClipboardPayload::link(QUrl(QStringLiteral("https://example.com/a b?q=\"x\"#frag"))),
+        ClipboardPayload::image(validImage(3'000, 2)),
+        ClipboardPayload::files({reference, directory}),
+    };
+    const QList<double> dates = {fixtureNow, 0.0, -0.0, 1.5, 725'846'400.123456789, 1e21, -1e-300,
+                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    QList<ClipboardEntry> entries;
+    for (const QString& text : texts)
+        entries.append({QUuid::createUuid(), text, ClipboardPayload::text(text), fixtureNow, std::nullopt, std::nullopt});
+    for (qsizetype i = 0; i < payloads.size(); ++i)
+        entries.append({QUuid::createUuid(), QStringLiteral("t"), payloads[i], dates[i % dates.size()],
+                        ClipboardContext{QStringLiteral("org.a.b"), QStringLiteral("A \"b\""),
+                                         i % 2 ? std::optional(QStringLiteral("org.c.d")) : std::nullopt},
+                        QUuid::createUuid()});
+    for (const double date : dates)
+        entries.append({QUuid::createUuid(), QStringLiteral("date"), ClipboardPayload::text(QStringLiteral("d")), date,
+                        ClipboardContext{QStringLiteral("org.a.b"), QStringLiteral("A"), std::nullopt}, std::nullopt});
+
+    for (const ClipboardEntry& entry : entries) {
+        ClipboardJsonWriter writer;
+        ClipboardRecordJson::write(writer, entry);
+        EXPECT_EQ(writer.take(), ClipboardRecordJson::write(ClipboardRecordJson::toJson(entry)))
+            << entry.title.toStdString();
+    }
+    const ClipboardCollection collection{QUuid::createUuid(), QStringLiteral("Fav \"1\"\t")};
+    ClipboardJsonWriter writer;
+    ClipboardRecordJson::write(writer, collection);
+    EXPECT_EQ(writer.take(), ClipboardRecordJson::write(ClipboardRecordJson::toJson(collection)));
+}
+
+TEST(ClipboardRecordsTest, SavedLibraryTextIsTheJsonLibrarysWithAndWithoutHistory)
+{
+    ClipboardLibrary library = ClipboardLibrary::makeNew();
+    library.collections.append({QUuid::createUuid(), QStringLiteral("Work")});
+    library.entries = {textEntry(QStringLiteral("first \"one\"\n")), linkEntry(QStringLiteral("https://a.org/x")),
+                       textEntry(QStringLiteral("é favorite"), fixtureNow - 10)};
+    library.entries[2].collectionID = library.collections[1].id;
+    library.entries[1].context = ClipboardContext{QStringLiteral("org.a.b"), QStringLiteral("A"), std::nullopt};
+    for (const bool keepsHistory : {true, false}) {
+        nlohmann::json collections = nlohmann::json::array(), entries = nlohmann::json::array();
+        for (const ClipboardCollection& collection : library.collections)
+            collections.push_back(ClipboardRecordJson::toJson(collection));
+        for (const ClipboardEntry& entry : library.entries)
+            if (keepsHistory || entry.isFavorite())
+                entries.push_back(ClipboardRecordJson::toJson(entry));
+        const QByteArray expected = ClipboardRecordJson::write(
+            nlohmann::json{{"collections", collections}, {"entries", entries}, {"version", 2}});
+        const auto saved = library.encoded(keepsHistory);
+        ASSERT_OK(saved);
+        EXPECT_EQ(*saved, expected) << keepsHistory;
+    }
+    ClipboardLibrary empty = ClipboardLibrary::makeNew();
+    const auto emptySaved = empty.encoded(true);
+    ASSERT_OK(emptySaved);
+    EXPECT_TRUE(emptySaved->endsWith(R"(],"entries":[],"version":2})"));
 }
 
 TEST(ClipboardRecordsTest, ErrorsCarryTheirSentences)

@@ -48,8 +48,11 @@ private:
         xcb_connection_t* c = m_client.connection();
         auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
         m_properties.append(atom->atom);
+        // xcb reads the items in whole 4-byte units.
+        const auto count = quint32(flags.size());
+        flags.resize((flags.size() + 3) / 4 * 4);
         xcb_input_xi_change_property(c, xcb_input_device_id_t(m_id), XCB_PROP_MODE_REPLACE, 8, atom->atom,
-                                     XCB_ATOM_INTEGER, quint32(flags.size()), flags.constData());
+                                     XCB_ATOM_INTEGER, count, flags.constData());
         std::free(atom);
     }
 

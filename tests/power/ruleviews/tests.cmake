@@ -1,0 +1,1 @@
+list(APPEND POWER_TESTS ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRuleViewsTest.cpp)
