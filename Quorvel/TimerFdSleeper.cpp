@@ -36,13 +36,13 @@ void TimerFdSleeper::after(double seconds, std::function<void(bool completed)> d
     }
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
-    itimerspec spec{};
+    itimerspec timer{};
     const double whole = std::floor(seconds);
-    spec.it_value.tv_sec = time_t(whole);
-    spec.it_value.tv_nsec = long((seconds - whole) * 1.0e9);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-        spec.it_value.tv_nsec = 1; // zero would disarm the timer
-    ::timerfd_settime(fd, 0, &spec, nullptr);
+    timer.it_value.tv_sec = time_t(whole);
+    timer.it_value.tv_nsec = long((seconds - whole) * 1.0e9);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0)
+        timer.it_value.tv_nsec = 1; // zero would disarm the timer
+    ::timerfd_settime(fd, 0, &timer, nullptr);
     auto* wait = new Wait{fd, new QSocketNotifier(fd, QSocketNotifier::Read), std::move(done)};
     m_waits.push_back(wait);
     connect(wait->notifier, &QSocketNotifier::activated, this, [this, wait] {

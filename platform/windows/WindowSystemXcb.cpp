@@ -237,10 +237,10 @@ Pending request(xcb_connection_t* c, const WindowSystemXcb::Atoms& atoms, xcb_wi
     p.allowed = property(c, id, atoms[allowedActions]);
     p.transientFor = property(c, id, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     if (resourceExtension) {
-        xcb_res_client_id_spec_t spec{};
-        spec.client = id;
-        spec.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
-        p.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+        xcb_res_client_id_spec_t query{};
+        query.client = id;
+        query.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
+        p.clientIds = xcb_res_query_client_ids(c, 1, &query);
     }
     return p;
 }

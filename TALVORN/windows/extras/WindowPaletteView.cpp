@@ -22,7 +22,7 @@ namespace {
 
 using A = WindowArrangement;
 
-struct ChipSpec {
+struct ChipRow {
     const char* text;
     const char* symbol;
     WindowPaletteChoice choice;
@@ -117,24 +117,24 @@ WindowPaletteView::WindowPaletteView(const QString& appName, bool multipleDispla
     stack->addLayout(gridRow);
     stack->addWidget(new KitDivider);
 
-    std::vector<ChipSpec> specs{
+    std::vector<ChipRow> rows{
         {"Tuck", "arrow.left.to.line", WindowPaletteChoice::tuck(TuckEdge::left), "Tuck Away Left"},
         {"Tuck", "arrow.right.to.line", WindowPaletteChoice::tuck(TuckEdge::right), "Tuck Away Right"},
     };
     if (multipleDisplays)
-        specs.push_back(
+        rows.push_back(
             {"Next", "display.2", WindowPaletteChoice::arrange(A::nextDisplay), "Move to Next Display"});
-    specs.push_back(
+    rows.push_back(
         {"Undo", "arrow.uturn.backward", WindowPaletteChoice::arrange(A::restore), "Restore Previous Frame"});
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(gridSpacing);
-    for (const ChipSpec& spec : specs) {
-        auto* chip = new WindowPaletteChip(QString::fromUtf8(spec.text), QString::fromLatin1(spec.symbol),
-                                           QString::fromUtf8(spec.label));
+    for (const ChipRow& row : rows) {
+        auto* chip = new WindowPaletteChip(QString::fromUtf8(row.text), QString::fromLatin1(row.symbol),
+                                           QString::fromUtf8(row.label));
         chipRow->addWidget(chip, 0, Qt::AlignVCenter);
         m_chips.append(chip);
-        addItem(chip, spec.choice);
-        const WindowPaletteChoice choice = spec.choice;
+        addItem(chip, row.choice);
+        const WindowPaletteChoice choice = row.choice;
         connect(chip, &WindowPaletteChip::hoverChanged, this,
                 [this, choice](bool inside) { inside ? pointerEntered(choice) : pointerLeft(choice); });
     }
