@@ -188,7 +188,7 @@ ClipboardHistoryKey keyOf(const char* hex)
 
 TEST(ClipboardProcessorStaticTest, SealingKnownAnswers)
 {
-    // AES-256-GCM test vectors with a zero key and nonce (GCM specification, test cases 13 and 14).
+    // AES-256-GCM test vectors with a zero key and nonce (test cases 13 and 14 of the GCM paper by McGrew and Viega).
     const ClipboardHistoryKey zero{QByteArray(32, '\0')};
     const QByteArray nonce(12, '\0');
     const QByteArray emptyBox = ClipboardProcessor::sealPrefix + nonce + QByteArray::fromHex("530f8afbc74536b9a963b4f1c4cb738b");
