@@ -1,0 +1,4 @@
+list(APPEND POWER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeProfileLibraryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeAutomationTest.cpp
+)
