@@ -82,7 +82,7 @@ void QuorvelClient::call(Method method, const QByteArray& payload, std::chrono::
         return;
     }
     connectIfNeeded();
-    if (m_trusted && m_pending.contains(callId)) {
+    if (m_trusted && m_pending.contains(callId) && !pending->written) {
         writeFrame(pending->method, callId, pending->payload);
         pending->written = true;
     }
