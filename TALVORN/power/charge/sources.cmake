@@ -9,4 +9,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelReleaseCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlRegistration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemd.cpp
 )

@@ -3,4 +3,6 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeAutomationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelClientTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeSystemd1.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
 )
