@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QtEndian>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,8 @@ std::optional<QString> QuorvelClient::placeProblem(const QString& socketPath, ui
         return QStringLiteral("The helper's socket belongs to someone other than the helper's user.");
     return std::nullopt;
 }
+
+void QuorvelClient::protectProcess() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 bool QuorvelClient::isConnected() const { return m_socket && m_trusted; }
 

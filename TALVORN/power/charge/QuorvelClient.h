@@ -52,6 +52,10 @@ public:
     void invalidate();
     bool isConnected() const;
 
+    // Keeps other processes of the same user from attaching to or dumping this one, which holds the
+    // connection to a root helper: the application calls it first thing at start-up.
+    static void protectProcess();
+
     // Why the socket's place cannot be trusted, or none when it can.
     static std::optional<QString> placeProblem(const QString& socketPath, uid_t helperUser);
 
