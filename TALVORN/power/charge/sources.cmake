@@ -10,4 +10,7 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlRegistration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitController.cpp
 )

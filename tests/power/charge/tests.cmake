@@ -6,4 +6,5 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FakeSystemd1.h
   ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelHostClientTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitTest.cpp
 )
