@@ -13,4 +13,6 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitPicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitSection.cpp
 )
