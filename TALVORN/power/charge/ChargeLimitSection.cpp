@@ -148,9 +148,12 @@ void ChargeLimitSection::nativeChanged() {
 void ChargeLimitSection::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        else if (item->layout())
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once: what is looked up or painted next is the new body only.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (item->layout())
             delete item->layout();
         delete item;
     }

@@ -7,4 +7,5 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelHostClientTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitViewsTest.cpp
 )
