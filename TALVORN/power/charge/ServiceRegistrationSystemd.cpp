@@ -54,6 +54,13 @@ QString ServiceRegistrationSystemd::failureText(int exitCode, bool started) {
         return QStringLiteral("The administrator prompt was dismissed.");
     case 127:
         return QStringLiteral("The administrator did not allow the change.");
+    // The setup tool's own statuses.
+    case 3:
+        return QStringLiteral("The background service's program was refused: it must be a regular file of at most 64 MiB.");
+    case 4:
+        return QStringLiteral("The background service could not be copied into place.");
+    case 5:
+        return QStringLiteral("The service manager could not start or stop the background service.");
     default:
         return QStringLiteral("The service setup ended with status %1.").arg(exitCode);
     }
@@ -114,7 +121,7 @@ void ServiceRegistrationSystemd::checkGone(std::function<void(bool)> done) {
     loadState([done](std::optional<QString> load, bool) { done(load == QStringLiteral("not-found")); });
 }
 
-void ServiceRegistrationSystemd::runSetup(const QString& verb, std::function<void(std::expected<void, Error>)> done) {
+void ServiceRegistrationSystemd::runSetup(const QStringList& arguments, std::function<void(std::expected<void, Error>)> done) {
     if (m_options.setupTool.isEmpty() || !m_options.setupTool.startsWith(QLatin1Char('/'))) {
         QMetaObject::invokeMethod(this, [done] { done(std::unexpected(Error{failureText(0, false)})); },
                                   Qt::QueuedConnection);
@@ -122,7 +129,7 @@ void ServiceRegistrationSystemd::runSetup(const QString& verb, std::function<voi
     }
     auto* process = new QProcess(this);
     process->setProgram(m_options.pkexec);
-    process->setArguments({m_options.setupTool, verb});
+    process->setArguments(QStringList{m_options.setupTool} + arguments);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QPointer<ServiceRegistrationSystemd> self(this);
@@ -147,11 +154,17 @@ void ServiceRegistrationSystemd::runSetup(const QString& verb, std::function<voi
 }
 
 void ServiceRegistrationSystemd::registerService(std::function<void(std::expected<void, Error>)> done) {
-    runSetup(QStringLiteral("install"), std::move(done));
+    if (!m_options.helperSource.startsWith(QLatin1Char('/'))) {
+        QMetaObject::invokeMethod(
+            this, [done] { done(std::unexpected(Error{QStringLiteral("The background service's program could not be found.")})); },
+            Qt::QueuedConnection);
+        return;
+    }
+    runSetup({QStringLiteral("install"), m_options.helperSource}, std::move(done));
 }
 
 void ServiceRegistrationSystemd::unregisterService(std::function<void(std::expected<void, Error>)> done) {
-    runSetup(QStringLiteral("remove"), std::move(done));
+    runSetup({QStringLiteral("remove")}, std::move(done));
 }
 
 } // namespace talvorn

@@ -21,6 +21,8 @@ public:
         QString pkexec = QStringLiteral("/usr/bin/pkexec");
         // The root-owned setup tool; an empty path makes every change fail with a sentence.
         QString setupTool;
+        // The helper program that installing copies into place.
+        QString helperSource;
         int callMilliseconds = 2000;
     };
 
@@ -43,7 +45,7 @@ public:
 
 private:
     void loadState(std::function<void(std::optional<QString>, bool answered)> done);
-    void runSetup(const QString& verb, std::function<void(std::expected<void, Error>)> done);
+    void runSetup(const QStringList& arguments, std::function<void(std::expected<void, Error>)> done);
 
     QDBusConnection m_bus;
     Options m_options;

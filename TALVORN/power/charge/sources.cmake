@@ -15,4 +15,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelServices.cpp
 )

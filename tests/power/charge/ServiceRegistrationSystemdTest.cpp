@@ -78,7 +78,8 @@ protected:
         return std::make_unique<ServiceRegistrationSystemd>(
             QDBusConnection::connectToBus(bus.address, QStringLiteral("registration")),
             ServiceRegistrationSystemd::Options{QStringLiteral("quorvel.service"), fakePkexec(pkexecStatus),
-                                               QStringLiteral("/usr/libexec/talvorn/quorvel-setup"), 2000});
+                                               QStringLiteral("/usr/libexec/talvorn/quorvel-setup"),
+                                               QStringLiteral("/opt/talvorn/Quorvel"), 2000});
     }
 };
 
@@ -126,7 +127,7 @@ TEST_F(ServiceRegistrationSystemdDBus, changesRunTheSetupToolWithAFixedVerbAndRe
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     QFile calls(folder + QStringLiteral("/calls"));
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    EXPECT_EQ(calls.readAll(), QByteArray("/usr/libexec/talvorn/quorvel-setup install\n"
+    EXPECT_EQ(calls.readAll(), QByteArray("/usr/libexec/talvorn/quorvel-setup install /opt/talvorn/Quorvel\n"
                                           "/usr/libexec/talvorn/quorvel-setup remove\n"));
 
     auto dismissed = make(126);
