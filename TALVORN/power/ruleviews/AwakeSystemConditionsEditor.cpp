@@ -86,6 +86,8 @@ void AwakeSystemConditionsEditor::addCondition() {
     m_conditions.predicates.append(predicate);
     m_rows.append(makeRow(predicate));
     m_rowsLayout->addWidget(m_rows.last().widget);
+    // A row that joins a shown editor stays hidden until told otherwise.
+    m_rows.last().widget->show();
     updateButtons();
     emit conditionsChanged();
 }
@@ -202,6 +204,7 @@ void AwakeSystemConditionsEditor::showSchedule() {
         return;
     m_scheduleEditor = new KeepAwakeScheduleEditor(*m_conditions.schedule, this);
     m_scheduleSlot->addWidget(m_scheduleEditor);
+    m_scheduleEditor->show();
     KeepAwakeScheduleEditor* editor = m_scheduleEditor;
     connect(editor, &KeepAwakeScheduleEditor::scheduleChanged, this, [this, editor] {
         if (editor != m_scheduleEditor)

@@ -84,13 +84,16 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 24, 24, 24);
+    titleRow->addWidget(title);
+    column->addLayout(titleRow);
 
     // Eight conditions and a schedule are taller than the sheet: the form scrolls, the buttons stay.
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* formArea = new QWidget(scroll);
     auto* form = new QFormLayout(formArea);
     form->setContentsMargins(24, 0, 24, 12);
@@ -281,6 +284,8 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
     }
     }
     m_settings->addWidget(m_settingsView);
+    // A widget that joins an open sheet stays hidden until told otherwise.
+    m_settingsView->show();
 }
 
 void KeepAwakeRuleEditor::refresh() {

@@ -555,6 +555,7 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionRowOffersCurrentValuesOnlyAfterRefresh) 
     row->choiceMenu()->actions().at(1)->trigger();
     EXPECT_EQ(editor.conditions().predicates[0].value, "eth0") << "the entry's id replaces the typed text";
     EXPECT_EQ(field(*row, "Interface Name")->text(), "eth0");
+    editor.adjustSize();
     testing::writeShot(editor, QStringLiteral("keep-awake-system-conditions-editor"));
 
     // A new kind starts over: no value, threshold 50, nothing offered until Refresh; the flag stays.
@@ -656,6 +657,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorBuildsAScheduleRuleThatSurvivesTheStore) {
     schedule->startEdit()->setTime(QTime(23, 0));
     schedule->endEdit()->setTime(QTime(1, 0));
     EXPECT_EQ(editor->message(), std::nullopt);
+    testing::pumpEvents();
     testing::writeShot(*editor, QStringLiteral("keep-awake-rule-editor-schedule"));
     const KeepAwakeRule saved = editor->candidate();
     ASSERT_TRUE(editor->save());
@@ -688,6 +690,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorBuildsASystemConditionsRuleThatSurvivesTheS
     pick(picker(editor, "When"), "System Conditions");
     auto* conditions = editor.findChild<AwakeSystemConditionsEditor*>();
     ASSERT_NE(conditions, nullptr);
+    EXPECT_TRUE(conditions->isVisible()) << "the settings of a kind chosen in the open sheet are shown";
     EXPECT_EQ(editor.message(), std::nullopt) << "the default condition is valid";
 
     button(*conditions, "Only during a schedule")->click();
@@ -707,10 +710,13 @@ TEST_F(KeepAwakeRuleViewsTest, EditorBuildsASystemConditionsRuleThatSurvivesTheS
     }
     conditions->addButton()->click();
     pick(conditions->kindPicker(1), "Mounted Volume");
+    EXPECT_TRUE(conditions->predicateEditor(1)->isVisible());
+    EXPECT_TRUE(conditions->scheduleEditor()->isVisible());
     type(field(*conditions->predicateEditor(1), "Mount Path"), "   ");
     EXPECT_EQ(editor.message(), "Choose a value for Mounted Volume.");
     type(field(*conditions->predicateEditor(1), "Mount Path"), "/media/backup");
     ASSERT_EQ(editor.message(), std::nullopt);
+    testing::pumpEvents();
     testing::writeShot(editor, QStringLiteral("keep-awake-rule-editor-conditions"));
 
     const KeepAwakeRule saved = editor.candidate();
