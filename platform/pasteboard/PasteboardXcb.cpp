@@ -1,5 +1,6 @@
 #include "platform/pasteboard/PasteboardXcb.h"
 
+#include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
-#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 namespace talvorn::platform {
@@ -157,18 +157,9 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
 };
 
 qint64 PasteboardXcb::Private::processOf(xcb_window_t client) {
-    if (!hasResource || client == XCB_WINDOW_NONE)
+    if (!hasResource)
         return -1;
-    xcb_res_client_id_spec_t wanted{};
-    wanted.client = client;
-    wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
-    const auto reply = own(xcb_res_query_client_ids_reply(c(), xcb_res_query_client_ids(c(), 1, &wanted), nullptr));
-    if (!reply)
-        return -1;
-    for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0; xcb_res_client_id_value_next(&value))
-        if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && value.data->length == 4)
-            return qint64(*xcb_res_client_id_value_value(value.data));
-    return -1;
+    return clientProcess(c(), client).value_or(-1);
 }
 
 void PasteboardXcb::Private::ownerChanged(xcb_window_t newOwner) {
@@ -525,8 +516,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     d->stamp = d->atomFor(QStringLiteral("TALVORN_TIMESTAMP"));
     d->activeWindow = d->atomFor(QStringLiteral("_NET_ACTIVE_WINDOW"));
     d->clipboardManager = d->atomFor(QStringLiteral("CLIPBOARD_MANAGER"));
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
-    d->hasResource = resource && resource->present;
+    d->hasResource = hasClientProcesses(c);
     xcb_xfixes_select_selection_input(c, d->window, d->clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
