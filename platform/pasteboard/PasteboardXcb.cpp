@@ -140,6 +140,8 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         const std::function<bool(const xcb_generic_event_t*)>& wanted, Clock::time_point deadline);
     std::optional<xcb_timestamp_t> serverTime();
     xcb_window_t owner();
+    // Asks the owner to put `target` on our property and waits for its answer; true once it did.
+    bool converted(xcb_atom_t target);
     std::optional<QByteArray> convert(xcb_atom_t target);
     std::optional<QStringList> readTypes();
     bool take(const Item& item);
@@ -196,7 +198,7 @@ void PasteboardXcb::Private::noteFetch(xcb_window_t requestor) {
     report(WatchEvent::fetchedByFront);
 }
 
-std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+bool PasteboardXcb::Private::converted(xcb_atom_t target) {
     xcb_delete_property(c(), window, property);
     xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(c());
@@ -205,9 +207,13 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
                && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
     }, Clock::now() + conversionLimit);
     if (!event)
-        return std::nullopt;
+        return false;
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+    return notify->property != XCB_ATOM_NONE && notify->target == target;
+}
+
+std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+    if (!converted(target))
         return std::nullopt;
     const uint32_t words = uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x3fffffff));
     const auto reply = own(xcb_get_property_reply(
@@ -357,17 +363,7 @@ xcb_window_t PasteboardXcb::Private::owner() {
 }
 
 std::optional<QByteArray> PasteboardXcb::Private::convert(xcb_atom_t target) {
-    xcb_delete_property(c(), window, property);
-    xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
-    xcb_flush(c());
-    const auto event = waitFor([this](const xcb_generic_event_t* e) {
-        return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
-    }, Clock::now() + conversionLimit);
-    if (!event)
-        return std::nullopt;
-    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+    if (!converted(target))
         return std::nullopt;
     const auto reply = own(xcb_get_property_reply(
         c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(maximumProperty / 4 + 1)), nullptr));
