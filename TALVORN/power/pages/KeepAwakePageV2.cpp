@@ -151,16 +151,19 @@ void KeepAwakePageV2::buildPage() {
             KeepAwakeTriggerMonitor* monitor = m_model.keepAwakeMonitor();
             std::shared_ptr<platform::SystemReadings> readings =
                 m_model.platform().power ? m_model.platform().power->readings : nullptr;
-            return new KeepAwakeRulesView(*m_triggers, KeepAwakeRuleSources{[monitor] {
+            KeepAwakeRuleSources sources;
+            sources.runningApplications = [monitor] {
                 QList<KeepAwakeRuleApplication> applications;
                 if (monitor) {
                     for (const auto& application : monitor->runningApplications())
                         applications.append(application.target);
                 }
                 return applications;
-            }, [readings]() -> std::shared_ptr<AwakeSystemSampling> {
+            };
+            sources.makeSampler = [readings]() -> std::shared_ptr<AwakeSystemSampling> {
                 return readings ? std::make_shared<AwakeSystemSampler>(readings) : nullptr;
-            }, {}});
+            };
+            return new KeepAwakeRulesView(*m_triggers, std::move(sources));
         }
         if (!m_awake)
             return new QWidget;

@@ -32,7 +32,8 @@ QLabel* caption(const QString& text, QWidget* parent) {
 }
 
 QIcon symbol(const QString& name, const QWidget& widget) {
-    return QIcon(KitSymbols::pixmap(name, 16, widget.palette().color(QPalette::ButtonText), widget.devicePixelRatioF()));
+    return QIcon(KitSymbols::pixmap(name, 16, widget.palette().color(QPalette::ButtonText),
+                                    widget.devicePixelRatioF()));
 }
 
 bool isApplicationKind(Kind kind) {
@@ -61,7 +62,8 @@ QList<AwakeDeviceChoice> choicesOf(Kind kind, const AwakeSystemSnapshot& snapsho
     case Kind::bluetoothDevice:
         return snapshot.bluetoothDevices.value_or(QList<AwakeDeviceChoice>{});
     case Kind::audioOutput:
-        return snapshot.audioOutput ? QList<AwakeDeviceChoice>{*snapshot.audioOutput} : QList<AwakeDeviceChoice>{};
+        return snapshot.audioOutput ? QList<AwakeDeviceChoice>{*snapshot.audioOutput}
+                                    : QList<AwakeDeviceChoice>{};
     default:
         return {};
     }
@@ -75,21 +77,32 @@ QString thresholdText(double threshold) {
 
 AwakePredicateEditor::AwakePredicateEditor(AwakePredicate predicate, const KeepAwakeRuleSources& sources,
                                            QWidget* parent)
-    : QWidget(parent), m_predicate(std::move(predicate)), m_sources(sources),
-      m_sampler(sources.makeSampler ? sources.makeSampler() : nullptr), m_flag(new QCheckBox(this)),
-      m_thresholdRow(new QWidget(this)), m_thresholdLabel(new QLabel(m_thresholdRow)),
-      m_threshold(new QLineEdit(m_thresholdRow)), m_valueGroup(new QWidget(this)), m_value(new QLineEdit(m_valueGroup)),
-      m_choose(new QToolButton(m_valueGroup)), m_menu(new QMenu(m_choose)),
-      m_refresh(new QPushButton(tr("Refresh"), m_valueGroup)), m_progress(new QProgressBar(m_valueGroup)),
-      m_allowBluetooth(new QPushButton(tr("Allow Bluetooth…"), m_valueGroup)),
-      m_bluetoothCaption(caption(tr("Uses connected paired devices only. Bluetooth permission is required; no "
-                                    "scanning or connecting."),
-                                 m_valueGroup)),
-      m_usbCaption(caption(tr("Matches a USB vendor/product model; multiple identical devices share this identifier."),
-                           m_valueGroup)),
-      m_volumeCaption(caption(tr("Matches a local mount path. Any volume mounted at that exact path satisfies the "
-                                 "condition."),
-                              m_valueGroup)) {
+    : QWidget(parent)
+    , m_predicate(std::move(predicate))
+    , m_sources(sources)
+    , m_sampler(sources.makeSampler ? sources.makeSampler() : nullptr)
+    , m_flag(new QCheckBox(this))
+    , m_thresholdRow(new QWidget(this))
+    , m_thresholdLabel(new QLabel(m_thresholdRow))
+    , m_threshold(new QLineEdit(m_thresholdRow))
+    , m_valueGroup(new QWidget(this))
+    , m_value(new QLineEdit(m_valueGroup))
+    , m_choose(new QToolButton(m_valueGroup))
+    , m_menu(new QMenu(m_choose))
+    , m_refresh(new QPushButton(tr("Refresh"), m_valueGroup))
+    , m_progress(new QProgressBar(m_valueGroup))
+    , m_allowBluetooth(new QPushButton(tr("Allow Bluetooth…"), m_valueGroup))
+    , m_bluetoothCaption(
+          caption(tr("Uses connected paired devices only. Bluetooth permission is required; no "
+                     "scanning or connecting."),
+                  m_valueGroup))
+    , m_usbCaption(
+          caption(tr("Matches a USB vendor/product model; multiple identical devices share this identifier."),
+                  m_valueGroup))
+    , m_volumeCaption(
+          caption(tr("Matches a local mount path. Any volume mounted at that exact path satisfies the "
+                     "condition."),
+                  m_valueGroup)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -229,8 +242,9 @@ void AwakePredicateEditor::loadChoices() {
     if (isApplicationKind(kind)) {
         QList<AwakeDeviceChoice> found;
         QSet<QString> seen;
-        const QList<KeepAwakeRuleApplication> running =
-            m_sources.runningApplications ? m_sources.runningApplications() : QList<KeepAwakeRuleApplication>{};
+        const QList<KeepAwakeRuleApplication> running = m_sources.runningApplications
+                                                            ? m_sources.runningApplications()
+                                                            : QList<KeepAwakeRuleApplication>{};
         for (const KeepAwakeRuleApplication& application : running) {
             if (application.bundleIdentifier.isEmpty() || seen.contains(application.bundleIdentifier))
                 continue;
@@ -277,7 +291,8 @@ void AwakePredicateEditor::fill() {
     m_thresholdRow->setVisible(threshold);
     m_valueGroup->setVisible(!flag && !threshold);
 
-    m_flag->setText(kind == Kind::externalPower || kind == Kind::externalDisplay ? tr("Connected") : tr("Active"));
+    m_flag->setText(kind == Kind::externalPower || kind == Kind::externalDisplay ? tr("Connected")
+                                                                                 : tr("Active"));
     {
         const QSignalBlocker blocker(m_flag);
         m_flag->setChecked(m_predicate.flag);
@@ -306,8 +321,7 @@ void AwakePredicateEditor::fillMenu() {
         // A sampled name may hold "&", which a menu would take for a mnemonic.
         QString title = choice.name + QStringLiteral(" · ") + choice.id;
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        connect(m_menu->addAction(title), &QAction::triggered, this,
-                [this, choice] { choose(choice); });
+        connect(m_menu->addAction(title), &QAction::triggered, this, [this, choice] { choose(choice); });
     }
 }
 

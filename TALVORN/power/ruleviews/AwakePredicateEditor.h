@@ -27,7 +27,8 @@ class AwakePredicateEditor final : public QWidget {
     Q_OBJECT
 
 public:
-    AwakePredicateEditor(AwakePredicate predicate, const KeepAwakeRuleSources& sources, QWidget* parent = nullptr);
+    AwakePredicateEditor(AwakePredicate predicate, const KeepAwakeRuleSources& sources,
+                         QWidget* parent = nullptr);
     ~AwakePredicateEditor() override;
 
     const AwakePredicate& predicate() const { return m_predicate; }

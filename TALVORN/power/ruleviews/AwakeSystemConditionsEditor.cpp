@@ -17,16 +17,22 @@ namespace talvorn {
 namespace {
 
 QIcon symbol(const QString& name, const QWidget& widget) {
-    return QIcon(KitSymbols::pixmap(name, 16, widget.palette().color(QPalette::ButtonText), widget.devicePixelRatioF()));
+    return QIcon(KitSymbols::pixmap(name, 16, widget.palette().color(QPalette::ButtonText),
+                                    widget.devicePixelRatioF()));
 }
 
 } // namespace
 
 AwakeSystemConditionsEditor::AwakeSystemConditionsEditor(AwakeSystemConditions conditions,
                                                          KeepAwakeRuleSources sources, QWidget* parent)
-    : QWidget(parent), m_conditions(std::move(conditions)), m_sources(std::move(sources)),
-      m_scheduled(new QCheckBox(tr("Only during a schedule"), this)), m_scheduleSlot(new QVBoxLayout),
-      m_mode(new QComboBox(this)), m_rowsLayout(new QVBoxLayout), m_add(new QPushButton(tr("Add Condition"), this)) {
+    : QWidget(parent)
+    , m_conditions(std::move(conditions))
+    , m_sources(std::move(sources))
+    , m_scheduled(new QCheckBox(tr("Only during a schedule"), this))
+    , m_scheduleSlot(new QVBoxLayout)
+    , m_mode(new QComboBox(this))
+    , m_rowsLayout(new QVBoxLayout)
+    , m_add(new QPushButton(tr("Add Condition"), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -56,10 +62,11 @@ AwakeSystemConditionsEditor::AwakeSystemConditionsEditor(AwakeSystemConditions c
     m_add->setAutoDefault(false);
     column->addWidget(m_add, 0, Qt::AlignLeft);
 
-    auto* note = new QLabel(tr("Device, network, CPU and idle conditions are checked every 10 seconds while rules "
-                               "are enabled. CPU needs two measurements. Unavailable data cannot start a session. "
-                               "Local IP matching does not send network requests."),
-                            this);
+    auto* note =
+        new QLabel(tr("Device, network, CPU and idle conditions are checked every 10 seconds while rules "
+                      "are enabled. CPU needs two measurements. Unavailable data cannot start a session. "
+                      "Local IP matching does not send network requests."),
+                   this);
     note->setWordWrap(true);
     note->setForegroundRole(QPalette::PlaceholderText);
     QFont font = note->font();

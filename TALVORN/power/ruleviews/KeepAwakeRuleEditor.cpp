@@ -61,16 +61,22 @@ KeepAwakeTrigger defaultTrigger(KeepAwakeRuleEditor::Kind kind) {
 
 KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller, KeepAwakeRule rule,
                                          KeepAwakeRuleSources sources, QWidget* parent)
-    : QDialog(parent), m_controller(controller), m_sources(std::move(sources)),
-      m_rule(std::move(rule)),
-      m_isEditing(std::ranges::any_of(controller.configuration().rules,
-                                      [&](const KeepAwakeRule& stored) { return stored.id == m_rule.id; })),
-      m_name(new QLineEdit(m_rule.name, this)), m_enabled(new QCheckBox(tr("Enable rule"), this)),
-      m_when(new QComboBox(this)), m_settings(new QVBoxLayout),
-      m_minutes(new QLineEdit(QString::number(m_rule.maximumMinutes), this)),
-      m_display(new QCheckBox(tr("Keep display awake"), this)), m_messageRow(new QWidget(this)),
-      m_messageIcon(new QLabel(m_messageRow)), m_message(new QLabel(m_messageRow)),
-      m_save(new QPushButton(tr("Save Rule"), this)) {
+    : QDialog(parent)
+    , m_controller(controller)
+    , m_sources(std::move(sources))
+    , m_rule(std::move(rule))
+    , m_isEditing(std::ranges::any_of(controller.configuration().rules,
+                                      [&](const KeepAwakeRule& stored) { return stored.id == m_rule.id; }))
+    , m_name(new QLineEdit(m_rule.name, this))
+    , m_enabled(new QCheckBox(tr("Enable rule"), this))
+    , m_when(new QComboBox(this))
+    , m_settings(new QVBoxLayout)
+    , m_minutes(new QLineEdit(QString::number(m_rule.maximumMinutes), this))
+    , m_display(new QCheckBox(tr("Keep display awake"), this))
+    , m_messageRow(new QWidget(this))
+    , m_messageIcon(new QLabel(m_messageRow))
+    , m_message(new QLabel(m_messageRow))
+    , m_save(new QPushButton(tr("Save Rule"), this)) {
     setWindowTitle(m_isEditing ? tr("Edit Keep Awake Rule") : tr("New Keep Awake Rule"));
     setMinimumSize(520, 570);
     resize(580, 680);
@@ -119,8 +125,8 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
         formArea, true));
     auto* messageLine = new QHBoxLayout(m_messageRow);
     messageLine->setContentsMargins(0, 0, 0, 0);
-    m_messageIcon->setPixmap(KitSymbols::pixmap(QStringLiteral("info.circle"), 16,
-                                                palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    m_messageIcon->setPixmap(KitSymbols::pixmap(
+        QStringLiteral("info.circle"), 16, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
     messageLine->addWidget(m_messageIcon, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setForegroundRole(QPalette::PlaceholderText);
@@ -274,7 +280,8 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
     case Kind::systemConditions: {
         const auto* conditions = std::get_if<AwakeSystemConditions>(&m_rule.trigger.value);
         auto* editor = new AwakeSystemConditionsEditor(
-            conditions ? *conditions : std::get<AwakeSystemConditions>(defaultTrigger(kind).value), m_sources, this);
+            conditions ? *conditions : std::get<AwakeSystemConditions>(defaultTrigger(kind).value), m_sources,
+            this);
         connect(editor, &AwakeSystemConditionsEditor::conditionsChanged, this, [this, editor] {
             m_rule.trigger = KeepAwakeTrigger{editor->conditions()};
             ruleChanged();

@@ -26,8 +26,8 @@ public:
     // In the order the "When" picker offers them.
     enum class Kind { application, display, schedule, systemConditions };
 
-    KeepAwakeRuleEditor(KeepAwakeTriggerController& controller, KeepAwakeRule rule, KeepAwakeRuleSources sources,
-                        QWidget* parent = nullptr);
+    KeepAwakeRuleEditor(KeepAwakeTriggerController& controller, KeepAwakeRule rule,
+                        KeepAwakeRuleSources sources, QWidget* parent = nullptr);
 
     bool isEditing() const { return m_isEditing; }
     const KeepAwakeRule& rule() const { return m_rule; }

@@ -88,10 +88,12 @@ std::optional<KeepAwakeRuleConfiguration> readRuleFile(const QString& path) {
 
 } // namespace
 
-KeepAwakeRulesView::KeepAwakeRulesView(KeepAwakeTriggerController& controller,
-                                       KeepAwakeRuleSources sources, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_sources(std::move(sources)),
-      m_column(new QVBoxLayout(this)) {
+KeepAwakeRulesView::KeepAwakeRulesView(KeepAwakeTriggerController& controller, KeepAwakeRuleSources sources,
+                                       QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_sources(std::move(sources))
+    , m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&KeepAwakeTriggerController::configurationChanged, &KeepAwakeTriggerController::messageChanged,
                         &KeepAwakeTriggerController::hasLoadFailureChanged,

@@ -29,8 +29,11 @@ int minuteOf(const QTime& time) {
 } // namespace
 
 KeepAwakeScheduleEditor::KeepAwakeScheduleEditor(KeepAwakeSchedule schedule, QWidget* parent)
-    : QWidget(parent), m_schedule(std::move(schedule)), m_start(new QTimeEdit(this)), m_end(new QTimeEdit(this)),
-      m_summary(new QLabel(this)) {
+    : QWidget(parent)
+    , m_schedule(std::move(schedule))
+    , m_start(new QTimeEdit(this))
+    , m_end(new QTimeEdit(this))
+    , m_summary(new QLabel(this)) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
 

@@ -1,18 +1,15 @@
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerMonitoring.h"
 #include "TALVORN/power/ruleviews/AwakePredicateEditor.h"
 #include "TALVORN/power/ruleviews/AwakeSystemConditionsEditor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRuleApplicationPicker.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
 #include "TALVORN/power/ruleviews/KeepAwakeScheduleEditor.h"
-
-#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
-#include "TALVORN/power/rules/KeepAwakeTriggerMonitoring.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -24,10 +21,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPromise>
-#include <QTimeEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
@@ -172,7 +170,10 @@ protected:
         return [this] { return running; };
     }
     KeepAwakeRuleSources sources() {
-        return {source(), [this] { return sampler(); }, [this] { ++bluetoothSettingsOpened; }};
+        return {source(), [this] { return sampler(); },
+                [this] {
+                    ++bluetoothSettingsOpened;
+                }};
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = folder.filePath(name);
@@ -497,7 +498,8 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionsEditorHoldsOneToEightConditions) {
     editor.removeButton(3)->click();
     testing::pumpEvents();
     ASSERT_EQ(editor.conditions().predicates.size(), 7);
-    EXPECT_TRUE(std::ranges::none_of(editor.conditions().predicates, [&](const auto& p) { return p.id == removed; }));
+    EXPECT_TRUE(
+        std::ranges::none_of(editor.conditions().predicates, [&](const auto& p) { return p.id == removed; }));
     EXPECT_TRUE(editor.addButton()->isEnabled()) << "a removal makes room again";
 
     pick(picker(editor, "Match"), "Any Condition");
@@ -592,7 +594,9 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionRowOffersCurrentValuesOnlyAfterRefresh) 
 
 TEST_F(KeepAwakeRuleViewsTest, ConditionRowDropsAReadingOfTheKindItLeft) {
     auto gated = std::make_shared<GatedSampler>();
-    sampler = [gated] { return gated; };
+    sampler = [gated] {
+        return gated;
+    };
     AwakePredicate usb;
     usb.kind = AwakePredicateKind::usbDevice;
     AwakePredicateEditor row(usb, sources());
@@ -610,7 +614,8 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionRowDropsAReadingOfTheKindItLeft) {
     late.usbDevices = QList<AwakeDeviceChoice>{{"05ac:12a8", "Keyboard"}};
     late.volumes = QList<AwakeDeviceChoice>{{"/", "Startup Disk"}};
     gated->finish(0, late);
-    ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); })) << "the indicator goes with the late reading";
+    ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); }))
+        << "the indicator goes with the late reading";
     EXPECT_TRUE(row.choices().isEmpty()) << "its result is dropped";
     EXPECT_TRUE(button(row, "Refresh")->isEnabled());
     EXPECT_EQ(gated->asked.size(), 1u) << "a new kind reads nothing by itself";
@@ -678,7 +683,8 @@ TEST_F(KeepAwakeRuleViewsTest, EditorBuildsAScheduleRuleThatSurvivesTheStore) {
     EXPECT_EQ(schedule->startEdit()->time(), QTime(23, 0));
     schedule->dayButton(1)->click();
     ASSERT_TRUE(editor->save());
-    EXPECT_EQ(std::get<KeepAwakeSchedule>(rules->configuration().rules[0].trigger.value).weekdays, (QSet<int>{1, 7}));
+    EXPECT_EQ(std::get<KeepAwakeSchedule>(rules->configuration().rules[0].trigger.value).weekdays,
+              (QSet<int>{1, 7}));
 }
 
 TEST_F(KeepAwakeRuleViewsTest, EditorBuildsASystemConditionsRuleThatSurvivesTheStore) {
@@ -740,7 +746,8 @@ TEST_F(KeepAwakeRuleViewsTest, EditorBuildsASystemConditionsRuleThatSurvivesTheS
     const auto& kept = std::get<AwakeSystemConditions>(rules->configuration().rules[0].trigger.value);
     ASSERT_EQ(kept.predicates.size(), 1);
     EXPECT_EQ(kept.predicates[0].value, "/media/backup");
-    EXPECT_EQ(KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules()->rules[0], rules->configuration().rules[0]);
+    EXPECT_EQ(KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules()->rules[0],
+              rules->configuration().rules[0]);
 }
 
 } // namespace
