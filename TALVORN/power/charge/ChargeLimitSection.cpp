@@ -135,9 +135,7 @@ void ChargeLimitSection::nativeChanged() {
         // An applied draft goes once the new limit is published; an untouched one that still shows the old
         // limit goes too; one the user moved elsewhere stays.
         if (m_draft) {
-            const int draft = ChargeLimitPicker::shownValue(*m_draft);
-            if ((applied && double(*applied) == *m_draft) || (m_lastApplied && double(*m_lastApplied) == *m_draft) ||
-                (applied && draft == *applied && double(draft) == *m_draft))
+            if ((applied && double(*applied) == *m_draft) || (m_lastApplied && double(*m_lastApplied) == *m_draft))
                 m_draft.reset();
         }
         m_lastApplied = applied;
