@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -88,6 +90,17 @@ ChargeLimitSection::ChargeLimitSection(Inputs inputs, QWidget* parent)
 }
 
 ChargeLimitSection::~ChargeLimitSection() = default;
+
+std::function<void()> ChargeLimitSection::desktopBatterySettings() {
+    const std::pair<const char*, const char*> panels[] = {{"gnome-control-center", "power"},
+                                                          {"systemsettings", "kcm_powerdevilprofilesconfig"}};
+    for (const auto& [program, panel] : panels) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (!path.isEmpty())
+            return [path, argument = QString::fromLatin1(panel)] { QProcess::startDetached(path, {argument}); };
+    }
+    return {};
+}
 
 void ChargeLimitSection::setBattery(std::optional<int> percentage, const QStringList& competingControllers) {
     if (m_percentage == percentage && m_competing == competingControllers)

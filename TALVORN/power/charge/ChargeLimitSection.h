@@ -43,6 +43,9 @@ public:
     };
 
     explicit ChargeLimitSection(Inputs inputs, QWidget* parent = nullptr);
+
+    // Opens the desktop's power settings (GNOME's or KDE's, whichever is installed); none when neither is.
+    static std::function<void()> desktopBatterySettings();
     ~ChargeLimitSection() override;
 
     // What the battery controller publishes: the charge in percent and the other programs found

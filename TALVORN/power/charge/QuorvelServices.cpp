@@ -7,9 +7,22 @@
 #include "TALVORN/power/lidawake/QuorvelLidAwakeService.h"
 #include "TALVORN/power/lidawake/ServiceDescriptionReader.h"
 
+#include "shared/HardwareRuntimeLocation.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 namespace talvorn::QuorvelServices {
+
+LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
+    return [helper = paths.helperSource]() -> std::optional<QString> {
+        for (const QString& path : {QCoreApplication::applicationFilePath(), helper}) {
+            if (const auto failure = HardwareRuntimeLocation::failure(path.isEmpty() ? std::nullopt : std::optional(path)))
+                return HardwareRuntimeLocation::description(*failure);
+        }
+        return std::nullopt;
+    };
+}
 
 std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
     return std::make_unique<ServiceRegistrationSystemd>(

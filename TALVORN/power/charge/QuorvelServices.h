@@ -29,6 +29,9 @@ namespace QuorvelServices {
 
 using LocationProblem = std::function<std::optional<QString>()>;
 
+// Why hardware may not be controlled from where this copy runs: the application's own executable and
+// the helper program it installs must both lie on internal storage. None when they do.
+LocationProblem runsFromInternalStorage(const QuorvelPaths& paths);
 std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths);
 std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock);
 std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed);
