@@ -63,6 +63,20 @@ TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTh
     EXPECT_FALSE(controller.status().isEmpty());
     EXPECT_NE(controller.status(), ChargeControlText::noResponse);
 
+    // Validation on the simulated battery, then the default profile under a lease the controller renews.
+    controller.send(ChargeRequest::Operation::validate);
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }, 60000));
+    ASSERT_TRUE(controller.verified()) << controller.status().toStdString();
+    controller.send(ChargeRequest::Operation::start);
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    ASSERT_EQ(controller.state(), QStringLiteral("active")) << controller.status().toStdString();
+    EXPECT_EQ(controller.activeProfileName(), QStringLiteral("Desk"));
+    const auto lease = controller.lease();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE(waitUntil([&] { return controller.busy(); }, 12000)) << "the renewal goes out after 10 seconds";
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_EQ(controller.state(), QStringLiteral("active"));
+
     controller.remove();
     ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
     EXPECT_EQ(registration.unregisters, 1);
