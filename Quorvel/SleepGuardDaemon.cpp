@@ -58,7 +58,10 @@ QByteArray SleepGuardDaemon::hold(const QUuid& id, const QUuid& client) {
     const auto current = m_services.setting.read();
     if (!current)
         return reply(id, client, false, QStringLiteral("The sleep setting couldn't be read."));
-    const bool journal = journalExists();
+    const auto recorded = m_services.folder.read(journalName, 64);
+    if (!recorded) // a folder or file the helper cannot trust: no change it could not record
+        return reply(id, client, false, QStringLiteral("The helper couldn't record the change."));
+    const bool journal = recorded->has_value();
     if (current->sleepDisabled() && !journal) {
         m_owner = client;
         m_expires = m_services.uptime() + leaseSeconds;

@@ -24,3 +24,7 @@ list(APPEND QUORVEL_TESTS
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelProcessTest.cpp
 )
+list(APPEND QUORVEL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardDaemonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardLogindTest.cpp
+)
