@@ -65,37 +65,47 @@ SystemChargeLimitPreferencesStore::writePreferences(const SystemChargePreference
     for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
         if (!batteries.contains(SystemChargePreferences::batteryOf(it.key())))
             return failure(Kind::preferences);
-    for (const QString& battery : batteries) {
-        const QString endKey = SystemChargePreferences::endKey(battery);
-        const QString startKey = SystemChargePreferences::startKey(battery);
-        QList<QString> order;
-        // Drivers refuse a start at or above the end: lowering the end moves the start down first, raising
-        // it moves the end up first, so the pair is valid after every single write.
-        const int newEnd = snapshot.values.value(endKey).toInt();
-        const int oldEnd = current->values.value(endKey).toInt();
-        if (newEnd < oldEnd)
-            order = {startKey, endKey};
-        else
-            order = {endKey, startKey};
-        bool first = true;
-        for (const QString& key : order) {
-            const auto wanted = snapshot.values.constFind(key);
-            if (wanted == snapshot.values.cend() || current->values.value(key) == *wanted)
-                continue;
-            if (!first && m_services.crashPoint)
-                m_services.crashPoint("between-thresholds");
-            if (!write(key, *wanted))
-                return failure(Kind::preferences);
-            first = false;
-        }
+    if (!writeAll(snapshot, *current)) {
+        // A driver that refused one value may have taken another: what it took goes back, so the
+        // thresholds are the earlier ones again and a rollback recognises them.
+        if (const auto partial = readPreferences())
+            writeAll(*current, *partial);
+        return failure(Kind::preferences);
     }
     const auto readBack = readPreferences();
     if (!readBack)
         return std::unexpected(readBack.error());
     for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
-        if (readBack->values.value(it.key()) != it.value())
+        if (readBack->values.value(it.key()) != it.value()) {
+            writeAll(*current, *readBack);
             return failure(Kind::preferences);
+        }
     return {};
+}
+
+bool SystemChargeLimitPreferencesStore::writeAll(const SystemChargePreferences& snapshot,
+                                                 const SystemChargePreferences& current) {
+    for (const QString& battery : m_sysfs.batteries()) {
+        const QString endKey = SystemChargePreferences::endKey(battery);
+        const QString startKey = SystemChargePreferences::startKey(battery);
+        // Drivers refuse a start at or above the end: lowering the end moves the start down first, raising
+        // it moves the end up first, so the pair is valid after every single write.
+        const QList<QString> order = snapshot.values.value(endKey).toInt() < current.values.value(endKey).toInt()
+                                         ? QList<QString>{startKey, endKey}
+                                         : QList<QString>{endKey, startKey};
+        bool first = true;
+        for (const QString& key : order) {
+            const auto wanted = snapshot.values.constFind(key);
+            if (wanted == snapshot.values.cend() || current.values.value(key) == *wanted)
+                continue;
+            if (!first && m_services.crashPoint)
+                m_services.crashPoint("between-thresholds");
+            if (!write(key, *wanted))
+                return false;
+            first = false;
+        }
+    }
+    return true;
 }
 
 std::expected<std::optional<SystemChargeLimitJournal>, SystemChargeLimitFailure> SystemChargeLimitPreferencesStore::load() {

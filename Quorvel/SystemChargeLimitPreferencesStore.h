@@ -36,6 +36,8 @@ public:
 
 private:
     bool write(const QString& key, const QByteArray& value);
+    // Writes every battery's thresholds of `snapshot` that differ from `current`, in a valid order.
+    bool writeAll(const SystemChargePreferences& snapshot, const SystemChargePreferences& current);
 
     Services m_services;
     talvorn::ChargeThresholdSysfs m_sysfs;

@@ -1,5 +1,8 @@
 #include "Quorvel/SystemChargeLimitWriter.h"
 
+#include <QSet>
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -7,6 +10,29 @@ namespace {
 using Kind = SystemChargeLimitFailure::Kind;
 
 std::unexpected<SystemChargeLimitFailure> failure(Kind kind) { return std::unexpected(SystemChargeLimitFailure{kind}); }
+
+// A write cut short between a battery's two thresholds leaves each value at one of the helper's own
+// snapshots: still the helper's to put back.
+bool interruptedWrite(const SystemChargeLimitJournal& journal, const SystemChargePreferences& now) {
+    QList<SystemChargePreferences> known{journal.applied, journal.original, journal.toppedUp()};
+    if (journal.previousApplied)
+        known.append(*journal.previousApplied);
+    QSet<QString> keys;
+    for (const SystemChargePreferences& snapshot : known)
+        for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
+            keys.insert(it.key());
+    for (auto it = now.values.cbegin(); it != now.values.cend(); ++it)
+        keys.insert(it.key());
+    for (const QString& key : keys) {
+        const bool matched = std::any_of(known.cbegin(), known.cend(), [&](const SystemChargePreferences& snapshot) {
+            return snapshot.values.value(key) == now.values.value(key) &&
+                   snapshot.values.contains(key) == now.values.contains(key);
+        });
+        if (!matched)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -61,7 +87,8 @@ std::expected<std::optional<talvorn::NativeChargeLimitState>, SystemChargeLimitF
         return std::unexpected(now.error());
     SystemChargeLimitJournal recorded = **journal;
     const bool ours = recorded.isInForce(*now) || SystemChargePreferences::sameControl(*now, recorded.original) ||
-                      (recorded.previousApplied && SystemChargePreferences::sameControl(*now, *recorded.previousApplied));
+                      (recorded.previousApplied && SystemChargePreferences::sameControl(*now, *recorded.previousApplied)) ||
+                      interruptedWrite(recorded, *now);
     if (!ours) {
         // Somebody else set the thresholds after the helper: their values stay, the helper lets go.
         if (const auto removed = m_services.storage.remove(); !removed)
