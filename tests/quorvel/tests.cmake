@@ -28,4 +28,5 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardDaemonTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardLogindTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SetupToolTest.cpp
 )
