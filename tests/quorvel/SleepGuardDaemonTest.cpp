@@ -1,6 +1,7 @@
 #include "Quorvel/SleepGuardDaemon.h"
 #include "shared/SleepGuardReply.h"
 #include "shared/SleepGuardRequest.h"
+#include "tests/quorvel/support/ScriptedSleepSetting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -12,39 +13,9 @@ using namespace quorvel;
 using talvorn::SleepGuardReply;
 using talvorn::SleepGuardRequest;
 using Operation = SleepGuardRequest::Operation;
+using quorvel::testing::ScriptedSleepSetting;
 
 namespace {
-
-// The lid-sleep setting with scripted answers: `ours` follows the helper's writes unless a write is
-// refused; reads can fail once or for good.
-class ScriptedSleepSetting final : public SleepSettingAccess {
-public:
-    bool ours = false;
-    bool others = false;
-    bool readable = true;
-    int failReadsAfter = -1; // reads that still succeed before the setting becomes unreadable
-    bool acceptWrites = true;
-    bool writeTakesNoEffect = false;
-    int writes = 0;
-
-    std::optional<SleepSettingState> read() override {
-        if (failReadsAfter == 0)
-            return std::nullopt;
-        if (failReadsAfter > 0)
-            --failReadsAfter;
-        if (!readable)
-            return std::nullopt;
-        return SleepSettingState{ours, others};
-    }
-    bool write(bool disabled) override {
-        ++writes;
-        if (!acceptWrites)
-            return false;
-        if (!writeTakesNoEffect)
-            ours = disabled;
-        return true;
-    }
-};
 
 class SleepGuardDaemonTest : public ::testing::Test {
 protected:
