@@ -168,8 +168,8 @@ void ChargeListener::serviceLoop() {
 
 void ChargeListener::servicePass() {
     m_charge.enforce();
-    if (m_chargeLimit && m_config.sampleBattery)
-        m_chargeLimit->tick(m_config.sampleBattery());
+    if (m_chargeLimit)
+        m_chargeLimit->tick(m_config.sampleBattery);
     if (m_sleepGuard)
         m_sleepGuard->expireLease();
     if (!m_updateWatch || !m_updateWatch->wasReplaced())

@@ -275,15 +275,16 @@ void SystemChargeLimitDaemon::prepareForRemoval(std::function<void(bool)> done) 
     });
 }
 
-void SystemChargeLimitDaemon::tick(const talvorn::BatterySnapshot& battery) {
-    if (m_busy)
-        return;
-    const bool ended = battery.hardwareFullyCharged.value_or(false) || battery.percentage.value_or(0) >= 99 ||
-                       battery.isExternalPower == false;
-    if (!ended)
+void SystemChargeLimitDaemon::tick(const std::function<talvorn::BatterySnapshot()>& sampleBattery) {
+    if (m_busy || !sampleBattery)
         return;
     const auto journal = m_services.writer.storage().load();
-    if (journal && *journal && (*journal)->toppingUp)
+    if (!journal || !*journal || !(*journal)->toppingUp)
+        return;
+    const talvorn::BatterySnapshot battery = sampleBattery();
+    const bool ended = battery.hardwareFullyCharged.value_or(false) || battery.percentage.value_or(0) >= 99 ||
+                       battery.isExternalPower == false;
+    if (ended)
         (void)m_services.writer.endTopUp();
 }
 

@@ -47,7 +47,8 @@ public:
     // `done(true)` when they are back; a failed step lets new limits in again, so the helper stays usable.
     void prepareForRemoval(std::function<void(bool)> done);
     // The 2-second tick: ends a one-time charge to 100 % once the battery is full, at 99 % or unplugged.
-    void tick(const talvorn::BatterySnapshot& battery);
+    // The battery is sampled only while such a charge runs.
+    void tick(const std::function<talvorn::BatterySnapshot()>& sampleBattery);
 
     bool busy() const { return m_busy; }
     bool removing() const { return m_removing; }

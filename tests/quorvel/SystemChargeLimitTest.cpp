@@ -241,11 +241,11 @@ TEST_F(SystemChargeLimitTest, TopUpLiftsTheLimitOnceAndTheTickPutsItBack) {
     talvorn::BatterySnapshot charging;
     charging.percentage = 90;
     charging.isExternalPower = true;
-    helper.daemon.tick(charging);
+    helper.daemon.tick([&] { return charging; });
     EXPECT_EQ(sys.thresholds(), std::pair(75, 100));
     EXPECT_TRUE(helper.ask(Operation::status).toppingUp);
     charging.percentage = 99;
-    helper.daemon.tick(charging);
+    helper.daemon.tick([&] { return charging; });
     EXPECT_EQ(sys.thresholds(), std::pair(75, 80));
     const SystemChargeLimitReply status = helper.ask(Operation::status);
     EXPECT_FALSE(status.toppingUp);
@@ -259,7 +259,7 @@ TEST_F(SystemChargeLimitTest, TopUpLiftsTheLimitOnceAndTheTickPutsItBack) {
     talvorn::BatterySnapshot unplugged;
     unplugged.percentage = 70;
     unplugged.isExternalPower = false;
-    helper.daemon.tick(unplugged);
+    helper.daemon.tick([&] { return unplugged; });
     EXPECT_EQ(sys.thresholds(), std::pair(55, 60));
     EXPECT_FALSE(journalFile());
 }
