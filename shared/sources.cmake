@@ -22,4 +22,5 @@ set(SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeThresholdSysfs.cpp
 )

@@ -6,4 +6,5 @@ list(APPEND SHARED_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/HardwareRuntimeLocationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeThresholdSysfsTest.cpp
 )
