@@ -10,11 +10,8 @@
 namespace talvorn {
 
 // The battery's own charge limit as the application sees it: read straight from the batteries'
-// charge_control_end_threshold under <root>/sys/class/power_supply. Changing it needs root, so the
-// application changes it only through Quorvel; the direct road answers `unavailable`.
-//
-// Choices: the steps a driver is known to accept (a small table by kernel module), else every
-// percentage from 20 to 100.
+// thresholds under <root>/sys/class/power_supply, by the same reader Quorvel uses. Changing it needs
+// root, so the application changes it only through Quorvel; the direct road answers `unavailable`.
 class NativeChargeLimitService final {
 public:
     explicit NativeChargeLimitService(QString root = QStringLiteral("/"));
@@ -26,8 +23,6 @@ public:
     std::expected<void, NativeChargeLimitError> perform(const QString& operation);
 
 private:
-    QList<int> choices() const;
-
     QString m_root;
 };
 
