@@ -2,10 +2,12 @@
 // socket: the same frames, peer checks and replies as the installed helper, on simulated hardware.
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeControlText.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
+#include "tests/quorvel/support/ThresholdFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -28,21 +30,72 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000)
     return condition();
 }
 
+// The helper's test host on a temporary socket, killed when the test ends.
+struct Host {
+    QString folder = talvorn::testing::temporaryFolder();
+    QString state = folder + QStringLiteral("/state");
+    QString socket = folder + QStringLiteral("/run/quorvel.sock");
+    QProcess process;
+
+    explicit Host(QStringList extra = {}) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QDir().mkpath(folder + QStringLiteral("/run"));
+        QDir().mkpath(state);
+        ::chmod(QFile::encodeName(state).constData(), 0755);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(QUORVEL_TEST_HOST),
+                      QStringList{QStringLiteral("--socket"), socket, QStringLiteral("--state"), state,
+                                  QStringLiteral("--allowed-client"), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()} +
+                          extra);
+    }
+    ~Host() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool started() {
+        return process.waitForStarted(5000) && waitUntil([&] { return QFileInfo::exists(socket); });
+    }
+};
+
+TEST(QuorvelHostClientTest, theSystemLimitIsSetAndRestoredThroughTheHelper) {
+    quorvel::testing::ThresholdFixture tree;
+    // The host writes its fixture files as it writes sysfs, without truncating: values of one length keep
+    // the files readable.
+    tree.set(60, 90);
+    Host host({QStringLiteral("--sysfs"), tree.root});
+    ASSERT_TRUE(host.started());
+    platform::ContinuousClockLinux clock;
+    auto registration = std::make_unique<talvorn::testing::FakeServiceRegistration>();
+    registration->current = ServiceRegistration::Status::enabled;
+    NativeChargeLimitController native(
+        NativeChargeLimitService(tree.root),
+        std::make_unique<SystemChargeLimitClient>(
+            std::move(registration), std::make_unique<QuorvelClient>(QuorvelClient::Options{host.socket, ::geteuid()}, clock),
+            [] { return std::optional<QString>(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        if (!native.busy() && !native.customAvailable())
+            native.refresh();
+        return !native.busy() && native.customAvailable();
+    }));
+    EXPECT_EQ(native.state()->limit, 90);
+
+    native.setLimit(80);
+    ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+    EXPECT_EQ(tree.value("end"), 80) << native.message().value_or(QString()).toStdString();
+    EXPECT_EQ(native.state()->limit, 80);
+    EXPECT_TRUE(native.state()->enabled);
+
+    native.restore();
+    ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+    EXPECT_EQ(tree.thresholds(), (std::pair{60, 90})) << native.message().value_or(QString()).toStdString();
+    EXPECT_EQ(native.state()->limit, 90);
+}
+
 TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTheSystemHasControl) {
-    const QString folder = talvorn::testing::temporaryFolder();
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
-    const QString state = folder + QStringLiteral("/state");
-    QDir().mkpath(folder + QStringLiteral("/run"));
-    QDir().mkpath(state);
-    ::chmod(QFile::encodeName(state).constData(), 0755);
-    const QString socket = folder + QStringLiteral("/run/quorvel.sock");
-    QProcess host;
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host.start(QStringLiteral(QUORVEL_TEST_HOST),
-               {QStringLiteral("--socket"), socket, QStringLiteral("--state"), state, QStringLiteral("--allowed-client"),
-                QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
-    ASSERT_TRUE(host.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }));
+    Host host;
+    ASSERT_TRUE(host.started());
+    const QString& state = host.state;
+    const QString& socket = host.socket;
 
     platform::ContinuousClockLinux clock;
     talvorn::testing::MemoryBatteryData store;
@@ -83,9 +136,6 @@ TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTh
     EXPECT_EQ(registration.goneChecks, 0) << "the helper's answer decided";
     EXPECT_EQ(controller.status(), ChargeControlText::removed);
     EXPECT_EQ(controller.state(), QStringLiteral("uninstalled"));
-
-    host.kill();
-    host.waitForFinished(5000);
 }
 
 } // namespace
