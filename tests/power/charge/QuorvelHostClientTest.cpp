@@ -7,7 +7,12 @@
 #include "platform/power/ContinuousClockLinux.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
+#include "TALVORN/power/lidawake/LidAwakeController.h"
+#include "TALVORN/power/lidawake/QuorvelLidAwakeService.h"
+#include "TALVORN/power/lidawake/ServiceDescriptionReader.h"
+#include "tests/quorvel/FakeLogin1.h"
 #include "tests/quorvel/support/ThresholdFixture.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -89,6 +94,37 @@ TEST(QuorvelHostClientTest, theSystemLimitIsSetAndRestoredThroughTheHelper) {
     ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
     EXPECT_EQ(tree.thresholds(), (std::pair{60, 90})) << native.message().value_or(QString()).toStdString();
     EXPECT_EQ(native.state()->limit, 90);
+}
+
+TEST(QuorvelHostClientDBus, lidClosedAwakeHoldsAndReleasesTheHelpersLidLock) {
+    talvorn::testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-login1-for-lid"));
+    quorvel::testing::FakeLogin1 login1(service);
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &login1,
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.login1")));
+    Host host({QStringLiteral("--login1-bus"), bus.address});
+    ASSERT_TRUE(host.started());
+
+    platform::ContinuousClockLinux clock;
+    auto registration = std::make_unique<talvorn::testing::FakeServiceRegistration>();
+    registration->current = ServiceRegistration::Status::enabled;
+    LidAwakeController lid({std::make_unique<QuorvelLidAwakeService>(
+                                std::move(registration),
+                                std::make_unique<QuorvelClient>(QuorvelClient::Options{host.socket, ::geteuid()}, clock),
+                                std::make_unique<ServiceDescriptionReader>(QStringLiteral("/bin/true"), QStringList{})),
+                            clock, {}});
+    lid.setWanted(true);
+    ASSERT_TRUE(waitUntil([&] { return lid.state().kind == LidAwakeState::Kind::holding; }))
+        << lid.state().text.toStdString();
+    EXPECT_TRUE(login1.lockHeld());
+    EXPECT_EQ(login1.lastMode, QStringLiteral("block"));
+    EXPECT_EQ(login1.lastWhat, QStringLiteral("handle-lid-switch:sleep"));
+    lid.setWanted(false);
+    EXPECT_TRUE(waitUntil([&] { return !login1.lockHeld(); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1-for-lid"));
 }
 
 TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTheSystemHasControl) {

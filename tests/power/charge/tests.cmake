@@ -6,6 +6,7 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FakeSystemd1.h
   ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelHostClientTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../quorvel/FakeLogin1.h
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitViewsTest.cpp
 )
