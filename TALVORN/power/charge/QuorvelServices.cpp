@@ -10,9 +10,35 @@
 #include "shared/HardwareRuntimeLocation.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDBusConnection>
+#include <sys/stat.h>
 
 namespace talvorn::QuorvelServices {
+
+QuorvelPaths pathsForApplication(const QString& applicationFile) {
+    QuorvelPaths paths;
+    const QDir folder = QFileInfo(applicationFile).absoluteDir();
+    for (const QString& candidate : {QStringLiteral("../libexec/talvorn/Quorvel"), QStringLiteral("../Quorvel/Quorvel")}) {
+        const QFileInfo helper(folder.filePath(candidate));
+        if (helper.isFile() && helper.isExecutable()) {
+            paths.helperSource = helper.canonicalFilePath();
+            break;
+        }
+    }
+    return paths;
+}
+
+bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile) {
+    const auto rootOnly = [](const QString& path) {
+        struct stat status {};
+        return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == 0
+               && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    return rootOnly(applicationFile) && rootOnly(paths.helperSource);
+}
 
 LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
     return [helper = paths.helperSource]() -> std::optional<QString> {

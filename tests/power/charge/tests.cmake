@@ -9,4 +9,5 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/../../quorvel/FakeLogin1.h
   ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitViewsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelPathsTest.cpp
 )
