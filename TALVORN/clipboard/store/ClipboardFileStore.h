@@ -90,8 +90,12 @@ private:
     std::expected<std::optional<Descriptor>, ClipboardError> openStore(bool create, const Cancelled& cancelled) const;
     std::expected<std::optional<ClipboardStoredData>, ClipboardError> loadFile(const QString& fileName,
                                                                                const Cancelled& cancelled) const;
+    Result<ClipboardSavedData> runCommit(QByteArray bytes, Revision expected, bool keepRecoveryCopy);
+    // `replaced` receives the open descriptor of the file the commit replaced, for the caller to close
+    // after it has handed back the result.
     std::expected<ClipboardSavedData, ClipboardError> commit(const QByteArray& bytes, const Revision& expected,
-                                                             bool keepRecoveryCopy, const Cancelled& cancelled) const;
+                                                             bool keepRecoveryCopy, Descriptor& replaced,
+                                                             const Cancelled& cancelled) const;
     std::expected<void, ClipboardError> retire(const Revision& expected, bool keep, const Cancelled& cancelled) const;
     std::expected<void, ClipboardError> storeImage(const QByteArray& bytes, const QString& fileName, const Key& key,
                                                    const Cancelled& cancelled) const;
