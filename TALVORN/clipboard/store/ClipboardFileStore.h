@@ -21,7 +21,9 @@ struct Paths;
 // folder of files named by their content.
 //
 // The object keeps nothing between operations but its four names: every operation opens the folder,
-// works through descriptors relative to it and closes them all before it ends.
+// works through descriptors relative to it and closes them all before it ends. A save hands back its
+// result just before it closes the file it replaced, whose last close frees that file's blocks and
+// cached pages; the next operation starts after it.
 //
 // A recovery-copy save moves the images folder aside before it commits. When a process is killed
 // between that move and the commit, the library it leaves still needs those images: the next load or
