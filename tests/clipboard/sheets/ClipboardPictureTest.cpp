@@ -94,8 +94,9 @@ TEST_F(ClipboardPictureTest, fullPictureIsNotCachedAndLoadsAgainWhenShownAgain) 
     view->show();
     // A small picture can be read and decoded again before this line on a fast pool; while it is
     // not, the view says it is loading.
-    if (!view->isLoading())
+    if (!view->isLoading()) {
         EXPECT_TRUE(view->shownPicture());
+    }
     ASSERT_TRUE(settled(*view));
     EXPECT_TRUE(view->shownPicture());
     EXPECT_FALSE(ClipboardPictureLoader::cachedThumbnail(image.digest));
