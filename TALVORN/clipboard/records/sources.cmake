@@ -1,0 +1,8 @@
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecordsModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardItemPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteSequenceStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardConfirmationDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardViewLayout.cpp
+)
