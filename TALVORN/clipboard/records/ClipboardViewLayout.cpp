@@ -424,8 +424,10 @@ void ClipboardView::refreshHandOff() {
     const auto& make = image ? m_services.ocrButton : m_services.shelfButton;
     if (make) {
         m_handOff = make(m_orderedSelection, m_actionBar);
-        if (m_handOff)
+        if (m_handOff) {
             m_handOffSlot->addWidget(m_handOff);
+            m_handOff->show();
+        }
     }
 }
 
@@ -448,6 +450,7 @@ void ClipboardView::refreshPreview(const QList<ClipboardEntry>& visible) {
     }
     m_preview = new ClipboardItemPreview(*shown, m_recordsArea);
     m_previewSlot->addWidget(m_preview);
+    m_preview->show();
 }
 
 } // namespace talvorn
