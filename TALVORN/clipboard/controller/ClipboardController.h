@@ -101,6 +101,7 @@ public:
     const Job& task() const { return m_task; }
     ClipboardPasteSequence& pasteSequence() const { return *m_pasteSequence; }
     ClipboardReading& reader() const { return *m_reader; }
+    ClipboardProcessing& processor() const { return *m_processor; }
     const QHash<QString, ClipboardImageFile>& imageFiles() const { return m_imageFiles; }
 
     bool isReady() const;
