@@ -11,3 +11,9 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardShelfButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardShelfReviewView.cpp
 )
+list(APPEND CLIPBOARD_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardOCRError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardOCRPreparation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardOCRButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardOCRReviewView.cpp
+)
