@@ -2,8 +2,10 @@
 
 #include "TALVORN/clipboard/records/ClipboardConfirmation.h"
 #include "TALVORN/clipboard/records/ClipboardNameDraft.h"
+#include "TALVORN/clipboard/records/ClipboardOCRDestination.h"
 #include "TALVORN/clipboard/records/ClipboardReview.h"
 #include "TALVORN/clipboard/records/ClipboardScope.h"
+#include "TALVORN/clipboard/records/ClipboardShelfDestination.h"
 #include "TALVORN/clipboard/store/ClipboardKind.h"
 
 #include <QList>
@@ -48,11 +50,10 @@ struct ClipboardViewServices {
     std::function<void(const QString& folder)> showFolder;
     // The private clipboard folder ("Show Clipboard Folder").
     QString clipboardFolder;
-    // The hand-off buttons for the records chosen, in the order chosen: to the Shelf, and of one image
-    // to text recognition.
-    using HandOffButton = std::function<QWidget*(const QList<QUuid>& ids, QWidget* parent)>;
-    HandOffButton shelfButton;
-    HandOffButton ocrButton;
+    // The hand-offs of the chosen records to the Shelf, and of one image to text recognition; a
+    // destination without its controller offers no button.
+    ClipboardShelfDestination shelf;
+    ClipboardOCRDestination ocr;
 };
 
 // The clipboard records view: the saved records of one scope in a table, narrowed by a search text

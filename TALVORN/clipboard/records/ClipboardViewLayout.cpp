@@ -4,6 +4,8 @@
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardItemPreview.h"
+#include "TALVORN/clipboard/records/ClipboardOCRButton.h"
+#include "TALVORN/clipboard/records/ClipboardShelfButton.h"
 #include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
 #include "TALVORN/clipboard/records/ClipboardRecordsModel.h"
 #include "TALVORN/clipboard/sheets/ClipboardCollectionEditor.h"
@@ -421,13 +423,13 @@ void ClipboardView::refreshHandOff() {
     m_handOff = nullptr;
     m_handOffIds = m_orderedSelection;
     m_handOffIsOCR = image;
-    const auto& make = image ? m_services.ocrButton : m_services.shelfButton;
-    if (make) {
-        m_handOff = make(m_orderedSelection, m_actionBar);
-        if (m_handOff) {
-            m_handOffSlot->addWidget(m_handOff);
-            m_handOff->show();
-        }
+    if (image && m_services.ocr.ocr)
+        m_handOff = new ClipboardOCRButton(m_controller, m_services.ocr, m_orderedSelection, m_actionBar);
+    else if (!image && m_services.shelf.shelf)
+        m_handOff = new ClipboardShelfButton(m_controller, m_services.shelf, m_orderedSelection, m_actionBar);
+    if (m_handOff) {
+        m_handOffSlot->addWidget(m_handOff);
+        m_handOff->show();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tests/clipboard/controller/ClipboardControllerFixture.h"
 
+#include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/records/ClipboardConfirmationDialog.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/clipboard/records/ClipboardItemPreview.h"
 #include "TALVORN/clipboard/records/ClipboardRecordsModel.h"
 #include "TALVORN/clipboard/records/ClipboardView.h"
@@ -161,27 +163,28 @@ TEST_F(ClipboardViewTest, orderedSelectionKeepsTheOrderOfChoosing) {
 TEST_F(ClipboardViewTest, handOffButtonFollowsTheOrderedSelection) {
     copy({picture(Qt::red)});
     copyTexts({QStringLiteral("words")});
-    QList<QList<QUuid>> shelfAsked;
+    OCRController ocr;
+    ShelfController shelf(ShelfController::Save{}, {ShelfCollection{QUuid::createUuid(), QStringLiteral("Inbox"), false, {}}});
     ClipboardViewServices services;
-    services.shelfButton = [&](const QList<QUuid>& ids, QWidget* parent) {
-        shelfAsked.append(ids);
-        return new QPushButton(QStringLiteral("Add to Shelf…"), parent);
-    };
-    services.ocrButton = [](const QList<QUuid>&, QWidget* parent) {
-        return new QPushButton(QStringLiteral("Open in OCR…"), parent);
-    };
+    services.shelf.shelf = &shelf;
+    services.ocr.ocr = &ocr;
     auto view = open(std::move(services));
     const auto shown = [&] { return qobject_cast<QPushButton*>(view->handOffButton())->text(); };
     EXPECT_EQ(shown(), QStringLiteral("Add to Shelf…"));
+    EXPECT_FALSE(view->handOffButton()->isEnabled()) << "nothing chosen";
     const int image = rowOf(*view, QStringLiteral("Image · 8 × 8"));
     clickWithControl(*view, {image});
     EXPECT_EQ(shown(), QStringLiteral("Open in OCR…"));
+    EXPECT_TRUE(view->handOffButton()->isEnabled());
     clickWithControl(*view, {rowOf(*view, QStringLiteral("words"))});
     EXPECT_EQ(shown(), QStringLiteral("Add to Shelf…"));
-    EXPECT_EQ(shelfAsked.last(), (QList<QUuid>{idOf(QStringLiteral("Image · 8 × 8")), idOf(QStringLiteral("words"))}));
+    EXPECT_FALSE(view->handOffButton()->isEnabled()) << "an image cannot go to the Shelf";
     unclick(*view, image);
     EXPECT_EQ(shown(), QStringLiteral("Add to Shelf…"));
-    EXPECT_EQ(shelfAsked.last(), QList<QUuid>{idOf(QStringLiteral("words"))});
+    EXPECT_TRUE(view->handOffButton()->isEnabled());
+    // Without the destinations there is no hand-off button at all.
+    auto plain = open();
+    EXPECT_EQ(plain->handOffButton(), nullptr);
 }
 
 TEST_F(ClipboardViewTest, removeConfirmedResumesHistoryCancelledLeavesItPaused) {
