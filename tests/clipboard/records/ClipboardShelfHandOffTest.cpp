@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSemaphore>
 
 namespace talvorn {
 namespace {
@@ -218,17 +219,46 @@ TEST_F(ClipboardShelfHandOffTest, aFullShelfRefusesAfterTheReferencesWereChecked
     EXPECT_EQ(shelf->collections().first().items.size(), 199);
 }
 
+// Resolves file references only when the test lets it, so a check is surely running.
+class GatedFileAccess final : public ShelfFileAccessing {
+public:
+    QSemaphore entered;
+    QSemaphore gate;
+    std::expected<ShelfFileReference, ShelfError> makeReference(const QString& path) override {
+        return fileReference(path, qHash(path) | 1);
+    }
+    std::expected<QString, ShelfError> resolve(const ShelfFileReference& reference) override {
+        entered.release();
+        gate.acquire();
+        return reference.lastKnownPath;
+    }
+};
+
 TEST_F(ClipboardShelfHandOffTest, cancelWhileCheckingClosesAfterTheJobWithNothingAdded) {
+    auto files = std::make_shared<GatedFileAccess>();
+    controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
+        defaults, store, std::make_shared<ClipboardProcessor>(files),
+        std::make_unique<ClipboardPasteboard>(board, [] { return std::optional<ClipboardForeground>(); },
+                                              [](qint64) { return std::optional<QString>(); }),
+        board, false, [this] { return now; },
+        [this](bool) { return QtFuture::makeReadyFuture(ClipboardController::KeyResult(*key)); }});
+    controller->setEnabled(true);
+    wait(controller->task());
+    ASSERT_TRUE(controller->isReady());
+    const ClipboardPayload payload = ClipboardPayload::files({fileReference(QStringLiteral("/tmp/gated.txt"), 7)});
+    wait(controller->saveFavorite(payload, QStringLiteral("gated.txt"), controller->library().collections.first().id));
     shelf->setEnabled(true);
     auto add = button(ids());
     add->click();
     QPointer<ClipboardShelfReviewView> sheet(add->reviewSheet());
     ASSERT_TRUE(sheet);
     sheet->confirmButton().click();
+    ASSERT_TRUE(files->entered.tryAcquire(1, 5000));
     ASSERT_TRUE(sheet->isWorking());
     EXPECT_TRUE(sheet->progressRow().isVisible());
     sheet->cancelButton().click();
     EXPECT_TRUE(sheet && sheet->isVisible()) << "closes only once the job has ended";
+    files->gate.release();
     ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
     EXPECT_EQ(message(), QStringLiteral("Operation cancelled."));
     EXPECT_TRUE(shelf->collections().first().items.isEmpty());
