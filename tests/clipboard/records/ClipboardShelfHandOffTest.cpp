@@ -4,9 +4,11 @@
 #include "TALVORN/clipboard/records/ClipboardShelfItems.h"
 #include "TALVORN/clipboard/records/ClipboardShelfReviewView.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfFileAccess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSemaphore>
@@ -66,6 +68,37 @@ TEST(ClipboardShelfItemsTest, recordsBecomeItemsOrAreRefusedWithTheirSentence) {
     EXPECT_EQ(titles, (QStringList{"hello", "example.org/a", "file0.txt", "file1.txt", "file2.txt"}));
     EXPECT_EQ(std::get<ShelfFileReference>(five->at(3).payload), filesEntry(3).payload.asFiles()->at(1));
     EXPECT_EQ(makeShelfItems({longTitle}, 1)->first().title, QString(100, u't'));
+}
+
+TEST(ShelfFileAccessTest, referencesResolveOnlyToTheSameItem) {
+    const QString path = temporaryFolder() + QStringLiteral("/kept.txt");
+    const auto write = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    };
+    write();
+    ShelfFileAccess access;
+    const auto reference = access.makeReference(path);
+    ASSERT_OK(reference);
+    if (!reference->isValid())
+        GTEST_SKIP() << "The temporary folder's file system records no birth time.";
+    EXPECT_EQ(access.resolve(*reference), path);
+
+    ShelfFileReference folderKind = *reference;
+    folderKind.isDirectory = true;
+    EXPECT_EQ(access.resolve(folderKind).error(), ShelfError::changed());
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(access.resolve(*reference).error(), ShelfError::unavailable());
+    // Another file under the same name.
+    QFile other(temporaryFolder() + QStringLiteral("/other.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ASSERT_TRUE(QFile::rename(other.fileName(), path));
+    EXPECT_EQ(access.resolve(*reference).error(), ShelfError::changed());
+    ShelfFileReference broken = *reference;
+    broken.inode = 0;
+    EXPECT_EQ(access.resolve(broken).error(), ShelfError::invalidItem());
 }
 
 class ClipboardShelfHandOffTest : public ClipboardControllerFixture {
