@@ -208,6 +208,7 @@ private:
     QWidget* m_offPanel = nullptr;
     QWidget* m_recoveryPanel = nullptr;
     QWidget* m_recordsArea = nullptr;
+    QLabel* m_historySymbol = nullptr;
     QLabel* m_historyLabel = nullptr;
     QPushButton* m_pause = nullptr;
     QPushButton* m_refreshAccess = nullptr;

@@ -183,11 +183,14 @@ void ClipboardView::build() {
 QWidget* ClipboardView::buildHistoryRow() {
     QHBoxLayout* layout = nullptr;
     QWidget* history = row(m_recordsArea, layout);
+    m_historySymbol = new QLabel(history);
     m_historyLabel = new QLabel(history);
+    m_historyLabel->setTextFormat(Qt::PlainText);
     m_pause = new QPushButton(history);
     m_refreshAccess = new QPushButton(tr("Refresh Access"), history);
     m_preferences = new QPushButton(tr("Preferences…"), history);
     m_clearHistory = new QPushButton(tr("Clear History…"), history);
+    layout->addWidget(m_historySymbol);
     layout->addWidget(m_historyLabel);
     layout->addWidget(m_pause);
     layout->addWidget(m_refreshAccess);
@@ -305,7 +308,8 @@ void ClipboardView::refresh() {
     // History row.
     const bool watching = c.isMonitoring();
     m_historyLabel->setText(watching ? tr("History Recording") : tr("History Paused"));
-    m_historyLabel->setToolTip(watching ? tr("History Recording") : tr("History Paused"));
+    m_historySymbol->setPixmap(KitSymbols::pixmap(watching ? u"record.circle" : u"pause.circle", 14,
+                                                  palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_pause->setText(watching ? tr("Pause History") : tr("Start History"));
     m_pause->setEnabled(ready || watching);
     m_refreshAccess->setEnabled(!c.isBusy());
@@ -419,7 +423,12 @@ void ClipboardView::refreshHandOff() {
                 image = entry.payload.kind() == ClipboardKind::image;
     if (m_handOff && m_handOffIds == m_orderedSelection && m_handOffIsOCR == image)
         return;
-    delete m_handOff;
+    // Later: the old button may be the one whose click led here.
+    if (m_handOff) {
+        m_handOff->hide();
+        m_handOffSlot->removeWidget(m_handOff);
+        m_handOff->deleteLater();
+    }
     m_handOff = nullptr;
     m_handOffIds = m_orderedSelection;
     m_handOffIsOCR = image;
