@@ -1,0 +1,4 @@
+list(APPEND POWER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SleepDiagnosticJournalTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepDiagnosticsControllerTest.cpp
+)
