@@ -1,5 +1,6 @@
 #include "TALVORN/power/sleep/SleepDiagnosticsView.h"
 
+#include "TALVORN/app/kit/DSCard.h"
 #include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitDivider.h"
 #include "TALVORN/app/kit/KitFont.h"
@@ -32,6 +33,14 @@ QWidget* column(int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return widget;
+}
+
+// The kit's card caps its height at its size hint, which counts each wrapping text as one line; these
+// cards hold several wrapping paragraphs, so they take the height their texts need at the given width.
+TalvornSurface* surface(const QString& title, const QString& symbol, QWidget* content) {
+    auto* made = new TalvornSurface(title, symbol, KitSystemColors::orange(), content);
+    made->card()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return made;
 }
 
 QFont caption() {
@@ -215,8 +224,7 @@ QWidget* SleepDiagnosticsView::diaryCard() {
     }
     if (const auto& error = m_controller.error())
         layout->addWidget(warning(*error, QStringLiteral("errorText")));
-    return new TalvornSurface(QStringLiteral("Sleep Diagnostics"), QStringLiteral("moon.stars"), KitSystemColors::orange(),
-                              content);
+    return surface(QStringLiteral("Sleep Diagnostics"), QStringLiteral("moon.stars"), content);
 }
 
 QWidget* SleepDiagnosticsView::activityCard() {
@@ -294,8 +302,7 @@ QWidget* SleepDiagnosticsView::activityCard() {
         }
         layout->addWidget(list);
     }
-    return new TalvornSurface(QStringLiteral("Recorded Activity"), QStringLiteral("clock.arrow.circlepath"),
-                              KitSystemColors::orange(), content);
+    return surface(QStringLiteral("Recorded Activity"), QStringLiteral("clock.arrow.circlepath"), content);
 }
 
 QWidget* SleepDiagnosticsView::eventRow(const SleepDiagnosticEvent& event) const {
@@ -373,8 +380,7 @@ QWidget* SleepDiagnosticsView::blockersCard() {
                        "is a correlation, not proof that they caused a past wake or prevented a particular sleep. Up to "
                        "256 assertions are shown. Refresh to check again."),
         caption(), KitSystemColors::secondaryLabel()));
-    return new TalvornSurface(QStringLiteral("Current Power Assertions"), QStringLiteral("bolt.shield"),
-                              KitSystemColors::orange(), content);
+    return surface(QStringLiteral("Current Power Assertions"), QStringLiteral("bolt.shield"), content);
 }
 
 void SleepDiagnosticsView::exportPeriod() {
