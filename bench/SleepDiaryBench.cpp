@@ -23,7 +23,8 @@ SleepDiagnosticJournal fullDiary() {
     SleepDiagnosticJournal journal;
     journal.recordingEnabled = true;
     const double end = SleepDiagnosticEvent::dateFrom(now);
-    const Kind cycle[] = {Kind::sleepRequested, Kind::woke, Kind::sessionStarted, Kind::battery, Kind::sessionEnded};
+    const Kind cycle[] = {Kind::sleepRequested, Kind::woke, Kind::sessionStarted, Kind::battery,
+                          Kind::sessionEnded};
     QUuid session = QUuid::createUuid();
     for (int index = 0; index < SleepDiagnosticJournal::eventLimit; ++index) {
         SleepDiagnosticEvent event;
@@ -67,7 +68,8 @@ void BM_SleepSave1MiBOf2000Events(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes);
     if (bytes < 1'000'000 || bytes > 1'048'576)
-        state.SkipWithError(qPrintable(QStringLiteral("The diary holds %1 bytes, not the full size this measures.").arg(bytes)));
+        state.SkipWithError(qPrintable(
+            QStringLiteral("The diary holds %1 bytes, not the full size this measures.").arg(bytes)));
 }
 
 } // namespace

@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SleepDiagnosticJournal pruned = *journal;
     pruned.prune(SleepDiagnosticEvent::dateFrom(now));
-    require(pruned.isValid() && pruned.events.size() <= journal->events.size(), "pruning keeps a diary valid", bytes);
+    require(pruned.isValid() && pruned.events.size() <= journal->events.size(), "pruning keeps a diary valid",
+            bytes);
     return 0;
 }

@@ -16,7 +16,8 @@ namespace {
 constexpr int callTimeoutMs = 2000;
 
 PlatformError unavailable() {
-    return {QStringLiteral("The system did not provide its current power assertions. Try Refresh Blockers again.")};
+    return {QStringLiteral(
+        "The system did not provide its current power assertions. Try Refresh Blockers again.")};
 }
 
 } // namespace
@@ -25,7 +26,8 @@ PowerAssertionsLogind::PowerAssertionsLogind(PowerBuses buses, QString procRoot)
     : m_buses(std::move(buses))
     , m_procRoot(std::move(procRoot)) {
     if (!m_buses.system.isEmpty()) {
-        m_connectionName = QStringLiteral("talvorn-assertions-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_connectionName =
+            QStringLiteral("talvorn-assertions-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QDBusConnection::connectToBus(m_buses.system, m_connectionName);
     }
 }
@@ -36,7 +38,8 @@ PowerAssertionsLogind::~PowerAssertionsLogind() {
 }
 
 std::expected<QList<PowerAssertions::Holder>, PlatformError> PowerAssertionsLogind::list() const {
-    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_connectionName);
+    QDBusConnection bus =
+        m_connectionName.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_connectionName);
     if (!bus.isConnected())
         return std::unexpected(unavailable());
     const QDBusMessage call = QDBusMessage::createMethodCall(
@@ -76,7 +79,8 @@ std::expected<QList<PowerAssertions::Holder>, PlatformError> PowerAssertionsLogi
 std::optional<QByteArray> PowerAssertionsLogind::processName(qint32 pid) const {
     if (pid <= 0)
         return std::nullopt;
-    const QByteArray path = (m_procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm")).toLocal8Bit();
+    const QByteArray path =
+        (m_procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm")).toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;

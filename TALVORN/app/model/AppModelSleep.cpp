@@ -1,7 +1,6 @@
 // The sleep diary's place in the application model: one recorder for the whole run, over the
 // keep-awake controller, the shared battery reading and a watch of sleep and wake of its own.
 #include "TALVORN/app/model/AppModel.h"
-
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "platform/Platform.h"
@@ -25,9 +24,15 @@ void AppModel::startSleepDiary() {
             return std::nullopt;
         return self->batteryReadings().snapshot(60);
     };
-    m_sleepDiagnostics = std::make_shared<SleepDiagnosticsController>(SleepDiagnosticsController::Dependencies{
-        m_settingsStore.defaults(), *m_keepAwake, std::move(battery), m_platform.power->diaryEvents.get(),
-        m_platform.power->assertions, true, {}, {}});
+    m_sleepDiagnostics = std::make_shared<SleepDiagnosticsController>(
+        SleepDiagnosticsController::Dependencies{m_settingsStore.defaults(),
+                                                 *m_keepAwake,
+                                                 std::move(battery),
+                                                 m_platform.power->diaryEvents.get(),
+                                                 m_platform.power->assertions,
+                                                 true,
+                                                 {},
+                                                 {}});
 }
 
 } // namespace talvorn

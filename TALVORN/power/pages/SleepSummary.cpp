@@ -38,22 +38,27 @@ QList<SleepSummary::Figure> SleepSummary::figures() const {
     std::optional<SleepDiagnosticEvent> lastSleep;
     std::optional<SleepDiagnosticEvent> lastWake;
     for (const SleepDiagnosticEvent& event : journal.events) {
-        if (event.kind == SleepDiagnosticEvent::Kind::sleepRequested && (!lastSleep || event.date >= lastSleep->date))
+        if (event.kind == SleepDiagnosticEvent::Kind::sleepRequested &&
+            (!lastSleep || event.date >= lastSleep->date))
             lastSleep = event;
         if (event.kind == SleepDiagnosticEvent::Kind::woke && (!lastWake || event.date >= lastWake->date))
             lastWake = event;
     }
     auto timeOf = [this](const std::optional<SleepDiagnosticEvent>& event) {
-        return event ? SleepDiaryText::shortTime(SleepDiagnosticEvent::dateTime(event->date).toTimeZone(m_sleep.timeZone()))
+        return event ? SleepDiaryText::shortTime(
+                           SleepDiagnosticEvent::dateTime(event->date).toTimeZone(m_sleep.timeZone()))
                      : QStringLiteral("\u2014");
     };
     const SleepDiagnosticSummary summary = SleepDiagnosticEvent::sleepPeriods(
-        journal.events, sleepperiod::interval(SleepDiagnosticPeriod::lastNight, m_sleep.now(), m_sleep.timeZone()));
+        journal.events,
+        sleepperiod::interval(SleepDiagnosticPeriod::lastNight, m_sleep.now(), m_sleep.timeZone()));
     return {
         {QStringLiteral("Last went to sleep"), QStringLiteral("moon.fill"), timeOf(lastSleep)},
         {QStringLiteral("Last woke up"), QStringLiteral("sun.max.fill"), timeOf(lastWake)},
-        {QStringLiteral("Asleep last night"), QStringLiteral("moon.zzz.fill"), SleepDiaryText::durationText(summary.asleep)},
-        {QStringLiteral("Battery last night"), QStringLiteral("battery.50"), SleepDiaryText::batteryChangeText(summary.batteryChange)},
+        {QStringLiteral("Asleep last night"), QStringLiteral("moon.zzz.fill"),
+         SleepDiaryText::durationText(summary.asleep)},
+        {QStringLiteral("Battery last night"), QStringLiteral("battery.50"),
+         SleepDiaryText::batteryChangeText(summary.batteryChange)},
     };
 }
 
@@ -73,14 +78,16 @@ void SleepSummary::rebuild() {
         delete item;
     }
     if (!m_sleep.journal().recordingEnabled) {
-        auto* turnOnButton = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
+        auto* turnOnButton = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary,
+                                          PowerPageColors::strong());
         turnOnButton->setObjectName(QStringLiteral("turnOnDiary"));
         turnOnButton->setEnabled(!m_sleep.needsRecovery());
         connect(turnOnButton, &QAbstractButton::clicked, this, &SleepSummary::turnOn);
-        layout->addWidget(new V2Empty(QStringLiteral("moon.stars"),
-                                      QStringLiteral("Keep a sleep diary: see when your computer slept and woke, and how "
-                                                     "much battery it used overnight. Saved only on this computer."),
-                                      turnOnButton));
+        layout->addWidget(
+            new V2Empty(QStringLiteral("moon.stars"),
+                        QStringLiteral("Keep a sleep diary: see when your computer slept and woke, and how "
+                                       "much battery it used overnight. Saved only on this computer."),
+                        turnOnButton));
         return;
     }
     auto* holder = new QWidget;
@@ -89,9 +96,11 @@ void SleepSummary::rebuild() {
         auto* card = new V3Card(16);
         card->setObjectName(QStringLiteral("sleepSummaryFigure"));
         card->addContent(new SymbolTile(figure.symbol, 15, PowerPageColors::accent(), QSizeF(20, 20)));
-        card->addContent(new FittingText(figure.value, KitFont::make(19, QFont::Bold, KitFont::Design::rounded),
+        card->addContent(new FittingText(figure.value,
+                                         KitFont::make(19, QFont::Bold, KitFont::Design::rounded),
                                          KitSystemColors::label(), 1, 0.7));
-        card->addContent(new KitText(figure.label, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+        card->addContent(
+            new KitText(figure.label, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
         card->setAccessibleName(figure.label + QLatin1Char(' ') + figure.value);
         grid->addWidget(card);
     }

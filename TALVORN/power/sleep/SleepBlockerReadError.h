@@ -13,9 +13,12 @@ struct SleepBlockerReadError {
 
     static SleepBlockerReadError unavailable() {
         return {Kind::unavailable,
-                QStringLiteral("The system did not provide its current power assertions. Try Refresh Blockers again.")};
+                QStringLiteral(
+                    "The system did not provide its current power assertions. Try Refresh Blockers again.")};
     }
-    static SleepBlockerReadError cancelled() { return {Kind::cancelled, QStringLiteral("The read was cancelled.")}; }
+    static SleepBlockerReadError cancelled() {
+        return {Kind::cancelled, QStringLiteral("The read was cancelled.")};
+    }
 };
 
 } // namespace talvorn

@@ -12,11 +12,12 @@ SleepBlockerReader::SleepBlockerReader(std::shared_ptr<const platform::PowerAsse
     : m_assertions(std::move(assertions)) {}
 
 QFuture<SleepBlockerResult> SleepBlockerReader::read(std::shared_ptr<std::atomic<bool>> cancelled) const {
-    return QtConcurrent::run([assertions = m_assertions, cancelled = std::move(cancelled)]() -> SleepBlockerResult {
-        if (!assertions)
-            return std::unexpected(SleepBlockerReadError::unavailable());
-        return snapshot(*assertions, [&cancelled] { return cancelled && cancelled->load(); });
-    });
+    return QtConcurrent::run(
+        [assertions = m_assertions, cancelled = std::move(cancelled)]() -> SleepBlockerResult {
+            if (!assertions)
+                return std::unexpected(SleepBlockerReadError::unavailable());
+            return snapshot(*assertions, [&cancelled] { return cancelled && cancelled->load(); });
+        });
 }
 
 SleepBlockerResult SleepBlockerReader::snapshot(const platform::PowerAssertions& assertions,
@@ -47,10 +48,11 @@ SleepBlockerResult SleepBlockerReader::snapshot(const platform::PowerAssertions&
                 continue;
             if (!assertion.type)
                 continue;
-            blockers.append(SleepBlocker{
-                QString::number(holder.pid) + QLatin1Char('-') + QString::number(position), holder.pid, name,
-                graphemetext::first(*assertion.type, typeLimit),
-                graphemetext::first(assertion.name.value_or(QStringLiteral("Unnamed activity")), reasonLimit)});
+            blockers.append(
+                SleepBlocker{QString::number(holder.pid) + QLatin1Char('-') + QString::number(position),
+                             holder.pid, name, graphemetext::first(*assertion.type, typeLimit),
+                             graphemetext::first(assertion.name.value_or(QStringLiteral("Unnamed activity")),
+                                                 reasonLimit)});
             if (blockers.size() >= blockerLimit)
                 return blockers;
         }

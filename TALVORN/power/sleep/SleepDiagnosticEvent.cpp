@@ -31,7 +31,8 @@ constexpr std::array<std::pair<SleepDiagnosticEvent::Kind, const char*>, 9> kind
 }};
 
 // The part of [from, to] inside the period, or none when they do not meet.
-std::optional<std::pair<double, double>> clipped(double from, double to, const SleepDiagnosticInterval& period) {
+std::optional<std::pair<double, double>> clipped(double from, double to,
+                                                 const SleepDiagnosticInterval& period) {
     const double start = std::max(from, period.start);
     const double end = std::min(to, period.end);
     if (start > end)
@@ -81,7 +82,8 @@ QJsonObject SleepDiagnosticEvent::toJson() const {
     return object;
 }
 
-std::expected<SleepDiagnosticEvent, PowerRecordError> SleepDiagnosticEvent::fromJson(const QJsonObject& object) {
+std::expected<SleepDiagnosticEvent, PowerRecordError>
+SleepDiagnosticEvent::fromJson(const QJsonObject& object) {
     SleepDiagnosticEvent event;
     const auto id = powerjson::uuid(object, QStringLiteral("id"), record);
     if (!id)
@@ -96,7 +98,8 @@ std::expected<SleepDiagnosticEvent, PowerRecordError> SleepDiagnosticEvent::from
         return std::unexpected(kindText.error());
     const auto kind = kindFromName(*kindText);
     if (!kind)
-        return std::unexpected(PowerRecordError{QStringLiteral("A sleep diary event names a kind that does not exist.")});
+        return std::unexpected(
+            PowerRecordError{QStringLiteral("A sleep diary event names a kind that does not exist.")});
     event.kind = *kind;
     const auto detail = powerjson::string(object, QStringLiteral("detail"), record);
     if (!detail)
@@ -127,12 +130,15 @@ std::expected<SleepDiagnosticEvent, PowerRecordError> SleepDiagnosticEvent::from
     return event;
 }
 
-std::expected<QByteArray, PowerRecordError> SleepDiagnosticEvent::exportJSON(const QList<SleepDiagnosticEvent>& events) {
+std::expected<QByteArray, PowerRecordError>
+SleepDiagnosticEvent::exportJSON(const QList<SleepDiagnosticEvent>& events) {
     QJsonArray array;
     for (const SleepDiagnosticEvent& event : events) {
         // JSON has no form for an infinite or undefined number; such an event cannot be written.
-        if (!std::isfinite(event.date) || (event.batteryMeasuredAt && !std::isfinite(*event.batteryMeasuredAt)))
-            return std::unexpected(PowerRecordError{QStringLiteral("A sleep diary event has a date that cannot be written.")});
+        if (!std::isfinite(event.date) ||
+            (event.batteryMeasuredAt && !std::isfinite(*event.batteryMeasuredAt)))
+            return std::unexpected(
+                PowerRecordError{QStringLiteral("A sleep diary event has a date that cannot be written.")});
         array.append(event.toJson());
     }
     // QJsonObject keeps its keys sorted, so every object is written in key order.

@@ -28,7 +28,8 @@ bool SleepDiagnosticJournal::isValid() const {
         if (!std::isfinite(event.date))
             return false;
         if (event.detail.size() > SleepDiagnosticEvent::detailLimit &&
-            graphemetext::length(event.detail, SleepDiagnosticEvent::detailLimit) > SleepDiagnosticEvent::detailLimit)
+            graphemetext::length(event.detail, SleepDiagnosticEvent::detailLimit) >
+                SleepDiagnosticEvent::detailLimit)
             return false;
         if (event.batteryPercentage && (*event.batteryPercentage < 0 || *event.batteryPercentage > 100))
             return false;
@@ -58,11 +59,13 @@ QByteArray SleepDiagnosticJournal::toJson() const {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::expected<SleepDiagnosticJournal, PowerRecordError> SleepDiagnosticJournal::fromJson(const QByteArray& data) {
+std::expected<SleepDiagnosticJournal, PowerRecordError>
+SleepDiagnosticJournal::fromJson(const QByteArray& data) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return std::unexpected(PowerRecordError{QStringLiteral("The saved sleep diary is not a JSON object.")});
+        return std::unexpected(
+            PowerRecordError{QStringLiteral("The saved sleep diary is not a JSON object.")});
     const QJsonObject object = document.object();
     SleepDiagnosticJournal journal;
     const auto version = powerjson::integer(object, QStringLiteral("version"), record);
@@ -83,7 +86,8 @@ std::expected<SleepDiagnosticJournal, PowerRecordError> SleepDiagnosticJournal::
     journal.events.reserve(list->size());
     for (const QJsonValue& value : *list) {
         if (!value.isObject())
-            return std::unexpected(PowerRecordError{QStringLiteral("A sleep diary event is not a JSON object.")});
+            return std::unexpected(
+                PowerRecordError{QStringLiteral("A sleep diary event is not a JSON object.")});
         auto event = SleepDiagnosticEvent::fromJson(value.toObject());
         if (!event)
             return std::unexpected(event.error());

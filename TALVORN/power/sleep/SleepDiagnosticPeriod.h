@@ -14,8 +14,9 @@ enum class SleepDiagnosticPeriod { today, lastNight, week, all };
 
 namespace sleepperiod {
 
-inline constexpr SleepDiagnosticPeriod all[] = {SleepDiagnosticPeriod::today, SleepDiagnosticPeriod::lastNight,
-                                               SleepDiagnosticPeriod::week, SleepDiagnosticPeriod::all};
+inline constexpr SleepDiagnosticPeriod all[] = {SleepDiagnosticPeriod::today,
+                                                SleepDiagnosticPeriod::lastNight, SleepDiagnosticPeriod::week,
+                                                SleepDiagnosticPeriod::all};
 
 // "Today", "Last Night", "Last 7 Days", "All Saved".
 QString rawValue(SleepDiagnosticPeriod period);

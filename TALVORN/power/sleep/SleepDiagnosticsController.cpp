@@ -17,8 +17,9 @@ namespace {
 const QString separator = QStringLiteral(" \u00B7 ");
 
 QString startText() {
-    return QStringLiteral("TALVORN is observing events from this point. Earlier activity and background wakes are "
-                          "not reconstructed.");
+    return QStringLiteral(
+        "TALVORN is observing events from this point. Earlier activity and background wakes are "
+        "not reconstructed.");
 }
 QString clearedText() {
     return QStringLiteral("History cleared. Earlier events are no longer available.");
@@ -30,12 +31,14 @@ QString quitText() {
     return QStringLiteral("TALVORN quit. Later activity is unknown until recording resumes.");
 }
 QString sleepText() {
-    return QStringLiteral("The system announced that it is about to sleep. This notification does not identify the "
-                          "cause or prove the duration of deep sleep.");
+    return QStringLiteral(
+        "The system announced that it is about to sleep. This notification does not identify the "
+        "cause or prove the duration of deep sleep.");
 }
 QString wakeText() {
-    return QStringLiteral("The system announced a wake. Cause unknown; a nearby session or battery change is only a "
-                          "correlation.");
+    return QStringLiteral(
+        "The system announced a wake. Cause unknown; a nearby session or battery change is only a "
+        "correlation.");
 }
 QString clockText() {
     return QStringLiteral("The system clock changed. Intervals across this boundary are not calculated.");
@@ -76,7 +79,8 @@ SleepDiagnosticsController::SleepDiagnosticsController(Dependencies dependencies
     , m_refreshGeneration(QUuid::createUuid()) {
     load();
     connect(&m_awake, &KeepAwakeController::changed, this, &SleepDiagnosticsController::updateRecording);
-    connect(&m_awake, &KeepAwakeController::enabledChanged, this, &SleepDiagnosticsController::updateRecording);
+    connect(&m_awake, &KeepAwakeController::enabledChanged, this,
+            &SleepDiagnosticsController::updateRecording);
     if (m_systemEvents) {
         QPointer<SleepDiagnosticsController> self(this);
         m_systemEvents->setOnEvent([self](platform::PowerEvent event) {
@@ -99,8 +103,9 @@ SleepDiagnosticsController::~SleepDiagnosticsController() {
 }
 
 QString SleepDiagnosticsController::saveFailureMessage() {
-    return QStringLiteral("The diagnostic history could not be saved. Export the visible events, then clear the "
-                          "history and try again.");
+    return QStringLiteral(
+        "The diagnostic history could not be saved. Export the visible events, then clear the "
+        "history and try again.");
 }
 
 QDateTime SleepDiagnosticsController::now() const {
@@ -204,7 +209,8 @@ void SleepDiagnosticsController::record(SleepDiagnosticEvent::Kind kind, const Q
     if (!m_isRecording || m_needsRecovery)
         return;
     const double date = nowDate();
-    const std::optional<BatterySnapshot> reading = snapshot ? snapshot : (m_battery ? m_battery() : std::nullopt);
+    const std::optional<BatterySnapshot> reading =
+        snapshot ? snapshot : (m_battery ? m_battery() : std::nullopt);
     SleepDiagnosticEvent event;
     event.id = QUuid::createUuid();
     event.date = date;
@@ -240,18 +246,21 @@ void SleepDiagnosticsController::recordSessionChanges() {
         if (!running)
             record(SleepDiagnosticEvent::Kind::sessionEnded,
                    session.lengthText() + separator +
-                       m_awake.message().value_or(QStringLiteral("Session ended; task success is not inferred.")),
+                       m_awake.message().value_or(
+                           QStringLiteral("Session ended; task success is not inferred.")),
                    session.id);
     }
     for (const KeepAwakeSession& session : current) {
-        const auto earlier = std::find_if(previous.begin(), previous.end(),
-                                          [&](const KeepAwakeSession& each) { return each.id == session.id; });
+        const auto earlier =
+            std::find_if(previous.begin(), previous.end(),
+                         [&](const KeepAwakeSession& each) { return each.id == session.id; });
         if (earlier == previous.end())
             record(SleepDiagnosticEvent::Kind::sessionStarted,
-                   session.lengthText() + separator + session.kindText() + separator + displayText(session), session.id);
-        else if (!(*earlier == session))
-            record(SleepDiagnosticEvent::Kind::sessionChanged, session.lengthText() + separator + displayText(session),
+                   session.lengthText() + separator + session.kindText() + separator + displayText(session),
                    session.id);
+        else if (!(*earlier == session))
+            record(SleepDiagnosticEvent::Kind::sessionChanged,
+                   session.lengthText() + separator + displayText(session), session.id);
     }
     m_previousSessions = current;
 }
@@ -397,7 +406,8 @@ void SleepDiagnosticsController::refreshBlockers() {
                 m_blockersMeasuredAt = now();
                 emit blockersChanged();
             }
-        } else if (result.error().kind == SleepBlockerReadError::Kind::unavailable && m_refreshGeneration == generation) {
+        } else if (result.error().kind == SleepBlockerReadError::Kind::unavailable &&
+                   m_refreshGeneration == generation) {
             setError(result.error().message);
         }
         if (m_refreshGeneration == generation) {

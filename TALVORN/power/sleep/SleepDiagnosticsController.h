@@ -109,7 +109,8 @@ private:
 
     void load();
     void updateRecording();
-    void record(SleepDiagnosticEvent::Kind kind, const QString& detail, const std::optional<QUuid>& sessionID = {},
+    void record(SleepDiagnosticEvent::Kind kind, const QString& detail,
+                const std::optional<QUuid>& sessionID = {},
                 const std::optional<BatterySnapshot>& snapshot = {});
     void recordSessionChanges();
     void observeSystem();

@@ -36,7 +36,8 @@ QString SleepDiaryText::durationText(double seconds) {
         return QStringLiteral("0 min");
     if (minutes < 60)
         return QString::number(minutes) + QStringLiteral(" min");
-    return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) + QStringLiteral(" min");
+    return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60) +
+           QStringLiteral(" min");
 }
 
 QString SleepDiaryText::batteryChangeText(const std::optional<qint64>& change) {

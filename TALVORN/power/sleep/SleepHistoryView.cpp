@@ -95,11 +95,12 @@ SleepHistoryView::SleepHistoryView(SleepDiagnosticsController& controller, QWidg
     root->addWidget(holder);
     if (!m_controller.journal().events.isEmpty())
         m_lastEventID = m_controller.journal().events.last().id;
-    connect(&m_controller, &SleepDiagnosticsController::journalChanged, this, &SleepHistoryView::journalChanged);
-    for (auto signal : {&SleepDiagnosticsController::needsRecoveryChanged, &SleepDiagnosticsController::isRecordingChanged,
-                        &SleepDiagnosticsController::blockersChanged, &SleepDiagnosticsController::isRefreshingChanged,
-                        &SleepDiagnosticsController::errorChanged,
-                        &SleepDiagnosticsController::canRefreshBlockersChanged})
+    connect(&m_controller, &SleepDiagnosticsController::journalChanged, this,
+            &SleepHistoryView::journalChanged);
+    for (auto signal :
+         {&SleepDiagnosticsController::needsRecoveryChanged, &SleepDiagnosticsController::isRecordingChanged,
+          &SleepDiagnosticsController::blockersChanged, &SleepDiagnosticsController::isRefreshingChanged,
+          &SleepDiagnosticsController::errorChanged, &SleepDiagnosticsController::canRefreshBlockersChanged})
         connect(&m_controller, signal, this, &SleepHistoryView::rebuild);
     rebuild();
 }
@@ -141,19 +142,24 @@ QList<SleepDiagnosticEvent> SleepHistoryView::visibleEvents() const {
 
 QList<SleepDiagnosticEvent> SleepHistoryView::listedEvents() const {
     QList<SleepDiagnosticEvent> listed = visibleEvents();
-    listed.removeIf([](const SleepDiagnosticEvent& event) { return event.kind == SleepDiagnosticEvent::Kind::battery; });
+    listed.removeIf(
+        [](const SleepDiagnosticEvent& event) { return event.kind == SleepDiagnosticEvent::Kind::battery; });
     return listed;
 }
 
 QList<SleepFigure> SleepHistoryView::figures() const {
     const SleepDiagnosticSummary summary = SleepDiagnosticEvent::sleepPeriods(
-        m_controller.journal().events, sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone()));
+        m_controller.journal().events,
+        sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone()));
     return {
         {QStringLiteral("sun.max.fill"), QString::number(summary.wakes),
          summary.wakes == 1 ? QStringLiteral("Wake") : QStringLiteral("Wakes")},
-        {QStringLiteral("moon.zzz.fill"), SleepDiaryText::durationText(summary.asleep), QStringLiteral("Asleep")},
-        {QStringLiteral("cup.and.saucer.fill"), SleepDiaryText::durationText(summary.keptAwake), QStringLiteral("Kept awake")},
-        {QStringLiteral("battery.50"), SleepDiaryText::batteryChangeText(summary.batteryChange), QStringLiteral("Battery")},
+        {QStringLiteral("moon.zzz.fill"), SleepDiaryText::durationText(summary.asleep),
+         QStringLiteral("Asleep")},
+        {QStringLiteral("cup.and.saucer.fill"), SleepDiaryText::durationText(summary.keptAwake),
+         QStringLiteral("Kept awake")},
+        {QStringLiteral("battery.50"), SleepDiaryText::batteryChangeText(summary.batteryChange),
+         QStringLiteral("Battery")},
     };
 }
 
@@ -171,15 +177,16 @@ void SleepHistoryView::rebuild() {
                                         SleepDiaryColors::primary());
         startFresh->setObjectName(QStringLiteral("startFresh"));
         connect(startFresh, &QAbstractButton::clicked, this, &SleepHistoryView::confirmRecovery);
-        m_column->addWidget(new V2Empty(QStringLiteral("exclamationmark.triangle"),
-                                        QStringLiteral("Saved sleep history couldn't be read. The original is kept safe."),
-                                        startFresh));
+        m_column->addWidget(new V2Empty(
+            QStringLiteral("exclamationmark.triangle"),
+            QStringLiteral("Saved sleep history couldn't be read. The original is kept safe."), startFresh));
     }
     m_column->addWidget(periodSection());
     m_column->addWidget(nowSection());
     m_column->addWidget(buttonsRow());
     if (m_transferMessage) {
-        auto* message = new KitText(*m_transferMessage, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        auto* message = new KitText(*m_transferMessage, KitFont::make(11, QFont::Normal),
+                                    KitSystemColors::secondaryLabel());
         message->setObjectName(QStringLiteral("transferMessage"));
         m_column->addWidget(message);
     }
@@ -188,7 +195,8 @@ void SleepHistoryView::rebuild() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle"), 12, KitSystemColors::label(), QSizeF(16, 16)));
+        line->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle"), 12,
+                                       KitSystemColors::label(), QSizeF(16, 16)));
         auto* text = new KitText(*error, KitFont::make(12, QFont::Normal), KitSystemColors::label());
         text->setObjectName(QStringLiteral("errorText"));
         line->addWidget(text, 1);
@@ -204,24 +212,27 @@ QWidget* SleepHistoryView::introCard() {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(16);
-    auto* tile = new SymbolTile(QStringLiteral("moon.stars.fill"), 22, SleepDiaryColors::accent(), QSizeF(48, 48));
+    auto* tile =
+        new SymbolTile(QStringLiteral("moon.stars.fill"), 22, SleepDiaryColors::accent(), QSizeF(48, 48));
     tile->setBackground(SymbolTile::Shape::roundedRect, SleepDiaryColors::accent().withOpacity(0.14), 14);
     headingRow->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = column(4);
     texts->layout()->addWidget(new KitText(QStringLiteral("A diary of your computer's nights"),
                                            KitFont::make(16, QFont::DemiBold), KitSystemColors::label()));
     texts->layout()->addWidget(new KitText(
-        QStringLiteral("TALVORN notes when your computer goes to sleep, wakes up, and when Keep Awake held it up. Handy "
-                       "when the battery dropped overnight, or to check that it really slept."),
+        QStringLiteral(
+            "TALVORN notes when your computer goes to sleep, wakes up, and when Keep Awake held it up. Handy "
+            "when the battery dropped overnight, or to check that it really slept."),
         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     headingRow->addWidget(texts, 1);
     card->addContent(heading);
     card->addContent(new KitDivider);
 
-    auto* diary = V3OptionRow::withSwitch(QStringLiteral("Keep a sleep diary"),
-                                          journal.recordingEnabled ? QStringLiteral("On. Saved only on this computer")
-                                                                   : QStringLiteral("Off. Nothing new is written down"),
-                                          journal.recordingEnabled);
+    auto* diary =
+        V3OptionRow::withSwitch(QStringLiteral("Keep a sleep diary"),
+                                journal.recordingEnabled ? QStringLiteral("On. Saved only on this computer")
+                                                         : QStringLiteral("Off. Nothing new is written down"),
+                                journal.recordingEnabled);
     diary->setObjectName(QStringLiteral("diarySwitch"));
     diary->setEnabled(!m_controller.needsRecovery());
     connect(diary, &V3OptionRow::toggled, this, [this](bool on) { m_controller.setRecording(on); });
@@ -229,7 +240,8 @@ QWidget* SleepHistoryView::introCard() {
     card->addContent(new KitDivider);
 
     static constexpr qint64 days[] = {1, 7, 30};
-    auto* picker = new KitPicker({QStringLiteral("1 day"), QStringLiteral("7 days"), QStringLiteral("30 days")});
+    auto* picker =
+        new KitPicker({QStringLiteral("1 day"), QStringLiteral("7 days"), QStringLiteral("30 days")});
     picker->setObjectName(QStringLiteral("retentionPicker"));
     picker->setAccessibleName(QStringLiteral("Keep history"));
     picker->setCurrentIndex(journal.retentionDays == 1 ? 0 : journal.retentionDays == 30 ? 2 : 1);
@@ -252,7 +264,8 @@ QWidget* SleepHistoryView::periodSection() {
     connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != m_period)
             // Rebuilding removes the control that is emitting, so the change waits for the next turn.
-            QMetaObject::invokeMethod(this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
     });
 
     auto* body = column(12);
@@ -264,10 +277,12 @@ QWidget* SleepHistoryView::periodSection() {
 
     const QList<SleepDiagnosticEvent> listed = listedEvents();
     if (listed.isEmpty()) {
-        auto* empty = new V2Empty(QStringLiteral("moon"),
-                                  m_controller.journal().recordingEnabled
-                                      ? QStringLiteral("No sleeps, wakes or Keep Awake in this period yet.")
-                                      : QStringLiteral("Turn on the sleep diary to start. It only notes what happens from now on."));
+        auto* empty = new V2Empty(
+            QStringLiteral("moon"),
+            m_controller.journal().recordingEnabled
+                ? QStringLiteral("No sleeps, wakes or Keep Awake in this period yet.")
+                : QStringLiteral(
+                      "Turn on the sleep diary to start. It only notes what happens from now on."));
         empty->setObjectName(QStringLiteral("eventsEmpty"));
         body->layout()->addWidget(empty);
     } else {
@@ -287,7 +302,8 @@ QWidget* SleepHistoryView::figureCard(const SleepFigure& figure) const {
     card->addContent(new SymbolTile(figure.symbol, 15, SleepDiaryColors::accent(), QSizeF(20, 20)));
     card->addContent(new FittingText(figure.value, KitFont::make(22, QFont::Bold, KitFont::Design::rounded),
                                      KitSystemColors::label(), 1, 0.7));
-    card->addContent(new KitText(figure.caption, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
+    card->addContent(
+        new KitText(figure.caption, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     card->setAccessibleName(figure.value + QLatin1Char(' ') + figure.caption);
     return card;
 }
@@ -304,27 +320,34 @@ QWidget* SleepHistoryView::eventRow(const SleepDiagnosticEvent& event) const {
     line->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = column(2);
     const QString title = SleepDiaryText::kindTitle(event.kind);
-    texts->layout()->addWidget(new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label()));
-    auto* detail = new KitText(event.detail, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    texts->layout()->addWidget(
+        new KitText(title, KitFont::make(14, QFont::DemiBold), KitSystemColors::label()));
+    auto* detail =
+        new KitText(event.detail, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     detail->setMaxLines(2);
     texts->layout()->addWidget(detail);
     QString battery;
     if (event.batteryPercentage) {
-        battery = QStringLiteral("Battery ") + QString::number(*event.batteryPercentage) + QStringLiteral(" %");
+        battery =
+            QStringLiteral("Battery ") + QString::number(*event.batteryPercentage) + QStringLiteral(" %");
         if (event.isExternalPower)
-            battery += *event.isExternalPower ? QStringLiteral(" \u00B7 on power") : QStringLiteral(" \u00B7 on battery");
-        texts->layout()->addWidget(new KitText(battery, KitFont::make(11, QFont::Normal), KitSystemColors::tertiaryLabel()));
+            battery += *event.isExternalPower ? QStringLiteral(" \u00B7 on power")
+                                              : QStringLiteral(" \u00B7 on battery");
+        texts->layout()->addWidget(
+            new KitText(battery, KitFont::make(11, QFont::Normal), KitSystemColors::tertiaryLabel()));
     }
     line->addWidget(texts, 1);
     const QDateTime local = SleepDiagnosticEvent::dateTime(event.date).toTimeZone(m_controller.timeZone());
-    const QString when = m_period == SleepDiagnosticPeriod::today
-                             ? SleepDiaryText::shortTime(local)
-                             : SleepDiaryText::abbreviatedDate(local) + QLatin1Char(' ') + SleepDiaryText::shortTime(local);
+    const QString when =
+        m_period == SleepDiagnosticPeriod::today
+            ? SleepDiaryText::shortTime(local)
+            : SleepDiaryText::abbreviatedDate(local) + QLatin1Char(' ') + SleepDiaryText::shortTime(local);
     // The system font's digits are of equal width already.
     auto* time = new KitText(when, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     time->setObjectName(QStringLiteral("eventTime"));
     line->addWidget(time, 0, Qt::AlignTop);
-    row->setAccessibleName(QStringList{title, event.detail, battery, when}.join(QLatin1Char(' ')).simplified());
+    row->setAccessibleName(
+        QStringList{title, event.detail, battery, when}.join(QLatin1Char(' ')).simplified());
     return row;
 }
 
@@ -343,14 +366,16 @@ QWidget* SleepHistoryView::nowSection() {
                                       SleepDiaryColors::primary());
         checkNow->setObjectName(QStringLiteral("checkNow"));
         checkNow->setEnabled(canRefresh);
-        connect(checkNow, &QAbstractButton::clicked, &m_controller, &SleepDiagnosticsController::refreshBlockers);
-        body->layout()->addWidget(new V2Empty(QStringLiteral("bolt.shield"),
-                                              QStringLiteral("See which apps are asking the system to stay awake right now."),
-                                              checkNow));
+        connect(checkNow, &QAbstractButton::clicked, &m_controller,
+                &SleepDiagnosticsController::refreshBlockers);
+        body->layout()->addWidget(new V2Empty(
+            QStringLiteral("bolt.shield"),
+            QStringLiteral("See which apps are asking the system to stay awake right now."), checkNow));
     } else {
         if (m_controller.blockers().isEmpty()) {
-            auto* empty = new V2Empty(QStringLiteral("checkmark.circle"),
-                                      QStringLiteral("Nothing is holding your computer awake. It can sleep normally."));
+            auto* empty =
+                new V2Empty(QStringLiteral("checkmark.circle"),
+                            QStringLiteral("Nothing is holding your computer awake. It can sleep normally."));
             empty->setObjectName(QStringLiteral("noBlockers"));
             body->layout()->addWidget(empty);
         } else {
@@ -358,19 +383,20 @@ QWidget* SleepHistoryView::nowSection() {
             list->setObjectName(QStringLiteral("blockerList"));
             for (const SleepBlocker& blocker : m_controller.blockers()) {
                 const QString type = blocker.type;
-                list->addRow(new V3Row(blocker.processName, blocker.reason.isEmpty() ? blocker.type : blocker.reason,
-                                       QStringLiteral("bolt.shield"), SleepDiaryColors::accent(), std::nullopt,
-                                       [type](bool) {
-                                           return new KitText(type, KitFont::make(11, QFont::Normal),
-                                                              KitSystemColors::secondaryLabel());
-                                       }));
+                list->addRow(new V3Row(
+                    blocker.processName, blocker.reason.isEmpty() ? blocker.type : blocker.reason,
+                    QStringLiteral("bolt.shield"), SleepDiaryColors::accent(), std::nullopt, [type](bool) {
+                        return new KitText(type, KitFont::make(11, QFont::Normal),
+                                           KitSystemColors::secondaryLabel());
+                    }));
             }
             body->layout()->addWidget(list);
         }
         const QDateTime measured = m_controller.blockersMeasuredAt()->toTimeZone(m_controller.timeZone());
-        auto* checked = new KitText(QStringLiteral("Checked ") + SleepDiaryText::shortTime(measured) +
-                                        QStringLiteral(". Apps ask the system to stay awake; this shows who is asking now."),
-                                    KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        auto* checked = new KitText(
+            QStringLiteral("Checked ") + SleepDiaryText::shortTime(measured) +
+                QStringLiteral(". Apps ask the system to stay awake; this shows who is asking now."),
+            KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
         checked->setObjectName(QStringLiteral("checkedText"));
         body->layout()->addWidget(checked);
     }
@@ -382,7 +408,8 @@ QWidget* SleepHistoryView::buttonsRow() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* exportButton = borderedButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"), this);
+    auto* exportButton =
+        borderedButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setEnabled(!visibleEvents().isEmpty());
     connect(exportButton, &QAbstractButton::clicked, this, &SleepHistoryView::exportPeriod);
@@ -405,17 +432,20 @@ void SleepHistoryView::exportPeriod() {
     }
     m_transferMessage.reset();
     rebuild();
-    const QString path = m_chooseExport ? m_chooseExport(this, QStringLiteral("TALVORN-sleep-history.json")) : QString();
+    const QString path =
+        m_chooseExport ? m_chooseExport(this, QStringLiteral("TALVORN-sleep-history.json")) : QString();
     if (path.isEmpty())
         return;
     const auto written = SleepDiaryFile::write(path, *bytes);
-    m_transferMessage = written ? QStringLiteral("Exported.") : QStringLiteral("Export failed: ") + written.error();
+    m_transferMessage =
+        written ? QStringLiteral("Exported.") : QStringLiteral("Export failed: ") + written.error();
     rebuild();
 }
 
 void SleepHistoryView::confirmClear() {
-    confirm(QStringLiteral("Clear all saved sleep history?"), QStringLiteral("Running Keep Awake sessions keep running."),
-            QStringLiteral("Clear History"), true, [this] { m_controller.clearHistory(); });
+    confirm(QStringLiteral("Clear all saved sleep history?"),
+            QStringLiteral("Running Keep Awake sessions keep running."), QStringLiteral("Clear History"),
+            true, [this] { m_controller.clearHistory(); });
 }
 
 void SleepHistoryView::confirmRecovery() {
@@ -424,13 +454,14 @@ void SleepHistoryView::confirmRecovery() {
             QStringLiteral("Back Up and Start Fresh"), false, [this] { m_controller.recoverHistory(); });
 }
 
-void SleepHistoryView::confirm(const QString& title, const QString& message, const QString& action, bool destructive,
-                               std::function<void()> confirmed) {
+void SleepHistoryView::confirm(const QString& title, const QString& message, const QString& action,
+                               bool destructive, std::function<void()> confirmed) {
     if (m_confirmation)
         m_confirmation->deleteLater();
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
     box->setInformativeText(message);
-    QPushButton* button = box->addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* button =
+        box->addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     button->setObjectName(QStringLiteral("confirmAction"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(button, &QAbstractButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });

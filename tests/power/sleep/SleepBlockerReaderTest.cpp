@@ -2,9 +2,8 @@
 
 #include "platform/testing/FakePowerAssertions.h"
 
-#include <gtest/gtest.h>
-
 #include <QSemaphore>
+#include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
@@ -12,7 +11,8 @@ namespace {
 using Holder = platform::PowerAssertions::Holder;
 using Assertion = platform::PowerAssertions::Assertion;
 
-Assertion held(const QString& type, std::optional<QString> name = QStringLiteral("Working"), std::optional<qint64> level = 255) {
+Assertion held(const QString& type, std::optional<QString> name = QStringLiteral("Working"),
+               std::optional<qint64> level = 255) {
     return {level, type, std::move(name)};
 }
 
@@ -26,9 +26,10 @@ TEST(SleepBlockerReaderTest, locksAreListedByPidAndPositionWithoutReleasedOrUnty
 
     assertions.setHolders({
         {900, {held(QStringLiteral("idle"), std::nullopt)}},
-        {312, {held(QStringLiteral("sleep"), QStringLiteral("old"), 0), held(QStringLiteral("sleep")),
-               held(QStringLiteral("sleep:idle (delay)"), QStringLiteral("Backup"), std::nullopt),
-               Assertion{255, std::nullopt, QStringLiteral("no type")}, Assertion{}}},
+        {312,
+         {held(QStringLiteral("sleep"), QStringLiteral("old"), 0), held(QStringLiteral("sleep")),
+          held(QStringLiteral("sleep:idle (delay)"), QStringLiteral("Backup"), std::nullopt),
+          Assertion{255, std::nullopt, QStringLiteral("no type")}, Assertion{}}},
     });
     assertions.setName(312, QByteArray("backupd\0junk", 12));
     const auto blockers = read(assertions);
@@ -52,7 +53,9 @@ TEST(SleepBlockerReaderTest, textsAreCutAndAtMost256LocksOfTheLowestPidsAreRetur
 
     QList<Holder> many;
     for (qint32 pid = 100; pid > 0; --pid)
-        many.append({pid, {held(QStringLiteral("sleep")), held(QStringLiteral("idle")), held(QStringLiteral("lid"))}});
+        many.append(
+            {pid,
+             {held(QStringLiteral("sleep")), held(QStringLiteral("idle")), held(QStringLiteral("lid"))}});
     assertions.setHolders(many);
     const auto capped = read(assertions).value();
     ASSERT_EQ(capped.size(), 256);

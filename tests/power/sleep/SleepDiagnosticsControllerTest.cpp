@@ -2,10 +2,9 @@
 
 #include "tests/power/sleep/SleepDiaryFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
@@ -38,8 +37,9 @@ TEST_F(SleepDiagnosticsControllerTest, aFirstLaunchStoresTheEmptyDefaultJournalA
 }
 
 TEST_F(SleepDiagnosticsControllerTest, anUnreadableStoredDiaryIsLeftAloneUntilTheUserStartsAfresh) {
-    for (const QVariant& unreadable : {QVariant(QByteArray("not json")), QVariant(QStringLiteral("text")),
-                                       QVariant(QByteArray(R"({"version":1,"recordingEnabled":true,"retentionDays":14,"events":[]})"))}) {
+    for (const QVariant& unreadable :
+         {QVariant(QByteArray("not json")), QVariant(QStringLiteral("text")),
+          QVariant(QByteArray(R"({"version":1,"recordingEnabled":true,"retentionDays":14,"events":[]})"))}) {
         diary.reset();
         fakes.defaults = std::make_shared<platform::FakeDefaults>();
         fakes.defaults->setValue(QString(SleepDiagnosticsController::storageKey), unreadable);
@@ -60,7 +60,8 @@ TEST_F(SleepDiagnosticsControllerTest, anUnreadableStoredDiaryIsLeftAloneUntilTh
         EXPECT_FALSE(diary->isRecording()) << "recording stays off";
         EXPECT_EQ(fakes.storedJournal(), SleepDiagnosticJournal{});
         const QVariantMap domain = fakes.defaults->persistentDomain();
-        const QStringList recoveries = domain.keys().filter(QString(SleepDiagnosticsController::recoveryKeyPrefix));
+        const QStringList recoveries =
+            domain.keys().filter(QString(SleepDiagnosticsController::recoveryKeyPrefix));
         ASSERT_EQ(recoveries.size(), 1);
         EXPECT_EQ(domain.value(recoveries.first()), unreadable) << "kept byte for byte, whatever its kind";
         EXPECT_EQ(recoveries.first().mid(SleepDiagnosticsController::recoveryKeyPrefix.size()).size(), 36);
@@ -69,7 +70,14 @@ TEST_F(SleepDiagnosticsControllerTest, anUnreadableStoredDiaryIsLeftAloneUntilTh
     diary.reset();
     fakes.defaults = std::make_shared<platform::FakeDefaults>();
     SleepDiagnosticJournal big;
-    big.events.append(SleepDiagnosticEvent{QUuid::createUuid(), 0, Kind::woke, QString(SleepDiagnosticsController::byteLimit, 'x'), {}, {}, {}, {}});
+    big.events.append(SleepDiagnosticEvent{QUuid::createUuid(),
+                                           0,
+                                           Kind::woke,
+                                           QString(SleepDiagnosticsController::byteLimit, 'x'),
+                                           {},
+                                           {},
+                                           {},
+                                           {}});
     fakes.defaults->setValue(QString(SleepDiagnosticsController::storageKey), big.toJson());
     diary = fakes.make();
     EXPECT_TRUE(diary->needsRecovery());
@@ -80,9 +88,10 @@ TEST_F(SleepDiagnosticsControllerTest, switchingTheDiaryOnAndOffNotesTheRunningA
     const QUuid second = startSession(1200);
     diary->setRecording(true);
     EXPECT_TRUE(diary->isRecording());
-    EXPECT_EQ(kinds(diary->journal()), (QList<Kind>{Kind::recordingStarted, Kind::sessionStarted, Kind::sessionStarted}));
-    EXPECT_EQ(diary->journal().events[0].detail,
-              "TALVORN is observing events from this point. Earlier activity and background wakes are not reconstructed.");
+    EXPECT_EQ(kinds(diary->journal()),
+              (QList<Kind>{Kind::recordingStarted, Kind::sessionStarted, Kind::sessionStarted}));
+    EXPECT_EQ(diary->journal().events[0].detail, "TALVORN is observing events from this point. Earlier "
+                                                 "activity and background wakes are not reconstructed.");
     EXPECT_EQ(diary->journal().events[1].sessionID, first);
     EXPECT_TRUE(diary->journal().events[1].detail.endsWith(QStringLiteral(" \u00B7 System only")));
     EXPECT_EQ(fakes.systemEvents.startCount(), 1);
@@ -104,20 +113,23 @@ TEST_F(SleepDiagnosticsControllerTest, switchingTheDiaryOnAndOffNotesTheRunningA
     EXPECT_FALSE(fakes.storedJournal().recordingEnabled);
 }
 
-TEST_F(SleepDiagnosticsControllerTest, sleepWakeAndClockChangesAreRecordedWhileRecordingAndQuittingResumesNextLaunch) {
+TEST_F(SleepDiagnosticsControllerTest,
+       sleepWakeAndClockChangesAreRecordedWhileRecordingAndQuittingResumesNextLaunch) {
     diary->setRecording(true);
     fakes.systemEvents.send(platform::PowerEvent::sleep);
     fakes.advance(3600);
     fakes.systemEvents.send(platform::PowerEvent::wake);
     fakes.systemEvents.send(platform::PowerEvent::clockChanged);
     fakes.systemEvents.send(platform::PowerEvent::conditionsChanged);
-    EXPECT_EQ(kinds(diary->journal()), (QList<Kind>{Kind::recordingStarted, Kind::sleepRequested, Kind::woke, Kind::clockChanged}));
+    EXPECT_EQ(kinds(diary->journal()),
+              (QList<Kind>{Kind::recordingStarted, Kind::sleepRequested, Kind::woke, Kind::clockChanged}));
 
     startSession(600);
     fakes.systemEvents.send(platform::PowerEvent::quit);
     EXPECT_FALSE(diary->isRecording());
     EXPECT_EQ(diary->journal().events.last().kind, Kind::recordingStopped);
-    EXPECT_EQ(diary->journal().events.last().detail, "TALVORN quit. Later activity is unknown until recording resumes.");
+    EXPECT_EQ(diary->journal().events.last().detail,
+              "TALVORN quit. Later activity is unknown until recording resumes.");
     EXPECT_TRUE(fakes.storedJournal().recordingEnabled);
 
     diary.reset();
@@ -150,7 +162,8 @@ TEST_F(SleepDiagnosticsControllerTest, batteryValuesAreTakenOnlyWhenFreshAndNote
 
     fakes.battery = fakes.reading(76, 30);
     fakes.systemEvents.send(platform::PowerEvent::wake);
-    EXPECT_EQ(diary->journal().events.last().batteryPercentage, 76) << "events carry the shared fresh reading";
+    EXPECT_EQ(diary->journal().events.last().batteryPercentage, 76)
+        << "events carry the shared fresh reading";
     diary->recordBattery(fakes.reading(70, -5));
     EXPECT_EQ(diary->journal().events.last().kind, Kind::woke) << "a reading from the future is no value";
 }
@@ -161,7 +174,8 @@ TEST_F(SleepDiagnosticsControllerTest, clearingWhileRecordingLeavesOneStartAndTh
     diary->setRecording(true);
     fakes.systemEvents.send(platform::PowerEvent::sleep);
     diary->clearHistory();
-    EXPECT_EQ(kinds(diary->journal()), (QList<Kind>{Kind::recordingStarted, Kind::sessionStarted, Kind::sessionStarted}));
+    EXPECT_EQ(kinds(diary->journal()),
+              (QList<Kind>{Kind::recordingStarted, Kind::sessionStarted, Kind::sessionStarted}));
     EXPECT_EQ(diary->journal().events[0].detail, "History cleared. Earlier events are no longer available.");
     EXPECT_EQ(fakes.storedJournal(), diary->journal());
 }
@@ -184,7 +198,8 @@ TEST_F(SleepDiagnosticsControllerTest, aHistoryTooLargeToStoreLosesItsOldestEven
     journal.recordingEnabled = true;
     const double now = SleepDiagnosticEvent::dateFrom(fakes.clock);
     for (int index = 0; index < 1800; ++index)
-        journal.events.append(SleepDiagnosticEvent{QUuid::createUuid(), now - 1000 + index, Kind::battery, QString(500, 'x'), {}, {}, {}, {}});
+        journal.events.append(SleepDiagnosticEvent{
+            QUuid::createUuid(), now - 1000 + index, Kind::battery, QString(500, 'x'), {}, {}, {}, {}});
     while (journal.toJson().size() > SleepDiagnosticsController::byteLimit)
         journal.events.removeLast();
     // Fill the room left, so the next event cannot fit.
@@ -229,7 +244,8 @@ TEST_F(SleepDiagnosticsControllerTest, blockerReadsRunOnceAtATimeAndAreDroppedWh
     release.release();
     diary->refreshBlockers();
     ASSERT_TRUE(testing::waitUntil([&] { return !diary->isRefreshing(); }));
-    EXPECT_EQ(diary->error(), "The system did not provide its current power assertions. Try Refresh Blockers again.");
+    EXPECT_EQ(diary->error(),
+              "The system did not provide its current power assertions. Try Refresh Blockers again.");
     EXPECT_EQ(diary->blockers().size(), 1) << "the previous list stays";
     entered.tryAcquire(entered.available());
 

@@ -16,7 +16,8 @@ struct SleepDiaryFakes {
     AwakeOnFakes awake;
     std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
     platform::FakePowerEvents systemEvents;
-    std::shared_ptr<platform::FakePowerAssertions> assertions = std::make_shared<platform::FakePowerAssertions>();
+    std::shared_ptr<platform::FakePowerAssertions> assertions =
+        std::make_shared<platform::FakePowerAssertions>();
     QDateTime clock = QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC);
     std::optional<BatterySnapshot> battery;
     QTimeZone zone{"Europe/Berlin"};
@@ -39,8 +40,9 @@ struct SleepDiaryFakes {
     }
     SleepDiagnosticJournal storedJournal() const {
         const auto value = stored();
-        return value ? SleepDiagnosticJournal::fromJson(value->toByteArray()).value_or(SleepDiagnosticJournal{})
-                     : SleepDiagnosticJournal{};
+        return value
+                   ? SleepDiagnosticJournal::fromJson(value->toByteArray()).value_or(SleepDiagnosticJournal{})
+                   : SleepDiagnosticJournal{};
     }
 };
 

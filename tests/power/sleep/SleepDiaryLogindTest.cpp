@@ -5,8 +5,6 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,6 +14,7 @@
 #include <QMutex>
 #include <QThread>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -30,14 +29,16 @@ struct Inhibitor {
 
 QDBusArgument& operator<<(QDBusArgument& argument, const Inhibitor& inhibitor) {
     argument.beginStructure();
-    argument << inhibitor.what << inhibitor.who << inhibitor.why << inhibitor.mode << inhibitor.uid << inhibitor.pid;
+    argument << inhibitor.what << inhibitor.who << inhibitor.why << inhibitor.mode << inhibitor.uid
+             << inhibitor.pid;
     argument.endStructure();
     return argument;
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, Inhibitor& inhibitor) {
     argument.beginStructure();
-    argument >> inhibitor.what >> inhibitor.who >> inhibitor.why >> inhibitor.mode >> inhibitor.uid >> inhibitor.pid;
+    argument >> inhibitor.what >> inhibitor.who >> inhibitor.why >> inhibitor.mode >> inhibitor.uid >>
+        inhibitor.pid;
     argument.endStructure();
     return argument;
 }
@@ -99,7 +100,8 @@ private:
 class WatchedDefaults final : public platform::Defaults {
 public:
     WatchedDefaults(std::shared_ptr<platform::Defaults> inner, const Login1StandIn& logind)
-        : m_inner(std::move(inner)), m_logind(logind) {}
+        : m_inner(std::move(inner))
+        , m_logind(logind) {}
     std::optional<QVariant> value(const QString& key) const override { return m_inner->value(key); }
     void setValue(const QString& key, const QVariant& value) override {
         const auto journal = SleepDiagnosticJournal::fromJson(value.toByteArray());
@@ -124,14 +126,16 @@ class SleepDiaryLogindTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus.address.isEmpty())
-            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+            TALVORN_SKIP_UNLESS_REQUIRED(
+                "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
         qDBusRegisterMetaType<Inhibitor>();
         qDBusRegisterMetaType<QList<Inhibitor>>();
         serverThread.start();
         logind = new Login1StandIn;
         logind->moveToThread(&serverThread);
         server = QDBusConnection::connectToBus(bus.address, QStringLiteral("test-diary-logind"));
-        ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/login1"), logind, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/login1"), logind,
+                                          QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.login1")));
     }
     void TearDown() override {
@@ -160,9 +164,11 @@ protected:
 TEST_F(SleepDiaryLogindTest, aSleepIsSavedBeforeTheDiaryLetsTheSystemGo) {
     testing::SleepDiaryFakes fakes;
     auto watched = std::make_shared<WatchedDefaults>(fakes.defaults, *logind);
-    platform::PowerEventsLinux events(platform::PowerBuses{bus.address, bus.address}, QStringLiteral("/nonexistent"),
+    platform::PowerEventsLinux events(platform::PowerBuses{bus.address, bus.address},
+                                      QStringLiteral("/nonexistent"),
                                       QStringLiteral("Note the sleep in the sleep diary"));
-    SleepDiagnosticsController diary({watched, *fakes.awake.controller, {}, &events, {}, true, [&] { return fakes.clock; }, {}});
+    SleepDiagnosticsController diary(
+        {watched, *fakes.awake.controller, {}, &events, {}, true, [&] { return fakes.clock; }, {}});
     diary.setRecording(true);
     ASSERT_TRUE(testing::waitUntil([&] { return logind->lockHeld(); })) << "recording takes a delay lock";
 
@@ -177,7 +183,8 @@ TEST_F(SleepDiaryLogindTest, aSleepIsSavedBeforeTheDiaryLetsTheSystemGo) {
     EXPECT_EQ(fakes.storedJournal().events.last().kind, SleepDiagnosticEvent::Kind::woke);
 
     diary.setRecording(false);
-    EXPECT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); })) << "no lock is kept while not recording";
+    EXPECT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); }))
+        << "no lock is kept while not recording";
 }
 
 TEST_F(SleepDiaryLogindTest, inhibitorsShowAsBlockersNamedAfterTheirProcess) {
@@ -196,21 +203,29 @@ TEST_F(SleepDiaryLogindTest, inhibitorsShowAsBlockersNamedAfterTheirProcess) {
         Qt::BlockingQueuedConnection);
     testing::SleepDiaryFakes fakes;
     fakes.assertions.reset();
-    SleepDiagnosticsController diary({fakes.defaults, *fakes.awake.controller, {}, nullptr,
-                                      std::make_shared<platform::PowerAssertionsLogind>(
-                                          platform::PowerBuses{bus.address, bus.address}),
-                                      true, [&] { return fakes.clock; }, {}});
+    SleepDiagnosticsController diary(
+        {fakes.defaults,
+         *fakes.awake.controller,
+         {},
+         nullptr,
+         std::make_shared<platform::PowerAssertionsLogind>(platform::PowerBuses{bus.address, bus.address}),
+         true,
+         [&] { return fakes.clock; },
+         {}});
     diary.refreshBlockers();
     ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }));
     ASSERT_EQ(diary.error(), std::nullopt);
     ASSERT_EQ(diary.blockers().size(), 2);
-    EXPECT_EQ(diary.blockers()[0], (SleepBlocker{QString::number(self) + "-0", self, ownName, "sleep", "Copying files"}));
-    EXPECT_EQ(diary.blockers()[1], (SleepBlocker{"999999999-0", 999'999'999, "Process", "sleep:idle (delay)", "Unnamed activity"}));
+    EXPECT_EQ(diary.blockers()[0],
+              (SleepBlocker{QString::number(self) + "-0", self, ownName, "sleep", "Copying files"}));
+    EXPECT_EQ(diary.blockers()[1], (SleepBlocker{"999999999-0", 999'999'999, "Process", "sleep:idle (delay)",
+                                                 "Unnamed activity"}));
 
     server.unregisterService(QStringLiteral("org.freedesktop.login1"));
     diary.refreshBlockers();
     ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }));
-    EXPECT_EQ(diary.error(), "The system did not provide its current power assertions. Try Refresh Blockers again.");
+    EXPECT_EQ(diary.error(),
+              "The system did not provide its current power assertions. Try Refresh Blockers again.");
     EXPECT_EQ(diary.blockers().size(), 2);
 }
 

@@ -8,8 +8,8 @@
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SleepSummary.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsView.h"
-#include "TALVORN/power/sleep/SleepHistoryView.h"
 #include "TALVORN/power/sleep/SleepDiaryText.h"
+#include "TALVORN/power/sleep/SleepHistoryView.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakeProcessExits.h"
@@ -19,8 +19,6 @@
 #include "tests/power/sleep/SleepDiaryFixture.h"
 #include "tests/support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
@@ -28,6 +26,7 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
@@ -112,14 +111,16 @@ TEST_F(SleepPages, theHistoryPageOpensOnLastNightWithItsFiguresAndListsTheNewest
           {Kind::woke, "2026-05-10T07:05:00", 74}});
     SleepHistoryView view(*diary);
     EXPECT_EQ(view.period(), SleepDiagnosticPeriod::lastNight);
-    EXPECT_EQ(view.figures(),
-              (QList<SleepFigure>{{"sun.max.fill", "1", "Wake"}, {"moon.zzz.fill", "8 h 5 min", "Asleep"},
-                                  {"cup.and.saucer.fill", "0 min", "Kept awake"}, {"battery.50", "-6 %", "Battery"}}));
+    EXPECT_EQ(view.figures(), (QList<SleepFigure>{{"sun.max.fill", "1", "Wake"},
+                                                  {"moon.zzz.fill", "8 h 5 min", "Asleep"},
+                                                  {"cup.and.saucer.fill", "0 min", "Kept awake"},
+                                                  {"battery.50", "-6 %", "Battery"}}));
     ASSERT_EQ(view.listedEvents().size(), 3) << "battery observations are not listed";
     const QStringList shown = texts(view);
     EXPECT_LT(shown.indexOf("Computer woke"), shown.indexOf("Sleep requested")) << "newest first";
     EXPECT_TRUE(shown.contains("Battery 74 % \u00B7 on battery"));
-    EXPECT_TRUE(shown.contains(QStringLiteral("See which apps are asking the system to stay awake right now.")));
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("See which apps are asking the system to stay awake right now.")));
     shoot(view, QStringLiteral("sleep-history"));
 }
 
@@ -128,7 +129,8 @@ TEST_F(SleepPages, theHistoryPageShowsTheEmptyStateTheSwitchAsksForAndStillExpor
     SleepHistoryView view(*diary);
     auto* empty = named<V2Empty>(view, "eventsEmpty");
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->textView()->text(), "Turn on the sleep diary to start. It only notes what happens from now on.");
+    EXPECT_EQ(empty->textView()->text(),
+              "Turn on the sleep diary to start. It only notes what happens from now on.");
     auto* exportButton = named<QAbstractButton>(view, "exportButton");
     ASSERT_TRUE(exportButton && exportButton->isEnabled());
     const QString path = testing::temporaryFolder() + QStringLiteral("/history.json");
@@ -144,20 +146,24 @@ TEST_F(SleepPages, theHistoryPageShowsTheEmptyStateTheSwitchAsksForAndStillExpor
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 1);
 
-    view.setChooseExport([](QWidget*, const QString&) { return QStringLiteral("/nonexistent/folder/x.json"); });
+    view.setChooseExport(
+        [](QWidget*, const QString&) { return QStringLiteral("/nonexistent/folder/x.json"); });
     view.exportPeriod();
     EXPECT_TRUE(view.transferMessage()->startsWith("Export failed: "));
 
     diary->setRecording(true);
     settle();
-    EXPECT_EQ(named<V2Empty>(view, "eventsEmpty")->textView()->text(), "No sleeps, wakes or Keep Awake in this period yet.")
+    EXPECT_EQ(named<V2Empty>(view, "eventsEmpty")->textView()->text(),
+              "No sleeps, wakes or Keep Awake in this period yet.")
         << "the text follows the switch, not whether recording runs";
 }
 
 TEST_F(SleepPages, theHistoryListShowsTheLast120EventsAndTimesAloneOnlyForToday) {
     QList<std::tuple<Kind, QString, std::optional<qint64>>> many;
     for (int index = 0; index < 130; ++index)
-        many.append({Kind::clockChanged, QDateTime(QDate(2026, 5, 10), QTime(8, 0)).addSecs(index * 10).toString(Qt::ISODate), {}});
+        many.append({Kind::clockChanged,
+                     QDateTime(QDate(2026, 5, 10), QTime(8, 0)).addSecs(index * 10).toString(Qt::ISODate),
+                     {}});
     seed(many);
     SleepHistoryView view(*diary);
     EXPECT_EQ(view.findChildren<QWidget*>("eventRow").size(), 120);
@@ -183,7 +189,8 @@ TEST_F(SleepPages, blockersAreCheckedFromThePagesOnlyWhileKeepAwakeIsOn) {
     EXPECT_EQ(named<V2Empty>(history, "noBlockers")->textView()->text(),
               "Nothing is holding your computer awake. It can sleep normally.");
     EXPECT_TRUE(named<KitText>(history, "checkedText")->text().startsWith("Checked "));
-    EXPECT_EQ(named<KitText>(diagnostics, "noBlockers")->text(), "The system reported no active assertions in this snapshot.");
+    EXPECT_EQ(named<KitText>(diagnostics, "noBlockers")->text(),
+              "The system reported no active assertions in this snapshot.");
 
     fakes.assertions->setHolders({{42, {{1, QStringLiteral("sleep"), QString()}}}});
     named<QAbstractButton>(history, "checkButton")->click();
@@ -194,7 +201,8 @@ TEST_F(SleepPages, blockersAreCheckedFromThePagesOnlyWhileKeepAwakeIsOn) {
 }
 
 TEST_F(SleepPages, theDiagnosticsPageSummarisesThePeriodAndExportsOldestFirst) {
-    seed({{Kind::sessionStarted, "2026-05-10T10:30:00", 90}, {Kind::sessionEnded, "2026-05-10T10:31:59", 90}});
+    seed(
+        {{Kind::sessionStarted, "2026-05-10T10:30:00", 90}, {Kind::sessionEnded, "2026-05-10T10:31:59", 90}});
     // The ended session needs its identifier.
     SleepDiagnosticJournal journal = diary->journal();
     journal.events[0].sessionID = journal.events[1].sessionID = QUuid::createUuid();
@@ -315,12 +323,25 @@ TEST_F(SleepInTheModel, theSummaryCountsOnlyLastNightsPartOfASleep) {
     const QDateTime yesterday17 = QDateTime(now.date().addDays(-1), QTime(17, 0), sleep().timeZone());
     SleepDiagnosticJournal journal;
     journal.recordingEnabled = true;
-    journal.events = {SleepDiagnosticEvent{QUuid::createUuid(), SleepDiagnosticEvent::dateFrom(yesterday17), Kind::sleepRequested,
-                                           QStringLiteral("x"), {}, 80, {}, {}},
-                      SleepDiagnosticEvent{QUuid::createUuid(), SleepDiagnosticEvent::dateFrom(yesterday17.addSecs(7200)),
-                                           Kind::woke, QStringLiteral("x"), {}, 74, {}, {}}};
+    journal.events = {SleepDiagnosticEvent{QUuid::createUuid(),
+                                           SleepDiagnosticEvent::dateFrom(yesterday17),
+                                           Kind::sleepRequested,
+                                           QStringLiteral("x"),
+                                           {},
+                                           80,
+                                           {},
+                                           {}},
+                      SleepDiagnosticEvent{QUuid::createUuid(),
+                                           SleepDiagnosticEvent::dateFrom(yesterday17.addSecs(7200)),
+                                           Kind::woke,
+                                           QStringLiteral("x"),
+                                           {},
+                                           74,
+                                           {},
+                                           {}}};
     app.defaults->setValue(QString(SleepDiagnosticsController::storageKey), journal.toJson());
-    SleepDiagnosticsController diary({app.defaults, *app.model->keepAwakeController(), {}, nullptr, {}, false, {}, {}});
+    SleepDiagnosticsController diary(
+        {app.defaults, *app.model->keepAwakeController(), {}, nullptr, {}, false, {}, {}});
     const auto figures = SleepSummary(diary).figures();
     ASSERT_EQ(figures.size(), 4);
     EXPECT_EQ(figures[2].value, "1 h 0 min");
