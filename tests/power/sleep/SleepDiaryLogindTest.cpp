@@ -122,6 +122,9 @@ private:
     const Login1StandIn& m_logind;
 };
 
+// A bus round trip can take seconds while the whole suite runs at once under the sanitizers.
+constexpr int busWaitMs = 15'000;
+
 class SleepDiaryLogindTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,20 +173,20 @@ TEST_F(SleepDiaryLogindTest, aSleepIsSavedBeforeTheDiaryLetsTheSystemGo) {
     SleepDiagnosticsController diary(
         {watched, *fakes.awake.controller, {}, &events, {}, true, [&] { return fakes.clock; }, {}});
     diary.setRecording(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return logind->lockHeld(); })) << "recording takes a delay lock";
+    ASSERT_TRUE(testing::waitUntil([&] { return logind->lockHeld(); }, busWaitMs)) << "recording takes a delay lock";
 
     prepareForSleep(true);
-    ASSERT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); }, busWaitMs));
     EXPECT_EQ(watched->sleepSavedWithLockHeld, true) << "the sleep was stored while the system still waited";
     EXPECT_EQ(fakes.storedJournal().events.last().kind, SleepDiagnosticEvent::Kind::sleepRequested);
 
     prepareForSleep(false);
-    ASSERT_TRUE(testing::waitUntil([&] { return logind->locksTaken() == 2 && logind->lockHeld(); }))
+    ASSERT_TRUE(testing::waitUntil([&] { return logind->locksTaken() == 2 && logind->lockHeld(); }, busWaitMs))
         << "a new lock is taken after the wake";
     EXPECT_EQ(fakes.storedJournal().events.last().kind, SleepDiagnosticEvent::Kind::woke);
 
     diary.setRecording(false);
-    EXPECT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); }))
+    EXPECT_TRUE(testing::waitUntil([&] { return !logind->lockHeld(); }, busWaitMs))
         << "no lock is kept while not recording";
 }
 
@@ -213,7 +216,7 @@ TEST_F(SleepDiaryLogindTest, inhibitorsShowAsBlockersNamedAfterTheirProcess) {
          [&] { return fakes.clock; },
          {}});
     diary.refreshBlockers();
-    ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }, busWaitMs));
     ASSERT_EQ(diary.error(), std::nullopt);
     ASSERT_EQ(diary.blockers().size(), 2);
     EXPECT_EQ(diary.blockers()[0],
@@ -223,7 +226,7 @@ TEST_F(SleepDiaryLogindTest, inhibitorsShowAsBlockersNamedAfterTheirProcess) {
 
     server.unregisterService(QStringLiteral("org.freedesktop.login1"));
     diary.refreshBlockers();
-    ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !diary.isRefreshing(); }, busWaitMs));
     EXPECT_EQ(diary.error(),
               "The system did not provide its current power assertions. Try Refresh Blockers again.");
     EXPECT_EQ(diary.blockers().size(), 2);
