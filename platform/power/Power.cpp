@@ -1,5 +1,7 @@
 #include "platform/power/Power.h"
 
+#include "platform/power/BatteryUPowerClient.h"
+#include "platform/power/BluetoothBatteriesBlueZ.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/KeepAwakeLogind.h"
 #include "platform/power/PowerEventsLinux.h"
@@ -24,6 +26,9 @@ Power Power::probe(const PowerBuses& buses) {
     power.processExits = std::make_unique<ProcessExitsPidfd>();
     power.processes = std::make_shared<UserProcessesProc>();
     power.readings = std::make_shared<SystemReadingsLinux>(buses);
+    power.batteryEvents = std::make_unique<PowerEventsLinux>(buses);
+    power.upower = std::make_shared<BatteryUPowerClient>(buses.system);
+    power.bluetoothBatteries = std::make_shared<BluetoothBatteriesBlueZ>(buses.system);
     return power;
 }
 

@@ -13,6 +13,8 @@ class ContinuousClock;
 class ProcessExits;
 class UserProcesses;
 class SystemReadings;
+class BatteryUPowerClient;
+class BluetoothBatteries;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
@@ -31,6 +33,13 @@ struct Power {
     std::shared_ptr<UserProcesses> processes;
     // What system conditions sample; any thread.
     std::shared_ptr<SystemReadings> readings;
+    // The battery module's own sleep, wake, power and clock events (the keep-awake controller owns
+    // `events`).
+    std::unique_ptr<PowerEvents> batteryEvents;
+    // UPower's battery facts; called from the battery reader's executor only.
+    std::shared_ptr<BatteryUPowerClient> upower;
+    // Battery levels of Bluetooth accessories.
+    std::shared_ptr<BluetoothBatteries> bluetoothBatteries;
 
     // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ).
     static Power probe(const PowerBuses& buses = {});

@@ -351,7 +351,8 @@ void BatteryController::setPreferences(const BatteryPreferences& preferences) {
 }
 
 void BatteryController::deliverQueuedAlerts() {
-    if (m_delivering || !m_isEnabled || m_isSleeping || !m_preferences.notifications || m_queue.isEmpty())
+    if (m_delivering || !m_isEnabled || m_isSleeping || !m_preferences.notifications || m_queue.isEmpty() ||
+        !m_deps.notifications)
         return;
     if (m_queue.size() > mostEvents)
         m_queue.remove(0, m_queue.size() - mostEvents);
@@ -381,6 +382,11 @@ void BatteryController::deliverNext() {
 void BatteryController::checkPermission(bool request) {
     if (m_checkingPermission)
         return;
+    if (!m_deps.notifications) {
+        m_notificationError = permissionFailedMessage;
+        Q_EMIT notificationStateChanged();
+        return;
+    }
     m_checkingPermission = true;
     Q_EMIT notificationStateChanged();
     continueOnOwner(

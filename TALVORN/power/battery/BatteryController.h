@@ -66,6 +66,7 @@ public:
         std::function<double()> uptime;
         // Drops the shared reader's cached reading.
         std::function<void()> invalidateReadings;
+        // Null where the desktop has no notification service: alerts are then only listed.
         std::shared_ptr<StatisticsNotificationDelivering> notifications;
         std::shared_ptr<BatteryArchiving> archive;
         bool schedulesAutomatically = true;
