@@ -2,7 +2,6 @@
 #include "tests/power/battery/BatteryTestSupport.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -229,7 +228,7 @@ TEST_F(BatteryHistoryControllerTest, PrepareForQuitWritesThePendingReadingOrRepo
     history->record(point(15));
     settle();
     QFuture<bool> quit = history->prepareForQuit();
-    QTRY_VERIFY(quit.isFinished());
+    ASSERT_TRUE(testing::turnUntil([&] { return quit.isFinished(); }));
     EXPECT_TRUE(quit.result());
     EXPECT_FALSE(history->isRecording());
     EXPECT_EQ(archive->folders.value("old").size(), 2);
@@ -239,7 +238,7 @@ TEST_F(BatteryHistoryControllerTest, PrepareForQuitWritesThePendingReadingOrRepo
     archive->failSave = true;
     history->record(point(30, true));
     QFuture<bool> failing = history->prepareForQuit();
-    QTRY_VERIFY(failing.isFinished());
+    ASSERT_TRUE(testing::turnUntil([&] { return failing.isFinished(); }));
     EXPECT_FALSE(failing.result());
 }
 

@@ -4,7 +4,10 @@
 #include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QHash>
 #include <QPromise>
 #include <functional>
@@ -17,6 +20,17 @@ inline QString powerSupplyFixtures() {
 
 inline QString batteryExportFixtures() {
     return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/battery_export");
+}
+
+// Turns the event loop until `done` holds or five seconds passed; answers whether it holds.
+inline bool turnUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return done();
 }
 
 template <typename T> QFuture<T> readyFuture(T value) {
