@@ -2,6 +2,7 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AccessoryBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessoryLowBatteryWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryAlertEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryChartThinning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryController.cpp

@@ -1,3 +1,4 @@
+#include "TALVORN/power/battery/BatteryChartThinning.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "tests/power/battery/BatteryTestSupport.h"
 
@@ -240,6 +241,25 @@ TEST_F(BatteryHistoryControllerTest, PrepareForQuitWritesThePendingReadingOrRepo
     QFuture<bool> failing = history->prepareForQuit();
     ASSERT_TRUE(testing::turnUntil([&] { return failing.isFinished(); }));
     EXPECT_FALSE(failing.result());
+}
+
+TEST(BatteryChartThinningTest, AThousandPointsAreDrawnWholeAndMoreAreThinnedKeepingTheLast) {
+    const auto points = [](int count) {
+        QList<BatteryHistoryPoint> list;
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < count; ++i) {
+            BatterySnapshot s;
+            s.capturedAt = start.addSecs(i);
+            list.append({s, QUuid()});
+        }
+        return list;
+    };
+    EXPECT_EQ(thinnedForChart(points(1000)).size(), 1000);
+    EXPECT_EQ(thinnedForChart(points(1001)).size(), 501);
+    const auto thinned = thinnedForChart(points(10000));
+    EXPECT_EQ(thinned.size(), 1000 + 1);
+    EXPECT_EQ(thinned.last().sample.capturedAt, points(10000).last().sample.capturedAt);
+    EXPECT_TRUE(thinnedForChart({}).isEmpty());
 }
 
 TEST(BatteryHistoryPointTest, PlausibilityBoundsAreInclusive) {
