@@ -7,4 +7,5 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/BatteryPreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryReadingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsNotificationServiceTest.cpp
 )
