@@ -10,4 +10,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryPoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySampler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatterySettingsView.cpp
 )

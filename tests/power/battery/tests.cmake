@@ -6,6 +6,7 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryPreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryReadingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatterySettingsViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsNotificationServiceTest.cpp
 )
