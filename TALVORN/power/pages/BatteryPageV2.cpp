@@ -15,6 +15,7 @@
 #include "TALVORN/app/kit/V3Section.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -164,8 +165,9 @@ void BatteryPageV2::fillContent() {
     flowColumn->addWidget(card);
     column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
     if (m_chargeLimit) {
-        // Other programs controlling charging are the battery controller's finding, which is not built yet.
-        m_chargeLimit->setBattery(s.percentage, {});
+        // Other programs that control charging are the battery controller's finding.
+        const BatteryController* battery = m_model.batteryController();
+        m_chargeLimit->setBattery(s.percentage, battery ? battery->competingControllers() : QStringList());
         column->addWidget(m_chargeLimit);
         m_chargeLimit->show();
     }

@@ -60,6 +60,7 @@ TEST_F(AppModelBatteryTest, theBatteryModuleSwitchDrivesTheControllerAndRecordsI
     const auto model = makeBatteryModel();
     BatteryController* battery = model->batteryController();
     ASSERT_NE(battery, nullptr);
+    EXPECT_NE(model->chargeControl(), nullptr) << "charge control comes with the battery controller";
     EXPECT_FALSE(battery->isEnabled()) << "Battery is not switched on at launch";
     model->refreshBatteryReading();
     EXPECT_EQ(reads.load(), 0) << "nothing is read while the module is off";
