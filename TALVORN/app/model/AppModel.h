@@ -98,30 +98,31 @@ public:
     static constexpr QLatin1StringView windowConfigurationRecoveryKey{
         "talvorn.windowConfiguration.recoveryBackup"};
 
+    // Every field past the platform has a default, so a builder names only what it sets.
     struct Dependencies {
         LocalSettingsStore settingsStore;
         // Must outlive the model.
         platform::Platform& platform;
-        std::optional<SafeModeReason> safeMode;
+        std::optional<SafeModeReason> safeMode = {};
         // Where construction and module switches record their step; may be null (tests).
         HangWatchdog* watchdog = nullptr;
         // The focused window of the frontmost other application.
-        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider;
+        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider = {};
         // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent. It
         // grabs keys only while it has a press handler, which comes with window management.
-        std::unique_ptr<GlobalHotKeyManaging> hotKeyService;
+        std::unique_ptr<GlobalHotKeyManaging> hotKeyService = {};
         // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
         // absent. Like the arrangement keys, they are grabbed only while it has a press callback.
-        std::unique_ptr<GlobalShortcutRegistering> regionRegistry;
+        std::unique_ptr<GlobalShortcutRegistering> regionRegistry = {};
         // Whether this machine has fans to control; read from the system when absent.
-        std::optional<bool> fansReadable;
+        std::optional<bool> fansReadable = {};
         // Moves the windows; a WindowActionService over platform.windowSystem when absent.
-        std::unique_ptr<WindowActionManaging> windowActionService;
+        std::unique_ptr<WindowActionManaging> windowActionService = {};
         // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
         // when absent.
-        std::unique_ptr<EdgeSnapManaging> edgeSnapService;
+        std::unique_ptr<EdgeSnapManaging> edgeSnapService = {};
         // The process's shared battery reading; one over /sys/class/power_supply when absent.
-        std::shared_ptr<BatteryReadCoordinator> batteryReadings;
+        std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);

@@ -41,14 +41,8 @@ protected:
         return std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
-            .safeMode = std::nullopt,
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
             .fansReadable = true,
-            .windowActionService = {},
-            .edgeSnapService = {},
             .batteryReadings = readings,
         });
     }
