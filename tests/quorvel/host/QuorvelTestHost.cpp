@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
         std::fputs("--time-scale takes a factor from 1 to 100.\n", stderr);
         return 2;
     }
+    if (parser.isSet("report-charging") && !sysfs.isEmpty()) {
+        std::fputs("--report-charging watches the simulated machine, not a fixture tree.\n", stderr);
+        return 2;
+    }
     ScaledClock clock(scale);
     ScaledSleeper sleeper(scale);
     StateFolder folder(parser.value("state"), ::geteuid());
@@ -165,7 +169,7 @@ int main(int argc, char** argv) {
         return 1;
     // Polled rather than hooked into the simulation so that the helper runs exactly as it would alone.
     QTimer chargingReport;
-    if (parser.isSet("report-charging") && sysfs.isEmpty()) {
+    if (parser.isSet("report-charging")) {
         QObject::connect(&chargingReport, &QTimer::timeout, &app, [&smc, reported = std::optional<bool>()]() mutable {
             const bool held = smc.value(QStringLiteral("CHTE")).value_or(QByteArray(1, 0)).at(0) == 1;
             if (reported == held)
