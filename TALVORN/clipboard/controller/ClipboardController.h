@@ -101,6 +101,8 @@ public:
     const Job& task() const { return m_task; }
     ClipboardPasteSequence& pasteSequence() const { return *m_pasteSequence; }
     ClipboardReading& reader() const { return *m_reader; }
+    // The checks new content passes; favorites made by hand go through it too.
+    ClipboardProcessing& processor() const { return *m_processor; }
     const QHash<QString, ClipboardImageFile>& imageFiles() const { return m_imageFiles; }
 
     bool isReady() const;
@@ -119,6 +121,12 @@ public:
     // Starts watching when ready; `announce` publishes a sentence on success.
     void startMonitoring(bool announce);
     void resumeHistoryIfNeeded();
+    // The user's own pause (the history switches): stored off, and no pending resume, so neither the
+    // end of a job nor a restart turns watching back on.
+    void pauseHistoryByUser();
+    // Whether watching is to come back at the end of the current work.
+    bool resumesHistory() const { return m_resumeHistory; }
+    void setResumeHistory(bool resume) { m_resumeHistory = resume; }
     void refreshAccess();
     void scheduleTimer();
     // One tick: the expiry check, then a capture of a new copy. The started job, if any.
@@ -147,6 +155,9 @@ public:
     Job removeFromFavorites(const QList<QUuid>& ids, const QUuid& revision);
     Job removeEntries(const QSet<QUuid>& ids, const QUuid& revision);
     Job clearHistory(const QUuid& revision);
+    // A favorite whose content is made first, by `make`, within the job "Preparing Favorite".
+    using PayloadMaker = std::function<QFuture<std::expected<ClipboardPayload, ClipboardError>>()>;
+    Job addFavorite(const QUuid& collection, const QUuid& revision, PayloadMaker make);
     Job copyEntries(const QList<QUuid>& ids, ClipboardCopyFormat format, const QString& separator,
                     const QUuid& revision, bool quiet);
     Job savePreferences(const ClipboardPreferences& preferences);

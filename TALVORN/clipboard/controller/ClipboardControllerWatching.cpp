@@ -64,6 +64,12 @@ void ClipboardController::resumeHistoryIfNeeded() {
         startMonitoring(false);
 }
 
+void ClipboardController::pauseHistoryByUser() {
+    m_defaults.setValue(historyOnKey, false);
+    m_resumeHistory = false;
+    stopMonitoring();
+}
+
 ClipboardController::Job ClipboardController::pollPasteboard() {
     if (!isReady())
         return {};
