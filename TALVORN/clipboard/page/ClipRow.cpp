@@ -306,6 +306,12 @@ ClipRow::ClipRow(ClipboardEntry entry, bool copied, QList<ClipboardCollection> c
     refreshControls();
 }
 
+ClipRow::~ClipRow() {
+    // The popover is a child: it must not report its end to a row that is half gone.
+    if (m_preview)
+        disconnect(m_preview, nullptr, this, nullptr);
+}
+
 QString ClipRow::escapedForMenu(const QString& text) {
     QString escaped = text;
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -34,6 +34,7 @@ public:
 
     ClipRow(ClipboardEntry entry, bool copied, QList<ClipboardCollection> collections, HandOffs handOffs,
             double now, Act act, QWidget* parent = nullptr);
+    ~ClipRow() override;
 
     const ClipboardEntry& entry() const { return m_entry; }
     bool isCopied() const { return m_copied; }

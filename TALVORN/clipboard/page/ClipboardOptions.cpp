@@ -274,7 +274,8 @@ void ClipboardOptions::refreshDraft() {
         for (qint64 hours : choices)
             labels << retentionLabel(hours);
         QWidget* holder = m_retention->parentWidget();
-        delete m_retention;
+        m_retention->hide();
+        m_retention->deleteLater();
         m_retention = new KitPicker(labels, holder);
         m_retention->setAccessibleName(QStringLiteral("Forget items after"));
         holder->layout()->addWidget(m_retention);
@@ -296,7 +297,11 @@ void ClipboardOptions::refreshDraft() {
 
     QLayout* list = m_excluded->layout();
     while (QLayoutItem* item = list->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // The button whose click led here may still be running.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_excludedRows.clear();

@@ -33,6 +33,7 @@
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -75,7 +76,11 @@ QWidget* column(QWidget* parent = nullptr, int spacing = 0) {
 
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // The row whose click led here may still be running.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -517,7 +522,10 @@ void ClipboardPageV2::refreshCollectionControls() {
     }
     if (ids.size() >= 2) {
         if (!m_picker || ids != m_pickerIds || m_picker->choices() != names) {
-            delete m_picker;
+            if (m_picker) {
+                m_picker->hide();
+                m_picker->deleteLater();
+            }
             m_picker = new KitPicker(names);
             m_picker->setAccessibleName(QStringLiteral("Collection"));
             connect(m_picker, &KitPicker::activated, this, [this](int index) {
@@ -529,7 +537,10 @@ void ClipboardPageV2::refreshCollectionControls() {
         m_pickerIds = ids;
         m_picker->setCurrentIndex(int(ids.indexOf(*currentCollection())));
     } else {
-        delete m_picker;
+        if (m_picker) {
+            m_picker->hide();
+            m_picker->deleteLater();
+        }
         m_picker = nullptr;
         m_pickerIds.clear();
     }
@@ -634,14 +645,14 @@ void ClipboardPageV2::addImage() {
         promise->start();
         QFuture<Result> future = promise->future();
         QtConcurrent::run([path] { return RegularFileReader::read(path, ClipboardImage::byteLimit * 6); })
-            .then(clipboard.data(), [promise, processor, clipboard](std::expected<QByteArray, RegularFileReader::Failure> bytes) {
+            .then(QCoreApplication::instance(), [promise, processor, clipboard](std::expected<QByteArray, RegularFileReader::Failure> bytes) {
                 if (!bytes || !clipboard) {
                     promise->addResult(Result(std::unexpected(ClipboardError::of(ClipboardError::Kind::item))));
                     promise->finish();
                     return;
                 }
                 processor->makePayload(ClipboardRawPayload::image(*bytes))
-                    .then(clipboard.data(), [promise](Result made) {
+                    .then(QCoreApplication::instance(), [promise](Result made) {
                         if (made && made->kind() != ClipboardKind::image)
                             made = std::unexpected(ClipboardError::of(ClipboardError::Kind::item));
                         promise->addResult(std::move(made));
@@ -683,6 +694,11 @@ void ClipboardPageV2::showDialog(ClipboardPageDialog* dialog) {
     if (m_dialog)
         m_dialog->close();
     m_dialog = dialog;
+    // However it closes, the page's field goes back to none.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_dialog == dialog)
+            m_dialog = nullptr;
+    });
     dialog->open();
 }
 

@@ -48,7 +48,11 @@ void ClipboardRecentList::show(const ClipboardSearch::Result& result, bool hasRe
     m_search->setVisible(hasRecords);
     QLayout* rows = m_list->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // The row whose click led here may still be running.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_rows.clear();

@@ -116,7 +116,11 @@ void PasteInOrderSheet::refresh() {
 
     QLayout* layout = m_list->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // The row whose click led here may still be running.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_rows.clear();

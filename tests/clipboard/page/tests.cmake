@@ -1,0 +1,3 @@
+list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardPageTest.cpp
+)
