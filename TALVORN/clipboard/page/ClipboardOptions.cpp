@@ -17,6 +17,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -266,7 +267,11 @@ void ClipboardOptions::addApplication(const QString& desktopEntry) {
 }
 
 void ClipboardOptions::refreshDraft() {
-    m_stepper->setValue(int(m_draft.maximumItems));
+    {
+        // Showing the draft is no edit of it.
+        const QSignalBlocker quiet(m_stepper);
+        m_stepper->setValue(int(m_draft.maximumItems));
+    }
     const QList<qint64> choices = retentionChoices(m_draft.retentionHours);
     if (choices != m_retentionHours) {
         m_retentionHours = choices;

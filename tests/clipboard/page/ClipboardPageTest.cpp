@@ -28,6 +28,11 @@ using namespace talvorn::testing;
 
 class ClipboardPageTest : public ClipboardPageFixture {
 protected:
+    // Widgets placed after the page was shown appear with the next turn of the event loop.
+    static void shot(QWidget& widget, const QString& name) {
+        QCoreApplication::processEvents();
+        writeShot(widget, name);
+    }
     QStringList recentTitles() const {
         QStringList titles;
         for (ClipRow* row : page->recentList().rows())
@@ -74,14 +79,14 @@ TEST_F(ClipboardPageTest, anEmptyLibraryShowsNoSearchAndSaysWhyTheListIsEmpty) {
     EXPECT_EQ(emptyText(), QStringLiteral("Copy something. It shows up here."));
     EXPECT_EQ(page->recentList().emptyView()->tile()->symbol(), QStringLiteral("tray"));
     ASSERT_NE(page->favoritesEmpty(), nullptr);
-    writeShot(*page, QStringLiteral("clipboard-page-empty"));
+    shot(*page, QStringLiteral("clipboard-page-empty"));
 
     page->historySwitch()->click();
     EXPECT_FALSE(controller->isMonitoring());
     EXPECT_EQ(emptyText(), QStringLiteral("Nothing here yet."));
     ASSERT_NE(page->turnOnButton(), nullptr);
     EXPECT_NE(dynamic_cast<ClipboardHistoryOffCard*>(page->header()), nullptr);
-    writeShot(*page, QStringLiteral("clipboard-page-history-off"));
+    shot(*page, QStringLiteral("clipboard-page-history-off"));
 }
 
 TEST_F(ClipboardPageTest, turningHistoryOffLastsBeyondTheNextJobAndARestart) {
@@ -109,7 +114,7 @@ TEST_F(ClipboardPageTest, recentListsNewestFirstAndShowsMoreInSteps) {
     EXPECT_EQ(recentTitles().first(), QStringLiteral("note 21"));
     EXPECT_TRUE(page->recentList().showMoreButton().isVisibleTo(page.get()));
     EXPECT_TRUE(page->clearHistoryButton().isVisibleTo(page.get()));
-    writeShot(*page, QStringLiteral("clipboard-page-history"));
+    shot(*page, QStringLiteral("clipboard-page-history"));
 
     page->recentList().showMoreButton().click();
     EXPECT_EQ(page->recentList().rows().size(), 21);
@@ -188,7 +193,7 @@ TEST_F(ClipboardPageTest, theStarKeepsInTheCurrentCollectionAndUnkeeps) {
     settle();
     EXPECT_EQ(favoriteTitles(), QStringList{QStringLiteral("keep me")});
     EXPECT_FALSE(page->clearHistoryButton().isVisibleTo(page.get()));
-    writeShot(*page, QStringLiteral("clipboard-page-favorites"));
+    shot(*page, QStringLiteral("clipboard-page-favorites"));
     page->favoriteRows().first()->starButton().click();
     settle();
     EXPECT_TRUE(favoriteTitles().isEmpty());
@@ -207,7 +212,7 @@ TEST_F(ClipboardPageTest, collectionsAreChosenAndFallBackToTheFirst) {
     page->act(ClipRowAction::keep(work), records[0]);
     settle();
     EXPECT_EQ(favoriteTitles(), QStringList{QStringLiteral("in work")});
-    writeShot(*page, QStringLiteral("clipboard-page-collections"));
+    shot(*page, QStringLiteral("clipboard-page-collections"));
 
     // Removed elsewhere: the page shows the first collection and keeps its choice.
     wait(controller->removeCollection(work, controller->revision()));
@@ -255,7 +260,7 @@ TEST_F(ClipboardPageTest, dialogsTrimNamesAndCloseWhateverTheAnswer) {
     page->askRename();
     EXPECT_EQ(page->dialog()->title(), QStringLiteral("Rename “Favorites”"));
     EXPECT_EQ(page->dialog()->fieldText(), QStringLiteral("Favorites"));
-    writeShot(*page->dialog(), QStringLiteral("clipboard-page-rename"));
+    shot(*page->dialog(), QStringLiteral("clipboard-page-rename"));
     answer(QStringLiteral("Rename"), QStringLiteral(" Kept "));
     EXPECT_EQ(controller->library().collections.first().name, QStringLiteral("Kept"));
 
@@ -310,7 +315,7 @@ TEST_F(ClipboardPageTest, keptTextBecomesALinkOnlyForASafeWebAddress) {
     open();
     page->askNewText();
     EXPECT_EQ(page->dialog()->message(), QStringLiteral("It's saved in “Favorites”."));
-    writeShot(*page->dialog(), QStringLiteral("clipboard-page-keep-text"));
+    shot(*page->dialog(), QStringLiteral("clipboard-page-keep-text"));
     answer(QStringLiteral("Add"), QStringLiteral("<img src=\"file:///etc/passwd\">"));
     ASSERT_EQ(page->favoriteRows().size(), 1);
     EXPECT_EQ(page->favoriteRows().first()->titleText().text(), QStringLiteral("<img src=\"file:///etc/passwd\">"));
@@ -494,13 +499,13 @@ TEST_F(ClipboardPageTest, moreTilesOpenTheirSheetsAndCleanPasteLeavesThePage) {
     ASSERT_NE(page->page().sheetFrame(), nullptr);
     auto* sheet = page->page().sheetFrame()->findChild<PasteInOrderSheet*>();
     ASSERT_NE(sheet, nullptr);
-    writeShot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-paste-in-order"));
+    shot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-paste-in-order"));
     page->closeSheet();
 
     static_cast<QAbstractButton*>(page->moreTiles()[2])->click();
     ASSERT_NE(page->page().sheetFrame(), nullptr);
     ASSERT_NE(page->page().sheetFrame()->findChild<ClipboardOptions*>(), nullptr);
-    writeShot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-options"));
+    shot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-options"));
 }
 
 } // namespace
