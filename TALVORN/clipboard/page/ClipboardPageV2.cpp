@@ -103,7 +103,8 @@ QDialog* reviewDialog(QWidget* review, QWidget* parent) {
 ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_dependencies(std::move(dependencies))
-    , m_clipboard(m_dependencies.clipboard) {
+    , m_clipboard(m_dependencies.clipboard)
+    , m_search(ClipboardSearch::of(m_dependencies.clipboard)) {
     setObjectName(QStringLiteral("clipboardPage"));
     if (!m_dependencies.now)
         m_dependencies.now = [] { return ClipboardDate::now(); };

@@ -168,7 +168,7 @@ private:
     Dependencies m_dependencies;
     ClipboardController& m_clipboard;
     V3Page* m_page = nullptr;
-    ClipboardSearch m_search;
+    ClipboardSearch& m_search;
 
     // Local state.
     int m_limit = limitStep;

@@ -2,16 +2,21 @@
 
 #include "TALVORN/clipboard/store/ClipboardEntry.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 namespace talvorn {
 
 // The search of the clipboard page, done once per keystroke over the whole history: each record's
 // searchable text (title, content, source application's name and identifier) is folded once and kept
-// by record id, so typing only folds the query. Matches exactly as ClipboardEntry::matches. Main thread.
-class ClipboardSearch final {
+// by record id, so typing only folds the query. Matches exactly as ClipboardEntry::matches. One index
+// lives with each controller (`of`), so a page shown again does not fold the history again. Main thread.
+class ClipboardSearch final : public QObject {
+    Q_OBJECT
+
 public:
     struct Result {
         // The first `limit` matching records, in the order given.
@@ -20,12 +25,18 @@ public:
         bool hasMore = false;
     };
 
-    // The query's words, folded; none for a query without words (which matches everything).
-    static QStringList words(const QString& query);
+    explicit ClipboardSearch(QObject* parent = nullptr);
+    // The index kept with `owner`, made on first use.
+    static ClipboardSearch& of(QObject& owner);
+
+    // The query's words, folded, in UTF-8; none for a query without words (which matches everything).
+    static QList<QByteArray> words(const QString& query);
+    // ClipboardText::folded, faster on the ASCII that most copies are made of.
+    static QString folded(const QString& text);
 
     // Keeps the folded text of exactly the given records: new ones are folded, gone ones forgotten.
     void update(const QList<ClipboardEntry>& records);
-    bool matches(const ClipboardEntry& entry, const QStringList& words);
+    bool matches(const ClipboardEntry& entry, const QList<QByteArray>& words);
     // Filters `records` (already ordered) by `query` and cuts the list at `limit`.
     Result filter(const QList<ClipboardEntry>& records, const QString& query, qsizetype limit);
 
@@ -33,9 +44,10 @@ private:
     struct Folded {
         QString title;
         qsizetype contentSize = 0;
-        QString text;
+        // UTF-8: half the bytes to scan, and a UTF-8 substring is a substring of the text.
+        QByteArray text;
     };
-    const QString& folded(const ClipboardEntry& entry);
+    const QByteArray& foldedText(const ClipboardEntry& entry);
 
     QHash<QUuid, Folded> m_folded;
 };
