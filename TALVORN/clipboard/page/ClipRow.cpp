@@ -290,10 +290,8 @@ ClipRow::ClipRow(ClipboardEntry entry, bool copied, QList<ClipboardCollection> c
     connect(m_eye, &QAbstractButton::clicked, this, &ClipRow::preview);
     row->addWidget(m_eye);
     m_more = new MoreButton(this);
-    m_moreMenu = new QMenu(this);
-    fillRecordMenu(*m_moreMenu, m_entry, m_collections, m_handOffs, m_act);
     connect(m_more, &QAbstractButton::clicked, this,
-            [this] { m_moreMenu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+            [this] { moreMenu().popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
     row->addWidget(m_more);
     m_trash = new V3IconButton(QStringLiteral("trash"), QStringLiteral("Delete"), KitSystemColors::red(), this);
     connect(m_trash, &QAbstractButton::clicked, this, [this] { m_act({ClipRowAction::Kind::remove, {}}); });
@@ -364,6 +362,14 @@ void ClipRow::fillRecordMenu(QMenu& menu, const ClipboardEntry& entry, const QLi
     menu.addSeparator();
     QAction* remove = add(menu, QStringLiteral("Delete"), {ClipRowAction::Kind::remove, {}});
     remove->setObjectName(QStringLiteral("destructive"));
+}
+
+QMenu& ClipRow::moreMenu() {
+    if (!m_moreMenu) {
+        m_moreMenu = new QMenu(this);
+        fillRecordMenu(*m_moreMenu, m_entry, m_collections, m_handOffs, m_act);
+    }
+    return *m_moreMenu;
 }
 
 QMenu* ClipRow::makeContextMenu() {

@@ -58,7 +58,8 @@ public:
     QAbstractButton& previewButton() const { return *m_eye; }
     QAbstractButton& moreButton() const { return *m_more; }
     QAbstractButton& deleteButton() const { return *m_trash; }
-    QMenu& moreMenu() const { return *m_moreMenu; }
+    // Built on first use: most rows never open it.
+    QMenu& moreMenu();
     KitText& titleText() const { return *m_title; }
     KitText& detailLine() const { return *m_detail; }
     SymbolTile& checkMark() const { return *m_check; }

@@ -182,11 +182,18 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_page);
 
+    // Rows follow the library; everything else only follows the controller's state.
+    connect(&m_clipboard, &ClipboardController::libraryChanged, this, &ClipboardPageV2::refresh);
     for (auto signal : {&ClipboardController::isEnabledChanged, &ClipboardController::isBusyChanged,
-                        &ClipboardController::isMonitoringChanged, &ClipboardController::libraryChanged,
                         &ClipboardController::needsRecoveryChanged, &ClipboardController::waitsForKeychainChanged,
-                        &ClipboardController::settingsIssueChanged, &ClipboardController::revisionChanged})
-        connect(&m_clipboard, signal, this, &ClipboardPageV2::refresh);
+                        &ClipboardController::settingsIssueChanged})
+        connect(&m_clipboard, signal, this, &ClipboardPageV2::refreshStates);
+    connect(&m_clipboard, &ClipboardController::isMonitoringChanged, this, [this] {
+        refreshStates();
+        // The empty state's text depends on it.
+        if (m_recent->rows().isEmpty())
+            refreshRecent();
+    });
     connect(&m_clipboard, &ClipboardController::messageChanged, this, &ClipboardPageV2::refreshMessage);
     ClipboardPasteSequence& sequence = m_clipboard.pasteSequence();
     connect(&sequence, &ClipboardPasteSequence::positionChanged, this, &ClipboardPageV2::refreshSequence);
@@ -377,6 +384,13 @@ QWidget* ClipboardPageV2::sheetContent(const PageSheet& sheet) {
 }
 
 void ClipboardPageV2::refresh() {
+    m_search.update(m_clipboard.library().entries);
+    refreshRecent();
+    refreshFavorites();
+    refreshStates();
+}
+
+void ClipboardPageV2::refreshStates() {
     const bool needsRepair = (m_clipboard.needsRecovery() || m_clipboard.settingsIssue()) && m_dependencies.makeRecordsView;
     if (needsRepair != m_sectionsNeedRepair) {
         m_sectionsNeedRepair = needsRepair;
@@ -384,9 +398,7 @@ void ClipboardPageV2::refresh() {
     }
     refreshHeader();
     refreshNotice();
-    m_search.update(m_clipboard.library().entries);
-    refreshRecent();
-    refreshFavorites();
+    m_clearHistory->setEnabled(m_clipboard.isReady());
     refreshCollectionControls();
 }
 

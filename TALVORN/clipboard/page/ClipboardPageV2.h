@@ -152,6 +152,7 @@ private:
     QWidget* buildChooser();
     QWidget* sheetContent(const PageSheet& sheet);
     void refresh();
+    void refreshStates();
     void refreshHeader();
     void refreshNotice();
     void refreshSequence();
