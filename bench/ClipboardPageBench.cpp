@@ -6,6 +6,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 #include "TALVORN/clipboard/page/ClipboardRecentList.h"
+#include "TALVORN/clipboard/page/ClipboardSearch.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardMemoryStore.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
@@ -131,6 +132,28 @@ BENCHMARK(BM_ClipboardPageSearchPerKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(benchRepetitions)
     ->ReportAggregatesOnly(true);
+
+// The index alone: what a keystroke costs before any row is made.
+void BM_ClipboardSearchFilterOnly(benchmark::State& state) {
+    Fixture& f = fixture();
+    ClipboardSearch search;
+    const QList<ClipboardEntry> records = ClipboardPageV2::records(f.controller->library());
+    search.update(records);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search.filter(records, QStringLiteral("budget zurich quokka"), 20).shown.size());
+}
+BENCHMARK(BM_ClipboardSearchFilterOnly)->Unit(benchmark::kMillisecond);
+
+// Folding the whole history, as the first page after a start does once.
+void BM_ClipboardSearchIndexFromScratch(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        ClipboardSearch search;
+        search.update(f.controller->library().entries);
+        benchmark::DoNotOptimize(search.filter(f.controller->library().entries, QStringLiteral("x"), 1).hasMore);
+    }
+}
+BENCHMARK(BM_ClipboardSearchIndexFromScratch)->Unit(benchmark::kMillisecond);
 
 void BM_ClipboardPageOpenWithFullHistory(benchmark::State& state) {
     Fixture& f = fixture();

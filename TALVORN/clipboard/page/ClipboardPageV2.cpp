@@ -151,7 +151,7 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     m_clearHistory = new KitBorderedButton(QStringLiteral("Clear History"));
     connect(m_clearHistory, &QAbstractButton::clicked, this, &ClipboardPageV2::confirmClear);
     m_recent = new ClipboardRecentList;
-    connect(m_recent, &ClipboardRecentList::queryEdited, this, &ClipboardPageV2::refreshRecent);
+    connect(m_recent, &ClipboardRecentList::queryEdited, this, [this] { refreshRecent(); });
     connect(m_recent, &ClipboardRecentList::showMoreRequested, this, [this] {
         m_limit += limitStep;
         refreshRecent();
@@ -192,7 +192,7 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
         refreshStates();
         // The empty state's text depends on it.
         if (m_recent->rows().isEmpty())
-            refreshRecent();
+            refreshRecent(true);
     });
     connect(&m_clipboard, &ClipboardController::messageChanged, this, &ClipboardPageV2::refreshMessage);
     ClipboardPasteSequence& sequence = m_clipboard.pasteSequence();
@@ -384,8 +384,9 @@ QWidget* ClipboardPageV2::sheetContent(const PageSheet& sheet) {
 }
 
 void ClipboardPageV2::refresh() {
-    m_search.update(m_clipboard.library().entries);
-    refreshRecent();
+    m_records = records(m_clipboard.library());
+    m_search.prepare(m_records);
+    refreshRecent(true);
     refreshFavorites();
     refreshStates();
 }
@@ -495,10 +496,10 @@ ClipRow* ClipboardPageV2::makeRow(const ClipboardEntry& entry) {
                        [this, entry](const ClipRowAction& action) { act(action, entry); });
 }
 
-void ClipboardPageV2::refreshRecent() {
+void ClipboardPageV2::refreshRecent(bool rebuild) {
     const ClipboardLibrary& library = m_clipboard.library();
-    const ClipboardSearch::Result result = m_search.filter(records(library), m_recent->query(), m_limit);
-    m_recent->show(result, !library.entries.isEmpty(), m_clipboard.isMonitoring(),
+    const ClipboardSearch::Result result = m_search.filter(m_records, m_recent->query(), m_limit);
+    m_recent->show(result, !library.entries.isEmpty(), m_clipboard.isMonitoring(), rebuild,
                    [this](const ClipboardEntry& entry) { return makeRow(entry); });
     const bool hasHistory = std::any_of(library.entries.begin(), library.entries.end(),
                                         [](const ClipboardEntry& entry) { return !entry.isFavorite(); });
@@ -511,7 +512,7 @@ void ClipboardPageV2::refreshFavorites() {
     m_favoriteRows.clear();
     m_favoritesEmpty = nullptr;
     const auto current = currentCollection();
-    for (const ClipboardEntry& entry : records(m_clipboard.library())) {
+    for (const ClipboardEntry& entry : std::as_const(m_records)) {
         if (current && entry.collectionID == current) {
             ClipRow* row = makeRow(entry);
             m_favoriteRows.append(row);

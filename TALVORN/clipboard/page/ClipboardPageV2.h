@@ -156,7 +156,7 @@ private:
     void refreshHeader();
     void refreshNotice();
     void refreshSequence();
-    void refreshRecent();
+    void refreshRecent(bool rebuild = false);
     void refreshFavorites();
     void refreshCollectionControls();
     void refreshMessage();
@@ -170,6 +170,8 @@ private:
     ClipboardController& m_clipboard;
     V3Page* m_page = nullptr;
     ClipboardSearch& m_search;
+    // The library's records newest first, as of its last change.
+    QList<ClipboardEntry> m_records;
 
     // Local state.
     int m_limit = limitStep;

@@ -44,8 +44,14 @@ std::pair<QString, QString> ClipboardRecentList::emptyState(const QString& query
 }
 
 void ClipboardRecentList::show(const ClipboardSearch::Result& result, bool hasRecords, bool isMonitoring,
-                               const MakeRow& makeRow) {
+                               bool rebuild, const MakeRow& makeRow) {
     m_search->setVisible(hasRecords);
+    m_showMore->setVisible(result.hasMore);
+    // Typing that keeps the same records listed keeps their rows.
+    if (!rebuild && !result.shown.isEmpty() && result.shown.size() == m_rows.size()
+        && std::equal(result.shown.begin(), result.shown.end(), m_rows.begin(),
+                      [](const ClipboardEntry& entry, const ClipRow* row) { return entry.id == row->entry().id; }))
+        return;
     QLayout* rows = m_list->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -68,7 +74,6 @@ void ClipboardRecentList::show(const ClipboardSearch::Result& result, bool hasRe
             rows->addWidget(row);
         }
     }
-    m_showMore->setVisible(result.hasMore);
 }
 
 } // namespace talvorn

@@ -26,8 +26,10 @@ public:
     const QString& query() const { return m_query; }
     void setQuery(const QString& query);
 
-    // Shows `result` for the current query; `hasRecords`: the library holds any record.
-    void show(const ClipboardSearch::Result& result, bool hasRecords, bool isMonitoring, const MakeRow& makeRow);
+    // Shows `result` for the current query; `hasRecords`: the library holds any record. Rows of the
+    // same records are kept unless `rebuild` (the library changed).
+    void show(const ClipboardSearch::Result& result, bool hasRecords, bool isMonitoring, bool rebuild,
+              const MakeRow& makeRow);
 
     // The empty state's symbol and text for a query (as typed) and the history state.
     static std::pair<QString, QString> emptyState(const QString& query, bool isMonitoring);

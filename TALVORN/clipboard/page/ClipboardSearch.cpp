@@ -2,9 +2,13 @@
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
 
-#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <string.h>
 
 namespace talvorn {
 
@@ -19,27 +23,35 @@ ClipboardSearch& ClipboardSearch::of(QObject& owner) {
     return *new ClipboardSearch(&owner);
 }
 
-QString ClipboardSearch::folded(const QString& text) {
+QByteArray ClipboardSearch::folded(const QString& text) {
     // Decomposition never reaches across an ASCII character (each is a starter that decomposes to
     // itself), and case folding and dropping marks go character by character, so ASCII runs fold by
     // lower-casing and only the runs between them take the full path.
-    QString result;
-    result.reserve(text.size());
+    QByteArray result(text.size(), Qt::Uninitialized);
+    char* out = result.data();
+    qsizetype written = 0;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = data[i];
         if (c < 0x80) {
-            result.append(QChar(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            out[written++] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
             ++i;
             continue;
         }
         qsizetype end = i + 1;
-        while (end < size && text[end].unicode() >= 0x80)
+        while (end < size && data[end] >= 0x80)
             ++end;
-        result.append(ClipboardText::folded(text.sliced(i, end - i)));
+        const QByteArray run = ClipboardText::folded(text.sliced(i, end - i)).toUtf8();
+        result.truncate(written);
+        result.append(run);
+        result.resize(written + run.size() + (size - end));
+        out = result.data();
+        written += run.size();
         i = end;
     }
+    result.truncate(written);
     return result;
 }
 
@@ -55,19 +67,24 @@ QList<QByteArray> ClipboardSearch::words(const QString& query) {
     return pieces;
 }
 
-const QByteArray& ClipboardSearch::foldedText(const ClipboardEntry& entry) {
+ClipboardSearch::Folded ClipboardSearch::fold(const ClipboardEntry& entry) {
     const QString content = entry.payload.searchText();
-    auto it = m_folded.find(entry.id);
+    return {entry.title, content.size(),
+            folded(entry.title + QLatin1Char('\n') + content + QLatin1Char('\n')
+                   + (entry.context ? entry.context->frontmostName : QString()) + QLatin1Char('\n')
+                   + (entry.context ? entry.context->frontmostBundleID : QString()))};
+}
+
+bool ClipboardSearch::isCurrent(const Folded& folded, const ClipboardEntry& entry) {
     // A record keeps its id when it becomes a favorite; its text does not change then, but a title
     // or content that did is folded again.
-    if (it == m_folded.end() || it->title != entry.title || it->contentSize != content.size()) {
-        Folded value{entry.title, content.size(),
-                     folded(entry.title + QLatin1Char('\n') + content + QLatin1Char('\n')
-                            + (entry.context ? entry.context->frontmostName : QString()) + QLatin1Char('\n')
-                            + (entry.context ? entry.context->frontmostBundleID : QString()))
-                         .toUtf8()};
-        it = m_folded.insert(entry.id, std::move(value));
-    }
+    return folded.title == entry.title && folded.contentSize == entry.payload.searchText().size();
+}
+
+const QByteArray& ClipboardSearch::foldedText(const ClipboardEntry& entry) {
+    auto it = m_folded.find(entry.id);
+    if (it == m_folded.end())
+        it = m_folded.insert(entry.id, fold(entry));
     return it->text;
 }
 
@@ -76,7 +93,11 @@ void ClipboardSearch::update(const QList<ClipboardEntry>& records) {
     present.reserve(records.size());
     for (const ClipboardEntry& entry : records) {
         present.insert(entry.id);
-        foldedText(entry);
+        auto it = m_folded.find(entry.id);
+        if (it == m_folded.end())
+            m_folded.insert(entry.id, fold(entry));
+        else if (!isCurrent(*it, entry))
+            *it = fold(entry);
     }
     for (auto it = m_folded.begin(); it != m_folded.end();) {
         if (present.contains(it.key()))
@@ -86,11 +107,50 @@ void ClipboardSearch::update(const QList<ClipboardEntry>& records) {
     }
 }
 
+void ClipboardSearch::prepare(const QList<ClipboardEntry>& records) {
+    QList<ClipboardEntry> missing;
+    QSet<QUuid> present;
+    for (const ClipboardEntry& entry : records) {
+        present.insert(entry.id);
+        auto it = m_folded.find(entry.id);
+        if (it != m_folded.end() && isCurrent(*it, entry))
+            continue;
+        // A changed record is folded again, by a search that comes first if need be.
+        if (it != m_folded.end())
+            m_folded.erase(it);
+        missing.append(entry);
+    }
+    m_folded.removeIf([&present](const auto& item) { return !present.contains(item.key()); });
+    if (missing.isEmpty())
+        return;
+    ++m_preparing;
+    QPointer<ClipboardSearch> self(this);
+    QtConcurrent::run([missing] {
+        QList<std::pair<ClipboardEntry, Folded>> made;
+        made.reserve(missing.size());
+        for (const ClipboardEntry& entry : missing)
+            made.append({entry, fold(entry)});
+        return made;
+    }).then(QCoreApplication::instance(), [self](const QList<std::pair<ClipboardEntry, Folded>>& made) {
+        if (!self)
+            return;
+        --self->m_preparing;
+        // Only what is still wanted, and not folded meanwhile by a search.
+        for (const auto& [entry, value] : made) {
+            if (!self->m_folded.contains(entry.id))
+                self->m_folded.insert(entry.id, value);
+        }
+    });
+}
+
 bool ClipboardSearch::matches(const ClipboardEntry& entry, const QList<QByteArray>& words) {
     if (words.isEmpty())
         return true;
-    const QByteArrayView text(foldedText(entry));
-    return std::all_of(words.begin(), words.end(), [text](const QByteArray& word) { return text.contains(word); });
+    const QByteArray& text = foldedText(entry);
+    // glibc's memmem scans several times faster than a generic search, and typing scans everything.
+    return std::all_of(words.begin(), words.end(), [&text](const QByteArray& word) {
+        return memmem(text.constData(), size_t(text.size()), word.constData(), size_t(word.size())) != nullptr;
+    });
 }
 
 ClipboardSearch::Result ClipboardSearch::filter(const QList<ClipboardEntry>& records, const QString& query,

@@ -31,11 +31,15 @@ public:
 
     // The query's words, folded, in UTF-8; none for a query without words (which matches everything).
     static QList<QByteArray> words(const QString& query);
-    // ClipboardText::folded, faster on the ASCII that most copies are made of.
-    static QString folded(const QString& text);
+    // ClipboardText::folded in UTF-8, faster on the ASCII that most copies are made of.
+    static QByteArray folded(const QString& text);
 
     // Keeps the folded text of exactly the given records: new ones are folded, gone ones forgotten.
     void update(const QList<ClipboardEntry>& records);
+    // Folds what `records` add on the thread pool, so that the first search finds it done; a search
+    // before then folds what it still lacks itself.
+    void prepare(const QList<ClipboardEntry>& records);
+    bool isPreparing() const { return m_preparing > 0; }
     bool matches(const ClipboardEntry& entry, const QList<QByteArray>& words);
     // Filters `records` (already ordered) by `query` and cuts the list at `limit`.
     Result filter(const QList<ClipboardEntry>& records, const QString& query, qsizetype limit);
@@ -47,9 +51,12 @@ private:
         // UTF-8: half the bytes to scan, and a UTF-8 substring is a substring of the text.
         QByteArray text;
     };
+    static Folded fold(const ClipboardEntry& entry);
+    static bool isCurrent(const Folded& folded, const ClipboardEntry& entry);
     const QByteArray& foldedText(const ClipboardEntry& entry);
 
     QHash<QUuid, Folded> m_folded;
+    int m_preparing = 0;
 };
 
 } // namespace talvorn

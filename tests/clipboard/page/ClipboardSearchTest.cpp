@@ -3,6 +3,8 @@
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -22,7 +24,7 @@ TEST(ClipboardSearchTest, foldsExactlyAsTheStoreDoes) {
         QString(),
     };
     for (const QString& text : texts)
-        EXPECT_EQ(ClipboardSearch::folded(text), ClipboardText::folded(text)) << text.toStdString();
+        EXPECT_EQ(ClipboardSearch::folded(text), ClipboardText::folded(text).toUtf8()) << text.toStdString();
 }
 
 TEST(ClipboardSearchTest, findsWhatMatchesFindsAndForgetsGoneRecords) {
@@ -49,6 +51,18 @@ TEST(ClipboardSearchTest, findsWhatMatchesFindsAndForgetsGoneRecords) {
     EXPECT_EQ(cut.shown.size(), 2);
     EXPECT_TRUE(cut.hasMore);
     EXPECT_FALSE(search.filter(records, QString(), 3).hasMore);
+
+    // Folded ahead on the thread pool, or by the search itself when it comes first.
+    ClipboardSearch ahead;
+    ahead.prepare(records);
+    EXPECT_EQ(ahead.filter(records, QStringLiteral("cafe"), 10).shown.size(), 1);
+    ahead.prepare(records.mid(1));
+    const QDeadlineTimer deadline(5000);
+    while (ahead.isPreparing() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(ahead.isPreparing());
+    EXPECT_EQ(ahead.filter(records.mid(1), QStringLiteral("budget"), 10).shown.size(), 1);
+    EXPECT_TRUE(ahead.filter(records.mid(1), QStringLiteral("report"), 10).shown.isEmpty());
 
     QObject owner;
     EXPECT_EQ(&ClipboardSearch::of(owner), &ClipboardSearch::of(owner));
