@@ -23,7 +23,7 @@ ClipboardSearch& ClipboardSearch::of(QObject& owner) {
     return *new ClipboardSearch(&owner);
 }
 
-QByteArray ClipboardSearch::folded(const QString& text) {
+QByteArray ClipboardSearch::folded(const QString& text, RunCache* cache) {
     // Decomposition never reaches across an ASCII character (each is a starter that decomposes to
     // itself), and case folding and dropping marks go character by character, so ASCII runs fold by
     // lower-casing and only the runs between them take the full path.
@@ -43,7 +43,16 @@ QByteArray ClipboardSearch::folded(const QString& text) {
         qsizetype end = i + 1;
         while (end < size && data[end] >= 0x80)
             ++end;
-        const QByteArray run = ClipboardText::folded(text.sliced(i, end - i)).toUtf8();
+        const QString piece = text.sliced(i, end - i);
+        QByteArray run;
+        if (cache && piece.size() <= 64) {
+            auto hit = cache->constFind(piece);
+            if (hit == cache->cend())
+                hit = cache->insert(piece, ClipboardText::folded(piece).toUtf8());
+            run = *hit;
+        } else {
+            run = ClipboardText::folded(piece).toUtf8();
+        }
         result.truncate(written);
         result.append(run);
         result.resize(written + run.size() + (size - end));
@@ -67,12 +76,19 @@ QList<QByteArray> ClipboardSearch::words(const QString& query) {
     return pieces;
 }
 
-ClipboardSearch::Folded ClipboardSearch::fold(const ClipboardEntry& entry) {
+ClipboardSearch::Folded ClipboardSearch::fold(const ClipboardEntry& entry, RunCache* cache) {
     const QString content = entry.payload.searchText();
-    return {entry.title, content.size(),
-            folded(entry.title + QLatin1Char('\n') + content + QLatin1Char('\n')
-                   + (entry.context ? entry.context->frontmostName : QString()) + QLatin1Char('\n')
-                   + (entry.context ? entry.context->frontmostBundleID : QString()))};
+    // Line breaks are ASCII, so the pieces fold apart as they would together.
+    QByteArray text = folded(entry.title, cache);
+    text += '\n';
+    text += folded(content, cache);
+    text += '\n';
+    if (entry.context)
+        text += folded(entry.context->frontmostName, cache);
+    text += '\n';
+    if (entry.context)
+        text += folded(entry.context->frontmostBundleID, cache);
+    return {entry.title, content.size(), std::move(text)};
 }
 
 bool ClipboardSearch::isCurrent(const Folded& folded, const ClipboardEntry& entry) {
@@ -89,15 +105,16 @@ const QByteArray& ClipboardSearch::foldedText(const ClipboardEntry& entry) {
 }
 
 void ClipboardSearch::update(const QList<ClipboardEntry>& records) {
+    RunCache cache;
     QSet<QUuid> present;
     present.reserve(records.size());
     for (const ClipboardEntry& entry : records) {
         present.insert(entry.id);
         auto it = m_folded.find(entry.id);
         if (it == m_folded.end())
-            m_folded.insert(entry.id, fold(entry));
+            m_folded.insert(entry.id, fold(entry, &cache));
         else if (!isCurrent(*it, entry))
-            *it = fold(entry);
+            *it = fold(entry, &cache);
     }
     for (auto it = m_folded.begin(); it != m_folded.end();) {
         if (present.contains(it.key()))
@@ -128,8 +145,9 @@ void ClipboardSearch::prepare(const QList<ClipboardEntry>& records) {
     QtConcurrent::run([missing] {
         QList<std::pair<ClipboardEntry, Folded>> made;
         made.reserve(missing.size());
+        RunCache cache;
         for (const ClipboardEntry& entry : missing)
-            made.append({entry, fold(entry)});
+            made.append({entry, fold(entry, &cache)});
         return made;
     }).then(QCoreApplication::instance(), [self](const QList<std::pair<ClipboardEntry, Folded>>& made) {
         if (!self)

@@ -31,8 +31,10 @@ public:
 
     // The query's words, folded, in UTF-8; none for a query without words (which matches everything).
     static QList<QByteArray> words(const QString& query);
+    // Folded forms of the non-ASCII runs met so far: words repeat, and normalising is what costs.
+    using RunCache = QHash<QString, QByteArray>;
     // ClipboardText::folded in UTF-8, faster on the ASCII that most copies are made of.
-    static QByteArray folded(const QString& text);
+    static QByteArray folded(const QString& text, RunCache* cache = nullptr);
 
     // Keeps the folded text of exactly the given records: new ones are folded, gone ones forgotten.
     void update(const QList<ClipboardEntry>& records);
@@ -51,7 +53,7 @@ private:
         // UTF-8: half the bytes to scan, and a UTF-8 substring is a substring of the text.
         QByteArray text;
     };
-    static Folded fold(const ClipboardEntry& entry);
+    static Folded fold(const ClipboardEntry& entry, RunCache* cache = nullptr);
     static bool isCurrent(const Folded& folded, const ClipboardEntry& entry);
     const QByteArray& foldedText(const ClipboardEntry& entry);
 

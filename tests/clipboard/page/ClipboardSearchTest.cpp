@@ -23,8 +23,13 @@ TEST(ClipboardSearchTest, foldsExactlyAsTheStoreDoes) {
         QStringLiteral("Å\u030A double ring, ǅ titlecase"),
         QString(),
     };
-    for (const QString& text : texts)
-        EXPECT_EQ(ClipboardSearch::folded(text), ClipboardText::folded(text).toUtf8()) << text.toStdString();
+    ClipboardSearch::RunCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& text : texts) {
+            EXPECT_EQ(ClipboardSearch::folded(text), ClipboardText::folded(text).toUtf8()) << text.toStdString();
+            EXPECT_EQ(ClipboardSearch::folded(text, &cache), ClipboardText::folded(text).toUtf8()) << text.toStdString();
+        }
+    }
 }
 
 TEST(ClipboardSearchTest, findsWhatMatchesFindsAndForgetsGoneRecords) {
