@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::uint8_t chargeMethod = 1;
 constexpr std::uint8_t fanMethod = 2;
+constexpr std::uint8_t chargeLimitMethod = 3;
 constexpr std::uint8_t removalMethod = 4;
+constexpr std::uint8_t sleepGuardMethod = 5;
 
 } // namespace
 
@@ -91,17 +93,52 @@ void ChargeEndpoint::serve(const HelperFrame& frame) {
         m_listener.activity().lower();
         return;
     }
+    case chargeLimitMethod: {
+        SystemChargeLimitDaemon* daemon = m_listener.chargeLimit();
+        if (!daemon)
+            break;
+        ++m_inFlight;
+        m_listener.activity().raise();
+        QPointer<ChargeEndpoint> self(this);
+        ChargeListener& listener = m_listener;
+        daemon->handle(frame.payload, [self, &listener, callId](const QByteArray& reply) {
+            if (self) {
+                --self->m_inFlight;
+                self->send(chargeLimitMethod, callId, reply);
+            }
+            listener.activity().lower();
+        });
+        return;
+    }
+    case sleepGuardMethod: {
+        SleepGuardDaemon* daemon = m_listener.sleepGuard();
+        if (!daemon)
+            break;
+        m_listener.activity().raise();
+        send(sleepGuardMethod, callId, daemon->handle(frame.payload, m_client));
+        m_listener.activity().lower();
+        return;
+    }
     case removalMethod: {
         const QUuid id = QUuid::fromString(QString::fromLatin1(frame.payload));
-        send(removalMethod, callId, m_listener.removalReply(id));
+        ++m_inFlight;
+        m_listener.activity().raise();
+        QPointer<ChargeEndpoint> self(this);
+        ChargeListener& listener = m_listener;
+        listener.removal(id, [self, &listener, callId](const QByteArray& reply) {
+            if (self) {
+                --self->m_inFlight;
+                self->send(removalMethod, callId, reply);
+            }
+            listener.activity().lower();
+        });
         return;
     }
     default:
-        // The system charge limit (3) and the sleep guard (5) are not served by this helper yet; any other
-        // method is not ours at all.
-        close();
-        return;
+        break;
     }
+    // A method this helper does not serve: not ours at all.
+    close();
 }
 
 void ChargeEndpoint::send(std::uint8_t method, std::uint32_t callId, const QByteArray& payload) {
@@ -140,6 +177,8 @@ void ChargeEndpoint::close() {
     ::shutdown(m_socket, SHUT_RDWR);
     m_listener.fans().disconnect(m_client);
     m_listener.charge().disconnect(m_client);
+    if (SleepGuardDaemon* guard = m_listener.sleepGuard())
+        guard->clientLeft(m_client);
     emit closed(this);
 }
 

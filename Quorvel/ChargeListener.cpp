@@ -21,7 +21,23 @@ ChargeListener::ChargeListener(HelperConfig config, QObject* parent)
                                       m_config.sleeper, m_config.clock, m_config.locationFailure, m_config.log})
     , m_fans(FanDaemon::Services{m_config.fanHardware, [this] { return m_config.clock.continuous(); },
                                  m_config.fanCompetitor, m_config.runtimeFailure})
-    , m_monitor(m_charge, m_fans) {}
+    , m_monitor(m_charge, m_fans) {
+    if (m_config.sleepSetting && m_config.sleepGuardFolder)
+        m_sleepGuard = std::make_unique<SleepGuardDaemon>(SleepGuardDaemon::Services{
+            *m_config.sleepSetting, *m_config.sleepGuardFolder, [this] { return m_config.clock.uptime(); }});
+    if (m_config.chargeLimitStorage) {
+        const auto isRoot = m_config.isRoot ? m_config.isRoot : [] { return false; };
+        const auto bootId = m_config.bootId ? m_config.bootId : [] { return QString(); };
+        m_chargeLimitWriter = std::make_unique<SystemChargeLimitWriter>(
+            SystemChargeLimitWriter::Services{*m_config.chargeLimitStorage, isRoot, bootId, m_config.crashPoint});
+        const auto status = m_config.chargeLimitStatus
+                                ? m_config.chargeLimitStatus
+                                : [] { return std::optional<talvorn::NativeChargeLimitState>{}; };
+        m_chargeLimit = std::make_unique<SystemChargeLimitDaemon>(
+            SystemChargeLimitDaemon::Services{*m_chargeLimitWriter, status, m_config.chargeCompetitor,
+                                              m_config.locationFailure, m_config.sleeper, m_config.crashPoint});
+    }
+}
 
 ChargeListener::~ChargeListener() {
     *m_alive = false;
@@ -39,19 +55,34 @@ bool ChargeListener::start() {
         m_fans.powerMonitoringFailed();
         m_charge.powerMonitoringFailed();
     }
-    if (!m_config.executablePath.isEmpty()) {
-        struct stat status {};
-        if (::stat(QFile::encodeName(m_config.executablePath).constData(), &status) == 0)
-            m_executableIdentity = std::pair{status.st_dev, status.st_ino};
-    }
+    m_updateWatch = HelperUpdateWatch::create(m_config.executablePath);
     if (!listen())
         return false;
+    // The socket is bound (so a failure shows now), but connections wait until the charge-limit recovery,
+    // which may wait for confirmations, and the sleep guard's restore are over.
+    std::weak_ptr<bool> alive = m_alive;
+    const auto afterLimit = [this, alive] {
+        if (alive.expired() || !*alive.lock())
+            return;
+        if (m_sleepGuard)
+            m_sleepGuard->restore();
+        activate();
+    };
+    if (m_chargeLimit)
+        m_chargeLimit->recoverAtLaunch(afterLimit);
+    else
+        afterLimit();
+    return true;
+}
+
+void ChargeListener::activate() {
+    m_accepting = true;
+    m_acceptNotifier->setEnabled(true);
     if (m_config.ready)
         m_config.ready();
     acceptPending();
     fanLoop();
     serviceLoop();
-    return true;
 }
 
 bool ChargeListener::listen() {
@@ -85,12 +116,13 @@ bool ChargeListener::listen() {
     }
     ::fcntl(m_listenSocket, F_SETFL, ::fcntl(m_listenSocket, F_GETFL) | O_NONBLOCK);
     m_acceptNotifier = new QSocketNotifier(m_listenSocket, QSocketNotifier::Read, this);
+    m_acceptNotifier->setEnabled(false);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &ChargeListener::acceptPending);
     return true;
 }
 
 void ChargeListener::acceptPending() {
-    while (true) {
+    while (m_accepting) {
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
@@ -136,14 +168,15 @@ void ChargeListener::serviceLoop() {
 
 void ChargeListener::servicePass() {
     m_charge.enforce();
-    if (!m_executableIdentity)
-        return;
-    struct stat status {};
-    if (::stat(QFile::encodeName(m_config.executablePath).constData(), &status) != 0)
-        return;
-    if (status.st_dev == m_executableIdentity->first && status.st_ino == m_executableIdentity->second)
+    if (m_chargeLimit)
+        m_chargeLimit->tick(m_config.sampleBattery);
+    if (m_sleepGuard)
+        m_sleepGuard->expireLease();
+    if (!m_updateWatch || !m_updateWatch->wasReplaced())
         return;
     if (m_activity.count() != 0 || !m_charge.isIdle() || !m_fans.isIdle())
+        return;
+    if ((m_sleepGuard && !m_sleepGuard->isIdle()) || (m_chargeLimit && !m_chargeLimit->isIdle()))
         return;
     m_config.log.write(HelperLog::Level::notice, QStringLiteral("Update"),
                        QStringLiteral("TALVORN was updated; restarting the helper."));
@@ -156,21 +189,36 @@ bool ChargeListener::handBack() {
     const bool fanFailure = m_fans.recoveryFailed();
     m_charge.beginRemoval();
     const bool chargeFailure = m_charge.fault().has_value();
-    return !fanFailure && !chargeFailure;
+    const bool sleepFailure = m_sleepGuard && !m_sleepGuard->prepareForRemoval();
+    return !fanFailure && !chargeFailure && !sleepFailure;
 }
 
-QByteArray ChargeListener::removalReply(const QUuid& id) {
-    talvorn::ChargeReply reply;
-    reply.id = id;
-    if (handBack()) {
-        reply.state = QStringLiteral("system");
-        reply.message = QStringLiteral("TALVORN hardware control has been released.");
-    } else {
-        reply.state = QStringLiteral("error");
-        reply.message = QStringLiteral(
-            "Hardware recovery is incomplete. Keep the service installed and retry returning control to the system.");
-    }
-    return reply.encode();
+void ChargeListener::removal(const QUuid& id, std::function<void(const QByteArray&)> done) {
+    m_fans.beginRemoval();
+    const bool fanFailure = m_fans.recoveryFailed();
+    m_charge.beginRemoval();
+    const bool chargeFailure = m_charge.fault().has_value();
+    std::weak_ptr<bool> alive = m_alive;
+    const auto finish = [this, alive, id, done, handedBack = !fanFailure && !chargeFailure](bool limitBack) {
+        if (alive.expired() || !*alive.lock())
+            return;
+        const bool sleepBack = !m_sleepGuard || m_sleepGuard->prepareForRemoval();
+        talvorn::ChargeReply reply;
+        reply.id = id;
+        if (handedBack && limitBack && sleepBack) {
+            reply.state = QStringLiteral("system");
+            reply.message = QStringLiteral("TALVORN hardware control has been released.");
+        } else {
+            reply.state = QStringLiteral("error");
+            reply.message = QStringLiteral("Hardware recovery is incomplete. Keep the service installed and retry "
+                                           "returning control to the system.");
+        }
+        done(reply.encode());
+    };
+    if (m_chargeLimit)
+        m_chargeLimit->prepareForRemoval(finish);
+    else
+        finish(true);
 }
 
 } // namespace quorvel

@@ -3,9 +3,13 @@
 #include "Quorvel/ChargeDaemon.h"
 #include "Quorvel/ChargePowerMonitor.h"
 #include "Quorvel/FanDaemon.h"
+#include "Quorvel/HelperUpdateWatch.h"
 #include "Quorvel/HelperActivity.h"
 #include "Quorvel/PeerVerifier.h"
 #include "Quorvel/PowerEvents.h"
+#include "Quorvel/SleepGuardDaemon.h"
+#include "Quorvel/SystemChargeLimitDaemon.h"
+#include "Quorvel/SystemChargeLimitWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +48,17 @@ struct HelperConfig {
     std::function<void()> ready;
     // Called for the update exit.
     std::function<void()> exitForUpdate;
+    // The lid-closed sleep guard: the setting it changes and the folder of its journal. Without them the
+    // sleep-guard method is not served.
+    SleepSettingAccess* sleepSetting = nullptr;
+    std::optional<StateFolder> sleepGuardFolder = std::nullopt;
+    // The battery's own charge limit: the thresholds with the journal, and the limit as read. Without
+    // storage the charge-limit method is not served.
+    SystemChargeLimitStorage* chargeLimitStorage = nullptr;
+    std::function<std::optional<talvorn::NativeChargeLimitState>()> chargeLimitStatus = {};
+    std::function<QString()> bootId = {};
+    std::function<bool()> isRoot = {};
+    std::function<void(const char* point)> crashPoint = {};
 };
 
 // The helper's frame: holds the two actors and the count of requests in progress, recovers at start,
@@ -56,15 +71,19 @@ public:
     ~ChargeListener() override;
 
     // Recovery, power notifications, then listening and the loops. False (with the reason logged) when
-    // the socket cannot be set up.
+    // the socket cannot be set up. Connections are accepted once every recovery is over.
     bool start();
-    // The removal hand-back: fans, then charging. True when both are back with the system.
+    // The synchronous hand-back on stop: fans, charging, the sleep guard. True when all are back.
     bool handBack();
-    QByteArray removalReply(const QUuid& id);
+    // The removal hand-back: fans, charging, the system charge limit, the sleep guard; `done` gets the
+    // reply for request `id`, "system" only when everything is back with the system.
+    void removal(const QUuid& id, std::function<void(const QByteArray&)> done);
 
     ChargeDaemon& charge() { return m_charge; }
     FanDaemon& fans() { return m_fans; }
     HelperActivity& activity() { return m_activity; }
+    SleepGuardDaemon* sleepGuard() { return m_sleepGuard.get(); }
+    SystemChargeLimitDaemon* chargeLimit() { return m_chargeLimit.get(); }
     const PeerVerifier& peers() const { return m_config.peers; }
     int connections() const { return int(m_endpoints.size()); }
 
@@ -73,6 +92,7 @@ public:
 
 private:
     bool listen();
+    void activate();
     void acceptPending();
     void serviceLoop();
     void fanLoop();
@@ -82,11 +102,15 @@ private:
     FanDaemon m_fans;
     HelperActivity m_activity;
     ChargePowerMonitor m_monitor;
+    std::unique_ptr<SleepGuardDaemon> m_sleepGuard;
+    std::unique_ptr<SystemChargeLimitWriter> m_chargeLimitWriter;
+    std::unique_ptr<SystemChargeLimitDaemon> m_chargeLimit;
+    bool m_accepting = false;
     int m_listenSocket = -1;
     bool m_ownsSocketPath = false;
     QSocketNotifier* m_acceptNotifier = nullptr;
     std::vector<std::unique_ptr<ChargeEndpoint>> m_endpoints;
-    std::optional<std::pair<dev_t, ino_t>> m_executableIdentity;
+    std::optional<HelperUpdateWatch> m_updateWatch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

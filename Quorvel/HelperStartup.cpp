@@ -42,6 +42,13 @@ void notifyReady() {
     ::close(fd);
 }
 
+QString bootId() {
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(64).trimmed());
+}
+
 QString executablePath() { return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(); }
 
 } // namespace quorvel::HelperStartup

@@ -14,6 +14,8 @@ std::optional<int> activatedSocket();
 void notifyReady();
 // The running executable's path as the kernel reports it.
 QString executablePath();
+// This boot's identity (the kernel's random boot id), empty when it cannot be read.
+QString bootId();
 
 } // namespace HelperStartup
 

@@ -1,6 +1,7 @@
 #include "Quorvel/StateFolder.h"
 
 #include <QFile>
+#include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +83,27 @@ bool StateFolder::create(const QString& name, const QByteArray& bytes) const {
     const bool folderSynced = ::fsync(folder) == 0;
     ::close(folder);
     return synced && folderSynced;
+}
+
+bool StateFolder::replace(const QString& name, const QByteArray& bytes) const {
+    const int folder = openFolder();
+    if (folder < 0)
+        return false;
+    const QByteArray temporary =
+        QFile::encodeName(QLatin1Char('.') + name + QLatin1Char('.') +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::close(folder);
+        return false;
+    }
+    const bool done = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0 &&
+                      ::renameat(folder, temporary.constData(), folder, QFile::encodeName(name).constData()) == 0 &&
+                      ::fsync(folder) == 0;
+    ::close(fd);
+    ::unlinkat(folder, temporary.constData(), 0); // already gone after the rename
+    ::close(folder);
+    return done;
 }
 
 bool StateFolder::remove(const QString& name) const {

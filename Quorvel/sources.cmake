@@ -26,6 +26,16 @@ set(QUORVEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PeerVerifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargePowerMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReplayList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepSettingLogind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepGuardDaemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperUpdateWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitFailure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitJournal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitPreferencesStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitDaemon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeEndpoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListener.cpp
 )

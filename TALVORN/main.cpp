@@ -1,5 +1,6 @@
 #include "TALVORN/app/entry/TALVORNApp.h"
 #include "TALVORN/app/kit/KitStyle.h"
+#include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/Platform.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
@@ -7,6 +8,9 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // The process that may speak to Quorvel must not be open to ptrace or core dumps from the user's
+    // other programs, which could otherwise drive the helper through it.
+    talvorn::QuorvelClient::protectProcess();
     talvorn::platform::installLogHandler();
     // Qt's X11 connection takes the startup id out of the environment as the application starts; a
     // second copy hands it to the running one, whose window then may come forward.

@@ -18,4 +18,9 @@ set(SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SensorIdentifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitRequest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeThresholdSysfs.cpp
 )

@@ -6,10 +6,13 @@
 #include "Quorvel/FanHardwareHwmon.h"
 #include "Quorvel/HelperStartup.h"
 #include "Quorvel/PowerEventsLogind.h"
+#include "Quorvel/SleepSettingLogind.h"
+#include "Quorvel/SystemChargeLimitPreferencesStore.h"
 #include "Quorvel/SystemClock.h"
 #include "Quorvel/TimerFdSleeper.h"
 #include "shared/BatteryReadCoordinator.h"
 #include "shared/BatterySysfsReader.h"
+#include "shared/ChargeThresholdSysfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
     talvorn::BatterySysfsReader reader;
     talvorn::BatteryReadCoordinator battery([&reader] { return reader.read(); }, [&clock] { return clock.uptime(); });
     PowerEventsLogind power;
+    SleepSettingLogind sleepSetting;
+    SystemChargeLimitPreferencesStore chargeLimits({QStringLiteral("/"), folder, isRoot});
+    const talvorn::ChargeThresholdSysfs thresholds;
 
     auto peers = PeerVerifier::fromConfiguration(clientList, 0);
     if (!peers)
@@ -80,6 +86,12 @@ int main(int argc, char** argv) {
         executable,
         [] { HelperStartup::notifyReady(); },
         [&app] { app.exit(0); },
+        &sleepSetting,
+        folder,
+        &chargeLimits,
+        [&thresholds] { return thresholds.status(); },
+        [] { return HelperStartup::bootId(); },
+        isRoot,
     });
 
     QSocketNotifier terminate(signalFd, QSocketNotifier::Read);

@@ -1,10 +1,11 @@
 #include "platform/apps/WindowPropertyReaderXcb.h"
 
+#include "platform/x11/XcbClientProcess.h"
+
 #include <QSysInfo>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace talvorn::platform {
@@ -96,35 +97,23 @@ std::optional<WindowPropertyReader::WindowClass> WindowPropertyReaderXcb::wmClas
 }
 
 std::optional<qint64> WindowPropertyReaderXcb::pid(quint32 window) const {
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(m_connection, &xcb_res_id);
-    if (resource && resource->present)
+    if (hasClientProcesses(m_connection))
         return serverSidePid(window);
     return declaredPid(window);
 }
 
 std::optional<qint64> WindowPropertyReaderXcb::serverSidePid(quint32 window) const {
-    xcb_res_client_id_spec_t wanted{};
-    wanted.client = window;
-    wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
     // The server names the client by the id range the window was made in, which outlives the window:
     // asked together with the window's existence, in one round trip.
     const xcb_get_geometry_cookie_t exists = xcb_get_geometry(m_connection, window);
-    const xcb_res_query_client_ids_cookie_t ids = xcb_res_query_client_ids(m_connection, 1, &wanted);
+    const xcb_res_query_client_ids_cookie_t ids = requestClientProcess(m_connection, window);
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, exists, nullptr),
                                                    &std::free);
     const Reply<xcb_res_query_client_ids_reply_t> reply(
         xcb_res_query_client_ids_reply(m_connection, ids, nullptr), &std::free);
     if (!geometry || !reply)
         return std::nullopt;
-    for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0;
-         xcb_res_client_id_value_next(&value)) {
-        if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 || value.data->length != 4)
-            continue;
-        const qint64 pid = *xcb_res_client_id_value_value(value.data);
-        if (pid > 0)
-            return pid;
-    }
-    return std::nullopt;
+    return clientProcessIn(reply.get());
 }
 
 std::optional<qint64> WindowPropertyReaderXcb::declaredPid(quint32 window) const {

@@ -4,6 +4,7 @@
 #include "platform/hotkeys/VirtualKeyTable.h"
 #include "platform/keyboard/KeyPosition.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "platform/x11/XcbKeyGrabs.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -55,19 +56,6 @@ PlatformError connectionLost() {
                            "until TALVORN starts again.")};
 }
 
-quint16 xModifierMask(quint32 modifiers) {
-    quint16 mask = 0;
-    if (modifiers & HotKeyCombination::command)
-        mask |= XCB_MOD_MASK_4;
-    if (modifiers & HotKeyCombination::option)
-        mask |= XCB_MOD_MASK_1;
-    if (modifiers & HotKeyCombination::control)
-        mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & HotKeyCombination::shift)
-        mask |= XCB_MOD_MASK_SHIFT;
-    return mask;
-}
-
 struct Registration {
     // The key as the record names it; its key code follows the keyboard mapping.
     xcb_keysym_t keysym = 0;
@@ -117,9 +105,7 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
 
     bool isLost() const { return lost || x->isLost(); }
     void readMapping();
-    void refreshNumLockMask();
     xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
-    std::vector<quint16> lockVariants() const;
     Taken grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void ungrabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void handle(const xcb_generic_event_t& event);
@@ -151,33 +137,7 @@ void HotKeysXcb::State::readMapping() {
     // xcb_key_symbols caches the core mapping; after an XKB change no core event says which keys moved,
     // so the whole table is read again.
     keySymbols.reset(xcb_key_symbols_alloc(x->get()));
-    refreshNumLockMask();
-}
-
-void HotKeysXcb::State::refreshNumLockMask() {
-    numLockMask = 0;
-    if (!keySymbols)
-        return;
-    const XcbPointer<xcb_keycode_t> numLockCodes(xcb_key_symbols_get_keycode(keySymbols.get(), XK_Num_Lock));
-    const XcbPointer<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(x->get(), xcb_get_modifier_mapping(x->get()), nullptr));
-    if (!numLockCodes || !mapping)
-        return;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t code = codes[modifier * perModifier + i];
-            if (code == 0)
-                continue;
-            for (const xcb_keycode_t* numLock = numLockCodes.get(); *numLock != XCB_NO_SYMBOL; ++numLock) {
-                if (*numLock == code) {
-                    numLockMask = quint16(1u << modifier);
-                    return;
-                }
-            }
-        }
-    }
+    numLockMask = numLockModifier(x->get(), keySymbols.get());
 }
 
 xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) const {
@@ -194,15 +154,6 @@ xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) const {
         xcb_key_symbols_get_keysym(keySymbols.get(), xcb_keycode_t(*reference), 0) == XCB_NO_SYMBOL)
         return 0;
     return xcb_keycode_t(*reference);
-}
-
-std::vector<quint16> HotKeysXcb::State::lockVariants() const {
-    std::vector<quint16> variants{0, XCB_MOD_MASK_LOCK};
-    if (numLockMask != 0 && numLockMask != XCB_MOD_MASK_LOCK) {
-        variants.push_back(numLockMask);
-        variants.push_back(quint16(numLockMask | XCB_MOD_MASK_LOCK));
-    }
-    return variants;
 }
 
 HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, quint16 mask,
@@ -305,7 +256,7 @@ void HotKeysXcb::State::remap() {
     if (isLost())
         return;
     readMapping();
-    const std::vector<quint16> variants = lockVariants();
+    const std::vector<quint16> variants = lockVariants(numLockMask);
     for (auto& [id, registration] : registrations) {
         const xcb_keycode_t keycode = keycodeOf(registration.keysym);
         const bool moved = keycode != registration.keycode;
@@ -406,7 +357,7 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
             return std::unexpected(HotKeyMessages::takenInThisApplication(combination));
     }
 
-    State::Taken taken = state.grabVariants(keycode, mask, state.lockVariants());
+    State::Taken taken = state.grabVariants(keycode, mask, lockVariants(state.numLockMask));
     if (state.isLost())
         return std::unexpected(connectionLost());
     if (taken.refusal) {

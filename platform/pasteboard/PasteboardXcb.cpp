@@ -1,5 +1,6 @@
 #include "platform/pasteboard/PasteboardXcb.h"
 
+#include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QHash>
@@ -16,7 +17,6 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
-#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 namespace talvorn::platform {
@@ -140,6 +140,8 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         const std::function<bool(const xcb_generic_event_t*)>& wanted, Clock::time_point deadline);
     std::optional<xcb_timestamp_t> serverTime();
     xcb_window_t owner();
+    // Asks the owner to put `target` on our property and waits for its answer; true once it did.
+    bool converted(xcb_atom_t target);
     std::optional<QByteArray> convert(xcb_atom_t target);
     std::optional<QStringList> readTypes();
     bool take(const Item& item);
@@ -157,18 +159,9 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
 };
 
 qint64 PasteboardXcb::Private::processOf(xcb_window_t client) {
-    if (!hasResource || client == XCB_WINDOW_NONE)
+    if (!hasResource)
         return -1;
-    xcb_res_client_id_spec_t wanted{};
-    wanted.client = client;
-    wanted.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
-    const auto reply = own(xcb_res_query_client_ids_reply(c(), xcb_res_query_client_ids(c(), 1, &wanted), nullptr));
-    if (!reply)
-        return -1;
-    for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0; xcb_res_client_id_value_next(&value))
-        if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && value.data->length == 4)
-            return qint64(*xcb_res_client_id_value_value(value.data));
-    return -1;
+    return clientProcess(c(), client).value_or(-1);
 }
 
 void PasteboardXcb::Private::ownerChanged(xcb_window_t newOwner) {
@@ -205,7 +198,7 @@ void PasteboardXcb::Private::noteFetch(xcb_window_t requestor) {
     report(WatchEvent::fetchedByFront);
 }
 
-std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+bool PasteboardXcb::Private::converted(xcb_atom_t target) {
     xcb_delete_property(c(), window, property);
     xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(c());
@@ -214,9 +207,13 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
                && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
     }, Clock::now() + conversionLimit);
     if (!event)
-        return std::nullopt;
+        return false;
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+    return notify->property != XCB_ATOM_NONE && notify->target == target;
+}
+
+std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+    if (!converted(target))
         return std::nullopt;
     const uint32_t words = uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x3fffffff));
     const auto reply = own(xcb_get_property_reply(
@@ -366,17 +363,7 @@ xcb_window_t PasteboardXcb::Private::owner() {
 }
 
 std::optional<QByteArray> PasteboardXcb::Private::convert(xcb_atom_t target) {
-    xcb_delete_property(c(), window, property);
-    xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
-    xcb_flush(c());
-    const auto event = waitFor([this](const xcb_generic_event_t* e) {
-        return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
-    }, Clock::now() + conversionLimit);
-    if (!event)
-        return std::nullopt;
-    const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-    if (notify->property == XCB_ATOM_NONE || notify->target != target)
+    if (!converted(target))
         return std::nullopt;
     const auto reply = own(xcb_get_property_reply(
         c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(maximumProperty / 4 + 1)), nullptr));
@@ -525,8 +512,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     d->stamp = d->atomFor(QStringLiteral("TALVORN_TIMESTAMP"));
     d->activeWindow = d->atomFor(QStringLiteral("_NET_ACTIVE_WINDOW"));
     d->clipboardManager = d->atomFor(QStringLiteral("CLIPBOARD_MANAGER"));
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
-    d->hasResource = resource && resource->present;
+    d->hasResource = hasClientProcesses(c);
     xcb_xfixes_select_selection_input(c, d->window, d->clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY

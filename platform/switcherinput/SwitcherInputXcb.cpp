@@ -4,6 +4,7 @@
 #include "platform/hotkeys/VirtualKeyTable.h"
 #include "platform/keyboard/KeyPosition.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "platform/x11/XcbKeyGrabs.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -51,19 +52,6 @@ std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vecto
             result.push_back(value);
     }
     return result;
-}
-
-quint16 xModifierMask(quint32 modifiers) {
-    quint16 mask = 0;
-    if (modifiers & HotKeyCombination::command)
-        mask |= XCB_MOD_MASK_4;
-    if (modifiers & HotKeyCombination::option)
-        mask |= XCB_MOD_MASK_1;
-    if (modifiers & HotKeyCombination::control)
-        mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & HotKeyCombination::shift)
-        mask |= XCB_MOD_MASK_SHIFT;
-    return mask;
 }
 
 quint32 modifiersOf(quint16 state) {
@@ -159,7 +147,6 @@ struct SwitcherInputXcb::State : std::enable_shared_from_this<State> {
 
     bool isLost() const { return lost || x->isLost(); }
     void readMapping();
-    std::vector<quint16> lockVariants() const;
     xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
     std::vector<quint16> grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants,
                                       std::optional<quint8>& refusal);
@@ -208,31 +195,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 
 void SwitcherInputXcb::State::readMapping() {
     keySymbols.reset(xcb_key_symbols_alloc(x->get()));
-    numLockMask = 0;
-    const Reply<xcb_keycode_t> numLockCodes(xcb_key_symbols_get_keycode(keySymbols.get(), XK_Num_Lock));
-    const Reply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(x->get(), xcb_get_modifier_mapping(x->get()), nullptr));
-    if (!numLockCodes || !mapping)
-        return;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int i = 0; i < perModifier; ++i) {
-            for (const xcb_keycode_t* numLock = numLockCodes.get(); *numLock != XCB_NO_SYMBOL; ++numLock) {
-                if (codes[modifier * perModifier + i] != 0 && *numLock == codes[modifier * perModifier + i])
-                    numLockMask = quint16(1u << modifier);
-            }
-        }
-    }
-}
-
-std::vector<quint16> SwitcherInputXcb::State::lockVariants() const {
-    std::vector<quint16> variants{0, XCB_MOD_MASK_LOCK};
-    if (numLockMask != 0 && numLockMask != XCB_MOD_MASK_LOCK) {
-        variants.push_back(numLockMask);
-        variants.push_back(quint16(numLockMask | XCB_MOD_MASK_LOCK));
-    }
-    return variants;
+    numLockMask = numLockModifier(x->get(), keySymbols.get());
 }
 
 xcb_keycode_t SwitcherInputXcb::State::keycodeOf(xcb_keysym_t keysym) const {
@@ -318,7 +281,7 @@ void SwitcherInputXcb::State::remap() {
     if (isLost())
         return;
     readMapping();
-    const std::vector<quint16> variants = lockVariants();
+    const std::vector<quint16> variants = lockVariants(numLockMask);
     for (auto& [key, registration] : registrations) {
         const xcb_keycode_t keycode = keycodeOf(registration.keysym);
         regrab(registration.keycode, keycode, registration.mask, registration.variants, variants);
@@ -661,7 +624,7 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> SwitcherInputXcb::grab
             return std::unexpected(HotKeyMessages::takenInThisApplication(combination));
     }
     std::optional<quint8> refusal;
-    const std::vector<quint16> variants = state.lockVariants();
+    const std::vector<quint16> variants = lockVariants(state.numLockMask);
     std::vector<quint16> plain = state.grabVariants(keycode, mask, variants, refusal);
     std::vector<quint16> shifted;
     if (!refusal)

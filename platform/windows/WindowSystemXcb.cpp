@@ -1,6 +1,7 @@
 #include "platform/windows/WindowSystemXcb.h"
 
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <poll.h>
 #include <vector>
 #include <xcb/randr.h>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -237,10 +237,7 @@ Pending request(xcb_connection_t* c, const WindowSystemXcb::Atoms& atoms, xcb_wi
     p.allowed = property(c, id, atoms[allowedActions]);
     p.transientFor = property(c, id, XCB_ATOM_WM_TRANSIENT_FOR, 1);
     if (resourceExtension) {
-        xcb_res_client_id_spec_t query{};
-        query.client = id;
-        query.mask = XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID;
-        p.clientIds = xcb_res_query_client_ids(c, 1, &query);
+        p.clientIds = requestClientProcess(c, id);
     }
     return p;
 }
@@ -273,15 +270,8 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     window.id = p.id;
     read.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 
-    if (ids) {
-        for (auto value = xcb_res_query_client_ids_ids_iterator(ids.get()); value.rem > 0;
-             xcb_res_client_id_value_next(&value)) {
-            if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && value.data->length == 4) {
-                window.pid = *xcb_res_client_id_value_value(value.data);
-                break;
-            }
-        }
-    }
+    if (const std::optional<qint64> pid = clientProcessIn(ids.get()))
+        window.pid = *pid;
 
     // The window manager acts on the first type it knows; ours are the first one listed.
     const QList<quint32> types = cardinals(type.get());
@@ -436,8 +426,7 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(b
     xcb_connection_t* c = m_x->get();
     const Atoms& atoms = *m_atoms;
     const xcb_window_t root = m_x->root();
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
-    const bool resourceExtension = resource && resource->present;
+    const bool resourceExtension = hasClientProcesses(c);
 
     const auto stackingCookie = property(c, root, atoms[clientListStacking], 4096);
     const auto desktopCookie = property(c, root, atoms[currentDesktop], 1);
@@ -499,8 +488,7 @@ std::optional<WindowDescription> WindowSystemXcb::window(quint32 id) const {
     if (unavailable())
         return std::nullopt;
     xcb_connection_t* c = m_x->get();
-    const xcb_query_extension_reply_t* resource = xcb_get_extension_data(c, &xcb_res_id);
-    const bool resourceExtension = resource && resource->present;
+    const bool resourceExtension = hasClientProcesses(c);
     // Only a window the window manager manages counts: a client's other windows are not ours to move.
     const auto listCookie = property(c, m_x->root(), (*m_atoms)[clientList], 4096);
     const Pending p = request(c, *m_atoms, m_x->root(), id, resourceExtension);

@@ -5,4 +5,6 @@ list(APPEND SHARED_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/BatterySysfsReaderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareRuntimeLocationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeThresholdSysfsTest.cpp
 )

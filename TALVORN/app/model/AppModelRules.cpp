@@ -6,6 +6,7 @@
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleStore.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/charge/QuorvelServices.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
@@ -120,10 +121,13 @@ void AppModel::startKeepAwakeRules() {
         [clock = power.clock.get()] { return clock->wallNow(); }, [] { return QTimeZone::systemTimeZone(); },
         power.clock.get()});
 
-    // The helper's client in the application does not exist yet, so no copy has a service: lid-closed
-    // awake says the service is needed and that installing it needs the installed copy.
-    m_lidAwake = std::make_shared<LidAwakeController>(
-        LidAwakeController::Dependencies{nullptr, *power.clock, {}});
+    // Only an installed copy talks to Quorvel; elsewhere lid-closed awake says that installing the
+    // service needs the installed copy.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QuorvelPaths paths = QuorvelServices::pathsForApplication(program);
+    m_lidAwake = std::make_shared<LidAwakeController>(LidAwakeController::Dependencies{
+        QuorvelServices::lidAwake(paths, *power.clock, QuorvelServices::isInstalledCopy(paths, program)),
+        *power.clock, QuorvelServices::runsFromInternalStorage(paths)});
     QPointer<AppModel> self(this);
     connect(m_keepAwake.get(), &KeepAwakeController::changed, this, [self] {
         if (!self || !self->m_lidAwake)

@@ -33,7 +33,21 @@ ClipboardMemoryStore::ClipboardMemoryStore()
 
 ClipboardMemoryStore::~ClipboardMemoryStore()
 {
+    releaseSaves();
     m_executor.waitForDone();
+}
+
+void ClipboardMemoryStore::holdSaves()
+{
+    QMutexLocker lock(&m_mutex);
+    m_savesHeld = true;
+}
+
+void ClipboardMemoryStore::releaseSaves()
+{
+    QMutexLocker lock(&m_mutex);
+    m_savesHeld = false;
+    m_savesReleased.wakeAll();
 }
 
 ClipboardStorageRevision ClipboardMemoryStore::makeRevision(const QByteArray& bytes)
@@ -84,6 +98,8 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardMemoryStore::commit(c
     if (cancelled && cancelled())
         return fail(Kind::cancelled);
     QMutexLocker lock(&m_mutex);
+    while (m_savesHeld)
+        m_savesReleased.wait(&m_mutex);
     if (expected != revisionOf(m_current))
         return fail(Kind::changed);
     if (keepRecoveryCopy && !m_current)

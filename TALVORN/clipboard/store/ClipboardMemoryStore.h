@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <optional>
 
 namespace talvorn {
@@ -39,6 +40,11 @@ public:
     QList<QByteArray> recoveryCopies() const;
     QHash<QString, QByteArray> recoveredImages() const;
 
+    // While held, saves wait before they commit, so a test can look at a caller in the middle of a save
+    // instead of racing the thread that runs it. Releasing lets every waiting save go on.
+    void holdSaves();
+    void releaseSaves();
+
     // A revision of `bytes` as this store makes them: a random inode, other stamp fields 0.
     static ClipboardStorageRevision makeRevision(const QByteArray& bytes);
 
@@ -55,6 +61,8 @@ private:
     QHash<QString, QByteArray> m_images;
     QList<QByteArray> m_recoveryCopies;
     QHash<QString, QByteArray> m_recoveredImages;
+    bool m_savesHeld = false;
+    QWaitCondition m_savesReleased;
     QThreadPool m_executor;
 };
 

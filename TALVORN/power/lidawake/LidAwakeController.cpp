@@ -194,11 +194,15 @@ void LidAwakeController::enableService() {
         setState(LidAwakeState::failed(QStringLiteral("Available in the installed TALVORN only.")));
         return;
     }
-    m_service->registerService();
-    if (m_service->status() == LidAwakeService::Status::requiresApproval)
-        m_service->openApprovalSettings();
-    if (m_wanted)
-        renewHold([] {});
+    QPointer<LidAwakeController> self(this);
+    m_service->registerService([self] {
+        if (!self)
+            return;
+        if (self->m_service->status() == LidAwakeService::Status::requiresApproval)
+            self->openApprovalSettings();
+        if (self->m_wanted)
+            self->renewHold([] {});
+    });
 }
 
 void LidAwakeController::repairService() {
@@ -208,22 +212,25 @@ void LidAwakeController::repairService() {
     m_service->unregisterService([self] {
         if (!self)
             return;
-        self->m_service->registerService();
-        if (self->m_service->status() == LidAwakeService::Status::requiresApproval)
-            self->m_service->openApprovalSettings();
-        self->m_repairWait = self->m_clock.wakeAt(
-            self->m_clock.continuousNow() + std::chrono::seconds(repairPauseSeconds), [self] {
-                if (!self)
-                    return;
-                QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_repairWait, nullptr)] {},
-                                          Qt::QueuedConnection);
-                self->renewHold([] {});
-            });
+        self->m_service->registerService([self] {
+            if (!self)
+                return;
+            if (self->m_service->status() == LidAwakeService::Status::requiresApproval)
+                self->openApprovalSettings();
+            self->m_repairWait = self->m_clock.wakeAt(
+                self->m_clock.continuousNow() + std::chrono::seconds(repairPauseSeconds), [self] {
+                    if (!self)
+                        return;
+                    QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_repairWait, nullptr)] {},
+                                              Qt::QueuedConnection);
+                    self->renewHold([] {});
+                });
+        });
     });
 }
 
 void LidAwakeController::openApprovalSettings() {
-    if (m_service)
+    if (canOpenApprovalSettings())
         m_service->openApprovalSettings();
 }
 

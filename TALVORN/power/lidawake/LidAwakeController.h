@@ -54,7 +54,8 @@ public:
     void enableService();
     // "Repair Service"; only in needsRepair.
     void repairService();
-    // "Open Login Items": where the user allows the service.
+    // "Open Login Items": where the user allows the service; offered only where the desktop has one.
+    bool canOpenApprovalSettings() const { return m_service && m_service->canOpenApprovalSettings(); }
     void openApprovalSettings();
 
     // Whether the service manager's description shows a service that cannot start: its program

@@ -18,10 +18,11 @@ public:
     virtual ~LidAwakeService() = default;
 
     virtual Status status() const = 0;
-    // Errors are not reported: the status read afterwards tells the outcome.
-    virtual void registerService() = 0;
+    // Errors are not reported: the status read when `done` runs tells the outcome.
+    virtual void registerService(std::function<void()> done) = 0;
     virtual void unregisterService(std::function<void()> done) = 0;
-    // Where the user allows the service.
+    // Where the user allows the service, when the desktop has such a place.
+    virtual bool canOpenApprovalSettings() const = 0;
     virtual void openApprovalSettings() = 0;
 
     // Sends one encoded request over the kept connection (made when there is none) and answers the

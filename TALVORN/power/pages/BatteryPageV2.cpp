@@ -15,6 +15,7 @@
 #include "TALVORN/app/kit/V3Section.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
@@ -27,7 +28,8 @@
 
 namespace talvorn {
 
-BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
+BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::function<ChargeLimitSection*()> makeChargeLimit,
+                             QWidget* parent)
     : QWidget(parent), m_model(model), m_router(router) {
     setObjectName(QStringLiteral("batteryPage"));
     auto* frame = new QVBoxLayout(this);
@@ -42,10 +44,16 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, QWidget*
     inputs.moduleSwitch = V3PageSwitch{V3Page::switchLabel(moduleCode(TalvornModule::battery), moduleTitle(TalvornModule::battery)),
                                        [this] { return isEnabled(); },
                                        [this](bool on) { m_model.setModuleEnabled(TalvornModule::battery, on); }};
-    // Charge limit, readings and charts, alerts, history and options belong to the battery
-    // controller's views, which are not built yet.
-    inputs.sections = {{QStringLiteral("power"), QStringLiteral("Power flow"), QStringLiteral("bolt"), true},
-                       {QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true}};
+    // Readings and charts, alerts, history and options belong to the battery controller's views, which
+    // are not built yet.
+    inputs.sections = {{QStringLiteral("power"), QStringLiteral("Power flow"), QStringLiteral("bolt"), true}};
+    if (makeChargeLimit) {
+        m_chargeLimit = makeChargeLimit();
+        m_chargeLimit->setParent(m_content);
+        m_chargeLimit->hide();
+        inputs.sections.append({QStringLiteral("limit"), QStringLiteral("Charge limit"), QStringLiteral("battery.75"), true});
+    }
+    inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
     inputs.openSheet = [](const V3SectionItem&) {};
     inputs.content = m_content;
     inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
@@ -93,10 +101,12 @@ void BatteryPageV2::showSection() {
 void BatteryPageV2::fillContent() {
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget())
+        if (item->widget() && item->widget() != m_chargeLimit)
             item->widget()->deleteLater();
         delete item;
     }
+    if (m_chargeLimit)
+        m_chargeLimit->hide();
     if (!isEnabled()) {
         auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
         turnOn->setObjectName(QStringLiteral("turnOnButton"));
@@ -153,6 +163,12 @@ void BatteryPageV2::fillContent() {
     card->addContent(captionRow);
     flowColumn->addWidget(card);
     column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
+    if (m_chargeLimit) {
+        // Other programs controlling charging are the battery controller's finding, which is not built yet.
+        m_chargeLimit->setBattery(s.percentage, {});
+        column->addWidget(m_chargeLimit);
+        m_chargeLimit->show();
+    }
 
     auto* figures = new QWidget;
     auto* grid = new EqualGrid(150, 12, 6, figures);

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace talvorn {
 
 class AppModel;
+class ChargeLimitSection;
 class NavigationRouter;
 class V3Page;
 
@@ -22,9 +24,13 @@ class BatteryPageV2 final : public QWidget {
 public:
     static constexpr int readingSeconds = 5;
 
-    BatteryPageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+    // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page
+    // has no charge-limit section.
+    BatteryPageV2(AppModel& model, NavigationRouter& router, std::function<ChargeLimitSection*()> makeChargeLimit = {},
+                  QWidget* parent = nullptr);
 
     V3Page* page() const { return m_page; }
+    ChargeLimitSection* chargeLimit() const { return m_chargeLimit; }
     const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
     // Reads the battery anew and draws again.
     void refresh();
@@ -39,6 +45,8 @@ private:
     NavigationRouter& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
+    // Kept across redraws: its draft and its controller live as long as the page.
+    ChargeLimitSection* m_chargeLimit = nullptr;
     std::optional<BatterySnapshot> m_snapshot;
     QTimer m_readTimer;
 };

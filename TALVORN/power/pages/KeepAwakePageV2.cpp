@@ -18,6 +18,7 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
 #include "TALVORN/power/keepawake/AwakeApplications.h"
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
@@ -148,14 +149,21 @@ void KeepAwakePageV2::buildPage() {
         }
         if (sheet.id == rulesSheet.id && m_triggers) {
             KeepAwakeTriggerMonitor* monitor = m_model.keepAwakeMonitor();
-            return new KeepAwakeRulesView(*m_triggers, [monitor] {
+            std::shared_ptr<platform::SystemReadings> readings =
+                m_model.platform().power ? m_model.platform().power->readings : nullptr;
+            KeepAwakeRuleSources sources;
+            sources.runningApplications = [monitor] {
                 QList<KeepAwakeRuleApplication> applications;
                 if (monitor) {
                     for (const auto& application : monitor->runningApplications())
                         applications.append(application.target);
                 }
                 return applications;
-            });
+            };
+            sources.makeSampler = [readings]() -> std::shared_ptr<AwakeSystemSampling> {
+                return readings ? std::make_shared<AwakeSystemSampler>(readings) : nullptr;
+            };
+            return new KeepAwakeRulesView(*m_triggers, std::move(sources));
         }
         if (!m_awake)
             return new QWidget;

@@ -45,7 +45,8 @@ QString LidAwakeStatus::buttonTitle() const {
     case K::needsService:
         return QStringLiteral("Install Service");
     case K::needsApproval:
-        return QStringLiteral("Open Login Items");
+        // Desktops without a place to allow background services get no button that leads nowhere.
+        return m_lid.canOpenApprovalSettings() ? QStringLiteral("Open Login Items") : QString();
     case K::needsRepair:
         return QStringLiteral("Repair Service");
     default:

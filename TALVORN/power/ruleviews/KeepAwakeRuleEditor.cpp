@@ -1,7 +1,11 @@
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 
+#include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/power/keepawake/GraphemeText.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/power/ruleviews/AwakeSystemConditionsEditor.h"
+#include "TALVORN/power/ruleviews/KeepAwakeRuleApplicationPicker.h"
+#include "TALVORN/power/ruleviews/KeepAwakeScheduleEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -55,17 +60,23 @@ KeepAwakeTrigger defaultTrigger(KeepAwakeRuleEditor::Kind kind) {
 } // namespace
 
 KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller, KeepAwakeRule rule,
-                                         KeepAwakeRuleApplicationPicker::RunningApplications runningApplications,
-                                         QWidget* parent)
-    : QDialog(parent), m_controller(controller), m_runningApplications(std::move(runningApplications)),
-      m_rule(std::move(rule)),
-      m_isEditing(std::ranges::any_of(controller.configuration().rules,
-                                      [&](const KeepAwakeRule& stored) { return stored.id == m_rule.id; })),
-      m_name(new QLineEdit(m_rule.name, this)), m_enabled(new QCheckBox(tr("Enable rule"), this)),
-      m_when(new QComboBox(this)), m_settings(new QVBoxLayout),
-      m_minutes(new QLineEdit(QString::number(m_rule.maximumMinutes), this)),
-      m_display(new QCheckBox(tr("Keep display awake"), this)), m_message(new QLabel(this)),
-      m_save(new QPushButton(tr("Save Rule"), this)) {
+                                         KeepAwakeRuleSources sources, QWidget* parent)
+    : QDialog(parent)
+    , m_controller(controller)
+    , m_sources(std::move(sources))
+    , m_rule(std::move(rule))
+    , m_isEditing(std::ranges::any_of(controller.configuration().rules,
+                                      [&](const KeepAwakeRule& stored) { return stored.id == m_rule.id; }))
+    , m_name(new QLineEdit(m_rule.name, this))
+    , m_enabled(new QCheckBox(tr("Enable rule"), this))
+    , m_when(new QComboBox(this))
+    , m_settings(new QVBoxLayout)
+    , m_minutes(new QLineEdit(QString::number(m_rule.maximumMinutes), this))
+    , m_display(new QCheckBox(tr("Keep display awake"), this))
+    , m_messageRow(new QWidget(this))
+    , m_messageIcon(new QLabel(m_messageRow))
+    , m_message(new QLabel(m_messageRow))
+    , m_save(new QPushButton(tr("Save Rule"), this)) {
     setWindowTitle(m_isEditing ? tr("Edit Keep Awake Rule") : tr("New Keep Awake Rule"));
     setMinimumSize(520, 570);
     resize(580, 680);
@@ -79,10 +90,17 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 24, 24, 24);
+    titleRow->addWidget(title);
+    column->addLayout(titleRow);
 
-    auto* formArea = new QWidget(this);
+    // Eight conditions and a schedule are taller than the sheet: the form scrolls, the buttons stay.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* formArea = new QWidget(scroll);
     auto* form = new QFormLayout(formArea);
     form->setContentsMargins(24, 0, 24, 12);
     m_name->setAccessibleName(tr("Name"));
@@ -105,10 +123,17 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
                     : tr("Saving an enabled rule can start a session immediately if its condition already matches. "
                          "Keep Awake must be enabled and rules must not be paused."),
         formArea, true));
+    auto* messageLine = new QHBoxLayout(m_messageRow);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    m_messageIcon->setPixmap(KitSymbols::pixmap(
+        QStringLiteral("info.circle"), 16, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    messageLine->addWidget(m_messageIcon, 0, Qt::AlignTop);
     m_message->setWordWrap(true);
     m_message->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(m_message);
-    column->addWidget(formArea, 1);
+    messageLine->addWidget(m_message, 1);
+    form->addRow(m_messageRow);
+    scroll->setWidget(formArea);
+    column->addWidget(scroll, 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -228,7 +253,7 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
     case Kind::application: {
         const auto* application = std::get_if<KeepAwakeTrigger::Application>(&m_rule.trigger.value);
         auto* picker = new KeepAwakeRuleApplicationPicker(application ? application->target : std::nullopt,
-                                                          m_runningApplications, this);
+                                                          m_sources.runningApplications, this);
         connect(picker, &KeepAwakeRuleApplicationPicker::selectionChanged, this, [this, picker] {
             m_rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::Application{picker->selection()}};
             ruleChanged();
@@ -242,18 +267,37 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
                                            "the desktop also count."),
                                         this);
         break;
-    case Kind::schedule:
-    case Kind::systemConditions:
-        // The payload is kept as read; its own editors show what it holds.
-        m_settingsView = secondaryLabel(m_rule.trigger.detailText(), this);
+    case Kind::schedule: {
+        const auto* schedule = std::get_if<KeepAwakeSchedule>(&m_rule.trigger.value);
+        auto* editor = new KeepAwakeScheduleEditor(schedule ? *schedule : KeepAwakeSchedule{}, this);
+        connect(editor, &KeepAwakeScheduleEditor::scheduleChanged, this, [this, editor] {
+            m_rule.trigger = KeepAwakeTrigger{editor->schedule()};
+            ruleChanged();
+        });
+        m_settingsView = editor;
         break;
     }
+    case Kind::systemConditions: {
+        const auto* conditions = std::get_if<AwakeSystemConditions>(&m_rule.trigger.value);
+        auto* editor = new AwakeSystemConditionsEditor(
+            conditions ? *conditions : std::get<AwakeSystemConditions>(defaultTrigger(kind).value), m_sources,
+            this);
+        connect(editor, &AwakeSystemConditionsEditor::conditionsChanged, this, [this, editor] {
+            m_rule.trigger = KeepAwakeTrigger{editor->conditions()};
+            ruleChanged();
+        });
+        m_settingsView = editor;
+        break;
+    }
+    }
     m_settings->addWidget(m_settingsView);
+    // A widget that joins an open sheet stays hidden until told otherwise.
+    m_settingsView->show();
 }
 
 void KeepAwakeRuleEditor::refresh() {
     const std::optional<QString> text = message();
-    m_message->setVisible(text.has_value());
+    m_messageRow->setVisible(text.has_value());
     m_message->setText(text.value_or(QString()));
     m_save->setEnabled(canSave());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/awakerules/KeepAwakeRule.h"
-#include "TALVORN/power/ruleviews/KeepAwakeRuleApplicationPicker.h"
+#include "TALVORN/power/ruleviews/KeepAwakeRuleSources.h"
 
 #include <QDialog>
 #include <optional>
@@ -27,8 +27,7 @@ public:
     enum class Kind { application, display, schedule, systemConditions };
 
     KeepAwakeRuleEditor(KeepAwakeTriggerController& controller, KeepAwakeRule rule,
-                        KeepAwakeRuleApplicationPicker::RunningApplications runningApplications,
-                        QWidget* parent = nullptr);
+                        KeepAwakeRuleSources sources, QWidget* parent = nullptr);
 
     bool isEditing() const { return m_isEditing; }
     const KeepAwakeRule& rule() const { return m_rule; }
@@ -54,7 +53,7 @@ private:
     void refresh();
 
     KeepAwakeTriggerController& m_controller;
-    KeepAwakeRuleApplicationPicker::RunningApplications m_runningApplications;
+    KeepAwakeRuleSources m_sources;
     KeepAwakeRule m_rule;
     std::optional<QString> m_saveError;
     bool m_isEditing;
@@ -66,6 +65,8 @@ private:
     QWidget* m_settingsView = nullptr;
     QLineEdit* m_minutes;
     QCheckBox* m_display;
+    QWidget* m_messageRow;
+    QLabel* m_messageIcon;
     QLabel* m_message;
     QPushButton* m_save;
 };

@@ -88,11 +88,12 @@ std::optional<KeepAwakeRuleConfiguration> readRuleFile(const QString& path) {
 
 } // namespace
 
-KeepAwakeRulesView::KeepAwakeRulesView(KeepAwakeTriggerController& controller,
-                                       KeepAwakeRuleApplicationPicker::RunningApplications runningApplications,
+KeepAwakeRulesView::KeepAwakeRulesView(KeepAwakeTriggerController& controller, KeepAwakeRuleSources sources,
                                        QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_runningApplications(std::move(runningApplications)),
-      m_column(new QVBoxLayout(this)) {
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_sources(std::move(sources))
+    , m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     for (auto signal : {&KeepAwakeTriggerController::configurationChanged, &KeepAwakeTriggerController::messageChanged,
                         &KeepAwakeTriggerController::hasLoadFailureChanged,
@@ -113,7 +114,7 @@ void KeepAwakeRulesView::newRule() {
 void KeepAwakeRulesView::editRule(const KeepAwakeRule& rule) {
     if (m_editor)
         return;
-    m_editor = new KeepAwakeRuleEditor(m_controller, rule, m_runningApplications, this);
+    m_editor = new KeepAwakeRuleEditor(m_controller, rule, m_sources, this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->setWindowModality(Qt::WindowModal);
     m_editor->open();

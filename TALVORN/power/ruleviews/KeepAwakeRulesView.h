@@ -30,8 +30,7 @@ class KeepAwakeRulesView final : public QWidget {
 public:
     static constexpr qint64 largestImport = 131'072;
 
-    KeepAwakeRulesView(KeepAwakeTriggerController& controller,
-                       KeepAwakeRuleApplicationPicker::RunningApplications runningApplications,
+    KeepAwakeRulesView(KeepAwakeTriggerController& controller, KeepAwakeRuleSources sources,
                        QWidget* parent = nullptr);
     ~KeepAwakeRulesView() override;
 
@@ -71,7 +70,7 @@ private:
                  std::function<void()> accepted, std::function<void()> closed);
 
     KeepAwakeTriggerController& m_controller;
-    KeepAwakeRuleApplicationPicker::RunningApplications m_runningApplications;
+    KeepAwakeRuleSources m_sources;
     QPointer<KeepAwakeRuleEditor> m_editor;
     std::optional<KeepAwakeRule> m_ruleToDelete;
     QByteArray m_document;

@@ -110,6 +110,7 @@ TEST_F(ClipboardCollectionEditorTest, aChangedLibraryDisablesSaveForGood) {
 TEST_F(ClipboardCollectionEditorTest, escapeClosesUnlessTheControllerIsBusy) {
     auto sheet = open(std::nullopt, QStringLiteral("Work"));
     QSignalSpy finished(sheet.get(), &QDialog::finished);
+    store->holdSaves();
     const ClipboardController::Job job = controller->addFavoriteCollection(QStringLiteral("Busy"));
     ASSERT_TRUE(job);
     ASSERT_TRUE(controller->isBusy());
@@ -117,6 +118,7 @@ TEST_F(ClipboardCollectionEditorTest, escapeClosesUnlessTheControllerIsBusy) {
     EXPECT_FALSE(sheet->saveButton().isEnabled());
     sheet->reject();
     EXPECT_TRUE(sheet->isVisible());
+    store->releaseSaves();
     wait(job);
     EXPECT_TRUE(sheet->cancelButton().isEnabled());
     sheet->reject();

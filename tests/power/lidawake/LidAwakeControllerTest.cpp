@@ -18,14 +18,16 @@ using Kind = LidAwakeState::Kind;
 class FakeLidAwakeService final : public LidAwakeService {
 public:
     Status status() const override { return currentStatus; }
-    void registerService() override {
+    void registerService(std::function<void()> done) override {
         ++registrations;
         currentStatus = statusAfterRegistering;
+        done();
     }
     void unregisterService(std::function<void()> done) override {
         ++unregistrations;
         done();
     }
+    bool canOpenApprovalSettings() const override { return true; }
     void openApprovalSettings() override { ++approvalsOpened; }
     void send(const QByteArray& request, std::function<void(std::optional<QByteArray>)> reply) override {
         requests.append(*SleepGuardRequest::decode(request));

@@ -1,13 +1,15 @@
+#include "TALVORN/power/awakerules/AwakeSystemSampler.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerMonitoring.h"
+#include "TALVORN/power/ruleviews/AwakePredicateEditor.h"
+#include "TALVORN/power/ruleviews/AwakeSystemConditionsEditor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRuleApplicationPicker.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
-
-#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
-#include "TALVORN/power/rules/KeepAwakeTriggerMonitoring.h"
+#include "TALVORN/power/ruleviews/KeepAwakeScheduleEditor.h"
+#include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,9 +18,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPromise>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
@@ -37,6 +44,26 @@ public:
 
 private:
     std::set<AwakePredicateKind> m_kinds;
+};
+
+// Hands out futures that the test finishes when it likes, and records what was asked.
+class GatedSampler final : public AwakeSystemSampling {
+public:
+    QFuture<AwakeSystemSnapshot> sample(std::set<AwakePredicateKind> kinds, Cancelled cancelled) override {
+        asked.push_back(kinds);
+        this->cancelled.push_back(std::move(cancelled));
+        auto& promise = promises.emplace_back(std::make_unique<QPromise<AwakeSystemSnapshot>>());
+        promise->start();
+        return promise->future();
+    }
+    void finish(std::size_t index, const AwakeSystemSnapshot& snapshot) {
+        promises.at(index)->addResult(snapshot);
+        promises.at(index)->finish();
+    }
+
+    std::vector<std::set<AwakePredicateKind>> asked;
+    std::vector<Cancelled> cancelled;
+    std::vector<std::unique_ptr<QPromise<AwakeSystemSnapshot>>> promises;
 };
 
 KeepAwakeRuleApplication application(const QString& id, const QString& name, const QString& folder = "/usr/share/applications") {
@@ -70,6 +97,42 @@ QAbstractButton* button(const QWidget& widget, const QString& text) {
     return nullptr;
 }
 
+// The field of that accessible name that the widget shows.
+QLineEdit* field(const QWidget& widget, const QString& name) {
+    for (QLineEdit* candidate : widget.findChildren<QLineEdit*>())
+        if (candidate->accessibleName() == name && candidate->isVisibleTo(&widget))
+            return candidate;
+    return nullptr;
+}
+
+void type(QLineEdit* edit, const QString& text) {
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+void pick(QComboBox* box, const QString& text) {
+    ASSERT_NE(box, nullptr);
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QComboBox* picker(const QWidget& widget, const QString& name) {
+    for (QComboBox* candidate : widget.findChildren<QComboBox*>())
+        if (candidate->accessibleName() == name)
+            return candidate;
+    return nullptr;
+}
+
+QStringList menuTexts(const AwakePredicateEditor& editor) {
+    QStringList all;
+    for (const QAction* action : editor.choiceMenu()->actions())
+        all.append(action->text());
+    return all;
+}
+
 class KeepAwakeRuleViewsTest : public ::testing::Test {
 protected:
     PowerFakes fakes;
@@ -77,6 +140,11 @@ protected:
     std::unique_ptr<KeepAwakeTriggerController> rules;
     QList<KeepAwakeRuleApplication> running;
     QTemporaryDir folder;
+    std::shared_ptr<platform::FakeSystemReadings> readings = std::make_shared<platform::FakeSystemReadings>();
+    std::function<std::shared_ptr<AwakeSystemSampling>()> sampler = [this] {
+        return std::make_shared<AwakeSystemSampler>(readings);
+    };
+    int bluetoothSettingsOpened = 0;
 
     void SetUp() override {
         awake = std::make_unique<KeepAwakeController>(KeepAwakeController::Dependencies{
@@ -100,6 +168,12 @@ protected:
     }
     KeepAwakeRuleApplicationPicker::RunningApplications source() {
         return [this] { return running; };
+    }
+    KeepAwakeRuleSources sources() {
+        return {source(), [this] { return sampler(); },
+                [this] {
+                    ++bluetoothSettingsOpened;
+                }};
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = folder.filePath(name);
@@ -195,7 +269,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorSavesThroughTheControllerAndShowsItsRefusal
         full.append(displayRule(QStringLiteral("Rule %1").arg(i)));
     build(full);
 
-    KeepAwakeRuleEditor fresh(*rules, displayRule("Another"), source());
+    KeepAwakeRuleEditor fresh(*rules, displayRule("Another"), sources());
     fresh.show();
     EXPECT_FALSE(fresh.isEditing());
     EXPECT_EQ(fresh.windowTitle(), "New Keep Awake Rule");
@@ -212,7 +286,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorSavesThroughTheControllerAndShowsItsRefusal
 
     KeepAwakeRule stored = full.first();
     stored.maximumMinutes = 30;
-    KeepAwakeRuleEditor edit(*rules, full.first(), source());
+    KeepAwakeRuleEditor edit(*rules, full.first(), sources());
     edit.show();
     EXPECT_TRUE(edit.isEditing());
     EXPECT_EQ(edit.windowTitle(), "Edit Keep Awake Rule");
@@ -233,7 +307,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorKindChangesStartFromTheDefaultTrigger) {
     evenings.startMinute = 1200;
     evenings.endMinute = 1300;
     rule.trigger = KeepAwakeTrigger{evenings};
-    KeepAwakeRuleEditor editor(*rules, rule, source());
+    KeepAwakeRuleEditor editor(*rules, rule, sources());
     EXPECT_EQ(editor.findChildren<QComboBox*>().first()->currentText(), "Schedule");
     editor.setKind(KeepAwakeRuleEditor::Kind::application);
     EXPECT_EQ(editor.rule().trigger, KeepAwakeTrigger{KeepAwakeTrigger::Application{}});
@@ -260,7 +334,7 @@ TEST_F(KeepAwakeRuleViewsTest, EditorKindChangesStartFromTheDefaultTrigger) {
 TEST_F(KeepAwakeRuleViewsTest, RulesViewShowsTheRuleSetStateAndItsLimits) {
     build();
     {
-        KeepAwakeRulesView view(*rules, source());
+        KeepAwakeRulesView view(*rules, sources());
         EXPECT_TRUE(shows(view, "0 of 0 rules enabled"));
         EXPECT_TRUE(shows(view, "Keep your computer awake for an app"));
         EXPECT_EQ(button(view, "Pause Rules"), nullptr);
@@ -270,7 +344,7 @@ TEST_F(KeepAwakeRuleViewsTest, RulesViewShowsTheRuleSetStateAndItsLimits) {
     for (int i = 0; i < 32; ++i)
         full.append(displayRule(QStringLiteral("Rule %1").arg(i), i % 2 == 0));
     build(full, true);
-    KeepAwakeRulesView view(*rules, source());
+    KeepAwakeRulesView view(*rules, sources());
     view.resize(640, 400);
     view.show();
     EXPECT_TRUE(shows(view, "Automatic rules are paused"));
@@ -296,7 +370,7 @@ TEST_F(KeepAwakeRuleViewsTest, RulesViewShowsTheRuleSetStateAndItsLimits) {
 TEST_F(KeepAwakeRuleViewsTest, RulesViewDuplicatesSwitchesAndDeletesThroughTheController) {
     KeepAwakeRule longName = displayRule(QString(80, 'L'));
     build({longName, displayRule("Short")});
-    KeepAwakeRulesView view(*rules, source());
+    KeepAwakeRulesView view(*rules, sources());
     view.show();
 
     EXPECT_EQ(KeepAwakeRulesView::duplicateOf(displayRule("Short")).name, "Short Copy");
@@ -337,7 +411,7 @@ TEST_F(KeepAwakeRuleViewsTest, RulesViewDuplicatesSwitchesAndDeletesThroughTheCo
 
 TEST_F(KeepAwakeRuleViewsTest, RulesViewExportsAndImportsWithinTheSizeLimit) {
     build({displayRule("Desk")});
-    KeepAwakeRulesView view(*rules, source());
+    KeepAwakeRulesView view(*rules, sources());
     ASSERT_TRUE(view.prepareExport());
     EXPECT_TRUE(view.document().contains("\n    \"isPaused\""));
     EXPECT_LT(view.document().indexOf("\"isPaused\""), view.document().indexOf("\"rules\""));
@@ -385,7 +459,7 @@ TEST_F(KeepAwakeRuleViewsTest, RulesViewLoadFailureFormOffersOnlyTheReset) {
         *awake, KeepAwakeRuleStore(fakes.defaults), std::make_unique<QuietMonitor>(),
         [this] { return fakes.clock->wallNow(); }, [] { return QTimeZone::utc(); }, fakes.clock});
     ASSERT_TRUE(rules->hasLoadFailure());
-    KeepAwakeRulesView view(*rules, source());
+    KeepAwakeRulesView view(*rules, sources());
     EXPECT_FALSE(shows(view, "rules enabled"));
     EXPECT_FALSE(shows(view, "Keep your computer awake"));
     EXPECT_FALSE(button(view, "Transfer Rules")->isEnabled());
@@ -397,6 +471,283 @@ TEST_F(KeepAwakeRuleViewsTest, RulesViewLoadFailureFormOffersOnlyTheReset) {
     ASSERT_TRUE(testing::waitUntil([&] { return button(view, "Reset Saved Rules…") == nullptr; }));
     EXPECT_FALSE(rules->hasLoadFailure());
     EXPECT_TRUE(shows(view, "0 of 0 rules enabled"));
+}
+
+TEST_F(KeepAwakeRuleViewsTest, ConditionsEditorHoldsOneToEightConditions) {
+    AwakeSystemConditionsEditor editor(AwakeSystemConditions{}, sources());
+    int changes = 0;
+    QObject::connect(&editor, &AwakeSystemConditionsEditor::conditionsChanged, [&] { ++changes; });
+    EXPECT_FALSE(editor.removeButton(0)->isEnabled()) << "a single condition cannot be removed";
+    EXPECT_EQ(editor.removeButton(0)->accessibleName(), "Remove Condition");
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(editor.addButton()->isEnabled());
+        editor.addButton()->click();
+    }
+    EXPECT_FALSE(editor.addButton()->isEnabled()) << "eight is the most";
+    ASSERT_EQ(editor.conditions().predicates.size(), 8);
+    EXPECT_EQ(changes, 7);
+    const AwakePredicate& added = editor.conditions().predicates.last();
+    EXPECT_EQ(added.kind, AwakePredicateKind::externalPower);
+    EXPECT_EQ(added.value, "");
+    EXPECT_EQ(added.threshold, 50);
+    EXPECT_TRUE(added.flag);
+    EXPECT_EQ(editor.conditions().validationMessage(), std::nullopt) << "every new condition has its own id";
+    EXPECT_TRUE(editor.removeButton(0)->isEnabled());
+
+    const QUuid removed = editor.conditions().predicates.at(3).id;
+    editor.removeButton(3)->click();
+    testing::pumpEvents();
+    ASSERT_EQ(editor.conditions().predicates.size(), 7);
+    EXPECT_TRUE(
+        std::ranges::none_of(editor.conditions().predicates, [&](const auto& p) { return p.id == removed; }));
+    EXPECT_TRUE(editor.addButton()->isEnabled()) << "a removal makes room again";
+
+    pick(picker(editor, "Match"), "Any Condition");
+    EXPECT_EQ(editor.conditions().mode, AwakeSystemConditions::Mode::any);
+}
+
+TEST_F(KeepAwakeRuleViewsTest, ConditionsScheduleSwitchStartsFromTheWorkingWeek) {
+    AwakeSystemConditionsEditor editor(AwakeSystemConditions{}, sources());
+    auto* scheduled = qobject_cast<QCheckBox*>(button(editor, "Only during a schedule"));
+    ASSERT_NE(scheduled, nullptr);
+    EXPECT_EQ(editor.scheduleEditor(), nullptr);
+    const KeepAwakeSchedule workingWeek{{2, 3, 4, 5, 6}, 540, 1020};
+    scheduled->click();
+    EXPECT_EQ(editor.conditions().schedule, workingWeek);
+    ASSERT_NE(editor.scheduleEditor(), nullptr);
+
+    KeepAwakeScheduleEditor* schedule = editor.scheduleEditor();
+    EXPECT_TRUE(schedule->dayButton(2)->isChecked());
+    EXPECT_FALSE(schedule->dayButton(1)->isChecked());
+    schedule->dayButton(2)->click();
+    schedule->dayButton(1)->click();
+    schedule->startEdit()->setTime(QTime(22, 0));
+    schedule->endEdit()->setTime(QTime(6, 30));
+    EXPECT_EQ(editor.conditions().schedule, (KeepAwakeSchedule{{1, 3, 4, 5, 6}, 1320, 390}));
+    EXPECT_TRUE(shows(editor, "22:00–06:30 (next day)"));
+
+    scheduled->click();
+    EXPECT_EQ(editor.conditions().schedule, std::nullopt);
+    scheduled->click();
+    EXPECT_EQ(editor.conditions().schedule, workingWeek) << "the earlier schedule is not restored";
+}
+
+TEST_F(KeepAwakeRuleViewsTest, ConditionRowOffersCurrentValuesOnlyAfterRefresh) {
+    readings->set({.activeInterfaces = QSet<QString>{"wlan0", "br-1a2b", "eth0"}});
+    AwakeSystemConditionsEditor editor(AwakeSystemConditions{}, sources());
+    editor.show();
+    AwakePredicateEditor* row = editor.predicateEditor(0);
+    auto* connected = qobject_cast<QCheckBox*>(button(*row, "Connected"));
+    ASSERT_NE(connected, nullptr);
+    connected->click();
+    EXPECT_FALSE(editor.conditions().predicates[0].flag);
+
+    pick(editor.kindPicker(0), "Active Network Interface");
+    EXPECT_FALSE(connected->isVisible());
+    ASSERT_NE(field(*row, "Interface Name"), nullptr);
+    EXPECT_EQ(field(*row, "Interface Name")->placeholderText(), "Interface Name");
+    EXPECT_EQ(menuTexts(*row), QStringList{"No available values. Refresh to check."});
+    testing::pumpEvents();
+    EXPECT_EQ(readings->reads(), 0) << "nothing is read before Refresh";
+
+    button(*row, "Refresh")->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !row->isLoading(); }));
+    EXPECT_EQ(menuTexts(*row), (QStringList{"br-1a2b · br-1a2b", "eth0 · eth0", "wlan0 · wlan0"}));
+    type(field(*row, "Interface Name"), "typed");
+    row->choiceMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(editor.conditions().predicates[0].value, "eth0") << "the entry's id replaces the typed text";
+    EXPECT_EQ(field(*row, "Interface Name")->text(), "eth0");
+    editor.adjustSize();
+    testing::writeShot(editor, QStringLiteral("keep-awake-system-conditions-editor"));
+
+    // A new kind starts over: no value, threshold 50, nothing offered until Refresh; the flag stays.
+    type(field(*row, "Interface Name"), "eth0");
+    pick(editor.kindPicker(0), "CPU Usage");
+    const AwakePredicate& cpu = editor.conditions().predicates[0];
+    EXPECT_EQ(cpu.kind, AwakePredicateKind::cpuAbove);
+    EXPECT_EQ(cpu.value, "");
+    EXPECT_EQ(cpu.threshold, 50);
+    EXPECT_FALSE(cpu.flag);
+    EXPECT_FALSE(row->hasRequestedChoices());
+    EXPECT_EQ(menuTexts(*row), QStringList{"No available values. Refresh to check."});
+    QLineEdit* threshold = field(*row, "At least (%)");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(threshold->text(), QLocale().toString(50.0, 'g', QLocale::FloatingPointShortest));
+    type(threshold, "fifty");
+    EXPECT_EQ(editor.conditions().predicates[0].threshold, 50) << "text that is no number changes nothing";
+    type(threshold, QLocale().toString(0.5));
+    EXPECT_EQ(editor.conditions().predicates[0].threshold, 0.5);
+    EXPECT_EQ(editor.conditions().validationMessage(), "Use a percentage from 1 to 100.");
+    pick(editor.kindPicker(0), "User Idle Time");
+    EXPECT_NE(field(*row, "At least (seconds)"), nullptr);
+
+    // Applications come from the running list: one entry per identifier, none without one.
+    running = {application("org.a.Alpha", "alpha"), application("org.a.Alpha", "alpha", "/opt/apps"),
+               application("", "Nameless"), application("org.b.Beta", "Beta & Co")};
+    pick(editor.kindPicker(0), "Running Application");
+    button(*row, "Refresh")->click();
+    EXPECT_FALSE(row->isLoading());
+    EXPECT_EQ(menuTexts(*row), (QStringList{"alpha · org.a.Alpha", "Beta && Co · org.b.Beta"}));
+    row->choiceMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(editor.conditions().predicates[0].value, "org.b.Beta");
+}
+
+TEST_F(KeepAwakeRuleViewsTest, ConditionRowDropsAReadingOfTheKindItLeft) {
+    auto gated = std::make_shared<GatedSampler>();
+    sampler = [gated] {
+        return gated;
+    };
+    AwakePredicate usb;
+    usb.kind = AwakePredicateKind::usbDevice;
+    AwakePredicateEditor row(usb, sources());
+    row.show();
+    EXPECT_TRUE(shows(row, "multiple identical devices share this identifier"));
+    row.refresh();
+    ASSERT_EQ(gated->asked.size(), 1u);
+    EXPECT_EQ(gated->asked[0], std::set{AwakePredicateKind::usbDevice}) << "only the row's kind is read";
+    EXPECT_TRUE(row.isLoading());
+    EXPECT_FALSE(button(row, "Refresh")->isEnabled());
+
+    row.kindChanged(AwakePredicateKind::mountedVolume);
+    EXPECT_TRUE(gated->cancelled[0]()) << "the running load is told to stop";
+    AwakeSystemSnapshot late;
+    late.usbDevices = QList<AwakeDeviceChoice>{{"05ac:12a8", "Keyboard"}};
+    late.volumes = QList<AwakeDeviceChoice>{{"/", "Startup Disk"}};
+    gated->finish(0, late);
+    ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); }))
+        << "the indicator goes with the late reading";
+    EXPECT_TRUE(row.choices().isEmpty()) << "its result is dropped";
+    EXPECT_TRUE(button(row, "Refresh")->isEnabled());
+    EXPECT_EQ(gated->asked.size(), 1u) << "a new kind reads nothing by itself";
+    EXPECT_TRUE(shows(row, "Any volume mounted at that exact path"));
+
+    row.refresh();
+    ASSERT_EQ(gated->asked.size(), 2u);
+    EXPECT_FALSE(gated->cancelled[1]());
+    gated->finish(1, late);
+    ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); }));
+    EXPECT_EQ(menuTexts(row), QStringList{"Startup Disk · /"});
+
+    // Bluetooth devices: the desktop's settings are where the adapter is switched on and devices paired.
+    row.kindChanged(AwakePredicateKind::bluetoothDevice);
+    EXPECT_TRUE(shows(row, "Uses connected paired devices only."));
+    button(row, "Allow Bluetooth…")->click();
+    EXPECT_EQ(bluetoothSettingsOpened, 1);
+    AwakePredicateEditor bare(AwakePredicate{}, KeepAwakeRuleSources{});
+    bare.kindChanged(AwakePredicateKind::bluetoothDevice);
+    bare.show();
+    EXPECT_FALSE(button(bare, "Allow Bluetooth…")->isVisible()) << "no settings to open, no button";
+    bare.refresh();
+    EXPECT_FALSE(bare.isLoading()) << "without a sampler a load ends at once";
+    EXPECT_EQ(menuTexts(bare), QStringList{"No available values. Refresh to check."});
+}
+
+TEST_F(KeepAwakeRuleViewsTest, EditorBuildsAScheduleRuleThatSurvivesTheStore) {
+    build();
+    KeepAwakeRule fresh;
+    fresh.name = "Late shift";
+    auto editor = std::make_unique<KeepAwakeRuleEditor>(*rules, fresh, sources());
+    editor->show();
+    pick(picker(*editor, "When"), "Schedule");
+    auto* schedule = editor->findChild<KeepAwakeScheduleEditor*>();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->schedule(), KeepAwakeSchedule{});
+    for (int weekday : {2, 3, 4, 5, 6})
+        schedule->dayButton(weekday)->click();
+    EXPECT_EQ(editor->message(), "Choose at least one day.");
+    EXPECT_FALSE(editor->canSave());
+    schedule->dayButton(7)->click();
+    schedule->startEdit()->setTime(QTime(17, 0));
+    EXPECT_EQ(editor->message(), "Choose different start and end times.");
+    schedule->startEdit()->setTime(QTime(23, 0));
+    schedule->endEdit()->setTime(QTime(1, 0));
+    EXPECT_EQ(editor->message(), std::nullopt);
+    testing::pumpEvents();
+    testing::writeShot(*editor, QStringLiteral("keep-awake-rule-editor-schedule"));
+    const KeepAwakeRule saved = editor->candidate();
+    ASSERT_TRUE(editor->save());
+
+    const auto stored = KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->rules.size(), 1);
+    EXPECT_EQ(stored->rules[0], saved);
+    EXPECT_EQ(stored->rules[0].trigger.detailText(), "Sat · 23:00–01:00 (next day)");
+
+    // Opened again, the stored schedule is what the editor shows and changes.
+    editor = std::make_unique<KeepAwakeRuleEditor>(*rules, stored->rules[0], sources());
+    EXPECT_TRUE(editor->isEditing());
+    schedule = editor->findChild<KeepAwakeScheduleEditor*>();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_TRUE(schedule->dayButton(7)->isChecked());
+    EXPECT_FALSE(schedule->dayButton(2)->isChecked());
+    EXPECT_EQ(schedule->startEdit()->time(), QTime(23, 0));
+    schedule->dayButton(1)->click();
+    ASSERT_TRUE(editor->save());
+    EXPECT_EQ(std::get<KeepAwakeSchedule>(rules->configuration().rules[0].trigger.value).weekdays,
+              (QSet<int>{1, 7}));
+}
+
+TEST_F(KeepAwakeRuleViewsTest, EditorBuildsASystemConditionsRuleThatSurvivesTheStore) {
+    build();
+    KeepAwakeRule fresh;
+    fresh.name = "Docked";
+    KeepAwakeRuleEditor editor(*rules, fresh, sources());
+    editor.show();
+    pick(picker(editor, "When"), "System Conditions");
+    auto* conditions = editor.findChild<AwakeSystemConditionsEditor*>();
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_TRUE(conditions->isVisible()) << "the settings of a kind chosen in the open sheet are shown";
+    EXPECT_EQ(editor.message(), std::nullopt) << "the default condition is valid";
+
+    button(*conditions, "Only during a schedule")->click();
+    pick(picker(*conditions, "Match"), "Any Condition");
+    pick(conditions->kindPicker(0), "USB Device");
+    EXPECT_EQ(editor.message(), "Choose a value for USB Device.");
+    EXPECT_FALSE(editor.canSave());
+    const struct {
+        QString value;
+        std::optional<QString> message;
+    } usb[] = {{"5ac:12a8", "Use the USB vendor:product ID, such as 1234:abcd."},
+               {"+5ac:12a8", "Use the USB vendor:product ID, such as 1234:abcd."},
+               {"05AC:12A8", std::nullopt}};
+    for (const auto& item : usb) {
+        type(field(*conditions->predicateEditor(0), "USB Vendor:Product ID"), item.value);
+        EXPECT_EQ(editor.message(), item.message) << item.value.toStdString();
+    }
+    conditions->addButton()->click();
+    pick(conditions->kindPicker(1), "Mounted Volume");
+    EXPECT_TRUE(conditions->predicateEditor(1)->isVisible());
+    EXPECT_TRUE(conditions->scheduleEditor()->isVisible());
+    type(field(*conditions->predicateEditor(1), "Mount Path"), "   ");
+    EXPECT_EQ(editor.message(), "Choose a value for Mounted Volume.");
+    type(field(*conditions->predicateEditor(1), "Mount Path"), "/media/backup");
+    ASSERT_EQ(editor.message(), std::nullopt);
+    testing::pumpEvents();
+    testing::writeShot(editor, QStringLiteral("keep-awake-rule-editor-conditions"));
+
+    const KeepAwakeRule saved = editor.candidate();
+    ASSERT_TRUE(editor.save());
+    const auto stored = KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->rules.size(), 1);
+    EXPECT_EQ(stored->rules[0], saved);
+    EXPECT_EQ(stored->rules[0].trigger.detailText(),
+              "Any of: USB Device, Mounted Volume · " + KeepAwakeSchedule{}.summary());
+
+    // Changing the stored rule: the rows come back as stored, and a removal reaches the store.
+    KeepAwakeRuleEditor again(*rules, stored->rules[0], sources());
+    conditions = again.findChild<AwakeSystemConditionsEditor*>();
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_EQ(conditions->kindPicker(1)->currentText(), "Mounted Volume");
+    again.show();
+    EXPECT_EQ(field(*conditions->predicateEditor(0), "USB Vendor:Product ID")->text(), "05AC:12A8");
+    conditions->removeButton(0)->click();
+    ASSERT_TRUE(again.save());
+    const auto& kept = std::get<AwakeSystemConditions>(rules->configuration().rules[0].trigger.value);
+    ASSERT_EQ(kept.predicates.size(), 1);
+    EXPECT_EQ(kept.predicates[0].value, "/media/backup");
+    EXPECT_EQ(KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules()->rules[0],
+              rules->configuration().rules[0]);
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 // The helper's frame on a temporary socket for process-level tests, with simulated hardware or the
 // sysfs backends on a fixture tree only: even when CI runs it as root it touches no real hardware.
 //   --socket PATH --state FOLDER --allowed-client PROGRAM [--sysfs ROOT] [--pause-charging-at-start]
+//   [--boot-id TEXT] [--login1-bus ADDRESS]
+// With --sysfs the battery's charge limit is served on that tree's thresholds (the boot id names the
+// boot, "test-boot" by default); with --login1-bus the sleep guard talks to a fake login1 there.
 #include "Quorvel/ChargeHardware.h"
 #include "Quorvel/ChargeHardwareSysfs.h"
 #include "Quorvel/ChargeListener.h"
 #include "Quorvel/FanHardware.h"
 #include "Quorvel/FanHardwareHwmon.h"
 #include "Quorvel/HelperStartup.h"
+#include "Quorvel/SleepSettingLogind.h"
+#include "Quorvel/SystemChargeLimitPreferencesStore.h"
 #include "Quorvel/SystemClock.h"
 #include "Quorvel/TimerFdSleeper.h"
 #include "Quorvel/simulated/SimulatedSmc.h"
 #include "shared/BatterySysfsReader.h"
+#include "shared/ChargeThresholdSysfs.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,7 +49,9 @@ int main(int argc, char** argv) {
                        {"state", "State folder.", "folder"},
                        {"allowed-client", "Allowed client executable.", "program"},
                        {"sysfs", "Root of a fixture /sys tree.", "root"},
-                       {"pause-charging-at-start", "Pause charging once the helper is ready."}});
+                       {"pause-charging-at-start", "Pause charging once the helper is ready."},
+                       {"boot-id", "The boot's identity for the charge-limit journal.", "text", "test-boot"},
+                       {"login1-bus", "Address of a bus with a fake login1 for the sleep guard.", "address"}});
     parser.process(app);
     const QString sysfs = parser.value("sysfs");
     const auto isRoot = [] { return true; };
@@ -68,6 +76,15 @@ int main(int argc, char** argv) {
         battery = [&reader] { return reader.read(); };
     }
     QuietPowerEvents power;
+    std::unique_ptr<SystemChargeLimitPreferencesStore> limits;
+    const talvorn::ChargeThresholdSysfs thresholds(sysfs);
+    if (!sysfs.isEmpty())
+        limits = std::make_unique<SystemChargeLimitPreferencesStore>(
+            SystemChargeLimitPreferencesStore::Services{sysfs, folder, isRoot});
+    std::unique_ptr<SleepSettingLogind> sleepSetting;
+    if (parser.isSet("login1-bus"))
+        sleepSetting = std::make_unique<SleepSettingLogind>(parser.value("login1-bus"));
+    const QString bootId = parser.value("boot-id");
     const bool pauseAtStart = parser.isSet("pause-charging-at-start");
     ChargeListener* listening = nullptr;
     ChargeListener listener(HelperConfig{
@@ -78,7 +95,13 @@ int main(int argc, char** argv) {
             if (pauseAtStart)
                 [[maybe_unused]] const auto paused = charge->pauseCharging();
         },
-        [&app] { app.exit(0); }});
+        [&app] { app.exit(0); },
+        sleepSetting.get(),
+        sleepSetting ? std::optional<StateFolder>(folder) : std::nullopt,
+        limits.get(),
+        [&thresholds] { return thresholds.status(); },
+        [bootId] { return bootId; },
+        isRoot});
     listening = &listener;
     QSocketNotifier terminate(signalFd, QSocketNotifier::Read);
     QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {

@@ -1,0 +1,116 @@
+#include "TALVORN/power/charge/ChargeLimitPicker.h"
+#include "platform/appearance/Appearance.h"
+
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitPicker.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace talvorn {
+
+int ChargeLimitPicker::shownValue(double selection) { return int(std::lround(selection)); }
+
+QList<int> ChargeLimitPicker::menuEntries(const QList<int>& choices, int shown) {
+    QList<int> entries = choices;
+    entries.append(shown);
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+QString ChargeLimitPicker::entryText(int percentage) {
+    return percentage == 100 ? QStringLiteral("100 % \u00B7 No limit") : QStringLiteral("%1 %").arg(percentage);
+}
+
+QString ChargeLimitPicker::accessibleValue(int percentage) {
+    return percentage == 100 ? QStringLiteral("100 percent, no limit") : QStringLiteral("%1 percent").arg(percentage);
+}
+
+ChargeLimitPicker::ChargeLimitPicker(double selection, std::optional<int> charge, std::optional<QList<int>> choices,
+                                     const QString& commitAction, QWidget* parent)
+    : QWidget(parent), m_shown(shownValue(selection)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    auto* leading = new QVBoxLayout;
+    leading->setSpacing(2);
+    auto* caption = new KitText(m_shown == 100 ? QStringLiteral("No charge limit") : QStringLiteral("Charge up to"),
+                                KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    caption->setObjectName(QStringLiteral("pickerCaption"));
+    leading->addWidget(caption);
+    auto* value = new QLabel;
+    value->setObjectName(QStringLiteral("pickerValue"));
+    const QColor secondary = KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this));
+    const QString grey = secondary.name();
+    // The number in the system locale without grouping; the percent sign smaller and secondary.
+    value->setText(QStringLiteral("<span style='font-size:34px;font-weight:700'>%1</span>"
+                                  "<span style='font-size:18px;color:%2'>%</span>")
+                       .arg(QString::number(m_shown), grey));
+    value->setAccessibleName(QStringLiteral("Selected limit"));
+    value->setAccessibleDescription(accessibleValue(m_shown));
+    leading->addWidget(value);
+    header->addLayout(leading);
+    header->addStretch();
+    auto* trailing = new QVBoxLayout;
+    trailing->setAlignment(Qt::AlignRight);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(KitSymbols::pixmap(u"battery.75percent", 22, secondary, devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignRight);
+    trailing->addWidget(symbol);
+    auto* chargeText = new KitText(charge ? QStringLiteral("Battery at %1 %").arg(*charge) : QStringLiteral("Battery unavailable"),
+                                   KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    chargeText->setObjectName(QStringLiteral("pickerCharge"));
+    trailing->addWidget(chargeText);
+    header->addLayout(trailing);
+    column->addLayout(header);
+
+    if (choices) {
+        const QList<int> entries = menuEntries(*choices, m_shown);
+        QStringList titles;
+        for (const int entry : entries)
+            titles.append(entryText(entry));
+        m_menu = new KitPicker(titles);
+        m_menu->setObjectName(QStringLiteral("pickerMenu"));
+        m_menu->setAccessibleName(QStringLiteral("Charge limit"));
+        m_menu->setCurrentIndex(int(entries.indexOf(m_shown)));
+        connect(m_menu, &KitPicker::activated, this, [this, entries](int index) {
+            if (index >= 0 && index < entries.size())
+                emit selected(double(entries[index]));
+        });
+        column->addWidget(m_menu, 0, Qt::AlignLeft);
+        return;
+    }
+    m_slider = new QSlider(Qt::Horizontal);
+    m_slider->setObjectName(QStringLiteral("pickerSlider"));
+    m_slider->setRange(20, 100);
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(1);
+    // A saved limit beyond the range is shown at the nearest end; the selection itself is not rewritten.
+    m_slider->setValue(std::clamp(m_shown, 20, 100));
+    m_slider->setAccessibleName(QStringLiteral("Charge limit"));
+    m_slider->setAccessibleDescription(QStringLiteral("Adjust by one percent, then choose ") + commitAction + QStringLiteral("."));
+    m_slider->setToolTip(QStringLiteral("Choose a percentage, then ") + commitAction +
+                         QStringLiteral(". Arrow keys adjust by 1 %."));
+    connect(m_slider, &QSlider::valueChanged, this, [this](int percentage) {
+        m_shown = percentage;
+        emit selected(double(percentage));
+    });
+    column->addWidget(m_slider);
+    auto* ends = new QHBoxLayout;
+    ends->addWidget(new KitText(QStringLiteral("20 %"), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    ends->addStretch();
+    ends->addWidget(new KitText(entryText(100), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    column->addLayout(ends);
+}
+
+} // namespace talvorn

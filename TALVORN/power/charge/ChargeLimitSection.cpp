@@ -1,0 +1,406 @@
+#include "TALVORN/power/charge/ChargeLimitSection.h"
+
+#include "TALVORN/app/kit/KitBorderedButton.h"
+#include "TALVORN/app/kit/KitDivider.h"
+#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/app/kit/V3Card.h"
+#include "TALVORN/app/kit/V3IconButton.h"
+#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/ChargeLimitPicker.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace talvorn {
+namespace {
+
+QWidget* symbolLabel(const QString& symbol, const QWidget* context) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("symbol"));
+    label->setProperty("symbol", symbol);
+    label->setPixmap(KitSymbols::pixmap(symbol, 14, KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(context)),
+                                        context->devicePixelRatioF()));
+    label->setAccessibleName(QString());
+    return label;
+}
+
+KitText* smallText(const QString& text, const QString& name = {}) {
+    auto* label = new KitText(text, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    label->setMaxLines(0);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QWidget* notice(const QString& symbol, const QString& text, const QString& name, const QWidget* context) {
+    auto* row = new QWidget;
+    row->setObjectName(name);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(symbolLabel(symbol, context), 0, Qt::AlignTop);
+    line->addWidget(smallText(text), 1);
+    return row;
+}
+
+} // namespace
+
+ChargeLimitSection::ChargeLimitSection(Inputs inputs, QWidget* parent)
+    : QWidget(parent),
+      m_charging(inputs.charging),
+      m_native(std::move(inputs.native)),
+      m_clock(inputs.clock),
+      m_details(std::move(inputs.details)),
+      m_openBatterySettings(std::move(inputs.openBatterySettings)) {
+    setObjectName(QStringLiteral("chargeLimitSection"));
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* card = new V3Card(16);
+    m_body = new QWidget;
+    new QVBoxLayout(m_body);
+    m_body->layout()->setContentsMargins(0, 0, 0, 0);
+    card->addContent(m_body);
+    m_options = new V3IconButton(QStringLiteral("ellipsis"), QStringLiteral("Charge limit options"), KitSystemColors::accent());
+    m_options->setObjectName(QStringLiteral("chargeLimitOptions"));
+    m_options->setAccessibleName(QStringLiteral("Charge Limit Options"));
+    connect(m_options, &QAbstractButton::clicked, this, [this] {
+        QMenu* menu = optionsMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_options->mapToGlobal(QPoint(0, m_options->height())));
+    });
+    frame->addWidget(new V3Section(QStringLiteral("limit"), QStringLiteral("Charge limit"), card, m_options));
+    connect(m_native.get(), &NativeChargeLimitController::changed, this, &ChargeLimitSection::nativeChanged);
+    connect(&m_charging, &ChargeControlController::changed, this, &ChargeLimitSection::rebuild);
+    m_lastApplied = appliedLimit();
+    rebuild();
+}
+
+ChargeLimitSection::~ChargeLimitSection() = default;
+
+std::function<void()> ChargeLimitSection::desktopBatterySettings() {
+    const std::pair<const char*, const char*> panels[] = {{"gnome-control-center", "power"},
+                                                          {"systemsettings", "kcm_powerdevilprofilesconfig"}};
+    for (const auto& [program, panel] : panels) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (!path.isEmpty())
+            return [path, argument = QString::fromLatin1(panel)] { QProcess::startDetached(path, {argument}); };
+    }
+    return {};
+}
+
+void ChargeLimitSection::setBattery(std::optional<int> percentage, const QStringList& competingControllers) {
+    if (m_percentage == percentage && m_competing == competingControllers)
+        return;
+    m_percentage = percentage;
+    m_competing = competingControllers;
+    rebuild();
+}
+
+void ChargeLimitSection::setDraft(std::optional<double> draft) {
+    m_draft = draft;
+    rebuild();
+}
+
+int ChargeLimitSection::savedLimit() const {
+    const auto& state = m_native->state();
+    if (state && state->supported)
+        return state->enabled ? state->limit : 100;
+    return m_charging.limit();
+}
+
+int ChargeLimitSection::selectedLimit() const {
+    return ChargeLimitPicker::shownValue(m_draft.value_or(double(savedLimit())));
+}
+
+std::optional<int> ChargeLimitSection::appliedLimit() const {
+    const auto& state = m_native->state();
+    if (!state)
+        return std::nullopt;
+    return state->enabled ? state->limit : 100;
+}
+
+ChargeLimitSection::Body ChargeLimitSection::body() const {
+    const auto& state = m_native->state();
+    if (state && state->supported)
+        return Body::systemLimit;
+    if (m_charging.compatibility() != ChargeCompatibility::eligible)
+        return Body::unavailable;
+    return Body::chargeControl;
+}
+
+void ChargeLimitSection::nativeChanged() {
+    const auto applied = appliedLimit();
+    if (applied != m_lastApplied) {
+        // An applied draft goes once the new limit is published; an untouched one that still shows the old
+        // limit goes too; one the user moved elsewhere stays.
+        if (m_draft) {
+            if ((applied && double(*applied) == *m_draft) || (m_lastApplied && double(*m_lastApplied) == *m_draft))
+                m_draft.reset();
+        }
+        m_lastApplied = applied;
+    }
+    rebuild();
+}
+
+void ChargeLimitSection::rebuild() {
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once: what is looked up or painted next is the new body only.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (item->layout())
+            delete item->layout();
+        delete item;
+    }
+    switch (body()) {
+    case Body::systemLimit:
+        buildSystemLimit(column);
+        break;
+    case Body::unavailable:
+        buildUnavailable(column);
+        break;
+    case Body::chargeControl:
+        buildChargeControl(column);
+        break;
+    }
+}
+
+void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
+    const NativeChargeLimitController& native = *m_native;
+    const bool competing = !m_competing.isEmpty();
+    const int saved = savedLimit();
+    const int selected = selectedLimit();
+    const bool pending = selected != saved;
+    auto* picker = new ChargeLimitPicker(m_draft.value_or(double(saved)), m_percentage,
+                                         native.customAvailable() ? std::nullopt : std::optional(native.state()->choices),
+                                         QStringLiteral("Apply Limit"));
+    picker->setObjectName(QStringLiteral("limitPicker"));
+    picker->setEnabled(!competing);
+    connect(picker, &ChargeLimitPicker::selected, this, [this](double value) {
+        m_draft = value;
+        // The picker is rebuilt on the next turn, not from inside its own signal.
+        QMetaObject::invokeMethod(this, &ChargeLimitSection::rebuild, Qt::QueuedConnection);
+    });
+    column->addWidget(picker);
+    if (native.calibrating())
+        column->addWidget(notice(QStringLiteral("gauge.with.needle"),
+                                 QStringLiteral("Charging to full this once. Your limit returns afterwards."),
+                                 QStringLiteral("calibratingNotice"), this));
+    if (competing)
+        column->addWidget(notice(QStringLiteral("exclamationmark.triangle"),
+                                 m_competing.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" also controls charging. Keep one app in charge of the limit."),
+                                 QStringLiteral("competingWarning"), this));
+    if (!native.customAvailable()) {
+        const auto status = native.serviceStatus();
+        if (status == ServiceRegistration::Status::requiresApproval) {
+            // Only desktops with a place to allow background services get a button that goes there.
+            const auto* registration = native.helper().registration();
+            if (registration && registration->canOpenApprovalSettings()) {
+                auto* allow = new KitBorderedButton(QStringLiteral("Allow in Login Items & Extensions\u2026"));
+                allow->setObjectName(QStringLiteral("allowServiceButton"));
+                connect(allow, &QAbstractButton::clicked, this, [this] {
+                    if (auto* r = m_native->helper().registration())
+                        r->openApprovalSettings();
+                });
+                column->addWidget(allow, 0, Qt::AlignLeft);
+            }
+        } else if (status != ServiceRegistration::Status::enabled) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("serviceRow"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(smallText(QStringLiteral("Choose any percentage from 20 to 100.")), 1);
+            auto* enable = new KitBorderedButton(QStringLiteral("Enable Custom Limits\u2026"));
+            enable->setObjectName(QStringLiteral("enableCustomButton"));
+            enable->setEnabled(!native.busy() && !competing);
+            connect(enable, &QAbstractButton::clicked, this, [this] { m_native->installService(); });
+            line->addWidget(enable);
+            column->addWidget(row);
+        }
+    }
+    column->addWidget(new KitDivider);
+
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    const QString symbol = pending ? QStringLiteral("pencil")
+                                   : (native.message() ? QStringLiteral("info.circle") : QStringLiteral("checkmark.circle"));
+    auto* statusSymbol = symbolLabel(symbol, this);
+    statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
+    row->addWidget(statusSymbol, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    if (pending)
+        lines->addWidget(smallText(saved == 100 ? QStringLiteral("Current setting: no limit")
+                                                : QStringLiteral("Current limit: %1 %").arg(saved),
+                                   QStringLiteral("statusFirstLine")));
+    if (native.message())
+        lines->addWidget(smallText(*native.message(), QStringLiteral("statusSecondLine")));
+    else if (!pending)
+        lines->addWidget(smallText(QStringLiteral("Saved on this computer. Applies with TALVORN closed."),
+                                   QStringLiteral("statusSecondLine")));
+    row->addLayout(lines, 1);
+    if (!pending && saved <= 99) {
+        auto* full = new KitBorderedButton(QStringLiteral("Charge to Full Once"));
+        full->setObjectName(QStringLiteral("chargeFullButton"));
+        full->setToolTip(QStringLiteral("Charge to 100 % this once; your saved limit returns afterwards."));
+        full->setEnabled(!native.busy() && !competing);
+        connect(full, &QAbstractButton::clicked, this, [this] { m_native->chargeToFullOnce(); });
+        row->addWidget(full);
+    }
+    if (pending) {
+        auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setEnabled(!native.busy());
+        connect(cancel, &QAbstractButton::clicked, this, [this] { setDraft(std::nullopt); });
+        row->addWidget(cancel);
+    }
+    auto* apply = new V2Button(QStringLiteral("Apply Limit"), std::nullopt, V2Button::Role::primary, KitSystemColors::accent());
+    apply->setObjectName(QStringLiteral("applyLimitButton"));
+    apply->setEnabled(pending && !native.busy() && !competing &&
+                      (native.customAvailable() || native.state()->choices.contains(selected)));
+    connect(apply, &QAbstractButton::clicked, this, [this] { m_native->setLimit(selectedLimit()); });
+    row->addWidget(apply);
+    column->addWidget(footer);
+}
+
+void ChargeLimitSection::buildUnavailable(QVBoxLayout* column) {
+    auto* title = new QWidget;
+    title->setObjectName(QStringLiteral("unavailableTitle"));
+    auto* line = new QHBoxLayout(title);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(symbolLabel(QStringLiteral("battery.100percent"), this));
+    line->addWidget(new KitText(QStringLiteral("Charge limits are unavailable on this computer"),
+                                KitFont::make(14, QFont::DemiBold), KitSystemColors::label()),
+                    1);
+    column->addWidget(title);
+    column->addWidget(smallText(m_charging.compatibility() == ChargeCompatibility::unsupportedOS
+                                    ? QStringLiteral("This system doesn't offer charging controls TALVORN can use. Your battery charges normally.")
+                                    : QStringLiteral("This computer doesn't offer charging controls TALVORN can use. Your battery charges normally."),
+                                QStringLiteral("unavailableText")));
+    if (m_openBatterySettings) {
+        auto* open = new KitBorderedButton(QStringLiteral("Open Battery Settings"));
+        open->setObjectName(QStringLiteral("openSettingsButton"));
+        connect(open, &QAbstractButton::clicked, this, [this] { m_openBatterySettings(); });
+        column->addWidget(open, 0, Qt::AlignLeft);
+    }
+}
+
+void ChargeLimitSection::buildChargeControl(QVBoxLayout* column) {
+    auto* picker = new ChargeLimitPicker(m_draft.value_or(double(m_charging.limit())), m_percentage, std::nullopt,
+                                         QStringLiteral("Review Limit"));
+    picker->setObjectName(QStringLiteral("limitPicker"));
+    connect(picker, &ChargeLimitPicker::selected, this, [this](double value) {
+        m_draft = value;
+        QMetaObject::invokeMethod(this, &ChargeLimitSection::rebuild, Qt::QueuedConnection);
+    });
+    column->addWidget(picker);
+    column->addWidget(new KitDivider);
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(smallText(m_charging.status(), QStringLiteral("chargingStatus")), 1);
+    auto* review = new V2Button(QStringLiteral("Review Limit\u2026"), std::nullopt, V2Button::Role::primary, KitSystemColors::accent());
+    review->setObjectName(QStringLiteral("reviewLimitButton"));
+    review->setToolTip(QStringLiteral("Review charging settings and activate this limit."));
+    connect(review, &QAbstractButton::clicked, this, [this] {
+        const int limit = ChargeLimitPicker::shownValue(m_draft.value_or(double(m_charging.limit())));
+        m_draft.reset();
+        m_charging.setLimit(limit);
+        if (m_details)
+            m_details();
+        rebuild();
+    });
+    row->addWidget(review);
+    column->addWidget(footer);
+}
+
+QMenu* ChargeLimitSection::optionsMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("chargeLimitMenu"));
+    menu->addAction(QStringLiteral("Profiles & Details\u2026"), this, [this] {
+        if (m_details)
+            m_details();
+    });
+    if (body() != Body::systemLimit)
+        return menu;
+    QAction* refresh = menu->addAction(QStringLiteral("Refresh"), this, [this] { m_native->refresh(); });
+    refresh->setEnabled(!m_native->busy());
+    if (m_native->serviceStatus() == ServiceRegistration::Status::enabled) {
+        QAction* restore = menu->addAction(QStringLiteral("Restore Previous Settings"), this, [this] {
+            m_draft.reset();
+            m_native->restore();
+            rebuild();
+        });
+        restore->setEnabled(!m_native->busy());
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("About Charge Limits\u2026"), this, &ChargeLimitSection::showExplanation);
+    return menu;
+}
+
+void ChargeLimitSection::showExplanation() {
+    if (m_explanation)
+        return;
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName(QStringLiteral("chargeLimitExplanation"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(popover);
+    column->addWidget(new KitText(QStringLiteral("About charge limits"), KitFont::make(14, QFont::DemiBold), KitSystemColors::label()));
+    for (const QString& text :
+         {QStringLiteral("Your saved limit stays in effect while TALVORN is closed. At 100 %, your battery can charge fully."),
+          QStringLiteral("The system may take time to apply a change. A battery above the limit may discharge toward it while "
+                         "plugged in, and the system may occasionally charge fully for calibration.")}) {
+        KitText* line = smallText(text);
+        line->setFixedWidth(300);
+        column->addWidget(line);
+    }
+    m_explanation = popover;
+    popover->move(m_options->mapToGlobal(QPoint(0, m_options->height())));
+    popover->show();
+}
+
+void ChargeLimitSection::scheduleRefresh() {
+    QPointer<ChargeLimitSection> self(this);
+    m_refresh = m_clock.wakeAt(m_clock.continuousNow() + std::chrono::seconds(refreshSeconds), [self] {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_refresh, nullptr)] {}, Qt::QueuedConnection);
+        if (!self->m_native->busy())
+            self->m_native->refresh();
+        self->scheduleRefresh();
+    });
+}
+
+void ChargeLimitSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_refresh)
+        return;
+    if (!m_native->busy())
+        m_native->refresh();
+    scheduleRefresh();
+}
+
+void ChargeLimitSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_refresh.reset();
+}
+
+} // namespace talvorn

@@ -1,0 +1,179 @@
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+
+#include <QPointer>
+
+namespace talvorn {
+
+using Operation = SystemChargeLimitRequest::Operation;
+using Status = ServiceRegistration::Status;
+
+namespace {
+
+const QString silentOnRefresh = QStringLiteral("The charging service did not respond. Update TALVORN's service, then refresh.");
+const QString silentOnChange =
+    QStringLiteral("The charging service did not confirm the change. Refresh to check the current limit.");
+const QString allowService = QStringLiteral("Allow TALVORN's background service in the administrator prompt, then refresh.");
+
+SystemChargeLimitRequest makeRequest(Operation operation, std::optional<qint64> limit = std::nullopt) {
+    return {1, QUuid::createUuid(), operation, limit};
+}
+
+} // namespace
+
+NativeChargeLimitController::NativeChargeLimitController(NativeChargeLimitService service,
+                                                         std::unique_ptr<SystemChargeLimitClient> helper, QObject* parent)
+    : QObject(parent), m_service(std::move(service)), m_helper(std::move(helper)) {}
+
+NativeChargeLimitController::~NativeChargeLimitController() = default;
+
+bool NativeChargeLimitController::quorvelEnabled() const { return m_helper->status() == Status::enabled; }
+
+void NativeChargeLimitController::runExclusive(bool clearMessage, std::function<void()> body) {
+    if (m_busy)
+        return;
+    m_busy = true;
+    if (clearMessage)
+        m_message.reset();
+    emit changed();
+    body();
+}
+
+void NativeChargeLimitController::finish() {
+    m_busy = false;
+    emit changed();
+}
+
+void NativeChargeLimitController::readDirectly() { m_state = m_service.status(); }
+
+void NativeChargeLimitController::refresh() {
+    QPointer<NativeChargeLimitController> self(this);
+    runExclusive(false, [self] {
+        self->readDirectly();
+        self->m_serviceStatus = self->m_helper->status();
+        if (self->m_serviceStatus != Status::enabled) {
+            self->m_customAvailable = false;
+            self->m_calibrating = false;
+            self->finish();
+            return;
+        }
+        self->m_helper->request(makeRequest(Operation::status), [self](std::optional<SystemChargeLimitReply> reply) {
+            if (!self)
+                return;
+            if (!reply) {
+                self->m_customAvailable = false;
+                self->m_message = silentOnRefresh;
+            } else {
+                self->m_customAvailable = reply->success && reply->state && reply->state->supported;
+                if (reply->state)
+                    self->m_state = reply->state;
+                self->m_calibrating = reply->toppingUp;
+                if (!reply->success)
+                    self->m_message = reply->message;
+            }
+            self->finish();
+        });
+    });
+}
+
+void NativeChargeLimitController::performThroughQuorvel(Operation operation, std::optional<qint64> limit,
+                                                        std::function<void()> then) {
+    QPointer<NativeChargeLimitController> self(this);
+    m_helper->request(makeRequest(operation, limit), [self, then](std::optional<SystemChargeLimitReply> reply) {
+        if (!self)
+            return;
+        if (!reply) {
+            self->m_message = silentOnChange;
+            self->m_customAvailable = false;
+        } else {
+            self->m_message = reply->message;
+            self->m_state = reply->state;
+            self->m_calibrating = reply->toppingUp;
+        }
+        then();
+    });
+}
+
+void NativeChargeLimitController::setLimit(int percentage) {
+    if (m_busy)
+        return;
+    if (percentage < 20 || percentage > 100) {
+        m_message = QStringLiteral("Choose a charge limit from 20 to 100 percent.");
+        emit changed();
+        return;
+    }
+    QPointer<NativeChargeLimitController> self(this);
+    runExclusive(true, [self, percentage] {
+        const auto end = [self] {
+            self->readDirectly();
+            self->finish();
+        };
+        if (self->quorvelEnabled()) {
+            self->performThroughQuorvel(Operation::set, percentage, end);
+            return;
+        }
+        if (const auto written = self->m_service.setLimit(percentage); !written) {
+            self->m_message = written.error().description();
+            end();
+            return;
+        }
+        const auto confirmed = self->m_service.status();
+        const bool matches = confirmed && ((confirmed->enabled && confirmed->limit == percentage) ||
+                                           (!confirmed->enabled && percentage == 100));
+        if (!matches)
+            self->m_message =
+                NativeChargeLimitError::refused(QStringLiteral("the system did not confirm the requested percentage")).description();
+        else if (percentage == 100)
+            self->m_message = QStringLiteral("No limit. Your battery can charge to 100 %.");
+        else
+            self->m_message = QStringLiteral("Charge limit saved at %1 %.").arg(percentage);
+        end();
+    });
+}
+
+void NativeChargeLimitController::restore() {
+    QPointer<NativeChargeLimitController> self(this);
+    runExclusive(false, [self] {
+        self->performThroughQuorvel(Operation::restore, std::nullopt, [self] {
+            self->readDirectly();
+            self->finish();
+        });
+    });
+}
+
+void NativeChargeLimitController::chargeToFullOnce() {
+    QPointer<NativeChargeLimitController> self(this);
+    runExclusive(true, [self] {
+        const auto end = [self] {
+            self->readDirectly();
+            self->finish();
+        };
+        if (self->quorvelEnabled()) {
+            self->performThroughQuorvel(Operation::topUp, std::nullopt, end);
+            return;
+        }
+        if (const auto done = self->m_service.perform(QStringLiteral("temporarilyDisable")); !done)
+            self->m_message = done.error().description();
+        else
+            self->m_message = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
+        end();
+    });
+}
+
+void NativeChargeLimitController::installService() {
+    if (m_busy || !m_state || !m_state->supported)
+        return;
+    QPointer<NativeChargeLimitController> self(this);
+    m_helper->registerService([self](std::expected<void, QString> result) {
+        if (!self)
+            return;
+        if (!result)
+            self->m_message = result.error();
+        self->m_serviceStatus = self->m_helper->status();
+        if (self->m_serviceStatus == Status::requiresApproval)
+            self->m_message = allowService;
+        emit self->changed();
+        self->refresh();
+    });
+}
+
+} // namespace talvorn

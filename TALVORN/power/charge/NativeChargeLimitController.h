@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TALVORN/power/charge/NativeChargeLimitService.h"
+#include "TALVORN/power/charge/ServiceRegistration.h"
+#include "TALVORN/power/charge/SystemChargeLimitClient.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+// The model behind the charge-limit card: the battery's own limit as read directly, and every change
+// through Quorvel while its service is enabled (the direct road refuses changes here). One operation at
+// a time: a call while `busy` does nothing; every outcome is one published `message`. Main thread only.
+class NativeChargeLimitController final : public QObject {
+    Q_OBJECT
+
+public:
+    NativeChargeLimitController(NativeChargeLimitService service, std::unique_ptr<SystemChargeLimitClient> helper,
+                                QObject* parent = nullptr);
+    ~NativeChargeLimitController() override;
+
+    const std::optional<NativeChargeLimitState>& state() const { return m_state; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& message() const { return m_message; }
+    // A one-time charge to full is under way (as Quorvel reports it).
+    bool calibrating() const { return m_calibrating; }
+    bool customAvailable() const { return m_customAvailable; }
+    ServiceRegistration::Status serviceStatus() const { return m_serviceStatus; }
+    SystemChargeLimitClient& helper() const { return *m_helper; }
+
+    void refresh();
+    void setLimit(int percentage);
+    void restore();
+    void chargeToFullOnce();
+    void installService();
+
+signals:
+    void changed();
+
+private:
+    bool quorvelEnabled() const;
+    // Takes the gate and runs `body`, which must call `finish` exactly once.
+    void runExclusive(bool clearMessage, std::function<void()> body);
+    void finish();
+    void performThroughQuorvel(SystemChargeLimitRequest::Operation operation, std::optional<qint64> limit,
+                               std::function<void()> then);
+    void readDirectly();
+
+    NativeChargeLimitService m_service;
+    std::unique_ptr<SystemChargeLimitClient> m_helper;
+    std::optional<NativeChargeLimitState> m_state;
+    bool m_busy = false;
+    std::optional<QString> m_message;
+    bool m_calibrating = false;
+    bool m_customAvailable = false;
+    ServiceRegistration::Status m_serviceStatus = ServiceRegistration::Status::notRegistered;
+};
+
+} // namespace talvorn

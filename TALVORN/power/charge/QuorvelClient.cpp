@@ -1,0 +1,183 @@
+#include "TALVORN/power/charge/QuorvelClient.h"
+
+#include "platform/power/ContinuousClock.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QtEndian>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace talvorn {
+namespace {
+
+constexpr std::uint8_t replyBit = 0x80;
+constexpr qsizetype headerLength = 9;
+
+} // namespace
+
+struct QuorvelClient::Pending {
+    std::uint8_t method = 0;
+    QByteArray payload;
+    bool written = false;
+    std::shared_ptr<ChargeReplyGate> gate;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> timeout;
+};
+
+QuorvelClient::QuorvelClient(Options options, platform::ContinuousClock& clock, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_clock(clock) {}
+
+QuorvelClient::~QuorvelClient() {
+    // The callers go away with the client: nobody is told.
+    m_pending.clear();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+    }
+}
+
+std::optional<QString> QuorvelClient::placeProblem(const QString& socketPath, uid_t helperUser) {
+    const QByteArray folder = QFileInfo(socketPath).absolutePath().toLocal8Bit();
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QStringLiteral("The helper's socket folder is missing.");
+    if (info.st_uid != helperUser || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("The helper's socket folder may be changed by someone other than the helper's user.");
+    if (::lstat(socketPath.toLocal8Bit().constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
+        return QStringLiteral("The helper's socket is missing.");
+    if (info.st_uid != helperUser)
+        return QStringLiteral("The helper's socket belongs to someone other than the helper's user.");
+    return std::nullopt;
+}
+
+void QuorvelClient::protectProcess() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+bool QuorvelClient::isConnected() const { return m_socket && m_trusted; }
+
+void QuorvelClient::call(Method method, const QByteArray& payload, std::chrono::seconds limit,
+                         std::function<void(std::optional<QByteArray>)> done) {
+    const std::uint32_t callId = m_nextCallId++;
+    if (m_nextCallId == 0)
+        m_nextCallId = 1;
+    auto pending = std::make_shared<Pending>();
+    pending->method = std::uint8_t(method);
+    pending->payload = payload;
+    QPointer<QuorvelClient> self(this);
+    // The caller hears the outcome from the event loop: never from within `call`, never while the client
+    // walks its table of calls.
+    pending->gate = std::make_shared<ChargeReplyGate>([self, callId, done = std::move(done)](std::optional<QByteArray> bytes) {
+        if (!self)
+            return;
+        self->m_pending.remove(callId);
+        QMetaObject::invokeMethod(self, [done, bytes = std::move(bytes)] { done(bytes); }, Qt::QueuedConnection);
+    });
+    const std::weak_ptr<ChargeReplyGate> weakGate = pending->gate;
+    pending->timeout = m_clock.wakeAt(m_clock.continuousNow() + limit, [weakGate] {
+        if (const auto gate = weakGate.lock())
+            gate->finish(std::nullopt);
+    });
+    m_pending.insert(callId, pending);
+    if (headerLength - 4 + payload.size() > qsizetype(maximumFrameLength)) {
+        pending->gate->finish(std::nullopt);
+        return;
+    }
+    connectIfNeeded();
+    if (m_trusted && m_pending.contains(callId) && !pending->written) {
+        writeFrame(pending->method, callId, pending->payload);
+        pending->written = true;
+    }
+}
+
+void QuorvelClient::connectIfNeeded() {
+    if (m_socket)
+        return;
+    if (placeProblem(m_options.socketPath, m_options.helperUser)) {
+        failAll();
+        return;
+    }
+    m_trusted = false;
+    m_buffer.clear();
+    m_socket = new QLocalSocket(this);
+    connect(m_socket, &QLocalSocket::connected, this, &QuorvelClient::connected);
+    connect(m_socket, &QLocalSocket::readyRead, this, &QuorvelClient::readable);
+    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] { failAll(); });
+    connect(m_socket, &QLocalSocket::disconnected, this, [this] { failAll(); });
+    m_socket->connectToServer(m_options.socketPath);
+}
+
+void QuorvelClient::connected() {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const int descriptor = int(m_socket->socketDescriptor());
+    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != m_options.helperUser) {
+        failAll();
+        return;
+    }
+    m_trusted = true;
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (!it.value()->written) {
+            writeFrame(it.value()->method, it.key(), it.value()->payload);
+            it.value()->written = true;
+        }
+    }
+}
+
+void QuorvelClient::writeFrame(std::uint8_t method, std::uint32_t callId, const QByteArray& payload) {
+    QByteArray frame(headerLength, '\0');
+    qToBigEndian<quint32>(quint32(headerLength - 4 + payload.size()), frame.data());
+    frame[4] = char(method);
+    qToBigEndian<quint32>(callId, frame.data() + 5);
+    frame.append(payload);
+    m_socket->write(frame);
+}
+
+void QuorvelClient::readable() {
+    if (!m_socket || !m_trusted) {
+        failAll();
+        return;
+    }
+    m_buffer.append(m_socket->readAll());
+    while (m_buffer.size() >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+        if (length > maximumFrameLength || length < 5) {
+            // A stream that cannot be split any more says nothing we could believe.
+            failAll();
+            return;
+        }
+        if (m_buffer.size() < 4 + qsizetype(length))
+            return;
+        const auto method = std::uint8_t(m_buffer[4]);
+        const quint32 callId = qFromBigEndian<quint32>(m_buffer.constData() + 5);
+        const QByteArray payload = m_buffer.mid(headerLength, qsizetype(length) - 5);
+        m_buffer.remove(0, 4 + qsizetype(length));
+        // A late reply finds its call gone; a reply to another method is no answer.
+        if (const auto pending = m_pending.value(callId)) {
+            if (method == (replyBit | pending->method))
+                pending->gate->finish(payload);
+            else
+                pending->gate->finish(std::nullopt);
+        }
+    }
+}
+
+void QuorvelClient::failAll() {
+    m_trusted = false;
+    if (m_socket) {
+        QLocalSocket* socket = std::exchange(m_socket, nullptr);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_buffer.clear();
+    const auto pending = m_pending.values();
+    for (const auto& call : pending)
+        call->gate->finish(std::nullopt);
+}
+
+void QuorvelClient::invalidate() { failAll(); }
+
+} // namespace talvorn

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// Where the installed Quorvel lives and how the application reaches it. Tests and development copies
+// pass their own.
+struct QuorvelPaths {
+    QString socket = QStringLiteral("/run/talvorn/quorvel.sock");
+    // Quorvel's ownership records, which the application only looks at.
+    QString stateFolder = QStringLiteral("/var/lib/talvorn");
+    QString unit = QStringLiteral("quorvel.service");
+    QString pkexec = QStringLiteral("/usr/bin/pkexec");
+    QString setupTool = QStringLiteral("/usr/libexec/talvorn/quorvel-setup");
+    // The helper program shipped with the application, which installing copies into place.
+    QString helperSource;
+    QString systemctl = QStringLiteral("/usr/bin/systemctl");
+};
+
+} // namespace talvorn

@@ -1,0 +1,89 @@
+#include "TALVORN/power/charge/QuorvelServices.h"
+
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/power/charge/QuorvelClient.h"
+#include "TALVORN/power/charge/ServiceRegistrationSystemd.h"
+#include "TALVORN/power/lidawake/QuorvelLidAwakeService.h"
+#include "TALVORN/power/lidawake/ServiceDescriptionReader.h"
+
+#include "shared/HardwareRuntimeLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QDBusConnection>
+#include <sys/stat.h>
+
+namespace talvorn::QuorvelServices {
+
+QuorvelPaths pathsForApplication(const QString& applicationFile) {
+    QuorvelPaths paths;
+    const QDir folder = QFileInfo(applicationFile).absoluteDir();
+    for (const QString& candidate : {QStringLiteral("../libexec/talvorn/Quorvel"), QStringLiteral("../Quorvel/Quorvel")}) {
+        const QFileInfo helper(folder.filePath(candidate));
+        if (helper.isFile() && helper.isExecutable()) {
+            paths.helperSource = helper.canonicalFilePath();
+            break;
+        }
+    }
+    return paths;
+}
+
+bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile) {
+    const auto rootOnly = [](const QString& path) {
+        struct stat status {};
+        return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == 0
+               && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    return rootOnly(applicationFile) && rootOnly(paths.helperSource);
+}
+
+LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
+    return [helper = paths.helperSource]() -> std::optional<QString> {
+        for (const QString& path : {QCoreApplication::applicationFilePath(), helper}) {
+            if (const auto failure = HardwareRuntimeLocation::failure(path.isEmpty() ? std::nullopt : std::optional(path)))
+                return HardwareRuntimeLocation::description(*failure);
+        }
+        return std::nullopt;
+    };
+}
+
+std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
+    return std::make_unique<ServiceRegistrationSystemd>(
+        QDBusConnection::systemBus(),
+        ServiceRegistrationSystemd::Options{paths.unit, paths.pkexec, paths.setupTool, paths.helperSource, 2000});
+}
+
+std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock) {
+    return std::make_unique<QuorvelClient>(QuorvelClient::Options{paths.socket, 0}, clock);
+}
+
+std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed) {
+    if (!installed)
+        return nullptr;
+    return std::make_unique<QuorvelLidAwakeService>(
+        registration(paths), client(paths, clock),
+        std::make_unique<ServiceDescriptionReader>(paths.systemctl,
+                                                   QStringList{QStringLiteral("show"), QStringLiteral("--no-pager"), paths.unit}));
+}
+
+std::unique_ptr<ChargeControlController> chargeControl(BatteryDataStore& settings, const QuorvelPaths& paths,
+                                                       platform::ContinuousClock& clock, LocationProblem locationProblem,
+                                                       bool installed, const QString& sysRoot) {
+    return std::make_unique<ChargeControlController>(ChargeControlController::Dependencies{
+        settings, ChargeCompatibilityText::probe(sysRoot), installed ? registration(paths) : nullptr,
+        client(paths, clock), clock, std::move(locationProblem), QuorvelReleaseCheck(paths.stateFolder)});
+}
+
+std::unique_ptr<NativeChargeLimitController> nativeChargeLimit(const QuorvelPaths& paths, platform::ContinuousClock& clock,
+                                                               LocationProblem locationProblem, bool installed,
+                                                               const QString& sysRoot) {
+    return std::make_unique<NativeChargeLimitController>(
+        NativeChargeLimitService(sysRoot),
+        std::make_unique<SystemChargeLimitClient>(installed ? registration(paths) : nullptr, client(paths, clock),
+                                                  std::move(locationProblem)));
+}
+
+} // namespace talvorn::QuorvelServices

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TALVORN/power/charge/ChargeCompatibility.h"
+#include "TALVORN/power/charge/QuorvelPaths.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+namespace platform {
+class ContinuousClock;
+} // namespace platform
+
+class BatteryDataStore;
+class ChargeControlController;
+class ChargeLimitSection;
+class LidAwakeService;
+class NativeChargeLimitController;
+class QuorvelClient;
+class ServiceRegistration;
+
+// The application's Quorvel clients built on the real system: systemd's manager on the system bus, the
+// helper's socket and systemctl's description. `installed` says whether this copy of the application is
+// the installed one, which alone may register the service; other copies get no registration.
+namespace QuorvelServices {
+
+using LocationProblem = std::function<std::optional<QString>()>;
+
+// The paths for the copy whose program is `applicationFile`: the helper program shipped beside it, in an
+// installed tree's libexec/talvorn or the build tree's Quorvel folder; none found leaves it empty.
+QuorvelPaths pathsForApplication(const QString& applicationFile);
+// Whether that copy is an installed one: its program and the helper it ships belong to root and nobody
+// else may change them, so what it would register cannot be swapped by the user's other programs.
+bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile);
+
+// Why hardware may not be controlled from where this copy runs: the application's own executable and
+// the helper program it installs must both lie on internal storage. None when they do.
+LocationProblem runsFromInternalStorage(const QuorvelPaths& paths);
+std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths);
+std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock);
+std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed);
+std::unique_ptr<ChargeControlController> chargeControl(BatteryDataStore& settings, const QuorvelPaths& paths,
+                                                       platform::ContinuousClock& clock, LocationProblem locationProblem,
+                                                       bool installed, const QString& sysRoot = QStringLiteral("/"));
+std::unique_ptr<NativeChargeLimitController> nativeChargeLimit(const QuorvelPaths& paths, platform::ContinuousClock& clock,
+                                                               LocationProblem locationProblem, bool installed,
+                                                               const QString& sysRoot = QStringLiteral("/"));
+
+} // namespace QuorvelServices
+
+} // namespace talvorn

@@ -1,0 +1,25 @@
+// A sleep-guard request as a peer sends it to the root helper, and a reply as the application reads it:
+// decoding never fails loudly, and what decodes encodes to bytes that decode to the same record.
+#include "fuzz/FuzzCheck.h"
+#include "shared/SleepGuardReply.h"
+#include "shared/SleepGuardRequest.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using talvorn::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const auto request = talvorn::SleepGuardRequest::decode(bytes)) {
+        const auto again = talvorn::SleepGuardRequest::decode(request->encode());
+        require(again.has_value() && *again == *request, "a decoded request round-trips", bytes);
+    } else {
+        require(!request.error().message.isEmpty(), "a refusal says why");
+    }
+    if (const auto reply = talvorn::SleepGuardReply::decode(bytes)) {
+        const auto again = talvorn::SleepGuardReply::decode(reply->encode());
+        require(again.has_value() && *again == *reply, "a decoded reply round-trips", bytes);
+    }
+    return 0;
+}

@@ -1,0 +1,178 @@
+// The application's real client and charge controller against the helper's test host on a temporary
+// socket: the same frames, peer checks and replies as the installed helper, on simulated hardware.
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/ChargeControlText.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/power/charge/QuorvelClient.h"
+#include "platform/power/ContinuousClockLinux.h"
+#include "tests/power/charge/FakeServiceRegistration.h"
+#include "tests/power/charge/MemoryBatteryData.h"
+#include "TALVORN/power/lidawake/LidAwakeController.h"
+#include "TALVORN/power/lidawake/QuorvelLidAwakeService.h"
+#include "TALVORN/power/lidawake/ServiceDescriptionReader.h"
+#include "tests/quorvel/FakeLogin1.h"
+#include "tests/quorvel/support/ThresholdFixture.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+// The helper's test host on a temporary socket, killed when the test ends.
+struct Host {
+    QString folder = talvorn::testing::temporaryFolder();
+    QString state = folder + QStringLiteral("/state");
+    QString socket = folder + QStringLiteral("/run/quorvel.sock");
+    QProcess process;
+
+    explicit Host(QStringList extra = {}) {
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QDir().mkpath(folder + QStringLiteral("/run"));
+        QDir().mkpath(state);
+        ::chmod(QFile::encodeName(state).constData(), 0755);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(QUORVEL_TEST_HOST),
+                      QStringList{QStringLiteral("--socket"), socket, QStringLiteral("--state"), state,
+                                  QStringLiteral("--allowed-client"), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()} +
+                          extra);
+    }
+    ~Host() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool started() {
+        return process.waitForStarted(5000) && waitUntil([&] { return QFileInfo::exists(socket); });
+    }
+};
+
+TEST(QuorvelHostClientTest, theSystemLimitIsSetAndRestoredThroughTheHelper) {
+    quorvel::testing::ThresholdFixture tree;
+    // The host writes its fixture files as it writes sysfs, without truncating: values of one length keep
+    // the files readable.
+    tree.set(60, 90);
+    Host host({QStringLiteral("--sysfs"), tree.root});
+    ASSERT_TRUE(host.started());
+    platform::ContinuousClockLinux clock;
+    auto registration = std::make_unique<talvorn::testing::FakeServiceRegistration>();
+    registration->current = ServiceRegistration::Status::enabled;
+    NativeChargeLimitController native(
+        NativeChargeLimitService(tree.root),
+        std::make_unique<SystemChargeLimitClient>(
+            std::move(registration), std::make_unique<QuorvelClient>(QuorvelClient::Options{host.socket, ::geteuid()}, clock),
+            [] { return std::optional<QString>(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        if (!native.busy() && !native.customAvailable())
+            native.refresh();
+        return !native.busy() && native.customAvailable();
+    }));
+    EXPECT_EQ(native.state()->limit, 90);
+
+    native.setLimit(80);
+    ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+    EXPECT_EQ(tree.value("end"), 80) << native.message().value_or(QString()).toStdString();
+    EXPECT_EQ(native.state()->limit, 80);
+    EXPECT_TRUE(native.state()->enabled);
+
+    native.restore();
+    ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+    EXPECT_EQ(tree.thresholds(), (std::pair{60, 90})) << native.message().value_or(QString()).toStdString();
+    EXPECT_EQ(native.state()->limit, 90);
+}
+
+TEST(QuorvelHostClientDBus, lidClosedAwakeHoldsAndReleasesTheHelpersLidLock) {
+    talvorn::testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-login1-for-lid"));
+    quorvel::testing::FakeLogin1 login1(service);
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &login1,
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.login1")));
+    Host host({QStringLiteral("--login1-bus"), bus.address});
+    ASSERT_TRUE(host.started());
+
+    platform::ContinuousClockLinux clock;
+    auto registration = std::make_unique<talvorn::testing::FakeServiceRegistration>();
+    registration->current = ServiceRegistration::Status::enabled;
+    LidAwakeController lid({std::make_unique<QuorvelLidAwakeService>(
+                                std::move(registration),
+                                std::make_unique<QuorvelClient>(QuorvelClient::Options{host.socket, ::geteuid()}, clock),
+                                std::make_unique<ServiceDescriptionReader>(QStringLiteral("/bin/true"), QStringList{})),
+                            clock, {}});
+    lid.setWanted(true);
+    ASSERT_TRUE(waitUntil([&] { return lid.state().kind == LidAwakeState::Kind::holding; }))
+        << lid.state().text.toStdString();
+    EXPECT_TRUE(login1.lockHeld());
+    EXPECT_EQ(login1.lastMode, QStringLiteral("block"));
+    EXPECT_EQ(login1.lastWhat, QStringLiteral("handle-lid-switch:sleep"));
+    lid.setWanted(false);
+    EXPECT_TRUE(waitUntil([&] { return !login1.lockHeld(); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1-for-lid"));
+}
+
+TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTheSystemHasControl) {
+    Host host;
+    ASSERT_TRUE(host.started());
+    const QString& state = host.state;
+    const QString& socket = host.socket;
+
+    platform::ContinuousClockLinux clock;
+    talvorn::testing::MemoryBatteryData store;
+    auto fake = std::make_unique<talvorn::testing::FakeServiceRegistration>();
+    fake->current = ServiceRegistration::Status::enabled;
+    talvorn::testing::FakeServiceRegistration& registration = *fake;
+    ChargeControlController controller({store, ChargeCompatibility::eligible, std::move(fake),
+                                        std::make_unique<QuorvelClient>(QuorvelClient::Options{socket, ::geteuid()}, clock),
+                                        clock, {}, QuorvelReleaseCheck(state)});
+    ASSERT_TRUE(waitUntil([&] { return controller.state() == QStringLiteral("unknown"); }));
+
+    // The helper may still be recovering when the socket appears: ask until it answers.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!controller.busy() && controller.state() != QStringLiteral("system"))
+            controller.send(ChargeRequest::Operation::status);
+        return !controller.busy() && controller.state() == QStringLiteral("system");
+    }));
+    EXPECT_FALSE(controller.status().isEmpty());
+    EXPECT_NE(controller.status(), ChargeControlText::noResponse);
+
+    // Validation on the simulated battery, then the default profile under a lease the controller renews.
+    controller.send(ChargeRequest::Operation::validate);
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }, 60000));
+    ASSERT_TRUE(controller.verified()) << controller.status().toStdString();
+    controller.send(ChargeRequest::Operation::start);
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    ASSERT_EQ(controller.state(), QStringLiteral("active")) << controller.status().toStdString();
+    EXPECT_EQ(controller.activeProfileName(), QStringLiteral("Desk"));
+    const auto lease = controller.lease();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE(waitUntil([&] { return controller.busy(); }, 12000)) << "the renewal goes out after 10 seconds";
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_EQ(controller.state(), QStringLiteral("active"));
+
+    controller.remove();
+    ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
+    EXPECT_EQ(registration.unregisters, 1);
+    EXPECT_EQ(registration.goneChecks, 0) << "the helper's answer decided";
+    EXPECT_EQ(controller.status(), ChargeControlText::removed);
+    EXPECT_EQ(controller.state(), QStringLiteral("uninstalled"));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,13 @@
+list(APPEND POWER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeProfileLibraryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeAutomationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelClientTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeControlControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeSystemd1.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelHostClientTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../quorvel/FakeLogin1.h
+  ${CMAKE_CURRENT_LIST_DIR}/NativeChargeLimitTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitViewsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelPathsTest.cpp
+)

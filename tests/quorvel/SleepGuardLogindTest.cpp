@@ -1,0 +1,175 @@
+#include "Quorvel/ChargeHardware.h"
+#include "Quorvel/ChargeListener.h"
+#include "Quorvel/FanHardware.h"
+#include "Quorvel/SleepGuardDaemon.h"
+#include "Quorvel/SleepSettingLogind.h"
+#include "Quorvel/simulated/SimulatedSmc.h"
+#include "shared/SleepGuardReply.h"
+#include "shared/SleepGuardRequest.h"
+#include "tests/quorvel/FakeLogin1.h"
+#include "tests/quorvel/support/ManualClock.h"
+#include "tests/quorvel/support/SocketClient.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using talvorn::SleepGuardReply;
+using talvorn::SleepGuardRequest;
+using Operation = SleepGuardRequest::Operation;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A private bus with a fake login1 answering from its own thread (the helper's calls block the test's).
+class SleepGuardDBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address.isEmpty())
+            return;
+        service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address, "fake-login1-guard"));
+        ASSERT_TRUE(service->isConnected());
+        thread.start();
+        fake = new quorvel::testing::FakeLogin1(*service);
+        fake->moveToThread(&thread);
+        ASSERT_TRUE(service->registerObject("/org/freedesktop/login1", fake,
+                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(service->registerService("org.freedesktop.login1"));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    void TearDown() override {
+        thread.quit();
+        thread.wait();
+        delete fake;
+        service.reset();
+        QDBusConnection::disconnectFromBus("fake-login1-guard");
+    }
+    SleepGuardReply send(SleepGuardDaemon& guard, Operation operation, const QUuid& client) {
+        return SleepGuardReply::decode(guard.handle(SleepGuardRequest{1, QUuid::createUuid(), operation}.encode(), client))
+            .value();
+    }
+
+    talvorn::testing::PrivateSessionBus bus;
+    std::unique_ptr<QDBusConnection> service;
+    QThread thread;
+    quorvel::testing::FakeLogin1* fake = nullptr;
+    QString folder = talvorn::testing::temporaryFolder();
+    double uptime = 100;
+};
+
+} // namespace
+
+TEST_F(SleepGuardDBus, AHoldTakesABlockLockThatReleaseAndLeaseExpiryClose) {
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    SleepSettingLogind setting(bus.address);
+    SleepGuardDaemon guard({setting, StateFolder(folder, ::geteuid()), [this] { return uptime; }});
+    const QUuid client = QUuid::createUuid();
+
+    const SleepGuardReply held = send(guard, Operation::hold, client);
+    EXPECT_TRUE(held.success) << held.message.toStdString();
+    EXPECT_TRUE(held.sleepDisabled);
+    EXPECT_FALSE(held.setByOthers) << "the helper's own lock is not another's";
+    EXPECT_EQ(fake->lastWhat, "handle-lid-switch:sleep");
+    EXPECT_EQ(fake->lastMode, "block");
+    EXPECT_TRUE(fake->lockHeld());
+    send(guard, Operation::release, client);
+    EXPECT_FALSE(fake->lockHeld());
+    EXPECT_TRUE(guard.isIdle());
+
+    send(guard, Operation::hold, client);
+    EXPECT_TRUE(fake->lockHeld());
+    uptime += 89;
+    guard.expireLease();
+    EXPECT_TRUE(fake->lockHeld());
+    uptime += 1;
+    guard.expireLease();
+    EXPECT_FALSE(fake->lockHeld()) << "the lease lapsed 90 seconds after the hold";
+    EXPECT_EQ(fake->inhibitCalls, 2);
+}
+
+TEST_F(SleepGuardDBus, AnotherProgramsSleepLockOrAnIgnoredLidMeansSleepIsAlreadyOff) {
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    SleepSettingLogind setting(bus.address);
+    struct Case {
+        const char* name;
+        QList<quorvel::testing::FakeInhibitor> locks;
+        QString onBattery;
+        QString onPower;
+        bool others;
+    };
+    const QList<Case> cases{
+        {"nothing", {}, "suspend", "suspend", false},
+        {"a foreign sleep block", {{"sleep", "player", "video", "block", 1000, 4242}}, "suspend", "suspend", true},
+        {"a foreign lid and sleep block", {{"handle-lid-switch:sleep", "x", "y", "block", 0, 4243}}, "suspend", "suspend", true},
+        // The desktop's power daemon takes the lid switch to suspend by itself: sleep is not off.
+        {"a foreign lid-only block", {{"handle-lid-switch", "gsd-power", "lid", "block", 1000, 4244}}, "suspend", "suspend", false},
+        {"a foreign sleep delay", {{"sleep", "NetworkManager", "sleep", "delay", 0, 4245}}, "suspend", "suspend", false},
+        {"lid ignored everywhere", {}, "ignore", "ignore", true},
+        {"lid ignored on power only", {}, "suspend", "ignore", false},
+    };
+    for (const Case& c : cases) {
+        fake->foreignLocks = c.locks;
+        fake->handleLidSwitch = c.onBattery;
+        fake->handleLidSwitchExternalPower = c.onPower;
+        const auto state = setting.read();
+        ASSERT_TRUE(state.has_value()) << c.name;
+        EXPECT_EQ(state->others, c.others) << c.name;
+        EXPECT_FALSE(state->ours) << c.name;
+    }
+    fake->foreignLocks = {{"sleep", "player", "video", "block", 1000, 4242}};
+    fake->handleLidSwitch = fake->handleLidSwitchExternalPower = "suspend";
+    SleepGuardDaemon guard({setting, StateFolder(folder, ::geteuid()), [this] { return uptime; }});
+    const SleepGuardReply held = send(guard, Operation::hold, QUuid::createUuid());
+    EXPECT_EQ(held.message, "Sleep is already off on this computer.");
+    EXPECT_TRUE(held.setByOthers);
+    EXPECT_EQ(fake->inhibitCalls, 0);
+}
+
+TEST_F(SleepGuardDBus, AClosedConnectionGivesTheLockBack) {
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    quorvel::testing::ManualClock clock;
+    SimulatedSmc smc{SimulatedSmc::Machine{}, [&] { return clock.continuous(); }, [&] { return clock.now(); }};
+    const QString state = talvorn::testing::temporaryFolder();
+    ::chmod(QFile::encodeName(state).constData(), 0755);
+    ChargeHardware charge{smc, StateFolder(state, ::geteuid()), [] { return true; }};
+    FanHardware fans{{smc, FanOwnershipJournal(StateFolder(state, ::geteuid())), [] { return true; },
+                      [&] { return clock.continuous(); }, [](double) {}}};
+    SleepSettingLogind setting(bus.address);
+    const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    ChargeListener listener(HelperConfig{
+        -1, socket, PeerVerifier({QFileInfo("/proc/self/exe").symLinkTarget()}, ::geteuid()), charge, fans,
+        [&] { return smc.battery(); }, [] { return false; }, [] { return false; }, clock, clock, nullptr,
+        HelperLog([](auto...) {}), std::nullopt, [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; },
+        {}, {}, {}, &setting, StateFolder(folder, ::geteuid())});
+    ASSERT_TRUE(listener.start());
+
+    quorvel::testing::SocketClient client(socket);
+    ASSERT_TRUE(client.connected());
+    client.send(5, 7, SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode());
+    const auto frame = client.receive();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->method, 0x85);
+    EXPECT_TRUE(SleepGuardReply::decode(frame->payload)->held);
+    EXPECT_TRUE(fake->lockHeld());
+    client.close();
+    EXPECT_TRUE(waitFor([&] { return !fake->lockHeld(); })) << "the connection's end releases the guard";
+    EXPECT_FALSE(QFile::exists(folder + "/sleep-guard"));
+}
