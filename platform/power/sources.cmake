@@ -8,6 +8,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProcessExitsPidfd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserProcessesProc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemReadingsLinux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerAssertionsLogind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeKeepAwake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakePowerEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeContinuousClock.cpp

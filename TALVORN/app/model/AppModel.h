@@ -57,6 +57,7 @@ class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
@@ -134,6 +135,9 @@ public:
     // What the rules watch: running applications, displays, mounts; null without keep-awake.
     KeepAwakeTriggerMonitor* keepAwakeMonitor() const { return m_keepAwakeMonitor; }
     LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
+    // The sleep diary (AppModelSleep.cpp): made right after the keep-awake controller and kept for the
+    // whole run; null without it.
+    SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
 
@@ -403,6 +407,9 @@ private:
     // of the session, the rule controller, and the lid controller with the wish that follows the
     // sessions and the lid preference.
     void startKeepAwakeRules();
+    // The sleep diary over the keep-awake controller, the shared battery reading and its own watch of
+    // sleep and wake.
+    void startSleepDiary();
     void passApplicationsToKeepAwakeRules();
     // The Text Snippets module's startup row: makes the library, switches it and reports its state.
     void startSnippets(bool enabled);
@@ -567,6 +574,8 @@ private:
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
     std::shared_ptr<LidAwakeController> m_lidAwake;
+    // After m_keepAwake, so it goes first: it follows the keep-awake controller to its end.
+    std::shared_ptr<SleepDiagnosticsController> m_sleepDiagnostics;
     // Owned by the rule controller; the model passes the session's reports on to it.
     KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
     // The window switcher and the model as it sees it; shared pointers so this header needs neither

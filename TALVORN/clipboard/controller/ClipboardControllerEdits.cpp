@@ -80,47 +80,6 @@ ClipboardController::Job ClipboardController::saveFavorite(const ClipboardPayloa
     return commit(changed, QStringLiteral("Favorite saved on this computer."));
 }
 
-ClipboardController::Job ClipboardController::addFavorite(const QUuid& collection, const QUuid& revision,
-                                                          PayloadMaker make) {
-    if (!isReady() || revision != m_revision || !findCollection(m_library, collection) || !make)
-        return refuse();
-    return startJob(Operation::mutation, QStringLiteral("Preparing Favorite"), [this, collection, make](QUuid id) {
-        return [](ClipboardController* controller, QUuid job, QUuid target, PayloadMaker maker) -> ClipboardAsync<Done> {
-            QPointer<ClipboardController> self(controller);
-            auto pending1 = clipboardWait(maker());
-            const auto made = co_await pending1;
-            if (!self)
-                co_return Done{};
-            if (!made)
-                co_return std::unexpected(ClipboardError::of(Kind::cancelled));
-            if (!*made)
-                co_return std::unexpected(made->error());
-            // The collection may have gone while the content was made.
-            if (!self->isCurrent(job) || !findCollection(self->m_library, target))
-                co_return std::unexpected(ClipboardError::of(Kind::changed));
-            const ClipboardPayload& payload = **made;
-            const ClipboardEntry record{QUuid::createUuid(), payload.defaultTitle(), payload, self->m_now(), std::nullopt,
-                                        target};
-            if (!record.isValid())
-                co_return std::unexpected(ClipboardError::of(Kind::item));
-            ClipboardLibrary changed = self->m_library;
-            changed.entries.append(record);
-            if (const auto limits = checkLimits(changed); !limits)
-                co_return std::unexpected(limits.error());
-            auto pending2 = self->persist(changed, self->m_preferences);
-            const auto saved = co_await pending2;
-            if (!self)
-                co_return Done{};
-            if (!saved)
-                co_return std::unexpected(saved.error());
-            if (self->isCurrent(job))
-                self->setMessage(*saved ? QStringLiteral("Favorite saved.")
-                                        : QStringLiteral("Favorite saved; disk synchronization could not be confirmed."));
-            co_return Done{};
-        }(this, id, collection, make);
-    });
-}
-
 ClipboardController::Job ClipboardController::saveToFavorites(const QList<QUuid>& ids, const QUuid& collection,
                                                               const QUuid& revision) {
     if (!isReady() || revision != m_revision || ids.isEmpty() || hasDuplicates(ids) || !findCollection(m_library, collection)

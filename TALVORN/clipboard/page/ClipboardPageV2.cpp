@@ -7,7 +7,6 @@
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/RegularFileReader.h"
 #include "TALVORN/app/kit/V2BigChoice.h"
 #include "TALVORN/app/kit/V2Button.h"
 #include "TALVORN/app/kit/V2Empty.h"
@@ -28,20 +27,14 @@
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerPreferences.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
-#include "TALVORN/clipboard/store/ClipboardProcessing.h"
-#include "TALVORN/clipboard/store/ClipboardRawPayload.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMenu>
-#include <QMimeDatabase>
-#include <QPromise>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
 
@@ -624,11 +617,8 @@ void ClipboardPageV2::act(const ClipRowAction& action, const ClipboardEntry& ent
 void ClipboardPageV2::prepareHandOff(const ClipboardEntry& entry, const HandOff& handOff) {
     if (!handOff)
         return;
-    if (m_clipboard.isMonitoring()) {
-        // Nothing new is recorded while the review is open; the review lets watching resume.
-        m_clipboard.setResumeHistory(true);
-        m_clipboard.stopMonitoring();
-    }
+    // Nothing new is recorded while the review is open; the review lets watching resume.
+    m_clipboard.pauseHistory();
     const auto selection = m_clipboard.makeSelection({entry.id});
     const auto review = selection ? handOff(*selection) : std::expected<QWidget*, QString>(std::unexpected(selection.error().message));
     if (!review || !*review) {
@@ -650,31 +640,7 @@ void ClipboardPageV2::addImage() {
     if (!path)
         return;
     // Read after the panel closed: what changed while it was open is checked against this.
-    const QUuid revision = m_clipboard.revision();
-    ClipboardProcessing* processor = &m_clipboard.processor();
-    QPointer<ClipboardController> clipboard(&m_clipboard);
-    m_clipboard.addFavorite(*collection, revision, [path = *path, processor, clipboard] {
-        using Result = std::expected<ClipboardPayload, ClipboardError>;
-        auto promise = std::make_shared<QPromise<Result>>();
-        promise->start();
-        QFuture<Result> future = promise->future();
-        QtConcurrent::run([path] { return RegularFileReader::read(path, ClipboardImage::byteLimit * 6); })
-            .then(QCoreApplication::instance(), [promise, processor, clipboard](std::expected<QByteArray, RegularFileReader::Failure> bytes) {
-                if (!bytes || !clipboard) {
-                    promise->addResult(Result(std::unexpected(ClipboardError::of(ClipboardError::Kind::item))));
-                    promise->finish();
-                    return;
-                }
-                processor->makePayload(ClipboardRawPayload::image(*bytes))
-                    .then(QCoreApplication::instance(), [promise](Result made) {
-                        if (made && made->kind() != ClipboardKind::image)
-                            made = std::unexpected(ClipboardError::of(ClipboardError::Kind::item));
-                        promise->addResult(std::move(made));
-                        promise->finish();
-                    });
-            });
-        return future;
-    });
+    m_clipboard.addFavorite(*collection, m_clipboard.revision(), m_clipboard.imagePayloadMaker(*path));
 }
 
 void ClipboardPageV2::addFiles() {
@@ -685,13 +651,7 @@ void ClipboardPageV2::addFiles() {
     if (chosen.isEmpty())
         return;
     const QStringList kept = chosen.mid(0, maximumFiles);
-    const QUuid revision = m_clipboard.revision();
-    QList<QUrl> urls;
-    for (const QString& path : kept)
-        urls << QUrl::fromLocalFile(path);
-    ClipboardProcessing* processor = &m_clipboard.processor();
-    m_clipboard.addFavorite(*collection, revision,
-                            [urls, processor] { return processor->makePayload(ClipboardRawPayload::files(urls)); });
+    m_clipboard.addFavorite(*collection, m_clipboard.revision(), m_clipboard.filesPayloadMaker(kept));
     if (chosen.size() > maximumFiles) {
         // Files left out are said, never dropped without a word.
         const qsizetype left = chosen.size() - maximumFiles;

@@ -81,7 +81,8 @@ TEST_F(ClipboardDetailTest, turningHistoryOffFromThePanelLasts) {
     detail.show();
     ASSERT_NE(detail.emptyText(), nullptr);
     EXPECT_EQ(detail.emptyText()->text(), QStringLiteral("Copied items appear here while history is on."));
-    controller->setResumeHistory(true);
+    controller->pauseHistory();
+    controller->startMonitoring(false);
     detail.toggleHistory();
     EXPECT_FALSE(controller->isMonitoring());
     EXPECT_EQ(defaults.value(ClipboardController::historyOnKey), std::optional<QVariant>(false));

@@ -22,7 +22,7 @@ QStringList titles(const QMenu& menu) {
 }
 
 ClipboardEntry withContext(ClipboardEntry entry) {
-    entry.context = ClipboardContext{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")};
+    entry.context = ClipboardContext{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}};
     return entry;
 }
 

@@ -91,7 +91,8 @@ TEST_F(ClipboardPageTest, anEmptyLibraryShowsNoSearchAndSaysWhyTheListIsEmpty) {
 
 TEST_F(ClipboardPageTest, turningHistoryOffLastsBeyondTheNextJobAndARestart) {
     open();
-    controller->setResumeHistory(true);
+    controller->pauseHistory();
+    controller->startMonitoring(false);
     page->historySwitch()->click();
     EXPECT_EQ(defaults.value(ClipboardController::historyOnKey), std::optional<QVariant>(false));
     EXPECT_FALSE(controller->resumesHistory());

@@ -34,7 +34,7 @@ TEST(ClipboardSearchTest, foldsExactlyAsTheStoreDoes) {
 
 TEST(ClipboardSearchTest, findsWhatMatchesFindsAndForgetsGoneRecords) {
     ClipboardEntry fromApp = textEntry(QStringLiteral("Quarterly REPORT"), fixtureNow);
-    fromApp.context = ClipboardContext{QStringLiteral("org.gnome.Evolution"), QStringLiteral("Évolution")};
+    fromApp.context = ClipboardContext{QStringLiteral("org.gnome.Evolution"), QStringLiteral("Évolution"), {}};
     const QList<ClipboardEntry> records{fromApp, textEntry(QStringLiteral("naïve café"), fixtureNow - 1),
                                         linkEntry(QStringLiteral("https://example.org/Budget"), fixtureNow - 2)};
     ClipboardSearch search;
