@@ -6,6 +6,8 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
+#include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
+#include "TALVORN/clipboard/records/ClipboardView.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
@@ -57,6 +59,12 @@ std::span<const DestinationPageRow> destinationPageRows() {
              dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
              dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), nullptr, {}, {}};
              dependencies.identity = model.platform().applicationIdentity.get();
+             dependencies.makeRecordsView = [](ClipboardController& controller) -> QWidget* {
+                 return new ClipboardView(controller);
+             };
+             dependencies.makeSequenceStatus = [](ClipboardPasteSequence& sequence) -> QWidget* {
+                 return new ClipboardPasteSequenceStatus(sequence);
+             };
              return new ClipboardPageV2(V3PageDestination{destinationName(page), destinationTitle(page),
                                                           destinationSymbol(page), destinationCategory(page)},
                                         std::move(dependencies));

@@ -626,10 +626,19 @@ void ClipboardPageV2::prepareHandOff(const ClipboardEntry& entry, const HandOff&
         showTransferProblem(review ? changedMessage() : review.error());
         return;
     }
-    delete m_review.data();
-    QDialog* dialog = reviewDialog(*review, this);
-    m_review = *review;
-    dialog->open();
+    if (m_review)
+        m_review->window()->close();
+    QWidget* sheet = *review;
+    m_review = sheet;
+    if (auto* own = qobject_cast<QDialog*>(sheet)) {
+        // A review that is its own sheet is shown as it is, over the page.
+        own->setParent(this, own->windowFlags() | Qt::Dialog);
+        own->setWindowModality(Qt::WindowModal);
+        own->setAttribute(Qt::WA_DeleteOnClose);
+        own->open();
+        return;
+    }
+    reviewDialog(sheet, this)->open();
 }
 
 void ClipboardPageV2::addImage() {

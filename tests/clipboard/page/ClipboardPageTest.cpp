@@ -14,6 +14,7 @@
 #include "TALVORN/clipboard/page/PasteInOrderSheet.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -442,6 +443,16 @@ TEST_F(ClipboardPageTest, aReviewOpensWithHistoryPausedUntilItEnds) {
     QPointer<QWidget> watched(dialog);
     delete page->review();
     EXPECT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
+
+    // A review that is a dialog of its own is shown as it is.
+    auto other = dependencies();
+    other.readText = [](const ClipboardSelection&) -> std::expected<QWidget*, QString> { return new QDialog; };
+    open(other);
+    page->act({ClipRowAction::Kind::readText, {}}, records[0]);
+    ASSERT_NE(page->review(), nullptr);
+    EXPECT_TRUE(page->review()->isWindow());
+    EXPECT_EQ(page->review()->parentWidget(), page.get());
+    EXPECT_TRUE(page->review()->isVisible());
 }
 
 TEST_F(ClipboardPageTest, theIndexOffersRepairOnlyWhileSavedDataNeedsIt) {
