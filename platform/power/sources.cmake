@@ -4,6 +4,8 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerSourceLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerSupplySysfs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryUPowerClient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BluetoothBatteriesBlueZ.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContinuousClockLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessExitsPidfd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserProcessesProc.cpp

@@ -57,6 +57,8 @@ class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class BatteryController;
+class BatterySettingsStore;
 class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
@@ -140,6 +142,15 @@ public:
     SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
+    // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
+    // module's row and kept for the run; null when the platform offers no power facilities.
+    BatteryController* batteryController() const { return m_battery.get(); }
+    // Reads the battery now while the Battery module is on: through the statistics sampler while
+    // Statistics is on, else through the battery controller's own read.
+    void refreshBatteryReading();
+    // The battery history's quit steps: its pending work, the last save and the resumption after a
+    // cancelled quit.
+    QuitComponent batteryHistoryQuitComponent() const;
 
     // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
     // run; null before that step.
@@ -407,6 +418,14 @@ private:
     // of the session, the rule controller, and the lid controller with the wish that follows the
     // sessions and the lid preference.
     void startKeepAwakeRules();
+    // Battery (AppModelBattery.cpp): builds the controller with its sampler, history store and
+    // notification namespace "battery", and wires its monitoring state and module switch.
+    void startBattery(bool enabled);
+    // Whether the Statistics module reads the battery for the battery controller; false until the
+    // statistics controller exists.
+    bool batteryUsesStatistics() const;
+    // Whether a screen other than a built-in panel is connected (AppModelRules.cpp).
+    static bool hasExternalDisplay();
     // The sleep diary over the keep-awake controller, the shared battery reading and its own watch of
     // sleep and wake.
     void startSleepDiary();
@@ -571,6 +590,8 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
     std::shared_ptr<LidAwakeController> m_lidAwake;

@@ -11,6 +11,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWorkspaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSwitcher.cpp
