@@ -53,17 +53,14 @@ TEST_F(ClipboardDetailTest, theCheckMarkComesOnlyAfterTheCopySucceeded) {
     detail.rows()[0]->click();
     // Asked, not yet done: no mark.
     EXPECT_FALSE(detail.copied().has_value());
-    wait(controller->task());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(detail.copied().has_value());
+    ASSERT_TRUE(waitUntil([&] { return detail.copied().has_value(); }, 20000));
     EXPECT_TRUE(detail.rows()[0]->isSelected());
     EXPECT_EQ(detail.errorText(), nullptr);
 
     // The clipboard refuses the write: no mark, and the reason instead.
     board.refuseWrites(true);
     detail.rows()[1]->click();
-    wait(controller->task());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return detail.errorText() != nullptr; }, 20000));
     EXPECT_FALSE(detail.copied().has_value());
     EXPECT_FALSE(detail.rows()[0]->isSelected());
     ASSERT_NE(detail.errorText(), nullptr);
