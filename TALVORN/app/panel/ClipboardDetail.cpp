@@ -68,7 +68,7 @@ void ClipboardDetail::copyEntry(const QUuid& id) {
         return;
     }
     // The mark waits for the clipboard to hold the record: a copy that fails says why instead.
-    connect(job.get(), &ClipboardJob::finished, this, [this, id, before] {
+    const auto settle = [this, id, before] {
         if (!m_clipboard)
             return;
         if (m_clipboard->lastCopy() != before)
@@ -76,7 +76,13 @@ void ClipboardDetail::copyEntry(const QUuid& id) {
         else
             m_failure = m_clipboard->message().value_or(QStringLiteral("The record could not be copied."));
         rebuild();
-    });
+    };
+    // A job whose work needed no wait has ended before anyone could listen.
+    if (job->isFinished()) {
+        settle();
+        return;
+    }
+    connect(job.get(), &ClipboardJob::finished, this, settle);
     rebuild();
 }
 

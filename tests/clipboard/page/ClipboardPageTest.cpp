@@ -12,6 +12,7 @@
 #include "TALVORN/clipboard/page/ClipboardOptions.h"
 #include "TALVORN/clipboard/page/ClipboardRecentList.h"
 #include "TALVORN/clipboard/page/PasteInOrderSheet.h"
+#include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDialog>
@@ -378,6 +379,9 @@ TEST_F(ClipboardPageTest, addImageMakesAFavoriteFromTheChosenFile) {
     ASSERT_EQ(page->favoriteRows().size(), 1) << message().toStdString();
     EXPECT_EQ(page->favoriteRows().first()->detailLine().text().section(QStringLiteral(" · "), 0, 0), QStringLiteral("12 × 8"));
     EXPECT_EQ(message(), QStringLiteral("Favorite saved."));
+    // The row's thumbnail finishes loading before the page goes.
+    for (ClipboardPicture* picture : page->findChildren<ClipboardPicture*>())
+        EXPECT_TRUE(waitUntil([picture] { return !picture->isLoading(); }));
 
     // Not an image: the job says so and adds nothing.
     const QString text = folder.filePath(QStringLiteral("notes.png"));
@@ -392,6 +396,8 @@ TEST_F(ClipboardPageTest, addImageMakesAFavoriteFromTheChosenFile) {
     settle();
     EXPECT_EQ(page->favoriteRows().size(), 1);
     EXPECT_NE(message(), QStringLiteral("Favorite saved."));
+    for (ClipboardPicture* picture : page->findChildren<ClipboardPicture*>())
+        EXPECT_TRUE(waitUntil([picture] { return !picture->isLoading(); }));
 }
 
 TEST_F(ClipboardPageTest, aHandOffThatCannotStartSaysWhyAndResumesHistory) {
