@@ -4,7 +4,11 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "TALVORN/clipboard/page/ClipboardPageV2.h"
+#include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
+#include "TALVORN/clipboard/records/ClipboardView.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
@@ -16,6 +20,7 @@
 #include "platform/input/KeySender.h"
 #include "platform/power/Power.h"
 
+#include <QDir>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -56,6 +61,31 @@ std::span<const DestinationPageRow> destinationPageRows() {
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new SystemPageV2(model, router); }},
         {TalvornDestination::windows,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new WindowsPageV2(model, router); }},
+        {TalvornDestination::clipboard,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::clipboard;
+             ClipboardController* clipboard = model.clipboard();
+             // Without a clipboard on this platform the page has nothing to show but its title.
+             if (!clipboard)
+                 return new PageHeader(page);
+             ClipboardPageV2::Dependencies dependencies{*clipboard, *model.settingsStore().defaults()};
+             dependencies.cleanPaste = &model.cleanPaste();
+             dependencies.picker = &model.clipboardPicker();
+             dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
+             dependencies.canPasteForUser = [keys = model.platform().keySender.get()] { return keys && keys->canPostKeys(); };
+             dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
+             dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), nullptr, {}, {}};
+             dependencies.identity = model.platform().applicationIdentity.get();
+             dependencies.makeRecordsView = [](ClipboardController& controller) -> QWidget* {
+                 return new ClipboardView(controller);
+             };
+             dependencies.makeSequenceStatus = [](ClipboardPasteSequence& sequence) -> QWidget* {
+                 return new ClipboardPasteSequenceStatus(sequence);
+             };
+             return new ClipboardPageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                          destinationSymbol(page), destinationCategory(page)},
+                                        std::move(dependencies));
+         }},
         {TalvornDestination::cleanPaste,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              constexpr TalvornDestination page = TalvornDestination::cleanPaste;
