@@ -71,6 +71,8 @@ public:
     const std::optional<ChargeAutomation>& automation() const { return m_automation; }
     const std::optional<QString>& automationError() const { return m_automationError; }
     bool automationPaused() const { return m_automationPaused; }
+    // The rules page pauses and resumes the rules during a running limit; nothing is sent.
+    void setAutomationPaused(bool paused);
     const std::optional<ChargeProfile>& activeProfile() const { return m_activeProfile; }
     const std::optional<ChargeCycleProgress>& cycle() const { return m_cycle; }
     const std::optional<QString>& cycleMessage() const { return m_cycleMessage; }
