@@ -32,6 +32,8 @@ bench: deps
 	@bash scripts/bench-start
 	@bash scripts/bench-typing
 	@bash scripts/bench-windows
+	@bash scripts/bench-clipboard
+	@bash scripts/bench-picker
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.

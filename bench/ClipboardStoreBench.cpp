@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -73,6 +74,16 @@ Fixture& fixture()
     return *made;
 }
 
+// The result once the operation is finished, as the controller awaits it: waiting through
+// QFuture::result() would run a task not yet started on this thread instead, work and clean-up alike.
+template <typename T>
+T finished(const QFuture<T>& future)
+{
+    while (!future.isFinished())
+        QThread::yieldCurrentThread();
+    return future.result();
+}
+
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};
@@ -85,11 +96,11 @@ void BM_ClipboardLoadAtLimits(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const auto loaded = f.store->load().result();
+        const auto loaded = finished(f.store->load());
         if (!loaded || !*loaded)
             state.SkipWithError("load failed");
         auto library = ClipboardLibrary::decoded((*loaded)->data);
-        if (!library || !f.store->verifyImages(f.imageSizes).result())
+        if (!library || !finished(f.store->verifyImages(f.imageSizes)))
             state.SkipWithError("the library did not load whole");
         benchmark::DoNotOptimize(library);
     }
@@ -108,7 +119,7 @@ void BM_ClipboardCommitAfterACopy(benchmark::State& state)
         const auto bytes = f.library.encoded(true);
         if (!inserted || !bytes)
             state.SkipWithError("the copy was refused");
-        const auto saved = f.store->save(*bytes, f.revision).result();
+        const auto saved = finished(f.store->save(*bytes, f.revision));
         if (!saved)
             state.SkipWithError("the commit failed");
         f.revision = saved->revision;

@@ -13,6 +13,8 @@ struct NotificationRequest {
     QString body;
     // The caller's own identifier, handed back when the user clicks the notification.
     QString identifier;
+    // Shown without interrupting: low urgency, where the service tells urgencies apart.
+    bool passive = false;
 };
 
 // User notifications posted to the desktop's notification service.
@@ -30,6 +32,9 @@ public:
                       std::function<void(Outcome outcome)> onPosted = {}) = 0;
     // Called on the main thread with the request's identifier when the user clicks a notification.
     virtual void setOnActivated(std::function<void(const QString& identifier)> handler) = 0;
+    // Asks whether a notification service answers; `answered` runs later on the main thread (never
+    // from within this call), within a few seconds.
+    virtual void checkService(std::function<void(bool answered)> answered) = 0;
 };
 
 } // namespace talvorn::platform

@@ -86,7 +86,8 @@ QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& reque
         QVariant(request.title),             // summary
         QVariant(request.body),              // body
         QVariant(QStringList{defaultAction, QStringLiteral("Open")}), // actions: key, label
-        QVariant(QVariantMap()),                                      // hints
+        QVariant(request.passive ? QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(0))}}
+                                 : QVariantMap()),                    // hints: urgency 0 is low
         QVariant(int(-1)),                                            // expire_timeout: the service decides
     };
 }
@@ -112,6 +113,22 @@ void NotificationsDBus::post(const NotificationRequest& request,
                          const Outcome outcome = answered(watcher->reply(), identifier);
                          if (onPosted)
                              onPosted(outcome);
+                     });
+}
+
+void NotificationsDBus::checkService(std::function<void(bool answered)> answered) {
+    if (!m_bus->connection.isConnected()) {
+        QTimer::singleShot(0, m_bus->context.get(), [answered = std::move(answered)] { answered(false); });
+        return;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                             QStringLiteral("GetServerInformation"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
+                                                m_bus->context.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(),
+                     [watcher, answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         answered(watcher->reply().type() == QDBusMessage::ReplyMessage);
                      });
 }
 

@@ -28,6 +28,8 @@ public:
     void post(const NotificationRequest& request,
               std::function<void(Outcome outcome)> onPosted = {}) override;
     void setOnActivated(std::function<void(const QString& identifier)> handler) override;
+    // GetServerInformation, with the same short timeout as a post.
+    void checkService(std::function<void(bool answered)> answered) override;
 
     // The arguments of the Notify call for `request`, in the order and D-Bus types the service expects.
     static QVariantList notifyArguments(const NotificationRequest& request);

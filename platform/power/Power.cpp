@@ -1,7 +1,10 @@
 #include "platform/power/Power.h"
 
+#include "platform/power/BatteryUPowerClient.h"
+#include "platform/power/BluetoothBatteriesBlueZ.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/KeepAwakeLogind.h"
+#include "platform/power/PowerAssertionsLogind.h"
 #include "platform/power/PowerEventsLinux.h"
 #include "platform/power/PowerSourceLinux.h"
 #include "platform/power/ProcessExitsPidfd.h"
@@ -24,6 +27,12 @@ Power Power::probe(const PowerBuses& buses) {
     power.processExits = std::make_unique<ProcessExitsPidfd>();
     power.processes = std::make_shared<UserProcessesProc>();
     power.readings = std::make_shared<SystemReadingsLinux>(buses);
+    power.batteryEvents = std::make_unique<PowerEventsLinux>(buses);
+    power.upower = std::make_shared<BatteryUPowerClient>(buses.system);
+    power.bluetoothBatteries = std::make_shared<BluetoothBatteriesBlueZ>(buses.system);
+    power.diaryEvents = std::make_unique<PowerEventsLinux>(buses, QStringLiteral("/"),
+                                                           QStringLiteral("Note the sleep in the sleep diary"));
+    power.assertions = std::make_shared<PowerAssertionsLogind>(buses);
     return power;
 }
 

@@ -13,6 +13,9 @@ class ContinuousClock;
 class ProcessExits;
 class UserProcesses;
 class SystemReadings;
+class BatteryUPowerClient;
+class BluetoothBatteries;
+class PowerAssertions;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
@@ -31,6 +34,18 @@ struct Power {
     std::shared_ptr<UserProcesses> processes;
     // What system conditions sample; any thread.
     std::shared_ptr<SystemReadings> readings;
+    // The battery module's own sleep, wake, power and clock events (the keep-awake controller owns
+    // `events`).
+    std::unique_ptr<PowerEvents> batteryEvents;
+    // UPower's battery facts; called from the battery reader's executor only.
+    std::shared_ptr<BatteryUPowerClient> upower;
+    // Battery levels of Bluetooth accessories.
+    std::shared_ptr<BluetoothBatteries> bluetoothBatteries;
+    // The sleep diary's own watch of sleep, wake, clock changes and quitting, with a delay lock of its
+    // own so a sleep is written down before the system goes; null where nothing can be watched.
+    std::unique_ptr<PowerEvents> diaryEvents;
+    // The locks processes hold against sleep; any thread.
+    std::shared_ptr<PowerAssertions> assertions;
 
     // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ).
     static Power probe(const PowerBuses& buses = {});

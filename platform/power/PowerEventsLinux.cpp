@@ -78,9 +78,10 @@ struct PowerEventsLinux::Running {
     }
 };
 
-PowerEventsLinux::PowerEventsLinux(PowerBuses buses, QString sysRoot)
+PowerEventsLinux::PowerEventsLinux(PowerBuses buses, QString sysRoot, QString delayReason)
     : m_buses(std::move(buses))
-    , m_sysfs(std::move(sysRoot)) {}
+    , m_sysfs(std::move(sysRoot))
+    , m_delayReason(std::move(delayReason)) {}
 
 PowerEventsLinux::~PowerEventsLinux() {
     stop();
@@ -198,7 +199,7 @@ void PowerEventsLinux::takeDelayLock() {
                                                        QStringLiteral("org.freedesktop.login1.Manager"),
                                                        QStringLiteral("Inhibit"));
     call.setArguments({QStringLiteral("sleep"), QStringLiteral("TALVORN"),
-                       QStringLiteral("End keep-awake sessions before sleep"), QStringLiteral("delay")});
+                       m_delayReason, QStringLiteral("delay")});
     auto* watcher = new QDBusPendingCallWatcher(m_running->connection.asyncCall(call), m_running->context.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_running->context.get(), [this, watcher] {
         watcher->deleteLater();

@@ -18,7 +18,9 @@ namespace talvorn::platform {
 // - quit: the application's aboutToQuit.
 class PowerEventsLinux final : public PowerEvents {
 public:
-    explicit PowerEventsLinux(PowerBuses buses = {}, QString sysRoot = QStringLiteral("/"));
+    // `delayReason` is what logind shows for the delay lock.
+    explicit PowerEventsLinux(PowerBuses buses = {}, QString sysRoot = QStringLiteral("/"),
+                              QString delayReason = QStringLiteral("End keep-awake sessions before sleep"));
     ~PowerEventsLinux() override;
 
     PowerEventsLinux(const PowerEventsLinux&) = delete;
@@ -38,6 +40,7 @@ private:
 
     PowerBuses m_buses;
     PowerSupplySysfs m_sysfs;
+    QString m_delayReason;
     Handler m_onEvent;
     std::unique_ptr<Running> m_running;
 };

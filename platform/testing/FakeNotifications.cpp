@@ -20,6 +20,10 @@ void FakeNotifications::setOnActivated(std::function<void(const QString& identif
     m_onActivated = std::move(handler);
 }
 
+void FakeNotifications::checkService(std::function<void(bool answered)> answered) {
+    QTimer::singleShot(0, m_context.get(), [answered = std::move(answered), answers = m_serviceAnswers] { answered(answers); });
+}
+
 bool FakeNotifications::click(quint32 id) {
     if (id == 0 || id > quint32(m_posted.size()) || !m_onActivated)
         return false;

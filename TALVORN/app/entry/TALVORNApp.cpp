@@ -161,6 +161,7 @@ void TALVORNApp::start(const QStringList& arguments) {
 
     m_delegate->setLaunchGuard(guard);
     m_delegate->quitCoordinator().setComponent(QuitSlot::clipboard, m_model->clipboardQuitComponent());
+    m_delegate->quitCoordinator().setComponent(QuitSlot::batteryHistory, m_model->batteryHistoryQuitComponent());
     // The relaunch happens while the application ends, in the delegate, and only when its quit goes
     // through; without the delegate the arguments are lost and the application only quits.
     m_model->setRelaunch([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())](

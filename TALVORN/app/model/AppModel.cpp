@@ -113,6 +113,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // create what later rows wire.
     return {
         {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
+        {TalvornModule::battery, [this](bool on) { startBattery(on); }},
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},

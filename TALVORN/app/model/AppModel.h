@@ -57,6 +57,9 @@ class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class BatteryController;
+class BatterySettingsStore;
+class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
@@ -134,8 +137,20 @@ public:
     // What the rules watch: running applications, displays, mounts; null without keep-awake.
     KeepAwakeTriggerMonitor* keepAwakeMonitor() const { return m_keepAwakeMonitor; }
     LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
+    // The sleep diary (AppModelSleep.cpp): made right after the keep-awake controller and kept for the
+    // whole run; null without it.
+    SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
+    // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
+    // module's row and kept for the run; null when the platform offers no power facilities.
+    BatteryController* batteryController() const { return m_battery.get(); }
+    // Reads the battery now while the Battery module is on: through the statistics sampler while
+    // Statistics is on, else through the battery controller's own read.
+    void refreshBatteryReading();
+    // The battery history's quit steps: its pending work, the last save and the resumption after a
+    // cancelled quit.
+    QuitComponent batteryHistoryQuitComponent() const;
 
     // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
     // run; null before that step.
@@ -403,6 +418,17 @@ private:
     // of the session, the rule controller, and the lid controller with the wish that follows the
     // sessions and the lid preference.
     void startKeepAwakeRules();
+    // Battery (AppModelBattery.cpp): builds the controller with its sampler, history store and
+    // notification namespace "battery", and wires its monitoring state and module switch.
+    void startBattery(bool enabled);
+    // Whether the Statistics module reads the battery for the battery controller; false until the
+    // statistics controller exists.
+    bool batteryUsesStatistics() const;
+    // Whether a screen other than a built-in panel is connected (AppModelRules.cpp).
+    static bool hasExternalDisplay();
+    // The sleep diary over the keep-awake controller, the shared battery reading and its own watch of
+    // sleep and wake.
+    void startSleepDiary();
     void passApplicationsToKeepAwakeRules();
     // The Text Snippets module's startup row: makes the library, switches it and reports its state.
     void startSnippets(bool enabled);
@@ -564,9 +590,13 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
     std::shared_ptr<LidAwakeController> m_lidAwake;
+    // After m_keepAwake, so it goes first: it follows the keep-awake controller to its end.
+    std::shared_ptr<SleepDiagnosticsController> m_sleepDiagnostics;
     // Owned by the rule controller; the model passes the session's reports on to it.
     KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
     // The window switcher and the model as it sees it; shared pointers so this header needs neither

@@ -75,6 +75,7 @@ void AppModel::startKeepAwake(bool enabled) {
                                                       : ModuleRuntimeState::ready;
         }});
     controller->setEnabled(enabled);
+    startSleepDiary();
     startKeepAwakeRules();
 }
 

@@ -11,6 +11,7 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
 #include "platform/Platform.h"
+#include "platform/power/BatteryUPowerClient.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
 #include "shared/BatteryReadCoordinator.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,13 +52,20 @@ KeepAwakeTriggerMonitor::Displays readDisplays() {
 
 } // namespace
 
+bool AppModel::hasExternalDisplay() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* screen) { return !isBuiltIn(screen); });
+}
+
 BatteryReadCoordinator& AppModel::batteryReadings() {
     if (!m_batteryReadings) {
         auto reader = std::make_shared<BatterySysfsReader>();
         platform::ContinuousClock* clock = m_platform.power ? m_platform.power->clock.get() : nullptr;
-        m_batteryReadings = std::make_shared<BatteryReadCoordinator>([reader] { return reader->read(); }, [clock] {
-            return clock ? std::chrono::duration<double>(clock->continuousNow()).count() : 0.0;
-        });
+        // UPower adds the time left that ACPI drivers lack; each of its calls is bounded.
+        std::shared_ptr<platform::BatteryUPowerClient> upower = m_platform.power ? m_platform.power->upower : nullptr;
+        m_batteryReadings = std::make_shared<BatteryReadCoordinator>(
+            [reader, upower] { return reader->read(upower ? upower->read() : std::nullopt); },
+            [clock] { return clock ? std::chrono::duration<double>(clock->continuousNow()).count() : 0.0; });
     }
     return *m_batteryReadings;
 }

@@ -3,6 +3,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelSleep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindows.cpp
@@ -10,6 +11,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWorkspaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtras.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSwitcher.cpp

@@ -8,6 +8,7 @@
 #include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/app/settings/SettingsPage.h"
+#include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 
 #include <QVBoxLayout>
 
@@ -65,6 +66,22 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     }
     m_page->addContent(m_monitoring);
 
+    m_recording = new V3OptionGroup(QStringLiteral("Recording and watching"), std::nullopt);
+    if (SleepDiagnosticsController* sleep = m_model.sleepDiagnostics()) {
+        m_sleepHistory = V3OptionRow::withSwitch(QStringLiteral("Sleep history"),
+                                                 QStringLiteral("Records when your computer sleeps and wakes"),
+                                                 sleep->isRecording());
+        connect(m_sleepHistory, &V3OptionRow::toggled, this, [this, sleep](bool on) {
+            // An unreadable diary changes nothing until it is recovered on its page.
+            if (!sleep->needsRecovery())
+                sleep->setRecording(on);
+            refresh();
+        });
+        connect(sleep, &SleepDiagnosticsController::isRecordingChanged, this, &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_sleepHistory);
+    }
+    m_page->addContent(m_recording);
+
     connect(&m_model, &AppModel::moduleStatesChanged, this, &BackgroundActivitySettings::refresh);
 }
 
@@ -73,6 +90,8 @@ void BackgroundActivitySettings::refresh() {
         const std::optional<ModuleState> state = m_model.moduleState(monitoringRows().at(index).module);
         m_moduleRows.at(index)->setChecked(state && state->isEnabled);
     }
+    if (m_sleepHistory)
+        m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
 }
 
 } // namespace talvorn

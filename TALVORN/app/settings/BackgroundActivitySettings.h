@@ -37,6 +37,9 @@ public:
     V3OptionGroup* monitoringGroup() const { return m_monitoring; }
     // In the order of monitoringRows().
     const std::vector<V3OptionRow*>& moduleRows() const { return m_moduleRows; }
+    V3OptionGroup* recordingGroup() const { return m_recording; }
+    // Null without the sleep diary.
+    V3OptionRow* sleepHistoryRow() const { return m_sleepHistory; }
 
 private:
     void refresh();
@@ -46,6 +49,8 @@ private:
     KitText* m_intro;
     V3OptionGroup* m_monitoring;
     std::vector<V3OptionRow*> m_moduleRows;
+    V3OptionGroup* m_recording = nullptr;
+    V3OptionRow* m_sleepHistory = nullptr;
 };
 
 } // namespace talvorn

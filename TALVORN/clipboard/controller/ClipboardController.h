@@ -101,6 +101,7 @@ public:
     const Job& task() const { return m_task; }
     ClipboardPasteSequence& pasteSequence() const { return *m_pasteSequence; }
     ClipboardReading& reader() const { return *m_reader; }
+    ClipboardProcessing& processor() const { return *m_processor; }
     const QHash<QString, ClipboardImageFile>& imageFiles() const { return m_imageFiles; }
 
     bool isReady() const;
@@ -119,6 +120,16 @@ public:
     // Starts watching when ready; `announce` publishes a sentence on success.
     void startMonitoring(bool announce);
     void resumeHistoryIfNeeded();
+    // Before a review, confirmation, editor or hand-off: stops watching and leaves a resume pending,
+    // which the end of the next job (or resumeHistoryIfNeeded) honours. Nothing when not watching.
+    void pauseHistory();
+    // The user's own pause: history stored as off and no resume pending, so no job restarts it.
+    void pauseHistoryByUser();
+    // A refusal a view found before asking for a job, shown where the controller's results are.
+    void publishMessage(const QString& message) { setMessage(message); }
+    // Cancels the running job, if any; it ends through the job runner as usual.
+    void cancelJob();
+    bool resumesHistory() const { return m_resumeHistory; }
     void refreshAccess();
     void scheduleTimer();
     // One tick: the expiry check, then a capture of a new copy. The started job, if any.
@@ -143,6 +154,14 @@ public:
     Job renameCollection(const QUuid& collection, const QString& name, const QUuid& revision);
     Job removeCollection(const QUuid& collection, const QUuid& revision);
     Job saveFavorite(const ClipboardPayload& payload, const QString& title, const QUuid& collection);
+    // A favorite whose payload is made by a job of its own (an image file read, file references
+    // made): refused unless ready, at `revision`, and the collection exists.
+    using PayloadMaker = std::function<QFuture<std::expected<ClipboardPayload, ClipboardError>>()>;
+    Job addFavorite(const QUuid& collection, const QUuid& revision, PayloadMaker maker);
+    // Payload makers for addFavorite: the image file at `path` (a regular file, read away from the
+    // main thread), or references to the files and folders at `paths`, checked as copied files are.
+    PayloadMaker imagePayloadMaker(const QString& path) const;
+    PayloadMaker filesPayloadMaker(const QStringList& paths) const;
     Job saveToFavorites(const QList<QUuid>& ids, const QUuid& collection, const QUuid& revision);
     Job removeFromFavorites(const QList<QUuid>& ids, const QUuid& revision);
     Job removeEntries(const QSet<QUuid>& ids, const QUuid& revision);

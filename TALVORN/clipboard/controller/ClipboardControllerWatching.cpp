@@ -64,6 +64,24 @@ void ClipboardController::resumeHistoryIfNeeded() {
         startMonitoring(false);
 }
 
+void ClipboardController::pauseHistory() {
+    if (!m_isMonitoring)
+        return;
+    m_resumeHistory = true;
+    stopMonitoring();
+}
+
+void ClipboardController::pauseHistoryByUser() {
+    m_defaults.setValue(historyOnKey, false);
+    m_resumeHistory = false;
+    stopMonitoring();
+}
+
+void ClipboardController::cancelJob() {
+    if (m_isBusy && m_task)
+        m_task->cancel();
+}
+
 ClipboardController::Job ClipboardController::pollPasteboard() {
     if (!isReady())
         return {};

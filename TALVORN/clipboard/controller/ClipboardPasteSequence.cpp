@@ -163,6 +163,13 @@ void ClipboardPasteSequence::finish(Outcome outcome) {
     emit outcomeChanged();
 }
 
+void ClipboardPasteSequence::dismissOutcome() {
+    if (!m_outcome)
+        return;
+    m_outcome.reset();
+    emit outcomeChanged();
+}
+
 void ClipboardPasteSequence::setPosition(std::optional<Position> position) {
     if (m_position == position)
         return;

@@ -57,6 +57,8 @@ public:
     // Writes the current text directly (not watched), then ends with `outcome`.
     void finishLeavingText(Outcome outcome);
     void finish(Outcome outcome);
+    // Forgets how the last run ended, once the user has read it.
+    void dismissOutcome();
 
     bool isRunning() const { return m_position.has_value(); }
     // The clipboard still holds the text this sequence wrote last.

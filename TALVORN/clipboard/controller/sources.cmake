@@ -9,4 +9,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerWatching.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerFavorites.cpp
 )

@@ -18,6 +18,20 @@ namespace talvorn {
 
 namespace {
 
+// A row shows one line of the panel's width and the preview five: a few hundred characters at most.
+// Laying out the rest of long texts, for every row, cost the panel's opening a hundred milliseconds
+// and more of nothing anyone sees.
+constexpr qsizetype rowCharacterLimit = 200;
+constexpr qsizetype previewCharacterLimit = 1'000;
+
+QString cutForDisplay(QString text, qsizetype limit) {
+    if (text.size() <= limit)
+        return text;
+    // A surrogate pair stays whole.
+    text.truncate(text.at(limit).isLowSurrogate() ? limit - 1 : limit);
+    return text;
+}
+
 int characterCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
@@ -46,6 +60,8 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     header->addWidget(m_search);
     header->addWidget(m_historyOff);
     layout->addLayout(header);
+    // Every row is one line of the same height: only the first is measured.
+    m_list->setUniformItemSizes(true);
     layout->addWidget(m_list, 1);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -129,7 +145,7 @@ void ClipboardPickerView::refresh() {
     m_historyOff->setVisible(!m_picker.clipboard().isMonitoring());
     m_list->clear();
     for (qsizetype i = 0; i < list.size(); ++i) {
-        QString line = rowTitle(list[i]);
+        QString line = cutForDisplay(rowTitle(list[i]), rowCharacterLimit);
         if (list[i].isFavorite())
             line = QStringLiteral("📌 ") + line;
         if (i < 9)
@@ -171,7 +187,7 @@ void ClipboardPickerView::showSelection() {
     } else {
         preview = entry->title;
     }
-    m_preview->setText(preview);
+    m_preview->setText(cutForDisplay(preview, previewCharacterLimit));
     m_details->setText(recordDetails(*entry));
 }
 

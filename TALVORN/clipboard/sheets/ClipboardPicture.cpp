@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStackedLayout>
 
@@ -47,7 +48,9 @@ void ClipboardPicture::load() {
     QFuture<std::optional<QImage>> future =
         m_thumbnail ? ClipboardPictureLoader::loadThumbnail(m_image) : ClipboardPictureLoader::loadImage(m_image);
     QPointer<ClipboardPicture> self(this);
-    future.then(this, [self, generation](std::optional<QImage> picture) {
+    // Qt 6.4 asserts when a continuation's context is destroyed before the future ends (a picture
+    // closed while it loads), so the application is the context and `self` tells whether it is gone.
+    future.then(qApp, [self, generation](std::optional<QImage> picture) {
         if (!self || self->m_generation != generation)
             return;
         self->m_loading = false;

@@ -158,16 +158,27 @@ ClipboardStoring::Result<std::optional<ClipboardStoredData>> ClipboardFileStore:
 
 ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::save(QByteArray bytes, Revision expected)
 {
-    return run<ClipboardSavedData>([this, bytes = std::move(bytes), expected](const Cancelled& cancelled) {
-        return commit(bytes, expected, false, cancelled);
-    });
+    return runCommit(std::move(bytes), std::move(expected), false);
 }
 
 ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::saveKeepingRecoveryCopy(QByteArray bytes,
                                                                                         Revision expected)
 {
-    return run<ClipboardSavedData>([this, bytes = std::move(bytes), expected](const Cancelled& cancelled) {
-        return commit(bytes, expected, true, cancelled);
+    return runCommit(std::move(bytes), std::move(expected), true);
+}
+
+ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::runCommit(QByteArray bytes, Revision expected,
+                                                                           bool keepRecoveryCopy)
+{
+    using Outcome = std::expected<ClipboardSavedData, ClipboardError>;
+    return QtConcurrent::run(&m_executor, [this, bytes = std::move(bytes), expected = std::move(expected),
+                                           keepRecoveryCopy](QPromise<Outcome>& promise) {
+        Descriptor replaced;
+        promise.addResult(commit(bytes, expected, keepRecoveryCopy, replaced,
+                                 [&promise] { return promise.isCanceled(); }));
+        // The caller has its answer before the replaced file's last descriptor closes: freeing its
+        // blocks and cached pages takes milliseconds that no caller needs to wait for.
+        promise.finish();
     });
 }
 
@@ -293,6 +304,7 @@ void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& c
 std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(const QByteArray& bytes,
                                                                              const Revision& expected,
                                                                              bool keepRecoveryCopy,
+                                                                             Descriptor& replaced,
                                                                              const Cancelled& cancelled) const
 {
     if (bytes.size() > fileByteLimit)
@@ -345,6 +357,7 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
 
     const QByteArray temporaryName = encoded(QStringLiteral(".new-") + Files::newUuidText());
     std::optional<Descriptor> temporary;
+    QByteArray digest;
     // Steps up to the rename; on failure the temporary file goes and set-aside images come back.
     auto prepareAndRename = [&]() -> std::expected<void, ClipboardError> {
         auto created = Files::createNew(folderFd, temporaryName);
@@ -355,6 +368,10 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
         auto written = Files::writeAll(temporary->get(), bytes, cancelled, [this] { reach(Step::midTempWrite); });
         if (!written)
             return written;
+        // The disk starts on the new bytes while their digest is computed; the fsync still waits for
+        // every one of them.
+        ::sync_file_range(temporary->get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        digest = ClipboardDigest::sha256(bytes);
         if (::fsync(temporary->get()) != 0)
             return fail(Kind::storage);
         reach(Step::afterTempSync);
@@ -362,14 +379,20 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
             return fail(Kind::cancelled);
         if (auto same = Files::checkFolderIdentity(folderFd, m_directory); !same)
             return same;
-        auto again = Files::readFile(folderFd, name, fileByteLimit, cancelled);
+        // Compared with the bytes read under the lock rather than hashed again: the same bytes have
+        // that read's digest, and other bytes cannot match the expected digest that those matched.
+        auto again = Files::compareFile(folderFd, name, fileByteLimit, *current ? (**current).bytes : QByteArray(),
+                                        cancelled);
         if (!again)
             return std::unexpected(again.error());
-        // Bytes equal to those read under the lock have that read's digest: hashing them again would
-        // cost as much as the comparison's whole read.
-        const bool sameBytes = *again && *current && (**again).bytes == (**current).bytes;
-        const Revision againRevision =
-            sameBytes ? Revision(ClipboardStorageRevision{(**again).stamp, currentRevision->digest}) : revisionOf(*again);
+        Revision againRevision;
+        if (*again) {
+            if (!*current || !(**again).sameBytes)
+                return fail(Kind::changed);
+            againRevision = ClipboardStorageRevision{(**again).stamp, currentRevision->digest};
+            // Held open over the rename, so that the old file is freed only when this closes.
+            replaced = std::move((**again).file);
+        }
         if (!revisionsMatch(expected, againRevision))
             return fail(Kind::changed);
         reach(Step::beforeRename);
@@ -397,7 +420,7 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
     reach(Step::afterDirectorySync);
     temporary->close();
     ::unlinkat(folderFd, temporaryName.constData(), 0);
-    return ClipboardSavedData{{committed->stamp, ClipboardDigest::sha256(bytes)}, synced};
+    return ClipboardSavedData{{committed->stamp, digest}, synced};
 }
 
 std::expected<void, ClipboardError> ClipboardFileStore::retire(const Revision& expected, bool keep,

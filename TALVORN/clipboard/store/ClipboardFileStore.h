@@ -21,7 +21,9 @@ struct Paths;
 // folder of files named by their content.
 //
 // The object keeps nothing between operations but its four names: every operation opens the folder,
-// works through descriptors relative to it and closes them all before it ends.
+// works through descriptors relative to it and closes them all before it ends. A save hands back its
+// result just before it closes the file it replaced, whose last close frees that file's blocks and
+// cached pages; the next operation starts after it.
 //
 // A recovery-copy save moves the images folder aside before it commits. When a process is killed
 // between that move and the commit, the library it leaves still needs those images: the next load or
@@ -90,8 +92,12 @@ private:
     std::expected<std::optional<Descriptor>, ClipboardError> openStore(bool create, const Cancelled& cancelled) const;
     std::expected<std::optional<ClipboardStoredData>, ClipboardError> loadFile(const QString& fileName,
                                                                                const Cancelled& cancelled) const;
+    Result<ClipboardSavedData> runCommit(QByteArray bytes, Revision expected, bool keepRecoveryCopy);
+    // `replaced` receives the open descriptor of the file the commit replaced, for the caller to close
+    // after it has handed back the result.
     std::expected<ClipboardSavedData, ClipboardError> commit(const QByteArray& bytes, const Revision& expected,
-                                                             bool keepRecoveryCopy, const Cancelled& cancelled) const;
+                                                             bool keepRecoveryCopy, Descriptor& replaced,
+                                                             const Cancelled& cancelled) const;
     std::expected<void, ClipboardError> retire(const Revision& expected, bool keep, const Cancelled& cancelled) const;
     std::expected<void, ClipboardError> storeImage(const QByteArray& bytes, const QString& fileName, const Key& key,
                                                    const Cancelled& cancelled) const;

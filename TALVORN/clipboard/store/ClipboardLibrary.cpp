@@ -113,7 +113,7 @@ std::expected<ClipboardLibrary, ClipboardError> ClipboardLibrary::decoded(const 
     auto parsed = ClipboardRecordJson::parse(stored);
     if (!parsed)
         return std::unexpected(parsed.error());
-    const nlohmann::json& object = *parsed;
+    nlohmann::json& object = *parsed;
     if (!object.is_object())
         return std::unexpected(ClipboardError::decoding(QStringLiteral("Expected to decode a dictionary.")));
     const auto versionValue = object.find("version");
@@ -134,11 +134,15 @@ std::expected<ClipboardLibrary, ClipboardError> ClipboardLibrary::decoded(const 
             return std::unexpected(collection.error());
         library.collections.append(*collection);
     }
-    for (const nlohmann::json& value : *entryValues) {
+    library.entries.reserve(qsizetype(entryValues->size()));
+    for (nlohmann::json& value : *entryValues) {
         auto entry = ClipboardRecordJson::entryFromJson(value);
         if (!entry)
             return std::unexpected(entry.error());
         library.entries.append(std::move(*entry));
+        // Each parsed record goes as soon as it is read: the parsed texts and the records' own never
+        // all stay in memory together.
+        value = nullptr;
     }
     if (library.version == 1) {
         for (const ClipboardEntry& entry : library.entries)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -150,13 +151,13 @@ std::expected<void, ClipboardError> ClipboardStoreFiles::makeFolders(const QStri
     return {};
 }
 
-std::expected<std::optional<ClipboardStoreFiles::ReadFile>, ClipboardError>
-ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled)
+std::expected<std::optional<ClipboardStoreFiles::OpenFile>, ClipboardError>
+ClipboardStoreFiles::openPrivateFile(int folderFd, const QByteArray& name, qint64 limit)
 {
     Descriptor file(::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!file.isOpen()) {
         if (errno == ENOENT)
-            return std::optional<ReadFile>();
+            return std::optional<OpenFile>();
         return fail(Kind::storage);
     }
     const auto first = status(file.get());
@@ -166,14 +167,30 @@ ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit
         return fail(Kind::storage);
     if (first->stamp.size < 0 || first->stamp.size > limit)
         return fail(Kind::library);
+    return std::optional<OpenFile>(OpenFile{std::move(file), first->stamp});
+}
 
-    QByteArray bytes;
-    bytes.reserve(qsizetype(first->stamp.size));
-    QByteArray chunk(readChunk, Qt::Uninitialized);
+std::expected<std::optional<ClipboardStoreFiles::ReadFile>, ClipboardError>
+ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled)
+{
+    auto opened = openPrivateFile(folderFd, name, limit);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!*opened)
+        return std::optional<ReadFile>();
+    const Descriptor file = std::move((*opened)->file);
+    const ArchiveStamp first = (*opened)->stamp;
+
+    // Chunks go straight into a buffer of the size the status gave: no second copy, no growing. Only
+    // a file that grew since then needs more, and that read ends as `changed` or `library` anyway.
+    QByteArray bytes(qsizetype(first.size), Qt::Uninitialized);
+    qsizetype filled = 0;
     while (true) {
         if (cancelled && cancelled())
             return fail(Kind::cancelled);
-        const ssize_t count = ::read(file.get(), chunk.data(), size_t(chunk.size()));
+        if (filled == bytes.size())
+            bytes.resize(filled + readChunk);
+        const ssize_t count = ::read(file.get(), bytes.data() + filled, size_t(std::min<qsizetype>(readChunk, bytes.size() - filled)));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -181,14 +198,53 @@ ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit
         }
         if (count == 0)
             break;
-        if (bytes.size() + count > limit)
+        if (filled + count > limit)
             return fail(Kind::library);
-        bytes.append(chunk.constData(), count);
+        filled += count;
     }
+    bytes.truncate(filled);
     const auto second = status(file.get());
-    if (!second || second->stamp != first->stamp || bytes.size() != first->stamp.size)
+    if (!second || second->stamp != first || bytes.size() != first.size)
         return fail(Kind::changed);
     return std::optional<ReadFile>(ReadFile{std::move(bytes), second->stamp});
+}
+
+std::expected<std::optional<ClipboardStoreFiles::Comparison>, ClipboardError>
+ClipboardStoreFiles::compareFile(int folderFd, const QByteArray& name, qint64 limit, const QByteArray& expected,
+                                 const Cancelled& cancelled)
+{
+    auto opened = openPrivateFile(folderFd, name, limit);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!*opened)
+        return std::optional<Comparison>();
+    const ArchiveStamp first = (*opened)->stamp;
+    Comparison result{std::move((*opened)->file), first, first.size == expected.size()};
+    const int fd = result.file.get();
+    QByteArray chunk(readChunk, Qt::Uninitialized);
+    qsizetype compared = 0;
+    while (result.sameBytes) {
+        if (cancelled && cancelled())
+            return fail(Kind::cancelled);
+        const ssize_t count = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(Kind::storage);
+        }
+        if (count == 0)
+            break;
+        if (compared + count > limit)
+            return fail(Kind::library);
+        result.sameBytes = compared + count <= expected.size()
+                           && std::memcmp(chunk.constData(), expected.constData() + compared, size_t(count)) == 0;
+        compared += count;
+    }
+    const auto second = status(fd);
+    if (!second || second->stamp != first || (result.sameBytes && compared != first.size))
+        return fail(Kind::changed);
+    result.stamp = second->stamp;
+    return std::optional<Comparison>(std::move(result));
 }
 
 std::expected<void, ClipboardError> ClipboardStoreFiles::checkFolderIdentity(int folderFd, const QString& path)

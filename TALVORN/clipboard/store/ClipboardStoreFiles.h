@@ -61,6 +61,13 @@ public:
         ArchiveStamp stamp;
     };
 
+    // A file read again to compare it with bytes already in memory; `file` stays open for the caller.
+    struct Comparison {
+        Descriptor file;
+        ArchiveStamp stamp;
+        bool sameBytes = false;
+    };
+
     static constexpr qint64 readChunk = 262'144;
 
     // Status of an open descriptor, or of `name` in the folder without following a final link;
@@ -83,6 +90,12 @@ public:
     static std::expected<std::optional<ReadFile>, ClipboardError>
     readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled);
 
+    // Reads the file as readFile does, comparing it with `expected` chunk by chunk instead of keeping
+    // it; it stops at the first difference, which `sameBytes` false reports. Nothing when absent.
+    static std::expected<std::optional<Comparison>, ClipboardError>
+    compareFile(int folderFd, const QByteArray& name, qint64 limit, const QByteArray& expected,
+                const Cancelled& cancelled);
+
     // The open folder is still the one the path names (device, inode, birth time), and a folder.
     static std::expected<void, ClipboardError> checkFolderIdentity(int folderFd, const QString& path);
 
@@ -99,6 +112,16 @@ public:
 
     // A new random UUID in its upper-case 36-character form.
     static QString newUuidText();
+
+private:
+    struct OpenFile {
+        Descriptor file;
+        ArchiveStamp stamp;
+    };
+    // Opens a file to read under the private file rule and the size limit, with its first status;
+    // nothing when it is absent.
+    static std::expected<std::optional<OpenFile>, ClipboardError> openPrivateFile(int folderFd, const QByteArray& name,
+                                                                                  qint64 limit);
 };
 
 } // namespace talvorn

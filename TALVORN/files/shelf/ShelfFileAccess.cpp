@@ -55,10 +55,15 @@ std::expected<ShelfFileReference, ShelfError> ShelfFileAccess::makeReference(con
 }
 
 std::expected<QString, ShelfError> ShelfFileAccess::resolve(const ShelfFileReference& reference) {
+    if (!reference.isValid())
+        return std::unexpected(ShelfError::invalidItem());
     const auto identity = identify(reference.lastKnownPath);
-    if (!identity || identity->volume != reference.volume || identity->inode != reference.inode
-        || identity->birthSeconds != reference.birthSeconds || identity->birthNanoseconds != reference.birthNanoseconds)
-        return std::unexpected(gone());
+    if (!identity)
+        return std::unexpected(ShelfError::unavailable());
+    if (identity->volume != reference.volume || identity->inode != reference.inode
+        || identity->birthSeconds != reference.birthSeconds || identity->birthNanoseconds != reference.birthNanoseconds
+        || identity->isDirectory != reference.isDirectory)
+        return std::unexpected(ShelfError::changed());
     return reference.lastKnownPath;
 }
 

@@ -1,4 +1,7 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfWebLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfController.cpp
 )

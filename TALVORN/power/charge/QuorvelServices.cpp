@@ -32,9 +32,15 @@ QuorvelPaths pathsForApplication(const QString& applicationFile) {
 }
 
 bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile) {
+    // A build tree is never installed, whoever owns it: only the installed layout ships the helper in
+    // libexec.
+    const QFileInfo installedHelper(
+        QFileInfo(applicationFile).absoluteDir().filePath(QStringLiteral("../libexec/talvorn/Quorvel")));
+    if (paths.helperSource.isEmpty() || installedHelper.canonicalFilePath() != paths.helperSource)
+        return false;
     const auto rootOnly = [](const QString& path) {
         struct stat status {};
-        return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == 0
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 && status.st_uid == 0
                && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     };
     return rootOnly(applicationFile) && rootOnly(paths.helperSource);

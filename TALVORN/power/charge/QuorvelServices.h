@@ -32,8 +32,9 @@ using LocationProblem = std::function<std::optional<QString>()>;
 // The paths for the copy whose program is `applicationFile`: the helper program shipped beside it, in an
 // installed tree's libexec/talvorn or the build tree's Quorvel folder; none found leaves it empty.
 QuorvelPaths pathsForApplication(const QString& applicationFile);
-// Whether that copy is an installed one: its program and the helper it ships belong to root and nobody
-// else may change them, so what it would register cannot be swapped by the user's other programs.
+// Whether that copy is an installed one: it ships the helper in the installed layout (a build tree never
+// counts), and its program and that helper belong to root and nobody else may change them, so what it
+// would register cannot be swapped by the user's other programs.
 bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile);
 
 // Why hardware may not be controlled from where this copy runs: the application's own executable and

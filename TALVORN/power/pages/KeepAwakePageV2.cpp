@@ -1,6 +1,7 @@
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 
 #include "TALVORN/app/kit/EqualGrid.h"
+#include "TALVORN/app/kit/KitBorderedButton.h"
 #include "TALVORN/app/kit/KitSwitch.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/V2BigChoice.h"
@@ -26,9 +27,11 @@
 #include "TALVORN/power/pages/KeepAwakeOptions.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
+#include "TALVORN/power/pages/SleepSummary.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
+#include "TALVORN/power/sleep/SleepHistoryView.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
@@ -57,7 +60,8 @@ KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWid
       m_model(model),
       m_router(router),
       m_awake(model.keepAwakeController()),
-      m_triggers(model.keepAwakeTriggers()) {
+      m_triggers(model.keepAwakeTriggers()),
+      m_sleep(model.sleepDiagnostics()) {
     setObjectName(QStringLiteral("keepAwakePage"));
     m_draft = KeepAwakeSessionDraft::fresh(now());
     auto* frame = new QVBoxLayout(this);
@@ -102,6 +106,8 @@ QList<V3SectionItem> KeepAwakePageV2::sections() const {
     items.append({QStringLiteral("auto"), QStringLiteral("Automatically"), QStringLiteral("bolt.badge.clock"), true});
     if (m_triggers)
         items.append({QStringLiteral("rules"), QStringLiteral("Rules"), QStringLiteral("bolt"), false});
+    if (m_sleep)
+        items.append({QStringLiteral("history"), QStringLiteral("Sleep history"), QStringLiteral("moon.stars"), true});
     items.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     return items;
 }
@@ -165,6 +171,8 @@ void KeepAwakePageV2::buildPage() {
             };
             return new KeepAwakeRulesView(*m_triggers, std::move(sources));
         }
+        if (sheet.id == historySheet.id && m_sleep)
+            return new SleepHistoryView(*m_sleep);
         if (!m_awake)
             return new QWidget;
         return new KeepAwakeOptions(m_model, *m_awake);
@@ -226,6 +234,8 @@ void KeepAwakePageV2::fillContent() {
     if (m_awake->hasAnySession())
         layout->addWidget(runningSection());
     layout->addWidget(automaticSection());
+    if (m_sleep)
+        layout->addWidget(sleepSection());
     layout->addStretch();
 }
 
@@ -390,6 +400,13 @@ QWidget* KeepAwakePageV2::automaticSection() {
     return new V3Section(QStringLiteral("auto"), QStringLiteral("Automatically"), body);
 }
 
+QWidget* KeepAwakePageV2::sleepSection() {
+    auto* seeAll = new KitBorderedButton(QStringLiteral("See All"));
+    seeAll->setObjectName(QStringLiteral("seeAllSleep"));
+    connect(seeAll, &QAbstractButton::clicked, this, [this] { setSheet(historySheet); });
+    return new V3Section(QStringLiteral("history"), QStringLiteral("Sleep history"), new SleepSummary(*m_sleep), seeAll);
+}
+
 void KeepAwakePageV2::openSessionEditor(KeepAwakeSessionKind kind) {
     m_draft = KeepAwakeSessionDraft::fresh(now());
     m_draft.lengthChoice = kind;
@@ -416,7 +433,8 @@ void KeepAwakePageV2::showSection() {
         setSheet(optionsSheet);
     if (*section == PageSection::awakeRules && m_page && m_triggers)
         setSheet(rulesSheet);
-    // The sleep-history sheet comes with the sleep diary; its section is cleared like another page's.
+    if (*section == PageSection::awakeSleep && m_page && m_sleep)
+        setSheet(historySheet);
     m_router.setSection(std::nullopt);
 }
 

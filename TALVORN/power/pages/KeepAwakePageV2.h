@@ -15,6 +15,7 @@ namespace talvorn {
 class AppModel;
 class KeepAwakeController;
 class KeepAwakeTriggerController;
+class SleepDiagnosticsController;
 class NavigationRouter;
 class V3Page;
 
@@ -29,6 +30,7 @@ public:
     static inline const PageSheet newSheet{QStringLiteral("new"), QStringLiteral("Stay Awake"), false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Keep Awake Options"), false};
     static inline const PageSheet rulesSheet{QStringLiteral("rules"), QStringLiteral("Keep Awake Rules"), false};
+    static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Sleep History"), false};
 
     KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
     ~KeepAwakePageV2() override;
@@ -57,6 +59,7 @@ private:
     QWidget* staySection();
     QWidget* runningSection();
     QWidget* automaticSection();
+    QWidget* sleepSection();
     QDateTime now() const;
     void awakeChanged();
 
@@ -64,6 +67,7 @@ private:
     NavigationRouter& m_router;
     KeepAwakeController* m_awake;
     KeepAwakeTriggerController* m_triggers;
+    SleepDiagnosticsController* m_sleep;
     KeepAwakeSessionDraft m_draft;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;

@@ -5,6 +5,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PowerPageText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LidAwakeStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessionRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessionsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControls.cpp

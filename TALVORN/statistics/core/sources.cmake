@@ -1,3 +1,4 @@
 list(APPEND STATISTICS_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CPULoad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsNotificationService.cpp
 )

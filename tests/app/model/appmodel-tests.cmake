@@ -1,6 +1,7 @@
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunchTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelBatteryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActionsTest.cpp

@@ -263,5 +263,23 @@ TEST_F(ClipboardPickerTest, theViewListsNumberedRowsAndSaysWhyWhenNothingMatches
     writeShot(view, QStringLiteral("clipboard-picker-empty"));
 }
 
+TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingACharacter) {
+    // Cut where a row has long been full, at a pair of surrogates.
+    const QString text = QString(199, QLatin1Char('a')) + QStringLiteral("😀") + QString(20'000, QLatin1Char('b'));
+    now += 1;
+    copyText(text);
+    tick();
+    ClipboardPickerView view(*picker);
+    picker->showPicker();
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->count(), 0);
+    const QString row = list->item(0)->text();
+    EXPECT_TRUE(row.startsWith(QString(199, QLatin1Char('a'))));
+    EXPECT_LT(row.size(), 300);
+    EXPECT_EQ(QString::fromUtf8(row.toUtf8()), row); // no lone surrogate, which would come back as U+FFFD
+    EXPECT_TRUE(row.endsWith(QStringLiteral("Ctrl+1")));
+}
+
 } // namespace
 } // namespace talvorn

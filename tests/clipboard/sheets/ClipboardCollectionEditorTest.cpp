@@ -56,8 +56,10 @@ TEST_F(ClipboardCollectionEditorTest, newCollectionIsAddedAndTheSheetCloses) {
     sheet->nameField().setText(QStringLiteral("Work"));
     writeShot(*sheet, QStringLiteral("clipboard-collection-editor-new"));
     QSignalSpy accepted(sheet.get(), &QDialog::accepted);
+    store->holdSaves();
     sheet->saveButton().click();
     EXPECT_FALSE(sheet->cancelButton().isEnabled()) << "busy while the job runs";
+    store->releaseSaves();
     ASSERT_TRUE(waitUntil([&] { return accepted.count() == 1; })) << message().toStdString();
     const auto& collections = controller->library().collections;
     ASSERT_EQ(collections.size(), 2);

@@ -92,9 +92,14 @@ TEST_F(ClipboardPictureTest, fullPictureIsNotCachedAndLoadsAgainWhenShownAgain) 
     EXPECT_FALSE(ClipboardPictureLoader::cachedThumbnail(image.digest));
     view->hide();
     view->show();
-    EXPECT_TRUE(view->isLoading());
+    // A small picture can be read and decoded again before this line on a fast pool; while it is
+    // not, the view says it is loading.
+    if (!view->isLoading()) {
+        EXPECT_TRUE(view->shownPicture());
+    }
     ASSERT_TRUE(settled(*view));
     EXPECT_TRUE(view->shownPicture());
+    EXPECT_FALSE(ClipboardPictureLoader::cachedThumbnail(image.digest));
 }
 
 TEST_F(ClipboardPictureTest, aNewRecordKeepsThePreviousPictureUntilItsOwnArrives) {

@@ -298,23 +298,61 @@ TEST_F(ClipboardFileStoreTest, ACancelledSaveLeavesTheOldFileAndNoTemporaryFile)
 
 TEST_F(ClipboardFileStoreTest, ASaveOverAFileChangedMeanwhileIsRefusedBeforeTheRename)
 {
-    // Other bytes, and the very same bytes written again: the second check before the rename knows
-    // the digest of equal bytes already, but a replaced file is refused all the same.
+    // The second check before the rename compares the file with the bytes read under the lock: other
+    // bytes, other bytes of the same size written in place, the very same bytes in a replaced file,
+    // and no file at all are each refused, and whatever is there then stays.
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> written;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"other bytes", QByteArray("someone else"), false},
+        {"same size in place", QByteArray("olD"), true},
+        {"same bytes replaced", QByteArray("old"), false},
+        {"removed", std::nullopt, false},
+    };
     save("old");
-    for (const QByteArray& written : {QByteArray("someone else"), QByteArray("old")}) {
+    for (const Case& c : cases) {
         writeRaw(QStringLiteral("library-v2.json"), "old");
         const ClipboardStorageRevision revision = (*store.load().result())->revision;
         store.setStepHook([&](Step step) {
             if (step != Step::afterTempSync)
                 return;
-            writeRaw(QStringLiteral("replacement"), written);
-            ::rename(encodedPath(QStringLiteral("replacement")).constData(),
-                     encodedPath(QStringLiteral("library-v2.json")).constData());
+            if (!c.written) {
+                ::unlink(encodedPath(QStringLiteral("library-v2.json")).constData());
+            } else if (c.inPlace) {
+                writeRaw(QStringLiteral("library-v2.json"), *c.written);
+            } else {
+                writeRaw(QStringLiteral("replacement"), *c.written);
+                ::rename(encodedPath(QStringLiteral("replacement")).constData(),
+                         encodedPath(QStringLiteral("library-v2.json")).constData());
+            }
         });
-        EXPECT_EQ(store.save("mine", revision).result().error().kind, Kind::changed) << written.constData();
+        EXPECT_EQ(store.save("mine", revision).result().error().kind, Kind::changed) << c.name;
         store.setStepHook({});
-        EXPECT_EQ((*store.load().result())->data, written);
-        EXPECT_EQ(entries().filter(QStringLiteral(".new-")), QStringList());
+        const auto loaded = store.load().result();
+        ASSERT_OK(loaded);
+        EXPECT_EQ(*loaded ? std::optional((*loaded)->data) : std::nullopt, c.written) << c.name;
+        EXPECT_EQ(entries().filter(QStringLiteral(".new-")), QStringList()) << c.name;
+    }
+}
+
+TEST_F(ClipboardFileStoreTest, FilesOfManyChunksRoundTripAndAreSavedOverWithTheirRevision)
+{
+    // Sizes around the read chunk: each is read whole and compared whole before the next save.
+    ClipboardStoring::Revision revision;
+    for (const qsizetype size : {ClipboardStoreFiles::readChunk - 1, ClipboardStoreFiles::readChunk,
+                                 ClipboardStoreFiles::readChunk * 3 + 17, qsizetype(0)}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char('a' + (i * 7 + size) % 26);
+        revision = save(bytes, revision);
+        const auto loaded = store.load().result();
+        ASSERT_OK(loaded);
+        ASSERT_TRUE(*loaded);
+        EXPECT_EQ((*loaded)->data, bytes) << size;
+        EXPECT_EQ((*loaded)->revision, *revision) << size;
     }
 }
 

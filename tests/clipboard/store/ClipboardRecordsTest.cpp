@@ -243,6 +243,10 @@ TEST(ClipboardRecordsTest, DirectWriterGivesTheJsonLibrarysTextForEveryShape)
         controls.append(QChar(c));
     texts << controls << QString(QChar(0xD800)) + QStringLiteral("lone high") << QStringLiteral("lone low")
           + QChar(0xDC00) + QStringLiteral("abcdefgh") << QString(QChar(0xDBFF)) + QChar(0xDFFF);
+    // The edges of each UTF-8 length, and texts long enough to span the writer's internal blocks: a pair
+    // split between two blocks, a lone surrogate ending a long text, escapes past the first block.
+    texts << QStringLiteral("\u007f\u0080\u07ff\u0800\uffff") << QString(2'047, QLatin1Char('x')) + QChar(0xD83D) + QChar(0xDE00)
+          << QString(4'101, QLatin1Char('y')) + QChar(0xD800) << QString(5'000, QLatin1Char('z')) + QStringLiteral("\"\n\\");
     // Every place within and around an eight-byte word for a character that needs escaping.
     for (int length = 1; length <= 20; ++length)
         for (int at = 0; at < length; ++at)

@@ -92,6 +92,13 @@ TEST(NotificationsDBusTest, notifyArgumentsHaveTheServicesTypes) {
     EXPECT_EQ(arguments[5].toStringList().value(0), QStringLiteral("default"));
     EXPECT_EQ(arguments[5].toStringList().size() % 2, 0) << "actions come as key and label pairs";
     EXPECT_EQ(arguments[7].toInt(), -1);
+    EXPECT_TRUE(arguments[6].toMap().isEmpty());
+
+    NotificationRequest passive{QStringLiteral("Battery Running Low"), QStringLiteral("At 20%."), QStringLiteral("b")};
+    passive.passive = true;
+    const QVariant urgency = NotificationsDBus::notifyArguments(passive)[6].toMap().value(QStringLiteral("urgency"));
+    EXPECT_EQ(urgency.typeId(), QMetaType::UChar) << "the hint is a byte";
+    EXPECT_EQ(urgency.toInt(), 0) << "low urgency";
 }
 
 TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {

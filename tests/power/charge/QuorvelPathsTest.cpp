@@ -59,5 +59,14 @@ TEST(QuorvelPathsTest, onlyAProgramNobodyButRootCanChangeIsAnInstalledCopy) {
     EXPECT_FALSE(QuorvelServices::isInstalledCopy(QuorvelPaths{}, application));
 }
 
+TEST(QuorvelPathsTest, aBuildTreeIsNeverAnInstalledCopy) {
+    QTemporaryDir root;
+    const QString application = makeProgram(root, QStringLiteral("build/TALVORN/TALVORN"), ownerOnly);
+    makeProgram(root, QStringLiteral("build/Quorvel/Quorvel"), ownerOnly);
+    const QuorvelPaths paths = QuorvelServices::pathsForApplication(application);
+    ASSERT_FALSE(paths.helperSource.isEmpty());
+    EXPECT_FALSE(QuorvelServices::isInstalledCopy(paths, application));
+}
+
 } // namespace
 } // namespace talvorn

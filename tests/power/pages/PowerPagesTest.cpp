@@ -128,14 +128,14 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
             list.append(item.id);
         return list;
     };
-    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "history", "options"}));
 
     auto* halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
     ASSERT_NE(halfHour, nullptr);
     halfHour->click();
     settle();
     ASSERT_EQ(awake().sessions().size(), 1);
-    EXPECT_EQ(ids(), (QStringList{"stay", "running", "auto", "rules", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "running", "auto", "rules", "history", "options"}));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("Your computer stays awake")));
     shoot(page, QStringLiteral("keep-awake-running"));
 
@@ -155,7 +155,7 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
     stop->click();
     settle();
     EXPECT_TRUE(awake().sessions().isEmpty());
-    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "options"}));
+    EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "history", "options"}));
 }
 
 TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {

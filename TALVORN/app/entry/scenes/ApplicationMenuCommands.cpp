@@ -6,6 +6,7 @@
 #include "TALVORN/app/mainwindow/DestinationSection.h"
 #include "TALVORN/app/mainwindow/InterfaceSettings.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/app/mainwindow/PageSection.h"
 #include "TALVORN/app/model/AppModel.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@ namespace {
 const QString fileMenu = QStringLiteral("File");
 const QString helpMenu = QStringLiteral("Help");
 const QString goMenu = QStringLiteral("Go");
+const QString actionsMenu = QStringLiteral("Actions");
 
 // The pages that have a key of their own in the Go menu.
 QKeySequence pageKey(TalvornDestination page) {
@@ -76,9 +78,17 @@ ApplicationMenuCommands::ApplicationMenuCommands(QMenuBar& menuBar, AppModel& mo
     , m_bridge(bridge) {
     QHash<QString, QMenu*> menus;
     for (Command& command : commands()) {
-        QMenu*& menu = menus[command.menu];
-        if (!menu)
-            menu = m_menuBar.addMenu(command.menu);
+        const QString top = command.menu.section(QLatin1Char('/'), 0, 0);
+        QMenu*& topMenu = menus[top];
+        if (!topMenu)
+            topMenu = m_menuBar.addMenu(top);
+        QMenu* menu = topMenu;
+        if (command.menu != top) {
+            QMenu*& sub = menus[command.menu];
+            if (!sub)
+                sub = topMenu->addMenu(command.menu.section(QLatin1Char('/'), 1));
+            menu = sub;
+        }
         if (command.separatorBefore)
             menu->addSeparator();
         QAction* action = menu->addAction(command.title);
@@ -87,9 +97,11 @@ ApplicationMenuCommands::ApplicationMenuCommands(QMenuBar& menuBar, AppModel& mo
         if (command.enabled)
             m_flagged.emplace_back(action, std::move(command.enabled));
     }
-    // Go sits before Help, as menus of a window's own places do.
+    // Go sits before Actions and Help, as menus of a window's own places do.
     m_goMenu = new QMenu(goMenu, &m_menuBar);
-    if (QMenu* help = menus.value(helpMenu))
+    if (QMenu* actions = menus.value(actionsMenu))
+        m_menuBar.insertMenu(actions->menuAction(), m_goMenu);
+    else if (QMenu* help = menus.value(helpMenu))
         m_menuBar.insertMenu(help->menuAction(), m_goMenu);
     else
         m_menuBar.addMenu(m_goMenu);
@@ -186,6 +198,15 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          [this] { m_bridge.requestQuit(); },
          {},
          true},
+        {actionsMenu + QStringLiteral("/Keep Awake"),
+         QStringLiteral("Sleep History…"),
+         {},
+         [this] {
+             m_model.router().showSection(PageSection::awakeSleep);
+             m_bridge.showMainWindow();
+         },
+         {},
+         false},
         {helpMenu,
          QStringLiteral("Acknowledgements…"),
          {},
@@ -204,6 +225,12 @@ QAction* ApplicationMenuCommands::action(const QString& title) const {
             for (QAction* item : menu->actions()) {
                 if (item->text() == title)
                     return item;
+                if (QMenu* submenu = item->menu()) {
+                    for (QAction* inner : submenu->actions()) {
+                        if (inner->text() == title)
+                            return inner;
+                    }
+                }
             }
         }
     }

@@ -35,6 +35,7 @@ private:
     // One menu item. A command of a tool adds a row to commands(); an item without `enabled` is always
     // enabled.
     struct Command {
+        // The menu's title, or "Menu/Submenu" for an item of a submenu.
         QString menu;
         QString title;
         QKeySequence shortcut;

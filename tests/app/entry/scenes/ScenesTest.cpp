@@ -73,8 +73,9 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     QMainWindow& window = *scenes.mainWindows()[0];
     QMenuBar& bar = *window.menuBar();
 
-    EXPECT_EQ(menuTitles(bar),
-              (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Help")}));
+    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Actions"),
+                                            QStringLiteral("Help")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")), QStringList{QStringLiteral("Keep Awake")});
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
                            QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
@@ -90,6 +91,10 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
                             commands.action(QStringLiteral("Restart in Safe Mode…")),
                             commands.action(QStringLiteral("Acknowledgements…"))})
         EXPECT_TRUE(action->isEnabled());
+
+    ASSERT_NE(commands.action(QStringLiteral("Sleep History…")), nullptr);
+    commands.action(QStringLiteral("Sleep History…"))->trigger();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::keepAwake);
 
     commands.action(QStringLiteral("New Window"))->trigger();
     ASSERT_EQ(scenes.mainWindows().size(), 2);

@@ -1,0 +1,25 @@
+#include "TALVORN/capture/ocr/OCRError.h"
+
+#include <QCoreApplication>
+
+namespace talvorn {
+
+OCRError OCRError::of(Kind kind) {
+    switch (kind) {
+    case Kind::imageTooLarge:
+        return {kind, QCoreApplication::translate("OCRError", "Choose an image up to 24 MB and 24 megapixels. Crop or "
+                                                              "resize a copy of a larger image first.")};
+    case Kind::unsupportedImage:
+        return {kind, QCoreApplication::translate("OCRError", "Choose a supported still image. Animated images and "
+                                                              "multi-page image files are not supported.")};
+    case Kind::destinationChanged:
+        return {kind, QCoreApplication::translate("OCRError", "OCR changed or is busy. Close this review and prepare "
+                                                              "the transfer again. Your current image and text were "
+                                                              "kept.")};
+    case Kind::cancelled:
+        return {kind, QCoreApplication::translate("OCRError", "Operation cancelled.")};
+    }
+    return {kind, QString()};
+}
+
+} // namespace talvorn

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// A failure of text recognition; `message` is the sentence the user reads.
+struct OCRError {
+    enum class Kind { imageTooLarge, unsupportedImage, destinationChanged, cancelled };
+
+    Kind kind = Kind::unsupportedImage;
+    QString message;
+
+    static OCRError of(Kind kind);
+
+    friend bool operator==(const OCRError&, const OCRError&) = default;
+};
+
+} // namespace talvorn

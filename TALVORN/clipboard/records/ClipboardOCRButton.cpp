@@ -1,0 +1,78 @@
+#include "TALVORN/clipboard/records/ClipboardOCRButton.h"
+
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
+
+#include <QMessageBox>
+
+namespace talvorn {
+
+ClipboardOCRButton::ClipboardOCRButton(ClipboardController& controller, ClipboardOCRDestination destination,
+                                       QList<QUuid> ids, QWidget* parent)
+    : QPushButton(tr("Open in OCR…"), parent)
+    , m_controller(controller)
+    , m_destination(std::move(destination))
+    , m_ids(std::move(ids)) {
+    setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O));
+    setToolTip(tr("Review a saved image before loading it in OCR. Text recognition starts separately."));
+    connect(this, &QPushButton::clicked, this, &ClipboardOCRButton::prepareReview);
+    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
+                        &ClipboardController::libraryChanged, &ClipboardController::needsRecoveryChanged,
+                        &ClipboardController::settingsIssueChanged})
+        connect(&m_controller, signal, this, &ClipboardOCRButton::refresh);
+    refresh();
+}
+
+ClipboardOCRButton::~ClipboardOCRButton() = default;
+
+ClipboardOCRReviewView* ClipboardOCRButton::reviewSheet() const {
+    return m_sheet;
+}
+
+QMessageBox* ClipboardOCRButton::alert() const {
+    return m_alert;
+}
+
+std::expected<ClipboardOCRReview, QString> ClipboardOCRButton::prepare(ClipboardController& controller,
+                                                                     OCRController& ocr, const QList<QUuid>& ids) {
+    controller.pauseHistory();
+    const auto selection = controller.makeSelection(ids);
+    const auto destination = ocr.currentDestination();
+    if (!selection || !destination) {
+        controller.resumeHistoryIfNeeded();
+        return std::unexpected(!selection ? selection.error().message : destination.error().message);
+    }
+    return ClipboardOCRReview{QUuid::createUuid(), *selection, *destination};
+}
+
+bool ClipboardOCRButton::canPrepare() const {
+    return m_ids.size() == 1 && m_controller.isReady() && m_destination.ocr;
+}
+
+void ClipboardOCRButton::prepareReview() {
+    if (!canPrepare())
+        return;
+    const auto review = prepare(m_controller, *m_destination.ocr, m_ids);
+    if (!review) {
+        m_error = review.error();
+        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Cannot Prepare OCR Transfer"), *m_error,
+                                      QMessageBox::Ok, window());
+        alert->setTextFormat(Qt::PlainText);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        connect(alert, &QMessageBox::finished, this, [this] { m_error.reset(); });
+        m_alert = alert;
+        alert->open();
+        return;
+    }
+    auto* sheet = new ClipboardOCRReviewView(*review, m_controller, m_destination, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void ClipboardOCRButton::refresh() {
+    setEnabled(canPrepare());
+}
+
+} // namespace talvorn

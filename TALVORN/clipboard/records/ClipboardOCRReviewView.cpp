@@ -1,0 +1,270 @@
+#include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
+
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/records/ClipboardOCRError.h"
+#include "TALVORN/clipboard/records/ClipboardOCRPreparation.h"
+#include "TALVORN/clipboard/sheets/ClipboardPicture.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+using Done = ClipboardController::Done;
+using Kind = ClipboardError::Kind;
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The job's work: the image's bytes read back and checked against the record, decoded away from the
+// main thread, then, back on it and with nothing in between, the clipboard and the text-recognition
+// page checked again and the image loaded. The clipboard module must still be on; watching history is
+// not needed (the hand-off paused it).
+ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std::weak_ptr<ClipboardJob> job,
+                                        ClipboardEntry record, std::shared_ptr<ClipboardOCRPreparation> preparation,
+                                        ClipboardSelection source, QPointer<OCRController> ocr,
+                                        OCRImageDestination destination, std::function<void()> enable,
+                                        std::function<void()> success) {
+    ClipboardEntry withData = record;
+    if (ClipboardImage* image = withData.payload.asImage(); image && !image->png) {
+        auto pending1 = clipboardWait(self->imageData(*image));
+        const auto bytes = co_await pending1;
+        if (!bytes)
+            co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+        if (!*bytes)
+            co_return std::unexpected(bytes->error());
+        auto attached = image->attachingData(**bytes);
+        if (!attached)
+            co_return std::unexpected(attached.error());
+        *image = std::move(*attached);
+    }
+    auto pending2 = clipboardWait(preparation->prepare(withData));
+    const auto prepared = co_await pending2;
+    if (!prepared)
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!*prepared)
+        co_return std::unexpected(prepared->error());
+    const auto running = job.lock();
+    if (!running || running->isCancelled())
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!self || self->task() != running || !self->isEnabled() || self->isTerminating()
+        || self->revision() != source.revision || !self->library().entries.contains(record))
+        co_return std::unexpected(ClipboardError::of(Kind::changed));
+    if (!ocr)
+        co_return std::unexpected(ClipboardError::passedOn(ClipboardOCRError::of(ClipboardOCRError::Kind::destinationChanged).message));
+    if (const auto loaded = ocr->loadClipboardImage(**prepared, destination, enable); !loaded)
+        co_return std::unexpected(ClipboardError::passedOn(loaded.error().message));
+    self->publishMessage(QObject::tr("Image opened in OCR. The clipboard record was kept."));
+    success();
+    co_return Done{};
+}
+
+} // namespace
+
+ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, ClipboardController& controller,
+                                               ClipboardOCRDestination destination, QWidget* parent)
+    : QDialog(parent)
+    , m_review(std::move(review))
+    , m_controller(&controller)
+    , m_destination(std::move(destination)) {
+    setModal(true);
+    setFixedWidth(530);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* title = plainLabel(tr("Open Clipboard Image in OCR"), this);
+    QFont heading = title->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.4);
+    heading.setBold(true);
+    title->setFont(heading);
+    layout->addWidget(title);
+
+    const ClipboardEntry* record = m_review.source.entries.isEmpty() ? nullptr : &m_review.source.entries.first();
+    if (const ClipboardImage* image = record ? record->payload.asImage() : nullptr) {
+        auto* name = plainLabel(record->title, this);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        layout->addWidget(name);
+        auto* picture = new ClipboardPicture(
+            *image, false,
+            [](const QImage& loaded, QWidget* parentWidget) -> QWidget* {
+                auto* shown = new QLabel(parentWidget);
+                shown->setAccessibleName(QObject::tr("Selected clipboard image"));
+                shown->setPixmap(QPixmap::fromImage(
+                    loaded.scaled(QSize(482, 220), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                return shown;
+            },
+            [](QWidget* parentWidget) -> QWidget* { return new QWidget(parentWidget); }, this);
+        picture->setMaximumHeight(220);
+        layout->addWidget(picture);
+        auto* pixels = plainLabel(tr("%1 × %2 pixels").arg(image->width).arg(image->height), this);
+        pixels->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(pixels);
+    }
+
+    m_currentImage = plainLabel(tr("Current OCR image: ") + m_review.destination.imageName.value_or(QString()), this);
+    m_currentImage->setVisible(m_review.destination.imageName.has_value());
+    layout->addWidget(m_currentImage);
+    m_replaces = plainLabel(m_review.destination.replacesText
+                                ? tr("This replaces the current OCR image and text, including your edits, after the "
+                                     "image is checked.")
+                                : tr("This loads the selected image in OCR and replaces any current image."),
+                            this);
+    layout->addWidget(m_replaces);
+    layout->addWidget(plainLabel(tr("Choose Recognize Text in OCR when you are ready. The clipboard record is kept."), this));
+    m_power = plainLabel(tr("OCR will be enabled when you open this image."), this);
+    m_power->setVisible(!m_review.destination.isEnabled);
+    layout->addWidget(m_power);
+    m_stale = plainLabel(tr("The source or OCR changed. Close this review and prepare it again."), this);
+    QPalette orange = m_stale->palette();
+    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    m_stale->setPalette(orange);
+    layout->addWidget(m_stale);
+
+    m_progress = new QWidget(this);
+    auto* progress = new QHBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar(m_progress);
+    bar->setRange(0, 0);
+    bar->setFixedSize(60, 8);
+    progress->addWidget(bar);
+    progress->addWidget(plainLabel(tr("Checking Image…"), m_progress), 1);
+    layout->addWidget(m_progress);
+
+    m_message = plainLabel(QString(), this);
+    layout->addWidget(m_message);
+
+    auto* buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_confirm = new QPushButton(m_review.destination.isEnabled ? tr("Open in OCR") : tr("Enable and Open"), this);
+    m_confirm->setAutoDefault(false);
+    m_confirm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &ClipboardOCRReviewView::cancelOrClose);
+    connect(m_confirm, &QPushButton::clicked, this, &ClipboardOCRReviewView::startTransfer);
+
+    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
+                        &ClipboardController::revisionChanged, &ClipboardController::messageChanged})
+        connect(&controller, signal, this, &ClipboardOCRReviewView::refresh);
+    if (m_destination.ocr)
+        connect(m_destination.ocr, &OCRController::changed, this, &ClipboardOCRReviewView::refresh);
+    refresh();
+}
+
+ClipboardOCRReviewView::~ClipboardOCRReviewView() {
+    if (m_work)
+        m_work->cancel();
+    if (m_controller)
+        m_controller->resumeHistoryIfNeeded();
+}
+
+bool ClipboardOCRReviewView::isCurrent() const {
+    if (!m_controller || m_controller->revision() != m_review.source.revision || !m_destination.ocr)
+        return false;
+    const auto now = m_destination.ocr->currentDestination();
+    return now && *now == m_review.destination;
+}
+
+bool ClipboardOCRReviewView::canConfirm() const {
+    return !m_work && m_controller && m_controller->isReady() && isCurrent();
+}
+
+void ClipboardOCRReviewView::startTransfer() {
+    if (!m_controller || m_work)
+        return;
+    m_attempted = true;
+    m_succeeded = false;
+    ClipboardController& controller = *m_controller;
+    const QList<ClipboardEntry>& chosen = m_review.source.entries;
+    if (!controller.isReady() || controller.revision() != m_review.source.revision || chosen.size() != 1
+        || !controller.library().entries.contains(chosen.first())
+        || chosen.first().payload.kind() != ClipboardKind::image) {
+        controller.publishMessage(ClipboardOCRError::of(ClipboardOCRError::Kind::imageRequired).message);
+        refresh();
+        return;
+    }
+    QPointer<ClipboardOCRReviewView> sheet(this);
+    const auto job = controller.startJob(
+        ClipboardController::Operation::mutation, tr("Preparing Image for OCR"),
+        [&controller, review = m_review, destination = m_destination, sheet](QUuid) {
+            return transferImageToOCR(&controller, controller.task(), review.source.entries.first(),
+                                      std::make_shared<ClipboardOCRPreparation>(), review.source, destination.ocr,
+                                      review.destination, destination.enable, [sheet] {
+                                          if (sheet)
+                                              sheet->m_succeeded = true;
+                                      });
+        });
+    if (!job)
+        return;
+    m_work = job;
+    if (job->isFinished())
+        finishTransfer();
+    else
+        connect(job.get(), &ClipboardJob::finished, this, &ClipboardOCRReviewView::finishTransfer);
+    refresh();
+}
+
+void ClipboardOCRReviewView::finishTransfer() {
+    m_work.reset();
+    if (m_succeeded) {
+        if (m_destination.showOCR)
+            m_destination.showOCR();
+        QDialog::accept();
+        return;
+    }
+    if (m_wantsClose) {
+        QDialog::reject();
+        return;
+    }
+    refresh();
+}
+
+void ClipboardOCRReviewView::cancelOrClose() {
+    if (m_work) {
+        m_wantsClose = true;
+        m_work->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ClipboardOCRReviewView::reject() {
+    cancelOrClose();
+}
+
+void ClipboardOCRReviewView::closeEvent(QCloseEvent* event) {
+    if (m_work) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ClipboardOCRReviewView::refresh() {
+    m_stale->setVisible(!isCurrent());
+    m_progress->setVisible(m_work != nullptr);
+    const bool showsMessage = m_attempted && m_controller && m_controller->message();
+    m_message->setVisible(showsMessage);
+    m_message->setText(showsMessage ? *m_controller->message() : QString());
+    m_confirm->setEnabled(canConfirm());
+}
+
+} // namespace talvorn

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "TALVORN/clipboard/records/ClipboardOCRDestination.h"
+#include "TALVORN/clipboard/records/ClipboardOCRReview.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace talvorn {
+
+class ClipboardController;
+class ClipboardJob;
+
+// The review of a hand-off of one clipboard image to text recognition: what will be replaced, and the
+// transfer, run as a clipboard job that reads and decodes the image away from the main thread and
+// checks the library and the text-recognition page again before loading it. Recognition itself is
+// started by the user on that page; the clipboard record is kept.
+class ClipboardOCRReviewView final : public QDialog {
+    Q_OBJECT
+
+public:
+    ClipboardOCRReviewView(ClipboardOCRReview review, ClipboardController& controller,
+                           ClipboardOCRDestination destination, QWidget* parent = nullptr);
+    ~ClipboardOCRReviewView() override;
+
+    const ClipboardOCRReview& review() const { return m_review; }
+    // The library and the text-recognition page are still as the review recorded them.
+    bool isCurrent() const;
+    bool isWorking() const { return m_work != nullptr; }
+    bool succeeded() const { return m_succeeded; }
+    bool canConfirm() const;
+
+    void startTransfer();
+    void cancelOrClose();
+
+    QLabel& currentImageLabel() const { return *m_currentImage; }
+    QLabel& replacesLabel() const { return *m_replaces; }
+    QLabel& powerLabel() const { return *m_power; }
+    QLabel& staleLabel() const { return *m_stale; }
+    QWidget& progressRow() const { return *m_progress; }
+    QLabel& messageLabel() const { return *m_message; }
+    QPushButton& cancelButton() const { return *m_cancel; }
+    QPushButton& confirmButton() const { return *m_confirm; }
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void finishTransfer();
+    void refresh();
+
+    ClipboardOCRReview m_review;
+    QPointer<ClipboardController> m_controller;
+    ClipboardOCRDestination m_destination;
+    std::shared_ptr<ClipboardJob> m_work;
+    bool m_succeeded = false;
+    bool m_wantsClose = false;
+    bool m_attempted = false;
+
+    QLabel* m_currentImage = nullptr;
+    QLabel* m_replaces = nullptr;
+    QLabel* m_power = nullptr;
+    QLabel* m_stale = nullptr;
+    QWidget* m_progress = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_confirm = nullptr;
+};
+
+} // namespace talvorn

@@ -1,0 +1,96 @@
+#include "TALVORN/clipboard/records/ClipboardShelfButton.h"
+
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/records/ClipboardShelfItems.h"
+#include "TALVORN/clipboard/records/ClipboardShelfReviewView.h"
+#include "TALVORN/clipboard/store/ClipboardDate.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+
+namespace talvorn {
+
+ClipboardShelfButton::ClipboardShelfButton(ClipboardController& controller, ClipboardShelfDestination destination,
+                                           QList<QUuid> ids, QWidget* parent)
+    : QPushButton(tr("Add to Shelf…"), parent)
+    , m_controller(controller)
+    , m_destination(std::move(destination))
+    , m_ids(std::move(ids)) {
+    setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    setToolTip(tr("Review text, web links, or file references before adding them to a Shelf collection."));
+    connect(this, &QPushButton::clicked, this, &ClipboardShelfButton::prepareReview);
+    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
+                        &ClipboardController::libraryChanged, &ClipboardController::needsRecoveryChanged,
+                        &ClipboardController::settingsIssueChanged})
+        connect(&m_controller, signal, this, &ClipboardShelfButton::refresh);
+    refresh();
+}
+
+ClipboardShelfButton::~ClipboardShelfButton() = default;
+
+ClipboardShelfReviewView* ClipboardShelfButton::reviewSheet() const {
+    return m_sheet;
+}
+
+QMessageBox* ClipboardShelfButton::alert() const {
+    return m_alert;
+}
+
+std::expected<ClipboardShelfReview, QString> ClipboardShelfButton::prepare(ClipboardController& controller,
+                                                                         ShelfController& shelf,
+                                                                         const QList<QUuid>& ids) {
+    controller.pauseHistory();
+    const auto failed = [&](const QString& text) {
+        controller.resumeHistoryIfNeeded();
+        return std::unexpected(text);
+    };
+    const auto selection = controller.makeSelection(ids);
+    if (!selection)
+        return failed(selection.error().message);
+    const auto items = makeShelfItems(selection->entries, double(QDateTime::currentSecsSinceEpoch()));
+    if (!items)
+        return failed(items.error());
+    const auto receipt = shelf.outputDestinationReceipt();
+    if (!receipt)
+        return failed(receipt.error().message);
+    return ClipboardShelfReview{QUuid::createUuid(), *selection, *receipt, items->size()};
+}
+
+bool ClipboardShelfButton::canPrepare() const {
+    if (!m_controller.isReady() || m_ids.isEmpty() || !m_destination.shelf)
+        return false;
+    const auto& entries = m_controller.library().entries;
+    return std::all_of(m_ids.begin(), m_ids.end(), [&](const QUuid& id) {
+        return std::any_of(entries.begin(), entries.end(), [&](const ClipboardEntry& e) {
+            return e.id == id && e.payload.kind() != ClipboardKind::image;
+        });
+    });
+}
+
+void ClipboardShelfButton::prepareReview() {
+    if (!canPrepare())
+        return;
+    const auto review = prepare(m_controller, *m_destination.shelf, m_ids);
+    if (!review) {
+        m_error = review.error();
+        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Cannot Prepare Shelf Transfer"), *m_error,
+                                      QMessageBox::Ok, window());
+        alert->setTextFormat(Qt::PlainText);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        connect(alert, &QMessageBox::finished, this, [this] { m_error.reset(); });
+        m_alert = alert;
+        alert->open();
+        return;
+    }
+    auto* sheet = new ClipboardShelfReviewView(*review, m_controller, m_destination, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void ClipboardShelfButton::refresh() {
+    setEnabled(canPrepare());
+}
+
+} // namespace talvorn

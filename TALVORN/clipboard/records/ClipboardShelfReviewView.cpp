@@ -1,0 +1,294 @@
+#include "TALVORN/clipboard/records/ClipboardShelfReviewView.h"
+
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/records/ClipboardShelfItems.h"
+#include "TALVORN/clipboard/store/ClipboardKind.h"
+#include "TALVORN/clipboard/store/ClipboardProcessing.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+using Done = ClipboardController::Done;
+using Kind = ClipboardError::Kind;
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+bool holdsAll(const ClipboardLibrary& library, const QList<ClipboardEntry>& records) {
+    return std::all_of(records.begin(), records.end(),
+                       [&](const ClipboardEntry& record) { return library.entries.contains(record); });
+}
+
+// The job's work: every record and file reference checked away from the main thread, then, back on
+// it and with nothing in between, the clipboard and the Shelf checked again and the items added.
+// The clipboard module must still be on; watching history is not needed (the hand-off paused it).
+ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, std::weak_ptr<ClipboardJob> job,
+                                            ClipboardSelection source, QPointer<ShelfController> shelf,
+                                            QList<ShelfItem> items, ShelfOutputDestinationReceipt destination,
+                                            QUuid collection, std::function<void()> enable,
+                                            std::function<void()> success) {
+    auto pending = clipboardWait(self->processor().checkEntries(source.entries));
+    const auto checked = co_await pending;
+    if (!checked)
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!*checked)
+        co_return std::unexpected(checked->error());
+    const auto running = job.lock();
+    if (!running || running->isCancelled())
+        co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+    if (!self || self->task() != running || !self->isEnabled() || self->isTerminating()
+        || self->revision() != source.revision || !holdsAll(self->library(), source.entries))
+        co_return std::unexpected(ClipboardError::of(Kind::changed));
+    if (!shelf)
+        co_return std::unexpected(ClipboardError::passedOn(ShelfError::destinationChanged().message));
+    if (const auto added = shelf->addReviewedItems(items, destination, collection, enable); !added)
+        co_return std::unexpected(ClipboardError::passedOn(added.error().message));
+    self->publishMessage(QObject::tr("Added %1 items to Shelf. Clipboard records were kept.").arg(items.size()));
+    success();
+    co_return Done{};
+}
+
+} // namespace
+
+ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, ClipboardController& controller,
+                                                   ClipboardShelfDestination destination, QWidget* parent)
+    : QDialog(parent)
+    , m_review(std::move(review))
+    , m_controller(&controller)
+    , m_destination(std::move(destination)) {
+    setModal(true);
+    setFixedWidth(570);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* title = plainLabel(tr("Add Clipboard Records to Shelf"), this);
+    QFont heading = title->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.4);
+    heading.setBold(true);
+    title->setFont(heading);
+    layout->addWidget(title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(150);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* list = new QWidget(scroll);
+    auto* records = new QVBoxLayout(list);
+    records->setSpacing(8);
+    for (const ClipboardEntry& entry : m_review.source.entries) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(plainLabel(entry.title, list), 1);
+        auto* kind = plainLabel(ClipboardKinds::text(entry.payload.kind()), list);
+        kind->setForegroundRole(QPalette::PlaceholderText);
+        line->addWidget(kind);
+        records->addLayout(line);
+        if (const ClipboardPayload::Files* files = entry.payload.asFiles())
+            for (const ShelfFileReference& reference : *files) {
+                auto* path = plainLabel(reference.lastKnownPath, list);
+                path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                path->setForegroundRole(QPalette::PlaceholderText);
+                records->addWidget(path);
+            }
+    }
+    scroll->setWidget(list);
+    layout->addWidget(scroll);
+
+    m_count = plainLabel(tr("%1 items will be added together. Clipboard records are kept. Each file remains a "
+                            "reference to the original; no files are copied or created.")
+                             .arg(m_review.itemCount),
+                         this);
+    layout->addWidget(m_count);
+
+    m_picker = new QComboBox(this);
+    m_picker->setAccessibleName(tr("Shelf Collection"));
+    m_picker->addItem(tr("Choose a Collection"));
+    for (const ShelfCollection& collection : m_review.destination.collections)
+        m_picker->addItem(collection.name, collection.id);
+    layout->addWidget(m_picker);
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        setCollectionID(index <= 0 ? std::nullopt : std::optional(m_picker->itemData(index).toUuid()));
+    });
+
+    m_keeps = plainLabel(QString(), this);
+    m_power = plainLabel(tr("Shelf will be enabled when you add these items."), this);
+    m_stale = plainLabel(tr("Clipboard records changed. Close this review and choose them again."), this);
+    QPalette orange = m_stale->palette();
+    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    m_stale->setPalette(orange);
+    layout->addWidget(m_keeps);
+    layout->addWidget(m_power);
+    layout->addWidget(m_stale);
+
+    m_progress = new QWidget(this);
+    auto* progress = new QHBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar(m_progress);
+    bar->setRange(0, 0);
+    bar->setFixedSize(60, 8);
+    progress->addWidget(bar);
+    progress->addWidget(plainLabel(tr("Checking references…"), m_progress), 1);
+    layout->addWidget(m_progress);
+
+    m_message = plainLabel(QString(), this);
+    layout->addWidget(m_message);
+
+    auto* buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_confirm = new QPushButton(m_review.destination.isEnabled ? tr("Add to Shelf") : tr("Enable and Add"), this);
+    m_confirm->setAutoDefault(false);
+    m_confirm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &ClipboardShelfReviewView::cancelOrClose);
+    connect(m_confirm, &QPushButton::clicked, this, &ClipboardShelfReviewView::startTransfer);
+
+    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
+                        &ClipboardController::revisionChanged, &ClipboardController::messageChanged})
+        connect(&controller, signal, this, &ClipboardShelfReviewView::refresh);
+    if (m_destination.shelf)
+        connect(m_destination.shelf, &ShelfController::changed, this, &ClipboardShelfReviewView::refresh);
+
+    // The first collection of the snapshot is chosen from the start.
+    if (!m_review.destination.collections.isEmpty())
+        m_collectionID = m_review.destination.collections.first().id;
+    refresh();
+}
+
+ClipboardShelfReviewView::~ClipboardShelfReviewView() {
+    if (m_work)
+        m_work->cancel();
+    if (m_controller)
+        m_controller->resumeHistoryIfNeeded();
+}
+
+void ClipboardShelfReviewView::setCollectionID(std::optional<QUuid> collection) {
+    m_collectionID = collection;
+    refresh();
+}
+
+bool ClipboardShelfReviewView::canConfirm() const {
+    return !m_work && m_controller && m_controller->isReady() && m_controller->revision() == m_review.source.revision
+           && m_collectionID;
+}
+
+void ClipboardShelfReviewView::startTransfer() {
+    if (!m_collectionID || !m_controller || m_work)
+        return;
+    m_attempted = true;
+    m_succeeded = false;
+    ClipboardController& controller = *m_controller;
+    if (!controller.isReady() || controller.revision() != m_review.source.revision
+        || !holdsAll(controller.library(), m_review.source.entries)) {
+        controller.publishMessage(ClipboardError::of(Kind::changed).message);
+        refresh();
+        return;
+    }
+    const auto items = makeShelfItems(m_review.source.entries, double(QDateTime::currentSecsSinceEpoch()));
+    if (!items) {
+        controller.publishMessage(items.error());
+        refresh();
+        return;
+    }
+    QPointer<ClipboardShelfReviewView> sheet(this);
+    const auto job = controller.startJob(
+        ClipboardController::Operation::mutation, tr("Checking Shelf Transfer"),
+        [&controller, review = m_review, destination = m_destination, collection = *m_collectionID, items = *items,
+         sheet](QUuid) {
+            return transferRecordsToShelf(&controller, controller.task(), review.source, destination.shelf, items,
+                                          review.destination, collection, destination.enable, [sheet] {
+                                              if (sheet)
+                                                  sheet->m_succeeded = true;
+                                          });
+        });
+    if (!job)
+        return;
+    m_work = job;
+    if (job->isFinished())
+        finishTransfer();
+    else
+        connect(job.get(), &ClipboardJob::finished, this, &ClipboardShelfReviewView::finishTransfer);
+    refresh();
+}
+
+void ClipboardShelfReviewView::finishTransfer() {
+    m_work.reset();
+    if (m_succeeded) {
+        if (m_destination.showShelf)
+            m_destination.showShelf();
+        QDialog::accept();
+        return;
+    }
+    if (m_wantsClose) {
+        QDialog::reject();
+        return;
+    }
+    refresh();
+}
+
+void ClipboardShelfReviewView::cancelOrClose() {
+    if (m_work) {
+        m_wantsClose = true;
+        m_work->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ClipboardShelfReviewView::reject() {
+    cancelOrClose();
+}
+
+void ClipboardShelfReviewView::closeEvent(QCloseEvent* event) {
+    // While the job runs only "Cancel" ends the review, once the job has ended.
+    if (m_work) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ClipboardShelfReviewView::refresh() {
+    {
+        const QSignalBlocker blocker(m_picker);
+        const int index = m_collectionID ? m_picker->findData(*m_collectionID) : 0;
+        m_picker->setCurrentIndex(std::max(0, index));
+    }
+    const ShelfCollection* chosen = nullptr;
+    for (const ShelfCollection& collection : m_review.destination.collections)
+        if (m_collectionID && collection.id == *m_collectionID)
+            chosen = &collection;
+    m_keeps->setVisible(chosen);
+    if (chosen)
+        m_keeps->setText(chosen->keepsItemsAfterRestart
+                             ? tr("This Shelf collection saves its items across restarts.")
+                             : tr("This Shelf collection is temporary and clears its items when TALVORN quits."));
+    m_power->setVisible(!m_review.destination.isEnabled);
+    m_stale->setVisible(!m_controller || m_controller->revision() != m_review.source.revision);
+    m_progress->setVisible(m_work != nullptr);
+    const bool showsMessage = m_attempted && m_controller && m_controller->message();
+    m_message->setVisible(showsMessage);
+    m_message->setText(showsMessage ? *m_controller->message() : QString());
+    m_confirm->setEnabled(canConfirm());
+}
+
+} // namespace talvorn

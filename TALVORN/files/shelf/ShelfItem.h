@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TALVORN/files/shelf/ShelfFileReference.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <optional>
+#include <variant>
+
+namespace talvorn {
+
+// One item kept on the Shelf: a text, a web link or a reference to a file or folder.
+struct ShelfItem {
+    static constexpr qsizetype titleLimit = 100;
+    static constexpr qint64 textByteLimit = 65'536;
+    static constexpr int itemLimit = 200;
+
+    // In this order: text, link, file.
+    using Payload = std::variant<QString, QUrl, ShelfFileReference>;
+
+    QUuid id;
+    QString title;
+    Payload payload;
+    // Seconds since 1970-01-01 UTC.
+    double addedAt = 0;
+    std::optional<bool> pinned;
+
+    // A title of 1 to 100 characters that is not blank; a text that is not blank and at most 64 KiB of
+    // UTF-8, a safe web link, or a valid file reference; a finite date.
+    bool isValid() const;
+
+    friend bool operator==(const ShelfItem&, const ShelfItem&) = default;
+};
+
+} // namespace talvorn

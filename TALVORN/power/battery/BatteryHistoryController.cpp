@@ -1,0 +1,305 @@
+#include "TALVORN/power/battery/BatteryHistoryController.h"
+
+#include "TALVORN/power/battery/BatteryArchiving.h"
+#include "TALVORN/power/battery/BatteryContinuation.h"
+#include "TALVORN/power/battery/BatteryHistoryFile.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
+
+#include <QPromise>
+#include <QStringDecoder>
+
+namespace talvorn {
+
+namespace {
+
+const QString folderKey = QStringLiteral("folder");
+const QString folderNameKey = QStringLiteral("folderName");
+
+std::optional<QString> decodedName(const std::optional<QByteArray>& bytes) {
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QFuture<void> finished() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+BatteryHistoryController::BatteryHistoryController(BatterySettingsStore& settings,
+                                                   std::shared_ptr<BatteryArchiving> store,
+                                                   std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_store(std::move(store))
+    , m_now(std::move(now))
+    , m_folderName(decodedName(settings.batteryData(folderNameKey)))
+    , m_preferences(BatteryPreferences::load(settings)) {}
+
+BatteryHistoryController::~BatteryHistoryController() {
+    if (m_task)
+        m_task->finish();
+}
+
+bool BatteryHistoryController::isTransition(const BatteryHistoryPoint& a, const BatteryHistoryPoint& b) {
+    return a.segment != b.segment || a.sample.isCharging != b.sample.isCharging ||
+           a.sample.isExternalPower != b.sample.isExternalPower;
+}
+
+void BatteryHistoryController::setRecording(bool recording) {
+    if (recording && !m_isRecording)
+        m_sourceSegment.reset();
+    if (m_isRecording != recording) {
+        m_isRecording = recording;
+        Q_EMIT historyChanged();
+    }
+}
+
+void BatteryHistoryController::configure(bool enabled, const BatteryPreferences& preferences) {
+    m_enabled = enabled;
+    const int oldRetention = m_preferences.retentionDays;
+    m_preferences = preferences;
+    setRecording(enabled && preferences.recordsHistory && m_isReady && !m_quitting && !m_error);
+    if (!m_isRecording) {
+        commitPending();
+        save();
+    }
+    if (preferences.retentionDays != oldRetention && m_isReady) {
+        prune(m_now());
+        m_dirty = true;
+        save();
+    }
+    if (enabled && preferences.recordsHistory && !m_isReady && !m_error)
+        reopen();
+}
+
+void BatteryHistoryController::record(const BatteryHistoryPoint& point) {
+    if (!m_isRecording || !point.isPlausible())
+        return;
+    if (!m_points.isEmpty() && !(m_points.last().sample.capturedAt < point.sample.capturedAt))
+        return;
+    if (!m_sourceSegment || *m_sourceSegment != point.segment) {
+        m_sourceSegment = point.segment;
+        m_recordingSegment = QUuid::createUuid();
+    }
+    const BatteryHistoryPoint candidate{point.sample, m_recordingSegment};
+    const std::optional<BatteryHistoryPoint> reference =
+        m_pending ? m_pending : (m_points.isEmpty() ? std::nullopt : std::optional(m_points.last()));
+    if (reference && isTransition(*reference, candidate)) {
+        commitPending();
+        m_pending = candidate;
+        commitPending();
+        Q_EMIT historyChanged();
+        save();
+        return;
+    }
+    m_pending = candidate;
+    Q_EMIT historyChanged();
+    if (m_points.isEmpty() ||
+        m_points.last().sample.capturedAt.msecsTo(candidate.sample.capturedAt) >= qint64(savedSpacingSeconds * 1000)) {
+        commitPending();
+        save();
+    }
+}
+
+void BatteryHistoryController::commitPending() {
+    if (!m_pending)
+        return;
+    if (m_points.isEmpty() || m_points.last().sample.capturedAt < m_pending->sample.capturedAt) {
+        m_points.append(*m_pending);
+        m_dirty = true;
+    }
+    m_pending.reset();
+    prune(m_now());
+    Q_EMIT historyChanged();
+}
+
+void BatteryHistoryController::prune(const QDateTime& at) {
+    const QDateTime oldest = at.addSecs(-qint64(m_preferences.retentionDays) * 86400);
+    const QDateTime newest = at.addSecs(45);
+    m_points.removeIf([&](const BatteryHistoryPoint& point) {
+        return point.sample.capturedAt < oldest || point.sample.capturedAt > newest;
+    });
+    if (m_points.size() > BatteryHistoryFile::mostPoints)
+        m_points.remove(0, m_points.size() - BatteryHistoryFile::mostPoints);
+}
+
+void BatteryHistoryController::startTask() {
+    m_task = std::make_shared<QPromise<void>>();
+    m_task->start();
+    m_isBusy = true;
+    Q_EMIT historyChanged();
+}
+
+void BatteryHistoryController::finishTask() {
+    const auto task = std::exchange(m_task, nullptr);
+    m_isBusy = false;
+    Q_EMIT historyChanged();
+    if (task)
+        task->finish();
+}
+
+void BatteryHistoryController::save() {
+    if (!m_isReady || !m_dirty || m_task || m_error)
+        return;
+    const QList<BatteryHistoryPoint> copy = m_points;
+    m_dirty = false;
+    startTask();
+    continueOnOwner(m_store->save(copy), this, [this](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+        if (outcome && *outcome) {
+            setRecording(m_enabled && m_preferences.recordsHistory && !m_quitting);
+        } else {
+            m_error = saveFailedMessage;
+            m_dirty = true;
+            m_isReady = false;
+            setRecording(false);
+        }
+        finishTask();
+        save();
+    });
+}
+
+QFuture<void> BatteryHistoryController::reopen() {
+    if (!m_error && !m_isReady && !m_task) {
+        if (const auto bookmark = m_settings.batteryData(folderKey))
+            open(*bookmark, m_folderName, false);
+    }
+    return m_task ? m_task->future() : finished();
+}
+
+QFuture<void> BatteryHistoryController::open(const QByteArray& bookmark, const std::optional<QString>& folderName,
+                                             bool remember) {
+    if (m_task)
+        return m_task->future();
+    commitPending();
+    std::optional<QList<BatteryHistoryPoint>> unsaved;
+    if (m_dirty)
+        unsaved = m_points;
+    m_isReady = false;
+    setRecording(false);
+    startTask();
+    const QFuture<void> future = m_task->future();
+
+    const auto openNew = [this, bookmark, folderName, remember] {
+        continueOnOwner(m_store->openFolder(bookmark), this, [this, bookmark, folderName, remember](
+                            const std::optional<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>& result) {
+            if (!result || !*result) {
+                m_error = openFailedMessage;
+                finishTask();
+                save();
+                return;
+            }
+            const QList<BatteryHistoryPoint>& opened = **result;
+            const qsizetype read = opened.size();
+            m_points = opened;
+            m_pending.reset();
+            prune(m_now());
+            m_dirty = m_points.size() != read;
+            m_folderName = folderName;
+            m_error.reset();
+            m_isReady = true;
+            if (remember) {
+                m_settings.setBatteryData(bookmark, folderKey);
+                m_settings.setBatteryData(folderName.value_or(QStringLiteral("Selected folder")).toUtf8(), folderNameKey);
+            }
+            setRecording(m_enabled && m_preferences.recordsHistory && !m_quitting);
+            finishTask();
+            save();
+        });
+    };
+    if (!unsaved) {
+        openNew();
+        return future;
+    }
+    continueOnOwner(m_store->save(*unsaved), this, [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+        if (!outcome || !*outcome) {
+            m_error = folderUnchangedMessage;
+            finishTask();
+            save();
+            return;
+        }
+        m_dirty = false;
+        openNew();
+    });
+    return future;
+}
+
+QList<BatteryHistoryPoint> BatteryHistoryController::displayPoints() const {
+    QList<BatteryHistoryPoint> result = m_points;
+    if (m_pending && (m_points.isEmpty() || m_points.last().sample.capturedAt < m_pending->sample.capturedAt))
+        result.append(*m_pending);
+    return result;
+}
+
+bool BatteryHistoryController::hasPendingWork() const { return m_pending.has_value() || m_dirty || m_task; }
+
+bool BatteryHistoryController::canRetryOpening() const {
+    return m_error && !hasPendingWork() && m_settings.batteryData(folderKey).has_value();
+}
+
+QFuture<bool> BatteryHistoryController::prepareForQuit() {
+    m_quitting = true;
+    setRecording(false);
+    commitPending();
+    save();
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    waitForQuit(promise);
+    return future;
+}
+
+void BatteryHistoryController::waitForQuit(std::shared_ptr<QPromise<bool>> promise) {
+    if (m_task) {
+        continueOnOwner(m_task->future(), this, [this, promise](bool) { waitForQuit(promise); });
+        return;
+    }
+    promise->addResult(!m_dirty && !m_pending);
+    promise->finish();
+}
+
+void BatteryHistoryController::resumeAfterCancelledQuit() {
+    m_quitting = false;
+    configure(m_enabled, m_preferences);
+}
+
+void BatteryHistoryController::saveLatestReading() {
+    commitPending();
+    save();
+}
+
+void BatteryHistoryController::retrySave() {
+    if (m_task || !m_dirty)
+        return;
+    m_error.reset();
+    m_isReady = true;
+    Q_EMIT historyChanged();
+    save();
+}
+
+void BatteryHistoryController::retryOpening() {
+    if (!canRetryOpening())
+        return;
+    if (const auto bookmark = m_settings.batteryData(folderKey))
+        open(*bookmark, m_folderName, false);
+}
+
+void BatteryHistoryController::clear() {
+    if (!m_isReady || m_task)
+        return;
+    m_points.clear();
+    m_pending.reset();
+    m_dirty = true;
+    Q_EMIT historyChanged();
+    save();
+}
+
+} // namespace talvorn

@@ -1,0 +1,4 @@
+# The battery pages that stand in the main window's cards build into the application library.
+list(APPEND APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryAlertsView.cpp
+)

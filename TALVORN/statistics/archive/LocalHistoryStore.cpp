@@ -1,0 +1,269 @@
+#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+
+#include "TALVORN/power/battery/BatteryHistoryFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace talvorn {
+
+namespace {
+
+// File systems whose stamps or availability we cannot trust for a guarded write.
+bool isRemote(unsigned long type) {
+    switch (type) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case V9FS_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case 0x00C36400UL: // Ceph
+    case 0x47504653UL: // GPFS
+    case 0x013111A8UL: // IBRIX
+        return true;
+    default:
+        return false;
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+QString errnoText(int error) { return QString::fromLocal8Bit(::strerror(error)); }
+
+bool writeAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+const QString folderProblem = QStringLiteral("The history folder is not a local folder that can still be found.");
+
+} // namespace
+
+QString LocalHistoryStore::stepName(Step step) {
+    switch (step) {
+    case Step::tempHalfWritten:
+        return QStringLiteral("temp-half-written");
+    case Step::tempSynced:
+        return QStringLiteral("temp-synced");
+    case Step::renamed:
+        return QStringLiteral("renamed");
+    case Step::folderSynced:
+        return QStringLiteral("folder-synced");
+    }
+    return QString();
+}
+
+LocalHistoryStore::LocalHistoryStore() {
+    m_executor.setMaxThreadCount(1);
+    m_executor.setExpiryTimeout(-1);
+}
+
+LocalHistoryStore::~LocalHistoryStore() { m_executor.waitForDone(); }
+
+std::expected<QByteArray, StatisticsArchiveError> LocalHistoryStore::makeBookmark(const QString& folder) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
+    const QJsonObject object{{QStringLiteral("path"), folder},
+                             {QStringLiteral("device"), QString::number(quint64(status.st_dev))},
+                             {QStringLiteral("inode"), QString::number(quint64(status.st_ino))}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::expected<QString, StatisticsArchiveError> LocalHistoryStore::resolveBookmark(const QByteArray& bookmark) {
+    if (bookmark.size() > bookmarkLimit)
+        return std::unexpected(StatisticsArchiveError::invalidFolder(QStringLiteral("The folder reference is too large.")));
+    const QJsonDocument document = QJsonDocument::fromJson(bookmark);
+    const QJsonObject object = document.object();
+    const QString path = object.value(QStringLiteral("path")).toString();
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const quint64 device = object.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
+    const quint64 inode = object.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
+    if (!document.isObject() || path.isEmpty() || !path.startsWith(QLatin1Char('/')) || !deviceOk || !inodeOk)
+        return std::unexpected(StatisticsArchiveError::invalidFolder(QStringLiteral("The folder reference cannot be read.")));
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        quint64(status.st_dev) != device || quint64(status.st_ino) != inode)
+        return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
+    return path;
+}
+
+QFuture<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>
+LocalHistoryStore::openFolder(const QByteArray& bookmark) {
+    return QtConcurrent::run(&m_executor, [this, bookmark] { return openFolderNow(bookmark); });
+}
+
+QFuture<std::expected<void, StatisticsArchiveError>> LocalHistoryStore::save(const QList<BatteryHistoryPoint>& points) {
+    return QtConcurrent::run(&m_executor, [this, points] { return saveNow(points); });
+}
+
+QFuture<void> LocalHistoryStore::closeFolder() {
+    return QtConcurrent::run(&m_executor, [this] { closeFolderNow(); });
+}
+
+std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>
+LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
+    auto path = resolveBookmark(bookmark);
+    if (!path)
+        return std::unexpected(path.error());
+    const Descriptor folder(::open(QFile::encodeName(*path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folderStatus {};
+    struct statfs volume {};
+    if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 || ::fstatfs(folder.get(), &volume) != 0 ||
+        isRemote(static_cast<unsigned long>(volume.f_type)))
+        return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
+    const Identity identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
+
+    const QByteArray name = QFile::encodeName(BatteryHistoryFile::fileName);
+    const Descriptor file(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) {
+        const int error = errno;
+        if (error != ENOENT)
+            return std::unexpected(StatisticsArchiveError::unavailable(
+                QStringLiteral("The history file cannot be opened: %1.").arg(errnoText(error))));
+        closeFolderNow();
+        m_folder = *path;
+        m_identity = identity;
+        return QList<BatteryHistoryPoint>{};
+    }
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > byteLimit)
+        return std::unexpected(StatisticsArchiveError::invalidFile(
+            QStringLiteral("The history file is not a regular file of at most 16 MiB.")));
+    QByteArray bytes(byteLimit + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(StatisticsArchiveError::unavailable(
+                QStringLiteral("The history file cannot be read: %1.").arg(errnoText(errno))));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino ||
+        after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || filled != after.st_size)
+        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file changed while it was read.")));
+    auto decoded = BatteryHistoryFile::decode(bytes);
+    if (!decoded)
+        return std::unexpected(StatisticsArchiveError::invalidFile(decoded.error().message));
+    if (!BatteryHistoryFile::isValid(decoded->version, decoded->points))
+        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file is not a valid battery history.")));
+    closeFolderNow();
+    m_folder = *path;
+    m_identity = identity;
+    m_stamp = Stamp{quint64(after.st_dev), quint64(after.st_ino), qint64(after.st_size), qint64(after.st_mtim.tv_sec),
+                    qint64(after.st_mtim.tv_nsec)};
+    return std::move(decoded->points);
+}
+
+std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QList<BatteryHistoryPoint>& points) {
+    if (!m_folder || !m_identity)
+        return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("No history folder is open.")));
+    const Descriptor folder(::open(QFile::encodeName(*m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folderStatus {};
+    if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 ||
+        Identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)} != *m_identity)
+        return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
+    if (!BatteryHistoryFile::isValid(1, points))
+        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The battery history is not valid.")));
+
+    const QByteArray name = QFile::encodeName(BatteryHistoryFile::fileName);
+    struct stat existing {};
+    if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || m_stamp)
+            return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The history file has vanished.")));
+    } else {
+        const Stamp stamp{quint64(existing.st_dev), quint64(existing.st_ino), qint64(existing.st_size),
+                          qint64(existing.st_mtim.tv_sec), qint64(existing.st_mtim.tv_nsec)};
+        if (!S_ISREG(existing.st_mode) || !m_stamp || stamp != *m_stamp)
+            return std::unexpected(StatisticsArchiveError::invalidFile(
+                QStringLiteral("The history file was changed or replaced by someone else.")));
+    }
+    const QByteArray bytes = BatteryHistoryFile{1, points}.encode();
+    if (bytes.size() > byteLimit)
+        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The battery history is larger than 16 MiB.")));
+
+    const QByteArray temporary =
+        QByteArrayLiteral(".") + name + QByteArrayLiteral(".") + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const auto failed = [&](int error) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return std::unexpected(StatisticsArchiveError::unavailable(
+            QStringLiteral("The history file could not be written: %1.").arg(errnoText(error))));
+    };
+    {
+        const Descriptor out(::openat(folder.get(), temporary.constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!out.valid())
+            return std::unexpected(StatisticsArchiveError::unavailable(
+                QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
+        const qsizetype half = bytes.size() / 2;
+        if (!writeAll(out.get(), bytes.constData(), half))
+            return failed(errno);
+        step(Step::tempHalfWritten);
+        if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
+            return failed(errno);
+    }
+    step(Step::tempSynced);
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0)
+        return failed(errno);
+    step(Step::renamed);
+    ::fsync(folder.get());
+    step(Step::folderSynced);
+    struct stat written {};
+    if (::fstatat(folder.get(), name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(written.st_mode))
+        return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The written history file is not a regular file.")));
+    m_stamp = Stamp{quint64(written.st_dev), quint64(written.st_ino), qint64(written.st_size),
+                    qint64(written.st_mtim.tv_sec), qint64(written.st_mtim.tv_nsec)};
+    return {};
+}
+
+void LocalHistoryStore::closeFolderNow() {
+    m_folder.reset();
+    m_identity.reset();
+    m_stamp.reset();
+}
+
+} // namespace talvorn

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TALVORN/power/battery/BatteryArchiving.h"
+
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+// Keeps the battery history record in a folder the user chose, on its own serial executor.
+//
+// The bookmark is our own file reference: the folder's path with its device and inode, so a folder
+// that was replaced under the same name counts as stale. The folder must be local (statfs): a
+// network or FUSE volume can hang or lie about its stamps. The file is opened without following
+// links and without blocking (a FIFO under the name is refused, never waited on), read whole up to
+// 16 MiB, and stamped (device, inode, size, modification time). A save writes only when the folder
+// and the stamp are unchanged since the file was last read or written, through a temporary file,
+// fsync, renameat and an fsync of the folder, so a crash leaves the old or the new file, never a
+// part of one; a file that someone else created or replaced is never overwritten.
+class LocalHistoryStore final : public BatteryArchiving {
+public:
+    static constexpr qsizetype byteLimit = 16'777'216;
+    static constexpr qsizetype bookmarkLimit = 1'048'576;
+
+    // Named points of a save, for crash tests only.
+    enum class Step { tempHalfWritten, tempSynced, renamed, folderSynced };
+    static QString stepName(Step step);
+
+    LocalHistoryStore();
+    ~LocalHistoryStore() override;
+
+    LocalHistoryStore(const LocalHistoryStore&) = delete;
+    LocalHistoryStore& operator=(const LocalHistoryStore&) = delete;
+
+    // The reference of a folder the user just chose.
+    static std::expected<QByteArray, StatisticsArchiveError> makeBookmark(const QString& folder);
+    // The folder a bookmark names, when it still is the same local folder.
+    static std::expected<QString, StatisticsArchiveError> resolveBookmark(const QByteArray& bookmark);
+
+    QFuture<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>
+    openFolder(const QByteArray& bookmark) override;
+    QFuture<std::expected<void, StatisticsArchiveError>> save(const QList<BatteryHistoryPoint>& points) override;
+    QFuture<void> closeFolder() override;
+
+    // Called on the store's executor at each step of a save. Set before the first save.
+    void setStepHook(std::function<void(Step)> hook) { m_stepHook = std::move(hook); }
+
+    // The same operations run on the calling thread; the executor calls these.
+    std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError> openFolderNow(const QByteArray& bookmark);
+    std::expected<void, StatisticsArchiveError> saveNow(const QList<BatteryHistoryPoint>& points);
+    void closeFolderNow();
+
+private:
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const Identity&, const Identity&) = default;
+    };
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 seconds = 0;
+        qint64 nanoseconds = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
+    void step(Step at) const {
+        if (m_stepHook)
+            m_stepHook(at);
+    }
+
+    QThreadPool m_executor;
+    std::function<void(Step)> m_stepHook;
+    std::optional<QString> m_folder;
+    std::optional<Identity> m_identity;
+    std::optional<Stamp> m_stamp;
+};
+
+} // namespace talvorn

@@ -1,0 +1,4 @@
+list(APPEND STATISTICS_ARCHIVE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ExportFormatting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
+)

@@ -1,0 +1,98 @@
+#include "TALVORN/app/delegate/QuitComponent.h"
+#include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/battery/BatteryHistoryController.h"
+#include "platform/power/Power.h"
+#include "shared/BatteryReadCoordinator.h"
+#include "tests/app/model/AppModelTestSupport.h"
+#include "tests/power/battery/BatteryTestSupport.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+
+
+namespace talvorn::testing {
+namespace {
+
+class AppModelBatteryTest : public AppModelTest {
+protected:
+    AppModelBatteryTest() {
+        auto events = std::make_unique<platform::FakePowerEvents>();
+        batteryEvents = events.get();
+        fakes.power.batteryEvents = std::move(events);
+        clock = fakes.clock;
+        platform.power = std::make_unique<platform::Power>(std::move(fakes.power));
+        readings = std::make_shared<BatteryReadCoordinator>(
+            [this] {
+                ++reads;
+                BatterySnapshot s;
+                s.capturedAt = clock->wallNow();
+                s.isPresent = true;
+                s.percentage = 70;
+                s.isCharging = false;
+                s.isExternalPower = false;
+                return s;
+            },
+            [this] { return std::chrono::duration<double>(clock->continuousNow()).count(); });
+    }
+
+    std::unique_ptr<AppModel> makeBatteryModel() {
+        return std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .safeMode = std::nullopt,
+            .watchdog = &watchdog,
+            .frontmostWindowProvider = {},
+            .hotKeyService = {},
+            .regionRegistry = {},
+            .fansReadable = true,
+            .windowActionService = {},
+            .edgeSnapService = {},
+            .batteryReadings = readings,
+        });
+    }
+
+    PowerFakes fakes;
+    platform::FakePowerEvents* batteryEvents = nullptr;
+    platform::FakeContinuousClock* clock = nullptr;
+    std::shared_ptr<BatteryReadCoordinator> readings;
+    std::atomic<int> reads = 0;
+};
+
+TEST_F(AppModelBatteryTest, theBatteryModuleSwitchDrivesTheControllerAndRecordsItsMonitoring) {
+    const auto model = makeBatteryModel();
+    BatteryController* battery = model->batteryController();
+    ASSERT_NE(battery, nullptr);
+    EXPECT_FALSE(battery->isEnabled()) << "Battery is not switched on at launch";
+    model->refreshBatteryReading();
+    EXPECT_EQ(reads.load(), 0) << "nothing is read while the module is off";
+
+    model->setModuleEnabled(TalvornModule::battery, true);
+    EXPECT_TRUE(battery->isEnabled());
+    EXPECT_TRUE(batteryEvents->isRunning());
+    EXPECT_TRUE(turnUntil([&] { return battery->monitoringState() == MonitoringState::monitoring; }));
+    EXPECT_EQ(model->moduleState(TalvornModule::battery)->monitoring, MonitoringState::monitoring);
+
+    const int before = reads.load();
+    clock->advance(std::chrono::milliseconds(2000));
+    model->refreshBatteryReading();
+    EXPECT_TRUE(turnUntil([&] { return reads.load() == before + 1; }));
+
+    model->setModuleEnabled(TalvornModule::battery, false);
+    EXPECT_FALSE(battery->isEnabled());
+    EXPECT_EQ(model->moduleState(TalvornModule::battery)->monitoring, MonitoringState::off);
+}
+
+TEST_F(AppModelBatteryTest, theQuitRowSavesTheHistoryAndResumesAfterACancelledQuit) {
+    const auto model = makeBatteryModel();
+    QuitComponent row = model->batteryHistoryQuitComponent();
+    ASSERT_EQ(row.owner, model->batteryController());
+    ASSERT_TRUE(row.hasPendingWork && row.saveHistory && row.restoreAfterCancelledQuit);
+    EXPECT_FALSE(row.hasPendingWork());
+    std::optional<bool> saved;
+    row.saveHistory([&saved](bool result) { saved = result; });
+    ASSERT_TRUE(turnUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(*saved) << "nothing pending counts as saved";
+    row.restoreAfterCancelledQuit();
+    EXPECT_FALSE(model->batteryController()->history().isRecording()) << "no folder was chosen";
+}
+
+} // namespace
+} // namespace talvorn::testing
