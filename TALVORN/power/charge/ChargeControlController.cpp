@@ -59,6 +59,11 @@ void ChargeControlController::setAutomationPaused(bool paused) {
     emit changed();
 }
 
+void ChargeControlController::openApprovalSettings() {
+    if (canOpenApprovalSettings())
+        m_registration->openApprovalSettings();
+}
+
 void ChargeControlController::setDischargeTarget(int target) {
     if (m_dischargeTarget == target)
         return;

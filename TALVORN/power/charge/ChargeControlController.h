@@ -81,6 +81,9 @@ public:
     const std::optional<QUuid>& lease() const { return m_lease; }
     quint64 generation() const { return m_generation; }
     bool hasRegistration() const { return m_registration != nullptr; }
+    // Whether the desktop has a place where the user allows the background service, and opening it.
+    bool canOpenApprovalSettings() const { return m_registration && m_registration->canOpenApprovalSettings(); }
+    void openApprovalSettings();
     bool heartbeatPending() const { return m_heartbeat != nullptr; }
 
     bool canEditProfiles() const;

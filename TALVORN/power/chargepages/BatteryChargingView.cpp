@@ -44,11 +44,9 @@ QWidget* buttonRow(std::initializer_list<QWidget*> items) {
 
 } // namespace
 
-BatteryChargingView::BatteryChargingView(ChargeControlController& controller, std::function<void()> openServiceSettings,
-                                         QWidget* parent)
+BatteryChargingView::BatteryChargingView(ChargeControlController& controller, QWidget* parent)
     : QWidget(parent),
       m_controller(controller),
-      m_openServiceSettings(std::move(openServiceSettings)),
       m_body(new QWidget),
       m_column(new QVBoxLayout(m_body)),
       m_profiles(new BatteryChargeProfilesView(controller, m_body)),
@@ -228,10 +226,10 @@ void BatteryChargingView::addServiceControls(QVBoxLayout* column) {
         connect(button, &QAbstractButton::clicked, this, [this, operation] { m_controller.send(operation); });
     };
     const auto openSettings = [this](const QString& name) -> QAbstractButton* {
-        if (!m_openServiceSettings)
+        if (!m_controller.canOpenApprovalSettings())
             return nullptr;
         QAbstractButton* open = Parts::button(QStringLiteral("Open Login Items"), name);
-        connect(open, &QAbstractButton::clicked, this, [this] { m_openServiceSettings(); });
+        connect(open, &QAbstractButton::clicked, this, [this] { m_controller.openApprovalSettings(); });
         return open;
     };
 

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 class QVBoxLayout;
 
@@ -35,10 +34,9 @@ public:
         friend bool operator==(const Facts&, const Facts&) = default;
     };
 
-    // `openServiceSettings` opens the desktop's place for allowing the background service; without it
-    // the page offers no such button.
-    BatteryChargingView(ChargeControlController& controller, std::function<void()> openServiceSettings,
-                        QWidget* parent = nullptr);
+    // "Open Login Items" opens the desktop's place for allowing the background service; where the
+    // desktop has none the page offers no such button.
+    explicit BatteryChargingView(ChargeControlController& controller, QWidget* parent = nullptr);
     ~BatteryChargingView() override;
 
     void setFacts(const Facts& facts);
@@ -65,7 +63,6 @@ private:
     void addServiceControls(QVBoxLayout* column);
 
     ChargeControlController& m_controller;
-    std::function<void()> m_openServiceSettings;
     Facts m_facts;
     bool m_savedExpanded = false;
     bool m_dischargeExpanded = false;

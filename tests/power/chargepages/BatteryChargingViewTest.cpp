@@ -14,13 +14,11 @@ using testing::ChargePagesFixture;
 class BatteryChargingViewTest : public ChargePagesFixture {
 protected:
     std::unique_ptr<BatteryChargingView> page;
-    int settingsOpened = 0;
 
     void open(BatteryChargingView::Facts facts = {{}, true}, bool withSettings = true) {
         page.reset();
-        page = std::make_unique<BatteryChargingView>(*controller,
-                                                     withSettings ? std::function<void()>([this] { ++settingsOpened; })
-                                                                  : std::function<void()>());
+        registration->approvalSettings = withSettings;
+        page = std::make_unique<BatteryChargingView>(*controller);
         page->setFacts(facts);
         page->resize(640, 900);
         page->show();
@@ -119,6 +117,16 @@ TEST_F(BatteryChargingViewTest, theControlsFollowVerificationTheLimitAndOtherUti
     EXPECT_FALSE(enabled(QStringLiteral("topUpButton")));
     EXPECT_FALSE(enabled(QStringLiteral("dischargeCheckButton")));
 
+    // A profile saved from the page's own chooser survives the page redrawing around it.
+    page->profiles()->newProfile();
+    ASSERT_TRUE(page->profiles()->editor());
+    page->profiles()->editor()->setName(QStringLiteral("Travel"));
+    EXPECT_TRUE(page->profiles()->editor()->save());
+    settle();
+    EXPECT_EQ(controller->profileLibrary()->profiles.size(), 2);
+    EXPECT_FALSE(page->profiles()->editor());
+    EXPECT_TRUE(page->profiles()->isVisible());
+
     answerWith(systemReply(true));
     EXPECT_TRUE(enabled(QStringLiteral("startButton")));
     EXPECT_TRUE(enabled(QStringLiteral("dischargeCheckButton")));
@@ -191,7 +199,7 @@ TEST_F(BatteryChargingViewTest, installingWaitsForApprovalAndOpensTheSettingsWhe
     EXPECT_FALSE(enabled(QStringLiteral("installButton")));
     ASSERT_TRUE(shown(QStringLiteral("openLoginItems")));
     button(*page, QStringLiteral("openLoginItems"))->click();
-    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(registration->approvalOpened, 1);
     EXPECT_FALSE(shown(QStringLiteral("removeButton")));
 
     open({{}, true}, false);
