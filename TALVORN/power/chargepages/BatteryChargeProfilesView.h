@@ -35,7 +35,7 @@ public:
 
     BatteryChargeProfileEditor* editor() const { return m_editor; }
     QMessageBox* confirmation() const { return m_confirmation; }
-    // The sheet's profile while it is open.
+    // The profile New Profile… opens: "New Profile", 60 %, resume at 55 %, pause at 40 °C, a fresh id.
     static NamedChargeProfile freshProfile();
 
 private:
