@@ -1,15 +1,20 @@
 #include "TALVORN/app/mainwindow/DestinationPageRow.h"
 
 #include "TALVORN/app/home/HomeView.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/mainwindow/PageHeader.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/ChargeLimitSection.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "platform/Platform.h"
 #include "platform/input/KeySender.h"
+#include "platform/power/Power.h"
 
 #include <QVBoxLayout>
 #include <vector>
@@ -34,7 +39,19 @@ std::span<const DestinationPageRow> destinationPageRows() {
         {TalvornDestination::keepAwake,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new KeepAwakePageV2(model, router); }},
         {TalvornDestination::battery,
-         [](AppModel& model, NavigationRouter& router) -> QWidget* { return new BatteryPageV2(model, router); }},
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             ChargeControlController* charging = model.chargeControl();
+             std::function<ChargeLimitSection*()> makeChargeLimit;
+             if (charging && model.platform().power && model.platform().power->clock) {
+                 makeChargeLimit = [&model, &router, charging] {
+                     return new ChargeLimitSection(ChargeLimitSection::Inputs{
+                         *charging, model.makeNativeChargeLimit(), *model.platform().power->clock,
+                         [&router] { router.setSection(PageSection::batteryCharging); },
+                         ChargeLimitSection::desktopBatterySettings()});
+                 };
+             }
+             return new BatteryPageV2(model, router, std::move(makeChargeLimit));
+         }},
         {TalvornDestination::system,
          [](AppModel& model, NavigationRouter& router) -> QWidget* { return new SystemPageV2(model, router); }},
         {TalvornDestination::windows,

@@ -59,6 +59,8 @@ class HangWatchdog;
 class KeepAwakeController;
 class BatteryController;
 class BatterySettingsStore;
+class ChargeControlController;
+class NativeChargeLimitController;
 class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
@@ -145,6 +147,10 @@ public:
     // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
     // module's row and kept for the run; null when the platform offers no power facilities.
     BatteryController* batteryController() const { return m_battery.get(); }
+    // Charge control through Quorvel, made with the battery controller, which feeds it each reading.
+    ChargeControlController* chargeControl() const { return m_charging.get(); }
+    // The battery's own charge limit, read directly and changed through Quorvel; one per view.
+    std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
     // Reads the battery now while the Battery module is on: through the statistics sampler while
     // Statistics is on, else through the battery controller's own read.
     void refreshBatteryReading();
@@ -591,6 +597,8 @@ private:
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    // Before the battery controller, which calls it until it is gone.
+    std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;

@@ -1,6 +1,6 @@
 #include "TALVORN/power/charge/ChargeControlController.h"
 
-#include "TALVORN/power/charge/BatteryDataStore.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "TALVORN/power/charge/ChargeControlText.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "shared/BatterySnapshot.h"

@@ -17,7 +17,7 @@
 
 namespace talvorn {
 
-class BatteryDataStore;
+class BatterySettingsStore;
 class QuorvelClient;
 struct BatterySnapshot;
 
@@ -38,7 +38,7 @@ public:
 
     struct Dependencies {
         // Must outlive the controller.
-        BatteryDataStore& settings;
+        BatterySettingsStore& settings;
         ChargeCompatibility compatibility = ChargeCompatibility::unsupportedMac;
         // Only the installed copy has one.
         std::unique_ptr<ServiceRegistration> registration;
@@ -118,7 +118,7 @@ private:
     void finishRecovery();
     QString registrationSentence() const;
 
-    BatteryDataStore& m_settings;
+    BatterySettingsStore& m_settings;
     ChargeCompatibility m_compatibility;
     std::unique_ptr<ServiceRegistration> m_registration;
     std::unique_ptr<QuorvelClient> m_client;
