@@ -52,6 +52,18 @@ void ChargeControlController::setLimit(int limit) {
     emit changed();
 }
 
+void ChargeControlController::setAutomationPaused(bool paused) {
+    if (m_automationPaused == paused)
+        return;
+    m_automationPaused = paused;
+    emit changed();
+}
+
+void ChargeControlController::openApprovalSettings() {
+    if (canOpenApprovalSettings())
+        m_registration->openApprovalSettings();
+}
+
 void ChargeControlController::setDischargeTarget(int target) {
     if (m_dischargeTarget == target)
         return;
