@@ -18,6 +18,7 @@
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -70,6 +71,8 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
             return new QWidget;
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
+        if (sheet.id == chargingSheet.id && m_model.chargeControl())
+            return chargingView(*battery, *m_model.chargeControl());
         return new BatterySettingsView(*battery);
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
@@ -105,6 +108,19 @@ void BatteryPageV2::refresh() {
     fillContent();
 }
 
+QWidget* BatteryPageV2::chargingView(BatteryController& battery, ChargeControlController& charging) {
+    auto* view = new BatteryChargingView(charging);
+    // What the battery controller finds about the battery goes to the view as it changes.
+    const auto fill = [view, &battery] {
+        view->setFacts({battery.competingControllers(), battery.isEnabled() && !battery.isSleeping()});
+    };
+    fill();
+    connect(&battery, &BatteryController::competingControllersChanged, view, fill);
+    connect(&battery, &BatteryController::enabledChanged, view, fill);
+    connect(&battery, &BatteryController::sleepingChanged, view, fill);
+    return view;
+}
+
 const std::optional<PageSheet>& BatteryPageV2::sheet() const {
     return m_page->sheet();
 }
@@ -120,6 +136,8 @@ void BatteryPageV2::showSection() {
     // Nothing asks for the alerts through the router; the sheet opens from the section menu alone.
     if (*section == PageSection::batteryOptions && m_model.batteryController())
         setSheet(optionsSheet);
+    else if (*section == PageSection::batteryCharging && m_model.batteryController() && m_model.chargeControl())
+        setSheet(chargingSheet);
     m_router.setSection(std::nullopt);
 }
 

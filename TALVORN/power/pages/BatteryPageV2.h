@@ -12,6 +12,8 @@
 namespace talvorn {
 
 class AppModel;
+class BatteryController;
+class ChargeControlController;
 class ChargeLimitSection;
 class NavigationRouter;
 class V3Page;
@@ -26,6 +28,8 @@ public:
     static constexpr int readingSeconds = 5;
 
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
+    static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Profiles & Details"),
+                                                false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Battery Options"), false};
 
     // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page
@@ -43,6 +47,7 @@ public:
     void setSheet(const std::optional<PageSheet>& sheet);
 
 private:
+    static QWidget* chargingView(BatteryController& battery, ChargeControlController& charging);
     void fillContent();
     bool isEnabled() const;
     bool isStatisticsEnabled() const;

@@ -2,6 +2,7 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
@@ -112,6 +113,12 @@ TEST_F(AppModelBatteryTest, theBatteryPageOpensTheControllersAlertsAndOptionsShe
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.findChildren<BatteryAlertsView*>().isEmpty());
     writeShot(page, QStringLiteral("battery-page-section-menu"));
+
+    // The charge-limit card's details action asks for the charging section.
+    router.setSection(PageSection::batteryCharging);
+    ASSERT_TRUE(page.sheet().has_value());
+    EXPECT_EQ(page.sheet()->title, QStringLiteral("Charging Profiles & Details"));
+    EXPECT_FALSE(page.findChildren<BatteryChargingView*>().isEmpty());
 
     // Nothing asks for the alerts through the router: the section is only cleared.
     page.setSheet(std::nullopt);
