@@ -6,34 +6,21 @@
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitPicker.h"
 #include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/SymbolTile.h"
 #include "TALVORN/app/mainwindow/TalvornSurface.h"
 #include "TALVORN/power/sleep/SleepDiagnosticSummary.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
-#include "TALVORN/power/sleep/SleepDiaryFile.h"
 #include "TALVORN/power/sleep/SleepDiaryText.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace talvorn {
 namespace {
-
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 // The kit's card caps its height at its size hint, which counts each wrapping text as one line; these
 // cards hold several wrapping paragraphs, so they take the height their texts need at the given width.
@@ -74,80 +61,20 @@ QWidget* warning(const QString& text, const QString& name) {
     return row;
 }
 
-KitBorderedButton* symbolButton(const QString& title, const QString& symbol, QWidget* owner) {
-    auto* button = new KitBorderedButton(title);
-    if (!symbol.isEmpty())
-        button->setIcon(QIcon(KitSymbols::pixmap(symbol, 13, owner->palette().color(QPalette::ButtonText),
-                                                 owner->devicePixelRatioF())));
-    return button;
-}
-
 } // namespace
 
 SleepDiagnosticsView::SleepDiagnosticsView(SleepDiagnosticsController& controller, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_chooseExport([](QWidget* parent, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, {}, proposed, QStringLiteral("JSON (*.json)"));
-    })
-    , m_displayedNow(controller.now()) {
+    : SleepJournalView(controller, SleepDiagnosticPeriod::today, 20, parent) {
     setObjectName(QStringLiteral("sleepDiagnosticsView"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    auto* holder = column(20);
-    m_column = static_cast<QVBoxLayout*>(holder->layout());
-    root->addWidget(holder);
-    if (!m_controller.journal().events.isEmpty())
-        m_lastEventID = m_controller.journal().events.last().id;
-    connect(&m_controller, &SleepDiagnosticsController::journalChanged, this,
-            &SleepDiagnosticsView::journalChanged);
-    for (auto signal :
-         {&SleepDiagnosticsController::needsRecoveryChanged, &SleepDiagnosticsController::isRecordingChanged,
-          &SleepDiagnosticsController::blockersChanged, &SleepDiagnosticsController::isRefreshingChanged,
-          &SleepDiagnosticsController::errorChanged, &SleepDiagnosticsController::canRefreshBlockersChanged})
-        connect(&m_controller, signal, this, &SleepDiagnosticsView::rebuild);
     rebuild();
 }
 
 SleepDiagnosticsView::~SleepDiagnosticsView() = default;
 
-void SleepDiagnosticsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    m_controller.pruneExpired();
-    m_displayedNow = m_controller.now();
-    rebuild();
-}
-
-void SleepDiagnosticsView::journalChanged() {
-    const auto& events = m_controller.journal().events;
-    const std::optional<QUuid> last = events.isEmpty() ? std::nullopt : std::optional(events.last().id);
-    if (last != m_lastEventID) {
-        m_lastEventID = last;
-        m_displayedNow = m_controller.now();
-    }
-    rebuild();
-}
-
-void SleepDiagnosticsView::setPeriod(SleepDiagnosticPeriod period) {
-    m_period = period;
-    m_controller.pruneExpired();
-    m_displayedNow = m_controller.now();
-    rebuild();
-}
-
-QList<SleepDiagnosticEvent> SleepDiagnosticsView::visibleEvents() const {
-    const auto range = sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone());
-    QList<SleepDiagnosticEvent> visible;
-    for (const SleepDiagnosticEvent& event : m_controller.journal().events)
-        if (range.contains(event.date))
-            visible.append(event);
-    return visible;
-}
-
 QStringList SleepDiagnosticsView::summaryLines() const {
     const SleepDiagnosticSummary summary = SleepDiagnosticEvent::sleepPeriods(
         m_controller.journal().events,
-        sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone()));
+        sleepperiod::interval(period(), displayedNow(), m_controller.timeZone()));
     QStringList lines{
         QString::number(summary.wakes) + QStringLiteral(" recorded wakes \u00B7 ") +
             QString::number(wholeMinutes(summary.keptAwake)) +
@@ -167,18 +94,10 @@ QStringList SleepDiagnosticsView::summaryLines() const {
     return lines;
 }
 
-void SleepDiagnosticsView::rebuild() {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_column->addWidget(diaryCard());
-    m_column->addWidget(activityCard());
-    m_column->addWidget(blockersCard());
-    m_column->addStretch();
+void SleepDiagnosticsView::fillColumn(QVBoxLayout& target) {
+    target.addWidget(diaryCard());
+    target.addWidget(activityCard());
+    target.addWidget(blockersCard());
 }
 
 QWidget* SleepDiagnosticsView::diaryCard() {
@@ -248,15 +167,15 @@ QWidget* SleepDiagnosticsView::activityCard() {
     auto* segments = new KitSegmentedControl(titles);
     segments->setObjectName(QStringLiteral("periodControl"));
     segments->setAccessibleName(QStringLiteral("Period"));
-    segments->setCurrentIndex(int(m_period));
+    segments->setCurrentIndex(int(period()));
     connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != m_period)
+        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != period())
             // Rebuilding removes the control that is emitting, so the change waits for the next turn.
             QMetaObject::invokeMethod(
                 this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
     });
     layout->addWidget(segments);
-    if (m_period == SleepDiagnosticPeriod::lastNight)
+    if (period() == SleepDiagnosticPeriod::lastNight)
         layout->addWidget(new KitText(
             QStringLiteral("Yesterday at 6 PM through today at 10 AM, in your current time zone."), caption(),
             KitSystemColors::secondaryLabel()));
@@ -277,7 +196,7 @@ QWidget* SleepDiagnosticsView::activityCard() {
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     auto* exportButton =
-        symbolButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"), this);
+        symbolButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"));
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setEnabled(!visible.isEmpty());
     connect(exportButton, &QAbstractButton::clicked, this, &SleepDiagnosticsView::exportPeriod);
@@ -369,7 +288,7 @@ QWidget* SleepDiagnosticsView::blockersCard() {
     const bool refreshing = m_controller.isRefreshing();
     auto* refresh =
         symbolButton(refreshing ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh Blockers"),
-                     QStringLiteral("arrow.clockwise"), this);
+                     QStringLiteral("arrow.clockwise"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setEnabled(!refreshing && m_controller.canRefreshBlockers());
     connect(refresh, &QAbstractButton::clicked, &m_controller, &SleepDiagnosticsController::refreshBlockers);
@@ -410,24 +329,10 @@ QWidget* SleepDiagnosticsView::blockersCard() {
 }
 
 void SleepDiagnosticsView::exportPeriod() {
-    const auto bytes = SleepDiagnosticEvent::exportJSON(visibleEvents());
-    if (!bytes) {
-        m_transferMessage =
-            QStringLiteral("The diagnostic events could not be prepared. Try Export This Period again.");
-        rebuild();
-        return;
-    }
-    m_transferMessage.reset();
-    rebuild();
-    const QString path =
-        m_chooseExport ? m_chooseExport(this, QStringLiteral("TALVORN-sleep-diagnostics.json")) : QString();
-    if (path.isEmpty())
-        return;
-    const auto written = SleepDiaryFile::write(path, *bytes);
-    m_transferMessage = written ? QStringLiteral("Diagnostic events exported.")
-                                : QStringLiteral("Export failed: ") + written.error() +
-                                      QStringLiteral(" Try Export This Period again.");
-    rebuild();
+    exportVisible(
+        {QStringLiteral("TALVORN-sleep-diagnostics.json"),
+         QStringLiteral("The diagnostic events could not be prepared. Try Export This Period again."),
+         QStringLiteral("Diagnostic events exported."), QStringLiteral(" Try Export This Period again.")});
 }
 
 void SleepDiagnosticsView::confirmClear() {
@@ -442,21 +347,6 @@ void SleepDiagnosticsView::confirmRecovery() {
                 "The unreadable original will be backed up on this computer. Recording will remain off."),
             QStringLiteral("Back Up and Start Empty History"), false,
             [this] { m_controller.recoverHistory(); });
-}
-
-void SleepDiagnosticsView::confirm(const QString& title, const QString& message, const QString& action,
-                                   bool destructive, std::function<void()> confirmed) {
-    if (m_confirmation)
-        m_confirmation->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
-    box->setInformativeText(message);
-    QPushButton* button =
-        box->addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    button->setObjectName(QStringLiteral("confirmAction"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(button, &QAbstractButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });
-    m_confirmation = box;
-    box->open();
 }
 
 } // namespace talvorn

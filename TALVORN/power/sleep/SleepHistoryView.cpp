@@ -7,7 +7,6 @@
 #include "TALVORN/app/kit/KitFont.h"
 #include "TALVORN/app/kit/KitPicker.h"
 #include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/app/kit/KitSystemColors.h"
 #include "TALVORN/app/kit/KitText.h"
 #include "TALVORN/app/kit/SymbolTile.h"
@@ -21,25 +20,13 @@
 #include "TALVORN/power/sleep/SleepDiagnosticSummary.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/sleep/SleepDiaryColors.h"
-#include "TALVORN/power/sleep/SleepDiaryFile.h"
 #include "TALVORN/power/sleep/SleepDiaryText.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace talvorn {
 namespace {
-
-QWidget* column(int spacing, QWidget* parent = nullptr) {
-    auto* widget = new QWidget(parent);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 struct KindLook {
     QString symbol;
@@ -71,74 +58,15 @@ KindLook look(SleepDiagnosticEvent::Kind kind) {
     return {};
 }
 
-KitBorderedButton* borderedButton(const QString& title, const QString& symbol, QWidget* owner) {
-    auto* button = new KitBorderedButton(title);
-    button->setIcon(QIcon(KitSymbols::pixmap(symbol, 13, owner->palette().color(QPalette::ButtonText),
-                                             owner->devicePixelRatioF())));
-    return button;
-}
-
 } // namespace
 
 SleepHistoryView::SleepHistoryView(SleepDiagnosticsController& controller, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
-    , m_chooseExport([](QWidget* parent, const QString& proposed) {
-        return QFileDialog::getSaveFileName(parent, {}, proposed, QStringLiteral("JSON (*.json)"));
-    })
-    , m_displayedNow(controller.now()) {
+    : SleepJournalView(controller, SleepDiagnosticPeriod::lastNight, 24, parent) {
     setObjectName(QStringLiteral("sleepHistoryView"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    auto* holder = column(24);
-    m_column = static_cast<QVBoxLayout*>(holder->layout());
-    root->addWidget(holder);
-    if (!m_controller.journal().events.isEmpty())
-        m_lastEventID = m_controller.journal().events.last().id;
-    connect(&m_controller, &SleepDiagnosticsController::journalChanged, this,
-            &SleepHistoryView::journalChanged);
-    for (auto signal :
-         {&SleepDiagnosticsController::needsRecoveryChanged, &SleepDiagnosticsController::isRecordingChanged,
-          &SleepDiagnosticsController::blockersChanged, &SleepDiagnosticsController::isRefreshingChanged,
-          &SleepDiagnosticsController::errorChanged, &SleepDiagnosticsController::canRefreshBlockersChanged})
-        connect(&m_controller, signal, this, &SleepHistoryView::rebuild);
     rebuild();
 }
 
 SleepHistoryView::~SleepHistoryView() = default;
-
-void SleepHistoryView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    m_controller.pruneExpired();
-    m_displayedNow = m_controller.now();
-    rebuild();
-}
-
-void SleepHistoryView::journalChanged() {
-    const auto& events = m_controller.journal().events;
-    const std::optional<QUuid> last = events.isEmpty() ? std::nullopt : std::optional(events.last().id);
-    if (last != m_lastEventID) {
-        m_lastEventID = last;
-        m_displayedNow = m_controller.now();
-    }
-    rebuild();
-}
-
-void SleepHistoryView::setPeriod(SleepDiagnosticPeriod period) {
-    m_period = period;
-    m_controller.pruneExpired();
-    m_displayedNow = m_controller.now();
-    rebuild();
-}
-
-QList<SleepDiagnosticEvent> SleepHistoryView::visibleEvents() const {
-    const auto range = sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone());
-    QList<SleepDiagnosticEvent> visible;
-    for (const SleepDiagnosticEvent& event : m_controller.journal().events)
-        if (range.contains(event.date))
-            visible.append(event);
-    return visible;
-}
 
 QList<SleepDiagnosticEvent> SleepHistoryView::listedEvents() const {
     QList<SleepDiagnosticEvent> listed = visibleEvents();
@@ -150,7 +78,7 @@ QList<SleepDiagnosticEvent> SleepHistoryView::listedEvents() const {
 QList<SleepFigure> SleepHistoryView::figures() const {
     const SleepDiagnosticSummary summary = SleepDiagnosticEvent::sleepPeriods(
         m_controller.journal().events,
-        sleepperiod::interval(m_period, m_displayedNow, m_controller.timeZone()));
+        sleepperiod::interval(period(), displayedNow(), m_controller.timeZone()));
     return {
         {QStringLiteral("sun.max.fill"), QString::number(summary.wakes),
          summary.wakes == 1 ? QStringLiteral("Wake") : QStringLiteral("Wakes")},
@@ -163,32 +91,25 @@ QList<SleepFigure> SleepHistoryView::figures() const {
     };
 }
 
-void SleepHistoryView::rebuild() {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_column->addWidget(introCard());
+void SleepHistoryView::fillColumn(QVBoxLayout& target) {
+    target.addWidget(introCard());
     if (m_controller.needsRecovery()) {
         auto* startFresh = new V2Button(QStringLiteral("Start Fresh…"), std::nullopt, V2Button::Role::primary,
                                         SleepDiaryColors::primary());
         startFresh->setObjectName(QStringLiteral("startFresh"));
         connect(startFresh, &QAbstractButton::clicked, this, &SleepHistoryView::confirmRecovery);
-        m_column->addWidget(new V2Empty(
+        target.addWidget(new V2Empty(
             QStringLiteral("exclamationmark.triangle"),
             QStringLiteral("Saved sleep history couldn't be read. The original is kept safe."), startFresh));
     }
-    m_column->addWidget(periodSection());
-    m_column->addWidget(nowSection());
-    m_column->addWidget(buttonsRow());
+    target.addWidget(periodSection());
+    target.addWidget(nowSection());
+    target.addWidget(buttonsRow());
     if (m_transferMessage) {
         auto* message = new KitText(*m_transferMessage, KitFont::make(11, QFont::Normal),
                                     KitSystemColors::secondaryLabel());
         message->setObjectName(QStringLiteral("transferMessage"));
-        m_column->addWidget(message);
+        target.addWidget(message);
     }
     if (const auto& error = m_controller.error()) {
         auto* row = new QWidget;
@@ -200,9 +121,8 @@ void SleepHistoryView::rebuild() {
         auto* text = new KitText(*error, KitFont::make(12, QFont::Normal), KitSystemColors::label());
         text->setObjectName(QStringLiteral("errorText"));
         line->addWidget(text, 1);
-        m_column->addWidget(row);
+        target.addWidget(row);
     }
-    m_column->addStretch();
 }
 
 QWidget* SleepHistoryView::introCard() {
@@ -260,9 +180,9 @@ QWidget* SleepHistoryView::periodSection() {
     auto* segments = new KitSegmentedControl(titles);
     segments->setObjectName(QStringLiteral("periodControl"));
     segments->setAccessibleName(QStringLiteral("Period"));
-    segments->setCurrentIndex(int(m_period));
+    segments->setCurrentIndex(int(period()));
     connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != m_period)
+        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != period())
             // Rebuilding removes the control that is emitting, so the change waits for the next turn.
             QMetaObject::invokeMethod(
                 this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
@@ -339,7 +259,7 @@ QWidget* SleepHistoryView::eventRow(const SleepDiagnosticEvent& event) const {
     line->addWidget(texts, 1);
     const QDateTime local = SleepDiagnosticEvent::dateTime(event.date).toTimeZone(m_controller.timeZone());
     const QString when =
-        m_period == SleepDiagnosticPeriod::today
+        period() == SleepDiagnosticPeriod::today
             ? SleepDiaryText::shortTime(local)
             : SleepDiaryText::abbreviatedDate(local) + QLatin1Char(' ') + SleepDiaryText::shortTime(local);
     // The system font's digits are of equal width already.
@@ -354,8 +274,8 @@ QWidget* SleepHistoryView::eventRow(const SleepDiagnosticEvent& event) const {
 QWidget* SleepHistoryView::nowSection() {
     const bool refreshing = m_controller.isRefreshing();
     const bool canRefresh = !refreshing && m_controller.canRefreshBlockers();
-    auto* check = borderedButton(refreshing ? QStringLiteral("Checking…") : QStringLiteral("Check"),
-                                 QStringLiteral("arrow.clockwise"), this);
+    auto* check = symbolButton(refreshing ? QStringLiteral("Checking…") : QStringLiteral("Check"),
+                               QStringLiteral("arrow.clockwise"));
     check->setObjectName(QStringLiteral("checkButton"));
     check->setEnabled(canRefresh);
     connect(check, &QAbstractButton::clicked, &m_controller, &SleepDiagnosticsController::refreshBlockers);
@@ -409,7 +329,7 @@ QWidget* SleepHistoryView::buttonsRow() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* exportButton =
-        borderedButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"), this);
+        symbolButton(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"));
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setEnabled(!visibleEvents().isEmpty());
     connect(exportButton, &QAbstractButton::clicked, this, &SleepHistoryView::exportPeriod);
@@ -424,22 +344,9 @@ QWidget* SleepHistoryView::buttonsRow() {
 }
 
 void SleepHistoryView::exportPeriod() {
-    const auto bytes = SleepDiagnosticEvent::exportJSON(visibleEvents());
-    if (!bytes) {
-        m_transferMessage = QStringLiteral("The events couldn't be prepared. Try again.");
-        rebuild();
-        return;
-    }
-    m_transferMessage.reset();
-    rebuild();
-    const QString path =
-        m_chooseExport ? m_chooseExport(this, QStringLiteral("TALVORN-sleep-history.json")) : QString();
-    if (path.isEmpty())
-        return;
-    const auto written = SleepDiaryFile::write(path, *bytes);
-    m_transferMessage =
-        written ? QStringLiteral("Exported.") : QStringLiteral("Export failed: ") + written.error();
-    rebuild();
+    exportVisible({QStringLiteral("TALVORN-sleep-history.json"),
+                   QStringLiteral("The events couldn't be prepared. Try again."), QStringLiteral("Exported."),
+                   QString()});
 }
 
 void SleepHistoryView::confirmClear() {
@@ -452,21 +359,6 @@ void SleepHistoryView::confirmRecovery() {
     confirm(QStringLiteral("Start with empty sleep history?"),
             QStringLiteral("The unreadable original is backed up on this computer. Recording stays off."),
             QStringLiteral("Back Up and Start Fresh"), false, [this] { m_controller.recoverHistory(); });
-}
-
-void SleepHistoryView::confirm(const QString& title, const QString& message, const QString& action,
-                               bool destructive, std::function<void()> confirmed) {
-    if (m_confirmation)
-        m_confirmation->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
-    box->setInformativeText(message);
-    QPushButton* button =
-        box->addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    button->setObjectName(QStringLiteral("confirmAction"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(button, &QAbstractButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });
-    m_confirmation = box;
-    box->open();
 }
 
 } // namespace talvorn

@@ -7,5 +7,6 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SleepDiaryText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepDiaryColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepDiaryFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SleepJournalView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SleepHistoryView.cpp
 )
