@@ -111,8 +111,12 @@ bool BatteryDashboardView::monitoringEnabled(const BatteryController& controller
 
 void BatteryDashboardView::clear() {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        // Out of the page at once, so nothing finds the old controls; deleted once their signals returned.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -121,10 +122,13 @@ void BatteryHistoryChart::paintEvent(QPaintEvent*) {
     }
     if (last > first) {
         const QLocale locale;
+        // Hours and minutes (with the locale's AM/PM marker where it has one); seconds only crowd the axis.
+        QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+        timeFormat.remove(QRegularExpression(QStringLiteral("[.:]ss?")));
         const bool sameDay = m_plot.first().id.toLocalTime().date() == m_plot.last().id.toLocalTime().date();
         for (const QDateTime& time : ChartTicks::times(m_plot.first().id, m_plot.last().id, 4)) {
             const qreal x = plot.left() + double(time.toMSecsSinceEpoch() - first) / span * plot.width();
-            const QString label = sameDay ? locale.toString(time.toLocalTime().time(), QLocale::ShortFormat)
+            const QString label = sameDay ? locale.toString(time.toLocalTime().time(), timeFormat)
                                           : locale.toString(time.toLocalTime().date(), QLocale::ShortFormat);
             painter.drawText(QRectF(x - 40, plot.bottom() + 4, 80, bottomRoom - 4), Qt::AlignHCenter | Qt::AlignTop, label);
         }

@@ -13,6 +13,7 @@ namespace talvorn {
 // every gap and every new segment) with a dot at each value, on a time axis and a value axis in the
 // measurement's unit. Draws at most about 1,000 points whatever the number of readings.
 class BatteryHistoryChart final : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int chartHeight = 220;
 

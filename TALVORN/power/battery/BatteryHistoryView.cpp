@@ -148,7 +148,7 @@ void BatteryHistoryView::setDays(int days) {
 
 QList<BatteryHistoryPoint> BatteryHistoryView::periodPoints() const {
     const QList<BatteryHistoryPoint> source = m_days == 0 ? m_controller.recent() : m_history.displayPoints();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_now();
     const QDateTime cutoff = m_days == 0 ? now.addSecs(-3600) : now.addSecs(-qint64(m_days) * 86'400);
     QList<BatteryHistoryPoint> result;
     for (const BatteryHistoryPoint& point : source)
@@ -174,8 +174,12 @@ void BatteryHistoryView::rebuildLater() {
 
 void BatteryHistoryView::rebuild() {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        // Out of the page at once, so nothing finds the old controls; deleted once their signals returned.
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     m_column->addWidget(chartCard());

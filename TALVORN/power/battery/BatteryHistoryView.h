@@ -46,6 +46,11 @@ public:
 
     void setChooseFolder(ChooseFolder choose) { m_chooseFolder = std::move(choose); }
     void setChooseExport(ChooseExport choose) { m_chooseExport = std::move(choose); }
+    // The wall clock the periods end at.
+    void setNow(std::function<QDateTime()> now) {
+        m_now = std::move(now);
+        rebuild();
+    }
 
     BatteryHistoryMetric metric() const { return m_metric; }
     void setMetric(BatteryHistoryMetric metric);
@@ -88,6 +93,7 @@ private:
     BatteryHistoryController& m_history;
     ChooseFolder m_chooseFolder;
     ChooseExport m_chooseExport;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     BatteryHistoryMetric m_metric = BatteryHistoryMetric::charge;
     int m_days = 0;
     std::optional<QByteArray> m_document;

@@ -9,6 +9,7 @@ namespace talvorn {
 // The "Observed Charging" card: the newest charging starts that were seen in the readings. A start
 // is only when charging was first observed, not when the computer was plugged in.
 class BatteryObservedSessions final : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int shownStarts = 8;
 
