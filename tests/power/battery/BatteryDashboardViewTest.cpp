@@ -7,6 +7,7 @@
 #include "TALVORN/power/battery/BatteryHistoryView.h"
 #include "TALVORN/power/battery/BatterySampling.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakePowerEvents.h"
 #include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,8 +75,9 @@ protected:
     testing::MemoryBatterySettings settings;
     platform::FakeContinuousClock clock;
     std::shared_ptr<SnapshotSampler> sampler = std::make_shared<SnapshotSampler>();
+    platform::FakePowerEvents events;
     BatteryController controller{BatteryController::Dependencies{
-        settings, sampler, nullptr, clock, [] { return 5000.0; }, {}, nullptr,
+        settings, sampler, &events, clock, [] { return 5000.0; }, {}, nullptr,
         std::make_shared<testing::MemoryArchiving>(), false, {}, nullptr}};
 };
 
@@ -170,10 +172,12 @@ TEST_F(BatteryDashboardViewTest, TheOverviewShowsOnlyTheHeaderUntilAReadingIsMon
     QTest::qWait(100);
     testing::writeShot(view, QStringLiteral("battery-overview"));
 
-    // Asleep with the last reading still held: the header alone.
-    controller.setEnabled(false, false);
+    // Asleep: the header alone, explaining why.
+    events.send(platform::PowerEvent::sleep);
     settle();
+    ASSERT_TRUE(controller.isSleeping());
     EXPECT_EQ(find<QWidget>(view, "chargeCard"), nullptr);
+    EXPECT_EQ(find<MonitoringStatusView>(view, "status")->state(), MonitoringState::sleeping);
 }
 
 TEST_F(BatteryDashboardViewTest, MissingReadingsShowPlaceholdersAndDropTheGauge) {
@@ -214,11 +218,17 @@ TEST_F(BatteryDashboardViewTest, OtherPagesAreHostedAndTheChargingPageLearnsWhet
     controller.setEnabled(true, false);
     settle();
     ASSERT_TRUE(testing::turnUntil([&] { return controller.snapshot().has_value(); }));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_FALSE(seen.first()); // off
+    EXPECT_TRUE(seen.last());
+    events.send(platform::PowerEvent::sleep); // on, but asleep
+    settle();
+    EXPECT_FALSE(seen.last());
+    events.send(platform::PowerEvent::wake);
+    settle();
+    EXPECT_TRUE(seen.last());
     controller.setEnabled(false, false);
     settle();
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_FALSE(seen.first());
-    EXPECT_TRUE(seen.contains(true));
     EXPECT_FALSE(seen.last());
 }
 
