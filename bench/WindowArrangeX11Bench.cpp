@@ -99,15 +99,8 @@ void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
     AppModel model(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(defaults),
         .platform = platform,
-        .safeMode = std::nullopt,
         .watchdog = &watchdog,
-        .frontmostWindowProvider = {},
-        .hotKeyService = {},
-        .regionRegistry = {},
         .fansReadable = false,
-        .windowActionService = {},
-        .edgeSnapService = {},
-        .batteryReadings = {},
     });
     int feedbacks = 0;
     QObject::connect(&model, &AppModel::windowManagementFeedbackChanged, &model, [&] { ++feedbacks; });

@@ -184,6 +184,12 @@ bool V3Page::holdsInContent(const QWidget* widget) const {
     return widget && m_canvas->isAncestorOf(widget);
 }
 
+void V3Page::setSections(QList<V3SectionItem> sections) {
+    m_inputs.sections = std::move(sections);
+    if (m_menu)
+        m_menu->setItems(m_inputs.sections);
+}
+
 void V3Page::refreshModuleSwitch() {
     if (!m_switch || !m_inputs.moduleSwitch)
         return;

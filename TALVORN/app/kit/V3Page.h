@@ -106,6 +106,9 @@ public:
     V3SheetFrame* sheetFrame() const;
     // Asks `sheetActions` again, for example after the sheet's input changed.
     void refreshSheetActions();
+    // Replaces the section menu's entries (a page with fewer than two entries from the start keeps none).
+    void setSections(QList<V3SectionItem> sections);
+    const QList<V3SectionItem>& sections() const { return m_inputs.sections; }
     // Reads the module's state again.
     void refreshModuleSwitch();
 

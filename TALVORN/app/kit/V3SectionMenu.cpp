@@ -123,12 +123,33 @@ V3SectionMenu::V3SectionMenu(QList<V3SectionItem> items, std::optional<QString> 
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(rowSpacing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    buildRows();
+    new MenuShadow(this);
+}
+
+void V3SectionMenu::buildRows() {
+    for (QAbstractButton* row : std::as_const(m_rows))
+        delete row;
+    m_rows.clear();
     for (int i = 0; i < m_items.size(); ++i) {
         auto* row = new V3SectionMenuRow(*this, i);
         m_rows << row;
-        layout->addWidget(row);
+        layout()->addWidget(row);
+        if (isVisible())
+            row->show();
     }
-    new MenuShadow(this);
+}
+
+void V3SectionMenu::setItems(QList<V3SectionItem> items) {
+    if (items == m_items)
+        return;
+    m_items = std::move(items);
+    m_hovered.reset();
+    buildRows();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+    update();
 }
 
 void V3SectionMenu::setSelected(std::optional<QString> selected) {

@@ -30,6 +30,8 @@ public:
                   QWidget* parent = nullptr);
 
     const QList<V3SectionItem>& items() const { return m_items; }
+    // Replaces the entries, for a page whose entries come and go with its state.
+    void setItems(QList<V3SectionItem> items);
     std::optional<QString> selected() const { return m_selected; }
     void setSelected(std::optional<QString> selected);
     bool isCompact() const { return m_compact; }
@@ -47,6 +49,7 @@ protected:
 
 private:
     friend class V3SectionMenuRow;
+    void buildRows();
     void setHovered(std::optional<QString> hovered);
     void chose(int index);
 

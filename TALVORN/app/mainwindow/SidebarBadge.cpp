@@ -1,6 +1,7 @@
 #include "TALVORN/app/mainwindow/SidebarBadge.h"
 
 #include "TALVORN/app/mainwindow/AwakeBadge.h"
+#include "TALVORN/app/mainwindow/ClipboardBadge.h"
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/Platform.h"
@@ -12,7 +13,7 @@
 namespace talvorn {
 
 std::span<const SidebarBadge::Row> SidebarBadge::rows() {
-    // The badges of battery, system load, clipboard history, the muted microphone, the shelf, app
+    // The badges of battery, system load, the muted microphone, the shelf, app
     // updates and running tasks each arrive with their controller.
     static const std::vector<Row> rows{
         {TalvornDestination::keepAwake,
@@ -23,6 +24,11 @@ std::span<const SidebarBadge::Row> SidebarBadge::rows() {
              // The clock the sessions were timed by.
              const platform::ContinuousClock* clock = model.platform().power->clock.get();
              return new AwakeBadge(*awake, [clock] { return clock->wallNow(); });
+         }},
+        {TalvornDestination::clipboard,
+         [](AppModel& model) -> QWidget* {
+             ClipboardController* clipboard = model.clipboard();
+             return clipboard ? new ClipboardBadge(*clipboard) : nullptr;
          }},
     };
     return rows;

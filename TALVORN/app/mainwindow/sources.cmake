@@ -8,6 +8,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemaining.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardBadge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarLook.cpp

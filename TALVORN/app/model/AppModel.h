@@ -59,6 +59,8 @@ class HangWatchdog;
 class KeepAwakeController;
 class BatteryController;
 class BatterySettingsStore;
+class ChargeControlController;
+class NativeChargeLimitController;
 class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
@@ -96,30 +98,31 @@ public:
     static constexpr QLatin1StringView windowConfigurationRecoveryKey{
         "talvorn.windowConfiguration.recoveryBackup"};
 
+    // Every field past the platform has a default, so a builder names only what it sets.
     struct Dependencies {
         LocalSettingsStore settingsStore;
         // Must outlive the model.
         platform::Platform& platform;
-        std::optional<SafeModeReason> safeMode;
+        std::optional<SafeModeReason> safeMode = {};
         // Where construction and module switches record their step; may be null (tests).
         HangWatchdog* watchdog = nullptr;
         // The focused window of the frontmost other application.
-        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider;
+        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider = {};
         // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent. It
         // grabs keys only while it has a press handler, which comes with window management.
-        std::unique_ptr<GlobalHotKeyManaging> hotKeyService;
+        std::unique_ptr<GlobalHotKeyManaging> hotKeyService = {};
         // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
         // absent. Like the arrangement keys, they are grabbed only while it has a press callback.
-        std::unique_ptr<GlobalShortcutRegistering> regionRegistry;
+        std::unique_ptr<GlobalShortcutRegistering> regionRegistry = {};
         // Whether this machine has fans to control; read from the system when absent.
-        std::optional<bool> fansReadable;
+        std::optional<bool> fansReadable = {};
         // Moves the windows; a WindowActionService over platform.windowSystem when absent.
-        std::unique_ptr<WindowActionManaging> windowActionService;
+        std::unique_ptr<WindowActionManaging> windowActionService = {};
         // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
         // when absent.
-        std::unique_ptr<EdgeSnapManaging> edgeSnapService;
+        std::unique_ptr<EdgeSnapManaging> edgeSnapService = {};
         // The process's shared battery reading; one over /sys/class/power_supply when absent.
-        std::shared_ptr<BatteryReadCoordinator> batteryReadings;
+        std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -145,6 +148,10 @@ public:
     // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
     // module's row and kept for the run; null when the platform offers no power facilities.
     BatteryController* batteryController() const { return m_battery.get(); }
+    // Charge control through Quorvel, made with the battery controller, which feeds it each reading.
+    ChargeControlController* chargeControl() const { return m_charging.get(); }
+    // The battery's own charge limit, read directly and changed through Quorvel; one per view.
+    std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
     // Reads the battery now while the Battery module is on: through the statistics sampler while
     // Statistics is on, else through the battery controller's own read.
     void refreshBatteryReading();
@@ -591,6 +598,8 @@ private:
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    // Before the battery controller, which calls it until it is gone.
+    std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;

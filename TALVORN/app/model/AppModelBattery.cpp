@@ -7,6 +7,10 @@
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/battery/BatterySampler.h"
 #include "TALVORN/power/battery/BatterySettingsStore.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/power/charge/QuorvelServices.h"
+#include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 #include "TALVORN/statistics/core/StatisticsNotificationService.h"
 #include "platform/Platform.h"
@@ -14,6 +18,7 @@
 #include "shared/BatteryReadCoordinator.h"
 
 #include <QFutureWatcher>
+#include <QTimeZone>
 #include <QPointer>
 #include <time.h>
 
@@ -62,10 +67,23 @@ void AppModel::startBattery(bool enabled) {
         systemUptime, [&readings] { readings.invalidate(); }, notifications, std::make_shared<LocalHistoryStore>(),
         true, &AppModel::hasExternalDisplay, power.processes});
     BatteryController* controller = m_battery.get();
+    const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
+    m_charging = QuorvelServices::chargeControl(*m_batterySettings, copy.paths, *power.clock,
+                                                QuorvelServices::runsFromInternalStorage(copy.paths), copy.installed);
+    ChargeControlController* charging = m_charging.get();
+    controller->setChargeControl({[charging] { charging->disconnect(); },
+                                  [charging](const BatterySnapshot& snapshot, bool externalDisplay, const QDateTime& now) {
+                                      charging->applyRules(snapshot, externalDisplay, now, QTimeZone::systemTimeZone());
+                                  }});
     QPointer<AppModel> self(this);
     controller->setOnMonitoringStateChanged([self](MonitoringState state) {
         if (self)
             self->setModuleMonitoring(state, TalvornModule::battery);
+    });
+    // Each reading goes into the sleep diary too, which was made before this.
+    connect(controller, &BatteryController::snapshotChanged, this, [self, controller] {
+        if (self && self->m_sleepDiagnostics && controller->snapshot())
+            self->m_sleepDiagnostics->recordBattery(*controller->snapshot());
     });
     m_moduleControllers.push_back(ModuleControllerRow{
         TalvornModule::battery,
@@ -75,6 +93,14 @@ void AppModel::startBattery(bool enabled) {
         },
         {}});
     controller->setEnabled(enabled, batteryUsesStatistics());
+}
+
+std::unique_ptr<NativeChargeLimitController> AppModel::makeNativeChargeLimit() const {
+    if (!m_platform.power || !m_platform.power->clock)
+        return nullptr;
+    const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
+    return QuorvelServices::nativeChargeLimit(copy.paths, *m_platform.power->clock,
+                                              QuorvelServices::runsFromInternalStorage(copy.paths), copy.installed);
 }
 
 void AppModel::refreshBatteryReading() {

@@ -132,11 +132,10 @@ void AppModel::startKeepAwakeRules() {
 
     // Only an installed copy talks to Quorvel; elsewhere lid-closed awake says that installing the
     // service needs the installed copy.
-    const QString program = QCoreApplication::applicationFilePath();
-    const QuorvelPaths paths = QuorvelServices::pathsForApplication(program);
+    const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     m_lidAwake = std::make_shared<LidAwakeController>(LidAwakeController::Dependencies{
-        QuorvelServices::lidAwake(paths, *power.clock, QuorvelServices::isInstalledCopy(paths, program)),
-        *power.clock, QuorvelServices::runsFromInternalStorage(paths)});
+        QuorvelServices::lidAwake(copy.paths, *power.clock, copy.installed), *power.clock,
+        QuorvelServices::runsFromInternalStorage(copy.paths)});
     QPointer<AppModel> self(this);
     connect(m_keepAwake.get(), &KeepAwakeController::changed, this, [self] {
         if (!self || !self->m_lidAwake)

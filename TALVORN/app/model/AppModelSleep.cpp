@@ -1,6 +1,7 @@
 // The sleep diary's place in the application model: one recorder for the whole run, over the
 // keep-awake controller, the shared battery reading and a watch of sleep and wake of its own.
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "platform/Platform.h"
@@ -17,11 +18,13 @@ void AppModel::startSleepDiary() {
     if (!m_keepAwake || !m_platform.power)
         return;
     QPointer<AppModel> self(this);
-    // The battery module's reading, reused while younger than a minute, so events carry a fresh value;
-    // none while battery monitoring is off.
+    // The battery controller's last reading once it has one, else the shared reading reused while
+    // younger than a minute, so events carry a fresh value; none while battery monitoring is off.
     auto battery = [self]() -> std::optional<BatterySnapshot> {
         if (!self || !self->isModuleOn(TalvornModule::battery))
             return std::nullopt;
+        if (self->m_battery && self->m_battery->snapshot())
+            return self->m_battery->snapshot();
         return self->batteryReadings().snapshot(60);
     };
     m_sleepDiagnostics = std::make_shared<SleepDiagnosticsController>(

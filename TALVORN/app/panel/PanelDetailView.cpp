@@ -1,6 +1,7 @@
 #include "TALVORN/app/panel/PanelDetailView.h"
 
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/app/panel/ClipboardDetail.h"
 #include "TALVORN/app/panel/KeepAwakeDetail.h"
 #include "platform/Platform.h"
 #include "platform/power/ContinuousClock.h"
@@ -13,7 +14,7 @@
 namespace talvorn {
 
 const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
-    // Every tile's detail belongs to the tool behind it (sound, capture, clipboard and shelf, battery
+    // Every tile's detail belongs to the tool behind it (sound, capture, shelf, battery
     // and statistics, displays, and the tile faces of the control board); each adds its row here with
     // its tool.
     static const std::vector<DetailRow> rows{
@@ -27,6 +28,11 @@ const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
              const platform::ContinuousClock* clock = model.platform().power->clock.get();
              return new KeepAwakeDetail(*awake, [clock] { return clock->wallNow(); },
                                         [openPage] { openPage(TalvornDestination::keepAwake, std::nullopt); });
+         }},
+        {{ControlTile::clipboard},
+         [](AppModel& model, const OpenPage&) -> QWidget* {
+             ClipboardController* clipboard = model.clipboard();
+             return clipboard ? new ClipboardDetail(*clipboard) : nullptr;
          }},
     };
     return rows;

@@ -4,6 +4,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelDetailView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelFaceStage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelSectionTitle.cpp

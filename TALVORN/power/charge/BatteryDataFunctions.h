@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/power/charge/BatteryDataStore.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@ namespace talvorn {
 
 // A battery data store over two calls, so the application hands its settings store's battery
 // operations in without this library knowing the store.
-class BatteryDataFunctions final : public BatteryDataStore {
+class BatteryDataFunctions final : public BatterySettingsStore {
 public:
     using Read = std::function<std::optional<QByteArray>(const QString& suffix)>;
     using Write = std::function<void(const QByteArray& data, const QString& suffix)>;

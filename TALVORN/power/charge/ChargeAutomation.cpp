@@ -1,6 +1,6 @@
 #include "TALVORN/power/charge/ChargeAutomation.h"
 
-#include "TALVORN/power/charge/BatteryDataStore.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 #include "shared/JsonFields.h"
 
@@ -34,7 +34,7 @@ std::optional<NamedChargeProfile> ChargeAutomation::choose(const ChargeProfileLi
     return library.selected();
 }
 
-std::expected<ChargeAutomation, ChargeProfileStorageError> ChargeAutomation::load(const BatteryDataStore& store) {
+std::expected<ChargeAutomation, ChargeProfileStorageError> ChargeAutomation::load(const BatterySettingsStore& store) {
     const auto bytes = store.batteryData(storageSuffix);
     if (!bytes)
         return ChargeAutomation{};
@@ -46,7 +46,7 @@ std::expected<ChargeAutomation, ChargeProfileStorageError> ChargeAutomation::loa
     return *automation;
 }
 
-std::expected<void, ChargeProfileStorageError> ChargeAutomation::save(BatteryDataStore& store) const {
+std::expected<void, ChargeProfileStorageError> ChargeAutomation::save(BatterySettingsStore& store) const {
     if (!isValid())
         return std::unexpected(ChargeProfileStorageError{});
     const QByteArray bytes = encode();

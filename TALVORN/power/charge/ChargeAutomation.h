@@ -9,7 +9,7 @@
 
 namespace talvorn {
 
-class BatteryDataStore;
+class BatterySettingsStore;
 struct ChargeProfileLibrary;
 struct NamedChargeProfile;
 
@@ -32,8 +32,8 @@ struct ChargeAutomation {
     std::optional<NamedChargeProfile> choose(const ChargeProfileLibrary& library, const QDateTime& now,
                                              const QTimeZone& zone, bool externalDisplay) const;
 
-    static std::expected<ChargeAutomation, ChargeProfileStorageError> load(const BatteryDataStore& store);
-    std::expected<void, ChargeProfileStorageError> save(BatteryDataStore& store) const;
+    static std::expected<ChargeAutomation, ChargeProfileStorageError> load(const BatterySettingsStore& store);
+    std::expected<void, ChargeProfileStorageError> save(BatterySettingsStore& store) const;
 
     QByteArray encode() const;
     static std::expected<ChargeAutomation, RecordError> decode(const QByteArray& bytes);

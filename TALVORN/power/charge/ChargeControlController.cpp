@@ -1,6 +1,6 @@
 #include "TALVORN/power/charge/ChargeControlController.h"
 
-#include "TALVORN/power/charge/BatteryDataStore.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "TALVORN/power/charge/ChargeControlText.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "shared/BatterySnapshot.h"
@@ -50,6 +50,18 @@ void ChargeControlController::setLimit(int limit) {
         return;
     m_limit = limit;
     emit changed();
+}
+
+void ChargeControlController::setAutomationPaused(bool paused) {
+    if (m_automationPaused == paused)
+        return;
+    m_automationPaused = paused;
+    emit changed();
+}
+
+void ChargeControlController::openApprovalSettings() {
+    if (canOpenApprovalSettings())
+        m_registration->openApprovalSettings();
 }
 
 void ChargeControlController::setDischargeTarget(int target) {

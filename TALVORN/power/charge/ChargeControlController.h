@@ -17,7 +17,7 @@
 
 namespace talvorn {
 
-class BatteryDataStore;
+class BatterySettingsStore;
 class QuorvelClient;
 struct BatterySnapshot;
 
@@ -38,7 +38,7 @@ public:
 
     struct Dependencies {
         // Must outlive the controller.
-        BatteryDataStore& settings;
+        BatterySettingsStore& settings;
         ChargeCompatibility compatibility = ChargeCompatibility::unsupportedMac;
         // Only the installed copy has one.
         std::unique_ptr<ServiceRegistration> registration;
@@ -71,6 +71,8 @@ public:
     const std::optional<ChargeAutomation>& automation() const { return m_automation; }
     const std::optional<QString>& automationError() const { return m_automationError; }
     bool automationPaused() const { return m_automationPaused; }
+    // The rules page pauses and resumes the rules during a running limit; nothing is sent.
+    void setAutomationPaused(bool paused);
     const std::optional<ChargeProfile>& activeProfile() const { return m_activeProfile; }
     const std::optional<ChargeCycleProgress>& cycle() const { return m_cycle; }
     const std::optional<QString>& cycleMessage() const { return m_cycleMessage; }
@@ -79,6 +81,9 @@ public:
     const std::optional<QUuid>& lease() const { return m_lease; }
     quint64 generation() const { return m_generation; }
     bool hasRegistration() const { return m_registration != nullptr; }
+    // Whether the desktop has a place where the user allows the background service, and opening it.
+    bool canOpenApprovalSettings() const { return m_registration && m_registration->canOpenApprovalSettings(); }
+    void openApprovalSettings();
     bool heartbeatPending() const { return m_heartbeat != nullptr; }
 
     bool canEditProfiles() const;
@@ -113,7 +118,7 @@ private:
     void finishRecovery();
     QString registrationSentence() const;
 
-    BatteryDataStore& m_settings;
+    BatterySettingsStore& m_settings;
     ChargeCompatibility m_compatibility;
     std::unique_ptr<ServiceRegistration> m_registration;
     std::unique_ptr<QuorvelClient> m_client;

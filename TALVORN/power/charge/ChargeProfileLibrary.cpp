@@ -1,6 +1,6 @@
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 
-#include "TALVORN/power/charge/BatteryDataStore.h"
+#include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "shared/JsonFields.h"
 
 #include <QJsonArray>
@@ -38,7 +38,7 @@ std::optional<NamedChargeProfile> ChargeProfileLibrary::selected() const {
     return std::nullopt;
 }
 
-std::expected<ChargeProfileLibrary, ChargeProfileStorageError> ChargeProfileLibrary::load(const BatteryDataStore& store) {
+std::expected<ChargeProfileLibrary, ChargeProfileStorageError> ChargeProfileLibrary::load(const BatterySettingsStore& store) {
     const auto bytes = store.batteryData(storageSuffix);
     if (!bytes)
         return makeDefault();
@@ -50,7 +50,7 @@ std::expected<ChargeProfileLibrary, ChargeProfileStorageError> ChargeProfileLibr
     return *library;
 }
 
-std::expected<void, ChargeProfileStorageError> ChargeProfileLibrary::save(BatteryDataStore& store) const {
+std::expected<void, ChargeProfileStorageError> ChargeProfileLibrary::save(BatterySettingsStore& store) const {
     if (!isValid())
         return invalid;
     const QByteArray bytes = encode();

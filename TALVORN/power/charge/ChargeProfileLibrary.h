@@ -9,7 +9,7 @@
 
 namespace talvorn {
 
-class BatteryDataStore;
+class BatterySettingsStore;
 
 // The user's 1–32 charging profiles, one of them selected, stored as one compact JSON record under
 // "talvorn.battery.chargeProfiles". Every operation is a pure value operation except load and save, which
@@ -31,8 +31,8 @@ struct ChargeProfileLibrary {
     bool isValid() const;
     std::optional<NamedChargeProfile> selected() const;
 
-    static std::expected<ChargeProfileLibrary, ChargeProfileStorageError> load(const BatteryDataStore& store);
-    std::expected<void, ChargeProfileStorageError> save(BatteryDataStore& store) const;
+    static std::expected<ChargeProfileLibrary, ChargeProfileStorageError> load(const BatterySettingsStore& store);
+    std::expected<void, ChargeProfileStorageError> save(BatterySettingsStore& store) const;
     // A copy with the profile replaced in place (same id) or appended, and selected.
     std::expected<ChargeProfileLibrary, ChargeProfileStorageError> saving(const NamedChargeProfile& profile) const;
     // A copy without the profile; its selection moves to the first remaining profile when it was that one.

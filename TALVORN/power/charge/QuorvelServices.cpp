@@ -46,6 +46,13 @@ bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile) 
     return rootOnly(applicationFile) && rootOnly(paths.helperSource);
 }
 
+Copy runningCopy() {
+    const QString program = QCoreApplication::applicationFilePath();
+    Copy copy{pathsForApplication(program), false};
+    copy.installed = isInstalledCopy(copy.paths, program);
+    return copy;
+}
+
 LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
     return [helper = paths.helperSource]() -> std::optional<QString> {
         for (const QString& path : {QCoreApplication::applicationFilePath(), helper}) {
@@ -75,7 +82,7 @@ std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::C
                                                    QStringList{QStringLiteral("show"), QStringLiteral("--no-pager"), paths.unit}));
 }
 
-std::unique_ptr<ChargeControlController> chargeControl(BatteryDataStore& settings, const QuorvelPaths& paths,
+std::unique_ptr<ChargeControlController> chargeControl(BatterySettingsStore& settings, const QuorvelPaths& paths,
                                                        platform::ContinuousClock& clock, LocationProblem locationProblem,
                                                        bool installed, const QString& sysRoot) {
     return std::make_unique<ChargeControlController>(ChargeControlController::Dependencies{

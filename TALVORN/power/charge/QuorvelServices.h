@@ -14,7 +14,7 @@ namespace platform {
 class ContinuousClock;
 } // namespace platform
 
-class BatteryDataStore;
+class BatterySettingsStore;
 class ChargeControlController;
 class ChargeLimitSection;
 class LidAwakeService;
@@ -37,13 +37,20 @@ QuorvelPaths pathsForApplication(const QString& applicationFile);
 // would register cannot be swapped by the user's other programs.
 bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile);
 
+struct Copy {
+    QuorvelPaths paths;
+    bool installed = false;
+};
+// The running program's paths and whether it is an installed copy.
+Copy runningCopy();
+
 // Why hardware may not be controlled from where this copy runs: the application's own executable and
 // the helper program it installs must both lie on internal storage. None when they do.
 LocationProblem runsFromInternalStorage(const QuorvelPaths& paths);
 std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths);
 std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock);
 std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed);
-std::unique_ptr<ChargeControlController> chargeControl(BatteryDataStore& settings, const QuorvelPaths& paths,
+std::unique_ptr<ChargeControlController> chargeControl(BatterySettingsStore& settings, const QuorvelPaths& paths,
                                                        platform::ContinuousClock& clock, LocationProblem locationProblem,
                                                        bool installed, const QString& sysRoot = QStringLiteral("/"));
 std::unique_ptr<NativeChargeLimitController> nativeChargeLimit(const QuorvelPaths& paths, platform::ContinuousClock& clock,

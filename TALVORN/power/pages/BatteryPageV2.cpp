@@ -15,6 +15,9 @@
 #include "TALVORN/app/kit/V3Section.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/power/battery/BatteryAlertsView.h"
+#include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/battery/BatterySettingsView.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -44,8 +47,6 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     inputs.moduleSwitch = V3PageSwitch{V3Page::switchLabel(moduleCode(TalvornModule::battery), moduleTitle(TalvornModule::battery)),
                                        [this] { return isEnabled(); },
                                        [this](bool on) { m_model.setModuleEnabled(TalvornModule::battery, on); }};
-    // Readings and charts, alerts, history and options belong to the battery controller's views, which
-    // are not built yet.
     inputs.sections = {{QStringLiteral("power"), QStringLiteral("Power flow"), QStringLiteral("bolt"), true}};
     if (makeChargeLimit) {
         m_chargeLimit = makeChargeLimit();
@@ -54,9 +55,23 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
         inputs.sections.append({QStringLiteral("limit"), QStringLiteral("Charge limit"), QStringLiteral("battery.75"), true});
     }
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
-    inputs.openSheet = [](const V3SectionItem&) {};
+    // The sheets are the battery controller's views; without it the page has none.
+    if (m_model.batteryController()) {
+        inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
+        inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
+    }
+    inputs.openSheet = [this](const V3SectionItem& item) {
+        setSheet(item.id == alertsSheet.id ? alertsSheet : optionsSheet);
+    };
     inputs.content = m_content;
-    inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
+    inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        BatteryController* battery = m_model.batteryController();
+        if (!battery)
+            return new QWidget;
+        if (sheet.id == alertsSheet.id)
+            return new BatteryAlertsView(*battery);
+        return new BatterySettingsView(*battery);
+    };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
     frame->addWidget(m_page);
@@ -90,11 +105,21 @@ void BatteryPageV2::refresh() {
     fillContent();
 }
 
+const std::optional<PageSheet>& BatteryPageV2::sheet() const {
+    return m_page->sheet();
+}
+
+void BatteryPageV2::setSheet(const std::optional<PageSheet>& sheet) {
+    m_page->setSheet(sheet);
+}
+
 void BatteryPageV2::showSection() {
     const auto section = m_router.section();
     if (!section || *section == PageSection::batteryStatus)
         return;
-    // The battery sheets belong to views that are not built yet; the section is cleared either way.
+    // Nothing asks for the alerts through the router; the sheet opens from the section menu alone.
+    if (*section == PageSection::batteryOptions && m_model.batteryController())
+        setSheet(optionsSheet);
     m_router.setSection(std::nullopt);
 }
 
@@ -164,8 +189,9 @@ void BatteryPageV2::fillContent() {
     flowColumn->addWidget(card);
     column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
     if (m_chargeLimit) {
-        // Other programs controlling charging are the battery controller's finding, which is not built yet.
-        m_chargeLimit->setBattery(s.percentage, {});
+        // Other programs that control charging are the battery controller's finding.
+        const BatteryController* battery = m_model.batteryController();
+        m_chargeLimit->setBattery(s.percentage, battery ? battery->competingControllers() : QStringList());
         column->addWidget(m_chargeLimit);
         m_chargeLimit->show();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/app/kit/PageSheet.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QPointer>
@@ -24,6 +25,9 @@ class BatteryPageV2 final : public QWidget {
 public:
     static constexpr int readingSeconds = 5;
 
+    static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
+    static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Battery Options"), false};
+
     // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page
     // has no charge-limit section.
     BatteryPageV2(AppModel& model, NavigationRouter& router, std::function<ChargeLimitSection*()> makeChargeLimit = {},
@@ -35,6 +39,8 @@ public:
     // Reads the battery anew and draws again.
     void refresh();
     void showSection();
+    const std::optional<PageSheet>& sheet() const;
+    void setSheet(const std::optional<PageSheet>& sheet);
 
 private:
     void fillContent();

@@ -1,5 +1,6 @@
 list(APPEND APP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AwakeBadgeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardRowsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemainingTest.cpp

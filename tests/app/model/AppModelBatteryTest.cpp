@@ -1,4 +1,8 @@
 #include "TALVORN/app/delegate/QuitComponent.h"
+#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/power/battery/BatteryAlertsView.h"
+#include "TALVORN/power/battery/BatterySettingsView.h"
+#include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "platform/power/Power.h"
@@ -37,14 +41,8 @@ protected:
         return std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
-            .safeMode = std::nullopt,
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
             .fansReadable = true,
-            .windowActionService = {},
-            .edgeSnapService = {},
             .batteryReadings = readings,
         });
     }
@@ -60,6 +58,7 @@ TEST_F(AppModelBatteryTest, theBatteryModuleSwitchDrivesTheControllerAndRecordsI
     const auto model = makeBatteryModel();
     BatteryController* battery = model->batteryController();
     ASSERT_NE(battery, nullptr);
+    EXPECT_NE(model->chargeControl(), nullptr) << "charge control comes with the battery controller";
     EXPECT_FALSE(battery->isEnabled()) << "Battery is not switched on at launch";
     model->refreshBatteryReading();
     EXPECT_EQ(reads.load(), 0) << "nothing is read while the module is off";
@@ -92,6 +91,32 @@ TEST_F(AppModelBatteryTest, theQuitRowSavesTheHistoryAndResumesAfterACancelledQu
     EXPECT_TRUE(*saved) << "nothing pending counts as saved";
     row.restoreAfterCancelledQuit();
     EXPECT_FALSE(model->batteryController()->history().isRecording()) << "no folder was chosen";
+}
+
+TEST_F(AppModelBatteryTest, theBatteryPageOpensTheControllersAlertsAndOptionsSheets) {
+    const auto model = makeBatteryModel();
+    model->setModuleEnabled(TalvornModule::battery, true);
+    NavigationRouter router;
+    BatteryPageV2 page(*model, router);
+    page.resize(980, 900);
+    page.show();
+    EXPECT_FALSE(page.sheet().has_value());
+
+    router.setSection(PageSection::batteryOptions);
+    ASSERT_TRUE(page.sheet().has_value());
+    EXPECT_EQ(page.sheet()->title, QStringLiteral("Battery Options"));
+    EXPECT_FALSE(router.section().has_value()) << "the section is used once";
+    EXPECT_FALSE(page.findChildren<BatterySettingsView*>().isEmpty());
+
+    page.setSheet(BatteryPageV2::alertsSheet);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChildren<BatteryAlertsView*>().isEmpty());
+    writeShot(page, QStringLiteral("battery-page-section-menu"));
+
+    // Nothing asks for the alerts through the router: the section is only cleared.
+    page.setSheet(std::nullopt);
+    router.setSection(PageSection::batteryAlerts);
+    EXPECT_FALSE(page.sheet().has_value());
 }
 
 } // namespace

@@ -46,15 +46,9 @@ TEST(AppModelHotKeysX11Test, TheArrangementKeysAreHeldWhileWindowManagementIsOnA
     AppModel model(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(defaults),
         .platform = platform,
-        .safeMode = std::nullopt,
         .watchdog = &watchdog,
-        .frontmostWindowProvider = {},
         .hotKeyService = std::move(service),
-        .regionRegistry = {},
         .fansReadable = false,
-        .windowActionService = {},
-        .edgeSnapService = {},
-        .batteryReadings = {},
     });
     QCoreApplication::processEvents();
     ASSERT_TRUE(model.moduleState(TalvornModule::windows)->isEnabled);

@@ -476,15 +476,9 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
     const auto model = std::make_unique<AppModel>(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(defaults),
         .platform = platform,
-        .safeMode = std::nullopt,
         .watchdog = &watchdog,
-        .frontmostWindowProvider = {},
         .hotKeyService = std::move(counting),
-        .regionRegistry = {},
         .fansReadable = true,
-        .windowActionService = {},
-        .edgeSnapService = {},
-        .batteryReadings = {},
     });
     // Construction serves its own requests with one pass.
     EXPECT_EQ(windowKeys->passes, 1);

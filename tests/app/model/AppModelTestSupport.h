@@ -60,13 +60,9 @@ protected:
             .platform = platform,
             .safeMode = std::move(safeMode),
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
             .hotKeyService = std::move(service),
             .regionRegistry = std::move(regions),
             .fansReadable = true,
-            .windowActionService = {},
-            .edgeSnapService = {},
-            .batteryReadings = {},
         });
     }
 

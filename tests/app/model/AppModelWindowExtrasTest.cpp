@@ -60,15 +60,10 @@ protected:
         auto model = std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
-            .safeMode = std::nullopt,
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
             .fansReadable = true,
             .windowActionService = std::move(service),
             .edgeSnapService = std::move(edgeSnap),
-            .batteryReadings = {},
         });
         settle();
         return model;

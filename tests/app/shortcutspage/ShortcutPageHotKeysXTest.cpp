@@ -67,15 +67,9 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     AppModel model(AppModel::Dependencies{
         .settingsStore = store,
         .platform = platform,
-        .safeMode = std::nullopt,
         .watchdog = &watchdog,
-        .frontmostWindowProvider = {},
         .hotKeyService = std::move(service),
-        .regionRegistry = {},
         .fansReadable = false,
-        .windowActionService = {},
-        .edgeSnapService = {},
-        .batteryReadings = {},
     });
     ASSERT_TRUE(model.windowShortcuts().isEmpty());
     QList<WindowArrangement> arranged;

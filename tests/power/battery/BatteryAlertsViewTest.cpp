@@ -50,7 +50,7 @@ protected:
     }
 
     std::optional<int> temperature;
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     platform::FakeContinuousClock clock;
     std::shared_ptr<SnapshotSampler> sampler = std::make_shared<SnapshotSampler>();
     std::shared_ptr<testing::RecordingNotifications> notifications = std::make_shared<testing::RecordingNotifications>();

@@ -74,7 +74,7 @@ protected:
         settle();
     }
 
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     std::shared_ptr<ScriptedSampler> sampler = std::make_shared<ScriptedSampler>();
     platform::FakePowerEvents events;
     platform::FakeContinuousClock clock;

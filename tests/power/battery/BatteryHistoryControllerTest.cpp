@@ -48,7 +48,7 @@ protected:
         return history;
     }
 
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     std::shared_ptr<testing::MemoryArchiving> archive = std::make_shared<testing::MemoryArchiving>();
     QDateTime start = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC);
     QDateTime now = start.addSecs(3600 * 24);

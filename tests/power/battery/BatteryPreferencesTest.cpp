@@ -10,7 +10,7 @@ namespace {
 QByteArray encoded(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 TEST(BatteryPreferencesTest, NothingStoredGivesTheDefaults) {
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     const BatteryPreferences p = BatteryPreferences::load(settings);
     EXPECT_EQ(p, BatteryPreferences{});
     EXPECT_FALSE(p.recordsHistory);
@@ -21,7 +21,7 @@ TEST(BatteryPreferencesTest, NothingStoredGivesTheDefaults) {
 }
 
 TEST(BatteryPreferencesTest, ARecordMissingOneKeyGivesTheDefaultsForAllTen) {
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     BatteryPreferences stored;
     stored.lowAlert = true;
     stored.lowPercentage = 30;
@@ -33,7 +33,7 @@ TEST(BatteryPreferencesTest, ARecordMissingOneKeyGivesTheDefaultsForAllTen) {
 }
 
 TEST(BatteryPreferencesTest, RecordsUpTo4096BytesAreRead) {
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     BatteryPreferences stored;
     stored.notifications = true;
     QByteArray bytes = encoded(stored.toJson());
@@ -55,7 +55,7 @@ TEST(BatteryPreferencesTest, LoadingNormalisesOutOfRangeValues) {
         {30, 5, 50, 30, 30, 5, 50, 30},
     };
     for (const auto& c : cases) {
-        testing::MemoryBatterySettings settings;
+        testing::MemoryBatteryData settings;
         BatteryPreferences stored;
         stored.retentionDays = c.retention;
         stored.lowPercentage = c.low;

@@ -21,7 +21,7 @@ public:
 };
 
 TEST(BatterySettingsViewTest, EachControlChangesOneFieldOfTheStoredPreferences) {
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     platform::FakeContinuousClock clock;
     BatteryController controller(BatteryController::Dependencies{
         settings, std::make_shared<IdleSampler>(), nullptr, clock, {}, {}, nullptr,

@@ -3,6 +3,7 @@
 #include "TALVORN/power/battery/BatteryArchiving.h"
 #include "TALVORN/power/battery/BatterySettingsStore.h"
 #include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
+#include "tests/power/charge/MemoryBatteryData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,21 +41,6 @@ template <typename T> QFuture<T> readyFuture(T value) {
     promise.finish();
     return promise.future();
 }
-
-class MemoryBatterySettings final : public BatterySettingsStore {
-public:
-    std::optional<QByteArray> batteryData(const QString& suffix) const override {
-        const auto found = values.constFind(suffix);
-        if (found == values.cend() || found->size() > byteLimit)
-            return std::nullopt;
-        return *found;
-    }
-    void setBatteryData(const QByteArray& data, const QString& suffix) override {
-        if (data.size() <= byteLimit)
-            values.insert(suffix, data);
-    }
-    QHash<QString, QByteArray> values;
-};
 
 // Keeps the file in memory; each answer waits until the test releases it when `holdAnswers` is set.
 class MemoryArchiving final : public BatteryArchiving {

@@ -11,3 +11,10 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeLimitViewsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelPathsTest.cpp
 )
+
+list(APPEND POWER_TESTS ${CMAKE_CURRENT_LIST_DIR}/ChargeControlKillTest.cpp)
+# The application's charge control as a process of its own, for the test that kills it; never installed.
+add_executable(ChargeControlTestClient ${CMAKE_CURRENT_LIST_DIR}/ChargeControlTestClient.cpp
+  "${PROJECT_SOURCE_DIR}/cmake/anchor.cpp")
+target_link_libraries(ChargeControlTestClient PRIVATE talvorn::power)
+talvorn_set_warnings(ChargeControlTestClient)

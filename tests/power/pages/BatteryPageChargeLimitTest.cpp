@@ -35,14 +35,8 @@ TEST(BatteryPageChargeLimitTest, theCardSitsBetweenThePowerFlowAndHealthAndSurvi
     auto model = std::make_unique<AppModel>(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(scene.platform.defaults),
         .platform = scene.platform,
-        .safeMode = std::nullopt,
-        .watchdog = nullptr,
         .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
-        .hotKeyService = nullptr,
-        .regionRegistry = nullptr,
         .fansReadable = false,
-        .windowActionService = {},
-        .edgeSnapService = {},
         .batteryReadings = readings,
     });
     model->setModuleEnabled(TalvornModule::battery, true);

@@ -200,14 +200,8 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
     auto model = std::make_unique<AppModel>(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(battery.platform.defaults),
         .platform = battery.platform,
-        .safeMode = std::nullopt,
-        .watchdog = nullptr,
         .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
-        .hotKeyService = nullptr,
-        .regionRegistry = nullptr,
         .fansReadable = false,
-        .windowActionService = {},
-        .edgeSnapService = {},
         .batteryReadings = readings,
     });
     model->setModuleEnabled(TalvornModule::battery, false);

@@ -1,9 +1,13 @@
 // The helper's frame on a temporary socket for process-level tests, with simulated hardware or the
 // sysfs backends on a fixture tree only: even when CI runs it as root it touches no real hardware.
 //   --socket PATH --state FOLDER --allowed-client PROGRAM [--sysfs ROOT] [--pause-charging-at-start]
-//   [--boot-id TEXT] [--login1-bus ADDRESS]
+//   [--boot-id TEXT] [--login1-bus ADDRESS] [--time-scale FACTOR] [--report-charging]
 // With --sysfs the battery's charge limit is served on that tree's thresholds (the boot id names the
 // boot, "test-boot" by default); with --login1-bus the sleep guard talks to a fake login1 there.
+// --time-scale runs the helper's clocks and waits that many times faster than real time, so leases,
+// validation and the service tick pass in a fraction of their length. --report-charging prints
+// "charging held" or "charging allowed" on standard output whenever the simulated machine's charge
+// inhibit changes (the first state included), for tests that watch the hardware from outside.
 #include "Quorvel/ChargeHardware.h"
 #include "Quorvel/ChargeHardwareSysfs.h"
 #include "Quorvel/ChargeListener.h"
@@ -21,7 +25,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -31,6 +38,42 @@ namespace {
 class QuietPowerEvents final : public quorvel::PowerEvents {
 public:
     bool start(Handler) override { return true; }
+};
+
+// The system's clocks run `factor` times faster from the moment the host starts; 1 leaves them as
+// they are. Every clock keeps its own origin so that each still only moves forward.
+class ScaledClock final : public quorvel::HelperClock {
+public:
+    explicit ScaledClock(double factor)
+        : m_factor(factor), m_continuous(m_system.continuous()), m_uptime(m_system.uptime()), m_wall(m_system.now()) {}
+    double continuous() override { return scaled(m_system.continuous(), m_continuous); }
+    double uptime() override { return scaled(m_system.uptime(), m_uptime); }
+    QDateTime now() override {
+        if (m_factor == 1)
+            return m_system.now();
+        return m_wall.addMSecs(qint64((continuous() - m_continuous) * 1000));
+    }
+
+private:
+    double scaled(double value, double origin) const { return origin + (value - origin) * m_factor; }
+    quorvel::SystemClock m_system;
+    double m_factor;
+    double m_continuous;
+    double m_uptime;
+    QDateTime m_wall;
+};
+
+// Waits on the system's continuous clock for the scaled length of each wait.
+class ScaledSleeper final : public quorvel::Sleeper {
+public:
+    explicit ScaledSleeper(double factor) : m_factor(factor) {}
+    void after(double seconds, std::function<void(bool completed)> done) override {
+        m_sleeper.after(seconds / m_factor, std::move(done));
+    }
+
+private:
+    quorvel::TimerFdSleeper m_sleeper;
+    double m_factor;
 };
 
 } // namespace
@@ -51,12 +94,24 @@ int main(int argc, char** argv) {
                        {"sysfs", "Root of a fixture /sys tree.", "root"},
                        {"pause-charging-at-start", "Pause charging once the helper is ready."},
                        {"boot-id", "The boot's identity for the charge-limit journal.", "text", "test-boot"},
-                       {"login1-bus", "Address of a bus with a fake login1 for the sleep guard.", "address"}});
+                       {"login1-bus", "Address of a bus with a fake login1 for the sleep guard.", "address"},
+                       {"time-scale", "Run the helper's clocks this many times faster.", "factor", "1"},
+                       {"report-charging", "Print the simulated machine's charge inhibit whenever it changes."}});
     parser.process(app);
     const QString sysfs = parser.value("sysfs");
     const auto isRoot = [] { return true; };
-    SystemClock clock;
-    TimerFdSleeper sleeper;
+    bool scaleRead = false;
+    const double scale = parser.value("time-scale").toDouble(&scaleRead);
+    if (!scaleRead || !std::isfinite(scale) || scale < 1 || scale > 100) {
+        std::fputs("--time-scale takes a factor from 1 to 100.\n", stderr);
+        return 2;
+    }
+    if (parser.isSet("report-charging") && !sysfs.isEmpty()) {
+        std::fputs("--report-charging watches the simulated machine, not a fixture tree.\n", stderr);
+        return 2;
+    }
+    ScaledClock clock(scale);
+    ScaledSleeper sleeper(scale);
     StateFolder folder(parser.value("state"), ::geteuid());
     SimulatedSmc smc({}, [&clock] { return clock.continuous(); }, [&clock] { return clock.now(); });
     std::unique_ptr<ChargeHardwareAccess> charge;
@@ -67,7 +122,7 @@ int main(int argc, char** argv) {
         charge = std::make_unique<ChargeHardware>(smc, folder, isRoot);
         fans = std::make_unique<FanHardware>(FanHardware::Services{smc, FanOwnershipJournal(folder), isRoot,
                                                                    [&clock] { return clock.continuous(); },
-                                                                   [](double seconds) { ::usleep(useconds_t(seconds * 1e6)); }});
+                                                                   [scale](double seconds) { ::usleep(useconds_t(seconds / scale * 1e6)); }});
         battery = [&smc] { return smc.battery(); };
     } else {
         charge = std::make_unique<ChargeHardwareSysfs>(sysfs, folder, isRoot);
@@ -112,5 +167,18 @@ int main(int argc, char** argv) {
     });
     if (!listener.start())
         return 1;
+    // Polled rather than hooked into the simulation so that the helper runs exactly as it would alone.
+    QTimer chargingReport;
+    if (parser.isSet("report-charging")) {
+        QObject::connect(&chargingReport, &QTimer::timeout, &app, [&smc, reported = std::optional<bool>()]() mutable {
+            const bool held = smc.value(QStringLiteral("CHTE")).value_or(QByteArray(1, 0)).at(0) == 1;
+            if (reported == held)
+                return;
+            reported = held;
+            std::puts(held ? "charging held" : "charging allowed");
+            std::fflush(stdout);
+        });
+        chargingReport.start(10);
+    }
     return app.exec();
 }

@@ -50,15 +50,9 @@ protected:
         auto model = std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
-            .safeMode = std::nullopt,
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
             .fansReadable = true,
             .windowActionService = std::move(service),
-            .edgeSnapService = {},
-            .batteryReadings = {},
         });
         settle();
         return model;

@@ -112,15 +112,8 @@ protected:
         model = std::make_unique<AppModel>(AppModel::Dependencies{
             .settingsStore = LocalSettingsStore::standard(defaults),
             .platform = platform,
-            .safeMode = std::nullopt,
             .watchdog = &watchdog,
-            .frontmostWindowProvider = {},
-            .hotKeyService = {},
-            .regionRegistry = {},
             .fansReadable = false,
-            .windowActionService = {},
-            .edgeSnapService = {},
-            .batteryReadings = {},
         });
         QCoreApplication::processEvents();
         ASSERT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);

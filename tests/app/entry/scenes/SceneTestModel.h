@@ -45,14 +45,8 @@ struct SceneTestModel {
             .settingsStore = LocalSettingsStore::standard(platform.defaults),
             .platform = platform,
             .safeMode = std::move(safeMode),
-            .watchdog = nullptr,
             .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
-            .hotKeyService = nullptr,
-            .regionRegistry = nullptr,
             .fansReadable = false,
-            .windowActionService = {},
-            .edgeSnapService = {},
-            .batteryReadings = {},
         });
     }
 

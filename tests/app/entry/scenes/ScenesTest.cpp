@@ -126,7 +126,8 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
-                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clean Paste")}));
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
+                                  QStringLiteral("Clean Paste")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));

@@ -1,0 +1,7 @@
+list(APPEND APP_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ChargePagesFixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeProfilesViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeRulesViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeCycleViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryChargingViewTest.cpp
+)
