@@ -72,7 +72,7 @@ protected:
         return find<TalvornMetric>(view, QString::fromLatin1(name))->detail()->text();
     }
 
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     platform::FakeContinuousClock clock;
     std::shared_ptr<SnapshotSampler> sampler = std::make_shared<SnapshotSampler>();
     platform::FakePowerEvents events;

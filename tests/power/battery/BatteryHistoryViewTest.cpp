@@ -164,7 +164,7 @@ protected:
     }
 
     const QByteArray goldenBookmark = QByteArrayLiteral("golden");
-    testing::MemoryBatterySettings settings;
+    testing::MemoryBatteryData settings;
     platform::FakeContinuousClock clock;
     std::shared_ptr<testing::MemoryArchiving> archive = std::make_shared<testing::MemoryArchiving>();
     BatteryController controller{BatteryController::Dependencies{
