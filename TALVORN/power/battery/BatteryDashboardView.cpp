@@ -14,6 +14,7 @@
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryView.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 
 #include <QGridLayout>
@@ -67,12 +68,11 @@ QString plain(int value) {
 
 } // namespace
 
-BatteryDashboardView::BatteryDashboardView(BatteryController& controller, BatteryPage page, ChargingPageBuilder charging,
-                                           QWidget* parent)
+BatteryDashboardView::BatteryDashboardView(BatteryController& controller, BatteryPage page,
+                                           ChargeControlController* charging, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_page(page)
-    , m_charging(std::move(charging))
     , m_column(stack(this, 20)) {
     setObjectName(QStringLiteral("batteryDashboard"));
     // Rebuilt after the change is handled, so a control never deletes itself inside its own signal.
@@ -94,14 +94,20 @@ BatteryDashboardView::BatteryDashboardView(BatteryController& controller, Batter
         m_pageView = new BatteryAlertsView(controller);
         m_column->addWidget(m_pageView);
         break;
-    case BatteryPage::charging: {
-        const auto later = [this] { QTimer::singleShot(0, this, &BatteryDashboardView::rebuildCharging); };
-        connect(&controller, &BatteryController::enabledChanged, this, later);
-        connect(&controller, &BatteryController::sleepingChanged, this, later);
-        connect(&controller, &BatteryController::competingControllersChanged, this, later);
-        rebuildCharging();
+    case BatteryPage::charging:
+        if (charging) {
+            // Kept for the life of the dashboard, so its open groups stay open; only its facts follow.
+            m_charging = new BatteryChargingView(*charging);
+            m_pageView = m_charging;
+            m_column->addWidget(m_charging);
+            connect(&controller, &BatteryController::enabledChanged, this, &BatteryDashboardView::updateCharging);
+            connect(&controller, &BatteryController::sleepingChanged, this, &BatteryDashboardView::updateCharging);
+            connect(&controller, &BatteryController::competingControllersChanged, this,
+                    &BatteryDashboardView::updateCharging);
+            updateCharging();
+        }
+        m_column->addStretch(1);
         break;
-    }
     }
 }
 
@@ -121,12 +127,8 @@ void BatteryDashboardView::clear() {
     }
 }
 
-void BatteryDashboardView::rebuildCharging() {
-    clear();
-    m_pageView = m_charging ? m_charging(m_controller.competingControllers(), monitoringEnabled(m_controller)) : nullptr;
-    if (m_pageView)
-        m_column->addWidget(m_pageView);
-    m_column->addStretch(1);
+void BatteryDashboardView::updateCharging() {
+    m_charging->setFacts({m_controller.competingControllers(), monitoringEnabled(m_controller)});
 }
 
 void BatteryDashboardView::rebuildOverview() {

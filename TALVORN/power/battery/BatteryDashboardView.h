@@ -6,14 +6,15 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace talvorn {
 
+class BatteryChargingView;
 class BatteryController;
+class ChargeControlController;
 
 // The battery module's page body: the overview (the status header and, while a reading is being
 // monitored, the "Charge", "Power Flow" and "Health & Sources" cards) or one of the other battery
@@ -22,12 +23,9 @@ class BatteryController;
 class BatteryDashboardView final : public QWidget {
     Q_OBJECT
 public:
-    // Builds the charging control page for the charge-limiting programs found and whether battery
-    // monitoring runs (on and not asleep). Charge control lives outside the battery controller, so the
-    // page comes from whoever owns it; without a builder the charging page stays empty.
-    using ChargingPageBuilder = std::function<QWidget*(const QStringList& competitors, bool monitoringEnabled)>;
-
-    BatteryDashboardView(BatteryController& controller, BatteryPage page, ChargingPageBuilder charging = {},
+    // `charging` is the application's charge control, which only the charging page uses; without it
+    // that page stays empty.
+    BatteryDashboardView(BatteryController& controller, BatteryPage page, ChargeControlController* charging = nullptr,
                          QWidget* parent = nullptr);
 
     BatteryPage page() const { return m_page; }
@@ -58,7 +56,7 @@ protected:
 
 private:
     void rebuildOverview();
-    void rebuildCharging();
+    void updateCharging();
     void clear();
     // The kit's card caps its height at its one-line size hint; each card gets the height its content
     // needs at the page's width.
@@ -69,7 +67,7 @@ private:
 
     BatteryController& m_controller;
     BatteryPage m_page;
-    ChargingPageBuilder m_charging;
+    BatteryChargingView* m_charging = nullptr;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_pageView;
 };

@@ -6,9 +6,11 @@
 #include "TALVORN/power/battery/BatteryDashboardView.h"
 #include "TALVORN/power/battery/BatteryHistoryView.h"
 #include "TALVORN/power/battery/BatterySampling.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakePowerEvents.h"
 #include "tests/power/battery/BatteryTestSupport.h"
+#include "tests/power/chargepages/ChargePagesFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -206,30 +208,38 @@ TEST_F(BatteryDashboardViewTest, MissingReadingsShowPlaceholdersAndDropTheGauge)
     EXPECT_EQ(find<KitText>(view, "capacitySource"), nullptr);
 }
 
-TEST_F(BatteryDashboardViewTest, OtherPagesAreHostedAndTheChargingPageLearnsWhetherMonitoringRuns) {
+TEST_F(BatteryDashboardViewTest, TheHistoryAndAlertsPagesAreHosted) {
     EXPECT_NE(qobject_cast<BatteryHistoryView*>(BatteryDashboardView(controller, BatteryPage::history).pageView()), nullptr);
     EXPECT_NE(qobject_cast<BatteryAlertsView*>(BatteryDashboardView(controller, BatteryPage::alerts).pageView()), nullptr);
+    EXPECT_EQ(BatteryDashboardView(controller, BatteryPage::charging).pageView(), nullptr);
+}
 
-    QList<bool> seen;
-    BatteryDashboardView charging(controller, BatteryPage::charging, [&](const QStringList&, bool monitoring) {
-        seen.append(monitoring);
-        return new QWidget;
-    });
-    controller.setEnabled(true, false);
-    settle();
-    ASSERT_TRUE(testing::turnUntil([&] { return controller.snapshot().has_value(); }));
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_FALSE(seen.first()); // off
-    EXPECT_TRUE(seen.last());
+class BatteryDashboardChargingTest : public testing::ChargePagesFixture {
+protected:
+    testing::MemoryBatteryData settings;
+    std::shared_ptr<SnapshotSampler> sampler = std::make_shared<SnapshotSampler>();
+    platform::FakePowerEvents events;
+    platform::FakeContinuousClock batteryClock;
+    BatteryController battery{BatteryController::Dependencies{
+        settings, sampler, &events, batteryClock, [] { return 5000.0; }, {}, nullptr,
+        std::make_shared<testing::MemoryArchiving>(), false, {}, nullptr}};
+};
+
+TEST_F(BatteryDashboardChargingTest, TheChargingPageLearnsWhetherMonitoringRuns) {
+    make();
+    sampler->next = laptop(batteryClock.wallNow());
+    BatteryDashboardView view(battery, BatteryPage::charging, controller.get());
+    auto* page = qobject_cast<BatteryChargingView*>(view.pageView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->facts().monitoringEnabled); // off
+    battery.setEnabled(true, false);
+    EXPECT_TRUE(page->facts().monitoringEnabled);
     events.send(platform::PowerEvent::sleep); // on, but asleep
-    settle();
-    EXPECT_FALSE(seen.last());
+    EXPECT_FALSE(page->facts().monitoringEnabled);
     events.send(platform::PowerEvent::wake);
-    settle();
-    EXPECT_TRUE(seen.last());
-    controller.setEnabled(false, false);
-    settle();
-    EXPECT_FALSE(seen.last());
+    EXPECT_TRUE(page->facts().monitoringEnabled);
+    battery.setEnabled(false, false);
+    EXPECT_FALSE(page->facts().monitoringEnabled);
 }
 
 } // namespace
