@@ -17,6 +17,7 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/battery/BatteryDashboardView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
@@ -57,17 +58,27 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
     // The sheets are the battery controller's views; without it the page has none.
     if (m_model.batteryController()) {
+        inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
+        if (m_model.chargeControl())
+            inputs.sections.append({chargingSheet.id, QStringLiteral("Charging"), QStringLiteral("bolt.fill"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     }
     inputs.openSheet = [this](const V3SectionItem& item) {
-        setSheet(item.id == alertsSheet.id ? alertsSheet : optionsSheet);
+        for (const PageSheet& sheet : {historySheet, chargingSheet, alertsSheet})
+            if (item.id == sheet.id)
+                return setSheet(sheet);
+        setSheet(optionsSheet);
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
         BatteryController* battery = m_model.batteryController();
         if (!battery)
             return new QWidget;
+        if (sheet.id == historySheet.id)
+            return new BatteryDashboardView(*battery, BatteryPage::history);
+        if (sheet.id == chargingSheet.id)
+            return new BatteryDashboardView(*battery, BatteryPage::charging, m_model.chargeControl());
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
         return new BatterySettingsView(*battery);
@@ -118,8 +129,14 @@ void BatteryPageV2::showSection() {
     if (!section || *section == PageSection::batteryStatus)
         return;
     // Nothing asks for the alerts through the router; the sheet opens from the section menu alone.
-    if (*section == PageSection::batteryOptions && m_model.batteryController())
-        setSheet(optionsSheet);
+    if (m_model.batteryController()) {
+        if (*section == PageSection::batteryOptions)
+            setSheet(optionsSheet);
+        else if (*section == PageSection::batteryHistory)
+            setSheet(historySheet);
+        else if (*section == PageSection::batteryCharging && m_model.chargeControl())
+            setSheet(chargingSheet);
+    }
     m_router.setSection(std::nullopt);
 }
 

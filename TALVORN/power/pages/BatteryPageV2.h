@@ -25,6 +25,8 @@ class BatteryPageV2 final : public QWidget {
 public:
     static constexpr int readingSeconds = 5;
 
+    static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Battery History"), false};
+    static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Control"), false};
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Battery Options"), false};
 

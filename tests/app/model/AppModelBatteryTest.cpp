@@ -1,6 +1,8 @@
 #include "TALVORN/app/delegate/QuitComponent.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
+#include "TALVORN/power/battery/BatteryHistoryView.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/battery/BatteryController.h"
@@ -117,6 +119,27 @@ TEST_F(AppModelBatteryTest, theBatteryPageOpensTheControllersAlertsAndOptionsShe
     page.setSheet(std::nullopt);
     router.setSection(PageSection::batteryAlerts);
     EXPECT_FALSE(page.sheet().has_value());
+}
+
+TEST_F(AppModelBatteryTest, theHistoryAndChargingSectionsOpenTheDashboardsPages) {
+    const auto model = makeBatteryModel();
+    model->setModuleEnabled(TalvornModule::battery, true);
+    NavigationRouter router;
+    BatteryPageV2 page(*model, router);
+    page.resize(980, 900);
+    page.show();
+
+    router.setSection(PageSection::batteryHistory);
+    ASSERT_EQ(page.sheet(), BatteryPageV2::historySheet);
+    EXPECT_FALSE(router.section().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChildren<BatteryHistoryView*>().isEmpty());
+
+    page.setSheet(std::nullopt);
+    router.setSection(PageSection::batteryCharging);
+    ASSERT_EQ(page.sheet(), BatteryPageV2::chargingSheet);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChildren<BatteryChargingView*>().isEmpty());
 }
 
 } // namespace
