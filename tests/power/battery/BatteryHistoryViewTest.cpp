@@ -1,5 +1,7 @@
 #include "TALVORN/app/kit/KitBorderedButton.h"
+#include "TALVORN/app/kit/KitPicker.h"
 #include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/app/kit/V3OptionRow.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryChart.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
@@ -13,6 +15,7 @@
 #include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -307,6 +310,52 @@ TEST_F(BatteryHistoryViewTest, EmptyPeriodsAndTheSavedHistoryControls) {
     view.confirmation()->reject();
     settle();
     EXPECT_EQ(history().points().size(), 1500);
+}
+
+TEST_F(BatteryHistoryViewTest, ClearingAfterConfirmationAndRetryingAFailedSave) {
+    openGolden();
+    archive->failSave = true;
+    view.confirmClear();
+    ASSERT_NE(view.confirmation(), nullptr);
+    EXPECT_EQ(view.confirmation()->informativeText(),
+              QStringLiteral("This clears TALVORN's battery archive in the selected folder. Export a copy first if you "
+                             "want to keep it."));
+    QAbstractButton* clear = nullptr;
+    for (QAbstractButton* button : view.confirmation()->buttons())
+        if (button->text() == QStringLiteral("Clear Saved History"))
+            clear = button;
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    ASSERT_TRUE(testing::turnUntil([&] { return !history().isBusy() && history().error().has_value(); }));
+    settle();
+    EXPECT_TRUE(history().points().isEmpty());
+    EXPECT_EQ(find<KitText>("historyError")->text(), BatteryHistoryController::saveFailedMessage);
+    EXPECT_EQ(find<KitBorderedButton>("retryOpening"), nullptr);
+    KitBorderedButton* retry = find<KitBorderedButton>("retrySave");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_FALSE(find<KitBorderedButton>("exportSaved")->isEnabled());
+
+    archive->failSave = false;
+    retry->click();
+    ASSERT_TRUE(testing::turnUntil([&] { return !history().isBusy() && !history().hasPendingWork(); }));
+    settle();
+    EXPECT_EQ(history().error(), std::nullopt);
+    EXPECT_EQ(find<KitText>("historyError"), nullptr);
+    EXPECT_TRUE(archive->folders.value(goldenBookmark).isEmpty());
+}
+
+TEST_F(BatteryHistoryViewTest, TheSwitchAndRetentionChangeOnePreferenceEach) {
+    const BatteryPreferences before = controller.preferences();
+    emit find<KitPicker>("retentionDays")->activated(0);
+    settle();
+    BatteryPreferences expected = before;
+    expected.retentionDays = 1;
+    EXPECT_EQ(controller.preferences(), expected);
+    QTest::mouseClick(find<V3OptionRow>("recordsHistory")->control(), Qt::LeftButton);
+    settle();
+    expected.recordsHistory = !before.recordsHistory;
+    EXPECT_EQ(controller.preferences(), expected);
+    EXPECT_EQ(find<V3OptionRow>("recordsHistory")->isChecked(), expected.recordsHistory);
 }
 
 } // namespace
