@@ -59,13 +59,11 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     // The sheets are the battery controller's views; without it the page has none.
     if (m_model.batteryController()) {
         inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
-        if (m_model.chargeControl())
-            inputs.sections.append({chargingSheet.id, QStringLiteral("Charging"), QStringLiteral("bolt.fill"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     }
     inputs.openSheet = [this](const V3SectionItem& item) {
-        for (const PageSheet& sheet : {historySheet, chargingSheet, alertsSheet})
+        for (const PageSheet& sheet : {historySheet, alertsSheet})
             if (item.id == sheet.id)
                 return setSheet(sheet);
         setSheet(optionsSheet);
@@ -77,10 +75,10 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
             return new QWidget;
         if (sheet.id == historySheet.id)
             return new BatteryDashboardView(*battery, BatteryPage::history);
-        if (sheet.id == chargingSheet.id)
-            return new BatteryDashboardView(*battery, BatteryPage::charging, m_model.chargeControl());
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
+        if (sheet.id == chargingSheet.id && m_model.chargeControl())
+            return new BatteryDashboardView(*battery, BatteryPage::charging, m_model.chargeControl());
         return new BatterySettingsView(*battery);
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };

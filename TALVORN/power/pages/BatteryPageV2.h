@@ -26,8 +26,9 @@ public:
     static constexpr int readingSeconds = 5;
 
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Battery History"), false};
-    static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Control"), false};
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
+    static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Profiles & Details"),
+                                                false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Battery Options"), false};
 
     // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page

@@ -2,8 +2,8 @@
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryHistoryView.h"
-#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
+#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
@@ -115,13 +115,19 @@ TEST_F(AppModelBatteryTest, theBatteryPageOpensTheControllersAlertsAndOptionsShe
     EXPECT_FALSE(page.findChildren<BatteryAlertsView*>().isEmpty());
     writeShot(page, QStringLiteral("battery-page-section-menu"));
 
+    // The charge-limit card's details action asks for the charging section.
+    router.setSection(PageSection::batteryCharging);
+    ASSERT_TRUE(page.sheet().has_value());
+    EXPECT_EQ(page.sheet()->title, QStringLiteral("Charging Profiles & Details"));
+    EXPECT_FALSE(page.findChildren<BatteryChargingView*>().isEmpty());
+
     // Nothing asks for the alerts through the router: the section is only cleared.
     page.setSheet(std::nullopt);
     router.setSection(PageSection::batteryAlerts);
     EXPECT_FALSE(page.sheet().has_value());
 }
 
-TEST_F(AppModelBatteryTest, theHistoryAndChargingSectionsOpenTheDashboardsPages) {
+TEST_F(AppModelBatteryTest, theHistorySectionOpensTheDashboardsHistoryPage) {
     const auto model = makeBatteryModel();
     model->setModuleEnabled(TalvornModule::battery, true);
     NavigationRouter router;
@@ -134,12 +140,6 @@ TEST_F(AppModelBatteryTest, theHistoryAndChargingSectionsOpenTheDashboardsPages)
     EXPECT_FALSE(router.section().has_value());
     QCoreApplication::processEvents();
     EXPECT_FALSE(page.findChildren<BatteryHistoryView*>().isEmpty());
-
-    page.setSheet(std::nullopt);
-    router.setSection(PageSection::batteryCharging);
-    ASSERT_EQ(page.sheet(), BatteryPageV2::chargingSheet);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(page.findChildren<BatteryChargingView*>().isEmpty());
 }
 
 } // namespace
