@@ -52,6 +52,8 @@ struct PowerEventsLinux::Running {
     std::vector<std::unique_ptr<PropertiesProxy>> upower;
     std::unique_ptr<LogindProxy> logind;
     QDBusUnixFileDescriptor delayLock;
+    // Between PrepareForSleep(true) and the wake: a lock granted now would hold the sleep up.
+    bool sleeping = false;
     QTimer poll;
     QByteArray fingerprint;
     bool thermallyCritical = false;
@@ -204,7 +206,8 @@ void PowerEventsLinux::takeDelayLock() {
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_running->context.get(), [this, watcher] {
         watcher->deleteLater();
         QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
-        if (reply.isValid() && m_running)
+        // A grant that arrives after the sleep began is let go at once; the wake asks again.
+        if (reply.isValid() && m_running && !m_running->sleeping)
             m_running->delayLock = reply.value();
     });
 }
@@ -213,12 +216,14 @@ void PowerEventsLinux::prepareForSleep(bool sleeping) {
     if (!m_running)
         return;
     if (sleeping) {
+        m_running->sleeping = true;
         // The owner ends its sessions (and their locks) within this call; only then may the system go.
         deliver(PowerEvent::sleep);
         if (m_running)
             m_running->delayLock = QDBusUnixFileDescriptor();
         return;
     }
+    m_running->sleeping = false;
     deliver(PowerEvent::wake);
     takeDelayLock();
 }

@@ -7,7 +7,10 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryPoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryPlotPoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySampler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySettingsView.cpp

@@ -1,4 +1,8 @@
 # The battery pages that stand in the main window's cards build into the application library.
 list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryAlertsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryDashboardView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryChart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryObservedSessions.cpp
 )

@@ -17,8 +17,8 @@
 #include "TALVORN/app/model/AppModel.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/battery/BatteryDashboardView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
-#include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -58,21 +58,27 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
     // The sheets are the battery controller's views; without it the page has none.
     if (m_model.batteryController()) {
+        inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     }
     inputs.openSheet = [this](const V3SectionItem& item) {
-        setSheet(item.id == alertsSheet.id ? alertsSheet : optionsSheet);
+        for (const PageSheet& sheet : {historySheet, alertsSheet})
+            if (item.id == sheet.id)
+                return setSheet(sheet);
+        setSheet(optionsSheet);
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
         BatteryController* battery = m_model.batteryController();
         if (!battery)
             return new QWidget;
+        if (sheet.id == historySheet.id)
+            return new BatteryDashboardView(*battery, BatteryPage::history);
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
         if (sheet.id == chargingSheet.id && m_model.chargeControl())
-            return chargingView(*battery, *m_model.chargeControl());
+            return new BatteryDashboardView(*battery, BatteryPage::charging, m_model.chargeControl());
         return new BatterySettingsView(*battery);
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
@@ -108,19 +114,6 @@ void BatteryPageV2::refresh() {
     fillContent();
 }
 
-QWidget* BatteryPageV2::chargingView(BatteryController& battery, ChargeControlController& charging) {
-    auto* view = new BatteryChargingView(charging);
-    // What the battery controller finds about the battery goes to the view as it changes.
-    const auto fill = [view, &battery] {
-        view->setFacts({battery.competingControllers(), battery.isEnabled() && !battery.isSleeping()});
-    };
-    fill();
-    connect(&battery, &BatteryController::competingControllersChanged, view, fill);
-    connect(&battery, &BatteryController::enabledChanged, view, fill);
-    connect(&battery, &BatteryController::sleepingChanged, view, fill);
-    return view;
-}
-
 const std::optional<PageSheet>& BatteryPageV2::sheet() const {
     return m_page->sheet();
 }
@@ -134,10 +127,14 @@ void BatteryPageV2::showSection() {
     if (!section || *section == PageSection::batteryStatus)
         return;
     // Nothing asks for the alerts through the router; the sheet opens from the section menu alone.
-    if (*section == PageSection::batteryOptions && m_model.batteryController())
-        setSheet(optionsSheet);
-    else if (*section == PageSection::batteryCharging && m_model.batteryController() && m_model.chargeControl())
-        setSheet(chargingSheet);
+    if (m_model.batteryController()) {
+        if (*section == PageSection::batteryOptions)
+            setSheet(optionsSheet);
+        else if (*section == PageSection::batteryHistory)
+            setSheet(historySheet);
+        else if (*section == PageSection::batteryCharging && m_model.chargeControl())
+            setSheet(chargingSheet);
+    }
     m_router.setSection(std::nullopt);
 }
 

@@ -12,8 +12,6 @@
 namespace talvorn {
 
 class AppModel;
-class BatteryController;
-class ChargeControlController;
 class ChargeLimitSection;
 class NavigationRouter;
 class V3Page;
@@ -27,6 +25,7 @@ class BatteryPageV2 final : public QWidget {
 public:
     static constexpr int readingSeconds = 5;
 
+    static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Battery History"), false};
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
     static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Profiles & Details"),
                                                 false};
@@ -47,7 +46,6 @@ public:
     void setSheet(const std::optional<PageSheet>& sheet);
 
 private:
-    static QWidget* chargingView(BatteryController& battery, ChargeControlController& charging);
     void fillContent();
     bool isEnabled() const;
     bool isStatisticsEnabled() const;

@@ -1,6 +1,7 @@
 #include "TALVORN/app/delegate/QuitComponent.h"
 #include "TALVORN/app/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
+#include "TALVORN/power/battery/BatteryHistoryView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
 #include "TALVORN/power/chargepages/BatteryChargingView.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
@@ -124,6 +125,21 @@ TEST_F(AppModelBatteryTest, theBatteryPageOpensTheControllersAlertsAndOptionsShe
     page.setSheet(std::nullopt);
     router.setSection(PageSection::batteryAlerts);
     EXPECT_FALSE(page.sheet().has_value());
+}
+
+TEST_F(AppModelBatteryTest, theHistorySectionOpensTheDashboardsHistoryPage) {
+    const auto model = makeBatteryModel();
+    model->setModuleEnabled(TalvornModule::battery, true);
+    NavigationRouter router;
+    BatteryPageV2 page(*model, router);
+    page.resize(980, 900);
+    page.show();
+
+    router.setSection(PageSection::batteryHistory);
+    ASSERT_EQ(page.sheet(), BatteryPageV2::historySheet);
+    EXPECT_FALSE(router.section().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.findChildren<BatteryHistoryView*>().isEmpty());
 }
 
 } // namespace
