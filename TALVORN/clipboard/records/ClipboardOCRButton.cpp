@@ -4,23 +4,15 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
 
-#include <QMessageBox>
-
 namespace talvorn {
 
 ClipboardOCRButton::ClipboardOCRButton(ClipboardController& controller, ClipboardOCRDestination destination,
                                        QList<QUuid> ids, QWidget* parent)
-    : QPushButton(tr("Open in OCR…"), parent)
-    , m_controller(controller)
-    , m_destination(std::move(destination))
-    , m_ids(std::move(ids)) {
+    : ClipboardReviewButton(tr("Open in OCR…"), controller, std::move(ids), parent)
+    , m_destination(std::move(destination)) {
     setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O));
     setToolTip(tr("Review a saved image before loading it in OCR. Text recognition starts separately."));
     connect(this, &QPushButton::clicked, this, &ClipboardOCRButton::prepareReview);
-    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
-                        &ClipboardController::libraryChanged, &ClipboardController::needsRecoveryChanged,
-                        &ClipboardController::settingsIssueChanged})
-        connect(&m_controller, signal, this, &ClipboardOCRButton::refresh);
     refresh();
 }
 
@@ -30,12 +22,8 @@ ClipboardOCRReviewView* ClipboardOCRButton::reviewSheet() const {
     return m_sheet;
 }
 
-QMessageBox* ClipboardOCRButton::alert() const {
-    return m_alert;
-}
-
-std::expected<ClipboardOCRReview, QString> ClipboardOCRButton::prepare(ClipboardController& controller,
-                                                                     OCRController& ocr, const QList<QUuid>& ids) {
+std::expected<ClipboardOCRReview, QString>
+ClipboardOCRButton::prepare(ClipboardController& controller, OCRController& ocr, const QList<QUuid>& ids) {
     controller.pauseHistory();
     const auto selection = controller.makeSelection(ids);
     const auto destination = ocr.currentDestination();
@@ -55,24 +43,13 @@ void ClipboardOCRButton::prepareReview() {
         return;
     const auto review = prepare(m_controller, *m_destination.ocr, m_ids);
     if (!review) {
-        m_error = review.error();
-        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Cannot Prepare OCR Transfer"), *m_error,
-                                      QMessageBox::Ok, window());
-        alert->setTextFormat(Qt::PlainText);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        connect(alert, &QMessageBox::finished, this, [this] { m_error.reset(); });
-        m_alert = alert;
-        alert->open();
+        showPreparationError(tr("Cannot Prepare OCR Transfer"), review.error());
         return;
     }
     auto* sheet = new ClipboardOCRReviewView(*review, m_controller, m_destination, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     sheet->open();
-}
-
-void ClipboardOCRButton::refresh() {
-    setEnabled(canPrepare());
 }
 
 } // namespace talvorn

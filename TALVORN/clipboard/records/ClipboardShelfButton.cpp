@@ -7,23 +7,17 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 
 #include <QDateTime>
-#include <QMessageBox>
 
 namespace talvorn {
 
-ClipboardShelfButton::ClipboardShelfButton(ClipboardController& controller, ClipboardShelfDestination destination,
-                                           QList<QUuid> ids, QWidget* parent)
-    : QPushButton(tr("Add to Shelf…"), parent)
-    , m_controller(controller)
-    , m_destination(std::move(destination))
-    , m_ids(std::move(ids)) {
+ClipboardShelfButton::ClipboardShelfButton(ClipboardController& controller,
+                                           ClipboardShelfDestination destination, QList<QUuid> ids,
+                                           QWidget* parent)
+    : ClipboardReviewButton(tr("Add to Shelf…"), controller, std::move(ids), parent)
+    , m_destination(std::move(destination)) {
     setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     setToolTip(tr("Review text, web links, or file references before adding them to a Shelf collection."));
     connect(this, &QPushButton::clicked, this, &ClipboardShelfButton::prepareReview);
-    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
-                        &ClipboardController::libraryChanged, &ClipboardController::needsRecoveryChanged,
-                        &ClipboardController::settingsIssueChanged})
-        connect(&m_controller, signal, this, &ClipboardShelfButton::refresh);
     refresh();
 }
 
@@ -33,13 +27,9 @@ ClipboardShelfReviewView* ClipboardShelfButton::reviewSheet() const {
     return m_sheet;
 }
 
-QMessageBox* ClipboardShelfButton::alert() const {
-    return m_alert;
-}
-
 std::expected<ClipboardShelfReview, QString> ClipboardShelfButton::prepare(ClipboardController& controller,
-                                                                         ShelfController& shelf,
-                                                                         const QList<QUuid>& ids) {
+                                                                           ShelfController& shelf,
+                                                                           const QList<QUuid>& ids) {
     controller.pauseHistory();
     const auto failed = [&](const QString& text) {
         controller.resumeHistoryIfNeeded();
@@ -73,24 +63,13 @@ void ClipboardShelfButton::prepareReview() {
         return;
     const auto review = prepare(m_controller, *m_destination.shelf, m_ids);
     if (!review) {
-        m_error = review.error();
-        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Cannot Prepare Shelf Transfer"), *m_error,
-                                      QMessageBox::Ok, window());
-        alert->setTextFormat(Qt::PlainText);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        connect(alert, &QMessageBox::finished, this, [this] { m_error.reset(); });
-        m_alert = alert;
-        alert->open();
+        showPreparationError(tr("Cannot Prepare Shelf Transfer"), review.error());
         return;
     }
     auto* sheet = new ClipboardShelfReviewView(*review, m_controller, m_destination, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     sheet->open();
-}
-
-void ClipboardShelfButton::refresh() {
-    setEnabled(canPrepare());
 }
 
 } // namespace talvorn
