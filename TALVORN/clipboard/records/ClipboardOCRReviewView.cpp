@@ -6,7 +6,6 @@
 #include "TALVORN/clipboard/records/ClipboardOCRPreparation.h"
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -20,13 +19,6 @@ namespace {
 
 using Done = ClipboardController::Done;
 using Kind = ClipboardError::Kind;
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The job's work: the image's bytes read back and checked against the record, decoded away from the
 // main thread, then, back on it and with nothing in between, the clipboard and the text-recognition
@@ -75,9 +67,8 @@ ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std:
 
 ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, ClipboardController& controller,
                                                ClipboardOCRDestination destination, QWidget* parent)
-    : QDialog(parent)
+    : ClipboardReviewSheet(controller, parent)
     , m_review(std::move(review))
-    , m_controller(&controller)
     , m_destination(std::move(destination)) {
     setModal(true);
     setFixedWidth(530);
@@ -214,48 +205,13 @@ void ClipboardOCRReviewView::startTransfer() {
         });
     if (!job)
         return;
-    m_work = job;
-    if (job->isFinished())
-        finishTransfer();
-    else
-        connect(job.get(), &ClipboardJob::finished, this, &ClipboardOCRReviewView::finishTransfer);
+    followJob(job);
     refresh();
 }
 
-void ClipboardOCRReviewView::finishTransfer() {
-    m_work.reset();
-    if (m_succeeded) {
-        if (m_destination.showOCR)
-            m_destination.showOCR();
-        QDialog::accept();
-        return;
-    }
-    if (m_wantsClose) {
-        QDialog::reject();
-        return;
-    }
-    refresh();
-}
-
-void ClipboardOCRReviewView::cancelOrClose() {
-    if (m_work) {
-        m_wantsClose = true;
-        m_work->cancel();
-        return;
-    }
-    QDialog::reject();
-}
-
-void ClipboardOCRReviewView::reject() {
-    cancelOrClose();
-}
-
-void ClipboardOCRReviewView::closeEvent(QCloseEvent* event) {
-    if (m_work) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+void ClipboardOCRReviewView::showDestination() {
+    if (m_destination.showOCR)
+        m_destination.showOCR();
 }
 
 void ClipboardOCRReviewView::refresh() {

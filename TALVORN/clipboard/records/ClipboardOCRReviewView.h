@@ -2,10 +2,7 @@
 
 #include "TALVORN/clipboard/records/ClipboardOCRDestination.h"
 #include "TALVORN/clipboard/records/ClipboardOCRReview.h"
-
-#include <QDialog>
-#include <QPointer>
-#include <memory>
+#include "TALVORN/clipboard/records/ClipboardReviewSheet.h"
 
 class QLabel;
 class QPushButton;
@@ -13,13 +10,12 @@ class QPushButton;
 namespace talvorn {
 
 class ClipboardController;
-class ClipboardJob;
 
 // The review of a hand-off of one clipboard image to text recognition: what will be replaced, and the
 // transfer, run as a clipboard job that reads and decodes the image away from the main thread and
 // checks the library and the text-recognition page again before loading it. Recognition itself is
 // started by the user on that page; the clipboard record is kept.
-class ClipboardOCRReviewView final : public QDialog {
+class ClipboardOCRReviewView final : public ClipboardReviewSheet {
     Q_OBJECT
 
 public:
@@ -30,12 +26,9 @@ public:
     const ClipboardOCRReview& review() const { return m_review; }
     // The library and the text-recognition page are still as the review recorded them.
     bool isCurrent() const;
-    bool isWorking() const { return m_work != nullptr; }
-    bool succeeded() const { return m_succeeded; }
     bool canConfirm() const;
 
     void startTransfer();
-    void cancelOrClose();
 
     QLabel& currentImageLabel() const { return *m_currentImage; }
     QLabel& replacesLabel() const { return *m_replaces; }
@@ -46,22 +39,13 @@ public:
     QPushButton& cancelButton() const { return *m_cancel; }
     QPushButton& confirmButton() const { return *m_confirm; }
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void showDestination() override;
+    void refresh() override;
 
 private:
-    void finishTransfer();
-    void refresh();
-
     ClipboardOCRReview m_review;
-    QPointer<ClipboardController> m_controller;
     ClipboardOCRDestination m_destination;
-    std::shared_ptr<ClipboardJob> m_work;
-    bool m_succeeded = false;
-    bool m_wantsClose = false;
-    bool m_attempted = false;
 
     QLabel* m_currentImage = nullptr;
     QLabel* m_replaces = nullptr;

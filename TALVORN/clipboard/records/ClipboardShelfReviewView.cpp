@@ -6,7 +6,6 @@
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,13 +21,6 @@ namespace {
 
 using Done = ClipboardController::Done;
 using Kind = ClipboardError::Kind;
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 bool holdsAll(const ClipboardLibrary& library, const QList<ClipboardEntry>& records) {
     return std::all_of(records.begin(), records.end(),
@@ -68,9 +60,8 @@ ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, 
 
 ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, ClipboardController& controller,
                                                    ClipboardShelfDestination destination, QWidget* parent)
-    : QDialog(parent)
+    : ClipboardReviewSheet(controller, parent)
     , m_review(std::move(review))
-    , m_controller(&controller)
     , m_destination(std::move(destination)) {
     setModal(true);
     setFixedWidth(570);
@@ -222,49 +213,13 @@ void ClipboardShelfReviewView::startTransfer() {
         });
     if (!job)
         return;
-    m_work = job;
-    if (job->isFinished())
-        finishTransfer();
-    else
-        connect(job.get(), &ClipboardJob::finished, this, &ClipboardShelfReviewView::finishTransfer);
+    followJob(job);
     refresh();
 }
 
-void ClipboardShelfReviewView::finishTransfer() {
-    m_work.reset();
-    if (m_succeeded) {
-        if (m_destination.showShelf)
-            m_destination.showShelf();
-        QDialog::accept();
-        return;
-    }
-    if (m_wantsClose) {
-        QDialog::reject();
-        return;
-    }
-    refresh();
-}
-
-void ClipboardShelfReviewView::cancelOrClose() {
-    if (m_work) {
-        m_wantsClose = true;
-        m_work->cancel();
-        return;
-    }
-    QDialog::reject();
-}
-
-void ClipboardShelfReviewView::reject() {
-    cancelOrClose();
-}
-
-void ClipboardShelfReviewView::closeEvent(QCloseEvent* event) {
-    // While the job runs only "Cancel" ends the review, once the job has ended.
-    if (m_work) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+void ClipboardShelfReviewView::showDestination() {
+    if (m_destination.showShelf)
+        m_destination.showShelf();
 }
 
 void ClipboardShelfReviewView::refresh() {

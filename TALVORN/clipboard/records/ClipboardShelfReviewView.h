@@ -1,11 +1,9 @@
 #pragma once
 
+#include "TALVORN/clipboard/records/ClipboardReviewSheet.h"
 #include "TALVORN/clipboard/records/ClipboardShelfDestination.h"
 #include "TALVORN/clipboard/records/ClipboardShelfReview.h"
 
-#include <QDialog>
-#include <QPointer>
-#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -15,12 +13,11 @@ class QPushButton;
 namespace talvorn {
 
 class ClipboardController;
-class ClipboardJob;
 
 // The review of a hand-off to the Shelf: the records, how many items they make, the collection to add
 // them to, and the transfer, run as a clipboard job that checks every file reference and then the
 // library and the Shelf again before anything is added. Nothing of the clipboard changes.
-class ClipboardShelfReviewView final : public QDialog {
+class ClipboardShelfReviewView final : public ClipboardReviewSheet {
     Q_OBJECT
 
 public:
@@ -31,13 +28,10 @@ public:
     const ClipboardShelfReview& review() const { return m_review; }
     const std::optional<QUuid>& collectionID() const { return m_collectionID; }
     void setCollectionID(std::optional<QUuid> collection);
-    bool isWorking() const { return m_work != nullptr; }
-    bool succeeded() const { return m_succeeded; }
     bool attempted() const { return m_attempted; }
     bool canConfirm() const;
 
     void startTransfer();
-    void cancelOrClose();
 
     QComboBox& collectionPicker() const { return *m_picker; }
     QLabel& countLabel() const { return *m_count; }
@@ -49,23 +43,14 @@ public:
     QPushButton& cancelButton() const { return *m_cancel; }
     QPushButton& confirmButton() const { return *m_confirm; }
 
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void showDestination() override;
+    void refresh() override;
 
 private:
-    void finishTransfer();
-    void refresh();
-
     ClipboardShelfReview m_review;
-    QPointer<ClipboardController> m_controller;
     ClipboardShelfDestination m_destination;
     std::optional<QUuid> m_collectionID;
-    std::shared_ptr<ClipboardJob> m_work;
-    bool m_succeeded = false;
-    bool m_wantsClose = false;
-    bool m_attempted = false;
 
     QComboBox* m_picker = nullptr;
     QLabel* m_count = nullptr;

@@ -8,6 +8,7 @@ list(APPEND CLIPBOARD_SOURCES
 )
 list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardReviewButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardReviewSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardShelfItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardShelfButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardShelfReviewView.cpp

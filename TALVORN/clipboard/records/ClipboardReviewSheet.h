@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+
+namespace talvorn {
+
+class ClipboardController;
+class ClipboardJob;
+
+// What the reviews of a clipboard hand-off share: the transfer's job followed to its end, the
+// destination shown and the review accepted once it succeeded, and a review that, while the job runs,
+// only ends by cancelling it and waiting for it to finish. Each review builds its own contents, starts
+// its own job and cancels it and resumes history when it goes away.
+class ClipboardReviewSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    ~ClipboardReviewSheet() override;
+
+    bool isWorking() const { return m_work != nullptr; }
+    bool succeeded() const { return m_succeeded; }
+
+    void cancelOrClose();
+    void reject() override;
+
+protected:
+    ClipboardReviewSheet(ClipboardController& controller, QWidget* parent);
+
+    void closeEvent(QCloseEvent* event) override;
+
+    // Takes over a started job; its end is handled at once if it has already finished.
+    void followJob(std::shared_ptr<ClipboardJob> job);
+    virtual void showDestination() = 0;
+    virtual void refresh() = 0;
+
+    static QLabel* plainLabel(const QString& text, QWidget* parent);
+
+    QPointer<ClipboardController> m_controller;
+    std::shared_ptr<ClipboardJob> m_work;
+    bool m_succeeded = false;
+    bool m_attempted = false;
+
+private:
+    void finishTransfer();
+
+    bool m_wantsClose = false;
+};
+
+} // namespace talvorn
