@@ -4,6 +4,7 @@
 #include "platform/testing/FakeContinuousClock.h"
 #include "shared/BatterySnapshot.h"
 #include "shared/JsonFields.h"
+#include "tests/power/charge/ChargeEventWaits.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
 #include "tests/power/charge/ScriptedQuorvel.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,22 +19,11 @@
 namespace talvorn {
 namespace {
 
+using testing::waitUntil;
+using testing::settle;
 using Operation = ChargeRequest::Operation;
 using Status = ServiceRegistration::Status;
 namespace Text = ChargeControlText;
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
-void settle() {
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 class ChargeControlControllerTest : public ::testing::Test {
 protected:
@@ -91,7 +80,7 @@ protected:
             store, compatibility, std::move(fake),
             std::make_unique<QuorvelClient>(QuorvelClient::Options{helper.path, ::geteuid()}, clock), clock,
             [this] { return locationProblem; }, QuorvelReleaseCheck(folder + QStringLiteral("/state"))});
-        settle();
+        settle(20);
     }
     std::optional<ChargeRequest> request(qsizetype index) const {
         if (index >= helper.frames.size())
@@ -170,7 +159,7 @@ TEST_F(ChargeControlControllerTest, gatesDecideBeforeAnythingIsSent) {
     make(Status::enabled, false);
     controller->send(Operation::status);
     EXPECT_EQ(controller->status(), Text::installToContinue);
-    settle();
+    settle(20);
     EXPECT_EQ(helper.frames.size(), 1);
 }
 
@@ -179,7 +168,7 @@ TEST_F(ChargeControlControllerTest, theLeaseIsRenewedTenSecondsAfterEveryAnswerT
     sendAndWait(Operation::status);
     const QUuid lease = *controller->lease();
     clock.advance(std::chrono::seconds(9));
-    settle();
+    settle(20);
     EXPECT_EQ(helper.frames.size(), 1);
     clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(waitUntil([&] { return helper.frames.size() == 2; }));
@@ -194,7 +183,7 @@ TEST_F(ChargeControlControllerTest, theLeaseIsRenewedTenSecondsAfterEveryAnswerT
     EXPECT_TRUE(controller->isChecking());
     EXPECT_EQ(controller->status(), Text::checking);
     clock.advance(std::chrono::seconds(10));
-    settle();
+    settle(20);
     EXPECT_EQ(helper.frames.size(), 3);
 
     // An answer without a lease ends the renewals.
@@ -206,7 +195,7 @@ TEST_F(ChargeControlControllerTest, theLeaseIsRenewedTenSecondsAfterEveryAnswerT
     ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
     EXPECT_FALSE(controller->heartbeatPending());
     clock.advance(std::chrono::seconds(30));
-    settle();
+    settle(20);
     EXPECT_EQ(helper.frames.size(), 3);
 }
 
@@ -253,7 +242,7 @@ TEST_F(ChargeControlControllerTest, disconnectDropsWhatIsInFlightAndLateAnswersC
     EXPECT_EQ(controller->state(), QStringLiteral("unknown"));
     EXPECT_EQ(controller->status(), Text::disconnected);
     EXPECT_FALSE(controller->busy());
-    settle();
+    settle(20);
     EXPECT_EQ(controller->state(), QStringLiteral("unknown"));
 
     // Without a connection and a lease only the rules pause.
@@ -289,7 +278,7 @@ TEST_F(ChargeControlControllerTest, rulesSwitchTheRunningProfileOnlyOnAFreshSamp
     onBattery.isExternalPower = false;
     for (const BatterySnapshot& s : {sample(now.addSecs(-31)), sample(now.addSecs(1)), onBattery}) {
         controller->applyRules(s, false, now, zone);
-        settle();
+        settle(20);
         EXPECT_EQ(helper.frames.size(), sent);
     }
     controller->applyRules(sample(now.addSecs(-30)), false, now, zone);
@@ -298,7 +287,7 @@ TEST_F(ChargeControlControllerTest, rulesSwitchTheRunningProfileOnlyOnAFreshSamp
     EXPECT_EQ(request(sent)->profile, travel.configuration);
     // The profile in force is the one chosen: nothing more to send.
     controller->applyRules(sample(now), false, now, zone);
-    settle();
+    settle(20);
     EXPECT_EQ(helper.frames.size(), sent + 1);
 }
 
@@ -420,7 +409,7 @@ TEST_F(ChargeControlControllerTest, returnToSystemRunsOnlyInErrorAndRegistersAfr
     const qsizetype sent = helper.frames.size();
     controller->returnToSystem();
     ASSERT_TRUE(waitUntil([&] { return !controller->busy() && registration->registers == 1; }));
-    settle();
+    settle(20);
     EXPECT_EQ(controller->status(), Text::allowService);
     EXPECT_EQ(registration->unregisters, 1);
     EXPECT_EQ(helper.frames.size(), sent + 1) << "the removal request only; no status while approval is pending";

@@ -6,6 +6,7 @@
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "tests/power/charge/ChargeEventWaits.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
 #include "tests/support/TestSupport.h"
@@ -13,7 +14,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -24,20 +24,9 @@
 namespace talvorn {
 namespace {
 
+using testing::waitUntil;
+using testing::settle;
 using Status = ServiceRegistration::Status;
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
-void settle() {
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 QString textOf(const QWidget& root, const QString& name) {
     const auto* text = root.findChild<KitText*>(name);

@@ -1,10 +1,10 @@
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "tests/power/charge/ChargeEventWaits.h"
 #include "tests/power/charge/ScriptedQuorvel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,15 +14,8 @@
 namespace talvorn {
 namespace {
 
+using testing::waitUntil;
 using Method = QuorvelClient::Method;
-
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 class QuorvelClientTest : public ::testing::Test {
 protected:

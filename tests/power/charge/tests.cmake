@@ -3,6 +3,7 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeAutomationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelClientTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeControlControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChargeEventWaits.h
   ${CMAKE_CURRENT_LIST_DIR}/FakeSystemd1.h
   ${CMAKE_CURRENT_LIST_DIR}/ServiceRegistrationSystemdTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuorvelHostClientTest.cpp
