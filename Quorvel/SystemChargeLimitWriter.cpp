@@ -34,6 +34,29 @@ bool interruptedWrite(const SystemChargeLimitJournal& journal, const SystemCharg
     return true;
 }
 
+// The thresholds as they stand and the helper's journal of them, when the helper may write again: no
+// restore is pending and nobody else changed the thresholds since the helper's last write.
+struct WritableState {
+    SystemChargePreferences now;
+    std::optional<SystemChargeLimitJournal> journal;
+};
+
+std::expected<WritableState, SystemChargeLimitFailure> writableState(SystemChargeLimitStorage& storage) {
+    const auto now = storage.readPreferences();
+    if (!now)
+        return std::unexpected(now.error());
+    const auto journal = storage.load();
+    if (!journal)
+        return std::unexpected(journal.error());
+    if (*journal) {
+        if ((*journal)->restoring)
+            return failure(Kind::recovery);
+        if (!(*journal)->isInForce(*now))
+            return failure(Kind::changed);
+    }
+    return WritableState{*now, *journal};
+}
+
 } // namespace
 
 SystemChargeLimitWriter::SystemChargeLimitWriter(Services services)
@@ -50,23 +73,15 @@ std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::apply(int
         return failure(Kind::notRoot);
     if (limit < 20 || limit > 100)
         return failure(Kind::invalid);
-    const auto now = m_services.storage.readPreferences();
-    if (!now)
-        return std::unexpected(now.error());
-    const auto journal = m_services.storage.load();
-    if (!journal)
-        return std::unexpected(journal.error());
-    if (*journal) {
-        if ((*journal)->restoring)
-            return failure(Kind::recovery);
-        if (!(*journal)->isInForce(*now))
-            return failure(Kind::changed);
-    }
+    const auto state = writableState(m_services.storage);
+    if (!state)
+        return std::unexpected(state.error());
+    const auto& [now, journal] = *state;
     SystemChargeLimitJournal next;
-    next.original = *journal ? (*journal)->original : *now;
-    next.originalState = *journal ? (*journal)->originalState : current;
-    next.applied = SystemChargePreferences::limited(limit, *now);
-    next.previousApplied = *now;
+    next.original = journal ? journal->original : now;
+    next.originalState = journal ? journal->originalState : current;
+    next.applied = SystemChargePreferences::limited(limit, now);
+    next.previousApplied = now;
     next.bootId = m_services.bootId();
     if (const auto saved = m_services.storage.save(next); !saved)
         return saved;
@@ -107,26 +122,20 @@ std::expected<std::optional<talvorn::NativeChargeLimitState>, SystemChargeLimitF
 std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::topUp(const talvorn::NativeChargeLimitState& current) {
     if (!m_services.isRoot())
         return failure(Kind::notRoot);
-    const auto now = m_services.storage.readPreferences();
-    if (!now)
-        return std::unexpected(now.error());
-    const auto journal = m_services.storage.load();
-    if (!journal)
-        return std::unexpected(journal.error());
+    const auto state = writableState(m_services.storage);
+    if (!state)
+        return std::unexpected(state.error());
+    const auto& [now, journal] = *state;
     SystemChargeLimitJournal next;
-    if (*journal) {
-        if ((*journal)->restoring)
-            return failure(Kind::recovery);
-        if (!(*journal)->isInForce(*now))
-            return failure(Kind::changed);
-        next = **journal;
+    if (journal) {
+        next = *journal;
     } else {
-        if (SystemChargePreferences::limited(100, *now) == *now)
+        if (SystemChargePreferences::limited(100, now) == now)
             return {}; // nothing limits charging: nothing to lift or to record
-        next.original = *now;
+        next.original = now;
         next.originalState = current;
-        next.applied = *now;
-        next.previousApplied = *now;
+        next.applied = now;
+        next.previousApplied = now;
     }
     next.toppingUp = true;
     next.bootId = m_services.bootId();
