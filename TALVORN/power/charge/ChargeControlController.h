@@ -115,6 +115,11 @@ private:
     bool storeLibrary(const ChargeProfileLibrary& library);
     void setStatusText(const QString& text);
     void releaseForRemoval(std::function<void(bool released)> done);
+    // Hands charging back to the system, then removes the helper's service; `removed` gets the outcome and
+    // the generation the request began in, and only while the controller still exists.
+    void releaseAndUnregister(
+        const QString& unverified,
+        std::function<void(std::expected<void, ServiceRegistration::Error> result, quint64 generation)> removed);
     void finishRecovery();
     QString registrationSentence() const;
 

@@ -69,25 +69,36 @@ void ChargeControlController::releaseForRemoval(std::function<void(bool)> done) 
     });
 }
 
-void ChargeControlController::remove() {
-    if (m_busy || !m_registration)
-        return;
+void ChargeControlController::releaseAndUnregister(
+    const QString& unverified,
+    std::function<void(std::expected<void, ServiceRegistration::Error> result, quint64 generation)> removed) {
     m_busy = true;
     emit changed();
     const quint64 generation = m_generation;
     QPointer<ChargeControlController> self(this);
-    releaseForRemoval([self, generation](bool released) {
+    releaseForRemoval([self, generation, unverified, removed](bool released) {
         if (!self || self->m_generation != generation)
             return;
         if (!released) {
-            self->setStatusText(Text::removalUnverified);
+            self->setStatusText(unverified);
             self->m_busy = false;
             emit self->changed();
             return;
         }
-        self->m_registration->unregisterService([self, generation](std::expected<void, ServiceRegistration::Error> result) {
-            if (!self)
-                return;
+        self->m_registration->unregisterService(
+            [self, generation, removed](std::expected<void, ServiceRegistration::Error> result) {
+                if (self)
+                    removed(std::move(result), generation);
+            });
+    });
+}
+
+void ChargeControlController::remove() {
+    if (m_busy || !m_registration)
+        return;
+    QPointer<ChargeControlController> self(this);
+    releaseAndUnregister(
+        Text::removalUnverified, [self](std::expected<void, ServiceRegistration::Error> result, quint64 generation) {
             if (!result) {
                 self->setStatusText(Text::removalFailedPrefix + result.error().message);
             } else if (self->m_generation == generation) {
@@ -99,7 +110,6 @@ void ChargeControlController::remove() {
             self->m_busy = false;
             emit self->changed();
         });
-    });
 }
 
 void ChargeControlController::returnToSystem() {
@@ -117,22 +127,9 @@ void ChargeControlController::returnToSystem() {
     }
     if (m_busy || m_state != QStringLiteral("error") || !m_registration)
         return;
-    m_busy = true;
-    emit changed();
-    const quint64 generation = m_generation;
     QPointer<ChargeControlController> self(this);
-    releaseForRemoval([self, generation](bool released) {
-        if (!self || self->m_generation != generation)
-            return;
-        if (!released) {
-            self->setStatusText(Text::recoveryUnverified);
-            self->m_busy = false;
-            emit self->changed();
-            return;
-        }
-        self->m_registration->unregisterService([self, generation](std::expected<void, ServiceRegistration::Error> result) {
-            if (!self)
-                return;
+    releaseAndUnregister(
+        Text::recoveryUnverified, [self](std::expected<void, ServiceRegistration::Error> result, quint64 generation) {
             if (result && self->m_generation != generation) {
                 self->m_busy = false;
                 emit self->changed();
@@ -163,7 +160,6 @@ void ChargeControlController::returnToSystem() {
                     self->send(ChargeRequest::Operation::status);
             });
         });
-    });
 }
 
 // The end of a recovery that could not register afresh: what to do next depends on what is left.
