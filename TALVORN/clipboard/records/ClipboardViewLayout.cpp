@@ -398,7 +398,7 @@ void ClipboardView::rebuildRecoveryPanel() {
         if (c.settingsIssue())
             addButton(tr("Reset Clipboard Preferences"), [this] { m_controller.resetPreferences(); });
         if (c.waitsForKeychain()) {
-            layout->addWidget(plainLabel(tr("Saved data is untouched. It opens once the Keychain hands over its key."),
+            layout->addWidget(plainLabel(tr("Saved data is untouched. It opens once the keyring hands over its key."),
                                          m_recoveryPanel));
             addButton(tr("Try Again"), [this] { m_controller.loadSavedClipboard(); });
         }
