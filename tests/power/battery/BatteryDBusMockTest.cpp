@@ -1,0 +1,352 @@
+// The battery's bus backends against python3-dbusmock's UPower, BlueZ and notification daemon, each on
+// a private bus of the test's own: services that behave like the real daemons, not like our own idea
+// of them.
+
+#include "TALVORN/statistics/core/StatisticsNotificationService.h"
+#include "platform/notifications/NotificationsDBus.h"
+#include "platform/power/BatteryUPowerClient.h"
+#include "platform/power/BluetoothBatteriesBlueZ.h"
+#include "shared/BatterySysfsReader.h"
+#include "tests/power/battery/BatteryTestSupport.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// The first Python 3 that can import dbusmock: the system's own comes first, since a user's
+// interpreter (pyenv, a virtualenv) usually lacks the Debian package.
+QString pythonWithDBusMock() {
+    QStringList candidates{QStringLiteral("/usr/bin/python3")};
+    if (const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3")); !onPath.isEmpty())
+        candidates.append(onPath);
+    for (const QString& python : candidates) {
+        if (!QFileInfo(python).isExecutable())
+            continue;
+        QProcess probe;
+        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return python;
+    }
+    return {};
+}
+
+// Turns the event loop until `done` holds or `milliseconds` passed; the mock is a Python process that
+// a loaded machine may start slowly.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+// The D-Bus value inside `value`, unwrapped from a QDBusVariant.
+QVariant unwrapped(const QVariant& value) {
+    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+}
+
+// A private bus with one dbusmock template on it, claimed under the template's own name; the system
+// templates are put on the private bus with --session.
+class BatteryDBusMockTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        stopMock();
+        if (m_connected)
+            QDBusConnection::disconnectFromBus(m_connectionName);
+    }
+
+    // Starts `templateName` with its JSON `parameters` and waits until `service` is on the bus.
+    // Answers false (with the test skipped or failed) when that cannot happen.
+    bool startMock(const QString& templateName, const QString& service, const QString& parameters = {}) {
+        m_python = pythonWithDBusMock();
+        if (m_python.isEmpty()) {
+            skipOrFail("python3-dbusmock is not installed; scripts/install-deps installs it.");
+            return false;
+        }
+        if (m_bus.address.isEmpty()) {
+            skipOrFail("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+            return false;
+        }
+        m_connectionName = QStringLiteral("dbusmock-driver-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_connected = true;
+        m_service = service;
+        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                              QStringLiteral("--template"), templateName};
+        if (!parameters.isEmpty())
+            arguments << QStringLiteral("--parameters") << parameters;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address);
+        m_mock.setProcessEnvironment(environment);
+        // The mock logs every call on standard output; an unread pipe would stall it once full.
+        m_mock.setStandardOutputFile(QProcess::nullDevice());
+        m_mock.start(m_python, arguments);
+        const bool registered = waitFor([this] { return serviceRegistered() || m_mock.state() == QProcess::NotRunning; }) &&
+                                serviceRegistered();
+        EXPECT_TRUE(registered) << "dbusmock's " << templateName.toStdString() << " template did not claim "
+                                << service.toStdString() << ": " << m_mock.readAllStandardError().toStdString();
+        return registered;
+    }
+
+    void stopMock() {
+        if (m_mock.state() == QProcess::NotRunning)
+            return;
+        m_mock.terminate();
+        if (!m_mock.waitForFinished(10000)) {
+            m_mock.kill();
+            m_mock.waitForFinished(10000);
+        }
+    }
+
+    bool serviceRegistered() const {
+        const QDBusConnection bus = connection();
+        return bus.isConnected() && bus.interface()->isServiceRegistered(m_service).value();
+    }
+
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_bus.address, m_connectionName); }
+
+    // Calls the mock, failing the test with the mock's error when it refuses.
+    QList<QVariant> call(const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& arguments = {}) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_service, path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = connection().call(message, QDBus::Block, 20000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << method.toStdString() << " on " << path.toStdString() << ": " << reply.errorMessage().toStdString();
+        return reply.arguments();
+    }
+
+    testing::PrivateSessionBus m_bus;
+    QProcess m_mock;
+
+private:
+    void skipOrFail(const char* reason) { TALVORN_SKIP_UNLESS_REQUIRED(reason); }
+
+    QString m_python;
+    QString m_service;
+    QString m_connectionName;
+    bool m_connected = false;
+};
+
+// A sysfs root whose power-supply class is there but lists nothing, as in a sandbox.
+QString emptyPowerSupplyRoot() {
+    const QString root = testing::temporaryFolder();
+    EXPECT_TRUE(QDir(root).mkpath(QStringLiteral("sys/class/power_supply")));
+    return root;
+}
+
+const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
+
+TEST_F(BatteryDBusMockTest, UPowerDischargingBatteryGivesTimeToEmptyAndStandsInForAnEmptyClass) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": true})")))
+        return;
+    // The aggregate display device says something else: the reading must come from the battery itself.
+    call(upowerPath, mockInterface, QStringLiteral("SetupDisplayDevice"),
+         {2u, 1u, 99.0, 99.0, 100.0, 5.0, qlonglong(0), qlonglong(60), true, QStringLiteral("battery-full"), 1u});
+    const QList<QVariant> added = call(upowerPath, mockInterface, QStringLiteral("AddDischargingBattery"),
+                                       {QStringLiteral("mock_BAT"), QStringLiteral("Mock Battery"), 30.0, qlonglong(1200)});
+    ASSERT_EQ(added.size(), 1);
+    const QString batteryPath = added.first().toString();
+
+    const platform::BatteryUPowerClient client(m_bus.address);
+    const auto facts = client.read();
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->onBattery, true);
+    EXPECT_TRUE(facts->hasBattery);
+    EXPECT_EQ(facts->state, 2);
+    EXPECT_EQ(facts->percentage, 30.0);
+    EXPECT_EQ(facts->timeToEmptySeconds, 1200);
+    EXPECT_FALSE(facts->timeToFullSeconds) << "UPower's 0 means unknown";
+
+    const BatterySysfsReader reader(emptyPowerSupplyRoot());
+    const BatterySnapshot snapshot = reader.read(facts);
+    EXPECT_EQ(snapshot.sourceName, QStringLiteral("UPower")) << "the mock gives no native path";
+    EXPECT_EQ(snapshot.percentage, 30);
+    EXPECT_EQ(snapshot.isPresent, true);
+    EXPECT_EQ(snapshot.isCharging, false);
+    EXPECT_EQ(snapshot.isExternalPower, false);
+    EXPECT_EQ(snapshot.minutesRemaining, 20);
+
+    // A later reading asks the daemon again rather than keeping the first answer.
+    call(upowerPath, mockInterface, QStringLiteral("SetDeviceProperties"),
+         {QVariant::fromValue(QDBusObjectPath(batteryPath)),
+          QVariantMap{{QStringLiteral("Percentage"), 14.0}, {QStringLiteral("TimeToEmpty"), qlonglong(540)}}});
+    const auto later = client.read();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->percentage, 14.0);
+    EXPECT_EQ(reader.read(later).minutesRemaining, 9);
+
+    stopMock();
+    EXPECT_EQ(client.read(), std::nullopt) << "no UPower on the bus any more";
+}
+
+TEST_F(BatteryDBusMockTest, UPowerChargingBatteryGivesTimeToFull) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": false})")))
+        return;
+    const platform::BatteryUPowerClient client(m_bus.address);
+    const BatterySysfsReader reader(emptyPowerSupplyRoot());
+
+    // Before any battery: an empty class and a daemon on AC power are a desktop.
+    const auto none = client.read();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->hasBattery);
+    const BatterySnapshot desktop = reader.read(none);
+    EXPECT_EQ(desktop.isPresent, false);
+    EXPECT_EQ(desktop.isExternalPower, true);
+    EXPECT_EQ(desktop.statusText(), QStringLiteral("No battery detected"));
+
+    call(upowerPath, mockInterface, QStringLiteral("AddAC"), {QStringLiteral("mock_AC"), QStringLiteral("Mock AC")});
+    call(upowerPath, mockInterface, QStringLiteral("AddChargingBattery"),
+         {QStringLiteral("mock_BAT"), QStringLiteral("Mock Battery"), 60.0, qlonglong(3000)});
+    const auto facts = client.read();
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->hasBattery) << "the adapter, listed first, is not the battery";
+    EXPECT_EQ(facts->state, 1);
+    EXPECT_EQ(facts->timeToFullSeconds, 3000);
+    EXPECT_FALSE(facts->timeToEmptySeconds);
+
+    const BatterySnapshot snapshot = reader.read(facts);
+    EXPECT_EQ(snapshot.percentage, 60);
+    EXPECT_EQ(snapshot.isCharging, true);
+    EXPECT_EQ(snapshot.isExternalPower, true);
+    EXPECT_EQ(snapshot.minutesRemaining, 50);
+}
+
+TEST_F(BatteryDBusMockTest, BlueZLevelsAreMatchedToTheirDevicesByAddress) {
+    if (!startMock(QStringLiteral("bluez5"), QStringLiteral("org.bluez")))
+        return;
+    const QString bluezMock = QStringLiteral("org.bluez.Mock");
+    call(QStringLiteral("/"), bluezMock, QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("talvorn-test")});
+    const QString mouse = QStringLiteral("11:22:33:44:55:01");
+    const QString keyboard = QStringLiteral("11:22:33:44:55:02");
+    call(QStringLiteral("/"), bluezMock, QStringLiteral("AddDevice"), {QStringLiteral("hci0"), mouse, QStringLiteral("Mouse")});
+    const QList<QVariant> added =
+        call(QStringLiteral("/"), bluezMock, QStringLiteral("AddDevice"), {QStringLiteral("hci0"), keyboard, QStringLiteral("Keyboard")});
+    ASSERT_EQ(added.size(), 1);
+    const QString keyboardPath = added.first().toString();
+    call(QStringLiteral("/"), bluezMock, QStringLiteral("ConnectDevice"), {QStringLiteral("hci0"), mouse});
+    call(QStringLiteral("/"), bluezMock, QStringLiteral("ConnectDevice"), {QStringLiteral("hci0"), keyboard});
+    // Only the second device reports a level, so a reading that pairs levels by position fails.
+    call(keyboardPath, mockInterface, QStringLiteral("AddProperty"),
+         {QStringLiteral("org.bluez.Battery1"), QStringLiteral("Percentage"), QVariant::fromValue(QDBusVariant(QVariant::fromValue(uchar(57))))});
+
+    platform::BluetoothBatteriesBlueZ bluetooth(m_bus.address);
+    const auto byAddress = [&bluetooth] {
+        auto pending = bluetooth.devices();
+        EXPECT_TRUE(waitFor([&pending] { return pending.isFinished(); }));
+        QMap<QString, platform::BluetoothBatteryDevice> devices;
+        for (const platform::BluetoothBatteryDevice& device : pending.result())
+            devices.insert(device.address, device);
+        return devices;
+    };
+    const auto devices = byAddress();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(devices.value(keyboard), (platform::BluetoothBatteryDevice{keyboard, QStringLiteral("Keyboard"), true, 57}));
+    EXPECT_EQ(devices.value(mouse), (platform::BluetoothBatteryDevice{mouse, QStringLiteral("Mouse"), true, std::nullopt}));
+
+    call(keyboardPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {QStringLiteral("org.bluez.Battery1"), QStringLiteral("Percentage"), QVariant::fromValue(QDBusVariant(QVariant::fromValue(uchar(8))))});
+    call(QStringLiteral("/"), bluezMock, QStringLiteral("DisconnectDevice"), {QStringLiteral("hci0"), mouse});
+    const auto later = byAddress();
+    EXPECT_EQ(later.value(keyboard).percentage, 8);
+    EXPECT_FALSE(later.value(mouse).connected);
+}
+
+// The arguments of every Notify call the mock logged, oldest first.
+QList<QVariantList> notifyCalls(const QList<QVariant>& reply) {
+    QList<QVariantList> calls;
+    if (reply.isEmpty() || !reply.first().canConvert<QDBusArgument>())
+        return calls;
+    const QDBusArgument log = reply.first().value<QDBusArgument>();
+    log.beginArray();
+    while (!log.atEnd()) {
+        quint64 timestamp = 0;
+        QVariantList arguments;
+        log.beginStructure();
+        log >> timestamp >> arguments;
+        log.endStructure();
+        for (QVariant& argument : arguments)
+            argument = unwrapped(argument);
+        calls.append(arguments);
+    }
+    log.endArray();
+    return calls;
+}
+
+QVariantMap hintsOf(const QVariantList& notify) {
+    QVariantMap hints;
+    if (notify.size() < 7)
+        return hints;
+    if (notify[6].canConvert<QDBusArgument>())
+        notify[6].value<QDBusArgument>() >> hints;
+    else
+        hints = notify[6].toMap();
+    for (QVariant& value : hints)
+        value = unwrapped(value);
+    return hints;
+}
+
+TEST_F(BatteryDBusMockTest, BatteryAlertsArePostedAtLowUrgencyWhileTheDaemonAnswers) {
+    if (!startMock(QStringLiteral("notification_daemon"), QStringLiteral("org.freedesktop.Notifications")))
+        return;
+    platform::NotificationsDBus notifications(m_bus.address);
+    StatisticsNotificationService service(QStringLiteral("battery"), notifications);
+    const auto permission = [&service] {
+        auto pending = service.requestPermission(false);
+        using Result = decltype(pending.result());
+        EXPECT_TRUE(waitFor([&pending] { return pending.isFinished(); }));
+        return pending.isFinished() ? pending.result()
+                                    : Result(std::unexpected(StatisticsNotificationError{QStringLiteral("No answer came.")}));
+    };
+    EXPECT_EQ(permission(), StatisticsNotificationPermission::allowed);
+
+    const StatisticsAlertEvent event{QUuid::createUuid(), QStringLiteral("battery.low"), QDateTime::currentDateTimeUtc(),
+                                     QStringLiteral("Battery Running Low"), QStringLiteral("Battery charge is at or below 20%.")};
+    auto delivered = service.deliver(event);
+    ASSERT_TRUE(waitFor([&delivered] { return delivered.isFinished(); }));
+    EXPECT_TRUE(delivered.result().has_value());
+    // A notification that is not passive carries no urgency, so the low one above is the alert's own.
+    bool loudPosted = false;
+    notifications.post(platform::NotificationRequest{QStringLiteral("Loud"), QStringLiteral("Body"), QStringLiteral("loud"), false},
+                       [&loudPosted](platform::Notifications::Outcome) { loudPosted = true; });
+    ASSERT_TRUE(waitFor([&loudPosted] { return loudPosted; }));
+
+    const QList<QVariantList> calls = notifyCalls(call(QStringLiteral("/org/freedesktop/Notifications"), mockInterface,
+                                                       QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")}));
+    ASSERT_EQ(calls.size(), 2);
+    ASSERT_EQ(calls[0].size(), 8);
+    EXPECT_EQ(calls[0][3].toString(), event.title);
+    EXPECT_EQ(calls[0][4].toString(), event.message);
+    const QVariantMap hints = hintsOf(calls[0]);
+    ASSERT_TRUE(hints.contains(QStringLiteral("urgency")));
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar) << "urgency is a byte";
+    EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 0);
+    EXPECT_FALSE(hintsOf(calls[1]).contains(QStringLiteral("urgency")));
+
+    stopMock();
+    ASSERT_TRUE(waitFor([this] { return !serviceRegistered(); }));
+    EXPECT_EQ(permission(), StatisticsNotificationPermission::unchecked);
+}
+
+} // namespace
+} // namespace talvorn
