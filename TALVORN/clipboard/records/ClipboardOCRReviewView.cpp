@@ -6,10 +6,8 @@
 #include "TALVORN/clipboard/records/ClipboardOCRPreparation.h"
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -120,41 +118,11 @@ ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, Clipbo
     m_power = plainLabel(tr("OCR will be enabled when you open this image."), this);
     m_power->setVisible(!m_review.destination.isEnabled);
     layout->addWidget(m_power);
-    m_stale = plainLabel(tr("The source or OCR changed. Close this review and prepare it again."), this);
-    QPalette orange = m_stale->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
-    m_stale->setPalette(orange);
+    m_stale = warningLabel(tr("The source or OCR changed. Close this review and prepare it again."), this);
     layout->addWidget(m_stale);
 
-    m_progress = new QWidget(this);
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QProgressBar(m_progress);
-    bar->setRange(0, 0);
-    bar->setFixedSize(60, 8);
-    progress->addWidget(bar);
-    progress->addWidget(plainLabel(tr("Checking Image…"), m_progress), 1);
-    layout->addWidget(m_progress);
-
-    m_message = plainLabel(QString(), this);
-    layout->addWidget(m_message);
-
-    auto* buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(m_review.destination.isEnabled ? tr("Open in OCR") : tr("Enable and Open"), this);
-    m_confirm->setAutoDefault(false);
-    m_confirm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    buttons->addWidget(m_confirm);
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &ClipboardOCRReviewView::cancelOrClose);
-    connect(m_confirm, &QPushButton::clicked, this, &ClipboardOCRReviewView::startTransfer);
-
-    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
-                        &ClipboardController::revisionChanged, &ClipboardController::messageChanged})
-        connect(&controller, signal, this, &ClipboardOCRReviewView::refresh);
+    addTransferControls(*layout, tr("Checking Image…"),
+                        m_review.destination.isEnabled ? tr("Open in OCR") : tr("Enable and Open"));
     if (m_destination.ocr)
         connect(m_destination.ocr, &OCRController::changed, this, &ClipboardOCRReviewView::refresh);
     refresh();
@@ -216,11 +184,7 @@ void ClipboardOCRReviewView::showDestination() {
 
 void ClipboardOCRReviewView::refresh() {
     m_stale->setVisible(!isCurrent());
-    m_progress->setVisible(m_work != nullptr);
-    const bool showsMessage = m_attempted && m_controller && m_controller->message();
-    m_message->setVisible(showsMessage);
-    m_message->setText(showsMessage ? *m_controller->message() : QString());
-    m_confirm->setEnabled(canConfirm());
+    showTransferState();
 }
 
 } // namespace talvorn

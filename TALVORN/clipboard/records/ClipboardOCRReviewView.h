@@ -26,18 +26,14 @@ public:
     const ClipboardOCRReview& review() const { return m_review; }
     // The library and the text-recognition page are still as the review recorded them.
     bool isCurrent() const;
-    bool canConfirm() const;
+    bool canConfirm() const override;
 
-    void startTransfer();
+    void startTransfer() override;
 
     QLabel& currentImageLabel() const { return *m_currentImage; }
     QLabel& replacesLabel() const { return *m_replaces; }
     QLabel& powerLabel() const { return *m_power; }
     QLabel& staleLabel() const { return *m_stale; }
-    QWidget& progressRow() const { return *m_progress; }
-    QLabel& messageLabel() const { return *m_message; }
-    QPushButton& cancelButton() const { return *m_cancel; }
-    QPushButton& confirmButton() const { return *m_confirm; }
 
 protected:
     void showDestination() override;
@@ -51,10 +47,6 @@ private:
     QLabel* m_replaces = nullptr;
     QLabel* m_power = nullptr;
     QLabel* m_stale = nullptr;
-    QWidget* m_progress = nullptr;
-    QLabel* m_message = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_confirm = nullptr;
 };
 
 } // namespace talvorn

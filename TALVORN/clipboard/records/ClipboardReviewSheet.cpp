@@ -3,7 +3,11 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace talvorn {
 
@@ -55,6 +59,55 @@ void ClipboardReviewSheet::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void ClipboardReviewSheet::addTransferControls(QVBoxLayout& layout, const QString& checking,
+                                               const QString& confirmTitle) {
+    m_progress = new QWidget(this);
+    auto* progress = new QHBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QProgressBar(m_progress);
+    bar->setRange(0, 0);
+    bar->setFixedSize(60, 8);
+    progress->addWidget(bar);
+    progress->addWidget(plainLabel(checking, m_progress), 1);
+    layout.addWidget(m_progress);
+
+    m_message = plainLabel(QString(), this);
+    layout.addWidget(m_message);
+
+    auto* buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_confirm = new QPushButton(confirmTitle, this);
+    m_confirm->setAutoDefault(false);
+    m_confirm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_confirm);
+    layout.addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &ClipboardReviewSheet::cancelOrClose);
+    connect(m_confirm, &QPushButton::clicked, this, &ClipboardReviewSheet::startTransfer);
+
+    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
+                        &ClipboardController::revisionChanged, &ClipboardController::messageChanged})
+        connect(m_controller.data(), signal, this, &ClipboardReviewSheet::refresh);
+}
+
+void ClipboardReviewSheet::showTransferState() {
+    m_progress->setVisible(m_work != nullptr);
+    const bool showsMessage = m_attempted && m_controller && m_controller->message();
+    m_message->setVisible(showsMessage);
+    m_message->setText(showsMessage ? *m_controller->message() : QString());
+    m_confirm->setEnabled(canConfirm());
+}
+
+QLabel* ClipboardReviewSheet::warningLabel(const QString& text, QWidget* parent) {
+    auto* label = plainLabel(text, parent);
+    QPalette orange = label->palette();
+    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
+    label->setPalette(orange);
+    return label;
 }
 
 QLabel* ClipboardReviewSheet::plainLabel(const QString& text, QWidget* parent) {

@@ -5,6 +5,8 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace talvorn {
 
@@ -23,8 +25,15 @@ public:
 
     bool isWorking() const { return m_work != nullptr; }
     bool succeeded() const { return m_succeeded; }
+    virtual bool canConfirm() const = 0;
 
+    virtual void startTransfer() = 0;
     void cancelOrClose();
+
+    QWidget& progressRow() const { return *m_progress; }
+    QLabel& messageLabel() const { return *m_message; }
+    QPushButton& cancelButton() const { return *m_cancel; }
+    QPushButton& confirmButton() const { return *m_confirm; }
     void reject() override;
 
 protected:
@@ -37,7 +46,15 @@ protected:
     virtual void showDestination() = 0;
     virtual void refresh() = 0;
 
+    // The progress row, the controller's message and the buttons, in that order, and the refreshes they
+    // need from the controller.
+    void addTransferControls(QVBoxLayout& layout, const QString& checking, const QString& confirmTitle);
+    // What those controls show now.
+    void showTransferState();
+
     static QLabel* plainLabel(const QString& text, QWidget* parent);
+    // A plain label in the warning colour.
+    static QLabel* warningLabel(const QString& text, QWidget* parent);
 
     QPointer<ClipboardController> m_controller;
     std::shared_ptr<ClipboardJob> m_work;
@@ -48,6 +65,10 @@ private:
     void finishTransfer();
 
     bool m_wantsClose = false;
+    QWidget* m_progress = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_confirm = nullptr;
 };
 
 } // namespace talvorn

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -119,43 +118,13 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
 
     m_keeps = plainLabel(QString(), this);
     m_power = plainLabel(tr("Shelf will be enabled when you add these items."), this);
-    m_stale = plainLabel(tr("Clipboard records changed. Close this review and choose them again."), this);
-    QPalette orange = m_stale->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
-    m_stale->setPalette(orange);
+    m_stale = warningLabel(tr("Clipboard records changed. Close this review and choose them again."), this);
     layout->addWidget(m_keeps);
     layout->addWidget(m_power);
     layout->addWidget(m_stale);
 
-    m_progress = new QWidget(this);
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QProgressBar(m_progress);
-    bar->setRange(0, 0);
-    bar->setFixedSize(60, 8);
-    progress->addWidget(bar);
-    progress->addWidget(plainLabel(tr("Checking references…"), m_progress), 1);
-    layout->addWidget(m_progress);
-
-    m_message = plainLabel(QString(), this);
-    layout->addWidget(m_message);
-
-    auto* buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_cancel->setAutoDefault(false);
-    m_confirm = new QPushButton(m_review.destination.isEnabled ? tr("Add to Shelf") : tr("Enable and Add"), this);
-    m_confirm->setAutoDefault(false);
-    m_confirm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    buttons->addWidget(m_cancel);
-    buttons->addStretch(1);
-    buttons->addWidget(m_confirm);
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &ClipboardShelfReviewView::cancelOrClose);
-    connect(m_confirm, &QPushButton::clicked, this, &ClipboardShelfReviewView::startTransfer);
-
-    for (auto signal : {&ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
-                        &ClipboardController::revisionChanged, &ClipboardController::messageChanged})
-        connect(&controller, signal, this, &ClipboardShelfReviewView::refresh);
+    addTransferControls(*layout, tr("Checking references…"),
+                        m_review.destination.isEnabled ? tr("Add to Shelf") : tr("Enable and Add"));
     if (m_destination.shelf)
         connect(m_destination.shelf, &ShelfController::changed, this, &ClipboardShelfReviewView::refresh);
 
@@ -239,11 +208,7 @@ void ClipboardShelfReviewView::refresh() {
                              : tr("This Shelf collection is temporary and clears its items when TALVORN quits."));
     m_power->setVisible(!m_review.destination.isEnabled);
     m_stale->setVisible(!m_controller || m_controller->revision() != m_review.source.revision);
-    m_progress->setVisible(m_work != nullptr);
-    const bool showsMessage = m_attempted && m_controller && m_controller->message();
-    m_message->setVisible(showsMessage);
-    m_message->setText(showsMessage ? *m_controller->message() : QString());
-    m_confirm->setEnabled(canConfirm());
+    showTransferState();
 }
 
 } // namespace talvorn

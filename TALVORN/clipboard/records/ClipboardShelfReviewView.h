@@ -29,19 +29,15 @@ public:
     const std::optional<QUuid>& collectionID() const { return m_collectionID; }
     void setCollectionID(std::optional<QUuid> collection);
     bool attempted() const { return m_attempted; }
-    bool canConfirm() const;
+    bool canConfirm() const override;
 
-    void startTransfer();
+    void startTransfer() override;
 
     QComboBox& collectionPicker() const { return *m_picker; }
     QLabel& countLabel() const { return *m_count; }
     QLabel& keepsLabel() const { return *m_keeps; }
     QLabel& powerLabel() const { return *m_power; }
     QLabel& staleLabel() const { return *m_stale; }
-    QWidget& progressRow() const { return *m_progress; }
-    QLabel& messageLabel() const { return *m_message; }
-    QPushButton& cancelButton() const { return *m_cancel; }
-    QPushButton& confirmButton() const { return *m_confirm; }
 
 protected:
     void showDestination() override;
@@ -57,10 +53,6 @@ private:
     QLabel* m_keeps = nullptr;
     QLabel* m_power = nullptr;
     QLabel* m_stale = nullptr;
-    QWidget* m_progress = nullptr;
-    QLabel* m_message = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_confirm = nullptr;
 };
 
 } // namespace talvorn
