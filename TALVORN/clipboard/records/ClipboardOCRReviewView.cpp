@@ -68,18 +68,7 @@ ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, Clipbo
     : ClipboardReviewSheet(controller, parent)
     , m_review(std::move(review))
     , m_destination(std::move(destination)) {
-    setModal(true);
-    setFixedWidth(530);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
-
-    auto* title = plainLabel(tr("Open Clipboard Image in OCR"), this);
-    QFont heading = title->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.4);
-    heading.setBold(true);
-    title->setFont(heading);
-    layout->addWidget(title);
+    QVBoxLayout* layout = frame(530, tr("Open Clipboard Image in OCR"));
 
     const ClipboardEntry* record = m_review.source.entries.isEmpty() ? nullptr : &m_review.source.entries.first();
     if (const ClipboardImage* image = record ? record->payload.asImage() : nullptr) {

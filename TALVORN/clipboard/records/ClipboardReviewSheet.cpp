@@ -61,6 +61,22 @@ void ClipboardReviewSheet::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+QVBoxLayout* ClipboardReviewSheet::frame(int width, const QString& title) {
+    setModal(true);
+    setFixedWidth(width);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* heading = plainLabel(title, this);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    return layout;
+}
+
 void ClipboardReviewSheet::addTransferControls(QVBoxLayout& layout, const QString& checking,
                                                const QString& confirmTitle) {
     m_progress = new QWidget(this);

@@ -46,6 +46,8 @@ protected:
     virtual void showDestination() = 0;
     virtual void refresh() = 0;
 
+    // Makes the review a modal sheet of that width under its title; answers the layout for its contents.
+    QVBoxLayout* frame(int width, const QString& title);
     // The progress row, the controller's message and the buttons, in that order, and the refreshes they
     // need from the controller.
     void addTransferControls(QVBoxLayout& layout, const QString& checking, const QString& confirmTitle);

@@ -62,18 +62,7 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
     : ClipboardReviewSheet(controller, parent)
     , m_review(std::move(review))
     , m_destination(std::move(destination)) {
-    setModal(true);
-    setFixedWidth(570);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
-
-    auto* title = plainLabel(tr("Add Clipboard Records to Shelf"), this);
-    QFont heading = title->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.4);
-    heading.setBold(true);
-    title->setFont(heading);
-    layout->addWidget(title);
+    QVBoxLayout* layout = frame(570, tr("Add Clipboard Records to Shelf"));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

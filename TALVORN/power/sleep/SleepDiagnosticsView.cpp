@@ -161,19 +161,7 @@ QWidget* SleepDiagnosticsView::diaryCard() {
 QWidget* SleepDiagnosticsView::activityCard() {
     auto* content = column(12);
     auto* layout = content->layout();
-    QStringList titles;
-    for (const SleepDiagnosticPeriod each : sleepperiod::all)
-        titles.append(sleepperiod::rawValue(each));
-    auto* segments = new KitSegmentedControl(titles);
-    segments->setObjectName(QStringLiteral("periodControl"));
-    segments->setAccessibleName(QStringLiteral("Period"));
-    segments->setCurrentIndex(int(period()));
-    connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != period())
-            // Rebuilding removes the control that is emitting, so the change waits for the next turn.
-            QMetaObject::invokeMethod(
-                this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
-    });
+    auto* segments = periodControl();
     layout->addWidget(segments);
     if (period() == SleepDiagnosticPeriod::lastNight)
         layout->addWidget(new KitText(

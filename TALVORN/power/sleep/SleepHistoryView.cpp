@@ -174,19 +174,7 @@ QWidget* SleepHistoryView::introCard() {
 }
 
 QWidget* SleepHistoryView::periodSection() {
-    QStringList titles;
-    for (const SleepDiagnosticPeriod each : sleepperiod::all)
-        titles.append(sleepperiod::rawValue(each));
-    auto* segments = new KitSegmentedControl(titles);
-    segments->setObjectName(QStringLiteral("periodControl"));
-    segments->setAccessibleName(QStringLiteral("Period"));
-    segments->setCurrentIndex(int(period()));
-    connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != period())
-            // Rebuilding removes the control that is emitting, so the change waits for the next turn.
-            QMetaObject::invokeMethod(
-                this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
-    });
+    auto* segments = periodControl();
 
     auto* body = column(12);
     auto* figureHolder = new QWidget;

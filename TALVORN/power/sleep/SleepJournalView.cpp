@@ -1,6 +1,7 @@
 #include "TALVORN/power/sleep/SleepJournalView.h"
 
 #include "TALVORN/app/kit/KitBorderedButton.h"
+#include "TALVORN/app/kit/KitSegmentedControl.h"
 #include "TALVORN/app/kit/KitSymbols.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/sleep/SleepDiaryFile.h"
@@ -119,6 +120,23 @@ void SleepJournalView::confirm(const QString& title, const QString& message, con
     connect(button, &QAbstractButton::clicked, this, [confirmed = std::move(confirmed)] { confirmed(); });
     m_confirmation = box;
     box->open();
+}
+
+KitSegmentedControl* SleepJournalView::periodControl() {
+    QStringList titles;
+    for (const SleepDiagnosticPeriod each : sleepperiod::all)
+        titles.append(sleepperiod::rawValue(each));
+    auto* segments = new KitSegmentedControl(titles);
+    segments->setObjectName(QStringLiteral("periodControl"));
+    segments->setAccessibleName(QStringLiteral("Period"));
+    segments->setCurrentIndex(int(m_period));
+    connect(segments, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < 4 && SleepDiagnosticPeriod(index) != m_period)
+            // Rebuilding removes the control that is emitting, so the change waits for the next turn.
+            QMetaObject::invokeMethod(
+                this, [this, index] { setPeriod(SleepDiagnosticPeriod(index)); }, Qt::QueuedConnection);
+    });
+    return segments;
 }
 
 QWidget* SleepJournalView::column(int spacing) {

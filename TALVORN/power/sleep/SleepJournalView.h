@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace talvorn {
 
 class KitBorderedButton;
+class KitSegmentedControl;
 class SleepDiagnosticsController;
 
 // What the sleep diary's pages share: a column rebuilt from the controller whenever the diary changes, a
@@ -63,6 +64,8 @@ protected:
 
     static QWidget* column(int spacing);
     KitBorderedButton* symbolButton(const QString& title, const QString& symbol);
+    // The period's segments; choosing one shows that period.
+    KitSegmentedControl* periodControl();
 
     SleepDiagnosticsController& m_controller;
     std::optional<QString> m_transferMessage;
