@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -30,6 +33,21 @@ std::optional<QString> xDisplay()
     if (!reachable)
         return std::nullopt;
     return QString::fromLocal8Bit(display);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return condition();
+        // A turn of a real loop, not processEvents: deferred deletes and zero-time timers need one.
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 bool integrationRequired()

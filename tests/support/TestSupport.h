@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,10 @@ QString temporaryFolder();
 // Renders the widget and writes it as build/shots/<name>.png so anyone can look at it.
 // Answers the path written.
 QString writeShot(QWidget& widget, const QString& name);
+
+// Turns the event loop (timers, posted and deferred-delete events, sockets) until `condition` holds or
+// `milliseconds` passed; answers the condition's last value.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 
 // Whether this run must exercise the real facilities: `make test` sets TALVORN_INTEGRATION=required
 // after it started a private X server, window manager and session bus, so a facility that is missing

@@ -28,20 +28,7 @@ namespace {
 
 using A = WindowArrangement;
 
-// Runs the event loop, letting it block between checks as the application's does: events that the
-// window reads pick up from the shared connection are handed on only before the loop waits.
-template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using talvorn::testing::waitUntil;
 
 // Another application's windows on the private X server with openbox, arranged by TALVORN's real
 // window system, hot keys and trust.

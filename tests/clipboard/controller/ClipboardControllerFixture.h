@@ -8,6 +8,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,14 +62,7 @@ protected:
 
 public:
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return testing::waitUntil(condition, timeoutMs);
     }
 protected:
     static void wait(const ClipboardController::Job& job) {

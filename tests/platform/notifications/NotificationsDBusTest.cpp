@@ -53,15 +53,7 @@ private:
     QList<Call> m_calls;
 };
 
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 // Posts and waits for the outcome, which never comes from within post itself.
 Notifications::Outcome postAndWait(Notifications& notifications, const NotificationRequest& request) {

@@ -31,15 +31,7 @@ public Q_SLOTS:
     }
 };
 
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 // Calls the item as a tray would, without blocking the thread that serves it.
 QDBusMessage callItem(QDBusConnection& tray, const QString& service, const QString& path,

@@ -105,17 +105,7 @@ private:
     std::vector<xcb_window_t> m_windows;
 };
 
-template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
+using talvorn::testing::waitUntil;
 
 class WindowSystemX11Test : public ::testing::Test {
 protected:

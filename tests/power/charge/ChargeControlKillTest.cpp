@@ -22,13 +22,7 @@ constexpr double timeScale = 10;
 constexpr double leaseSeconds = 30;
 constexpr qint64 leaseMilliseconds = qint64(leaseSeconds / timeScale * 1000);
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 // A child process whose standard output is read as lines; killed when the test ends.
 struct Child {

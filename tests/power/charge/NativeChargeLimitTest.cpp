@@ -20,13 +20,7 @@ namespace {
 using Status = ServiceRegistration::Status;
 using Operation = SystemChargeLimitRequest::Operation;
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 void write(const QString& path, const QByteArray& value) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -27,13 +27,7 @@
 namespace talvorn {
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 // The helper's test host on a temporary socket, killed when the test ends.
 struct Host {

@@ -13,13 +13,7 @@ namespace {
 
 using Status = ServiceRegistration::Status;
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 TEST(ServiceRegistrationSystemdTest, statusMapping) {
     struct Case {

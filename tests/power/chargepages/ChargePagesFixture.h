@@ -88,11 +88,7 @@ protected:
     }
 
     static bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
+        return testing::waitUntil(condition, milliseconds);
     }
     static void settle() {
         for (int i = 0; i < 10; ++i)

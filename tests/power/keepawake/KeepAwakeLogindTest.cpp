@@ -76,15 +76,7 @@ private:
     QList<int> m_writers;
 };
 
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 class KeepAwakeLogindTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
 #include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/power/keepawake/KeepAwakeConditionWatching.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -74,15 +75,7 @@ inline void pumpEvents() {
         QCoreApplication::processEvents();
 }
 
-template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 // The controller on fakes: a desktop on mains power with a virtual clock.
 struct PowerFakes {

@@ -16,13 +16,7 @@
 namespace talvorn {
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using talvorn::testing::waitUntil;
 
 TEST(QuorvelLidAwakeServiceTest, theLidControllerHoldsThroughTheSleepGuardMethod) {
     const QString folder = talvorn::testing::temporaryFolder();

@@ -30,18 +30,7 @@ const QString third = QStringLiteral("TalvornThird");
 const QString terminalID = QStringLiteral("xterm");
 const QString thirdID = QStringLiteral("org.example.Third");
 
-template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 8000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using talvorn::testing::waitUntil;
 
 // Names the test's windows by their titles, read on a connection of its own, as the desktop entries
 // would name real applications; the third window belongs to an application of its own, started by

@@ -21,18 +21,7 @@
 namespace talvorn::testing {
 namespace {
 
-template <typename Predicate> bool waitUntil(Predicate predicate, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using talvorn::testing::waitUntil;
 
 // The switcher on the private X server with openbox: its real input, window system and previews,
 // four terminals as the other applications, and the user's keys played by xdotool.
