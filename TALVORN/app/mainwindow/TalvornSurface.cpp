@@ -83,6 +83,16 @@ AdaptiveColor TalvornSurface::tint() const {
     return tintWithin(this, m_color);
 }
 
+void TalvornSurface::fitCards(QWidget& owner, int width, bool nested) {
+    const auto surfaces =
+        owner.findChildren<TalvornSurface*>(nested ? Qt::FindChildrenRecursively : Qt::FindDirectChildrenOnly);
+    for (TalvornSurface* surface : surfaces) {
+        QWidget* card = surface->card();
+        if (const int height = card->layout() ? card->layout()->totalHeightForWidth(width) : -1; height > 0)
+            card->setMinimumHeight(height);
+    }
+}
+
 AdaptiveColor TalvornSurface::tintWithin(const QWidget* widget, const AdaptiveColor& color) {
     const std::optional<DSCategory> category = KitEnvironment::pageCategory(widget);
     return category ? category->tint() : color;

@@ -27,6 +27,10 @@ public:
     AdaptiveColor tint() const;
     // The tint a surface standing in `widget` takes: the page category's, else `color`.
     static AdaptiveColor tintWithin(const QWidget* widget, const AdaptiveColor& color);
+    // The kit's card grows no taller than its size hint, which counts wrapped text as one line: gives
+    // each surface's card below `owner` (direct children only, unless `nested`) the height its content
+    // needs at `width`. Call again after a resize.
+    static void fitCards(QWidget& owner, int width, bool nested = false);
 
     QWidget* content() const { return m_content; }
     KitText* title() const { return m_title; }

@@ -89,12 +89,7 @@ void BatteryAlertsView::resizeEvent(QResizeEvent* event) {
 }
 
 void BatteryAlertsView::fitCards() {
-    const int width = contentsRect().width();
-    for (TalvornSurface* surface : findChildren<TalvornSurface*>(Qt::FindDirectChildrenOnly)) {
-        QWidget* card = surface->card();
-        if (const int height = card->layout() ? card->layout()->totalHeightForWidth(width) : -1; height > 0)
-            card->setMinimumHeight(height);
-    }
+    TalvornSurface::fitCards(*this, contentsRect().width());
 }
 
 QWidget* BatteryAlertsView::alertsCard() {

@@ -155,12 +155,7 @@ void BatteryDashboardView::resizeEvent(QResizeEvent* event) {
 }
 
 void BatteryDashboardView::fitCards() {
-    const int width = contentsRect().width();
-    for (TalvornSurface* surface : findChildren<TalvornSurface*>(Qt::FindDirectChildrenOnly)) {
-        QWidget* card = surface->card();
-        if (const int height = card->layout() ? card->layout()->totalHeightForWidth(width) : -1; height > 0)
-            card->setMinimumHeight(height);
-    }
+    TalvornSurface::fitCards(*this, contentsRect().width());
 }
 
 QString BatteryDashboardView::chargeText(const BatterySnapshot& sample) {

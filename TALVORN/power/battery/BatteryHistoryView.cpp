@@ -195,13 +195,7 @@ void BatteryHistoryView::resizeEvent(QResizeEvent* event) {
 }
 
 void BatteryHistoryView::fitCards() {
-    // The kit's card caps its height at its one-line size hint; each gets what its content needs.
-    const int width = contentsRect().width();
-    for (TalvornSurface* surface : findChildren<TalvornSurface*>()) {
-        QWidget* card = surface->card();
-        if (const int height = card->layout() ? card->layout()->totalHeightForWidth(width) : -1; height > 0)
-            card->setMinimumHeight(height);
-    }
+    TalvornSurface::fitCards(*this, contentsRect().width(), true);
 }
 
 QWidget* BatteryHistoryView::chartCard() {
