@@ -141,19 +141,7 @@ void HotKeysXcb::State::readMapping() {
 }
 
 xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) const {
-    if (!keySymbols)
-        return 0;
-    const XcbPointer<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(keySymbols.get(), keysym));
-    if (keycodes && keycodes.get()[0] != 0)
-        return keycodes.get()[0];
-    // A layout without Latin letters (Cyrillic or Greek alone) has no key for the "A" a shortcut was
-    // recorded with: the recorder names such a key by the US layout's symbol on it, so the grab goes
-    // back to that same key, as long as it is a key of this keyboard.
-    const std::optional<quint32> reference = KeyPosition::referenceKeycode(keysym);
-    if (!reference || *reference > 255 ||
-        xcb_key_symbols_get_keysym(keySymbols.get(), xcb_keycode_t(*reference), 0) == XCB_NO_SYMBOL)
-        return 0;
-    return xcb_keycode_t(*reference);
+    return grabKeycode(keySymbols.get(), keysym);
 }
 
 HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, quint16 mask,

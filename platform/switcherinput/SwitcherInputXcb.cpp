@@ -199,18 +199,7 @@ void SwitcherInputXcb::State::readMapping() {
 }
 
 xcb_keycode_t SwitcherInputXcb::State::keycodeOf(xcb_keysym_t keysym) const {
-    if (!keySymbols)
-        return 0;
-    const Reply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(keySymbols.get(), keysym));
-    if (keycodes && keycodes.get()[0] != 0)
-        return keycodes.get()[0];
-    // A layout without Latin letters has no key for the "A" a shortcut was recorded with: the recorder
-    // names such a key by the US layout's symbol on it, so the grab goes back to that same key.
-    const std::optional<quint32> reference = KeyPosition::referenceKeycode(keysym);
-    if (!reference || *reference > 255 ||
-        xcb_key_symbols_get_keysym(keySymbols.get(), xcb_keycode_t(*reference), 0) == XCB_NO_SYMBOL)
-        return 0;
-    return xcb_keycode_t(*reference);
+    return grabKeycode(keySymbols.get(), keysym);
 }
 
 std::vector<quint16> SwitcherInputXcb::State::grabVariants(xcb_keycode_t keycode, quint16 mask,

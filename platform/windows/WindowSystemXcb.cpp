@@ -332,6 +332,15 @@ PlatformError lostConnection() {
                            "until it starts again.")};
 }
 
+// Sends what was asked; a connection lost meanwhile is the failure the caller reports.
+template <typename Connection>
+std::expected<void, PlatformError> flushed(Connection& x) {
+    xcb_flush(x.get());
+    if (x.isLost())
+        return std::unexpected(lostConnection());
+    return {};
+}
+
 PlatformError windowGone() {
     return {QStringLiteral("The window is no longer open.")};
 }
@@ -703,10 +712,7 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     }
     data[0] = flags;
     sendToRoot(c, m_x->root(), id, atoms[moveResizeWindow], data);
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::activate(quint32 id) {
@@ -734,10 +740,7 @@ std::expected<void, PlatformError> WindowSystemXcb::activate(quint32 id) {
     }
     // A minimised window is restored by the window manager when it is activated.
     sendToRoot(c, m_x->root(), id, atoms[activeWindowAtom], {sourcePager, time, current, 0, 0});
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::minimize(quint32 id) {
@@ -749,10 +752,7 @@ std::expected<void, PlatformError> WindowSystemXcb::minimize(quint32 id) {
     if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
     sendToRoot(c, m_x->root(), id, (*m_atoms)[wmChangeState], {iconicState, 0, 0, 0, 0});
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::restore(quint32 id) {
@@ -766,10 +766,7 @@ std::expected<void, PlatformError> WindowSystemXcb::restore(quint32 id) {
     // ICCCM: a client leaves the iconic state by mapping its window; the window manager, which
     // redirects the map, restores it without giving it the focus.
     xcb_map_window(c, id);
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::close(quint32 id) {
@@ -790,10 +787,7 @@ std::expected<void, PlatformError> WindowSystemXcb::close(quint32 id) {
     // The window manager passes the request on as WM_DELETE_WINDOW, so the application's own
     // confirmation (unsaved changes) still applies; nothing is killed.
     sendToRoot(c, m_x->root(), id, atoms[closeWindow], {XCB_CURRENT_TIME, sourcePager, 0, 0, 0});
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::setFullScreen(quint32 id, bool fullScreen) {
@@ -806,10 +800,7 @@ std::expected<void, PlatformError> WindowSystemXcb::setFullScreen(quint32 id, bo
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
     const quint32 action = fullScreen ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
     sendToRoot(c, m_x->root(), id, (*m_atoms)[wmState], {action, (*m_atoms)[stateFullScreen], 0, sourcePager, 0});
-    xcb_flush(c);
-    if (m_x->isLost())
-        return std::unexpected(lostConnection());
-    return {};
+    return flushed(*m_x);
 }
 
 } // namespace talvorn::platform

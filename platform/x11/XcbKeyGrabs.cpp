@@ -1,6 +1,7 @@
 #include "XcbKeyGrabs.h"
 
 #include "platform/hotkeys/HotKeys.h"
+#include "platform/keyboard/KeyPosition.h"
 
 #include <X11/keysym.h>
 #include <cstdlib>
@@ -44,6 +45,20 @@ quint16 numLockModifier(xcb_connection_t* connection, xcb_key_symbols_t* keySymb
         }
     }
     return 0;
+}
+
+xcb_keycode_t grabKeycode(xcb_key_symbols_t* keySymbols, xcb_keysym_t keysym) {
+    if (!keySymbols)
+        return 0;
+    const std::unique_ptr<xcb_keycode_t, decltype(&std::free)> keycodes(
+        xcb_key_symbols_get_keycode(keySymbols, keysym), &std::free);
+    if (keycodes && keycodes.get()[0] != 0)
+        return keycodes.get()[0];
+    const std::optional<quint32> reference = KeyPosition::referenceKeycode(keysym);
+    if (!reference || *reference > 255
+        || xcb_key_symbols_get_keysym(keySymbols, xcb_keycode_t(*reference), 0) == XCB_NO_SYMBOL)
+        return 0;
+    return xcb_keycode_t(*reference);
 }
 
 std::vector<quint16> lockVariants(quint16 numLockMask) {

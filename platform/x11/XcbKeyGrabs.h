@@ -18,6 +18,12 @@ quint16 xModifierMask(quint32 modifiers);
 // The modifier bit Num Lock sits on in the current mapping, 0 when no modifier carries it.
 quint16 numLockModifier(xcb_connection_t* connection, xcb_key_symbols_t* keySymbols);
 
+// The key to grab for `keysym` in the current mapping; 0 when this keyboard has none. A layout without
+// Latin letters (Cyrillic or Greek alone) has no key for the "A" a shortcut was recorded with: the
+// recorder names such a key by the US layout's symbol on it, so the grab goes back to that same key, as
+// long as it is a key of this keyboard.
+xcb_keycode_t grabKeycode(xcb_key_symbols_t* keySymbols, xcb_keysym_t keysym);
+
 // Each lock-state combination a grab is repeated for: none, Caps Lock, Num Lock, both.
 std::vector<quint16> lockVariants(quint16 numLockMask);
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
+#include "TALVORN/clipboard/sheets/ClipboardSheetClosing.h"
 #include "TALVORN/clipboard/store/ClipboardCollection.h"
 
 #include <QCloseEvent>
@@ -84,18 +85,7 @@ void ClipboardCollectionEditor::save() {
     const ClipboardController::Job job = m_collection
         ? m_controller.renameCollection(*m_collection, m_nameField->text(), m_revision)
         : m_controller.addFavoriteCollection(m_nameField->text());
-    QPointer<ClipboardCollectionEditor> self(this);
-    QPointer<ClipboardController> controller(&m_controller);
-    const auto settle = [self, controller, starting] {
-        // Only a job that reached the library closes the sheet; otherwise its message row says why.
-        if (self && controller && controller->revision() != starting)
-            self->accept();
-    };
-    if (!job || job->isFinished()) {
-        settle();
-        return;
-    }
-    connect(job.get(), &ClipboardJob::finished, this, settle);
+    acceptWhenStored(*this, m_controller, job, starting);
 }
 
 void ClipboardCollectionEditor::reject() {

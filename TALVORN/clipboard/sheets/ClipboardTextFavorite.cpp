@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
+#include "TALVORN/clipboard/sheets/ClipboardSheetClosing.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
@@ -147,18 +148,7 @@ void ClipboardTextFavorite::save() {
     const QString typed = m_titleField->text();
     const QString title = ClipboardText::isBlank(typed) ? made->defaultTitle() : typed;
     const ClipboardController::Job job = m_controller.saveFavorite(*made, title, m_collection);
-    QPointer<ClipboardTextFavorite> self(this);
-    QPointer<ClipboardController> controller(&m_controller);
-    const auto settle = [self, controller, starting] {
-        // Only a stored favorite closes the sheet; otherwise the message row tells why.
-        if (self && controller && controller->revision() != starting)
-            self->accept();
-    };
-    if (!job || job->isFinished()) {
-        settle();
-        return;
-    }
-    connect(job.get(), &ClipboardJob::finished, this, settle);
+    acceptWhenStored(*this, m_controller, job, starting);
 }
 
 void ClipboardTextFavorite::reject() {

@@ -5,4 +5,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTextFavorite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCopyReview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPreferencesView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardSheetClosing.cpp
 )

@@ -156,7 +156,12 @@ TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTh
     EXPECT_EQ(controller.activeProfileName(), QStringLiteral("Desk"));
     const auto lease = controller.lease();
     ASSERT_TRUE(lease);
-    ASSERT_TRUE(waitUntil([&] { return controller.busy(); }, 12000)) << "the renewal goes out after 10 seconds";
+    // The renewal's answer can come within one turn of the loop, so its busy spell is caught as published.
+    bool renewing = false;
+    const QMetaObject::Connection watch = QObject::connect(&controller, &ChargeControlController::changed, &controller,
+                                                           [&] { renewing = renewing || controller.busy(); });
+    ASSERT_TRUE(waitUntil([&] { return renewing; }, 12000)) << "the renewal goes out after 10 seconds";
+    QObject::disconnect(watch);
     ASSERT_TRUE(waitUntil([&] { return !controller.busy(); }));
     EXPECT_EQ(controller.state(), QStringLiteral("active"));
 
