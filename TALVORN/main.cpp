@@ -1,5 +1,5 @@
-#include "TALVORN/app/entry/TALVORNApp.h"
-#include "TALVORN/app/kit/KitStyle.h"
+#include "TALVORN/shell/entry/TALVORNApp.h"
+#include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/Platform.h"
 #include "platform/log/Log.h"

@@ -3,7 +3,7 @@
 // chart redraw pays; save is what each saved point pays (encode and write the whole file safely).
 #include "TALVORN/power/battery/BatteryChartThinning.h"
 #include "TALVORN/power/battery/BatteryHistoryFile.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/power/battery/BatteryHistoryArchive.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ struct Folder {
 
     Folder() {
         bookmark = *LocalHistoryStore::makeBookmark(directory.path());
-        LocalHistoryStore store;
+        BatteryHistoryArchive store;
         (void)store.openFolderNow(bookmark);
         (void)store.saveNow(points);
     }
@@ -57,7 +57,7 @@ Folder& folder() {
 
 void BM_BatteryHistoryLoad(benchmark::State& state) {
     for (auto _ : state) {
-        LocalHistoryStore store;
+        BatteryHistoryArchive store;
         auto opened = store.openFolderNow(folder().bookmark);
         if (!opened || opened->size() != BatteryHistoryFile::mostPoints)
             state.SkipWithError("the history did not load");
@@ -75,7 +75,7 @@ void BM_BatteryHistoryThin(benchmark::State& state) {
 BENCHMARK(BM_BatteryHistoryThin)->Unit(benchmark::kMicrosecond);
 
 void BM_BatteryHistorySave(benchmark::State& state) {
-    LocalHistoryStore store;
+    BatteryHistoryArchive store;
     (void)store.openFolderNow(folder().bookmark);
     for (auto _ : state) {
         if (!store.saveNow(folder().points))

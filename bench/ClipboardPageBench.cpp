@@ -1,7 +1,7 @@
 // The clipboard page over a full history: 1,000 history records and 100 favorites holding 32 MiB of
 // text. Typing is one search per keystroke over every record (the page filters, then lists at most 20
 // rows); opening is what showing the Clipboard page pays: the page with its rows, laid out.
-#include "TALVORN/app/kit/V3Page.h"
+#include "TALVORN/kit/V3Page.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"

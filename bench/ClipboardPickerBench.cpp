@@ -2,7 +2,7 @@
 // 100 favorites, texts of about 3 kB): from the press of its shortcut, typed through XTest by another
 // client, through the grab on our shared connection, until the panel is mapped, exposed and painted with
 // its list. Runs under scripts/bench-picker, which starts a private Xvfb with openbox.
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"

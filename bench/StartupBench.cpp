@@ -1,7 +1,7 @@
 // Start-up cost: opening the settings database, building the settings store and the application model
 // from a populated domain, as the launch does before any window shows.
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/windows/core/SavedWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/defaults/DefaultsSqlite.h"

@@ -2,8 +2,8 @@
 // service, until the window is confirmed at its new frame. On the fake desktop the window manager
 // answers at once, so the time is the application's own work; "virtual_ms" is the settle time the
 // confirmation rules add on the fake's clock (three reads 50 ms apart).
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "platform/Platform.h"
 #include "platform/testing/FakeAccessibilityTrust.h"

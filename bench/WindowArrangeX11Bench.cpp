@@ -3,8 +3,8 @@
 // its new frame ("median_ms"), and until the frame first reads as the target ("frame_ms"): the
 // difference is the confirmation rule's own reads, 50 ms apart. Runs under scripts/bench-windows,
 // which starts a private Xvfb with openbox.
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/core/DisplayGeometry.h"

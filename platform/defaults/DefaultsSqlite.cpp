@@ -21,7 +21,7 @@ namespace talvorn::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDefaults, "app.talvorn.mac.Defaults")
+Q_LOGGING_CATEGORY(lcDefaults, "talvorn.Defaults")
 
 constexpr int busyTimeoutMilliseconds = 10000;
 // Far beyond any real domain; a larger earlier settings file is treated as damaged rather than read.

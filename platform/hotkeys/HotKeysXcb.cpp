@@ -26,7 +26,7 @@ namespace talvorn::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcHotKeys, "app.talvorn.mac.HotKeys")
+Q_LOGGING_CATEGORY(lcHotKeys, "talvorn.HotKeys")
 
 // Waits until the server has handled every request sent so far. A flush only hands the ungrab to the
 // socket; another client's grab read by the server before it would still be refused, so whoever

@@ -7,9 +7,9 @@
 
 namespace talvorn::platform {
 
-Q_LOGGING_CATEGORY(lcWindowManagement, "app.talvorn.mac.WindowManagement")
-Q_LOGGING_CATEGORY(lcWindowActivation, "app.talvorn.mac.WindowActivation")
-Q_LOGGING_CATEGORY(lcRecording, "app.talvorn.mac.Recording")
+Q_LOGGING_CATEGORY(lcWindowManagement, "talvorn.WindowManagement")
+Q_LOGGING_CATEGORY(lcWindowActivation, "talvorn.WindowActivation")
+Q_LOGGING_CATEGORY(lcRecording, "talvorn.Recording")
 
 namespace {
 

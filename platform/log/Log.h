@@ -7,8 +7,8 @@
 namespace talvorn::platform {
 
 // The log's subsystem; every category is named "<subsystem>.<Category>" so that one filter rule
-// ("app.talvorn.mac.*") selects them all.
-inline constexpr char logSubsystem[] = "app.talvorn.mac";
+// ("talvorn.*") selects them all.
+inline constexpr char logSubsystem[] = "talvorn";
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindowManagement)
 Q_DECLARE_LOGGING_CATEGORY(lcWindowActivation)

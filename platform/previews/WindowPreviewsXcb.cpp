@@ -12,7 +12,7 @@ namespace talvorn::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPreviews, "app.talvorn.mac.WindowPreviews")
+Q_LOGGING_CATEGORY(lcPreviews, "talvorn.WindowPreviews")
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }

@@ -28,7 +28,7 @@ namespace talvorn::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSwitcherInput, "app.talvorn.mac.SwitcherInput")
+Q_LOGGING_CATEGORY(lcSwitcherInput, "talvorn.SwitcherInput")
 
 using Clock = std::chrono::steady_clock;
 

@@ -20,7 +20,7 @@ namespace talvorn::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcX11, "app.talvorn.mac.X11")
+Q_LOGGING_CATEGORY(lcX11, "talvorn.X11")
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }

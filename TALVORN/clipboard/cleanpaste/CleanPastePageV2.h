@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
-#include "TALVORN/app/kit/PageSheet.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3SectionItem.h"
+#include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
 
-#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 
 #include <QDateTime>
 #include <QPointer>

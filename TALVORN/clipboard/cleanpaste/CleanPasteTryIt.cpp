@@ -1,11 +1,11 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteTryIt.h"
 
-#include "TALVORN/app/kit/EqualGrid.h"
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3Card.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteCleaner.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/model/ModuleEnums.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
 #include "TALVORN/clipboard/controller/ClipboardAsync.h"
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
 #include "TALVORN/clipboard/controller/ClipboardImageFile.h"

@@ -1,7 +1,7 @@
 // The clipboard controller's favorites made from files: an image file, or references to files.
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 
-#include "TALVORN/app/kit/RegularFileReader.h"
+#include "TALVORN/kit/RegularFileReader.h"
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
 

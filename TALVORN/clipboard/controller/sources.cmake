@@ -10,4 +10,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardControllerFavorites.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardShortcutAction.cpp
 )

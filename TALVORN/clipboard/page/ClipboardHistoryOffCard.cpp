@@ -1,13 +1,13 @@
 #include "TALVORN/clipboard/page/ClipboardHistoryOffCard.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitShapes.h"
-#include "TALVORN/app/kit/KitSurface.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/SymbolTile.h"
-#include "TALVORN/app/kit/V3Palette.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSurface.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/V3Palette.h"
 
 #include "platform/appearance/Appearance.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/page/ClipboardPageDialog.h"
 
-#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

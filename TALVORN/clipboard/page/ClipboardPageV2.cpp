@@ -1,19 +1,19 @@
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 
-#include "TALVORN/app/kit/EqualGrid.h"
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSwitch.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2BigChoice.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V2Empty.h"
-#include "TALVORN/app/kit/V2Hero.h"
-#include "TALVORN/app/kit/V2Orb.h"
-#include "TALVORN/app/kit/V3Card.h"
-#include "TALVORN/app/kit/V3Section.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V2Orb.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3Section.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/cleanpaste/ClipboardPickerSection.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -336,7 +336,7 @@ QWidget* ClipboardPageV2::buildMore() {
          QStringLiteral("import")},
     };
     for (const auto& row : rows) {
-        auto* tile = new V2BigChoice(row.title, row.symbol, row.subtitle, false, ClipboardPageColors::symbol(), std::nullopt);
+        auto* tile = new V2BigChoice(row.title, row.symbol, row.subtitle, false, ClipboardPageColors::symbol(), nullptr);
         tile->setObjectName(QStringLiteral("tile-") + row.sheet);
         if (row.sheet == QLatin1String("clean"))
             m_cleanSubtitle = tile->subtitleView();

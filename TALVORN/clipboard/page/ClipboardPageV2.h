@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/app/kit/PageSheet.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3SectionItem.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/clipboard/page/ClipRow.h"
 #include "TALVORN/clipboard/page/ClipboardPageDialog.h"
 #include "TALVORN/clipboard/page/ClipboardSearch.h"

@@ -1,8 +1,8 @@
 #include "TALVORN/clipboard/page/ClipboardRecentList.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitSearchField.h"
-#include "TALVORN/app/kit/V2Empty.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/clipboard/page/ClipRow.h"
 
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "TALVORN/clipboard/page/SequencePickRow.h"
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/clipboard/page/ClipboardPageColors.h"
 
 #include "platform/appearance/Appearance.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/clipboard/controller/ClipboardAsync.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerPreferences.h"

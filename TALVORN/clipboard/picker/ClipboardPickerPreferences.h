@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcutspage/ClipboardShortcutAction.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/clipboard/controller/ClipboardShortcutAction.h"
 
 #include <QByteArray>
 #include <QMap>

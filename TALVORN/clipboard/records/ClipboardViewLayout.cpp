@@ -1,7 +1,7 @@
 // The records view's widgets and how they follow the controller and the view's state.
 #include "TALVORN/clipboard/records/ClipboardView.h"
 
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardItemPreview.h"
 #include "TALVORN/clipboard/records/ClipboardOCRButton.h"

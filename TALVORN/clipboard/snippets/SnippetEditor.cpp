@@ -1,10 +1,10 @@
 #include "TALVORN/clipboard/snippets/SnippetEditor.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/KitTextField.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/snippets/SnippetTemplate.h"
 

@@ -5,7 +5,7 @@
 #include "TALVORN/clipboard/snippets/SnippetExpander.h"
 #include "TALVORN/clipboard/snippets/SnippetExpansionPreferences.h"
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
-#include "TALVORN/app/model/ModuleEnums.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #include "TALVORN/clipboard/snippets/SnippetListRow.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "TALVORN/clipboard/store/ClipboardImportSheet.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardImporter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/model/MonitoringState.h"
+#include "TALVORN/vocabulary/MonitoringState.h"
 #include "TALVORN/power/battery/BatteryAlertEngine.h"
 #include "TALVORN/power/battery/BatteryHistoryPoint.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"

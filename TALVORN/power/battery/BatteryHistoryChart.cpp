@@ -1,9 +1,9 @@
 #include "TALVORN/power/battery/BatteryHistoryChart.h"
 
-#include "TALVORN/app/kit/ChartTicks.h"
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/ChartTicks.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
+#include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/power/battery/BatteryHistoryMetric.h"
 #include "TALVORN/power/battery/BatteryHistoryPoint.h"
 #include "TALVORN/power/battery/BatteryPlotPoint.h"

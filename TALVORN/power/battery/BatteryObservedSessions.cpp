@@ -1,11 +1,11 @@
 #include "TALVORN/power/battery/BatteryObservedSessions.h"
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
+#include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/TalvornSurface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

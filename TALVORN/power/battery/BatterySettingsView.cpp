@@ -1,12 +1,12 @@
 #include "TALVORN/power/battery/BatterySettingsView.h"
 
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionGroup.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/power/battery/BatteryController.h"
 
 #include <QVBoxLayout>

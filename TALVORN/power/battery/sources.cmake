@@ -14,4 +14,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySampler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatterySettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryArchive.cpp
 )

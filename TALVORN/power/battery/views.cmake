@@ -1,5 +1,4 @@
-# The battery pages that stand in the main window's cards build into the application library.
-list(APPEND APP_SOURCES
+list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryAlertsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryDashboardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryHistoryChart.cpp

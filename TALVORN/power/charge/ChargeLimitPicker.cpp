@@ -1,12 +1,12 @@
 #include "TALVORN/power/charge/ChargeLimitPicker.h"
 #include "platform/appearance/Appearance.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "TALVORN/power/chargepages/BatteryChargeCycleView.h"
 
-#include "TALVORN/app/kit/KitStepper.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitStepper.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/chargepages/ChargeDisclosure.h"
 #include "TALVORN/power/chargepages/ChargePageParts.h"

@@ -1,8 +1,8 @@
 #include "TALVORN/power/chargepages/BatteryChargeProfilesView.h"
 
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/V3IconButton.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/chargepages/BatteryChargeProfileEditor.h"
 #include "TALVORN/power/chargepages/ChargePageParts.h"

@@ -1,11 +1,11 @@
 #include "TALVORN/power/chargepages/BatteryChargeRuleEditor.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSwitch.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/KitTextField.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/chargepages/ChargePageParts.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/power/chargepages/ChargeDisclosure.h"
 
-#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

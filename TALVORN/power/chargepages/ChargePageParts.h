@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitText.h"
 
 #include <QString>
 

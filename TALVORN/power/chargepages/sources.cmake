@@ -1,4 +1,4 @@
-list(APPEND APP_SOURCES
+list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ChargePageParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeDisclosure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeCycleView.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
+#include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/power/editor/KeepAwakeSessionDraft.h"
 
 #include <QWidget>

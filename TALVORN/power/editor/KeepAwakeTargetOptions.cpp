@@ -1,10 +1,10 @@
 #include "TALVORN/power/editor/KeepAwakeTargetOptions.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3Palette.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Palette.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

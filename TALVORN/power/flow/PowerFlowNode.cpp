@@ -1,6 +1,6 @@
 #include "TALVORN/power/flow/PowerFlowNode.h"
 
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitSystemColors.h"
 
 namespace talvorn {
 namespace {

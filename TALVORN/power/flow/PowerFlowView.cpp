@@ -1,9 +1,9 @@
 #include "TALVORN/power/flow/PowerFlowView.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/power/flow/PowerFlowText.h"
 #include "platform/appearance/Appearance.h"
 

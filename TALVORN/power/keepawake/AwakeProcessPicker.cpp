@@ -1,8 +1,8 @@
 #include "TALVORN/power/keepawake/AwakeProcessPicker.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSearchField.h"
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "TALVORN/power/keepawake/GraphemeText.h"
 
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/power/keepawake/AwakeTaskError.h"
 #include "TALVORN/power/keepawake/AwakeTaskOutcome.h"
 #include "TALVORN/power/keepawake/KeepAwakeCondition.h"

@@ -23,4 +23,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerExpiry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTaskCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemaining.cpp
 )

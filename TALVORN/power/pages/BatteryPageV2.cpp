@@ -1,20 +1,20 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 
-#include "TALVORN/app/kit/EqualGrid.h"
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V2Figure.h"
-#include "TALVORN/app/kit/V2Hero.h"
-#include "TALVORN/app/kit/V2Orb.h"
-#include "TALVORN/app/kit/V2Ring.h"
-#include "TALVORN/app/kit/V3Card.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3Section.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Figure.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V2Orb.h"
+#include "TALVORN/kit/V2Ring.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryDashboardView.h"
@@ -32,9 +32,9 @@
 
 namespace talvorn {
 
-BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::function<ChargeLimitSection*()> makeChargeLimit,
+BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::function<ChargeLimitSection*()> makeChargeLimit,
                              QWidget* parent)
-    : QWidget(parent), m_model(model), m_router(router) {
+    : QWidget(parent), m_dependencies(dependencies), m_router(dependencies.navigation) {
     setObjectName(QStringLiteral("batteryPage"));
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
                           std::nullopt};
     inputs.moduleSwitch = V3PageSwitch{V3Page::switchLabel(moduleCode(TalvornModule::battery), moduleTitle(TalvornModule::battery)),
                                        [this] { return isEnabled(); },
-                                       [this](bool on) { m_model.setModuleEnabled(TalvornModule::battery, on); }};
+                                       [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::battery, on); }};
     inputs.sections = {{QStringLiteral("power"), QStringLiteral("Power flow"), QStringLiteral("bolt"), true}};
     if (makeChargeLimit) {
         m_chargeLimit = makeChargeLimit();
@@ -57,7 +57,7 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     }
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
     // The sheets are the battery controller's views; without it the page has none.
-    if (m_model.batteryController()) {
+    if (m_dependencies.battery) {
         inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
@@ -70,25 +70,25 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
-        BatteryController* battery = m_model.batteryController();
+        BatteryController* battery = m_dependencies.battery;
         if (!battery)
             return new QWidget;
         if (sheet.id == historySheet.id)
             return new BatteryDashboardView(*battery, BatteryPage::history);
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
-        if (sheet.id == chargingSheet.id && m_model.chargeControl())
-            return new BatteryDashboardView(*battery, BatteryPage::charging, m_model.chargeControl());
+        if (sheet.id == chargingSheet.id && m_dependencies.chargeControl)
+            return new BatteryDashboardView(*battery, BatteryPage::charging, m_dependencies.chargeControl);
         return new BatterySettingsView(*battery);
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
-    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
+    m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     frame->addWidget(m_page);
-    connect(&m_model, &AppModel::moduleStatesChanged, this, [this] {
+    connect(&m_dependencies.modules, &ModuleDirectory::moduleStatesChanged, this, [this] {
         m_page->refreshModuleSwitch();
         refresh();
     });
-    connect(&m_router, &NavigationRouter::sectionChanged, this, &BatteryPageV2::showSection);
+    connect(&m_router, &Navigation::sectionChanged, this, &BatteryPageV2::showSection);
     m_readTimer.setInterval(readingSeconds * 1000);
     connect(&m_readTimer, &QTimer::timeout, this, &BatteryPageV2::refresh);
     m_readTimer.start();
@@ -97,18 +97,18 @@ BatteryPageV2::BatteryPageV2(AppModel& model, NavigationRouter& router, std::fun
 }
 
 bool BatteryPageV2::isEnabled() const {
-    const auto state = m_model.moduleState(TalvornModule::battery);
+    const auto state = m_dependencies.modules.moduleState(TalvornModule::battery);
     return state && state->isEnabled;
 }
 
 bool BatteryPageV2::isStatisticsEnabled() const {
-    const auto state = m_model.moduleState(TalvornModule::statistics);
+    const auto state = m_dependencies.modules.moduleState(TalvornModule::statistics);
     return state && state->isEnabled;
 }
 
 void BatteryPageV2::refresh() {
     if (isEnabled())
-        m_snapshot = m_model.batteryReadings().snapshot(1);
+        m_snapshot = m_dependencies.batteryReadings ? std::optional(m_dependencies.batteryReadings->snapshot(1)) : std::nullopt;
     else
         m_snapshot.reset();
     fillContent();
@@ -127,12 +127,12 @@ void BatteryPageV2::showSection() {
     if (!section || *section == PageSection::batteryStatus)
         return;
     // Nothing asks for the alerts through the router; the sheet opens from the section menu alone.
-    if (m_model.batteryController()) {
+    if (m_dependencies.battery) {
         if (*section == PageSection::batteryOptions)
             setSheet(optionsSheet);
         else if (*section == PageSection::batteryHistory)
             setSheet(historySheet);
-        else if (*section == PageSection::batteryCharging && m_model.chargeControl())
+        else if (*section == PageSection::batteryCharging && m_dependencies.chargeControl)
             setSheet(chargingSheet);
     }
     m_router.setSection(std::nullopt);
@@ -150,7 +150,7 @@ void BatteryPageV2::fillContent() {
     if (!isEnabled()) {
         auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
         turnOn->setObjectName(QStringLiteral("turnOnButton"));
-        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_model.setModuleEnabled(TalvornModule::battery, true); });
+        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::battery, true); });
         column->addWidget(new V2Hero(QStringLiteral("Battery monitoring is off"),
                                      QStringLiteral("Turn it on to see charge, health and time left."),
                                      new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {turnOn}));
@@ -172,7 +172,8 @@ void BatteryPageV2::fillContent() {
     auto* refreshButton = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), V2Button::Role::normal,
                                        KitSystemColors::accent());
     connect(refreshButton, &QAbstractButton::clicked, this, [this] {
-        m_model.batteryReadings().invalidate();
+        if (m_dependencies.batteryReadings)
+            m_dependencies.batteryReadings->invalidate();
         refresh();
     });
     // The charge limit is the charge controller's, which is not built yet: no limit is verified.
@@ -197,7 +198,7 @@ void BatteryPageV2::fillContent() {
         auto* more = new KitBorderedButton(QStringLiteral("Show More Detail"), KitBorderedButton::Size::small);
         more->setObjectName(QStringLiteral("moreDetailButton"));
         more->setToolTip(QStringLiteral("Turns on System sampling, which reads the computer's power sensors"));
-        connect(more, &QAbstractButton::clicked, this, [this] { m_model.setModuleEnabled(TalvornModule::statistics, true); });
+        connect(more, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, true); });
         line->addWidget(more);
     }
     card->addContent(captionRow);
@@ -205,7 +206,7 @@ void BatteryPageV2::fillContent() {
     column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
     if (m_chargeLimit) {
         // Other programs that control charging are the battery controller's finding.
-        const BatteryController* battery = m_model.batteryController();
+        const BatteryController* battery = m_dependencies.battery;
         m_chargeLimit->setBattery(s.percentage, battery ? battery->competingControllers() : QStringList());
         column->addWidget(m_chargeLimit);
         m_chargeLimit->show();

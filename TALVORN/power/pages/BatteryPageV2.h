@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/kit/PageSheet.h"
+#include "TALVORN/power/pages/PowerPageDependencies.h"
+#include "TALVORN/kit/PageSheet.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QPointer>
@@ -11,9 +12,9 @@
 
 namespace talvorn {
 
-class AppModel;
+class Navigation;
+
 class ChargeLimitSection;
-class NavigationRouter;
 class V3Page;
 
 // The Battery page: the battery's state and time left, where the power goes, and the battery's
@@ -33,7 +34,7 @@ public:
 
     // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page
     // has no charge-limit section.
-    BatteryPageV2(AppModel& model, NavigationRouter& router, std::function<ChargeLimitSection*()> makeChargeLimit = {},
+    BatteryPageV2(const PowerPageDependencies& dependencies, std::function<ChargeLimitSection*()> makeChargeLimit = {},
                   QWidget* parent = nullptr);
 
     V3Page* page() const { return m_page; }
@@ -50,8 +51,8 @@ private:
     bool isEnabled() const;
     bool isStatisticsEnabled() const;
 
-    AppModel& m_model;
-    NavigationRouter& m_router;
+    const PowerPageDependencies m_dependencies;
+    Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
     // Kept across redraws: its draft and its controller live as long as the page.

@@ -1,9 +1,9 @@
 #include "TALVORN/power/pages/KeepAwakeControls.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/SymbolTile.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"

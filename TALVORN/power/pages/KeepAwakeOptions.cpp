@@ -1,11 +1,10 @@
 #include "TALVORN/power/pages/KeepAwakeOptions.h"
 
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitStepper.h"
-#include "TALVORN/app/kit/V3OptionGroup.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitStepper.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 
@@ -13,8 +12,8 @@
 
 namespace talvorn {
 
-KeepAwakeOptions::KeepAwakeOptions(AppModel& model, KeepAwakeController& awake, QWidget* parent)
-    : QWidget(parent), m_model(model), m_awake(awake) {
+KeepAwakeOptions::KeepAwakeOptions(const PowerPageDependencies& dependencies, KeepAwakeController& awake, QWidget* parent)
+    : QWidget(parent), m_dependencies(dependencies), m_awake(awake) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
@@ -70,7 +69,7 @@ void KeepAwakeOptions::rebuild() {
         connect(recorder, &ShortcutRecorderButton::changeRequested, this,
                 [this, chosenSlot](const std::optional<KeyboardShortcut>& shortcut) { m_awake.setShortcut(chosenSlot, shortcut); });
         connect(recorder, &ShortcutRecorderButton::recordingChanged, this,
-                [this](bool recording) { m_model.setShortcutRecording(recording); });
+                [this](bool recording) { if (m_dependencies.setShortcutRecording) m_dependencies.setShortcutRecording(recording); });
         if (slot == KeepAwakeController::ShortcutSlot::endAll)
             keys->addContent(new KitDivider);
         keys->addContent(new V3OptionRow(QString::fromLatin1(title), std::nullopt, recorder));
@@ -84,8 +83,8 @@ void KeepAwakeOptions::rebuild() {
     auto* closed = V3OptionRow::withSwitch(QStringLiteral("Stay awake with the lid closed"), std::nullopt, lidClosed);
     connect(closed, &V3OptionRow::toggled, this, [this](bool on) { m_awake.setLidClosed(on); });
     lid->addContent(closed);
-    if (lidClosed && m_model.lidAwake())
-        lid->addContent(new LidAwakeStatus(*m_model.lidAwake()));
+    if (lidClosed && m_dependencies.lidAwake)
+        lid->addContent(new LidAwakeStatus(*m_dependencies.lidAwake));
     column->addWidget(lid);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "TALVORN/power/pages/PowerPageDependencies.h"
 #include <QWidget>
 
 namespace talvorn {
 
-class AppModel;
 class KeepAwakeController;
 
 // The Keep Awake Options sheet: the safety limits, the two global shortcuts, and staying awake with
@@ -14,12 +14,12 @@ class KeepAwakeOptions final : public QWidget {
     Q_OBJECT
 
 public:
-    KeepAwakeOptions(AppModel& model, KeepAwakeController& awake, QWidget* parent = nullptr);
+    KeepAwakeOptions(const PowerPageDependencies& dependencies, KeepAwakeController& awake, QWidget* parent = nullptr);
 
 private:
     void rebuild();
 
-    AppModel& m_model;
+    const PowerPageDependencies m_dependencies;
     KeepAwakeController& m_awake;
 };
 

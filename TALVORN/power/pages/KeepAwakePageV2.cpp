@@ -1,24 +1,24 @@
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 
-#include "TALVORN/app/kit/EqualGrid.h"
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitSwitch.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/V2BigChoice.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V2Card.h"
-#include "TALVORN/app/kit/V2Empty.h"
-#include "TALVORN/app/kit/V2Hero.h"
-#include "TALVORN/app/kit/V2Orb.h"
-#include "TALVORN/app/kit/V2Ring.h"
-#include "TALVORN/app/kit/V2SwitchRow.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3Row.h"
-#include "TALVORN/app/kit/V3Section.h"
-#include "TALVORN/app/mainwindow/KeepAwakeRemaining.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/model/LocalSettingsStore.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Card.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V2Orb.h"
+#include "TALVORN/kit/V2Ring.h"
+#include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Row.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
 #include "TALVORN/power/keepawake/AwakeApplications.h"
@@ -32,7 +32,6 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
 #include "TALVORN/power/sleep/SleepHistoryView.h"
-#include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/power/ContinuousClock.h"
@@ -55,13 +54,13 @@ QWidget* column(int spacing) {
 
 } // namespace
 
-KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
+KeepAwakePageV2::KeepAwakePageV2(const PowerPageDependencies& dependencies, QWidget* parent)
     : QWidget(parent),
-      m_model(model),
-      m_router(router),
-      m_awake(model.keepAwakeController()),
-      m_triggers(model.keepAwakeTriggers()),
-      m_sleep(model.sleepDiagnostics()) {
+      m_dependencies(dependencies),
+      m_router(dependencies.navigation),
+      m_awake(dependencies.keepAwake),
+      m_triggers(dependencies.keepAwakeTriggers),
+      m_sleep(dependencies.sleepDiagnostics) {
     setObjectName(QStringLiteral("keepAwakePage"));
     m_draft = KeepAwakeSessionDraft::fresh(now());
     auto* frame = new QVBoxLayout(this);
@@ -72,7 +71,7 @@ KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWid
     }
     if (m_triggers)
         connect(m_triggers, &KeepAwakeTriggerController::changed, this, &KeepAwakePageV2::refresh);
-    connect(&m_router, &NavigationRouter::sectionChanged, this, &KeepAwakePageV2::showSection);
+    connect(&m_router, &Navigation::sectionChanged, this, &KeepAwakePageV2::showSection);
     // The hero's time left is drawn again every 30 seconds.
     m_heroTimer.setInterval(30'000);
     connect(&m_heroTimer, &QTimer::timeout, this, &KeepAwakePageV2::refresh);
@@ -86,9 +85,7 @@ KeepAwakePageV2::KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWid
 KeepAwakePageV2::~KeepAwakePageV2() = default;
 
 QDateTime KeepAwakePageV2::now() const {
-    if (m_model.platform().power && m_model.platform().power->clock)
-        return m_model.platform().power->clock->wallNow();
-    return QDateTime::currentDateTime();
+    return m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime();
 }
 
 const std::optional<PageSheet>& KeepAwakePageV2::sheet() const {
@@ -136,15 +133,11 @@ void KeepAwakePageV2::buildPage() {
             auto* editor = new KeepAwakeSessionEditor(KeepAwakeSessionEditor::Inputs{
                 *m_awake, m_draft, false, KitSystemColors::accent(), PowerPageColors::strong(),
                 [this] {
-                    const auto* applications = m_model.platform().runningApplications.get();
-                    return applications ? awakeapplications::running(applications->all(), QCoreApplication::applicationPid())
-                                        : QList<AwakeApplication>{};
+                    return m_dependencies.runningApplications ? m_dependencies.runningApplications()
+                                                              : QList<AwakeApplication>{};
                 },
                 [this] {
-                    const auto& power = m_model.platform().power;
-                    if (!power || !power->processes)
-                        return QList<AwakeProcess>{};
-                    return AwakeProcessReader(power->processes).runningProcesses().value_or(QList<AwakeProcess>{});
+                    return m_dependencies.runningProcesses ? m_dependencies.runningProcesses() : QList<AwakeProcess>{};
                 },
                 [this] { return now(); }});
             connect(editor, &KeepAwakeSessionEditor::draftChanged, this, [this] {
@@ -154,9 +147,8 @@ void KeepAwakePageV2::buildPage() {
             return editor;
         }
         if (sheet.id == rulesSheet.id && m_triggers) {
-            KeepAwakeTriggerMonitor* monitor = m_model.keepAwakeMonitor();
-            std::shared_ptr<platform::SystemReadings> readings =
-                m_model.platform().power ? m_model.platform().power->readings : nullptr;
+            KeepAwakeTriggerMonitor* monitor = m_dependencies.keepAwakeMonitor;
+            std::shared_ptr<platform::SystemReadings> readings = m_dependencies.systemReadings;
             KeepAwakeRuleSources sources;
             sources.runningApplications = [monitor] {
                 QList<KeepAwakeRuleApplication> applications;
@@ -175,7 +167,7 @@ void KeepAwakePageV2::buildPage() {
             return new SleepHistoryView(*m_sleep);
         if (!m_awake)
             return new QWidget;
-        return new KeepAwakeOptions(m_model, *m_awake);
+        return new KeepAwakeOptions(m_dependencies, *m_awake);
     };
     inputs.sheetActions = [this](const PageSheet& sheet) -> std::optional<V3SheetActions> {
         if (sheet.id != newSheet.id || !m_awake)
@@ -188,7 +180,7 @@ void KeepAwakePageV2::buildPage() {
                                   setSheet(std::nullopt);
                               }};
     };
-    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
+    m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     layout()->addWidget(m_page);
     fillContent();
     if (carried)
@@ -314,7 +306,8 @@ QWidget* KeepAwakePageV2::staySection() {
             shortcut = m_awake->preferences().shortcuts->toggle;
         auto* choice = new V2BigChoice(QString::fromLatin1(title), QString::fromLatin1(symbol),
                                        hour ? std::optional(QStringLiteral("Most used")) : std::nullopt, hour && idle,
-                                       hour ? PowerPageColors::strong() : KitSystemColors::accent(), shortcut);
+                                       hour ? PowerPageColors::strong() : KitSystemColors::accent(),
+                                       KeyCaps::make(shortcut, hour && idle));
         choice->setObjectName(QStringLiteral("quick-") + QString::fromLatin1(title));
         const KeepAwakeLength length = seconds ? KeepAwakeLength::duration(*seconds) : KeepAwakeLength::indefinitely();
         connect(choice, &QAbstractButton::clicked, this, [this, length] { startQuickSession(length); });

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "TALVORN/app/kit/PageSheet.h"
-#include "TALVORN/app/kit/V3SectionItem.h"
+#include "TALVORN/power/pages/PowerPageDependencies.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/power/editor/KeepAwakeSessionDraft.h"
 #include "TALVORN/power/keepawake/KeepAwakeLength.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
@@ -12,11 +13,11 @@
 
 namespace talvorn {
 
-class AppModel;
+class Navigation;
+
 class KeepAwakeController;
 class KeepAwakeTriggerController;
 class SleepDiagnosticsController;
-class NavigationRouter;
 class V3Page;
 
 // The Keep Awake page: a hero with the time left, quick lengths and stop-condition cards, the running
@@ -32,7 +33,7 @@ public:
     static inline const PageSheet rulesSheet{QStringLiteral("rules"), QStringLiteral("Keep Awake Rules"), false};
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Sleep History"), false};
 
-    KeepAwakePageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+    explicit KeepAwakePageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);
     ~KeepAwakePageV2() override;
 
     V3Page* page() const { return m_page; }
@@ -63,8 +64,8 @@ private:
     QDateTime now() const;
     void awakeChanged();
 
-    AppModel& m_model;
-    NavigationRouter& m_router;
+    const PowerPageDependencies m_dependencies;
+    Navigation& m_router;
     KeepAwakeController* m_awake;
     KeepAwakeTriggerController* m_triggers;
     SleepDiagnosticsController* m_sleep;

@@ -1,9 +1,9 @@
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Button.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V2Hero.h"
-#include "TALVORN/app/kit/V2Orb.h"
-#include "TALVORN/app/kit/V2Ring.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V2Orb.h"
+#include "TALVORN/kit/V2Ring.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "platform/defaults/Defaults.h"
@@ -16,8 +16,8 @@
 
 namespace talvorn {
 
-SystemPageV2::SystemPageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
-    : QWidget(parent), m_model(model), m_router(router) {
+SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* parent)
+    : QWidget(parent), m_dependencies(dependencies), m_router(dependencies.navigation) {
     setObjectName(QStringLiteral("systemPage"));
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -29,26 +29,26 @@ SystemPageV2::SystemPageV2(AppModel& model, NavigationRouter& router, QWidget* p
     inputs.destination = {QStringLiteral("system"), QStringLiteral("System"), QStringLiteral("cpu"), std::nullopt};
     inputs.moduleSwitch = V3PageSwitch{
         V3Page::switchLabel(moduleCode(TalvornModule::statistics), moduleTitle(TalvornModule::statistics)),
-        [this] { return isEnabled(); }, [this](bool on) { m_model.setModuleEnabled(TalvornModule::statistics, on); }};
+        [this] { return isEnabled(); }, [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, on); }};
     // The CPU, memory and network sections and every sheet host the statistics views, which are not
     // built yet.
     inputs.openSheet = [](const V3SectionItem&) {};
     inputs.content = m_content;
     inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
-    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults(), this);
+    m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     frame->addWidget(m_page);
-    connect(&m_model, &AppModel::moduleStatesChanged, this, [this] {
+    connect(&m_dependencies.modules, &ModuleDirectory::moduleStatesChanged, this, [this] {
         m_page->refreshModuleSwitch();
         fillContent();
     });
-    connect(&m_router, &NavigationRouter::sectionChanged, this, &SystemPageV2::showSection);
+    connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
 }
 
 bool SystemPageV2::isEnabled() const {
-    const auto state = m_model.moduleState(TalvornModule::statistics);
+    const auto state = m_dependencies.modules.moduleState(TalvornModule::statistics);
     return state && state->isEnabled;
 }
 
@@ -69,7 +69,7 @@ void SystemPageV2::fillContent() {
     if (!isEnabled()) {
         auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
         turnOn->setObjectName(QStringLiteral("turnOnButton"));
-        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_model.setModuleEnabled(TalvornModule::statistics, true); });
+        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, true); });
         column->addWidget(new V2Hero(QStringLiteral("System sampling is off"),
                                      QStringLiteral("Turn it on to see CPU, memory, network and temperature."),
                                      new V2Orb(QStringLiteral("gauge.with.dots.needle.50percent"), false, KitSystemColors::accent()),

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "TALVORN/power/pages/PowerPageDependencies.h"
 #include <QPointer>
 #include <QWidget>
 
 namespace talvorn {
 
-class AppModel;
-class NavigationRouter;
+class Navigation;
+
 class V3Page;
 
 // The System page: the computer's load in one sentence and one line of figures while System sampling
@@ -15,7 +16,7 @@ class SystemPageV2 final : public QWidget {
     Q_OBJECT
 
 public:
-    SystemPageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+    explicit SystemPageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);
 
     V3Page* page() const { return m_page; }
     void showSection();
@@ -24,8 +25,8 @@ private:
     void fillContent();
     bool isEnabled() const;
 
-    AppModel& m_model;
-    NavigationRouter& m_router;
+    const PowerPageDependencies m_dependencies;
+    Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
 };

@@ -1,6 +1,4 @@
-# The power pages read the application model and the navigation router, so they build into the
-# application library.
-list(APPEND APP_SOURCES
+list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PowerPageColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerPageText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LidAwakeStatus.cpp

@@ -1,6 +1,6 @@
 #include "TALVORN/power/ruleviews/AwakePredicateEditor.h"
 
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSymbols.h"
 
 #include <QCheckBox>
 #include <QFutureWatcher>

@@ -1,6 +1,6 @@
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/power/keepawake/GraphemeText.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/AwakeSystemConditionsEditor.h"

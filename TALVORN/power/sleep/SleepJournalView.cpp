@@ -1,8 +1,8 @@
 #include "TALVORN/power/sleep/SleepJournalView.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/sleep/SleepDiaryFile.h"
 

@@ -1,5 +1,3 @@
-# The technical diary page draws its cards as the main window's titled surfaces, so it builds into the
-# application library.
-list(APPEND APP_SOURCES
+list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SleepDiagnosticsView.cpp
 )

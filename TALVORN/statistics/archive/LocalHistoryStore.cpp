@@ -1,7 +1,5 @@
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 
-#include "TALVORN/power/battery/BatteryHistoryFile.h"
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,7 +87,8 @@ QString LocalHistoryStore::stepName(Step step) {
     return QString();
 }
 
-LocalHistoryStore::LocalHistoryStore() {
+LocalHistoryStore::LocalHistoryStore(HistoryFileFormat format)
+    : m_format(std::move(format)) {
     m_executor.setMaxThreadCount(1);
     m_executor.setExpiryTimeout(-1);
 }
@@ -125,20 +124,20 @@ std::expected<QString, StatisticsArchiveError> LocalHistoryStore::resolveBookmar
     return path;
 }
 
-QFuture<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>
+QFuture<std::expected<std::optional<QByteArray>, StatisticsArchiveError>>
 LocalHistoryStore::openFolder(const QByteArray& bookmark) {
     return QtConcurrent::run(&m_executor, [this, bookmark] { return openFolderNow(bookmark); });
 }
 
-QFuture<std::expected<void, StatisticsArchiveError>> LocalHistoryStore::save(const QList<BatteryHistoryPoint>& points) {
-    return QtConcurrent::run(&m_executor, [this, points] { return saveNow(points); });
+QFuture<std::expected<void, StatisticsArchiveError>> LocalHistoryStore::save(const QByteArray& bytes) {
+    return QtConcurrent::run(&m_executor, [this, bytes] { return saveNow(bytes); });
 }
 
 QFuture<void> LocalHistoryStore::closeFolder() {
     return QtConcurrent::run(&m_executor, [this] { closeFolderNow(); });
 }
 
-std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>
+std::expected<std::optional<QByteArray>, StatisticsArchiveError>
 LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
     auto path = resolveBookmark(bookmark);
     if (!path)
@@ -151,7 +150,7 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
     const Identity identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
 
-    const QByteArray name = QFile::encodeName(BatteryHistoryFile::fileName);
+    const QByteArray name = QFile::encodeName(m_format.fileName);
     const Descriptor file(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.valid()) {
         const int error = errno;
@@ -161,7 +160,7 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
         closeFolderNow();
         m_folder = *path;
         m_identity = identity;
-        return QList<BatteryHistoryPoint>{};
+        return std::optional<QByteArray>{};
     }
     struct stat before {};
     if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > byteLimit)
@@ -186,20 +185,17 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
         after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
         after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || filled != after.st_size)
         return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file changed while it was read.")));
-    auto decoded = BatteryHistoryFile::decode(bytes);
-    if (!decoded)
-        return std::unexpected(StatisticsArchiveError::invalidFile(decoded.error().message));
-    if (!BatteryHistoryFile::isValid(decoded->version, decoded->points))
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file is not a valid battery history.")));
+    if (auto accepted = m_format.check(bytes); !accepted)
+        return std::unexpected(StatisticsArchiveError::invalidFile(accepted.error()));
     closeFolderNow();
     m_folder = *path;
     m_identity = identity;
     m_stamp = Stamp{quint64(after.st_dev), quint64(after.st_ino), qint64(after.st_size), qint64(after.st_mtim.tv_sec),
                     qint64(after.st_mtim.tv_nsec)};
-    return std::move(decoded->points);
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
-std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QList<BatteryHistoryPoint>& points) {
+std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QByteArray& bytes) {
     if (!m_folder || !m_identity)
         return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("No history folder is open.")));
     const Descriptor folder(::open(QFile::encodeName(*m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -207,10 +203,8 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QLi
     if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 ||
         Identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)} != *m_identity)
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
-    if (!BatteryHistoryFile::isValid(1, points))
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The battery history is not valid.")));
 
-    const QByteArray name = QFile::encodeName(BatteryHistoryFile::fileName);
+    const QByteArray name = QFile::encodeName(m_format.fileName);
     struct stat existing {};
     if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT || m_stamp)
@@ -222,9 +216,8 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QLi
             return std::unexpected(StatisticsArchiveError::invalidFile(
                 QStringLiteral("The history file was changed or replaced by someone else.")));
     }
-    const QByteArray bytes = BatteryHistoryFile{1, points}.encode();
     if (bytes.size() > byteLimit)
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The battery history is larger than 16 MiB.")));
+        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history is larger than 16 MiB.")));
 
     const QByteArray temporary =
         QByteArrayLiteral(".") + name + QByteArrayLiteral(".") + QByteArray::number(QRandomGenerator::system()->generate64(), 36);

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "TALVORN/power/battery/BatteryArchiving.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveError.h"
 
+#include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QThreadPool>
 #include <functional>
@@ -10,7 +12,15 @@
 
 namespace talvorn {
 
-// Keeps the battery history record in a folder the user chose, on its own serial executor.
+// What a history store keeps in its folder: one file, whose owner names it and says whether bytes read
+// from it hold a record the owner can take. The store never looks inside the bytes itself.
+struct HistoryFileFormat {
+    QString fileName;
+    // Nothing when the bytes are a valid record; else the full sentence that says why not.
+    std::function<std::expected<void, QString>(const QByteArray& bytes)> check;
+};
+
+// Keeps one history record in a folder the user chose, on its own serial executor.
 //
 // The bookmark is our own file reference: the folder's path with its device and inode, so a folder
 // that was replaced under the same name counts as stale. The folder must be local (statfs): a
@@ -20,7 +30,7 @@ namespace talvorn {
 // and the stamp are unchanged since the file was last read or written, through a temporary file,
 // fsync, renameat and an fsync of the folder, so a crash leaves the old or the new file, never a
 // part of one; a file that someone else created or replaced is never overwritten.
-class LocalHistoryStore final : public BatteryArchiving {
+class LocalHistoryStore final {
 public:
     static constexpr qsizetype byteLimit = 16'777'216;
     static constexpr qsizetype bookmarkLimit = 1'048'576;
@@ -29,8 +39,8 @@ public:
     enum class Step { tempHalfWritten, tempSynced, renamed, folderSynced };
     static QString stepName(Step step);
 
-    LocalHistoryStore();
-    ~LocalHistoryStore() override;
+    explicit LocalHistoryStore(HistoryFileFormat format);
+    ~LocalHistoryStore();
 
     LocalHistoryStore(const LocalHistoryStore&) = delete;
     LocalHistoryStore& operator=(const LocalHistoryStore&) = delete;
@@ -40,17 +50,20 @@ public:
     // The folder a bookmark names, when it still is the same local folder.
     static std::expected<QString, StatisticsArchiveError> resolveBookmark(const QByteArray& bookmark);
 
-    QFuture<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>
-    openFolder(const QByteArray& bookmark) override;
-    QFuture<std::expected<void, StatisticsArchiveError>> save(const QList<BatteryHistoryPoint>& points) override;
-    QFuture<void> closeFolder() override;
+    // The file's bytes, none when it does not exist yet; on success the folder becomes current, on
+    // failure the previous one stays.
+    QFuture<std::expected<std::optional<QByteArray>, StatisticsArchiveError>> openFolder(const QByteArray& bookmark);
+    // Writes the bytes as the current folder's file, unless the folder or the file changed since it was
+    // last read or written.
+    QFuture<std::expected<void, StatisticsArchiveError>> save(const QByteArray& bytes);
+    QFuture<void> closeFolder();
 
     // Called on the store's executor at each step of a save. Set before the first save.
     void setStepHook(std::function<void(Step)> hook) { m_stepHook = std::move(hook); }
 
     // The same operations run on the calling thread; the executor calls these.
-    std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError> openFolderNow(const QByteArray& bookmark);
-    std::expected<void, StatisticsArchiveError> saveNow(const QList<BatteryHistoryPoint>& points);
+    std::expected<std::optional<QByteArray>, StatisticsArchiveError> openFolderNow(const QByteArray& bookmark);
+    std::expected<void, StatisticsArchiveError> saveNow(const QByteArray& bytes);
     void closeFolderNow();
 
 private:
@@ -73,6 +86,7 @@ private:
             m_stepHook(at);
     }
 
+    const HistoryFileFormat m_format;
     QThreadPool m_executor;
     std::function<void(Step)> m_stepHook;
     std::optional<QString> m_folder;

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/core/SavedWindowRegion.h"
 
 #include "TALVORN/windows/core/RecordJson.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 
 namespace talvorn {
 

@@ -2,7 +2,7 @@
 
 #include "TALVORN/windows/core/RecordJson.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/windows/core/RecordJson.h"
 
 #include <QJsonArray>

@@ -1,4 +1,5 @@
 list(APPEND WINDOWS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/WindowManagementModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnapModifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp

@@ -1,8 +1,8 @@
 #include "TALVORN/windows/extras/MiniScreen.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitShapes.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 #include "platform/input/GlobalInput.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
 
 #include <QFuture>

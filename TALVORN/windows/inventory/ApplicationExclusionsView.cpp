@@ -1,9 +1,9 @@
 #include "TALVORN/windows/inventory/ApplicationExclusionsView.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "platform/apps/DesktopEntry.h"
 #include "platform/files/SmallFileReading.h"
 

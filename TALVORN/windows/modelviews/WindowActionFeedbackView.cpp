@@ -1,11 +1,11 @@
 #include "TALVORN/windows/modelviews/WindowActionFeedbackView.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ const QString failed = QStringLiteral("exclamationmark.triangle.fill");
 
 } // namespace
 
-WindowActionFeedbackView::WindowActionFeedbackView(AppModel& model, TalvornModule module, QWidget* parent)
+WindowActionFeedbackView::WindowActionFeedbackView(WindowManagementModel& model, TalvornModule module, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_module(module)
@@ -33,12 +33,12 @@ WindowActionFeedbackView::WindowActionFeedbackView(AppModel& model, TalvornModul
     row->setSpacing(4);
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_message, 1);
-    connect(&m_model, &AppModel::windowManagementFeedbackChanged, this, &WindowActionFeedbackView::refresh);
-    connect(&m_model, &AppModel::windowActionFeedbackChanged, this, &WindowActionFeedbackView::refresh);
+    connect(&m_model, &WindowManagementModel::windowManagementFeedbackChanged, this, &WindowActionFeedbackView::refresh);
+    connect(&m_model, &WindowManagementModel::windowActionFeedbackChanged, this, &WindowActionFeedbackView::refresh);
     refresh();
 }
 
-std::optional<WindowActionFeedbackView::Content> WindowActionFeedbackView::content(const AppModel& model,
+std::optional<WindowActionFeedbackView::Content> WindowActionFeedbackView::content(const WindowManagementModel& model,
                                                                                  TalvornModule module) {
     if (module == TalvornModule::windows) {
         const std::optional<WindowManagementFeedback>& feedback = model.windowManagementFeedback();

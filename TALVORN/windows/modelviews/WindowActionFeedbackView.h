@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QString>
 #include <QWidget>
@@ -10,7 +10,7 @@ class QLabel;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitText;
 
 // The outcome of the last window action on a window module's page: the last arrangement on the
@@ -29,16 +29,16 @@ public:
     };
 
     // `model` must outlive the view.
-    WindowActionFeedbackView(AppModel& model, TalvornModule module, QWidget* parent = nullptr);
+    WindowActionFeedbackView(WindowManagementModel& model, TalvornModule module, QWidget* parent = nullptr);
 
     // None when the module has no feedback to show now.
-    static std::optional<Content> content(const AppModel& model, TalvornModule module);
+    static std::optional<Content> content(const WindowManagementModel& model, TalvornModule module);
     const std::optional<Content>& shown() const { return m_shown; }
 
 private:
     void refresh();
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     TalvornModule m_module;
     std::optional<Content> m_shown;
     QLabel* m_symbol;

@@ -1,10 +1,10 @@
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 
 #include <QFutureWatcher>
@@ -13,9 +13,10 @@
 
 namespace talvorn {
 
-WindowBatchControls::WindowBatchControls(AppModel& model, QWidget* parent)
+WindowBatchControls::WindowBatchControls(const WindowPageDependencies& dependencies, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_dependencies(dependencies)
+    , m_model(dependencies.model)
     , m_arrange(new V2Button(QStringLiteral("Arrange Multiple Windows…"), QStringLiteral("rectangle.3.group"),
                              V2Button::Role::normal, KitSystemColors::accent()))
     , m_restore(new V2Button(QStringLiteral("Restore Last Group"), QStringLiteral("arrow.uturn.backward"),
@@ -31,14 +32,14 @@ WindowBatchControls::WindowBatchControls(AppModel& model, QWidget* parent)
     column->addWidget(m_message);
     connect(m_arrange, &QAbstractButton::clicked, this, &WindowBatchControls::openEditor);
     connect(m_restore, &QAbstractButton::clicked, this, &WindowBatchControls::restoreLastGroup);
-    for (auto signal : {&AppModel::moduleStatesChanged, &AppModel::windowActionInProgressIDChanged,
-                        &AppModel::isArrangingBatchChanged, &AppModel::canRestoreBatchChanged,
-                        &AppModel::batchMessageChanged})
+    for (auto signal : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::moduleStatesChanged, &WindowManagementModel::windowActionInProgressIDChanged,
+                        &WindowManagementModel::isArrangingBatchChanged, &WindowManagementModel::canRestoreBatchChanged,
+                        &WindowManagementModel::batchMessageChanged})
         connect(&m_model, signal, this, &WindowBatchControls::refresh);
     refresh();
 }
 
-bool WindowBatchControls::canArrange(const AppModel& model) {
+bool WindowBatchControls::canArrange(const WindowManagementModel& model) {
     const std::optional<ModuleState> state = model.moduleState(TalvornModule::windows);
     return state && state->isEnabled && state->permission == ModulePermissionState::granted &&
            !model.isArrangingBatch() && !model.windowActionInProgressID();
@@ -48,7 +49,7 @@ void WindowBatchControls::openEditor() {
     if (!canArrange(m_model) || m_editor)
         return;
     m_model.refreshVisibleWindows();
-    m_editor = new WindowBatchEditor(m_model, window());
+    m_editor = new WindowBatchEditor(m_dependencies, window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->setWindowModality(Qt::WindowModal);
     connect(m_editor, &QDialog::finished, this, &WindowBatchControls::refresh);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
 #include <QFuture>
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +9,7 @@ class QAbstractButton;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitText;
 class WindowBatchEditor;
 
@@ -20,10 +21,10 @@ class WindowBatchControls final : public QWidget {
 
 public:
     // `model` must outlive the controls.
-    explicit WindowBatchControls(AppModel& model, QWidget* parent = nullptr);
+    explicit WindowBatchControls(const WindowPageDependencies& dependencies, QWidget* parent = nullptr);
 
     // Window management on and permitted, no batch running and no window action running.
-    static bool canArrange(const AppModel& model);
+    static bool canArrange(const WindowManagementModel& model);
 
     QAbstractButton* arrangeButton() const { return m_arrange; }
     QAbstractButton* restoreButton() const { return m_restore; }
@@ -39,7 +40,8 @@ public:
 private:
     void refresh();
 
-    AppModel& m_model;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
     QAbstractButton* m_arrange;
     QAbstractButton* m_restore;
     KitText* m_message;

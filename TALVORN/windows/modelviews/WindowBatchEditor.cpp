@@ -1,12 +1,11 @@
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/model/AppModel.h"
-#include "platform/Platform.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QCheckBox>
@@ -36,9 +35,10 @@ QWidget* labelled(const QString& title, QWidget* control) {
 
 } // namespace
 
-WindowBatchEditor::WindowBatchEditor(AppModel& model, QWidget* parent)
+WindowBatchEditor::WindowBatchEditor(const WindowPageDependencies& dependencies, QWidget* parent)
     : QDialog(parent)
-    , m_model(model) {
+    , m_dependencies(dependencies)
+    , m_model(dependencies.model) {
     setWindowTitle(QStringLiteral("Arrange Multiple Windows"));
     setFixedSize(620, 560);
     auto* column = new QVBoxLayout(this);
@@ -95,11 +95,11 @@ WindowBatchEditor::WindowBatchEditor(AppModel& model, QWidget* parent)
     footer->addWidget(arrange);
     column->addLayout(footer);
 
-    for (auto signal : {&AppModel::moduleStatesChanged, &AppModel::windowActionInProgressIDChanged,
-                        &AppModel::isArrangingBatchChanged, &AppModel::batchMessageChanged,
-                        &AppModel::windowBehaviorChanged})
+    for (auto signal : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::moduleStatesChanged, &WindowManagementModel::windowActionInProgressIDChanged,
+                        &WindowManagementModel::isArrangingBatchChanged, &WindowManagementModel::batchMessageChanged,
+                        &WindowManagementModel::windowBehaviorChanged})
         connect(&m_model, signal, this, &WindowBatchEditor::refresh);
-    connect(&m_model, &AppModel::visibleWindowsChanged, this, &WindowBatchEditor::rebuildWindows);
+    connect(&m_model, &WindowManagementModel::visibleWindowsChanged, this, &WindowBatchEditor::rebuildWindows);
     rebuildWindows();
 }
 
@@ -177,7 +177,7 @@ void WindowBatchEditor::reject() {
 
 void WindowBatchEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    const platform::WindowSystem* windows = m_model.platform().windowSystem.get();
+    const platform::WindowSystem* windows = m_dependencies.windowSystem;
     m_displays = windows ? DisplayGeometry::currentDisplays(*windows) : QList<DisplayGeometry>();
     installDisplayPicker();
     // The first display is chosen afresh at every showing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
 #include "TALVORN/windows/batch/WindowBatchLayout.h"
 #include "TALVORN/windows/core/DisplayGeometry.h"
 
@@ -15,7 +16,7 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitPicker;
 class KitText;
 
@@ -30,7 +31,7 @@ public:
     static constexpr int mostWindows = 32;
 
     // `model` must outlive the sheet.
-    explicit WindowBatchEditor(AppModel& model, QWidget* parent = nullptr);
+    explicit WindowBatchEditor(const WindowPageDependencies& dependencies, QWidget* parent = nullptr);
     ~WindowBatchEditor() override;
 
     const QSet<quint32>& selected() const { return m_selected; }
@@ -71,7 +72,8 @@ private:
     void rebuildWindows();
     void refresh();
 
-    AppModel& m_model;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
     QSet<quint32> m_selected;
     std::optional<quint32> m_displayID;
     WindowBatchLayout m_layout = WindowBatchLayout::tile;

@@ -1,11 +1,11 @@
 #include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -13,7 +13,7 @@
 
 namespace talvorn {
 
-WindowShortcutNotice::WindowShortcutNotice(AppModel& model, TalvornModule module, OpenSettings openSettings,
+WindowShortcutNotice::WindowShortcutNotice(WindowManagementModel& model, TalvornModule module, OpenSettings openSettings,
                                            QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -22,8 +22,8 @@ WindowShortcutNotice::WindowShortcutNotice(AppModel& model, TalvornModule module
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    for (auto signal : {&AppModel::moduleStatesChanged, &AppModel::windowShortcutRegistrationStatesChanged,
-                        &AppModel::switcherShortcutConflictsChanged, &AppModel::competingWindowUtilitiesChanged})
+    for (auto signal : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::moduleStatesChanged, &WindowManagementModel::windowShortcutRegistrationStatesChanged,
+                        &WindowManagementModel::switcherShortcutConflictsChanged, &WindowManagementModel::competingWindowUtilitiesChanged})
         connect(&m_model, signal, this, &WindowShortcutNotice::rebuild);
     rebuild();
 }

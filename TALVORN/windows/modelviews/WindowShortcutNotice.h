@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/settings/SettingsTab.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QWidget>
 #include <functional>
@@ -10,7 +10,7 @@ class QAbstractButton;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitText;
 class TalvornSurface;
 
@@ -27,7 +27,7 @@ public:
     using OpenSettings = std::function<void(SettingsTab destination)>;
 
     // `model` must outlive the notice.
-    WindowShortcutNotice(AppModel& model, TalvornModule module, OpenSettings openSettings,
+    WindowShortcutNotice(WindowManagementModel& model, TalvornModule module, OpenSettings openSettings,
                          QWidget* parent = nullptr);
 
     // Whether a shortcut of the module is in conflict; inactive and active ones are not.
@@ -45,7 +45,7 @@ public:
 private:
     void rebuild();
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     TalvornModule m_module;
     OpenSettings m_openSettings;
     TalvornSurface* m_surface = nullptr;

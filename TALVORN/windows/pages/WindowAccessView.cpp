@@ -1,11 +1,11 @@
 #include "TALVORN/windows/pages/WindowAccessView.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/mainwindow/ModuleTint.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/vocabulary/ModuleTint.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 
 #include <QHBoxLayout>
@@ -14,13 +14,13 @@
 
 namespace talvorn {
 
-WindowAccessView::WindowAccessView(AppModel& model, TalvornModule module, QWidget* parent)
+WindowAccessView::WindowAccessView(WindowManagementModel& model, TalvornModule module, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_module(module) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&m_model, &AppModel::moduleStatesChanged, this, &WindowAccessView::rebuild);
+    connect(&m_model, &WindowManagementModel::moduleStatesChanged, this, &WindowAccessView::rebuild);
     rebuild();
 }
 
@@ -28,7 +28,7 @@ TalvornSurface* WindowAccessView::surface() const {
     return m_surface;
 }
 
-WindowAccessView::State WindowAccessView::state(const AppModel& model, TalvornModule module) {
+WindowAccessView::State WindowAccessView::state(const WindowManagementModel& model, TalvornModule module) {
     const std::optional<ModuleState> state = model.moduleState(module);
     if (!state || !state->isEnabled)
         return State::off;
@@ -79,7 +79,7 @@ void WindowAccessView::rebuild() {
                                "modules share this permission.")));
             auto* allow = new V2Button(QStringLiteral("Allow Accessibility"), QStringLiteral("hand.raised.fill"),
                                        V2Button::Role::primary, KitSystemColors::accent());
-            connect(allow, &QAbstractButton::clicked, &m_model, &AppModel::refreshWindowAccess);
+            connect(allow, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshWindowAccess);
             auto* check = new V2Button(QStringLiteral("Check Again"), QStringLiteral("arrow.clockwise"),
                                        V2Button::Role::normal, KitSystemColors::accent());
             connect(check, &QAbstractButton::clicked, this, checkAgain);

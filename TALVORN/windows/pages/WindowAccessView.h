@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +9,7 @@ class QAbstractButton;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class TalvornSurface;
 
 // Whether a window module is on and whether the permission both window modules share is granted, with
@@ -22,9 +22,9 @@ public:
     enum class State { off, needsAccess, ready };
 
     // `model` must outlive the view.
-    WindowAccessView(AppModel& model, TalvornModule module, QWidget* parent = nullptr);
+    WindowAccessView(WindowManagementModel& model, TalvornModule module, QWidget* parent = nullptr);
 
-    static State state(const AppModel& model, TalvornModule module);
+    static State state(const WindowManagementModel& model, TalvornModule module);
     State shownState() const { return m_shown; }
     // The surface of the off and needs-access states; null while ready.
     TalvornSurface* surface() const;
@@ -34,7 +34,7 @@ public:
 private:
     void rebuild();
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     TalvornModule m_module;
     State m_shown = State::off;
     QPointer<QWidget> m_content;

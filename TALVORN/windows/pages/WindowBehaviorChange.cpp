@@ -1,10 +1,10 @@
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 
 namespace talvorn {
 
-std::optional<QString> WindowBehaviorChange::apply(AppModel& model, const WindowManagementPreferences& behavior) {
+std::optional<QString> WindowBehaviorChange::apply(WindowManagementModel& model, const WindowManagementPreferences& behavior) {
     if (model.updateWindowBehavior(behavior))
         return std::nullopt;
     if (!behavior.isValid())

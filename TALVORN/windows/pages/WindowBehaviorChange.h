@@ -7,7 +7,7 @@
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 
 // How every window-settings control applies its change: through the model, which refuses what would
 // be invalid or too large to keep. The refusal is said, not hidden: the control goes back to the
@@ -16,7 +16,7 @@ struct WindowBehaviorChange final {
     WindowBehaviorChange() = delete;
 
     // None when applied, else the sentence the page shows.
-    static std::optional<QString> apply(AppModel& model, const WindowManagementPreferences& behavior);
+    static std::optional<QString> apply(WindowManagementModel& model, const WindowManagementPreferences& behavior);
 };
 
 } // namespace talvorn

@@ -1,18 +1,17 @@
 #include "TALVORN/windows/pages/WindowBehaviorSettingsView.h"
 
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionGroup.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/inventory/ApplicationExclusionsView.h"
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 #include "TALVORN/windows/pages/WindowConfigurationControls.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowRegionsPage.h"
-#include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QLabel>
@@ -41,8 +40,8 @@ QSlider* pointSlider(int minimum, int maximum, const QString& name) {
 
 } // namespace
 
-WindowBehaviorSettingsView::WindowBehaviorSettingsView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+WindowBehaviorSettingsView::WindowBehaviorSettingsView(const WindowPageDependencies& dependencies, QWidget* parent)
+    : QWidget(parent), m_dependencies(dependencies), m_model(dependencies.model) {
     setObjectName(QStringLiteral("windowBehaviorSettingsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -67,10 +66,10 @@ WindowBehaviorSettingsView::WindowBehaviorSettingsView(AppModel& model, QWidget*
 
     connect(m_picker, &KitSegmentedControl::currentIndexChanged, this,
             [this](int index) { setPage(Page(std::clamp(index, 0, 3))); });
-    for (auto changed : {&AppModel::windowBehaviorChanged, &AppModel::isEdgeSnappingEnabledChanged,
-                         &AppModel::moduleStatesChanged})
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::windowBehaviorChanged, &WindowManagementModel::isEdgeSnappingEnabledChanged,
+                         &WindowManagementModel::moduleStatesChanged})
         connect(&m_model, changed, this, &WindowBehaviorSettingsView::refresh);
-    setPage(pageFromRaw(m_model.settingsStore().defaults()->string(pageKey)));
+    setPage(pageFromRaw(m_dependencies.defaults.string(pageKey)));
     refresh();
 }
 
@@ -94,7 +93,7 @@ void WindowBehaviorSettingsView::setPage(Page page) {
     if (page != m_page || m_pages->currentIndex() != int(page)) {
         m_page = page;
         m_pages->setCurrentIndex(int(page));
-        m_model.settingsStore().defaults()->setValue(pageKey, rawValue(page));
+        m_dependencies.defaults.setValue(pageKey, rawValue(page));
     }
     if (m_picker->currentIndex() != int(page)) {
         const QSignalBlocker quiet(m_picker);
@@ -106,7 +105,7 @@ QString WindowBehaviorSettingsView::pointsHint(double value) {
     return QStringLiteral("%1 pt").arg(qint64(std::trunc(value)));
 }
 
-QString WindowBehaviorSettingsView::snappingStatus(const AppModel& model) {
+QString WindowBehaviorSettingsView::snappingStatus(const WindowManagementModel& model) {
     if (!model.isEdgeSnappingEnabled())
         return QStringLiteral("Snapping is off.");
     const std::optional<ModuleState> state = model.moduleState(TalvornModule::windows);
@@ -189,7 +188,7 @@ QWidget* WindowBehaviorSettingsView::buildApplicationsPage() {
     auto* group = new V3OptionGroup(QStringLiteral("Leave these apps alone"),
                                     QStringLiteral("TALVORN doesn't move or snap their windows, and window keys pause "
                                                    "while one of them is in front."));
-    platform::RunningApplications* running = m_model.platform().runningApplications.get();
+    platform::RunningApplications* running = m_dependencies.runningApplications;
     m_exclusions = new ApplicationExclusionsView(
         m_model.windowBehavior().excludedBundleIDs,
         [this](const QSet<QString>& excluded) {

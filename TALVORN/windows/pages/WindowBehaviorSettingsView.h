@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,7 +12,7 @@ class QStackedWidget;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class ApplicationExclusionsView;
 class KitPicker;
 class KitSegmentedControl;
@@ -32,7 +33,7 @@ public:
     enum class Page { layout, regions, applications, configuration };
     static inline const QString pageKey = QStringLiteral("windows.settingsPage");
 
-    explicit WindowBehaviorSettingsView(AppModel& model, QWidget* parent = nullptr);
+    explicit WindowBehaviorSettingsView(const WindowPageDependencies& dependencies, QWidget* parent = nullptr);
 
     Page page() const { return m_page; }
     void setPage(Page page);
@@ -42,7 +43,7 @@ public:
     static QString rawValue(Page page);
 
     // The note under "Snapping by dragging".
-    static QString snappingStatus(const AppModel& model);
+    static QString snappingStatus(const WindowManagementModel& model);
     // A slider's value as whole points: "12 pt" for 12.7.
     static QString pointsHint(double value);
 
@@ -74,7 +75,8 @@ private:
     void refresh();
     void showRefusal(std::optional<QString> refusal);
 
-    AppModel& m_model;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
     Page m_page = Page::layout;
     std::optional<QString> m_refusal;
     KitSegmentedControl* m_picker = nullptr;

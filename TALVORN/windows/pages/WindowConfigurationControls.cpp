@@ -1,6 +1,6 @@
 #include "TALVORN/windows/pages/WindowConfigurationControls.h"
 
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowSettingsFile.h"
 
@@ -16,7 +16,7 @@
 
 namespace talvorn {
 
-WindowConfigurationControls::WindowConfigurationControls(AppModel& model, Panels panels, QWidget* parent)
+WindowConfigurationControls::WindowConfigurationControls(WindowManagementModel& model, Panels panels, QWidget* parent)
     : QWidget(parent), m_model(model), m_panels(std::move(panels)) {
     const Panels standard = standardPanels();
     if (!m_panels.exportPath)

@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 
 // Export and import of the window settings as a file. An import is read off the main thread (a FIFO
 // or device never hangs the application), checked whole, confirmed, and only then applied by the
@@ -34,7 +34,7 @@ public:
         Confirm confirmReplace;
     };
 
-    WindowConfigurationControls(AppModel& model, Panels panels = {}, QWidget* parent = nullptr);
+    WindowConfigurationControls(WindowManagementModel& model, Panels panels = {}, QWidget* parent = nullptr);
 
     void exportSettings();
     // Starts reading the chosen file; importFinished() follows once the user has answered.
@@ -54,7 +54,7 @@ private:
     void imported(const std::expected<WindowConfiguration, QString>& read);
     void setMessage(std::optional<QString> message);
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     Panels m_panels;
     QFuture<std::expected<WindowConfiguration, QString>> m_reading;
     std::optional<QString> m_message;

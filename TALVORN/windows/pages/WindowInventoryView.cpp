@@ -1,14 +1,14 @@
 #include "TALVORN/windows/pages/WindowInventoryView.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSearchField.h"
-#include "TALVORN/app/kit/V2Empty.h"
-#include "TALVORN/app/mainwindow/ModuleTint.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/vocabulary/ModuleTint.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/inventory/ManagedWindowRow.h"
-#include "TALVORN/windows/pages/AppModelWindowHost.h"
+#include "TALVORN/windows/pages/WindowModelHost.h"
 #include "TALVORN/windows/pages/SplitIntoWords.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 
@@ -38,11 +38,11 @@ QString folded(const QString& text) {
 
 } // namespace
 
-WindowInventoryView::WindowInventoryView(AppModel& model, TalvornModule module, QWidget* parent)
+WindowInventoryView::WindowInventoryView(WindowManagementModel& model, TalvornModule module, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_module(module)
-    , m_host(new AppModelWindowHost(model, this))
+    , m_host(new WindowModelHost(model, this))
     , m_count(new QLabel)
     , m_refresh(new KitBorderedButton(QStringLiteral("Refresh Windows")))
     , m_searchField(new KitSearchField(QStringLiteral("Find a window or application"),
@@ -73,10 +73,10 @@ WindowInventoryView::WindowInventoryView(AppModel& model, TalvornModule module, 
     outer->addWidget(new TalvornSurface(QStringLiteral("On-Screen Windows"), QStringLiteral("macwindow.on.rectangle"),
                                         moduleTint(m_module), body));
 
-    connect(m_refresh, &QAbstractButton::clicked, &m_model, &AppModel::refreshVisibleWindows);
+    connect(m_refresh, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshVisibleWindows);
     connect(m_searchField, &KitSearchField::textEdited, this, &WindowInventoryView::setSearch);
-    for (auto changed : {&AppModel::visibleWindowsChanged, &AppModel::moduleStatesChanged,
-                         &AppModel::lastWindowRefreshChanged})
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::visibleWindowsChanged, &WindowManagementModel::moduleStatesChanged,
+                         &WindowManagementModel::lastWindowRefreshChanged})
         connect(&m_model, changed, this, &WindowInventoryView::rebuild);
     rebuild();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
 #include <QList>
@@ -13,8 +13,8 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
-class AppModelWindowHost;
+class WindowManagementModel;
+class WindowModelHost;
 class KitSearchField;
 class ManagedWindowRow;
 
@@ -26,7 +26,7 @@ class WindowInventoryView final : public QWidget {
 
 public:
     // `model` must outlive the view.
-    WindowInventoryView(AppModel& model, TalvornModule module, QWidget* parent = nullptr);
+    WindowInventoryView(WindowManagementModel& model, TalvornModule module, QWidget* parent = nullptr);
     ~WindowInventoryView() override;
 
     // The windows of `windows` whose owner name, a space and title contain every word of `search`
@@ -50,9 +50,9 @@ public:
 private:
     void rebuild();
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     TalvornModule m_module;
-    AppModelWindowHost* m_host;
+    WindowModelHost* m_host;
     QString m_search;
     QLabel* m_count;
     QAbstractButton* m_refresh;

@@ -10,7 +10,7 @@
 
 namespace talvorn {
 
-WindowListSheet::WindowListSheet(AppModel& model, QWidget* parent)
+WindowListSheet::WindowListSheet(WindowManagementModel& model, QWidget* parent)
     : QWidget(parent)
     , m_access(new WindowAccessView(model, TalvornModule::windows))
     , m_inventory(new WindowInventoryView(model, TalvornModule::windows)) {

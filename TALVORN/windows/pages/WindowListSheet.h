@@ -4,7 +4,7 @@
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class WindowAccessView;
 class WindowInventoryView;
 
@@ -16,7 +16,7 @@ class WindowListSheet final : public QWidget {
 
 public:
     // `model` must outlive the sheet.
-    explicit WindowListSheet(AppModel& model, QWidget* parent = nullptr);
+    explicit WindowListSheet(WindowManagementModel& model, QWidget* parent = nullptr);
 
     WindowAccessView* accessView() const { return m_access; }
     WindowInventoryView* inventory() const { return m_inventory; }

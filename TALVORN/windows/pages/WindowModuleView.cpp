@@ -10,19 +10,19 @@
 
 namespace talvorn {
 
-WindowModuleView::WindowModuleView(AppModel& model, TalvornModule module, OpenSettings openSettings, QWidget* parent)
+WindowModuleView::WindowModuleView(const WindowPageDependencies& dependencies, TalvornModule module, OpenSettings openSettings, QWidget* parent)
     : QWidget(parent)
     , m_module(module)
-    , m_access(new WindowAccessView(model, module))
-    , m_workflow(new WindowWorkflowView(model, module, openSettings))
-    , m_inventory(new WindowInventoryView(model, module)) {
+    , m_access(new WindowAccessView(dependencies.model, module))
+    , m_workflow(new WindowWorkflowView(dependencies, module, openSettings))
+    , m_inventory(new WindowInventoryView(dependencies.model, module)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
     column->addWidget(m_access);
     column->addWidget(m_workflow);
-    column->addWidget(new WindowShortcutNotice(model, module, std::move(openSettings)));
-    column->addWidget(new WindowActionFeedbackView(model, module));
+    column->addWidget(new WindowShortcutNotice(dependencies.model, module, std::move(openSettings)));
+    column->addWidget(new WindowActionFeedbackView(dependencies.model, module));
     column->addWidget(m_inventory);
     column->addStretch(1);
 }

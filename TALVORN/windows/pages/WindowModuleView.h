@@ -1,14 +1,15 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/settings/SettingsTab.h"
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QWidget>
 #include <functional>
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class WindowAccessView;
 class WindowInventoryView;
 class WindowWorkflowView;
@@ -23,7 +24,7 @@ public:
     using OpenSettings = std::function<void(SettingsTab destination)>;
 
     // `model` must outlive the view; `openSettings` opens the settings at the tab given.
-    WindowModuleView(AppModel& model, TalvornModule module, OpenSettings openSettings, QWidget* parent = nullptr);
+    WindowModuleView(const WindowPageDependencies& dependencies, TalvornModule module, OpenSettings openSettings, QWidget* parent = nullptr);
 
     TalvornModule module() const { return m_module; }
     WindowAccessView* accessView() const { return m_access; }

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/pages/WindowPageText.h"
 
-#include "TALVORN/app/kit/KitFont.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/pages/WindowRegionList.h"
 
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 namespace talvorn {
 

@@ -1,13 +1,13 @@
 #include "TALVORN/windows/pages/WindowRegionsPage.h"
 
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionGroup.h"
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/windows/core/RecordJson.h"
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 #include "TALVORN/windows/pages/WindowRegionEditor.h"
@@ -21,7 +21,7 @@
 
 namespace talvorn {
 
-WindowRegionsPage::WindowRegionsPage(AppModel& model, std::function<void(std::optional<QString>)> refused,
+WindowRegionsPage::WindowRegionsPage(WindowManagementModel& model, std::function<void(std::optional<QString>)> refused,
                                      QWidget* parent)
     : QWidget(parent), m_model(model), m_refused(std::move(refused)) {
     setObjectName(QStringLiteral("windowRegionsPage"));
@@ -60,8 +60,8 @@ WindowRegionsPage::WindowRegionsPage(AppModel& model, std::function<void(std::op
     column->addLayout(footer);
 
     connect(m_add, &QPushButton::clicked, this, &WindowRegionsPage::addRegion);
-    connect(&m_model, &AppModel::windowBehaviorChanged, this, &WindowRegionsPage::rebuild);
-    connect(&m_model, &AppModel::regionShortcutStatesChanged, this, &WindowRegionsPage::rebuild);
+    connect(&m_model, &WindowManagementModel::windowBehaviorChanged, this, &WindowRegionsPage::rebuild);
+    connect(&m_model, &WindowManagementModel::regionShortcutStatesChanged, this, &WindowRegionsPage::rebuild);
     rebuild();
 }
 
@@ -105,7 +105,7 @@ void WindowRegionsPage::rebuild() {
                 [this, id](const std::optional<KeyboardShortcut>& shortcut) {
                     apply(WindowRegionList::setRegionShortcut(m_model.windowBehavior(), id, shortcut));
                 });
-        connect(recorder, &ShortcutRecorderButton::recordingChanged, &m_model, &AppModel::setShortcutRecording);
+        connect(recorder, &ShortcutRecorderButton::recordingChanged, &m_model, &WindowManagementModel::setShortcutRecording);
         connect(edit, &QPushButton::clicked, this, [this, region] { editRegion(region); });
         connect(remove, &QToolButton::clicked, this, [this, id] { removeRegion(id); });
         m_rowLayout->addWidget(row);

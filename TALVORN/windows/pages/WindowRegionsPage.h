@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitPicker;
 class KitText;
 
@@ -26,7 +26,7 @@ class WindowRegionsPage final : public QWidget {
 public:
     static constexpr int mostRegions = 32;
 
-    WindowRegionsPage(AppModel& model, std::function<void(std::optional<QString>)> refused,
+    WindowRegionsPage(WindowManagementModel& model, std::function<void(std::optional<QString>)> refused,
                       QWidget* parent = nullptr);
 
     void addRegion();
@@ -45,7 +45,7 @@ private:
     void rebuild();
     void apply(const WindowManagementPreferences& behavior);
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     std::function<void(std::optional<QString>)> m_refused;
     QVBoxLayout* m_rowLayout;
     QList<QWidget*> m_rows;

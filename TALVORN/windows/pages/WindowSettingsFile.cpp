@@ -1,6 +1,6 @@
 #include "TALVORN/windows/pages/WindowSettingsFile.h"
 
-#include "TALVORN/app/kit/RegularFileReader.h"
+#include "TALVORN/kit/RegularFileReader.h"
 
 #include <QJsonDocument>
 #include <QSaveFile>

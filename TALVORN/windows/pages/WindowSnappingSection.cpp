@@ -1,18 +1,17 @@
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V3Card.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "TALVORN/windows/snapping/SnapZoneMap.h"
-#include "platform/Platform.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/windows/WindowSystem.h"
 
@@ -40,7 +39,7 @@ QString modifierHint(SnapModifier modifier) {
 QString shownName(const platform::RunningApplication& application) {
     if (!application.name.isEmpty())
         return application.name;
-    return AppModel::competingWindowUtilityName(application).value_or(QString());
+    return WindowManagementModel::competingWindowUtilityName(application).value_or(QString());
 }
 
 // Asks every window of this user's applications named `name` to close, as its close button would. A
@@ -74,7 +73,8 @@ void closeWindowsOf(platform::WindowSystem& system, const QList<platform::Runnin
 
 } // namespace
 
-WindowSnappingSection::WindowSnappingSection(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+WindowSnappingSection::WindowSnappingSection(const WindowPageDependencies& dependencies, QWidget* parent)
+    : QWidget(parent), m_dependencies(dependencies), m_model(dependencies.model) {
     setObjectName(QStringLiteral("windowSnappingSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -121,10 +121,10 @@ WindowSnappingSection::WindowSnappingSection(AppModel& model, QWidget* parent) :
         if (index >= 0 && index < modifierOrder.size())
             change([index](WindowManagementPreferences& b) { b.snapModifier = modifierOrder[index]; });
     });
-    for (auto changed : {&AppModel::windowBehaviorChanged, &AppModel::isEdgeSnappingEnabledChanged,
-                         &AppModel::moduleStatesChanged})
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::windowBehaviorChanged, &WindowManagementModel::isEdgeSnappingEnabledChanged,
+                         &WindowManagementModel::moduleStatesChanged})
         connect(&m_model, changed, this, &WindowSnappingSection::refresh);
-    connect(&m_model, &AppModel::competingWindowUtilitiesChanged, this, &WindowSnappingSection::rebuildWarnings);
+    connect(&m_model, &WindowManagementModel::competingWindowUtilitiesChanged, this, &WindowSnappingSection::rebuildWarnings);
     refresh();
     rebuildWarnings();
 }
@@ -135,7 +135,7 @@ const QStringList& WindowSnappingSection::modifierLabels() {
     return labels;
 }
 
-QString WindowSnappingSection::status(const AppModel& model) {
+QString WindowSnappingSection::status(const WindowManagementModel& model) {
     if (!model.isEdgeSnappingEnabled())
         return QStringLiteral("Drag a window by its title bar to an edge or a corner.");
     const std::optional<ModuleState> state = model.moduleState(TalvornModule::windows);
@@ -205,8 +205,8 @@ void WindowSnappingSection::rebuildWarnings() {
 }
 
 QFuture<void> WindowSnappingSection::quitApplication(const QString& name) {
-    const platform::RunningApplications* applications = m_model.platform().runningApplications.get();
-    platform::WindowSystem* system = m_model.platform().windowSystem.get();
+    const platform::RunningApplications* applications = m_dependencies.runningApplications;
+    platform::WindowSystem* system = m_dependencies.windowSystem;
     if (!applications || !system)
         return QtFuture::makeReadyFuture();
     // Reading the running set reads a file of every process: not on the main thread.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
 #include <QFuture>
 #include <QStringList>
 #include <QWidget>
@@ -8,7 +9,7 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class KitPicker;
 class SnapZoneMap;
 class V3OptionRow;
@@ -21,7 +22,7 @@ class WindowSnappingSection final : public QWidget {
     Q_OBJECT
 
 public:
-    WindowSnappingSection(AppModel& model, QWidget* parent = nullptr);
+    explicit WindowSnappingSection(const WindowPageDependencies& dependencies, QWidget* parent = nullptr);
 
     // Switching on while Shift is the key to hold starts with "Just drag".
     void setSnappingEnabled(bool enabled);
@@ -30,7 +31,7 @@ public:
     // says nothing: the warning goes once the model no longer lists the application.
     QFuture<void> quitApplication(const QString& name);
 
-    static QString status(const AppModel& model);
+    static QString status(const WindowManagementModel& model);
     // "Just drag", then the modifier keys as Linux desktops name them.
     static const QStringList& modifierLabels();
 
@@ -46,7 +47,8 @@ private:
     void refresh();
     void rebuildWarnings();
 
-    AppModel& m_model;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
     V3OptionRow* m_snapping;
     V3OptionRow* m_modifierRow;
     KitPicker* m_modifier;

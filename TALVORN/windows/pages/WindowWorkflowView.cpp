@@ -1,12 +1,12 @@
 #include "TALVORN/windows/pages/WindowWorkflowView.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitDivider.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/mainwindow/ModuleTint.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/vocabulary/ModuleTint.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
@@ -22,10 +22,11 @@
 
 namespace talvorn {
 
-WindowWorkflowView::WindowWorkflowView(AppModel& model, TalvornModule module, OpenSettings openSettings,
+WindowWorkflowView::WindowWorkflowView(const WindowPageDependencies& dependencies, TalvornModule module, OpenSettings openSettings,
                                        QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_dependencies(dependencies)
+    , m_model(dependencies.model)
     , m_module(module)
     , m_openSettings(std::move(openSettings)) {
     const bool switcher = m_module == TalvornModule::switcher;
@@ -38,7 +39,7 @@ WindowWorkflowView::WindowWorkflowView(AppModel& model, TalvornModule module, Op
     outer->addWidget(m_surface);
 }
 
-QString WindowWorkflowView::switcherShortcutText(const AppModel& model) {
+QString WindowWorkflowView::switcherShortcutText(const WindowManagementModel& model) {
     // Linux desktops show a combination as its modifier names and key joined by "+".
     if (const WindowSwitcherController* switcher = model.switcher()) {
         const std::optional<KeyboardShortcut>& shortcut = switcher->preferences().shortcut;
@@ -49,7 +50,7 @@ QString WindowWorkflowView::switcherShortcutText(const AppModel& model) {
     return primary == keys.constEnd() ? QStringLiteral("No shortcut assigned") : primary->displayText();
 }
 
-bool WindowWorkflowView::showsHeldModifierHint(const AppModel& model) {
+bool WindowWorkflowView::showsHeldModifierHint(const WindowManagementModel& model) {
     const WindowSwitcherController* switcher = model.switcher();
     return switcher && switcher->preferences().shortcut &&
            switcher->preferences().options().confirmation == SwitcherConfirmation::release;
@@ -119,7 +120,7 @@ QWidget* WindowWorkflowView::switcherContent() {
         connect(switcher, &WindowSwitcherController::isEnabledChanged, this, &WindowWorkflowView::refreshSwitcher);
     }
     // Without the switcher, a changed key is followed by a registration pass that publishes conflicts.
-    connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &WindowWorkflowView::refreshSwitcher);
+    connect(&m_model, &WindowManagementModel::switcherShortcutConflictsChanged, this, &WindowWorkflowView::refreshSwitcher);
     refreshSwitcher();
     return body;
 }
@@ -138,7 +139,7 @@ QWidget* WindowWorkflowView::windowsContent() {
     column->setSpacing(12);
     column->addWidget(WindowPageText::secondary(
         QStringLiteral("Choose Arrange beside a window below, or select several windows to arrange together.")));
-    m_batch = new WindowBatchControls(m_model);
+    m_batch = new WindowBatchControls(m_dependencies);
     column->addWidget(m_batch);
     column->addWidget(new KitDivider);
     m_workspaces = new WindowWorkspacesView(m_model, m_model.workspaces());

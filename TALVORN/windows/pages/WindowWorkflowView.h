@@ -1,7 +1,8 @@
 #pragma once
 
-#include "TALVORN/app/model/TalvornModule.h"
-#include "TALVORN/app/settings/SettingsTab.h"
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QWidget>
 #include <functional>
@@ -11,7 +12,7 @@ class QLabel;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class TalvornSurface;
 class WindowBatchControls;
 class WindowWorkspacesView;
@@ -26,12 +27,12 @@ public:
     using OpenSettings = std::function<void(SettingsTab destination)>;
 
     // `model` must outlive the view; `openSettings` opens the settings at the tab given.
-    WindowWorkflowView(AppModel& model, TalvornModule module, OpenSettings openSettings, QWidget* parent = nullptr);
+    WindowWorkflowView(const WindowPageDependencies& dependencies, TalvornModule module, OpenSettings openSettings, QWidget* parent = nullptr);
 
     // The switcher's key as modifier symbols followed by the key label, or "No shortcut assigned".
-    static QString switcherShortcutText(const AppModel& model);
+    static QString switcherShortcutText(const WindowManagementModel& model);
     // A shortcut is set and the switcher confirms on releasing its modifiers.
-    static bool showsHeldModifierHint(const AppModel& model);
+    static bool showsHeldModifierHint(const WindowManagementModel& model);
 
     TalvornSurface* surface() const { return m_surface; }
     QAbstractButton* settingsButton() const { return m_settings; }
@@ -48,7 +49,8 @@ private:
     QWidget* windowsContent();
     void refreshSwitcher();
 
-    AppModel& m_model;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
     TalvornModule m_module;
     OpenSettings m_openSettings;
     TalvornSurface* m_surface = nullptr;

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WorkspaceCaptureEditor.h"
 #include "TALVORN/windows/pages/WorkspaceDetailsEditor.h"
@@ -18,7 +18,7 @@
 
 namespace talvorn {
 
-WindowWorkspacesView::WindowWorkspacesView(AppModel& model, WindowWorkspaceStore& store, Confirm confirm,
+WindowWorkspacesView::WindowWorkspacesView(WindowManagementModel& model, WindowWorkspaceStore& store, Confirm confirm,
                                            QWidget* parent)
     : QWidget(parent), m_model(model), m_store(store), m_confirm(confirm ? std::move(confirm) : standardConfirm()) {
     setObjectName(QStringLiteral("windowWorkspacesView"));
@@ -77,9 +77,9 @@ WindowWorkspacesView::WindowWorkspacesView(AppModel& model, WindowWorkspaceStore
         connect(&m_store, changed, this, &WindowWorkspacesView::rebuildRows);
     for (auto changed : {&WindowWorkspaceStore::messageChanged, &WindowWorkspaceStore::needsRecoveryChanged})
         connect(&m_store, changed, this, &WindowWorkspacesView::refreshState);
-    for (auto changed : {&AppModel::pendingWorkspaceChanged, &AppModel::workspaceMessageChanged,
-                         &AppModel::isRestoringWorkspaceChanged, &AppModel::isArrangingBatchChanged,
-                         &AppModel::windowActionInProgressIDChanged, &AppModel::moduleStatesChanged})
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::pendingWorkspaceChanged, &WindowManagementModel::workspaceMessageChanged,
+                         &WindowManagementModel::isRestoringWorkspaceChanged, &WindowManagementModel::isArrangingBatchChanged,
+                         &WindowManagementModel::windowActionInProgressIDChanged, &WindowManagementModel::moduleStatesChanged})
         connect(&m_model, changed, this, &WindowWorkspacesView::refreshState);
     rebuildRows();
 }

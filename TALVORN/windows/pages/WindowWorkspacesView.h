@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class WindowWorkspaceStore;
 
 // The saved workspaces and every action on them: save the windows open now, restore, retry what a
@@ -32,7 +32,7 @@ public:
     using Confirm = std::function<bool(QWidget* parent, const QString& title, const QString& message,
                                        const QString& action, bool destructive)>;
 
-    WindowWorkspacesView(AppModel& model, WindowWorkspaceStore& store, Confirm confirm = {}, QWidget* parent = nullptr);
+    WindowWorkspacesView(WindowManagementModel& model, WindowWorkspaceStore& store, Confirm confirm = {}, QWidget* parent = nullptr);
     ~WindowWorkspacesView() override;
 
     // Window management on with its permission, and no window action, batch or restore running.
@@ -73,7 +73,7 @@ private:
     void refreshState();
     void startRestore(const WindowWorkspace& workspace, bool retry);
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     WindowWorkspaceStore& m_store;
     Confirm m_confirm;
     QFuture<void> m_restoreTask;

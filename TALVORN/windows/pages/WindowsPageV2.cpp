@@ -1,20 +1,21 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 
-#include "TALVORN/app/kit/EqualGrid.h"
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/V2BigChoice.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V2Empty.h"
-#include "TALVORN/app/kit/V3Card.h"
-#include "TALVORN/app/kit/V3List.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3Row.h"
-#include "TALVORN/app/kit/V3Section.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/mainwindow/TalvornDestination.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3List.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Row.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/extras/WindowExtrasSection.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
@@ -24,7 +25,6 @@
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 #include "TALVORN/windows/switcher/SwitcherSheetView.h"
-#include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QCoreApplication>
@@ -105,8 +105,8 @@ AdaptiveColor WindowsPageV2::pageTint() {
                          QColor(0x9D, 0x88, 0xFF)};
 }
 
-WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget* parent)
-    : QWidget(parent), m_model(model), m_router(router) {
+WindowsPageV2::WindowsPageV2(const WindowPageDependencies& dependencies, QWidget* parent)
+    : QWidget(parent), m_dependencies(dependencies), m_model(dependencies.model), m_router(dependencies.navigation) {
     setObjectName(QStringLiteral("windowsPage"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -118,11 +118,11 @@ WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget*
     m_arrangeLayout->setContentsMargins(0, 0, 0, 0);
     auto* refresh = new KitBorderedButton(QStringLiteral("Refresh"));
     m_refresh = refresh;
-    connect(refresh, &QAbstractButton::clicked, &m_model, &AppModel::refreshVisibleWindows);
+    connect(refresh, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshVisibleWindows);
     m_arrange = new V3Section(QStringLiteral("arrange"), QStringLiteral("Arrange a window"), arrangeBody, refresh);
     column->addWidget(m_arrange);
 
-    m_snapping = new WindowSnappingSection(m_model);
+    m_snapping = new WindowSnappingSection(m_dependencies);
     m_snap = new V3Section(QStringLiteral("snap"), QStringLiteral("Snap by dragging"), m_snapping);
     column->addWidget(m_snap);
 
@@ -157,18 +157,18 @@ WindowsPageV2::WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget*
     inputs.content = content;
     inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
     inputs.sheetActions = [](const PageSheet&) { return std::optional<V3SheetActions>(); };
-    m_page = new V3Page(std::move(inputs), *m_model.settingsStore().defaults());
+    m_page = new V3Page(std::move(inputs), m_dependencies.defaults);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_page);
 
-    for (auto changed : {&AppModel::visibleWindowsChanged, &AppModel::moduleStatesChanged,
-                         &AppModel::windowShortcutsChanged, &AppModel::windowManagementFeedbackChanged,
-                         &AppModel::windowActionInProgressIDChanged, &AppModel::isArrangingBatchChanged,
-                         &AppModel::isRestoringWorkspaceChanged, &AppModel::windowBehaviorChanged})
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::visibleWindowsChanged, &WindowManagementModel::moduleStatesChanged,
+                         &WindowManagementModel::windowShortcutsChanged, &WindowManagementModel::windowManagementFeedbackChanged,
+                         &WindowManagementModel::windowActionInProgressIDChanged, &WindowManagementModel::isArrangingBatchChanged,
+                         &WindowManagementModel::isRestoringWorkspaceChanged, &WindowManagementModel::windowBehaviorChanged})
         connect(&m_model, changed, this, &WindowsPageV2::rebuildArrange);
-    connect(&m_model, &AppModel::moduleStatesChanged, m_page, &V3Page::refreshModuleSwitch);
-    connect(&m_router, &NavigationRouter::requestedSheetChanged, this, &WindowsPageV2::answerRouter);
+    connect(&m_model, &WindowManagementModel::moduleStatesChanged, m_page, &V3Page::refreshModuleSwitch);
+    connect(&m_router, &Navigation::requestedSheetChanged, this, &WindowsPageV2::answerRouter);
     rebuildArrange();
     answerRouter();
 }
@@ -221,7 +221,7 @@ void WindowsPageV2::openSheet(const V3SectionItem& item) {
 
 QWidget* WindowsPageV2::sheetContent(const PageSheet& sheet) {
     if (sheet.id == QStringLiteral("options"))
-        return new WindowBehaviorSettingsView(m_model);
+        return new WindowBehaviorSettingsView(m_dependencies);
     // The switcher exists once start-up has run its step.
     if (sheet.id == QStringLiteral("switcherOptions")) {
         if (m_model.switcher())
@@ -242,7 +242,7 @@ QWidget* WindowsPageV2::sheetContent(const PageSheet& sheet) {
         column->addWidget(WindowPageText::secondary(
             QStringLiteral("Pick a few windows to place side by side, or undo the last arrangement."), 12));
         auto* card = new V3Card(16);
-        card->addContent(new WindowBatchControls(m_model));
+        card->addContent(new WindowBatchControls(m_dependencies));
         column->addWidget(card);
         column->addStretch(1);
         return body;
@@ -301,7 +301,7 @@ void WindowsPageV2::rebuildArrange() {
                               turnOn);
     } else if (state->permission != ModulePermissionState::granted) {
         auto* allow = new V2Button(QStringLiteral("Allow…"), std::nullopt, V2Button::Role::primary, primaryTint());
-        connect(allow, &QAbstractButton::clicked, &m_model, &AppModel::refreshWindowAccess);
+        connect(allow, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshWindowAccess);
         content = new V2Empty(QStringLiteral("hand.raised"),
                               QStringLiteral("TALVORN only moves a window when you ask it to. It needs a window "
                                              "manager that lets it do so."),
@@ -360,7 +360,7 @@ QWidget* WindowsPageV2::buildReady() {
     auto* grid = new EqualGrid(130, 12, 6, gridHolder);
     for (const Layout& layout : layouts()) {
         auto* choice = new V2BigChoice(layout.title, layout.symbol, std::nullopt, false, pageTint(),
-                                       m_model.windowShortcut(layout.arrangement));
+                                       KeyCaps::make(m_model.windowShortcut(layout.arrangement), false));
         choice->setAccessibleName(layout.title);
         choice->setEnabled(!m_busy && !m_model.windowActionBlocker(layout.arrangement, window));
         const WindowArrangement arrangement = layout.arrangement;

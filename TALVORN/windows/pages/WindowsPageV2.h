@@ -1,8 +1,9 @@
 #pragma once
 
-#include "TALVORN/app/kit/AdaptiveColor.h"
-#include "TALVORN/app/kit/PageSheet.h"
-#include "TALVORN/app/kit/V3SectionItem.h"
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
+#include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
@@ -16,8 +17,8 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
-class NavigationRouter;
+class WindowManagementModel;
+class Navigation;
 class V3Page;
 class V3Section;
 class WindowExtrasSection;
@@ -39,7 +40,7 @@ public:
         QString symbol;
     };
 
-    WindowsPageV2(AppModel& model, NavigationRouter& router, QWidget* parent = nullptr);
+    explicit WindowsPageV2(const WindowPageDependencies& dependencies, QWidget* parent = nullptr);
     ~WindowsPageV2() override;
 
     static const QList<V3SectionItem>& sections();
@@ -83,8 +84,9 @@ private:
     void refreshSections();
     void answerRouter();
 
-    AppModel& m_model;
-    NavigationRouter& m_router;
+    const WindowPageDependencies m_dependencies;
+    WindowManagementModel& m_model;
+    Navigation& m_router;
     std::optional<quint32> m_targetID;
     bool m_busy = false;
     V3Page* m_page = nullptr;

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/pages/WorkspaceCaptureEditor.h"
 
-#include "TALVORN/app/model/AppModel.h"
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
@@ -15,7 +15,7 @@
 
 namespace talvorn {
 
-WorkspaceCaptureEditor::WorkspaceCaptureEditor(AppModel& model, WindowWorkspaceStore& store, QWidget* parent)
+WorkspaceCaptureEditor::WorkspaceCaptureEditor(WindowManagementModel& model, WindowWorkspaceStore& store, QWidget* parent)
     : QDialog(parent), m_model(model), m_store(store) {
     setObjectName(QStringLiteral("workspaceCaptureEditor"));
     setWindowTitle(QStringLiteral("Save Workspace"));
@@ -65,10 +65,10 @@ WorkspaceCaptureEditor::WorkspaceCaptureEditor(AppModel& model, WindowWorkspaceS
     connect(m_save, &QPushButton::clicked, this, &WorkspaceCaptureEditor::save);
     connect(refresh, &QPushButton::clicked, this, &WorkspaceCaptureEditor::refreshWindows);
     connect(m_name, &QLineEdit::textChanged, this, &WorkspaceCaptureEditor::refreshState);
-    connect(&m_model, &AppModel::visibleWindowsChanged, this, &WorkspaceCaptureEditor::rebuildList);
-    for (auto changed : {&AppModel::moduleStatesChanged, &AppModel::windowActionInProgressIDChanged,
-                         &AppModel::isArrangingBatchChanged, &AppModel::isRestoringWorkspaceChanged,
-                         &AppModel::windowBehaviorChanged})
+    connect(&m_model, &WindowManagementModel::visibleWindowsChanged, this, &WorkspaceCaptureEditor::rebuildList);
+    for (auto changed : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::moduleStatesChanged, &WindowManagementModel::windowActionInProgressIDChanged,
+                         &WindowManagementModel::isArrangingBatchChanged, &WindowManagementModel::isRestoringWorkspaceChanged,
+                         &WindowManagementModel::windowBehaviorChanged})
         connect(&m_model, changed, this, &WorkspaceCaptureEditor::rebuildList);
     rebuildList();
 }

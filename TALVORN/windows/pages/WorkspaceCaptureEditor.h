@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class AppModel;
+class WindowManagementModel;
 class WindowWorkspaceStore;
 
 // The sheet that saves a new workspace: a name and up to 32 of the windows on screen now, picked by
@@ -24,7 +24,7 @@ class WorkspaceCaptureEditor final : public QDialog {
 public:
     static constexpr int mostWindows = 32;
 
-    WorkspaceCaptureEditor(AppModel& model, WindowWorkspaceStore& store, QWidget* parent = nullptr);
+    WorkspaceCaptureEditor(WindowManagementModel& model, WindowWorkspaceStore& store, QWidget* parent = nullptr);
 
     const QSet<quint32>& selected() const { return m_selected; }
     void setSelected(quint32 windowID, bool selected);
@@ -45,7 +45,7 @@ private:
     void rebuildList();
     void refreshState();
 
-    AppModel& m_model;
+    WindowManagementModel& m_model;
     WindowWorkspaceStore& m_store;
     QSet<quint32> m_selected;
     std::optional<QString> m_message;

@@ -1,5 +1,4 @@
-# The window pages read the application model, so they build into the application library.
-list(APPEND APP_SOURCES
+list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowPageText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SplitIntoWords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSettingsFile.cpp
@@ -13,7 +12,7 @@ list(APPEND APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowRegionsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowBehaviorSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSnappingSection.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowModelHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowAccessView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowInventoryView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowListSheet.cpp

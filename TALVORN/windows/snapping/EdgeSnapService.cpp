@@ -1,6 +1,6 @@
 #include "TALVORN/windows/snapping/EdgeSnapService.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/snapping/SnapPreviewView.h"
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"

@@ -1,12 +1,12 @@
 #include "TALVORN/windows/snapping/SnapPreviewSurface.h"
 
-#include "TALVORN/app/kit/DSGlass.h"
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitShadowPainter.h"
-#include "TALVORN/app/kit/KitShapes.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/DSGlass.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitShadowPainter.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 
 #include <QObject>
 #include <QSet>

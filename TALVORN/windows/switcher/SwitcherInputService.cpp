@@ -6,7 +6,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSwitcherShortcuts, "app.talvorn.mac.SwitcherShortcuts")
+Q_LOGGING_CATEGORY(lcSwitcherShortcuts, "talvorn.SwitcherShortcuts")
 
 constexpr int primaryID = 0;
 constexpr int currentAppID = 2;

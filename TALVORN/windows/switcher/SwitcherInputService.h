@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "platform/switcherinput/SwitcherInput.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/windows/core/WindowRecordError.h"
 #include "TALVORN/windows/switcher/SwitcherEnums.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/switcher/SwitcherPanel.h"
 
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
 
 #include <QPainter>

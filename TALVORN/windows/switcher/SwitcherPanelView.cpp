@@ -1,8 +1,8 @@
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
 
-#include "TALVORN/app/kit/KitFont.h"
-#include "TALVORN/app/kit/KitSymbols.h"
-#include "TALVORN/app/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/windows/switcher/SwitcherPanelLayout.h"
 #include "TALVORN/windows/switcher/SwitcherWindowCard.h"
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"

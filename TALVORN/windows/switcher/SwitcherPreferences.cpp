@@ -1,6 +1,6 @@
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/windows/core/RecordJson.h"
 
 #include <QJsonArray>

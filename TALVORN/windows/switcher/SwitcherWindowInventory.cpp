@@ -12,7 +12,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcWindowActivation, "app.talvorn.mac.WindowActivation")
+Q_LOGGING_CATEGORY(lcWindowActivation, "talvorn.WindowActivation")
 
 // The checks at which the window is asked to come forward again.
 bool raisesAgainAt(int check) {

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/switcher/SwitcherWindowLights.h"
 
-#include "TALVORN/app/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSymbols.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

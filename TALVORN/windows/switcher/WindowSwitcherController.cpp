@@ -24,7 +24,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSwitcher, "app.talvorn.mac.WindowSwitcher")
+Q_LOGGING_CATEGORY(lcSwitcher, "talvorn.WindowSwitcher")
 
 quint64 steadyNanoseconds() {
     return quint64(std::chrono::duration_cast<std::chrono::nanoseconds>(

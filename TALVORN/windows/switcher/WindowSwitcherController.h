@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/app/shortcuts/GlobalHotKeyRegistrationState.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/windows/switcher/SwitcherApplication.h"
 #include "TALVORN/windows/switcher/SwitcherFilterContext.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"

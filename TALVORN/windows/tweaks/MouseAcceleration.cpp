@@ -10,7 +10,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(accelerationLog, "app.talvorn.input.acceleration")
+Q_LOGGING_CATEGORY(accelerationLog, "talvorn.input.acceleration")
 
 // The profile flag that stands for flat: {adaptive, flat, custom…}.
 constexpr qsizetype flatIndex = 1;

@@ -12,7 +12,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(quitWatchLog, "app.talvorn.windows.quitOnClose")
+Q_LOGGING_CATEGORY(quitWatchLog, "talvorn.windows.quitOnClose")
 
 // The windows each process has open now; nothing when the list cannot be read.
 std::optional<QHash<qint64, int>> windowCounts(const platform::WindowSystem& windows) {

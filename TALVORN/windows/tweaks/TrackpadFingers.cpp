@@ -8,7 +8,7 @@ namespace talvorn {
 
 namespace {
 
-Q_LOGGING_CATEGORY(fingersLog, "app.talvorn.input.trackpad")
+Q_LOGGING_CATEGORY(fingersLog, "talvorn.input.trackpad")
 
 } // namespace
 

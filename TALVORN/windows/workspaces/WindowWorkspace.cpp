@@ -1,6 +1,6 @@
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 
-#include "TALVORN/app/shortcuts/TextLength.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/windows/core/RecordJson.h"
 
 #include <QJsonArray>

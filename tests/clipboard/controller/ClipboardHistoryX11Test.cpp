@@ -2,7 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardCopy.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeySenderXtest.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/clipboard/page/ClipRow.h"
 
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/SymbolTile.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "tests/clipboard/page/ClipboardPageFixture.h"
 
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitStepper.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitStepper.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/clipboard/page/ClipboardOptions.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/clipboard/page/ClipboardPageFixture.h"
 
-#include "TALVORN/app/kit/KitBorderedButton.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/clipboard/page/PasteInOrderSheet.h"
 #include "TALVORN/clipboard/page/SequencePickRow.h"

@@ -1,6 +1,6 @@
 #include "tests/clipboard/controller/ClipboardControllerFixture.h"
 
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerView.h"
 #include "tests/support/TestSupport.h"

@@ -186,7 +186,7 @@ public:
 
 private:
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (qstrcmp(context.category, "app.talvorn.mac.Defaults") != 0)
+        if (qstrcmp(context.category, "talvorn.Defaults") != 0)
             return;
         QMutexLocker lock(&s_mutex);
         s_messages.append(message);

@@ -9,10 +9,10 @@ namespace talvorn::platform {
 namespace {
 
 TEST(LogTest, categoriesBelongToTheSubsystem) {
-    EXPECT_STREQ(lcWindowManagement().categoryName(), "app.talvorn.mac.WindowManagement");
-    EXPECT_STREQ(lcWindowActivation().categoryName(), "app.talvorn.mac.WindowActivation");
-    EXPECT_STREQ(lcRecording().categoryName(), "app.talvorn.mac.Recording");
-    EXPECT_STREQ(logSubsystem, "app.talvorn.mac");
+    EXPECT_STREQ(lcWindowManagement().categoryName(), "talvorn.WindowManagement");
+    EXPECT_STREQ(lcWindowActivation().categoryName(), "talvorn.WindowActivation");
+    EXPECT_STREQ(lcRecording().categoryName(), "talvorn.Recording");
+    EXPECT_STREQ(logSubsystem, "talvorn");
 }
 
 TEST(LogTest, journalStreamMustNameTheDescriptorsFile) {

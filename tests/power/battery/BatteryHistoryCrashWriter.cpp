@@ -1,6 +1,6 @@
 // Saves a battery history and kills itself at a named step of the save, for the crash tests.
 //   writer <folder> <step name> <points>
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/power/battery/BatteryHistoryArchive.h"
 #include "TALVORN/power/battery/BatteryHistoryFile.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString wanted = QString::fromLatin1(argv[2]);
-    LocalHistoryStore store;
+    BatteryHistoryArchive store;
     store.setStepHook([wanted](LocalHistoryStore::Step step) {
         if (LocalHistoryStore::stepName(step) == wanted)
             std::raise(SIGKILL);

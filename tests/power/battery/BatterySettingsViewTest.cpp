@@ -1,5 +1,5 @@
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/battery/BatterySampling.h"

@@ -1,5 +1,5 @@
 #include "TALVORN/power/battery/BatteryHistoryFile.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/power/battery/BatteryHistoryArchive.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ protected:
     QString folder = testing::temporaryFolder();
     QString file = folder + QLatin1Char('/') + BatteryHistoryFile::fileName;
     QByteArray bookmark = *LocalHistoryStore::makeBookmark(folder);
-    LocalHistoryStore store;
+    BatteryHistoryArchive store;
 
     void writeRaw(const QByteArray& bytes) const {
         QFile out(file);
@@ -45,7 +45,7 @@ TEST_F(LocalHistoryStoreTest, AMissingFileOpensEmptyAndIsCreatedAtTheFirstSave) 
     ASSERT_OK(opened);
     EXPECT_TRUE(opened->isEmpty());
     ASSERT_OK(store.save(points(3)).result());
-    LocalHistoryStore other;
+    BatteryHistoryArchive other;
     const auto reread = other.openFolderNow(bookmark);
     ASSERT_OK(reread);
     EXPECT_EQ(reread->size(), 3);
@@ -87,7 +87,7 @@ TEST_F(LocalHistoryStoreTest, AFileReplacedBySomeoneElseIsNeverOverwritten) {
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), theirs);
     // A file created where none was read is not overwritten either.
-    LocalHistoryStore fresh;
+    BatteryHistoryArchive fresh;
     QFile::remove(file);
     ASSERT_OK(fresh.openFolderNow(bookmark));
     writeRaw(theirs);
@@ -149,7 +149,7 @@ TEST_F(LocalHistoryStoreTest, KillNineDuringASaveLeavesTheOldOrTheNewFile) {
                      {folder, LocalHistoryStore::stepName(step), QStringLiteral("2000")});
         ASSERT_TRUE(writer.waitForFinished(20000));
         EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit) << LocalHistoryStore::stepName(step).toStdString();
-        LocalHistoryStore reader;
+        BatteryHistoryArchive reader;
         const auto left = reader.openFolderNow(bookmark);
         ASSERT_OK(left);
         const bool isOld = left->size() == 4;
@@ -157,7 +157,7 @@ TEST_F(LocalHistoryStoreTest, KillNineDuringASaveLeavesTheOldOrTheNewFile) {
         EXPECT_TRUE(isOld || isNew) << LocalHistoryStore::stepName(step).toStdString();
         EXPECT_EQ(isNew, step == LocalHistoryStore::Step::renamed || step == LocalHistoryStore::Step::folderSynced);
         // Put the old file back for the next step.
-        LocalHistoryStore restorer;
+        BatteryHistoryArchive restorer;
         QFile::remove(file);
         ASSERT_OK(restorer.openFolderNow(bookmark));
         ASSERT_OK(restorer.saveNow(old));

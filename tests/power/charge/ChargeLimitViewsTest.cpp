@@ -1,5 +1,5 @@
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeLimitPicker.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"

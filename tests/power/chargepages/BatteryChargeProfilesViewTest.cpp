@@ -1,5 +1,5 @@
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitStepper.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/power/charge/ChargeControlText.h"
 #include "TALVORN/power/chargepages/BatteryChargeProfileEditor.h"
 #include "TALVORN/power/chargepages/BatteryChargeProfilesView.h"

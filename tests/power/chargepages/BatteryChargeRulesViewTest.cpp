@@ -1,4 +1,4 @@
-#include "TALVORN/app/kit/KitPicker.h"
+#include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/power/charge/ChargeControlText.h"
 #include "TALVORN/power/chargepages/BatteryChargeRuleEditor.h"
 #include "TALVORN/power/chargepages/BatteryChargeRulesView.h"

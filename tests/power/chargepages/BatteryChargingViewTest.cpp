@@ -1,4 +1,4 @@
-#include "TALVORN/app/kit/KitStepper.h"
+#include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/power/charge/ChargeCompatibility.h"
 #include "TALVORN/power/chargepages/BatteryChargeCycleView.h"
 #include "TALVORN/power/chargepages/BatteryChargeProfilesView.h"

@@ -1,4 +1,4 @@
-list(APPEND APP_TESTS
+list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargePagesFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeProfilesViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryChargeRulesViewTest.cpp

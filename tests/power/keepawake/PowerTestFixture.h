@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/support/TestSupport.h"
-#include "TALVORN/app/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/power/keepawake/KeepAwakeConditionWatching.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeManaging.h"

@@ -1,6 +1,7 @@
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
@@ -8,8 +9,8 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "shared/BatteryReadCoordinator.h"
-#include "tests/app/entry/scenes/SceneTestModel.h"
-#include "tests/app/kit/KitShots.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
 #include "tests/support/TestSupport.h"
@@ -53,7 +54,7 @@ TEST(BatteryPageChargeLimitTest, theCardSitsBetweenThePowerFlowAndHealthAndSurvi
     testing::MemoryBatteryData store;
     ChargeControlController charging({store, ChargeCompatibility::eligible, nullptr, nullptr, clock, {}, QuorvelReleaseCheck(folder)});
     NavigationRouter router;
-    BatteryPageV2 page(*model, router, [&]() -> ChargeLimitSection* {
+    BatteryPageV2 page(powerPageDependencies(*model, router), [&]() -> ChargeLimitSection* {
         auto native = std::make_unique<NativeChargeLimitController>(
             NativeChargeLimitService(folder),
             std::make_unique<SystemChargeLimitClient>(

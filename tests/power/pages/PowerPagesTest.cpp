@@ -1,13 +1,14 @@
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/KitTextField.h"
-#include "TALVORN/app/kit/SymbolTile.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/kit/V2Hero.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3SheetFrame.h"
-#include "TALVORN/app/mainwindow/DestinationPageRow.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/KitTextField.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3SheetFrame.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
@@ -31,8 +32,8 @@
 #include "platform/testing/FakeSystemReadings.h"
 #include "platform/testing/FakeUserProcesses.h"
 #include "shared/BatteryReadCoordinator.h"
-#include "tests/app/entry/scenes/SceneTestModel.h"
-#include "tests/app/kit/KitShots.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(PowerPages, thePowerPagesAreInThePageTable) {
 }
 
 TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
-    KeepAwakePageV2 page(*app.model, router);
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
     shoot(page, QStringLiteral("keep-awake-idle"));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("Your computer sleeps as usual")));
     const auto ids = [&page] {
@@ -159,7 +160,7 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
 }
 
 TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {
-    KeepAwakePageV2 page(*app.model, router);
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
     shoot(page, QStringLiteral("keep-awake-page"));
     page.openSessionEditor(KeepAwakeSessionKind::until);
     settle();
@@ -205,7 +206,7 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
         .batteryReadings = readings,
     });
     model->setModuleEnabled(TalvornModule::battery, false);
-    BatteryPageV2 page(*model, router);
+    BatteryPageV2 page(powerPageDependencies(*model, router));
     shoot(page, QStringLiteral("battery-off"));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("Battery monitoring is off")));
     auto* turnOn = findNamed<QAbstractButton>(page, QStringLiteral("turnOnButton"));
@@ -227,7 +228,7 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
 
 TEST_F(PowerPages, systemOffersSamplingAndMeasures) {
     app.model->setModuleEnabled(TalvornModule::statistics, false);
-    SystemPageV2 page(*app.model, router);
+    SystemPageV2 page(powerPageDependencies(*app.model, router));
     shoot(page, QStringLiteral("system-off"));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("System sampling is off")));
     findNamed<QAbstractButton>(page, QStringLiteral("turnOnButton"))->click();

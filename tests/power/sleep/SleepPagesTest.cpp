@@ -1,10 +1,11 @@
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V2Empty.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/settings/BackgroundActivitySettings.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/settings/BackgroundActivitySettings.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SleepSummary.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsView.h"
@@ -14,8 +15,8 @@
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakeProcessExits.h"
 #include "platform/testing/FakeSystemReadings.h"
-#include "tests/app/entry/scenes/SceneTestModel.h"
-#include "tests/app/kit/KitShots.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
 #include "tests/power/sleep/SleepDiaryFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -288,7 +289,7 @@ struct SleepInTheModel : ::testing::Test {
 
 TEST_F(SleepInTheModel, theKeepAwakePageSummarisesTheDiaryAndOpensItsHistory) {
     ASSERT_NE(app.model->sleepDiagnostics(), nullptr);
-    KeepAwakePageV2 page(*app.model, router);
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
     auto* summary = page.findChild<SleepSummary*>();
     ASSERT_NE(summary, nullptr);
     auto* turnOn = named<QAbstractButton>(page, "turnOnDiary");

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/extras/WindowPaletteView.h"
 
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/windows/extras/MiniScreen.h"
 #include "TALVORN/windows/extras/WindowPaletteChip.h"
 #include "tests/support/TestSupport.h"

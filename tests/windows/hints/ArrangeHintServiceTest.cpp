@@ -1,7 +1,7 @@
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 
-#include "TALVORN/app/kit/KeyCaps.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 #include "platform/testing/FakeGlobalInput.h"

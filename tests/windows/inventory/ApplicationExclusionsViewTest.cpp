@@ -1,6 +1,6 @@
 #include "TALVORN/windows/inventory/ApplicationExclusionsView.h"
 
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

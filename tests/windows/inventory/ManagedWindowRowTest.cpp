@@ -1,6 +1,6 @@
 #include "TALVORN/windows/inventory/ManagedWindowRow.h"
 
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/windows/inventory/ManagedWindowHost.h"
 #include "tests/support/TestSupport.h"
 

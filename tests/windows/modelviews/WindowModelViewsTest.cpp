@@ -1,14 +1,15 @@
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/panel/WindowsDetail.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/shell/panel/WindowsDetail.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/modelviews/WindowActionFeedbackView.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
 #include "platform/testing/FakeWindowSystem.h"
-#include "tests/app/model/AppModelTestSupport.h"
+#include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -157,11 +158,11 @@ TEST_F(WindowModelViewsTest, TheShortcutNoticeShowsForAConflictAndNamesCompeting
 
 TEST_F(WindowModelViewsTest, TheChooserSheetCountsTheSelectionAndArrangesOnlyFromOneToThirtyTwoWindows) {
     const auto model = build();
-    WindowBatchControls controls(*model);
+    WindowBatchControls controls(windowPageDependencies(*model, model->router()));
     EXPECT_TRUE(controls.arrangeButton()->isEnabled());
     EXPECT_FALSE(controls.restoreButton()->isEnabled()) << "no last group yet";
 
-    WindowBatchEditor sheet(*model);
+    WindowBatchEditor sheet(windowPageDependencies(*model, model->router()));
     sheet.show();
     ASSERT_EQ(sheet.displays().size(), 1);
     EXPECT_EQ(sheet.displayID(), 1u) << "the first display is chosen on showing";
@@ -184,8 +185,8 @@ TEST_F(WindowModelViewsTest, TheChooserSheetCountsTheSelectionAndArrangesOnlyFro
 
 TEST_F(WindowModelViewsTest, ArrangingFromTheSheetRunsTheBatchClosesTheSheetAndOffersTheLastGroup) {
     const auto model = build();
-    WindowBatchControls controls(*model);
-    WindowBatchEditor sheet(*model);
+    WindowBatchControls controls(windowPageDependencies(*model, model->router()));
+    WindowBatchEditor sheet(windowPageDependencies(*model, model->router()));
     sheet.show();
     sheet.toggles()[0]->click();
     sheet.toggles()[1]->click();
@@ -253,7 +254,7 @@ TEST_F(WindowModelViewsTest, TheWindowsDetailNamesTheTargetAndDisablesWhatTheGat
 } // namespace
 } // namespace talvorn::testing
 
-#include "TALVORN/statistics/tiles/WindowsTile.h"
+#include "TALVORN/shell/tiles/WindowsTile.h"
 
 namespace talvorn::testing {
 namespace {

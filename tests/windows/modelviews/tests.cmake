@@ -1,3 +1,3 @@
-list(APPEND APP_TESTS
+list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowModelViewsTest.cpp
 )

@@ -1,10 +1,11 @@
-#include "TALVORN/app/kit/KitSearchField.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3SheetFrame.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
-#include "TALVORN/app/mainwindow/TalvornSurface.h"
-#include "TALVORN/app/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3SheetFrame.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/kit/TalvornSurface.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/windows/inventory/ManagedWindowRow.h"
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
@@ -127,7 +128,7 @@ TEST_F(WindowListViewsTest, TheAccessViewOffersWhatFixesEachState) {
 TEST_F(WindowListViewsTest, TheMenuOpensEachSheetWithItsContent) {
     const auto model = build();
     NavigationRouter router;
-    WindowsPageV2 page(*model, router);
+    WindowsPageV2 page(windowPageDependencies(*model, router));
     page.resize(1000, 1200);
     page.show();
     struct Case {
@@ -177,7 +178,7 @@ TEST_F(WindowListViewsTest, EachWindowModulePageExplainsItsOwnModule) {
     QList<SettingsTab> opened;
     const auto open = [&opened](SettingsTab tab) { opened.append(tab); };
 
-    WindowModuleView windows(*model, TalvornModule::windows, open);
+    WindowModuleView windows(windowPageDependencies(*model, model->router()), TalvornModule::windows, open);
     windows.resize(900, 1400);
     windows.show();
     EXPECT_EQ(windows.workflowView()->surface()->title()->text(), QStringLiteral("Arrange Your Workspace"));
@@ -188,7 +189,7 @@ TEST_F(WindowListViewsTest, EachWindowModulePageExplainsItsOwnModule) {
     windows.workflowView()->settingsButton()->click();
     writeShot(windows, QStringLiteral("windows-module-page"));
 
-    WindowModuleView switcher(*model, TalvornModule::switcher, open);
+    WindowModuleView switcher(windowPageDependencies(*model, model->router()), TalvornModule::switcher, open);
     switcher.resize(900, 1000);
     switcher.show();
     EXPECT_EQ(switcher.workflowView()->surface()->title()->text(), QStringLiteral("Switch Between Windows"));
@@ -208,7 +209,7 @@ TEST_F(WindowListViewsTest, TheSwitcherPanelFollowsTheSwitchersKeyAndConfirmatio
     const auto model = build();
     model->startSwitcher();
     WindowSwitcherController& controller = *model->switcher();
-    WindowWorkflowView view(*model, TalvornModule::switcher, {});
+    WindowWorkflowView view(windowPageDependencies(*model, model->router()), TalvornModule::switcher, {});
     KeyboardShortcut key;
     key.keyCode = 48;
     key.keyLabel = QStringLiteral("Tab");

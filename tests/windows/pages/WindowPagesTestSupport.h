@@ -2,7 +2,7 @@
 
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "platform/testing/FakeWindowSystem.h"
-#include "tests/app/model/AppModelTestSupport.h"
+#include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>

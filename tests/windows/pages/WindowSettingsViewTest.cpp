@@ -1,8 +1,9 @@
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/windows/inventory/ApplicationExclusionsView.h"
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 #include "TALVORN/windows/pages/WindowBehaviorSettingsView.h"
@@ -36,18 +37,18 @@ TEST_F(WindowSettingsViewTest, OpensOnTheStoredPageAndRemembersTheChoice) {
               WindowBehaviorSettingsView::Page::layout);
     const auto model = build();
     {
-        WindowBehaviorSettingsView view(*model);
+        WindowBehaviorSettingsView view(windowPageDependencies(*model, model->router()));
         EXPECT_EQ(view.page(), WindowBehaviorSettingsView::Page::layout);
         view.pagePicker()->setCurrentIndex(2);
     }
     EXPECT_EQ(defaults->string(WindowBehaviorSettingsView::pageKey), QStringLiteral("Applications"));
-    WindowBehaviorSettingsView again(*model);
+    WindowBehaviorSettingsView again(windowPageDependencies(*model, model->router()));
     EXPECT_EQ(again.page(), WindowBehaviorSettingsView::Page::applications);
 }
 
 TEST_F(WindowSettingsViewTest, ShowsTheDefaultsAndAppliesEachControlAtOnce) {
     const auto model = build();
-    WindowBehaviorSettingsView view(*model);
+    WindowBehaviorSettingsView view(windowPageDependencies(*model, model->router()));
     view.resize(720, 900);
     view.show();
     EXPECT_TRUE(view.hintsRow()->isChecked()) << "absent hints show on";
@@ -77,7 +78,7 @@ TEST_F(WindowSettingsViewTest, ShowsTheDefaultsAndAppliesEachControlAtOnce) {
 
 TEST_F(WindowSettingsViewTest, ARefusedChangeSnapsBackAndSaysWhy) {
     const auto model = build();
-    WindowBehaviorSettingsView view(*model);
+    WindowBehaviorSettingsView view(windowPageDependencies(*model, model->router()));
     // Long identifiers: a set that the store still keeps, and one more that it would not.
     auto longID = [](int i) { return QStringLiteral("%1.").arg(i) + QString(240, QChar(0x4E00)); };
     WindowManagementPreferences large = model->windowBehavior();
@@ -114,7 +115,7 @@ TEST_F(WindowSettingsViewTest, ARefusedChangeSnapsBackAndSaysWhy) {
 
 TEST_F(WindowSettingsViewTest, RegionsAreAddedSelectedEditedAndRemoved) {
     const auto model = build();
-    WindowBehaviorSettingsView view(*model);
+    WindowBehaviorSettingsView view(windowPageDependencies(*model, model->router()));
     WindowRegionsPage* page = view.regionsPage();
     EXPECT_TRUE(page->emptyText()->isVisibleTo(page));
     EXPECT_FALSE(page->selectionRow()->isVisibleTo(page));

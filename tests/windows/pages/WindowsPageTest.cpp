@@ -1,11 +1,12 @@
-#include "TALVORN/app/kit/V2BigChoice.h"
-#include "TALVORN/app/kit/V3Page.h"
-#include "TALVORN/app/kit/V3Section.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/mainwindow/DestinationPageRow.h"
-#include "TALVORN/app/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "tests/windows/pages/WindowPagesTestSupport.h"
@@ -19,7 +20,7 @@ namespace {
 class WindowsPageTest : public WindowPagesTest {
 protected:
     std::unique_ptr<WindowsPageV2> makePage(AppModel& model) {
-        auto page = std::make_unique<WindowsPageV2>(model, router);
+        auto page = std::make_unique<WindowsPageV2>(windowPageDependencies(model, router));
         page->resize(1000, 1400);
         page->show();
         return page;
@@ -89,7 +90,7 @@ TEST_F(WindowsPageTest, SwitchingSnappingOnFromShiftStartsWithJustDrag) {
     WindowManagementPreferences behavior = model->windowBehavior();
     behavior.snapModifier = SnapModifier::shift;
     ASSERT_TRUE(model->updateWindowBehavior(behavior));
-    WindowSnappingSection section(*model);
+    WindowSnappingSection section(windowPageDependencies(*model, model->router()));
     EXPECT_EQ(WindowSnappingSection::status(*model),
               QStringLiteral("Drag a window by its title bar to an edge or a corner."));
     section.setSnappingEnabled(true);
@@ -130,7 +131,7 @@ TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
     settle();
     ASSERT_EQ(model->competingWindowUtilities(), QStringList{QStringLiteral("Rectangle")});
 
-    WindowSnappingSection section(*model);
+    WindowSnappingSection section(windowPageDependencies(*model, model->router()));
     ASSERT_EQ(section.warnings().size(), 1);
     auto* quit = section.warnings()[0]->findChild<QAbstractButton*>();
     ASSERT_NE(quit, nullptr);

@@ -1,4 +1,4 @@
-#include "TALVORN/app/model/AppModel.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 #include "platform/Platform.h"

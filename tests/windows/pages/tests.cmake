@@ -1,4 +1,4 @@
-list(APPEND APP_TESTS
+list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WindowWorkspacesViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSettingsViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsPageTest.cpp

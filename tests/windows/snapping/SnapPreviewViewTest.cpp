@@ -1,6 +1,6 @@
 #include "TALVORN/windows/snapping/SnapPreviewView.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/windows/snapping/SnapPreviewSurface.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/snapping/SnapZoneMap.h"
 
-#include "TALVORN/app/kit/KitEnvironment.h"
-#include "TALVORN/app/kit/KitText.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "TALVORN/windows/switcher/SwitcherSettingsView.h"
 
-#include "TALVORN/app/kit/KitPicker.h"
-#include "TALVORN/app/kit/KitText.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
-#include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/shortcuts/ShortcutRecorderButton.h"
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "tests/support/TestSupport.h"
 #include "tests/windows/switcher/SwitcherTestFixture.h"
 

@@ -1,8 +1,8 @@
 #include "TALVORN/windows/switcher/SwitcherSheetView.h"
 
-#include "TALVORN/app/kit/KitSegmentedControl.h"
-#include "TALVORN/app/kit/V2Button.h"
-#include "TALVORN/app/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/windows/switcher/SwitcherSettingsView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/windows/switcher/SwitcherTestFixture.h"

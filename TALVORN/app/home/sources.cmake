@@ -1,4 +1,0 @@
-list(APPEND APP_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/HomeAttention.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HomeView.cpp
-)

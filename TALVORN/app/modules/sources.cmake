@@ -1,6 +1,0 @@
-list(APPEND APP_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ModuleContentView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModuleDetailView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModuleHeader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusView.cpp
-)

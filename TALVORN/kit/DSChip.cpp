@@ -1,0 +1,121 @@
+#include "TALVORN/kit/DSChip.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+// The small image scale of a symbol next to text: four fifths of the text's symbol size.
+constexpr qreal smallSymbolScale = 0.8;
+
+} // namespace
+
+DSChip::DSChip(const QString& title, const std::optional<QString>& symbol, bool selected, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol && !symbol->isEmpty() ? symbol : std::nullopt) {
+    setText(title);
+    setAccessibleName(title);
+    setCheckable(true);
+    setChecked(selected);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void DSChip::setSelected(bool selected) {
+    setChecked(selected);
+    updateGeometry();
+    update();
+}
+
+void DSChip::nextCheckState() {
+    // The caller owns the selection and sets it in answer to clicked().
+}
+
+QFont DSChip::titleFont() const {
+    QFont font = V3Palette::detail();
+    if (isChecked())
+        font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+qreal DSChip::symbolSide() const {
+    return m_symbol ? KitSymbols::sideForFont(V3Palette::detail().pixelSize()) * smallSymbolScale : 0;
+}
+
+QSize DSChip::sizeHint() const {
+    qreal width = 2 * horizontalPadding;
+    const qreal side = symbolSide();
+    width += side;
+    if (!text().isEmpty()) {
+        if (m_symbol)
+            width += itemSpacing;
+        width += QFontMetricsF(titleFont()).horizontalAdvance(text());
+    }
+    const qreal height = std::max<qreal>(minimumHeight, std::max(side, QFontMetricsF(titleFont()).height()));
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QSize DSChip::minimumSizeHint() const {
+    qreal width = 2 * horizontalPadding + symbolSide();
+    if (!text().isEmpty())
+        width +=
+            (m_symbol ? itemSpacing : 0) + QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("…"));
+    return {static_cast<int>(std::ceil(width)), sizeHint().height()};
+}
+
+qreal DSChip::titleRoom() const {
+    qreal room = width() - 2 * horizontalPadding - symbolSide();
+    if (m_symbol)
+        room -= itemSpacing;
+    return std::max<qreal>(0, room);
+}
+
+QString DSChip::visibleTitle() const {
+    return QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleRoom());
+}
+
+bool DSChip::hitButton(const QPoint& position) const {
+    return KitShapes::capsule(QRectF(rect())).contains(QPointF(position) + QPointF(0.5, 0.5));
+}
+
+void DSChip::paintEvent(QPaintEvent*) {
+    const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+    const bool selected = isChecked();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    painter.fillPath(KitShapes::capsule(area),
+                     (selected ? V3Palette::accent() : V3Palette::track()).resolve(appearance));
+
+    const QColor content = (selected ? V3Palette::white() : KitSystemColors::label()).resolve(appearance);
+    const QString title = text().isEmpty() ? QString() : visibleTitle();
+    const QFontMetricsF metrics(titleFont());
+    const qreal side = symbolSide();
+    qreal contentWidth = side + (title.isEmpty() ? 0 : metrics.horizontalAdvance(title));
+    if (m_symbol && !title.isEmpty())
+        contentWidth += itemSpacing;
+    qreal x = std::max<qreal>(horizontalPadding, (area.width() - contentWidth) / 2);
+    if (m_symbol) {
+        KitSymbols::paint(painter, QRectF(x, 0, side, area.height()), *m_symbol, side, content);
+        x += side + itemSpacing;
+    }
+    if (!title.isEmpty()) {
+        painter.setFont(titleFont());
+        painter.setPen(content);
+        const qreal baseline = (area.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.drawText(QPointF(x, baseline), title);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,139 @@
+#include "TALVORN/kit/KitEnvironment.h"
+
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QCoreApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace talvorn {
+
+namespace {
+
+constexpr const char* appearanceProperty = "talvornKitAppearance";
+constexpr const char* categoryProperty = "talvornKitPageCategory";
+
+enum AppearanceBits : int {
+    present = 1,
+    dark = 2,
+    contrast = 4,
+    motion = 8,
+    transparency = 16,
+};
+
+int pack(const platform::AppearanceState& state) {
+    int bits = present;
+    if (state.colorScheme == platform::ColorScheme::dark)
+        bits |= dark;
+    if (state.increasedContrast)
+        bits |= contrast;
+    if (state.reduceMotion)
+        bits |= motion;
+    if (state.reduceTransparency)
+        bits |= transparency;
+    return bits;
+}
+
+platform::AppearanceState unpack(int bits) {
+    platform::AppearanceState state;
+    state.colorScheme = (bits & dark) ? platform::ColorScheme::dark : platform::ColorScheme::light;
+    state.increasedContrast = bits & contrast;
+    state.reduceMotion = bits & motion;
+    state.reduceTransparency = bits & transparency;
+    return state;
+}
+
+void announceChange(QWidget* root) {
+    QEvent event(KitEnvironment::changeEventType());
+    QCoreApplication::sendEvent(root, &event);
+    root->update();
+    const QList<QWidget*> descendants = root->findChildren<QWidget*>();
+    for (QWidget* widget : descendants) {
+        QCoreApplication::sendEvent(widget, &event);
+        widget->update();
+    }
+}
+
+} // namespace
+
+platform::AppearanceState KitEnvironment::appearance(const QWidget* widget) {
+    for (const QWidget* current = widget; current; current = current->parentWidget()) {
+        const QVariant value = current->property(appearanceProperty);
+        if (value.isValid())
+            return unpack(value.toInt());
+    }
+    return {};
+}
+
+void KitEnvironment::setAppearance(QWidget* root, const platform::AppearanceState& appearance) {
+    if (!root)
+        return;
+    root->setProperty(appearanceProperty, pack(appearance));
+    root->setPalette(palette(appearance));
+    announceChange(root);
+}
+
+void KitEnvironment::follow(platform::Appearance& source, QWidget* root) {
+    if (!root)
+        return;
+    setAppearance(root, source.current());
+    source.onChanged(root, [root](const platform::AppearanceState& state) { setAppearance(root, state); });
+}
+
+std::optional<DSCategory> KitEnvironment::pageCategory(const QWidget* widget) {
+    for (const QWidget* current = widget; current; current = current->parentWidget()) {
+        const QVariant value = current->property(categoryProperty);
+        if (value.isValid())
+            return DSCategory::fromRawValue(value.toString());
+    }
+    return std::nullopt;
+}
+
+void KitEnvironment::setPageCategory(QWidget* root, std::optional<DSCategory> category) {
+    if (!root)
+        return;
+    // An empty string stops the search: a page that sets no category hides its window's category.
+    root->setProperty(categoryProperty, category ? category->rawValue() : QString());
+    announceChange(root);
+}
+
+QEvent::Type KitEnvironment::changeEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QPalette KitEnvironment::palette(const platform::AppearanceState& appearance) {
+    const auto color = [&](const AdaptiveColor& adaptive) {
+        return adaptive.resolve(appearance);
+    };
+    const QColor text = color(KitSystemColors::label());
+    const QColor secondary = color(KitSystemColors::secondaryLabel());
+    const QColor window = color(V3Palette::window());
+    const QColor surface = color(V3Palette::surface());
+    const QColor track = color(V3Palette::track());
+    const QColor accent = color(V3Palette::accent());
+    const bool dark = appearance.colorScheme == platform::ColorScheme::dark;
+
+    QPalette palette(window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, surface);
+    palette.setColor(QPalette::AlternateBase, track);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, dark ? track : surface);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::PlaceholderText, secondary);
+    palette.setColor(QPalette::ToolTipBase, surface);
+    palette.setColor(QPalette::ToolTipText, text);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, color(KitSystemColors::tertiaryLabel()));
+    return palette;
+}
+
+} // namespace talvorn

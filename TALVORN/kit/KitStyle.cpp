@@ -1,0 +1,188 @@
+#include "TALVORN/kit/KitStyle.h"
+
+#include "TALVORN/kit/KitBezel.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace talvorn {
+
+namespace {
+
+constexpr qreal buttonRadius = 6;
+
+platform::AppearanceState appearanceOf(const QWidget* widget) {
+    return KitEnvironment::appearance(widget);
+}
+
+// The slider's knob: a square of sliderKnob centred where Fusion would put its handle.
+QRect knobRect(const QRect& handle) {
+    const int side = KitStyle::sliderKnob;
+    return {handle.center().x() - side / 2 + 1, handle.center().y() - side / 2 + 1, side, side};
+}
+
+} // namespace
+
+KitStyle::KitStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void KitStyle::apply(QApplication& application) {
+    application.setStyle(new KitStyle);
+}
+
+void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    switch (element) {
+    case PE_PanelButtonCommand:
+    case PE_PanelButtonTool:
+    case PE_PanelButtonBevel: {
+        const bool autoRaised =
+            element == PE_PanelButtonTool && !(option->state & (State_Raised | State_Sunken | State_On));
+        if (autoRaised)
+            return;
+        const KitBezel::State state{bool(option->state & (State_Sunken | State_On)),
+                                    bool(option->state & State_HasFocus) &&
+                                        bool(option->state & State_KeyboardFocusChange),
+                                    bool(option->state & State_Enabled)};
+        KitBezel::paint(*painter, QRectF(option->rect), buttonRadius, appearanceOf(widget), state);
+        return;
+    }
+    case PE_FrameFocusRect:
+        // The bezels draw their own focus ring.
+        return;
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (!slider || (control != CC_Slider && control != CC_ScrollBar)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const platform::AppearanceState appearance = appearanceOf(widget);
+    const bool horizontal = slider->orientation == Qt::Horizontal;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!(slider->state & State_Enabled))
+        painter->setOpacity(KitBezel::disabledOpacity);
+
+    if (control == CC_ScrollBar) {
+        const QRect handle = subControlRect(CC_ScrollBar, slider, SC_ScrollBarSlider, widget);
+        QColor thumb = KitSystemColors::secondaryLabel().resolve(appearance);
+        const bool active = slider->state & (State_MouseOver | State_Sunken);
+        thumb.setAlphaF(active ? 0.7f : 0.45f);
+        const QRectF inset = QRectF(handle).adjusted(2, 2, -2, -2);
+        if (!inset.isEmpty())
+            painter->fillPath(KitShapes::capsule(inset), thumb);
+        painter->restore();
+        return;
+    }
+
+    const QRect groove = subControlRect(CC_Slider, slider, SC_SliderGroove, widget);
+    const QRect knob = knobRect(subControlRect(CC_Slider, slider, SC_SliderHandle, widget));
+    const QRectF track =
+        horizontal
+            ? QRectF(groove.left(), groove.center().y() - sliderTrack / 2.0 + 1, groove.width(), sliderTrack)
+            : QRectF(groove.center().x() - sliderTrack / 2.0 + 1, groove.top(), sliderTrack, groove.height());
+    painter->fillPath(KitShapes::capsule(track), V3Palette::track().resolve(appearance));
+    // The accent fills the track from its start (the bottom of an upright slider) to the knob.
+    const QRectF filled =
+        horizontal
+            ? QRectF(track.left(), track.top(), knob.center().x() - track.left(), track.height())
+            : QRectF(track.left(), knob.center().y(), track.width(), track.bottom() - knob.center().y());
+    if (filled.width() > 0 && filled.height() > 0)
+        painter->fillPath(KitShapes::capsule(filled), V3Palette::accent().resolve(appearance));
+    QColor edge(0, 0, 0);
+    edge.setAlphaF(0.2f);
+    painter->setPen(QPen(edge, 0.5));
+    painter->setBrush(slider->state & State_Sunken ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::white));
+    painter->drawEllipse(QRectF(knob).adjusted(0.5, 0.5, -0.5, -0.5));
+    if ((slider->state & State_HasFocus) && (slider->state & State_KeyboardFocusChange)) {
+        QColor ring = V3Palette::accent().resolve(appearance);
+        ring.setAlphaF(0.6f);
+        painter->setPen(QPen(ring, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(QRectF(knob).adjusted(-1, -1, 1, 1));
+    }
+    painter->restore();
+}
+
+QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                               SubControl subControl, const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    // No arrow buttons: the slider runs the whole length of the bar.
+    const QRect area = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? area.width() : area.height();
+    const qint64 range = static_cast<qint64>(bar->maximum) - bar->minimum;
+    int sliderLength = length;
+    if (range > 0) {
+        const qint64 page = std::max(bar->pageStep, 1);
+        sliderLength = static_cast<int>(length * page / (range + page));
+        sliderLength = std::clamp(sliderLength, std::min(scrollBarMinimumSlider, length), length);
+    }
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                              length - sliderLength, bar->upsideDown);
+    const auto along = [&](int from, int extent) {
+        return horizontal ? QRect(area.left() + from, area.top(), extent, area.height())
+                          : QRect(area.left(), area.top() + from, area.width(), extent);
+    };
+    switch (subControl) {
+    case SC_ScrollBarSlider:
+        return along(start, sliderLength);
+    case SC_ScrollBarSubPage:
+        return along(0, start);
+    case SC_ScrollBarAddPage:
+        return along(start + sliderLength, length - start - sliderLength);
+    case SC_ScrollBarGroove:
+        return area;
+    default:
+        return {};
+    }
+}
+
+int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return scrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return scrollBarMinimumSlider;
+    case PM_SliderLength:
+    case PM_SliderControlThickness:
+        return sliderKnob + 2;
+    case PM_SliderThickness:
+        return sliderKnob + 4;
+    case PM_ButtonShiftHorizontal:
+    case PM_ButtonShiftVertical:
+        return 0;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* returnData) const {
+    switch (hint) {
+    case SH_ScrollBar_Transient:
+    case SH_ScrollBar_ContextMenu:
+        return 0;
+    case SH_ScrollBar_LeftClickAbsolutePosition:
+        return 1;
+    default:
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,430 @@
+#include "TALVORN/kit/KitSymbols.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+struct SymbolEntry {
+    const char* symbol;
+    const char* icon;
+};
+
+// Symbol name → bootstrap-icons name, sorted by symbol name.
+constexpr SymbolEntry symbolTable[] = {
+    {"app", "app"},
+    {"app.badge", "app-indicator"},
+    {"app.dashed", "app"},
+    {"app.fill", "app"},
+    {"apple.terminal", "terminal"},
+    {"applelogo", "apple"},
+    {"archivebox", "archive"},
+    {"arrow.clockwise", "arrow-clockwise"},
+    {"arrow.counterclockwise", "arrow-counterclockwise"},
+    {"arrow.counterclockwise.circle", "arrow-counterclockwise"},
+    {"arrow.down", "arrow-down"},
+    {"arrow.down.app", "arrow-down-square"},
+    {"arrow.down.app.fill", "arrow-down-square-fill"},
+    {"arrow.down.circle", "arrow-down-circle"},
+    {"arrow.down.circle.fill", "arrow-down-circle-fill"},
+    {"arrow.down.right.and.arrow.up.left", "arrows-angle-contract"},
+    {"arrow.down.right.circle.fill", "arrow-down-right-circle-fill"},
+    {"arrow.down.to.line", "arrow-bar-down"},
+    {"arrow.down.to.line.compact", "download"},
+    {"arrow.left.and.right", "arrow-left-right"},
+    {"arrow.left.arrow.right", "arrow-left-right"},
+    {"arrow.left.to.line", "arrow-bar-left"},
+    {"arrow.right", "arrow-right"},
+    {"arrow.right.to.line", "arrow-bar-right"},
+    {"arrow.triangle.2.circlepath", "arrow-repeat"},
+    {"arrow.triangle.branch", "signpost-split"},
+    {"arrow.triangle.swap", "arrow-down-up"},
+    {"arrow.turn.down.right", "arrow-return-right"},
+    {"arrow.up", "arrow-up"},
+    {"arrow.up.and.down", "arrow-down-up"},
+    {"arrow.up.arrow.down", "arrow-down-up"},
+    {"arrow.up.forward", "arrow-up-right"},
+    {"arrow.up.forward.app", "box-arrow-up-right"},
+    {"arrow.up.forward.square", "box-arrow-up-right"},
+    {"arrow.up.left.and.arrow.down.right", "arrows-angle-expand"},
+    {"arrow.up.to.line", "arrow-bar-up"},
+    {"arrow.uturn.backward", "arrow-counterclockwise"},
+    {"arrow.uturn.forward", "arrow-clockwise"},
+    {"arrowtriangle.right.fill", "caret-right-fill"},
+    {"asterisk", "asterisk"},
+    {"backward.fill", "skip-backward-fill"},
+    {"barcode", "upc"},
+    {"battery.100", "battery-full"},
+    {"battery.100percent", "battery-full"},
+    {"battery.25percent", "battery"},
+    {"battery.50percent", "battery-half"},
+    {"battery.75percent", "battery-half"},
+    {"bell", "bell"},
+    {"bell.badge.fill", "bell-fill"},
+    {"bell.fill", "bell-fill"},
+    {"bolt", "lightning"},
+    {"bolt.badge.clock", "lightning-charge"},
+    {"bolt.fill", "lightning-fill"},
+    {"bolt.horizontal.circle", "lightning"},
+    {"bolt.shield", "shield-fill-check"},
+    {"brain.head.profile", "person-bounding-box"},
+    {"briefcase", "briefcase"},
+    {"calendar", "calendar"},
+    {"calendar.badge.exclamationmark", "calendar-x"},
+    {"camera", "camera"},
+    {"camera.fill", "camera-fill"},
+    {"camera.viewfinder", "camera"},
+    {"capslock.fill", "capslock-fill"},
+    {"character.cursor.ibeam", "cursor-text"},
+    {"chart.xyaxis.line", "graph-up"},
+    {"checklist", "list-check"},
+    {"checkmark", "check-lg"},
+    {"checkmark.circle", "check-circle"},
+    {"checkmark.circle.fill", "check-circle-fill"},
+    {"checkmark.seal", "patch-check"},
+    {"checkmark.shield", "shield-check"},
+    {"chevron.backward", "chevron-left"},
+    {"chevron.down", "chevron-down"},
+    {"chevron.left", "chevron-left"},
+    {"chevron.left.forwardslash.chevron.right", "code-slash"},
+    {"chevron.right", "chevron-right"},
+    {"chevron.up", "chevron-up"},
+    {"circle", "circle"},
+    {"circle.circle", "record-circle"},
+    {"circle.dotted", "circle"},
+    {"circle.fill", "circle-fill"},
+    {"circle.grid.2x2", "grid"},
+    {"circle.inset.filled", "record-circle"},
+    {"clipboard", "clipboard"},
+    {"clock", "clock"},
+    {"clock.arrow.2.circlepath", "arrow-repeat"},
+    {"clock.arrow.circlepath", "clock-history"},
+    {"clock.badge.checkmark", "clock"},
+    {"computermouse", "mouse"},
+    {"contextualmenu.and.cursorarrow", "menu-button"},
+    {"cpu", "cpu"},
+    {"cpu.fill", "cpu-fill"},
+    {"cursorarrow", "cursor"},
+    {"cursorarrow.rays", "cursor-fill"},
+    {"desktopcomputer", "pc-display"},
+    {"dice.fill", "dice-5-fill"},
+    {"display", "display"},
+    {"display.2", "display"},
+    {"doc", "file-earmark"},
+    {"doc.badge.gearshape", "file-earmark-code"},
+    {"doc.badge.plus", "file-earmark-plus"},
+    {"doc.fill", "file-earmark-fill"},
+    {"doc.on.clipboard", "clipboard"},
+    {"doc.on.clipboard.fill", "clipboard-fill"},
+    {"doc.on.doc", "files"},
+    {"doc.richtext", "file-earmark-richtext"},
+    {"doc.text", "file-earmark-text"},
+    {"doc.zipper", "file-earmark-zip"},
+    {"dollarsign.arrow.circlepath", "currency-exchange"},
+    {"dot.radiowaves.left.and.right", "broadcast"},
+    {"eject.fill", "eject-fill"},
+    {"ellipsis", "three-dots"},
+    {"ellipsis.circle", "three-dots"},
+    {"equal.circle.fill", "calculator-fill"},
+    {"exclamationmark.circle", "exclamation-circle"},
+    {"exclamationmark.circle.fill", "exclamation-circle-fill"},
+    {"exclamationmark.triangle", "exclamation-triangle"},
+    {"exclamationmark.triangle.fill", "exclamation-triangle-fill"},
+    {"externaldrive", "device-hdd"},
+    {"externaldrive.badge.xmark", "device-hdd"},
+    {"externaldrive.fill", "device-hdd-fill"},
+    {"eye", "eye"},
+    {"eye.slash", "eye-slash"},
+    {"eyedropper", "eyedropper"},
+    {"eyedropper.halffull", "eyedropper"},
+    {"fan", "fan"},
+    {"film", "film"},
+    {"film.stack", "collection-play"},
+    {"flag.fill", "flag-fill"},
+    {"folder", "folder"},
+    {"folder.badge.gearshape", "folder-symlink"},
+    {"folder.badge.plus", "folder-plus"},
+    {"folder.badge.questionmark", "folder-x"},
+    {"folder.fill", "folder-fill"},
+    {"forward.fill", "skip-forward-fill"},
+    {"gauge.with.dots.needle.50percent", "speedometer"},
+    {"gauge.with.needle", "speedometer2"},
+    {"gearshape", "gear"},
+    {"gearshape.fill", "gear-fill"},
+    {"globe", "globe"},
+    {"hammer", "hammer"},
+    {"hand.draw", "hand-index-thumb"},
+    {"hand.raised", "hand-index"},
+    {"hand.raised.fill", "hand-index-fill"},
+    {"headphones", "headphones"},
+    {"heart", "heart"},
+    {"heart.text.square", "heart-pulse"},
+    {"hifispeaker", "speaker"},
+    {"hifispeaker.2.fill", "speaker-fill"},
+    {"hourglass", "hourglass-split"},
+    {"house", "house"},
+    {"infinity", "infinity"},
+    {"info.circle", "info-circle"},
+    {"info.circle.fill", "info-circle-fill"},
+    {"internaldrive", "hdd"},
+    {"internaldrive.fill", "hdd-fill"},
+    {"ipad", "tablet"},
+    {"iphone", "phone"},
+    {"keyboard", "keyboard"},
+    {"laptopcomputer", "laptop"},
+    {"line.3.horizontal", "list"},
+    {"line.3.horizontal.decrease.circle", "filter-circle"},
+    {"link", "link-45deg"},
+    {"list.bullet", "list-ul"},
+    {"lock", "lock"},
+    {"lock.doc", "file-earmark-lock"},
+    {"lock.fill", "lock-fill"},
+    {"lock.shield", "shield-lock"},
+    {"macwindow", "window"},
+    {"macwindow.on.rectangle", "window-stack"},
+    {"magnifyingglass", "search"},
+    {"memorychip", "memory"},
+    {"menubar.rectangle", "menu-app"},
+    {"mic", "mic"},
+    {"mic.fill", "mic-fill"},
+    {"mic.slash", "mic-mute"},
+    {"mic.slash.fill", "mic-mute-fill"},
+    {"minus", "dash-lg"},
+    {"minus.circle", "dash-circle"},
+    {"minus.circle.fill", "dash-circle-fill"},
+    {"minus.magnifyingglass", "zoom-out"},
+    {"moon", "moon"},
+    {"moon.fill", "moon-fill"},
+    {"moon.stars", "moon-stars"},
+    {"moon.stars.fill", "moon-stars-fill"},
+    {"moon.zzz", "moon"},
+    {"moon.zzz.fill", "moon-fill"},
+    {"mug", "cup-hot"},
+    {"music.note", "music-note"},
+    {"network", "diagram-3"},
+    {"nosign", "slash-circle"},
+    {"note.text", "sticky"},
+    {"number", "hash"},
+    {"pause", "pause"},
+    {"pause.circle", "pause-circle"},
+    {"pause.fill", "pause-fill"},
+    {"pencil", "pencil"},
+    {"person", "person"},
+    {"person.crop.square", "person-square"},
+    {"person.fill.questionmark", "person-fill-exclamation"},
+    {"phone.down.fill", "telephone-x-fill"},
+    {"phone.fill", "telephone-fill"},
+    {"photo", "image"},
+    {"photo.artframe", "card-image"},
+    {"photo.badge.exclamationmark", "image"},
+    {"photo.badge.plus", "image"},
+    {"photo.on.rectangle", "images"},
+    {"photo.on.rectangle.angled", "images"},
+    {"pin", "pin"},
+    {"pin.fill", "pin-fill"},
+    {"pin.slash", "pin-angle"},
+    {"play", "play"},
+    {"play.circle", "play-circle"},
+    {"play.circle.fill", "play-circle-fill"},
+    {"play.fill", "play-fill"},
+    {"play.rectangle", "play-btn"},
+    {"playpause.fill", "play-fill"},
+    {"plus", "plus-lg"},
+    {"plus.circle.fill", "plus-circle-fill"},
+    {"plus.magnifyingglass", "zoom-in"},
+    {"plus.square.on.square", "files"},
+    {"power", "power"},
+    {"powerplug", "plug"},
+    {"powerplug.fill", "plug-fill"},
+    {"powersleep", "moon"},
+    {"qrcode", "qr-code"},
+    {"questionmark.circle", "question-circle"},
+    {"record.circle", "record-circle"},
+    {"record.circle.fill", "record-circle-fill"},
+    {"rectangle", "square"},
+    {"rectangle.2.swap", "arrow-left-right"},
+    {"rectangle.3.group", "grid-3x2-gap"},
+    {"rectangle.bottomhalf.filled", "border-bottom"},
+    {"rectangle.bottomhalf.inset.filled", "square-half"},
+    {"rectangle.center.inset.filled", "align-center"},
+    {"rectangle.dashed", "bounding-box"},
+    {"rectangle.fill", "square-fill"},
+    {"rectangle.inset.filled", "square-fill"},
+    {"rectangle.leadingthird.inset.filled", "layout-sidebar-inset"},
+    {"rectangle.lefthalf.filled", "square-half"},
+    {"rectangle.portrait", "phone"},
+    {"rectangle.righthalf.filled", "layout-sidebar-reverse"},
+    {"rectangle.split.2x1", "layout-split"},
+    {"rectangle.split.2x2", "grid"},
+    {"rectangle.split.3x1", "layout-three-columns"},
+    {"rectangle.stack", "stack"},
+    {"rectangle.stack.fill", "stack"},
+    {"rectangle.tophalf.filled", "border-top"},
+    {"rectangle.topthird.inset.filled", "window"},
+    {"rectangle.trailingthird.inset.filled", "layout-sidebar-inset-reverse"},
+    {"repeat", "repeat"},
+    {"rotate.left", "arrow-counterclockwise"},
+    {"rotate.right", "arrow-clockwise"},
+    {"safari", "compass"},
+    {"scope", "bullseye"},
+    {"sensor", "thermometer-half"},
+    {"shield.lefthalf.filled", "shield-shaded"},
+    {"sidebar.squares.right", "layout-sidebar-reverse"},
+    {"slider.horizontal.3", "sliders"},
+    {"sparkle.magnifyingglass", "search"},
+    {"sparkles", "stars"},
+    {"speaker.slash", "volume-mute"},
+    {"speaker.slash.fill", "volume-mute-fill"},
+    {"speaker.wave.2", "volume-up"},
+    {"speaker.wave.2.fill", "volume-up-fill"},
+    {"speaker.zzz", "volume-off"},
+    {"speedometer", "speedometer"},
+    {"square.and.arrow.down", "box-arrow-in-down"},
+    {"square.and.arrow.up", "box-arrow-up"},
+    {"square.and.pencil", "pencil-square"},
+    {"square.grid.2x2", "grid"},
+    {"square.grid.3x3", "grid-3x3"},
+    {"square.stack.3d.up", "layers"},
+    {"star", "star"},
+    {"star.fill", "star-fill"},
+    {"stop.fill", "stop-fill"},
+    {"stopwatch", "stopwatch"},
+    {"sun.max", "sun"},
+    {"sun.max.fill", "sun-fill"},
+    {"sun.min.fill", "brightness-low-fill"},
+    {"switch.2", "toggles"},
+    {"terminal", "terminal"},
+    {"text.aligncenter", "text-center"},
+    {"text.alignleft", "text-left"},
+    {"text.cursor", "cursor-text"},
+    {"text.quote", "quote"},
+    {"text.viewfinder", "textarea-t"},
+    {"textformat", "fonts"},
+    {"thermometer.medium", "thermometer-half"},
+    {"timer", "stopwatch"},
+    {"trash", "trash"},
+    {"tray", "inbox"},
+    {"tray.2", "inboxes"},
+    {"tray.and.arrow.down", "inbox"},
+    {"tray.and.arrow.down.fill", "inbox-fill"},
+    {"tray.full", "inbox-fill"},
+    {"tray.full.fill", "inbox-fill"},
+    {"video", "camera-video"},
+    {"video.fill", "camera-video-fill"},
+    {"video.slash", "camera-video-off"},
+    {"viewfinder", "bounding-box-circles"},
+    {"wand.and.rays", "magic"},
+    {"wand.and.sparkles", "magic"},
+    {"wand.and.stars", "magic"},
+    {"waveform", "soundwave"},
+    {"waveform.and.magnifyingglass", "soundwave"},
+    {"waveform.path.ecg", "activity"},
+    {"web.camera.fill", "webcam-fill"},
+    {"wifi", "wifi"},
+    {"wrench", "wrench"},
+    {"wrench.and.screwdriver", "tools"},
+    {"xmark", "x-lg"},
+    {"xmark.circle", "x-circle"},
+    {"xmark.circle.fill", "x-circle-fill"},
+    {"xmark.octagon.fill", "x-octagon-fill"},
+};
+
+const QHash<QString, QString>& lookUp() {
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> entries;
+        for (const SymbolEntry& entry : symbolTable)
+            entries.insert(QString::fromLatin1(entry.symbol), QString::fromLatin1(entry.icon));
+        return entries;
+    }();
+    return table;
+}
+
+qreal sane(qreal value, qreal fallback) {
+    return std::isfinite(value) && value > 0 ? value : fallback;
+}
+
+void paintFallback(QPainter& painter, qreal side, const QColor& color) {
+    QPen pen(color);
+    pen.setWidthF(std::max(1.0, side / 12));
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal diameter = side * 0.7;
+    painter.drawEllipse(QRectF((side - diameter) / 2, (side - diameter) / 2, diameter, diameter));
+}
+
+} // namespace
+
+QString KitSymbols::defaultFolder() {
+    return QStringLiteral("/usr/share/bootstrap-icons/svg");
+}
+
+QString KitSymbols::iconName(QStringView symbol) {
+    return lookUp().value(symbol.toString());
+}
+
+QStringList KitSymbols::symbolNames() {
+    QStringList names = lookUp().keys();
+    names.sort();
+    return names;
+}
+
+qreal KitSymbols::sideForFont(qreal fontPixels) {
+    return sane(fontPixels, 13) * 1.2;
+}
+
+void KitSymbols::paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
+                       const QColor& color, const QString& folder) {
+    const qreal size = std::min(sane(side, 1), 4096.0);
+    const QPixmap image =
+        pixmap(symbol, size, color, painter.device() ? painter.device()->devicePixelRatioF() : 1.0, folder);
+    const QPointF topLeft(rect.center().x() - size / 2, rect.center().y() - size / 2);
+    painter.drawPixmap(QRectF(topLeft, QSizeF(size, size)), image, QRectF(image.rect()));
+}
+
+QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, qreal devicePixelRatio,
+                           const QString& folder) {
+    const qreal size = std::min(sane(side, 1), 4096.0);
+    const qreal ratio = std::min(sane(devicePixelRatio, 1), 8.0);
+    const int pixels = std::max(1, static_cast<int>(std::ceil(size * ratio)));
+    const QString key = QStringLiteral("talvorn-symbol|%1|%2|%3|%4")
+                            .arg(folder, symbol.toString())
+                            .arg(pixels)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString icon = iconName(symbol);
+        const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+        QSvgRenderer renderer;
+        if (!icon.isEmpty() && QFile::exists(path) && renderer.load(path) && renderer.isValid()) {
+            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+            renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+            // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn.
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(image.rect(), color);
+        } else {
+            painter.scale(ratio, ratio);
+            paintFallback(painter, size, color);
+        }
+    }
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+} // namespace talvorn

@@ -1,0 +1,77 @@
+#include "TALVORN/kit/KitSystemColors.h"
+
+namespace talvorn {
+
+namespace {
+
+QColor rgb(quint32 value) {
+    return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+QColor gray(int level, qreal alpha) {
+    QColor color = QColor::fromRgb(level, level, level);
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+AdaptiveColor fourRgb(quint32 light, quint32 dark, quint32 lightHighContrast, quint32 darkHighContrast) {
+    return {rgb(light), rgb(dark), rgb(lightHighContrast), rgb(darkHighContrast)};
+}
+
+// Black on light appearances, white on dark ones, at the given opacities.
+AdaptiveColor ink(qreal light, qreal dark, qreal lightHighContrast, qreal darkHighContrast) {
+    return {gray(0, light), gray(255, dark), gray(0, lightHighContrast), gray(255, darkHighContrast)};
+}
+
+} // namespace
+
+const AdaptiveColor& KitSystemColors::accent() {
+    return blue();
+}
+
+const AdaptiveColor& KitSystemColors::windowBackground() {
+    static const AdaptiveColor color = fourRgb(0xECECEC, 0x323232, 0xF2F2F2, 0x262626);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::separator() {
+    static const AdaptiveColor color = ink(0.10, 0.10, 0.30, 0.30);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::blue() {
+    static const AdaptiveColor color = fourRgb(0x007AFF, 0x0A84FF, 0x0040DD, 0x409CFF);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::green() {
+    static const AdaptiveColor color = fourRgb(0x34C759, 0x30D158, 0x248A3D, 0x30DB5B);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::orange() {
+    static const AdaptiveColor color = fourRgb(0xFF9500, 0xFF9F0A, 0xC93400, 0xFFB340);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::red() {
+    static const AdaptiveColor color = fourRgb(0xFF3B30, 0xFF453A, 0xD70015, 0xFF6961);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::label() {
+    static const AdaptiveColor color = ink(0.85, 0.85, 1.0, 1.0);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::secondaryLabel() {
+    static const AdaptiveColor color = ink(0.50, 0.55, 0.70, 0.75);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::tertiaryLabel() {
+    static const AdaptiveColor color = ink(0.26, 0.25, 0.45, 0.45);
+    return color;
+}
+
+} // namespace talvorn

@@ -1,0 +1,225 @@
+#include "TALVORN/kit/KitText.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+QString forLayout(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+QString forEliding(QString text) {
+    return text.replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QAccessibleInterface* accessibleText(const QString& key, QObject* object) {
+    if (key != QLatin1String(KitText::staticMetaObject.className()))
+        return nullptr;
+    auto* text = static_cast<KitText*>(object);
+    return new QAccessibleWidget(text, text->isHeading() ? QAccessible::Heading : QAccessible::StaticText);
+}
+
+} // namespace
+
+KitText::KitText(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_color(color) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleText);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFont(font);
+    setAccessibleName(text);
+    refreshPolicy();
+}
+
+void KitText::setHeading(bool heading) {
+    m_heading = heading;
+}
+
+void KitText::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    forgetMeasures();
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void KitText::setColor(const AdaptiveColor& color) {
+    m_color = color;
+    update();
+}
+
+void KitText::setMaxLines(int lines) {
+    m_maxLines = std::max(0, lines);
+    forgetMeasures();
+    refreshPolicy();
+    updateGeometry();
+    update();
+}
+
+void KitText::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+QStringList KitText::visibleLines() const {
+    return linesFor(width()).lines;
+}
+
+bool KitText::isTruncated() const {
+    return linesFor(width()).truncated;
+}
+
+void KitText::refreshPolicy() {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(m_maxLines != 1);
+    setSizePolicy(policy);
+}
+
+void KitText::forgetMeasures() {
+    m_linesByWidth.clear();
+    m_sizeHint.reset();
+}
+
+KitText::Lines KitText::linesFor(int width) const {
+    if (const auto known = m_linesByWidth.constFind(width); known != m_linesByWidth.cend())
+        return *known;
+    // A window dragged wider asks for every width on the way; only the last few are worth keeping.
+    if (m_linesByWidth.size() >= 16)
+        m_linesByWidth.clear();
+    return *m_linesByWidth.insert(width, layOutLines(width));
+}
+
+KitText::Lines KitText::layOutLines(int width) const {
+    Lines result;
+    const QFontMetricsF metrics(font());
+    const qreal available = std::max(0, width);
+    if (m_maxLines == 1) {
+        const QString flat = forEliding(m_text);
+        if (metrics.horizontalAdvance(flat) <= available) {
+            result.lines = {flat};
+        } else {
+            result.lines = {metrics.elidedText(flat, Qt::ElideRight, available)};
+            result.truncated = true;
+        }
+        return result;
+    }
+
+    const QString text = forLayout(m_text);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<std::pair<int, int>> spans;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(available);
+        spans.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+
+    const std::size_t limit = m_maxLines > 0 ? static_cast<std::size_t>(m_maxLines) : spans.size();
+    for (std::size_t i = 0; i < spans.size() && i < limit; ++i) {
+        const bool lastShown = i + 1 == limit && spans.size() > limit;
+        if (lastShown) {
+            result.lines << metrics.elidedText(forEliding(text.mid(spans[i].first)), Qt::ElideRight,
+                                               available);
+            result.truncated = true;
+        } else {
+            result.lines << text.mid(spans[i].first, spans[i].second).remove(QChar::LineSeparator);
+        }
+    }
+    if (result.lines.isEmpty())
+        result.lines << QString();
+    return result;
+}
+
+QSize KitText::sizeHint() const {
+    if (m_sizeHint)
+        return *m_sizeHint;
+    // The natural width as the text layout measures it (a font-metrics advance can fall a fraction short
+    // of it, which would wrap the text at its own preferred width).
+    QTextLayout layout(forLayout(m_text), font());
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(QWIDGETSIZE_MAX);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    const int width = static_cast<int>(std::ceil(widest)) + 1;
+    const QFontMetricsF metrics(font());
+    const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());
+    m_sizeHint = QSize(width, static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
+    return *m_sizeHint;
+}
+
+QSize KitText::minimumSizeHint() const {
+    const QFontMetricsF metrics(font());
+    // One line high: layouts ask heightForWidth for the height at the width they give.
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
+    return {width, static_cast<int>(std::ceil(metrics.lineSpacing()))};
+}
+
+bool KitText::hasHeightForWidth() const {
+    return m_maxLines != 1;
+}
+
+int KitText::heightForWidth(int width) const {
+    const QFontMetricsF metrics(font());
+    return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
+}
+
+void KitText::drawLines(QPainter& painter, const QStringList& lines, const QSizeF& area,
+                        Qt::Alignment alignment) {
+    const QFontMetricsF metrics(painter.font());
+    const qreal blockHeight = lines.size() * metrics.lineSpacing();
+    qreal y = 0;
+    if (alignment & Qt::AlignVCenter)
+        y = (area.height() - blockHeight) / 2;
+    else if (alignment & Qt::AlignBottom)
+        y = area.height() - blockHeight;
+    for (const QString& line : lines) {
+        const qreal advance = metrics.horizontalAdvance(line);
+        qreal x = 0;
+        if (alignment & Qt::AlignHCenter)
+            x = (area.width() - advance) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = area.width() - advance;
+        painter.drawText(QPointF(x, y + metrics.ascent()), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+void KitText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_color.resolve(KitEnvironment::appearance(this)));
+    drawLines(painter, linesFor(width()).lines, size(), m_alignment);
+}
+
+void KitText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        forgetMeasures();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace talvorn

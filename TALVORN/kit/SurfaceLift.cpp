@@ -1,0 +1,169 @@
+#include "TALVORN/kit/SurfaceLift.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitShadowPainter.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+qreal saneRadius(qreal radius) {
+    return std::isfinite(radius) && radius > 0 ? radius : 0;
+}
+
+int shadowMargin(const SurfaceLift::Style& style) {
+    const qreal offset = std::max(std::abs(style.offset.x()), std::abs(style.offset.y()));
+    return KitShadowPainter::spread(style.blur) +
+           static_cast<int>(std::ceil(std::isfinite(offset) ? offset : 0));
+}
+
+void makeDecorative(QWidget* layer) {
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layer->setAttribute(Qt::WA_NoSystemBackground);
+    layer->setAttribute(Qt::WA_TranslucentBackground);
+    layer->setFocusPolicy(Qt::NoFocus);
+}
+
+class ShadowLayer final : public QWidget {
+public:
+    ShadowLayer(const SurfaceLift& lift, QWidget* parent)
+        : QWidget(parent)
+        , m_lift(lift) {
+        makeDecorative(this);
+    }
+
+    int margin = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const SurfaceLift::Style style = m_lift.currentStyle();
+        if (style.shadow.alpha() == 0 || !m_lift.surface())
+            return;
+        QPainter painter(this);
+        const QRect shape(QPoint(margin, margin), m_lift.surface()->size());
+        KitShadowPainter::paint(painter, shape.translated(style.offset.toPoint()), m_lift.radius(),
+                                style.blur, style.shadow);
+    }
+
+private:
+    const SurfaceLift& m_lift;
+};
+
+class OutlineLayer final : public QWidget {
+public:
+    OutlineLayer(const SurfaceLift& lift, QWidget* parent)
+        : QWidget(parent)
+        , m_lift(lift) {
+        makeDecorative(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const SurfaceLift::Style style = m_lift.currentStyle();
+        if (style.outline.alpha() == 0 || style.outlineWidth <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(style.outline);
+        pen.setWidthF(style.outlineWidth);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(KitShapes::strokeWithin(QRectF(rect()), m_lift.radius(), style.outlineWidth));
+    }
+
+private:
+    const SurfaceLift& m_lift;
+};
+
+} // namespace
+
+SurfaceLift::SurfaceLift(QWidget* surface, qreal radius)
+    : QObject(surface)
+    , m_surface(surface)
+    , m_radius(saneRadius(radius)) {
+    m_outlineLayer = new OutlineLayer(*this, surface);
+    m_outlineLayer->setGeometry(surface->rect());
+    m_outlineLayer->raise();
+    m_outlineLayer->show();
+    surface->installEventFilter(this);
+    // No placing yet: the subclass that says how the lift looks is not built until this returns. The
+    // surface's first show, move or resize places the layers.
+    if (QWidget* parent = surface->parentWidget())
+        m_shadowLayer = new ShadowLayer(*this, parent);
+}
+
+SurfaceLift::~SurfaceLift() {
+    delete m_shadowLayer.data();
+}
+
+void SurfaceLift::setRadius(qreal radius) {
+    m_radius = saneRadius(radius);
+    m_outlineLayer->update();
+    if (m_shadowLayer)
+        m_shadowLayer->update();
+}
+
+SurfaceLift::Style SurfaceLift::currentStyle() const {
+    return style(KitEnvironment::appearance(m_surface));
+}
+
+bool SurfaceLift::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_surface)
+        return false;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        adoptParent();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+        place();
+        break;
+    case QEvent::ChildAdded:
+        m_outlineLayer->raise();
+        break;
+    default:
+        if (event->type() == KitEnvironment::changeEventType())
+            place();
+        break;
+    }
+    return false;
+}
+
+void SurfaceLift::adoptParent() {
+    QWidget* parent = m_surface->parentWidget();
+    if (!parent) {
+        delete m_shadowLayer.data();
+        return;
+    }
+    if (!m_shadowLayer)
+        m_shadowLayer = new ShadowLayer(*this, parent);
+    else if (m_shadowLayer->parentWidget() != parent)
+        m_shadowLayer->setParent(parent);
+    place();
+}
+
+void SurfaceLift::place() {
+    m_outlineLayer->setGeometry(m_surface->rect());
+    m_outlineLayer->raise();
+    if (!m_shadowLayer)
+        return;
+    auto* layer = static_cast<ShadowLayer*>(m_shadowLayer.data());
+    layer->margin = shadowMargin(currentStyle());
+    layer->setGeometry(
+        m_surface->geometry().adjusted(-layer->margin, -layer->margin, layer->margin, layer->margin));
+    layer->stackUnder(m_surface);
+    layer->setVisible(m_surface->isVisibleTo(m_surface->parentWidget()));
+    layer->update();
+}
+
+} // namespace talvorn

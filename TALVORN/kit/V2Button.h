@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TALVORN/kit/AdaptiveColor.h"
+
+#include <QAbstractButton>
+#include <optional>
+
+namespace talvorn::platform {
+struct AppearanceState;
+}
+
+namespace talvorn {
+
+// The kit's capsule button: an optional symbol and a one-line title in 15-point semibold rounded type,
+// 20 points of padding at each end, at least 44 points high, always as wide as its content (the title
+// is never cut). Its role alone decides its colours; `tint` is carried for callers and not drawn.
+// Emits clicked(); pressed and disabled looks come from V2PressStyle.
+class V2Button final : public QAbstractButton {
+public:
+    enum class Role {
+        normal,
+        primary,
+        destructive,
+    };
+
+    static constexpr int horizontalPadding = 20;
+    static constexpr int minimumHeight = 44;
+    static constexpr int symbolSpacing = 6;
+
+    V2Button(const QString& title, const std::optional<QString>& symbol, Role role, const AdaptiveColor& tint,
+             QWidget* parent = nullptr);
+
+    std::optional<QString> symbol() const { return m_symbol; }
+    Role role() const { return m_role; }
+    const AdaptiveColor& tint() const { return m_tint; }
+
+    static const QFont& labelFont();
+    // The capsule's fill: the well colour, the accent colour, or red at 15 %.
+    static AdaptiveColor fill(Role role);
+    // The title's and symbol's colour: primary, white, or red.
+    static AdaptiveColor content(Role role);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    qreal symbolSide() const;
+
+    std::optional<QString> m_symbol;
+    Role m_role;
+    AdaptiveColor m_tint;
+};
+
+} // namespace talvorn

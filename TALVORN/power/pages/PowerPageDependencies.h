@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+#include <memory>
+
+namespace talvorn {
+
+class BatteryController;
+class BatteryReadCoordinator;
+class ChargeControlController;
+class KeepAwakeController;
+class KeepAwakeTriggerController;
+class KeepAwakeTriggerMonitor;
+class LidAwakeController;
+class ModuleDirectory;
+class Navigation;
+class SleepDiagnosticsController;
+struct AwakeApplication;
+struct AwakeProcess;
+
+namespace platform {
+class Defaults;
+class SystemReadings;
+} // namespace platform
+
+// What the power tool's pages (Keep Awake, Battery, System) and their sheets are handed by the shell.
+// A controller is null while the platform offers no power facilities. The readers are built by the
+// shell; each may block for a moment and is called only when the user opens the step that lists its
+// answer. Every reference outlives the pages.
+struct PowerPageDependencies {
+    ModuleDirectory& modules;
+    Navigation& navigation;
+    // Where a page keeps its own view choices (the sheet last shown, the folded sections).
+    platform::Defaults& defaults;
+
+    KeepAwakeController* keepAwake = nullptr;
+    KeepAwakeTriggerController* keepAwakeTriggers = nullptr;
+    // What the rules watch: running applications, displays, mounts.
+    KeepAwakeTriggerMonitor* keepAwakeMonitor = nullptr;
+    LidAwakeController* lidAwake = nullptr;
+    SleepDiagnosticsController* sleepDiagnostics = nullptr;
+    BatteryController* battery = nullptr;
+    ChargeControlController* chargeControl = nullptr;
+    // The process's one shared battery reading; null only for a page built without one (tests).
+    BatteryReadCoordinator* batteryReadings = nullptr;
+
+    // A shortcut recorder starts (true) or stops (false) recording; global shortcuts pause meanwhile.
+    std::function<void(bool recording)> setShortcutRecording = {};
+    // The wall clock of the power facilities (the system's when absent).
+    std::function<QDateTime()> now = {};
+    // The applications and processes a session may wait for; empty lists when absent.
+    std::function<QList<AwakeApplication>()> runningApplications = {};
+    std::function<QList<AwakeProcess>()> runningProcesses = {};
+    // The system's load and traffic readings for the rules' sampler; null when the platform has none.
+    std::shared_ptr<platform::SystemReadings> systemReadings = {};
+};
+
+} // namespace talvorn

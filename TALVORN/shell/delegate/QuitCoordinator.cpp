@@ -1,0 +1,256 @@
+#include "TALVORN/shell/delegate/QuitCoordinator.h"
+
+#include <QTimer>
+#include <memory>
+
+namespace talvorn {
+
+namespace {
+
+using S = QuitSlot;
+
+constexpr std::array immediateStops{
+    S::dimming, S::audioDevices, S::profiles,   S::shelf,           S::screenshots, S::clipboard, S::camera,
+    S::capture, S::appVolume,    S::videoQuick, S::screenRecording, S::uninstaller, S::fileRules};
+
+constexpr std::array pendingChecks{
+    S::profiles,        S::audioDevices, S::camera,   S::taskMonitor, S::archive,     S::batteryHistory,
+    S::rename,          S::ocr,          S::archives, S::images,      S::screenshots, S::clipboard,
+    S::screenRecording, S::videos,       S::pdf,      S::uninstaller, S::fileRules};
+
+constexpr std::array deferralChecks{S::profiles,    S::audioDevices, S::camera,
+                                    S::fileRules,   S::uninstaller,  S::videos,
+                                    S::screenshots, S::clipboard,    S::screenRecording};
+
+constexpr std::array routineSteps{
+    S::rename,    S::ocr,      S::screenshots, S::clipboard, S::camera, S::screenRecording, S::uninstaller,
+    S::fileRules, S::archives, S::images,      S::pdf,       S::videos, S::profiles,        S::audioDevices};
+
+constexpr std::array historySaves{S::archive, S::batteryHistory};
+
+// Every place: the ones whose quit state is cleared first, then those whose immediate stop must be
+// undone too (shortcuts, panels, volume taps, conversions), so no tool stays stopped after a cancel.
+constexpr std::array cancelRestores{
+    S::profiles,       S::camera,      S::fileRules,    S::uninstaller, S::screenRecording,
+    S::clipboard,      S::shelf,       S::screenshots,  S::videos,      S::archive,
+    S::batteryHistory, S::taskMonitor, S::rename,       S::ocr,         S::archives,
+    S::images,         S::pdf,         S::audioDevices, S::capture,     S::appVolume,
+    S::videoQuick,     S::dimming,     S::keepAwake};
+static_assert(cancelRestores.size() == quitSlotCount);
+
+constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,     S::ocr,
+                               S::taskMonitor, S::audioDevices,   S::profiles,   S::pdf,
+                               S::videos,      S::screenshots,    S::clipboard,  S::camera,
+                               S::capture,     S::appVolume,      S::videoQuick, S::screenRecording,
+                               S::uninstaller, S::fileRules,      S::dimming,    S::images,
+                               S::archives,    S::shelf,
+                               // Last: a tool that finishes work before the end may still need the
+                               // machine awake for it.
+                               S::keepAwake};
+static_assert(everySlot.size() == quitSlotCount);
+
+} // namespace
+
+QuitCoordinator::QuitCoordinator(Review review, QObject* parent)
+    : QObject(parent)
+    , m_review(std::move(review)) {}
+
+QuitCoordinator::~QuitCoordinator() = default;
+
+std::span<const QuitSlot> QuitCoordinator::immediateStopOrder() {
+    return immediateStops;
+}
+std::span<const QuitSlot> QuitCoordinator::pendingOrder() {
+    return pendingChecks;
+}
+std::span<const QuitSlot> QuitCoordinator::deferralOrder() {
+    return deferralChecks;
+}
+std::span<const QuitSlot> QuitCoordinator::routineOrder() {
+    return routineSteps;
+}
+std::span<const QuitSlot> QuitCoordinator::historyOrder() {
+    return historySaves;
+}
+std::span<const QuitSlot> QuitCoordinator::cancelOrder() {
+    return cancelRestores;
+}
+
+void QuitCoordinator::setComponent(QuitSlot slot, QuitComponent component) {
+    m_components[static_cast<std::size_t>(slot)] = std::move(component);
+}
+
+const QuitComponent* QuitCoordinator::component(QuitSlot slot) const {
+    const QuitComponent& row = m_components[static_cast<std::size_t>(slot)];
+    return row.owner ? &row : nullptr;
+}
+
+QuitCoordinator::Reply QuitCoordinator::applicationShouldTerminate() {
+    for (QuitSlot slot : everySlot) {
+        const QuitComponent* row = component(slot);
+        if (!row || !row->allowsQuit || row->allowsQuit())
+            continue;
+        // A routine that already proceeded left every tool in its quit state; without the cancel
+        // path the application would run on half shut down, and the next request would end it
+        // without asking anyone whether work is pending.
+        if (m_prepared) {
+            m_prepared = false;
+            restoreAll();
+        }
+        emit quitRefused();
+        return Reply::cancel;
+    }
+
+    for (QuitSlot slot : immediateStops)
+        if (const QuitComponent* row = component(slot); row && row->stopNow)
+            row->stopNow();
+
+    if (m_prepared) {
+        m_prepared = false;
+        return Reply::now;
+    }
+    if (m_running)
+        return m_defers ? Reply::cancel : Reply::later;
+
+    const auto holds = [this](QuitSlot slot, auto member) {
+        const QuitComponent* row = component(slot);
+        return row && row->*member && (row->*member)();
+    };
+    bool pending = false;
+    for (QuitSlot slot : pendingChecks)
+        if ((pending = holds(slot, &QuitComponent::hasPendingWork)))
+            break;
+    if (!pending)
+        return Reply::now;
+
+    bool defers = false;
+    for (QuitSlot slot : deferralChecks)
+        if ((defers = holds(slot, &QuitComponent::needsRunningApplication)))
+            break;
+
+    m_running = true;
+    m_defers = defers;
+    // The routine starts once this request has been answered.
+    QTimer::singleShot(0, this, [this] { runSteps(0); });
+    return defers ? Reply::cancel : Reply::later;
+}
+
+void QuitCoordinator::await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
+                            std::function<void()> next) {
+    struct Wait {
+        bool over = false;
+        QMetaObject::Connection ownerGone;
+    };
+    auto wait = std::make_shared<Wait>();
+    QPointer<QuitCoordinator> self(this);
+    auto advance = [self, wait, next = std::move(next)] {
+        if (wait->over)
+            return;
+        wait->over = true;
+        QObject::disconnect(wait->ownerGone);
+        if (self)
+            next();
+    };
+    // A tool that goes away while its work is awaited will never say it is done.
+    wait->ownerGone = connect(row.owner.data(), &QObject::destroyed, this, advance);
+    step(advance);
+}
+
+void QuitCoordinator::runSteps(std::size_t index) {
+    for (; index < routineSteps.size(); ++index) {
+        const QuitComponent* row = component(routineSteps[index]);
+        if (!row || !row->finishForQuit)
+            continue;
+        const auto finishForQuit = row->finishForQuit;
+        await(
+            *row, [finishForQuit](std::function<void()> done) { finishForQuit(std::move(done)); },
+            [this, index] { runSteps(index + 1); });
+        return;
+    }
+    saveHistories(0, true);
+}
+
+void QuitCoordinator::saveHistories(std::size_t index, bool allSaved) {
+    for (; index < historySaves.size(); ++index) {
+        const QuitComponent* row = component(historySaves[index]);
+        if (!row || !row->saveHistory)
+            continue;
+        const auto saveHistory = row->saveHistory;
+        // A history whose owner went away while saving has nothing left to save.
+        auto saved = std::make_shared<bool>(true);
+        await(
+            *row,
+            [saveHistory, saved](std::function<void()> done) {
+                saveHistory([saved, done = std::move(done)](bool result) {
+                    *saved = result;
+                    done();
+                });
+            },
+            [this, index, allSaved, saved] { saveHistories(index + 1, allSaved && *saved); });
+        return;
+    }
+    review(allSaved);
+}
+
+void QuitCoordinator::review(bool historiesSaved) {
+    std::vector<QuitFinding> findings;
+    if (!historiesSaved)
+        findings.push_back({QuitFinding::Concern::historiesNotSaved, {}});
+    for (QuitSlot slot : everySlot) {
+        const QuitComponent* row = component(slot);
+        if (row && row->saveRecords && !row->saveRecords())
+            findings.push_back({QuitFinding::Concern::taskRecordsNotSaved, {}});
+    }
+    for (QuitSlot slot : everySlot) {
+        const QuitComponent* row = component(slot);
+        if (!row || !row->findings)
+            continue;
+        for (QuitFinding& finding : row->findings())
+            findings.push_back(std::move(finding));
+    }
+
+    if (m_unattended || m_review(findings)) {
+        endTrackedWork(0);
+        return;
+    }
+    restoreAll();
+    emit quitRefused();
+    finish(false);
+}
+
+void QuitCoordinator::endTrackedWork(std::size_t index) {
+    // Tracked work ends only now that every answer was to quit: a cancelled quit leaves it running.
+    for (; index < everySlot.size(); ++index) {
+        const QuitComponent* row = component(everySlot[index]);
+        if (!row || !row->endForQuit)
+            continue;
+        const auto endForQuit = row->endForQuit;
+        await(
+            *row, [endForQuit](std::function<void()> done) { endForQuit(std::move(done)); },
+            [this, index] { endTrackedWork(index + 1); });
+        return;
+    }
+    finish(true);
+}
+
+void QuitCoordinator::restoreAll() {
+    for (QuitSlot slot : cancelRestores)
+        if (const QuitComponent* row = component(slot); row && row->restoreAfterCancelledQuit)
+            row->restoreAfterCancelledQuit();
+}
+
+void QuitCoordinator::finish(bool proceed) {
+    m_running = false;
+    if (m_defers) {
+        m_defers = false;
+        if (proceed) {
+            m_prepared = true;
+            emit terminationRequested();
+        }
+        // A cancelled deferred routine sends nothing: the request was already answered cancel.
+        return;
+    }
+    emit terminateReplied(proceed);
+}
+
+} // namespace talvorn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/delegate/QuitSlot.h"
+
+#include <QObject>
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace talvorn {
+
+// Answers every request to quit. It stops at once what can stop, asks each component whether work is
+// pending, and lets the application end at once when none is. Otherwise it runs one quit routine that
+// lets each component finish or cancel in a fixed order, saves the histories and asks the user through
+// the review about whatever was not finished safely; then the application ends, or every component
+// goes back to normal running.
+//
+// While the routine runs the request is either held (answered `later`, the decision follows through
+// `terminateReplied`) or deferred (answered `cancel`; a routine that proceeds asks again through
+// `terminationRequested`, and that request is answered `now`). Main thread only.
+class QuitCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Reply { now, later, cancel };
+
+    // The review: what to tell the user, in any order; answers whether to proceed.
+    using Review = std::function<bool(const std::vector<QuitFinding>& findings)>;
+
+    explicit QuitCoordinator(Review review, QObject* parent = nullptr);
+    ~QuitCoordinator() override;
+
+    // Puts a component in its place, replacing the one before; a row without an owner empties it.
+    void setComponent(QuitSlot slot, QuitComponent component);
+
+    // One quit request. Runs on every request, also the second one of a deferred routine.
+    Reply applicationShouldTerminate();
+
+    // Quits that nobody can answer (the session ends, the system stops the application): the review
+    // is not shown and the quit proceeds, so a logout is never held up by a dialog.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool isUnattended() const { return m_unattended; }
+
+    bool isRunning() const { return m_running; }
+    bool defersTerminationRequest() const { return m_defers; }
+    bool preparedTermination() const { return m_prepared; }
+
+    // The orders in which each phase walks the places.
+    static std::span<const QuitSlot> immediateStopOrder();
+    static std::span<const QuitSlot> pendingOrder();
+    static std::span<const QuitSlot> deferralOrder();
+    static std::span<const QuitSlot> routineOrder();
+    static std::span<const QuitSlot> historyOrder();
+    static std::span<const QuitSlot> cancelOrder();
+
+signals:
+    // A held routine decided: true to end, false to keep running.
+    void terminateReplied(bool terminate);
+    // A deferred routine decided to proceed: quit again, and the request is answered `now`.
+    void terminationRequested();
+    // A quit was refused (a component refused, or the user cancelled): a pending relaunch or a staged
+    // update must be forgotten, so a later ordinary quit does neither.
+    void quitRefused();
+
+private:
+    // The row in `slot` while its owner lives.
+    const QuitComponent* component(QuitSlot slot) const;
+    void runSteps(std::size_t index);
+    void saveHistories(std::size_t index, bool allSaved);
+    void review(bool historiesSaved);
+    void endTrackedWork(std::size_t index);
+    void restoreAll();
+    void finish(bool proceed);
+    // Calls `step` with a continuation that runs `next` once, when the step is done or its owner gone.
+    void await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
+               std::function<void()> next);
+
+    std::array<QuitComponent, quitSlotCount> m_components;
+    Review m_review;
+    bool m_running = false;
+    bool m_defers = false;
+    bool m_prepared = false;
+    bool m_unattended = false;
+};
+
+} // namespace talvorn

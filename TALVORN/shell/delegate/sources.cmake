@@ -1,0 +1,11 @@
+list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitCoordinator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitReview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitReviewAlerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/delegate.qrc
+)

@@ -1,0 +1,359 @@
+#include "TALVORN/shell/entry/TALVORNApp.h"
+
+#include "TALVORN/shell/tools/ToolRegistration.h"
+
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/delegate/QuitCoordinator.h"
+#include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
+#include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/entry/BootClockTimer.h"
+#include "TALVORN/shell/entry/LaunchGuard.h"
+#include "TALVORN/shell/entry/TerminationSignals.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/entry/scenes/Scenes.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/Platform.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/instances/WindowActivation.h"
+#include "platform/log/Log.h"
+#include "platform/notifications/Notifications.h"
+#include "platform/switcherinput/SwitcherInput.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace talvorn {
+
+namespace {
+
+// logind and most session managers wait five seconds for an application before they kill it.
+constexpr std::chrono::milliseconds unattendedQuitLimit{4500};
+
+void notify(platform::Platform& platform, const QString& title, const QString& body = {}) {
+    if (!platform.notifications)
+        return;
+    platform.notifications->post({title, body, {}}, [](const platform::Notifications::Outcome& posted) {
+        if (!posted)
+            qWarning("%s", qUtf8Printable(posted.error().message));
+    });
+}
+
+// What a keep-awake verb came to, for the automation that ran it: the result on stdout, the reason on
+// stderr, and the status to end with.
+int reportCommand(bool succeeded, const QString& text) {
+    std::FILE* stream = succeeded ? stdout : stderr;
+    if (!text.isEmpty()) {
+        std::fprintf(stream, "%s\n", qUtf8Printable(text));
+        std::fflush(stream);
+    }
+    return succeeded ? 0 : 1;
+}
+
+platform::ActivationReply perform(const KeepAwakeTaskCommand& command, AppModel* model) {
+    const auto result = command.perform(model ? model->keepAwakeController() : nullptr);
+    return result ? platform::ActivationReply{true, *result} : platform::ActivationReply{false, result.error().message};
+}
+
+} // namespace
+
+TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStringList& arguments,
+                                      Options options) {
+    const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
+    if (verb && !*verb) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(verb->error().message));
+        return {nullptr, 2};
+    }
+    auto delegate = std::make_unique<StatisticsTerminationDelegate>(platform);
+    platform::ActivationRequest request{launchFiles(arguments), options.startupId};
+    if (verb)
+        request.command = (*verb)->toJson();
+    const auto claim = platform.runningApplications->claimSingleInstance(request);
+    if (!claim) {
+        // This launch's files would otherwise be lost without a word.
+        qCritical("%s", qUtf8Printable(claim.error().message));
+        // This process ends right after: the notification waits for its answer (a few seconds at most),
+        // or it would be lost with the process.
+        if (platform.notifications) {
+            QEventLoop posting;
+            platform.notifications->post({QStringLiteral("TALVORN didn't open"), claim.error().message, {}},
+                                         [&posting](const platform::Notifications::Outcome& posted) {
+                                             if (!posted)
+                                                 qWarning("%s", qUtf8Printable(posted.error().message));
+                                             posting.quit();
+                                         });
+            QTimer::singleShot(5000, &posting, &QEventLoop::quit);
+            posting.exec();
+        }
+        return {nullptr, 1};
+    }
+    if (*claim == platform::InstanceClaim::handedToRunningCopy) {
+        if (!verb)
+            return {nullptr, 0};
+        const auto reply = platform.runningApplications->commandReply();
+        if (!reply)
+            return {nullptr, reportCommand(false, QStringLiteral("The running copy of TALVORN did not perform the "
+                                                                 "request. Quit it and try again."))};
+        return {nullptr, reportCommand(reply->succeeded, reply->text)};
+    }
+    std::unique_ptr<TALVORNApp> application(
+        new TALVORNApp(platform, std::move(delegate), std::move(options)));
+    if (verb)
+        application->m_launchCommand = **verb;
+    // Before the model is built, so a copy started meanwhile is queued here instead of waiting for a
+    // socket that does not exist yet.
+    application->listenForLaterCopies();
+    application->start(arguments);
+    return {std::move(application), 0};
+}
+
+void TALVORNApp::listenForLaterCopies() {
+    // Before listening: a command may arrive as soon as the socket is open.
+    m_platform.runningApplications->setOnCommand(
+        [application = QPointer<TALVORNApp>(this)](const platform::ActivationRequest& request,
+                                                   platform::RunningApplications::CommandReply reply) {
+            if (!application) {
+                reply({false, QStringLiteral("TALVORN is quitting, so it did not perform the request.")});
+                return;
+            }
+            application->performCommand(request, std::move(reply));
+        });
+    if (auto listening = m_platform.runningApplications->listenForActivation(
+            [application = QPointer<TALVORNApp>(this)](const platform::ActivationRequest& request) {
+                if (application)
+                    application->activate(request);
+            });
+        !listening)
+        qWarning("%s", qUtf8Printable(listening.error().message));
+}
+
+TALVORNApp::TALVORNApp(platform::Platform& platform, std::unique_ptr<StatisticsTerminationDelegate> delegate,
+                       Options options)
+    : m_platform(platform)
+    , m_delegate(std::move(delegate))
+    , m_watchdog(options.watchdogTiming)
+    , m_completionTimer(std::move(options.completionTimer)) {
+    if (!m_completionTimer)
+        m_completionTimer = std::make_unique<BootClockTimer>();
+}
+
+TALVORNApp::~TALVORNApp() {
+    // The delegate keeps the status-bar surfaces, which hold the model and the scene bridge.
+    m_terminationSignals.reset();
+    m_completionTimer.reset();
+    m_delegate.reset();
+    m_scenes.reset();
+}
+
+void TALVORNApp::start(const QStringList& arguments) {
+    const ConfigurationFileStore store(ConfigurationFileStore::defaultDirectory(m_platform.paths));
+    MadeModel made = makeModel(m_platform, m_watchdog, arguments, store);
+    m_model = std::move(made.model);
+    // The modules that start with the application, as safe mode allows, before anything reads them.
+    m_model->switchOnModules();
+    const LaunchGuard guard{made.defaults};
+
+    m_delegate->setLaunchGuard(guard);
+    // The relaunch happens while the application ends, in the delegate, and only when its quit goes
+    // through; without the delegate the arguments are lost and the application only quits.
+    m_model->setRelaunch([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())](
+                             const QStringList& relaunchArguments) {
+        if (!delegate) {
+            QCoreApplication::quit();
+            return;
+        }
+        delegate->setRelaunchArguments(relaunchArguments);
+        delegate->requestQuit();
+    });
+    guard.clearAfterStartup(*m_completionTimer, m_watchdog);
+
+    m_sceneBridge = std::make_unique<SceneBridge>();
+    m_sceneBridge->setQuitAction([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
+        if (delegate)
+            delegate->requestQuit();
+    });
+    runStartupSteps();
+    m_watchdog.clearStep();
+    registerQuitComponents();
+
+    connect(m_delegate.get(), &StatisticsTerminationDelegate::quitRequested, this,
+            [] { QCoreApplication::quit(); });
+    m_terminationSignals = std::make_unique<TerminationSignals>();
+    // Through the quit routine, so the tools save what they hold; a second signal kills at once.
+    connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
+            [this] { m_delegate->requestUnattendedQuit(unattendedQuitLimit); });
+
+    m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
+    m_sceneBridge->showMainWindow();
+
+    // What the platform does once the event loop runs: launching has finished, then the files the
+    // application was opened with are handed over.
+    QTimer::singleShot(0, this, [this, files = launchFiles(arguments)] {
+        m_delegate->applicationDidFinishLaunching();
+        // What the settings store had to do to open (a damaged database kept aside, a newer one only
+        // read) is told once, so nobody wonders where their settings went.
+        if (m_platform.defaults) {
+            for (const QString& notice : m_platform.defaults->notices())
+                notify(m_platform, notice);
+        }
+        if (!files.isEmpty())
+            openFiles(files);
+    });
+    m_started = true;
+    for (const platform::ActivationRequest& request : std::exchange(m_pendingActivations, {}))
+        activate(request);
+    for (auto& [request, reply] : std::exchange(m_pendingCommands, {}))
+        performCommand(request, std::move(reply));
+    if (const auto command = std::exchange(m_launchCommand, std::nullopt)) {
+        const platform::ActivationReply reply = perform(*command, m_model.get());
+        reportCommand(reply.succeeded, reply.text);
+    }
+}
+
+void TALVORNApp::performCommand(const platform::ActivationRequest& request,
+                                platform::RunningApplications::CommandReply reply) {
+    if (!m_started) {
+        m_pendingCommands.emplace_back(request, std::move(reply));
+        return;
+    }
+    const auto command = KeepAwakeTaskCommand::fromJson(request.command.value_or(QJsonObject()));
+    if (!command) {
+        reply({false, command.error().message});
+        return;
+    }
+    reply(perform(*command, m_model.get()));
+}
+
+void TALVORNApp::registerQuitComponents() {
+    QuitCoordinator& coordinator = m_delegate->quitCoordinator();
+    for (const ToolRegistration& tool : toolRegistrations()) {
+        for (const ToolRegistration::QuitStep& step : tool.quitSteps) {
+            if (std::optional<QuitComponent> component = step.make(*m_model))
+                coordinator.setComponent(step.slot, std::move(*component));
+        }
+    }
+}
+
+std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
+    return {
+        {QStringLiteral("Menu bar"),
+         [this] {
+             auto statusItem = std::make_unique<StatusItemController>(
+                 *m_model, *m_sceneBridge, m_platform.statusItems.get(), m_platform.appearance.get());
+             m_sceneBridge->setShowQuickControlsAction([controller = QPointer(statusItem.get())] {
+                 if (controller)
+                     controller->openPanel();
+             });
+             m_delegate->keepSurface(std::move(statusItem));
+         }},
+        {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
+        {QStringLiteral("Window switcher"),
+         [this] {
+             m_model->startSwitcher();
+             // A hang while the switcher holds the keyboard must not lock the user's keyboard.
+             if (m_platform.switcherInput)
+                 m_watchdog.addHangHandler(m_platform.switcherInput->emergencyRelease());
+         }},
+    };
+}
+
+void TALVORNApp::runStartupSteps() {
+    for (const StartupStep& step : startupSteps()) {
+        m_watchdog.recordStep(step.name, std::nullopt);
+        step.work();
+    }
+}
+
+void TALVORNApp::activate(const platform::ActivationRequest& request) {
+    if (!m_started) {
+        m_pendingActivations.push_back(request);
+        return;
+    }
+    m_sceneBridge->showMainWindow();
+    bringMainWindowForward(request.startupId);
+    if (!request.files.isEmpty())
+        openFiles(request.files);
+}
+
+void TALVORNApp::bringMainWindowForward(const QString& startupId) {
+    QWidget* window = SceneBridge::firstVisibleMainWindow();
+    if (!window || !m_platform.windowActivation)
+        return;
+    if (auto raised = m_platform.windowActivation->bringForward(quint64(window->winId()), startupId); !raised)
+        qCWarning(platform::lcWindowActivation, "%s", qUtf8Printable(raised.error().message));
+}
+
+void TALVORNApp::openFiles(const QStringList& files) {
+    const QStringList unopened = unopenedFiles(files, m_delegate->opensArchives());
+    m_delegate->openFiles(files);
+    for (const QString& file : unopened)
+        notify(m_platform, cannotOpenMessage(file));
+}
+
+QStringList TALVORNApp::unopenedFiles(const QStringList& files, bool archivesOpen) {
+    QStringList unopened = files;
+    if (archivesOpen) {
+        const auto archive =
+            std::find_if(unopened.cbegin(), unopened.cend(), &StatisticsTerminationDelegate::isArchiveFile);
+        if (archive != unopened.cend())
+            unopened.erase(archive);
+    }
+    return unopened;
+}
+
+QString TALVORNApp::cannotOpenMessage(const QString& path) {
+    return QStringLiteral("TALVORN can't open “%1” yet.").arg(QFileInfo(path).fileName());
+}
+
+TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWatchdog& watchdog,
+                                            const QStringList& arguments,
+                                            const ConfigurationFileStore& store) {
+    const std::shared_ptr<platform::Defaults> defaults = platform.defaults;
+    std::optional<SafeModeReason> reason =
+        LaunchGuard::begin(defaults, arguments, *platform.keyboardState, watchdog, store);
+    // Every other service the model can be given is left to its default.
+    AppModel::Dependencies dependencies{
+        .settingsStore = LocalSettingsStore(defaults, QStringLiteral("talvorn.enabledModules"),
+                                            QStringLiteral("talvorn.windowShortcuts"),
+                                            QStringLiteral("talvorn.edgeSnappingEnabled")),
+        .platform = platform,
+        .safeMode = std::move(reason),
+        .watchdog = &watchdog,
+        .frontmostWindowProvider = {},
+        .hotKeyService = nullptr,
+        .regionRegistry = nullptr,
+        .fansReadable = std::nullopt,
+        .windowActionService = {},
+        .edgeSnapService = {},
+        .batteryReadings = {},
+    };
+    return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
+}
+
+QStringList TALVORNApp::launchFiles(const QStringList& arguments) {
+    QStringList files;
+    if (KeepAwakeTaskCommand::fromArguments(arguments))
+        return files;
+    bool optionsEnded = false;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-')))
+            continue;
+        files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+} // namespace talvorn

@@ -1,0 +1,39 @@
+#include "TALVORN/shell/entry/scenes/ActionMenuState.h"
+
+#include "TALVORN/shell/model/AppModel.h"
+
+namespace talvorn {
+
+const std::vector<ActionMenuState::FlagRow>& ActionMenuState::flagRows() {
+    static const std::vector<FlagRow> rows = {
+        {&Flags::battery,
+         [](const AppModel& model) {
+             const std::optional<ModuleState> battery = model.moduleState(TalvornModule::battery);
+             return battery && battery->isEnabled;
+         }},
+    };
+    return rows;
+}
+
+ActionMenuState::ActionMenuState(AppModel& model, QObject* parent)
+    : QObject(parent)
+    , m_model(&model) {
+    // Queued: the watched objects announce a change while they make it, and the flags must be read
+    // once it is complete, on a later turn of the event loop.
+    connect(&model, &AppModel::moduleStatesChanged, this, &ActionMenuState::refresh, Qt::QueuedConnection);
+    refresh();
+}
+
+void ActionMenuState::refresh() {
+    if (!m_model)
+        return;
+    Flags flags;
+    for (const FlagRow& row : flagRows())
+        flags.*row.flag = row.read(*m_model);
+    if (flags == m_flags)
+        return;
+    m_flags = flags;
+    emit flagsChanged();
+}
+
+} // namespace talvorn

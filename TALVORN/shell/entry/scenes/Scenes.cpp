@@ -1,0 +1,149 @@
+#include "TALVORN/shell/entry/scenes/Scenes.h"
+
+#include "TALVORN/shell/entry/scenes/AcknowledgementsView.h"
+#include "TALVORN/shell/entry/scenes/ActionMenuState.h"
+#include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/settings/SettingsView.h"
+
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QSize mainWindowSize(1100, 720);
+
+void bringForward(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
+
+const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
+    static const std::vector<SingleScene> scenes = {
+        {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
+         [](AppModel&, SceneBridge&) {
+             return new AcknowledgementsView;
+         }},
+        {QStringLiteral("settings"), QStringLiteral("TALVORN Settings"),
+         QSize(SettingsView::idealWidth, SettingsView::idealHeight),
+         [](AppModel& model, SceneBridge& bridge) {
+             return new SettingsView(model, bridge);
+         }},
+    };
+    return scenes;
+}
+
+Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appearance, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_bridge(bridge)
+    , m_appearance(appearance) {
+    m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
+    m_bridge.setOpenSettingsAction([this] { openWindow(QStringLiteral("settings")); });
+}
+
+Scenes::~Scenes() {
+    m_bridge.setOpenWindowAction({});
+    m_bridge.setOpenSettingsAction({});
+    for (const QPointer<QMainWindow>& window : std::as_const(m_mainWindows))
+        delete window.data();
+    for (const QPointer<QWidget>& window : std::as_const(m_singleWindows))
+        delete window.data();
+}
+
+ActionMenuState& Scenes::actionMenu() {
+    if (!m_actionMenu)
+        m_actionMenu = std::make_unique<ActionMenuState>(m_model);
+    return *m_actionMenu;
+}
+
+void Scenes::openWindow(const QString& identifier) {
+    if (identifier == QLatin1String("main")) {
+        openMainWindow();
+        return;
+    }
+    for (const SingleScene& scene : singleScenes()) {
+        if (scene.identifier == identifier) {
+            openSingleWindow(scene);
+            return;
+        }
+    }
+}
+
+QList<QMainWindow*> Scenes::mainWindows() const {
+    QList<QMainWindow*> windows;
+    for (const QPointer<QMainWindow>& window : m_mainWindows) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+QWidget* Scenes::singleWindow(const QString& identifier) const {
+    for (const QPointer<QWidget>& window : m_singleWindows) {
+        if (window && window->objectName() == identifier)
+            return window.data();
+    }
+    return nullptr;
+}
+
+void Scenes::openPageWindow(TalvornDestination destination) {
+    openMainWindow(destination);
+}
+
+void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
+    m_mainWindows.removeAll(nullptr);
+    auto* window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("main-%1").arg(++m_mainWindowCount));
+    window->setWindowTitle(QStringLiteral("TALVORN"));
+    auto* view = new MainWindowView(m_model, initial);
+    view->setActions({
+        .openWindow = [this](TalvornDestination destination) { openPageWindow(destination); },
+        // The settings window opens on the tab it was last left on until it can be told the tab.
+        .openShortcutSettings =
+            [this] {
+                if (m_bridge.openSettingsAction())
+                    m_bridge.openSettingsAction()();
+            },
+    });
+    window->setCentralWidget(view);
+    new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
+    window->resize(mainWindowSize);
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, window);
+    m_mainWindows.append(window);
+    bringForward(*window);
+}
+
+void Scenes::openSingleWindow(const SingleScene& scene) {
+    if (QWidget* existing = singleWindow(scene.identifier)) {
+        if (existing->isMinimized())
+            existing->showNormal();
+        bringForward(*existing);
+        return;
+    }
+    m_singleWindows.removeAll(nullptr);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(scene.identifier);
+    window->setWindowTitle(scene.title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scene.makeContent(m_model, m_bridge));
+    window->resize(scene.defaultSize);
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, window);
+    m_singleWindows.append(window);
+    bringForward(*window);
+}
+
+} // namespace talvorn

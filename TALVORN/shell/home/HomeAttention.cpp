@@ -1,0 +1,144 @@
+#include "TALVORN/shell/home/HomeAttention.h"
+
+#include "TALVORN/kit/DSSectionHeader.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/shell/mainwindow/MainWindowActions.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/vocabulary/SettingsTab.h"
+
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+bool isOn(const QList<ModuleState>& states, TalvornModule module) {
+    for (const ModuleState& state : states) {
+        if (state.module == module)
+            return state.isEnabled;
+    }
+    return false;
+}
+
+} // namespace
+
+HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
+                             std::function<bool(TalvornDestination)> pageExists, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_router(router)
+    , m_pageExists(std::move(pageExists)) {
+    setObjectName(QStringLiteral("homeAttention"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    connect(&m_model, &AppModel::moduleStatesChanged, this, &HomeAttention::rebuild);
+    connect(&m_model, &AppModel::windowShortcutRegistrationStatesChanged, this, &HomeAttention::rebuild);
+    connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &HomeAttention::rebuild);
+    rebuild();
+}
+
+bool HomeAttention::windowModulesNeedPermission(const QList<ModuleState>& states) {
+    for (const ModuleState& state : states) {
+        if ((state.module == TalvornModule::switcher || state.module == TalvornModule::windows) &&
+            state.isEnabled &&
+            (state.permission == ModulePermissionState::required ||
+             state.permission == ModulePermissionState::denied))
+            return true;
+    }
+    return false;
+}
+
+bool HomeAttention::shortcutsNeedReview(
+    const QList<ModuleState>& states,
+    const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
+    const QSet<QString>& switcherConflicts) {
+    if (isOn(states, TalvornModule::switcher) && !switcherConflicts.isEmpty())
+        return true;
+    if (isOn(states, TalvornModule::windows)) {
+        for (GlobalHotKeyRegistrationState state : windowShortcuts) {
+            if (state == GlobalHotKeyRegistrationState::conflict)
+                return true;
+        }
+    }
+    // The keep-awake shortcuts join here with their controller.
+    return false;
+}
+
+QList<ModuleState> HomeAttention::failingModules(const QList<ModuleState>& states) {
+    QList<ModuleState> failing;
+    for (const ModuleState& state : states) {
+        if (state.isEnabled && state.runtime == ModuleRuntimeState::failed)
+            failing.append(state);
+    }
+    return failing;
+}
+
+QWidget* HomeAttention::button(const QString& title, TalvornDestination destination,
+                               std::optional<TalvornModule> module) {
+    if (!m_pageExists(destination))
+        return nullptr;
+    auto* button = new KitBorderedButton(title);
+    connect(button, &KitBorderedButton::clicked, this,
+            [this, destination, module] { m_router.showDestination(destination, module); });
+    return button;
+}
+
+void HomeAttention::rebuild() {
+    QLayout* column = layout();
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            // The button that led here may still be running.
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_strips.clear();
+
+    const QList<ModuleState>& states = m_model.moduleStates();
+    const bool permission = windowModulesNeedPermission(states);
+    const bool shortcuts = shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(),
+                                               m_model.switcherShortcutConflicts());
+    const QList<ModuleState> failing = failingModules(states);
+    m_hasProblems = permission || shortcuts || !failing.isEmpty();
+    if (!m_hasProblems) {
+        hide();
+        return;
+    }
+    // Without a parent, showing would open a window of its own.
+    if (parentWidget())
+        show();
+
+    column->addWidget(new DSSectionHeader(QStringLiteral("Needs Attention")));
+    if (permission) {
+        m_strips.append(new DSStatusStrip(
+            DSStatusStrip::Tone::warning, QStringLiteral("Window controls need Accessibility access."),
+            button(QStringLiteral("Review"), destinationForModule(TalvornModule::windows),
+                   TalvornModule::windows)));
+    }
+    if (shortcuts) {
+        auto* review = new KitBorderedButton(QStringLiteral("Review Shortcuts"));
+        connect(review, &KitBorderedButton::clicked, this, [this] {
+            // The settings window shows the model's tab, also when it was last left on another one.
+            m_model.setSettingsTab(SettingsTab::shortcuts);
+            if (const auto& open = MainWindowActions::around(this).openShortcutSettings)
+                open();
+        });
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::warning,
+                                          QStringLiteral("Some keyboard shortcuts couldn't be registered."),
+                                          review));
+    }
+    for (const ModuleState& state : failing) {
+        m_strips.append(new DSStatusStrip(
+            DSStatusStrip::Tone::critical, moduleTitle(state.module) + QStringLiteral(" needs a check."),
+            button(QStringLiteral("Open"), destinationForModule(state.module), state.module)));
+        m_strips.back()->setObjectName(QStringLiteral("failing-%1").arg(state.id()));
+    }
+    for (DSStatusStrip* strip : std::as_const(m_strips))
+        column->addWidget(strip);
+}
+
+} // namespace talvorn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/ModuleState.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+namespace talvorn {
+
+class AppModel;
+class DSStatusStrip;
+class NavigationRouter;
+
+// "Needs Attention" on Home: the problems only the user can solve, one strip each with a button that
+// leads to where it is solved: window tools without their permission, global shortcuts that could not
+// be registered, and switched-on modules whose work failed. Absent, heading included, while there is
+// nothing to report. Redrawn whenever the model publishes module or shortcut states. Main thread only.
+class HomeAttention final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int spacing = 8;
+
+    // `pageExists`: a strip whose page does not exist yet shows no button.
+    HomeAttention(AppModel& model, NavigationRouter& router,
+                  std::function<bool(TalvornDestination)> pageExists, QWidget* parent = nullptr);
+
+    // A window module that is on lacks its permission (required or denied).
+    static bool windowModulesNeedPermission(const QList<ModuleState>& states);
+    // A shortcut of a module that is on failed to register: the window switcher's own keys, then the
+    // window arrangements. A module that is off never counts.
+    static bool
+    shortcutsNeedReview(const QList<ModuleState>& states,
+                        const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
+                        const QSet<QString>& switcherConflicts);
+    // The modules that are on and whose run failed, in the model's order.
+    static QList<ModuleState> failingModules(const QList<ModuleState>& states);
+
+    // Whether the section has anything to show; it hides itself otherwise.
+    bool hasProblems() const { return m_hasProblems; }
+    // The strips shown, top to bottom.
+    const QList<DSStatusStrip*>& strips() const { return m_strips; }
+
+private:
+    void rebuild();
+    QWidget* button(const QString& title, TalvornDestination destination,
+                    std::optional<TalvornModule> module);
+
+    AppModel& m_model;
+    NavigationRouter& m_router;
+    std::function<bool(TalvornDestination)> m_pageExists;
+    QList<DSStatusStrip*> m_strips;
+    bool m_hasProblems = false;
+};
+
+} // namespace talvorn

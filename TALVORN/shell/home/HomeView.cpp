@@ -1,0 +1,282 @@
+#include "TALVORN/shell/home/HomeView.h"
+
+#include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/kit/DSSectionHeader.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tiles/TileBoard.h"
+#include "TALVORN/shell/tiles/TileGallery.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+constexpr int hintPixels = 12;
+
+// One label of the arrange hint: its symbol, then its text, both secondary.
+QWidget* hintLabel(const QString& symbol, const QString& text) {
+    class Symbol final : public QWidget {
+    public:
+        explicit Symbol(QString symbol)
+            : m_symbol(std::move(symbol)) {
+            setFixedSize(16, 16);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KitSymbols::paint(painter, QRectF(rect()), m_symbol, KitSymbols::sideForFont(hintPixels),
+                              KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this)));
+        }
+
+    private:
+        QString m_symbol;
+    };
+    auto* label = new QWidget;
+    label->setAccessibleName(text);
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new Symbol(symbol));
+    auto* words =
+        new KitText(text, KitFont::make(hintPixels, QFont::Normal), KitSystemColors::secondaryLabel());
+    words->setMaxLines(1);
+    row->addWidget(words);
+    return label;
+}
+
+// The bar of arrange hints on a faint wash of the accent colour.
+class HintBar final : public QWidget {
+public:
+    HintBar() {
+        setObjectName(QStringLiteral("homeHints"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(16);
+        row->addWidget(
+            hintLabel(QStringLiteral("hand.draw"), QStringLiteral("Drag a tile by its handle to move it")));
+        row->addWidget(
+            hintLabel(QStringLiteral("arrow.left.arrow.right"), QStringLiteral("◀ ▶ move it one place")));
+        row->addWidget(
+            hintLabel(QStringLiteral("minus.circle.fill"), QStringLiteral("Remove with the red button")));
+        row->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(
+            KitShapes::continuousRoundedRect(QRectF(rect()), 12),
+            KitSystemColors::accent().withOpacity(0.08).resolve(KitEnvironment::appearance(this)));
+    }
+};
+
+// A borderless button drawn as a link in the accent colour.
+QPushButton* linkButton(const QString& title) {
+    auto* link = new QPushButton(title);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFont(KitFont::make(12, QFont::Normal));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+            .arg(KitSystemColors::accent().light.name()));
+    return link;
+}
+
+} // namespace
+
+HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
+                   std::function<bool(TalvornDestination)> pageExists,
+                   std::span<const ControlTileView::Row> tiles, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+    , m_router(router)
+    , m_interface(interface)
+    , m_pageExists(std::move(pageExists))
+    , m_tileRows(tiles.begin(), tiles.end())
+    , m_issueSlot(new QWidget)
+    , m_edit(new KitBorderedButton(QStringLiteral("Edit Controls")))
+    , m_reset(new KitBorderedButton(QStringLiteral("Reset")))
+    , m_hints(new HintBar)
+    , m_board(new TileBoard(
+          model, false, boardRowHeight, boardSpacing,
+          [this](const QList<ControlTile>& tiles) { (void)m_interface.setHomeTiles(tiles); },
+          [this](TalvornDestination destination, std::optional<TalvornModule> module) {
+              m_router.showDestination(destination, module);
+          },
+          m_tileRows))
+    , m_empty(new KitText(QStringLiteral("No controls yet. Add some below."),
+                          KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()))
+    , m_addSection(new QWidget)
+    , m_gallerySlot(new QWidget)
+    , m_attention(new HomeAttention(model, router, m_pageExists)) {
+    setObjectName(QStringLiteral("homeView"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(sectionSpacing);
+
+    auto* issueLayout = new QVBoxLayout(m_issueSlot);
+    issueLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_issueSlot);
+
+    // Controls: every row of the section at most widestRow wide, from the leading edge.
+    auto* controls = new QWidget;
+    controls->setObjectName(QStringLiteral("homeControls"));
+    controls->setMaximumWidth(widestRow);
+    auto* rows = new QVBoxLayout(controls);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new DSSectionHeader(QStringLiteral("Controls")), 1);
+    m_reset->setToolTip(QStringLiteral("Back to the standard controls in the standard order"));
+    header->addWidget(m_reset);
+    header->addWidget(m_edit);
+    rows->addLayout(header);
+    rows->addWidget(m_hints);
+    rows->addWidget(m_board);
+    rows->addWidget(m_empty);
+
+    auto* addColumn = new QVBoxLayout(m_addSection);
+    addColumn->setContentsMargins(0, 0, 0, 0);
+    addColumn->setSpacing(8);
+    m_addTitle =
+        new KitText(QStringLiteral("Add controls"), KitFont::make(17, QFont::Bold, KitFont::Design::rounded),
+                    KitSystemColors::label());
+    m_addTitle->setHeading(true);
+    addColumn->addWidget(m_addTitle);
+    auto* galleryLayout = new QVBoxLayout(m_gallerySlot);
+    galleryLayout->setContentsMargins(0, 0, 0, 0);
+    addColumn->addWidget(m_gallerySlot);
+    if (m_pageExists(TalvornDestination::menuBar)) {
+        QPushButton* link = linkButton(QStringLiteral("Arrange the Menu Bar Panel…"));
+        connect(link, &QPushButton::clicked, this,
+                [this] { m_router.showDestination(TalvornDestination::menuBar); });
+        addColumn->addWidget(link, 0, Qt::AlignLeft);
+        m_menuBarLink = link;
+    }
+    rows->addWidget(m_addSection);
+    column->addWidget(controls);
+
+    column->addWidget(m_attention);
+    column->addStretch(1);
+    setWidget(content);
+
+    connect(m_edit, &KitBorderedButton::clicked, this, [this] { setEditing(!m_editing); });
+    connect(m_reset, &KitBorderedButton::clicked, this, &HomeView::resetTiles);
+    connect(&m_interface, &InterfaceSettings::issueChanged, this, &HomeView::refreshIssue);
+    connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &HomeView::refreshControls);
+    refreshIssue();
+    refreshControls();
+}
+
+HomeView::~HomeView() = default;
+
+QList<ControlTile> HomeView::standardTiles() {
+    return defaultPanelTiles();
+}
+
+QList<ControlTile> HomeView::homeTiles() const {
+    const InterfacePreferences& preferences = m_interface.preferences();
+    return preferences.homeTiles.value_or(preferences.panelTiles);
+}
+
+QList<ControlTile> HomeView::hiddenTiles() const {
+    const QList<ControlTile> onHome = homeTiles();
+    QList<ControlTile> hidden;
+    for (ControlTile tile : allControlTiles()) {
+        if (!onHome.contains(tile) && ControlTileView::findRow(m_tileRows, tile))
+            hidden.append(tile);
+    }
+    return hidden;
+}
+
+void HomeView::addTile(ControlTile tile) {
+    (void)m_interface.setHomeTiles(homeTiles() << tile);
+}
+
+void HomeView::resetTiles() {
+    (void)m_interface.setHomeTiles(standardTiles());
+}
+
+void HomeView::setEditing(bool editing) {
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    refreshControls();
+}
+
+void HomeView::refreshIssue() {
+    if (m_issue) {
+        m_issue->hide();
+        m_issue->deleteLater();
+        m_issue = nullptr;
+    }
+    if (const std::optional<QString>& issue = m_interface.issue()) {
+        m_issue = new DSStatusStrip(DSStatusStrip::Tone::warning, *issue);
+        m_issueSlot->layout()->addWidget(m_issue);
+    }
+    m_issueSlot->setVisible(m_issue != nullptr);
+}
+
+void HomeView::refreshControls() {
+    const QList<ControlTile> tiles = homeTiles();
+    m_edit->setText(m_editing ? QStringLiteral("Done") : QStringLiteral("Edit Controls"));
+    m_edit->setProminent(m_editing);
+    m_edit->setToolTip(m_editing ? QString() : QStringLiteral("Choose which controls appear on Home"));
+    m_edit->updateGeometry();
+    m_reset->setVisible(m_editing);
+    m_reset->setEnabled(tiles != standardTiles());
+    m_hints->setVisible(m_editing);
+    m_board->setTiles(tiles);
+    m_board->setEditing(m_editing);
+    const QList<ControlTile> addable = hiddenTiles();
+    // Each sentence only where it is true: the board may show fewer tiles than are stored (a tile
+    // whose view has not landed), and the gallery may offer nothing although tiles are missing from
+    // Home (none of them has a view yet).
+    m_empty->setVisible(tiles.isEmpty() && !addable.isEmpty());
+    const bool everyTileOnHome =
+        std::ranges::all_of(allControlTiles(), [&tiles](ControlTile tile) { return tiles.contains(tile); });
+    const bool offersGallery = m_editing && (!addable.isEmpty() || everyTileOnHome);
+    m_addTitle->setVisible(offersGallery);
+    m_addSection->setVisible(m_editing);
+
+    if (m_gallery) {
+        m_gallery->hide();
+        // A gallery card's click may have led here.
+        m_gallery->deleteLater();
+        m_gallery = nullptr;
+    }
+    if (offersGallery) {
+        m_gallery = new TileGallery(
+            addable, 200,
+            QStringLiteral("Every control is already on Home. Remove one to see it here again."),
+            [this](ControlTile tile) { addTile(tile); });
+        m_gallerySlot->layout()->addWidget(m_gallery);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,4 @@
+list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HomeAttention.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HomeView.cpp
+)

@@ -1,0 +1,165 @@
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+
+#include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/shell/mainwindow/DestinationPage.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/TalvornSidebar.h"
+#include "TALVORN/shell/model/AppModel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
+                               std::span<const DestinationPageRow> pages, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_initial(initial)
+    , m_pageRows(pages.begin(), pages.end())
+    , m_ownRouter(initial ? std::make_unique<NavigationRouter>() : nullptr)
+    , m_router(m_ownRouter ? m_ownRouter.get() : &model.router())
+    , m_split(new QSplitter(Qt::Horizontal))
+    , m_sidebar(new TalvornSidebar(model, *m_router, model.interfaceSettings(),
+                                   [this](TalvornDestination destination) {
+                                       return findDestinationPageRow(m_pageRows, destination) != nullptr;
+                                   }))
+    , m_pages(new QStackedWidget)
+    , m_applicationState(QGuiApplication::applicationState()) {
+    setMinimumSize(minimumContentSize);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_split);
+    m_split->setObjectName(QStringLiteral("mainSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->setHandleWidth(1);
+
+    // The banner belongs to the page column, so it never covers the sidebar.
+    auto* detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detailColumn"));
+    auto* layout = new QVBoxLayout(detail);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The reason never changes during a run, so the banner is there from the start or never.
+    if (model.safeMode()) {
+        m_banner = new SafeModeBanner(model);
+        layout->addWidget(m_banner);
+    }
+    layout->addWidget(m_pages, 1);
+    m_split->addWidget(m_sidebar);
+    m_split->addWidget(detail);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({TalvornSidebar::idealWidth, minimumContentSize.width()});
+
+    m_noPage = new QWidget;
+    m_noPage->setObjectName(QStringLiteral("noPage"));
+    m_pages->addWidget(m_noPage);
+
+    connect(m_router, &NavigationRouter::destinationChanged, this, &MainWindowView::showRouterPage);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindowView::applicationStateChanged);
+    // A window opened for a page is sent there when it is shown; until then it shows nothing of the
+    // router's initial page.
+    if (!m_initial)
+        showRouterPage();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_initial)
+        m_ownRouter->showDestination(*m_initial);
+    applyWindowTitle();
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Only a crossing of the compact width decides; a sidebar shown or hidden by hand stays so.
+    const bool compact = event->size().width() < compactWidth;
+    if (compact == m_wasCompact)
+        return;
+    m_wasCompact = compact;
+    m_sidebar->setVisible(!compact);
+}
+
+bool MainWindowView::isSidebarShown() const {
+    return !m_sidebar->isHidden();
+}
+
+void MainWindowView::setSidebarShown(bool shown) {
+    m_sidebar->setVisible(shown);
+}
+
+void MainWindowView::applyWindowTitle() {
+    if (window() == this)
+        return;
+    window()->setWindowTitle(m_destinationPage ? m_destinationPage->windowTitle()
+                                               : QString(titleWithoutPage));
+}
+
+void MainWindowView::showRouterPage() {
+    const TalvornDestination destination = m_router->destination();
+    // The router announces every assignment; a page that is already shown keeps its state.
+    if (m_destinationPage && m_destinationPage->destination() == destination)
+        return;
+    if (m_destinationPage) {
+        m_pages->removeWidget(m_destinationPage);
+        // Ends the previous page with everything it kept.
+        m_destinationPage->deleteLater();
+        m_destinationPage = nullptr;
+    }
+    const DestinationPageRow* row = findDestinationPageRow(m_pageRows, destination);
+    if (row) {
+        m_destinationPage = new DestinationPage(m_model, *m_router, *row);
+        m_pages->addWidget(m_destinationPage);
+        m_pages->setCurrentWidget(m_destinationPage);
+    } else {
+        m_pages->setCurrentWidget(m_noPage);
+    }
+    applyWindowTitle();
+}
+
+void MainWindowView::applicationStateChanged(Qt::ApplicationState state) {
+    const Qt::ApplicationState previous = m_applicationState;
+    m_applicationState = state;
+    // Coming back to TALVORN: the user may have given or taken away the window permission meanwhile.
+    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive)
+        m_model.refreshWindowPermission();
+}
+
+QScrollArea* MainWindowView::hostPage(QWidget* page, const QString& name) {
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(name);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    column->setSpacing(0);
+    // An aligned item is laid out at its size hint, which left a page at the width of its widest line
+    // and, measured at that narrow width, with every row stretched. Expanding between two spacers that
+    // grow only once it is at its maximum, the page takes the whole width, centred beyond the maximum
+    // it sets for itself; the stretch below keeps its rows at their natural height.
+    page->setSizePolicy(QSizePolicy::Expanding, page->sizePolicy().verticalPolicy());
+    auto* across = new QHBoxLayout;
+    across->setSpacing(0);
+    across->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    across->addWidget(page);
+    across->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    column->addLayout(across);
+    column->addStretch(1);
+    scroller->setWidget(content);
+    return scroller;
+}
+
+} // namespace talvorn

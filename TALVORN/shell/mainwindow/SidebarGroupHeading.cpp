@@ -1,0 +1,72 @@
+#include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace talvorn {
+
+SidebarGroupHeading::SidebarGroupHeading(const QString& id, const QString& title, bool folded, bool hovered,
+                                         QWidget* parent)
+    : QAbstractButton(parent)
+    , m_id(id)
+    , m_folded(folded)
+    , m_hovered(hovered)
+    , m_title(new KitText(title, KitFont::make(titlePixels, QFont::DemiBold),
+                          KitSystemColors::secondaryLabel())) {
+    setObjectName(QStringLiteral("sidebarGroup-%1").arg(id));
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(title);
+    setAccessibleDescription(folded ? QStringLiteral("Folded. Shows this group's pages")
+                                    : QStringLiteral("Open. Hides this group's pages"));
+    setToolTip((folded ? QStringLiteral("Show ") : QStringLiteral("Hide ")) + title);
+    m_title->setMaxLines(1);
+    m_title->setHeading(true);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8 + 16, 2);
+    layout->addWidget(m_title, 1, Qt::AlignBottom);
+}
+
+QSize SidebarGroupHeading::sizeHint() const {
+    return {layout()->sizeHint().width(), std::max(height, layout()->sizeHint().height())};
+}
+
+void SidebarGroupHeading::paintEvent(QPaintEvent*) {
+    if (!showsChevron())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = KitSymbols::sideForFont(chevronPixels);
+    const QRectF box(width() - 8 - 16, m_title->geometry().top(), 16, m_title->height());
+    painter.translate(box.center());
+    painter.rotate(chevronRotation());
+    KitSymbols::paint(painter, QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
+                      QStringLiteral("chevron.right"), side,
+                      KitSystemColors::tertiaryLabel().resolve(KitEnvironment::appearance(this)));
+}
+
+void SidebarGroupHeading::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+    emit hoverChanged(true);
+}
+
+void SidebarGroupHeading::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+    emit hoverChanged(false);
+}
+
+} // namespace talvorn

@@ -1,0 +1,154 @@
+#include "TALVORN/shell/mainwindow/TalvornSidebar.h"
+
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/MainWindowActions.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
+#include "TALVORN/shell/mainwindow/SidebarRow.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
+                               std::function<bool(TalvornDestination)> pageExists,
+                               std::span<const SidebarBadge::Row> badges, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+    , m_router(router)
+    , m_interface(interface)
+    , m_pageExists(std::move(pageExists))
+    , m_badges(badges.begin(), badges.end()) {
+    setObjectName(QStringLiteral("sidebar"));
+    setAccessibleName(QStringLiteral("Sidebar"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(maximumWidth);
+    viewport()->setAutoFillBackground(false);
+    connect(&m_router, &NavigationRouter::destinationChanged, this, &TalvornSidebar::rebuild);
+    connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &TalvornSidebar::rebuild);
+    connect(&m_interface, &InterfaceSettings::collapsedGroupsChanged, this, &TalvornSidebar::rebuild);
+    rebuild();
+}
+
+TalvornSidebar::~TalvornSidebar() = default;
+
+QString TalvornSidebar::collapsedGroups() const {
+    return m_interface.collapsedGroups();
+}
+
+void TalvornSidebar::toggleGroup(const QString& group) {
+    // Every sidebar, this one included, redraws from the interface settings' announcement.
+    m_interface.setCollapsedGroups(SidebarOutline::toggled(collapsedGroups(), group));
+}
+
+QSize TalvornSidebar::sizeHint() const {
+    return {idealWidth, QScrollArea::sizeHint().height()};
+}
+
+void TalvornSidebar::rebuild() {
+    const TalvornDestination current = m_router.destination();
+    m_outline = SidebarOutline::make(current, m_interface.preferences(), collapsedGroups(), m_pageExists);
+    m_rows.clear();
+    m_headings.clear();
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sidebarContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(1);
+    const auto addRow = [&](TalvornDestination destination) {
+        auto* row = new SidebarRow(destination, destination == current,
+                                   SidebarBadge::make(m_model, destination, m_badges));
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &SidebarRow::clicked, this,
+                [this, destination] { m_router.showDestination(destination); });
+        connect(row, &SidebarRow::customContextMenuRequested, this,
+                [this, row, destination](const QPoint& at) {
+                    QMenu* menu = contextMenu(destination);
+                    menu->exec(row->mapToGlobal(at));
+                    menu->deleteLater();
+                });
+        column->addWidget(row);
+        m_rows.push_back(row);
+    };
+    addRow(TalvornDestination::home);
+    for (const SidebarOutline::Group& group : std::as_const(m_outline.groups)) {
+        auto* heading =
+            new SidebarGroupHeading(group.id, group.title, group.folded, m_hoveredGroup == group.id);
+        connect(heading, &SidebarGroupHeading::clicked, this, [this, id = group.id] { toggleGroup(id); });
+        connect(heading, &SidebarGroupHeading::hoverChanged, this,
+                [this, id = group.id](bool hovered) { hoverChanged(id, hovered); });
+        column->addSpacing(6);
+        column->addWidget(heading);
+        m_headings.push_back(heading);
+        for (TalvornDestination destination : group.rows)
+            addRow(destination);
+    }
+    column->addStretch(1);
+
+    // The click that led here may still be running in one of the old rows: they go once it returns.
+    if (QWidget* previous = takeWidget())
+        previous->deleteLater();
+    setWidget(content);
+    content->setAutoFillBackground(false);
+    for (SidebarRow* row : m_rows) {
+        if (row->isCurrent()) {
+            ensureWidgetVisible(row);
+            break;
+        }
+    }
+}
+
+void TalvornSidebar::hoverChanged(const QString& group, bool hovered) {
+    if (hovered)
+        m_hoveredGroup = group;
+    else if (m_hoveredGroup == group)
+        m_hoveredGroup.reset();
+}
+
+QMenu* TalvornSidebar::contextMenu(TalvornDestination destination) {
+    auto* menu = new QMenu(this);
+    connect(menu->addAction(QStringLiteral("Open in New Window")), &QAction::triggered, this,
+            [this, destination] {
+                if (const auto& open = MainWindowActions::around(this).openWindow)
+                    open(destination);
+            });
+    if (destination == TalvornDestination::home)
+        return menu;
+    const bool favorite = m_interface.preferences()
+                              .favoriteDestinations.value_or(QList<TalvornDestination>{})
+                              .contains(destination);
+    connect(menu->addAction(favorite ? QStringLiteral("Remove from Favorites")
+                                     : QStringLiteral("Add to Favorites")),
+            &QAction::triggered, this,
+            [this, destination] { (void)m_interface.toggleFavorite(destination); });
+    connect(menu->addAction(QStringLiteral("Hide from Sidebar")), &QAction::triggered, this,
+            [this, destination] { (void)m_interface.hideDestination(destination); });
+    return menu;
+}
+
+void TalvornSidebar::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (const auto next = m_outline.neighbour(m_router.destination(), event->key() == Qt::Key_Down))
+            m_router.showDestination(*next);
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->accept();
+        return;
+    default:
+        QScrollArea::keyPressEvent(event);
+    }
+}
+
+} // namespace talvorn

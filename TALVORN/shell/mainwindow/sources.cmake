@@ -1,0 +1,27 @@
+list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BadgeText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BatteryBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DestinationPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DestinationPageRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DestinationSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarLook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleEmblem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NavigationRouter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotchPresence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotchScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarGroupHeading.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarOutline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SidebarRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornGroupBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornSidebar.cpp
+)

@@ -1,0 +1,168 @@
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
+
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/SwitcherShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/actions/WindowActionManaging.h"
+#include "TALVORN/windows/extras/WindowExtrasController.h"
+#include "TALVORN/windows/hints/ArrangeHintService.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
+#include "TALVORN/windows/snapping/TrackpadHaptics.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
+#include "platform/windows/WindowSystem.h"
+#include "platform/Platform.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/hotkeys/HotKeys.h"
+#include "platform/input/GlobalInput.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/sensors/HardwareSensors.h"
+
+namespace talvorn {
+
+namespace {
+
+constexpr quint32 regionRegistrySignature = GlobalShortcutRegistry::signatureFrom("TVRG");
+
+// After a hang inside one module only that module starts off; any other reason for safe mode starts
+// every module off. Nothing is written back: the saved set stays as it was.
+QSet<TalvornModule> modulesEnabledAtLaunch(const QSet<TalvornModule>& saved,
+                                           const std::optional<SafeModeReason>& safeMode) {
+    if (!safeMode)
+        return saved;
+    if (safeMode->kind == SafeModeReason::Kind::stoppedResponding && safeMode->module) {
+        QSet<TalvornModule> enabled = saved;
+        enabled.remove(*safeMode->module);
+        return enabled;
+    }
+    return {};
+}
+
+} // namespace
+
+AppModel::AppModel(Dependencies dependencies, QObject* parent)
+    : WindowManagementModel(parent)
+    , m_settingsStore(std::move(dependencies.settingsStore))
+    , m_platform(dependencies.platform)
+    , m_safeMode(std::move(dependencies.safeMode))
+    , m_watchdog(dependencies.watchdog)
+    , m_frontmostWindowProvider(std::move(dependencies.frontmostWindowProvider))
+    , m_persistsModuleChoices(!m_safeMode.has_value())
+    , m_globalHotKeyService(std::move(dependencies.hotKeyService))
+    , m_regionRegistry(std::move(dependencies.regionRegistry))
+    , m_switcherShortcutOwner(std::make_unique<SwitcherShortcutOwner>(
+          [this] { return isModuleOnAndGranted(TalvornModule::switcher); },
+          [this](const QSet<QString>& conflicts) { setSwitcherShortcutConflicts(conflicts); })) {
+    m_shortcutOwners.push_back(m_switcherShortcutOwner.get());
+    wireInterface();
+
+    if (!m_globalHotKeyService)
+        m_globalHotKeyService = std::make_unique<GlobalHotKeyService>(*m_platform.hotKeys);
+    if (!m_regionRegistry)
+        m_regionRegistry =
+            std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, regionRegistrySignature);
+
+    m_isEdgeSnappingEnabled =
+        m_settingsStore.defaults()->boolean(m_settingsStore.edgeSnappingKey()).value_or(false);
+    m_windowShortcuts = m_settingsStore.windowShortcuts();
+    m_windowBehavior = m_settingsStore.windowBehavior();
+    wireWindowActions(std::move(dependencies.windowActionService));
+    m_batteryReadings = std::move(dependencies.batteryReadings);
+    wireWorkspaces();
+    wireEdgeSnapping(std::move(dependencies.edgeSnapService));
+
+    if (m_watchdog)
+        m_watchdog->recordStep(QStringLiteral("Loading settings"), std::nullopt);
+
+    const QSet<TalvornModule> enabled = modulesEnabledAtLaunch(m_settingsStore.enabledModules(), m_safeMode);
+    // Read once: the templates must stay the same for the whole run.
+    const bool fansReadable = dependencies.fansReadable ? *dependencies.fansReadable
+                                                        : m_platform.hardwareSensors &&
+                                                              m_platform.hardwareSensors->hasReadableFans();
+    for (const TalvornModule module : allModules())
+        m_moduleStates.append(
+            ModuleState::initial(module, initialState(module, fansReadable), enabled.contains(module)));
+
+    startModules();
+    startEmojiTyping();
+    clearStep();
+
+    refreshVisibleWindows();
+    setWindowPermission(trustedPermission());
+    subscribeToApplicationChanges();
+    scheduleCompetingWindowUtilitiesRefresh();
+    // Serves every request made while constructing (the permission above among them) at once, so
+    // the model starts with its registration states in place.
+    registerGlobalShortcuts();
+}
+
+AppModel::~AppModel() {
+    m_platform.runningApplications->setOnApplicationChanges({});
+    m_utilitiesRead.waitForFinished();
+    m_runningApplicationsRead.waitForFinished();
+}
+
+std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
+    // The order is fixed: controllers that others are handed to come first, and the clipboard's rows
+    // create what later rows wire.
+    return {
+        {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
+        {TalvornModule::battery, [this](bool on) { startBattery(on); }},
+        {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
+        {TalvornModule::tasks, {}},
+        {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
+        {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
+        {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},
+        {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
+        {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
+        {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, {}},
+        {TalvornModule::videos, {}},       {TalvornModule::images, {}},
+        {TalvornModule::archives, {}},     {TalvornModule::modelData, {}},
+        {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},
+        {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
+        {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
+        {TalvornModule::shelf, {}},        {TalvornModule::favorites, {}},
+        {TalvornModule::apps, {}},
+    };
+}
+
+void AppModel::startModules() {
+    for (const ModuleStartupRow& row : moduleStartupRows()) {
+        recordStep(row.module);
+        if (row.start)
+            row.start(isModuleOn(row.module));
+    }
+}
+
+void AppModel::setRelaunch(std::function<void(const QStringList&)> relaunch) {
+    m_relaunch = std::move(relaunch);
+}
+
+void AppModel::relaunch(const QStringList& arguments) const {
+    if (m_relaunch)
+        m_relaunch(arguments);
+}
+
+void AppModel::recordStep(TalvornModule module) const {
+    if (m_watchdog)
+        m_watchdog->recordStep(moduleTitle(module), moduleCode(module));
+}
+
+void AppModel::clearStep() const {
+    if (m_watchdog)
+        m_watchdog->clearStep();
+}
+
+bool AppModel::isTrustedForAccessibility() const {
+    return m_platform.accessibilityTrust->isTrusted();
+}
+
+} // namespace talvorn

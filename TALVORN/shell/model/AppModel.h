@@ -1,0 +1,607 @@
+#pragma once
+
+// Only what the model holds by value or hands over in its Dependencies; everything it holds behind a
+// pointer is declared below, so a change in one feature rebuilds only that feature's wiring.
+#include "TALVORN/shell/entry/SafeModeReason.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+#include "TALVORN/vocabulary/ModuleState.h"
+#include "TALVORN/vocabulary/MonitoringState.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/vocabulary/SettingsTab.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/windows/actions/SnapPlacement.h"
+#include "TALVORN/windows/actions/WindowActionManaging.h"
+#include "TALVORN/windows/batch/WindowBatchLayout.h"
+#include "TALVORN/windows/batch/WindowBatchUndo.h"
+#include "TALVORN/windows/core/WindowActionFeedback.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/windows/core/WindowManagementFeedback.h"
+#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
+#include "TALVORN/windows/core/WindowSnapshot.h"
+#include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
+#include "TALVORN/windows/workspaces/WorkspacePlacement.h"
+
+#include <QFuture>
+#include <QLatin1StringView>
+#include <QList>
+#include <QMap>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+class AwakeSystemSampling;
+class BatteryReadCoordinator;
+class ArrangeHintService;
+class CleanPasteController;
+class ClipboardController;
+class ClipboardPasteboard;
+class ClipboardPickerController;
+class EmojiTypingController;
+struct QuitComponent;
+class KeepAwakeTriggerController;
+class KeepAwakeTriggerMonitor;
+class LidAwakeController;
+class HangWatchdog;
+class KeepAwakeController;
+class BatteryController;
+class BatterySettingsStore;
+class ChargeControlController;
+class NativeChargeLimitController;
+class SleepDiagnosticsController;
+class TrackpadHaptics;
+class WindowExtrasController;
+class InterfaceSettings;
+class NavigationRouter;
+class ShortcutOwner;
+class SnippetLibrary;
+class SwitcherShortcutOwner;
+class SwitcherHost;
+class WindowSwitcherController;
+class WindowWorkspaceStore;
+struct ShortcutAssignment;
+struct WindowConfiguration;
+
+namespace platform {
+class GlobalInput;
+class WindowSystem;
+struct Platform;
+struct RunningApplication;
+struct ApplicationChanges;
+} // namespace platform
+
+// The one application model: the state of the 29 modules and of this run, the window-management
+// state that shortcuts, pages and menus share, the services and hot-key registries behind it, and the
+// registration pass that decides which global shortcuts may be live.
+//
+// Created once per process by the launch guard and kept for the whole run. Main thread only: it is
+// built, read and changed there, and every callback it installs elsewhere holds it weakly and does
+// nothing once it is gone. Each piece of published state has its own change signal, emitted only
+// when the value really changed.
+class AppModel final : public WindowManagementModel {
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1StringView windowConfigurationRecoveryKey{
+        "talvorn.windowConfiguration.recoveryBackup"};
+
+    // Every field past the platform has a default, so a builder names only what it sets.
+    struct Dependencies {
+        LocalSettingsStore settingsStore;
+        // Must outlive the model.
+        platform::Platform& platform;
+        std::optional<SafeModeReason> safeMode = {};
+        // Where construction and module switches record their step; may be null (tests).
+        HangWatchdog* watchdog = nullptr;
+        // The focused window of the frontmost other application.
+        std::function<std::optional<WindowSnapshot>()> frontmostWindowProvider = {};
+        // The window-arrangement hot keys; a GlobalHotKeyService over platform.hotKeys when absent. It
+        // grabs keys only while it has a press handler, which comes with window management.
+        std::unique_ptr<GlobalHotKeyManaging> hotKeyService = {};
+        // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
+        // absent. Like the arrangement keys, they are grabbed only while it has a press callback.
+        std::unique_ptr<GlobalShortcutRegistering> regionRegistry = {};
+        // Whether this machine has fans to control; read from the system when absent.
+        std::optional<bool> fansReadable = {};
+        // Moves the windows; a WindowActionService over platform.windowSystem when absent.
+        std::unique_ptr<WindowActionManaging> windowActionService = {};
+        // Snaps dragged windows; an EdgeSnapService over platform.windowSystem and platform.globalInput
+        // when absent.
+        std::unique_ptr<EdgeSnapManaging> edgeSnapService = {};
+        // The process's shared battery reading; one over /sys/class/power_supply when absent.
+        std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
+    };
+
+    explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Keep awake: the one session controller, created at start-up with the Keep Awake module's row;
+    // null when the platform offers no power facilities.
+    KeepAwakeController* keepAwakeController() const { return m_keepAwake.get(); }
+    // Automatic keep-awake rules and lid-closed awake (AppModelRules.cpp), made right after the
+    // keep-awake controller and kept for the whole run; null without it.
+    KeepAwakeTriggerController* keepAwakeTriggers() const { return m_keepAwakeTriggers.get(); }
+    // What the rules watch: running applications, displays, mounts; null without keep-awake.
+    KeepAwakeTriggerMonitor* keepAwakeMonitor() const { return m_keepAwakeMonitor; }
+    LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
+    // The sleep diary (AppModelSleep.cpp): made right after the keep-awake controller and kept for the
+    // whole run; null without it.
+    SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
+    // The one shared battery reading of this process: a reading younger than the asked age is reused.
+    BatteryReadCoordinator& batteryReadings();
+    // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
+    // module's row and kept for the run; null when the platform offers no power facilities.
+    BatteryController* batteryController() const { return m_battery.get(); }
+    // Charge control through Quorvel, made with the battery controller, which feeds it each reading.
+    ChargeControlController* chargeControl() const { return m_charging.get(); }
+    // The battery's own charge limit, read directly and changed through Quorvel; one per view.
+    std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
+    // Reads the battery now while the Battery module is on: through the statistics sampler while
+    // Statistics is on, else through the battery controller's own read.
+    void refreshBatteryReading();
+    // The battery history's quit steps: its pending work, the last save and the resumption after a
+    // cancelled quit.
+    QuitComponent batteryHistoryQuitComponent() const;
+
+    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
+    // run; null before that step.
+    WindowSwitcherController* switcher() const override { return m_switcher.get(); }
+    void startSwitcher();
+
+    // The navigation that menus, shortcuts, the status menu and pages request; the ordinary main
+    // window follows it for the whole run.
+    NavigationRouter& router() const { return *m_router; }
+    // The interface choices of the application's own surfaces, over the settings store's defaults.
+    InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+    // The facilities the model was built on, for views that reach the system themselves (the settings
+    // window's permission rows, launch at login, the data folder).
+    platform::Platform& platform() const { return m_platform; }
+
+    // The tab the settings window shows; general at every launch, never stored. A page sets it before
+    // it opens the settings window, and the window writes the user's choice back.
+    SettingsTab settingsTab() const { return m_settingsTab; }
+    void setSettingsTab(SettingsTab tab);
+
+    // Modules and this run.
+
+    // One state per module, in module order, for the whole run.
+    const QList<ModuleState>& moduleStates() const override { return m_moduleStates; }
+    std::optional<ModuleState> moduleState(TalvornModule module) const override;
+    const std::optional<SafeModeReason>& safeMode() const { return m_safeMode; }
+    // Whether switching a module saves the enabled set; false in safe mode until the user keeps the
+    // module choices.
+    bool persistsModuleChoices() const { return m_persistsModuleChoices; }
+    const LocalSettingsStore& settingsStore() const { return m_settingsStore; }
+
+    // Installed by the application entry after construction: restarts the application with these
+    // extra launch arguments.
+    void setRelaunch(std::function<void(const QStringList& arguments)> relaunch);
+    bool canRelaunch() const { return static_cast<bool>(m_relaunch); }
+    // Does nothing until a relaunch action is installed.
+    void relaunch(const QStringList& arguments) const;
+
+    // Switching to the state a module already has does nothing at all.
+    void setModuleEnabled(TalvornModule module, bool enabled) override;
+    // Called once at launch, right after the model is built: switches on every module that is off
+    // except Battery, the window switcher, window management and Statistics, as safe mode allows.
+    void switchOnModules();
+    // The modules switchOnModules switches on, in module order: none when suppressed; else every
+    // module but those four, the ones already on and the spared one.
+    static QList<TalvornModule> modulesToSwitchOn(const QSet<TalvornModule>& enabled, bool suppressed,
+                                                  std::optional<TalvornModule> spared);
+    // Saves the enabled set, unless module choices are not saved in this run.
+    void persistModuleChoices();
+    // In safe mode: saves the modules that are on now, and every later switch.
+    void keepModuleChoices();
+    // A controller's report of its module's run state.
+    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module);
+    // The Battery and Statistics controllers' report of their monitoring.
+    void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
+    // The Accessibility permission of the two window modules; re-registers the global shortcuts.
+    void setWindowPermission(ModulePermissionState permission);
+    // Asks the session again whether TALVORN may manage windows (a window manager may have started
+    // since) and writes the answer as the window modules' permission when it changed.
+    void refreshWindowPermission() override;
+    // With a window module on: asks the session for the trust (where it has a way to grant it), then
+    // writes the answer as the window modules' permission.
+    void refreshWindowAccess() override;
+    // A window module is on without the permission it needs.
+    bool windowModulesNeedPermission() const;
+
+    // Window-management state.
+
+    const QMap<WindowArrangement, KeyboardShortcut>& windowShortcuts() const override { return m_windowShortcuts; }
+    const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcutRegistrationStates() const override {
+        return m_windowShortcutRegistrationStates;
+    }
+    // Keyed by the region's identifier as upper-case UUID text.
+    const QMap<QString, GlobalHotKeyRegistrationState>& regionShortcutStates() const override {
+        return m_regionShortcutStates;
+    }
+    int activeWindowShortcutRecorders() const { return m_activeWindowShortcutRecorders; }
+    // The window switcher's keys under "primary" and "currentApp"; a key is absent while unset.
+    const QMap<QString, KeyboardShortcut>& switcherShortcuts() const override;
+    const QSet<QString>& switcherShortcutConflicts() const override { return m_switcherShortcutConflicts; }
+    bool isEdgeSnappingEnabled() const override { return m_isEdgeSnappingEnabled; }
+    const WindowManagementPreferences& windowBehavior() const override { return m_windowBehavior; }
+    // Names of the running window utilities that may hold the same keys, sorted. Reading the running
+    // set opens files of every process, so it is read on the thread pool, first once the event loop runs
+    // after the model is built (the first window does not wait for it), then when applications are
+    // launched or quit, never on a mere focus change; competingWindowUtilitiesChanged says when the
+    // list changed.
+    const QStringList& competingWindowUtilities() const override { return m_competingWindowUtilities; }
+
+    std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const override;
+    // Inactive when the last registration reported nothing for it.
+    GlobalHotKeyRegistrationState windowShortcutState(WindowArrangement arrangement) const;
+    // No shortcut removes the assignment. Saves the shortcuts and re-registers. A shortcut that fails
+    // the record's validity rule is refused (false) with nothing changed: stored, it would make the
+    // whole saved map unreadable and the next launch fall back to the defaults for every arrangement.
+    bool setWindowShortcut(WindowArrangement arrangement, const std::optional<KeyboardShortcut>& shortcut);
+    // Back to the built-in shortcuts; saves and re-registers.
+    void resetWindowShortcuts();
+    // A shortcut recorder starts (true) or stops (false) recording; global shortcuts pause while any
+    // recorder is open.
+    void setShortcutRecording(bool recording) override;
+    // The window switcher's own keys, kept so the registration pass can find their conflicts; the
+    // switcher reads switcherShortcutConflicts afterwards.
+    void setSwitcherShortcuts(const std::optional<KeyboardShortcut>& primary,
+                              const std::optional<KeyboardShortcut>& currentApp);
+    // Applies imported window settings, keeping a copy of the replaced ones under
+    // windowConfigurationRecoveryKey. False, with nothing changed, for an invalid configuration.
+    bool applyWindowConfiguration(const WindowConfiguration& configuration) override;
+    void setEdgeSnappingEnabled(bool enabled) override;
+    // Changed window-management preferences from a settings page: kept, saved and the global shortcuts
+    // registered again when they pass their validity check and fit the settings store's limit;
+    // refused (false) with nothing changed otherwise.
+    bool updateWindowBehavior(const WindowManagementPreferences& behavior) override;
+
+    // Saved texts and typing shortcuts: the library is made with the model and switched with the Text
+    // Snippets module; emoji typing is made on first use (at start unless in safe mode) and follows its
+    // own setting (AppModelText.cpp).
+    SnippetLibrary& snippetLibrary() const { return *m_snippetLibrary; }
+
+    // Clipboard history (AppModelClipboard.cpp): the one controller, made at start-up with the
+    // clipboard module's row; null when the platform has no clipboard. Its paste sequence's position
+    // and its run state are what the status item shows of it.
+    ClipboardController* clipboard() const { return m_clipboard.get(); }
+    // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
+    QuitComponent clipboardQuitComponent() const;
+    // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
+    ClipboardPickerController& clipboardPicker();
+    EmojiTypingController& emojiTyping();
+    // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
+    CleanPasteController& cleanPaste();
+
+    // The one registration pass over every owner of global shortcuts, now. Changes do not call it
+    // directly: each asks for a pass, and every request of one turn of the event loop is served by one
+    // pass on the next turn (or by a direct call meanwhile).
+    void registerGlobalShortcuts() override;
+    // Asks for a pass on the next turn of the event loop; further requests until then add nothing.
+    void scheduleGlobalShortcutPass();
+    // Every other owner's shortcuts, titled for the user, whether or not their modules are on.
+    QList<ShortcutAssignment> otherOwnerShortcuts() const;
+
+    // Window actions. Each asynchronous one answers a future that finishes when it has ended; a caller
+    // that cancels it gets no feedback published, and the action still ends properly.
+
+    WindowActionManaging& windowActionService() const override { return *m_windowActionService; }
+    // Other applications' windows on screen, front to back, as of the last refresh.
+    const QList<WindowSnapshot>& visibleWindows() const override { return m_visibleWindows; }
+    const std::optional<QDateTime>& lastWindowRefresh() const override { return m_lastWindowRefresh; }
+    // Rebuilds the list while a window module is on, keeping titles that came back empty.
+    void refreshVisibleWindows() override;
+    // The window a window action acts on now.
+    std::optional<quint32> windowActionInProgressID() const override { return m_windowActionInProgressID; }
+    const std::optional<WindowManagementFeedback>& windowManagementFeedback() const override {
+        return m_windowManagementFeedback;
+    }
+    const std::optional<WindowActionFeedback>& windowActionFeedback() const override { return m_windowActionFeedback; }
+
+    // Marks a window action as running and answers its token; finishing with a token that is no longer
+    // current changes nothing.
+    QUuid beginWindowAction(TalvornModule module, const WindowSnapshot& window);
+    void finishWindowAction(const QUuid& token);
+    void cancelWindowAction();
+    // Why `action` cannot run on `window` now, in one sentence; none when it may run.
+    std::optional<QString> windowActionBlocker(WindowArrangement action,
+                                               const std::optional<WindowSnapshot>& window) const override;
+
+    // The window-arrangement hot keys and the commands that arrange the frontmost window.
+    QFuture<void> arrangeFrontmostWindow(WindowArrangement arrangement);
+    // `snap` only for an edge-snap drop.
+    QFuture<void> arrange(WindowArrangement arrangement, const WindowSnapshot& window,
+                          const std::optional<SnapPlacement>& snap = std::nullopt) override;
+    QFuture<void> applyRegion(const SavedWindowRegion& region, const WindowSnapshot& window) override;
+    // A saved region's hot key, by the region's identifier as upper-case UUID text.
+    void handleRegionShortcut(const QString& key);
+    QFuture<void> activateWindow(const WindowSnapshot& window) override;
+
+    // Edge snapping, the shortcut hints and the window extras (AppModelWindowExtras.cpp).
+    EdgeSnapManaging& edgeSnapService() const { return *m_edgeSnapService; }
+    // Whether edge snapping watches drags now: the switch on, window management on and permitted, no
+    // shortcut being recorded, and the session letting it watch.
+    bool isEdgeSnappingMonitoring() const { return m_isEdgeSnappingMonitoring; }
+    void updateEdgeSnapMonitoring();
+    ArrangeHintService& arrangeHints() const { return *m_arrangeHints; }
+    // The one haptics instance, so its rate limit holds across every caller that taps.
+    TrackpadHaptics& haptics() const { return *m_haptics; }
+    // Created on first use (the start-up step "Window Extras") and kept for the run.
+    WindowExtrasController& windowExtras() override;
+    bool hasWindowExtras() const { return m_windowExtras != nullptr; }
+
+    // Arranging several windows.
+    bool isArrangingBatch() const override { return m_isArrangingBatch; }
+    bool isRestoringWorkspace() const override { return m_isRestoringWorkspace; }
+    bool canRestoreBatch() const override { return m_canRestoreBatch; }
+    const std::optional<QString>& batchMessage() const override { return m_batchMessage; }
+    const QList<WindowBatchUndo>& batchUndo() const { return m_batchUndo; }
+    QFuture<void> arrangeBatch(const QSet<quint32>& windowIDs, WindowBatchLayout layout, quint32 displayID) override;
+    // Moves the placements one after the other and records what moved for undo; `append` keeps the
+    // last group (a workspace restore that continues the same workspace).
+    QFuture<void> runWindowPlacements(const QList<WorkspacePlacement>& placements, int requestedCount, bool append);
+    // Moves back the windows of the last group that are still where it put them.
+    QFuture<void> restoreLastBatch() override;
+
+    // Saved workspaces (AppModelWorkspaces.cpp).
+    WindowWorkspaceStore& workspaces() const override { return *m_workspaces; }
+    const std::optional<QString>& workspaceMessage() const override { return m_workspaceMessage; }
+    // What the last restore that ran to its end could not place; none when it placed everything.
+    const std::optional<WindowWorkspace>& pendingWorkspace() const override { return m_pendingWorkspace; }
+    // Opens the workspace's missing applications when it asks for that, waits briefly for their
+    // windows, matches and places the windows as one undoable group; `retry` adds to the group of an
+    // earlier restore of the same workspace. Does nothing while window management is not ready or
+    // another window action runs. Cancelling the future stops the restore.
+    QFuture<void> restoreWorkspace(const WindowWorkspace& workspace, bool retry) override;
+    // What a workspace captures or a restore matches against now.
+    QList<WorkspaceCandidate> workspaceCandidates() const override;
+    QList<WorkspaceDisplay> workspaceDisplays() const override;
+
+signals:
+    void settingsTabChanged();
+    void persistsModuleChoicesChanged();
+
+private:
+    // One row of the order in which construction starts the module controllers. The watchdog's step
+    // names the row's module while the row runs, so a hang there is attributed to that module.
+    // `start` switches the row's controller and installs its callbacks; a module whose controller
+    // does not exist yet keeps its row for the step.
+    struct ModuleStartupRow {
+        TalvornModule module;
+        std::function<void(bool enabled)> start;
+    };
+    // How switching a module reaches its controller: `setEnabled` starts or stops it; `runtimeState`,
+    // when set, is the run state the module takes afterwards instead of the one that follows from
+    // support and permission.
+    struct ModuleControllerRow {
+        TalvornModule module;
+        std::function<void(bool enabled)> setEnabled;
+        std::function<ModuleRuntimeState()> runtimeState;
+    };
+    std::vector<ModuleStartupRow> moduleStartupRows();
+    // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
+    // module switch.
+    void startKeepAwake(bool enabled);
+    // Keep-awake rules (AppModelRules.cpp): the system sampler, the trigger monitor and what it hears
+    // of the session, the rule controller, and the lid controller with the wish that follows the
+    // sessions and the lid preference.
+    void startKeepAwakeRules();
+    // Battery (AppModelBattery.cpp): builds the controller with its sampler, history store and
+    // notification namespace "battery", and wires its monitoring state and module switch.
+    void startBattery(bool enabled);
+    // Whether the Statistics module reads the battery for the battery controller; false until the
+    // statistics controller exists.
+    bool batteryUsesStatistics() const;
+    // Whether a screen other than a built-in panel is connected (AppModelRules.cpp).
+    static bool hasExternalDisplay();
+    // The sleep diary over the keep-awake controller, the shared battery reading and its own watch of
+    // sleep and wake.
+    void startSleepDiary();
+    void passApplicationsToKeepAwakeRules();
+    // The Text Snippets module's startup row: makes the library, switches it and reports its state.
+    void startSnippets(bool enabled);
+    // After the module rows: switches emoji typing on at launch when its setting is on, unless in
+    // safe mode.
+    void startEmojiTyping();
+    // One of the Clipboard module's startup rows: clean paste follows the module and its watch starts.
+    void startCleanPaste(bool enabled);
+    // The clipboard module's startup row (AppModelClipboard.cpp).
+    void startClipboard(bool enabled);
+    // Another application came forward: a copy read before it must not be recorded after it.
+    void clipboardFrontmostChanged();
+    void startModules();
+    // Creates the router and the interface settings.
+    void wireInterface();
+    void subscribeToApplicationChanges();
+    void applicationsChanged(const platform::ApplicationChanges& changes);
+
+    void recordStep(TalvornModule module) const;
+    void clearStep() const;
+    bool isTrustedForAccessibility() const;
+    qsizetype indexOfModule(TalvornModule module) const;
+    bool isModuleOn(TalvornModule module) const;
+    bool isModuleOnAndGranted(TalvornModule module) const;
+    // Writes one state back and publishes the list when it changed.
+    void replaceModuleState(qsizetype index, const ModuleState& state);
+
+    // Reads the running set on the next turn of the event loop, once for every request until then.
+    void scheduleCompetingWindowUtilitiesRefresh();
+    // Starts a read on the thread pool; a request made while one runs reads once more after it.
+    void refreshCompetingWindowUtilities();
+    void competingWindowUtilitiesRead(QStringList names);
+    bool frontmostApplicationIsExcluded() const;
+    // Whether window keys may be live: the window module on and permitted, and the frontmost
+    // application not excluded.
+    bool windowKeysAllowed() const;
+    QMap<QString, KeyboardShortcut> regionShortcutMap() const;
+    void registerRegionShortcuts(const QMap<QString, KeyboardShortcut>& regionShortcuts,
+                                 const QSet<QString>& conflicts, bool registerKeys);
+    bool registerWindowShortcuts(const QSet<QString>& conflicts, bool registerKeys);
+
+    platform::WindowSystem& windowSystem() const;
+    // Builds the window action service and installs the handlers of the window and region hot keys.
+    void wireWindowActions(std::unique_ptr<WindowActionManaging> service);
+    // What switching the window-management module does to the window actions and the last group.
+    void windowModuleSwitched(TalvornModule module, bool enabled);
+    ModulePermissionState trustedPermission() const;
+    void setWindowManagementFeedback(std::optional<WindowManagementFeedback> feedback);
+    void setWindowActionFeedback(std::optional<WindowActionFeedback> feedback);
+    void setWindowActionInProgressID(std::optional<quint32> id);
+    void setArrangingBatch(bool arranging);
+    void setCanRestoreBatch(bool canRestore);
+    void setBatchMessage(std::optional<QString> message);
+    // Ends a placement run or an undo run when it still owns the batch state.
+    void finishBatch(const QUuid& generation);
+    void finishBatchRestore(const QUuid& generation);
+    struct PlacementRun;
+    struct UndoRun;
+    void placeNext(const std::shared_ptr<PlacementRun>& run);
+    void restoreNext(const std::shared_ptr<UndoRun>& run);
+
+    // Workspace restore (AppModelWorkspaces.cpp).
+    struct WorkspaceRestore;
+    void wireWorkspaces();
+    bool restoreMustStop(const WorkspaceRestore& restore) const;
+    void stopRestore(const std::shared_ptr<WorkspaceRestore>& restore);
+    void launchMissingApplications(const std::shared_ptr<WorkspaceRestore>& restore, const QStringList& running);
+    void waitForWorkspaceWindows(const std::shared_ptr<WorkspaceRestore>& restore);
+    void placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore);
+    void setRestoringWorkspace(bool restoring);
+    void setWorkspaceMessage(std::optional<QString> message);
+    void setPendingWorkspace(std::optional<WindowWorkspace> workspace);
+    platform::GlobalInput& globalInput() const;
+    void wireEdgeSnapping(std::unique_ptr<EdgeSnapManaging> service);
+    void handleEdgeSnap(const EdgeSnapRequest& request, std::function<void()> finished);
+    // The hint panel lists the window shortcuts while window keys may be live and hints are wanted.
+    void updateArrangeHints();
+
+    void setWindowShortcutsValue(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts);
+    void setWindowBehaviorValue(const WindowManagementPreferences& behavior);
+    void setSwitcherShortcutConflicts(const QSet<QString>& conflicts);
+
+    LocalSettingsStore m_settingsStore;
+    platform::Platform& m_platform;
+    const std::optional<SafeModeReason> m_safeMode;
+    HangWatchdog* const m_watchdog;
+    std::function<std::optional<WindowSnapshot>()> m_frontmostWindowProvider;
+
+    QList<ModuleState> m_moduleStates;
+    bool m_persistsModuleChoices = true;
+    std::function<void(const QStringList&)> m_relaunch;
+
+    QMap<WindowArrangement, KeyboardShortcut> m_windowShortcuts;
+    QMap<WindowArrangement, GlobalHotKeyRegistrationState> m_windowShortcutRegistrationStates;
+    QMap<QString, GlobalHotKeyRegistrationState> m_regionShortcutStates;
+    int m_activeWindowShortcutRecorders = 0;
+    QSet<QString> m_switcherShortcutConflicts;
+    bool m_isEdgeSnappingEnabled = false;
+    WindowManagementPreferences m_windowBehavior;
+    QStringList m_competingWindowUtilities;
+    // Whether the last pass found the frontmost application excluded; a focus change asks for a pass
+    // only when that answer changes.
+    mutable bool m_frontmostExcluded = false;
+    bool m_passScheduled = false;
+    bool m_utilitiesRefreshScheduled = false;
+    // The running read of the running set, on the thread pool; it reads the platform's facility, so
+    // the model waits for it before it goes.
+    QFuture<void> m_utilitiesRead;
+    bool m_utilitiesReading = false;
+    bool m_utilitiesReadAgain = false;
+
+    std::unique_ptr<NavigationRouter> m_router;
+    std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    SettingsTab m_settingsTab = SettingsTab::general;
+
+    std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
+    std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
+
+    // Window actions.
+    std::unique_ptr<platform::WindowSystem> m_fallbackWindowSystem;
+    std::unique_ptr<WindowActionManaging> m_windowActionService;
+    QList<WindowSnapshot> m_visibleWindows;
+    std::optional<QDateTime> m_lastWindowRefresh;
+    std::optional<QUuid> m_windowActionToken;
+    std::optional<TalvornModule> m_windowActionModule;
+    std::optional<quint32> m_windowActionInProgressID;
+    std::optional<WindowManagementFeedback> m_windowManagementFeedback;
+    std::optional<WindowActionFeedback> m_windowActionFeedback;
+    // The region action a region hot key started; at most one at a time.
+    QFuture<void> m_regionShortcutTask;
+    bool m_regionShortcutRunning = false;
+    bool m_isArrangingBatch = false;
+    bool m_isRestoringWorkspace = false;
+    bool m_canRestoreBatch = false;
+    std::optional<QString> m_batchMessage;
+    QList<WindowBatchUndo> m_batchUndo;
+    // The run that owns the batch state; a newer run, an undo or switching window management off
+    // replaces it, and the older run then stops at its next check.
+    QUuid m_batchGeneration;
+    std::optional<QUuid> m_workspaceUndoID;
+    std::unique_ptr<WindowWorkspaceStore> m_workspaces;
+    std::optional<QString> m_workspaceMessage;
+    std::optional<WindowWorkspace> m_pendingWorkspace;
+    // The read of the running applications a restore makes on the thread pool; waited for on the way
+    // out, as it reads the platform's facility.
+    QFuture<QStringList> m_runningApplicationsRead;
+
+    // Edge snapping, hints and extras; after the window system they read, before nothing they need.
+    std::unique_ptr<platform::GlobalInput> m_fallbackGlobalInput;
+    std::unique_ptr<TrackpadHaptics> m_haptics;
+    std::unique_ptr<EdgeSnapManaging> m_edgeSnapService;
+    bool m_isEdgeSnappingMonitoring = false;
+    std::unique_ptr<ArrangeHintService> m_arrangeHints;
+    std::unique_ptr<WindowExtrasController> m_windowExtras;
+
+    std::vector<ModuleControllerRow> m_moduleControllers;
+    std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
+    // Keep awake; shared pointers so this header needs neither type complete.
+    std::shared_ptr<KeepAwakeController> m_keepAwake;
+    std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
+    std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    // Before the battery controller, which calls it until it is gone.
+    std::unique_ptr<ChargeControlController> m_charging;
+    std::shared_ptr<BatteryController> m_battery;
+    std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
+    std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
+    std::shared_ptr<LidAwakeController> m_lidAwake;
+    // After m_keepAwake, so it goes first: it follows the keep-awake controller to its end.
+    std::shared_ptr<SleepDiagnosticsController> m_sleepDiagnostics;
+    // Owned by the rule controller; the model passes the session's reports on to it.
+    KeepAwakeTriggerMonitor* m_keepAwakeMonitor = nullptr;
+    // The window switcher and the model as it sees it; shared pointers so this header needs neither
+    // type complete. The controller goes first: it stops its keys through the host.
+    std::shared_ptr<SwitcherHost> m_switcherHost;
+    std::shared_ptr<WindowSwitcherController> m_switcher;
+    std::unique_ptr<SnippetLibrary> m_snippetLibrary;
+    std::unique_ptr<EmojiTypingController> m_emojiTyping;
+    std::unique_ptr<CleanPasteController> m_cleanPaste;
+    std::shared_ptr<ClipboardController> m_clipboard;
+    ClipboardPasteboard* m_clipboardReader = nullptr;
+    std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
+    std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
+    // Shows and hides the picker's panel; empty without a display (tests).
+    std::function<void(bool shown)> m_clipboardPickerHooks;
+    // Every owner of global shortcuts besides the window and region keys, in the order their claims
+    // are collected and they are told their context.
+    std::vector<ShortcutOwner*> m_shortcutOwners;
+};
+
+} // namespace talvorn

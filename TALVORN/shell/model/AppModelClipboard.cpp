@@ -1,0 +1,218 @@
+// Clipboard history's place in the application model: the controller made at start-up, its run
+// state and module switch, the activation it must hear of, and its part in quitting.
+#include "TALVORN/shell/model/AppModel.h"
+
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/model/ShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteCleaner.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteReport.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerPanel.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerView.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
+#include "TALVORN/clipboard/store/ClipboardDate.h"
+#include "TALVORN/clipboard/store/ClipboardFileStore.h"
+#include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/files/shelf/ShelfFileAccess.h"
+#include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/input/KeySender.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+namespace {
+
+// The picker's keys in the model's registration pass, as "clipboard.picker" and
+// "clipboard.plainPaste"; the picker registers them itself.
+class ClipboardPickerShortcutOwner final : public ShortcutOwner {
+public:
+    explicit ClipboardPickerShortcutOwner(ClipboardPickerController& picker)
+        : m_picker(picker) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("clipboard"); }
+    bool isIncluded() const override { return m_picker.isEnabled(); }
+    QList<ShortcutClaim> claims() const override {
+        QList<ShortcutClaim> claims;
+        const auto assignments = m_picker.shortcutAssignments();
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            claims.append({it.key(), it.value(), false});
+        return claims;
+    }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_picker.applyShortcutContext(context.recording, context.conflictingKeys);
+    }
+
+private:
+    ClipboardPickerController& m_picker;
+};
+
+} // namespace
+
+void AppModel::startClipboard(bool enabled) {
+    if (!m_platform.pasteboard)
+        return;
+    platform::RunningApplications* running = m_platform.runningApplications.get();
+    platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
+    platform::Keychain* keychain = m_platform.keychain.get();
+    auto reader = std::make_unique<ClipboardPasteboard>(
+        *m_platform.pasteboard,
+        [running]() -> std::optional<ClipboardForeground> {
+            const auto front = running ? running->frontmost() : std::nullopt;
+            if (!front)
+                return std::nullopt;
+            const auto id = ClipboardPasteboard::applicationID(front->identifier);
+            if (!id)
+                return std::nullopt;
+            return ClipboardForeground{*id, front->name.isEmpty() ? *id : front->name, front->pid};
+        },
+        [identity](qint64 pid) { return identity ? identity->identifyProcess(pid) : std::nullopt; });
+    m_clipboardReader = reader.get();
+    m_clipboard = std::make_shared<ClipboardController>(ClipboardController::Dependencies{
+        *m_settingsStore.defaults(), std::shared_ptr<ClipboardStoring>(ClipboardFileStore::makeDefault(m_platform.paths)),
+        std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *m_platform.pasteboard,
+        true, [] { return ClipboardDate::now(); },
+        [keychain](bool create) {
+            // The keyring may ask the user or wait for an unlock: never on the main thread.
+            return QtConcurrent::run([keychain, create]() -> ClipboardController::KeyResult {
+                if (!keychain)
+                    return std::unexpected(ClipboardError::of(ClipboardError::Kind::encryption));
+                return ClipboardProcessor::historyKey(*keychain, create);
+            });
+        }});
+    ClipboardController* controller = m_clipboard.get();
+    QPointer<AppModel> self(this);
+    controller->onStateChanged = [self, controller] {
+        if (self)
+            self->setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
+    };
+    // Clean paste cleans a new copy before the history reads it, so the history keeps the cleaned text.
+    controller->beforeCapture = [self] {
+        if (self)
+            self->cleanPaste().beforeCaptureHook()();
+    };
+    m_moduleControllers.push_back(ModuleControllerRow{
+        TalvornModule::clipboard,
+        [self, controller](bool on) {
+            controller->setEnabled(on);
+            if (!self)
+                return;
+            ClipboardPickerController& picker = self->clipboardPicker();
+            picker.setEnabled(on);
+            if (!on)
+                picker.close();
+            picker.registerShortcuts();
+        },
+        [controller] { return controller->runtimeState(); }});
+    controller->setEnabled(enabled);
+    setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
+    clipboardPicker().setEnabled(enabled);
+}
+
+ClipboardPickerController& AppModel::clipboardPicker() {
+    if (m_clipboardPicker)
+        return *m_clipboardPicker;
+    QPointer<AppModel> self(this);
+    platform::WindowSystem* windows = m_platform.windowSystem.get();
+    platform::RunningApplications* running = m_platform.runningApplications.get();
+    const qint64 ownPid = running ? running->current().pid : QCoreApplication::applicationPid();
+    auto made = std::make_unique<ClipboardPickerController>(ClipboardPickerController::Dependencies{
+        *m_clipboard, *m_settingsStore.defaults(),
+        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
+        *m_platform.keySender, *m_platform.pasteboard,
+        [windows, running, ownPid]() -> std::optional<ClipboardPickerController::Target> {
+            const auto window = windows ? windows->activeWindow() : std::nullopt;
+            const auto front = running ? running->frontmost() : std::nullopt;
+            if (!window || !front || front->pid == ownPid)
+                return std::nullopt;
+            return ClipboardPickerController::Target{*window, front->pid};
+        },
+        [windows](quint32 window) {
+            if (windows)
+                static_cast<void>(windows->activate(window));
+        },
+        [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); },
+        [self](const QString& text) {
+            // The user's clean-paste options, so plain delivery cleans the way clean paste does.
+            CleanPasteReport discarded;
+            return CleanPasteCleaner::cleanText(text, self ? self->cleanPaste().options() : CleanPasteOptions(),
+                                                discarded);
+        },
+        [self] {
+            if (self)
+                self->cleanPaste().cleanAndPaste();
+        },
+        [self](bool shown) {
+            if (self && self->m_clipboardPickerHooks)
+                self->m_clipboardPickerHooks(shown);
+        }});
+    ClipboardPickerController* picker = made.get();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        auto* panel = new ClipboardPickerPanel(new ClipboardPickerView(*picker));
+        panel->setParent(nullptr);
+        QObject::connect(picker, &QObject::destroyed, panel, &QObject::deleteLater);
+        QObject::connect(panel, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);
+        m_clipboardPickerHooks = [picker, panel](bool shown) {
+            if (!shown) {
+                panel->hide();
+                return;
+            }
+            const QPoint pointer = QCursor::pos();
+            QScreen* screen = QGuiApplication::screenAt(pointer);
+            const auto area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
+            panel->move(ClipboardPickerController::placement(picker->preferences().placement, pointer,
+                                                             ClipboardPickerController::panelSize, area));
+            panel->show();
+            panel->raise();
+            panel->activateWindow();
+        };
+    }
+    m_clipboardPicker = std::move(made);
+    picker->onShortcutConfigurationChanged = [self] {
+        if (self)
+            self->scheduleGlobalShortcutPass();
+    };
+    m_clipboardPickerShortcutOwner = std::make_shared<ClipboardPickerShortcutOwner>(*picker);
+    m_shortcutOwners.push_back(m_clipboardPickerShortcutOwner.get());
+    return *m_clipboardPicker;
+}
+
+void AppModel::clipboardFrontmostChanged() {
+    if (m_clipboardReader)
+        m_clipboardReader->applicationActivated();
+}
+
+QuitComponent AppModel::clipboardQuitComponent() const {
+    QuitComponent component;
+    component.owner = m_clipboard.get();
+    if (!m_clipboard)
+        return component;
+    QPointer<ClipboardController> controller(m_clipboard.get());
+    component.stopNow = [controller] {
+        if (controller)
+            controller->prepareForQuit();
+    };
+    component.restoreAfterCancelledQuit = [controller] {
+        if (controller && controller->isTerminating())
+            controller->quitCancelled();
+    };
+    return component;
+}
+
+} // namespace talvorn

@@ -1,0 +1,21 @@
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
+
+namespace talvorn {
+
+void AppModel::wireInterface() {
+    m_router = std::make_unique<NavigationRouter>();
+    // The same defaults domain as every other setting of the model, so a test's or a profile's store
+    // carries the interface choices with the rest.
+    m_interfaceSettings = std::make_unique<InterfaceSettings>(m_settingsStore.defaults());
+}
+
+void AppModel::setSettingsTab(SettingsTab tab) {
+    if (m_settingsTab == tab)
+        return;
+    m_settingsTab = tab;
+    emit settingsTabChanged();
+}
+
+} // namespace talvorn

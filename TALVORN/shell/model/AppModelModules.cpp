@@ -1,0 +1,141 @@
+#include "TALVORN/shell/model/AppModel.h"
+
+namespace talvorn {
+
+qsizetype AppModel::indexOfModule(TalvornModule module) const {
+    for (qsizetype index = 0; index < m_moduleStates.size(); ++index) {
+        if (m_moduleStates[index].module == module)
+            return index;
+    }
+    return -1;
+}
+
+std::optional<ModuleState> AppModel::moduleState(TalvornModule module) const {
+    const qsizetype index = indexOfModule(module);
+    if (index < 0)
+        return std::nullopt;
+    return m_moduleStates[index];
+}
+
+bool AppModel::isModuleOn(TalvornModule module) const {
+    const qsizetype index = indexOfModule(module);
+    return index >= 0 && m_moduleStates[index].isEnabled;
+}
+
+bool AppModel::isModuleOnAndGranted(TalvornModule module) const {
+    const qsizetype index = indexOfModule(module);
+    return index >= 0 && m_moduleStates[index].isEnabled &&
+           m_moduleStates[index].permission == ModulePermissionState::granted;
+}
+
+void AppModel::replaceModuleState(qsizetype index, const ModuleState& state) {
+    if (m_moduleStates[index] == state)
+        return;
+    m_moduleStates[index] = state;
+    emit moduleStatesChanged();
+}
+
+void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
+    const qsizetype index = indexOfModule(module);
+    if (index < 0 || m_moduleStates[index].isEnabled == enabled)
+        return;
+
+    // A hang while the controller starts or stops is attributed to this module.
+    recordStep(module);
+
+    ModuleState state = m_moduleStates[index];
+    state.isEnabled = enabled;
+    replaceModuleState(index, state);
+
+    // A module may drive several controllers (the clipboard: its history and clean paste), in the order
+    // their rows were added; the first that reports a run state decides it.
+    std::function<ModuleRuntimeState()> runtimeState;
+    for (const ModuleControllerRow& row : m_moduleControllers) {
+        if (row.module != module)
+            continue;
+        if (row.setEnabled)
+            row.setEnabled(enabled);
+        if (!runtimeState && row.runtimeState)
+            runtimeState = row.runtimeState;
+    }
+
+    state = m_moduleStates[index];
+    state.runtime = state.switchedRuntimeState();
+    replaceModuleState(index, state);
+    if (runtimeState)
+        setModuleRuntime(runtimeState(), module);
+
+    windowModuleSwitched(module, enabled);
+    if (module == TalvornModule::switcher || module == TalvornModule::windows) {
+        setWindowPermission(trustedPermission());
+        if (enabled)
+            refreshVisibleWindows();
+    }
+
+    scheduleGlobalShortcutPass();
+    persistModuleChoices();
+    clearStep();
+}
+
+void AppModel::persistModuleChoices() {
+    if (!m_persistsModuleChoices)
+        return;
+    QSet<TalvornModule> enabled;
+    for (const ModuleState& state : std::as_const(m_moduleStates)) {
+        if (state.isEnabled)
+            enabled.insert(state.module);
+    }
+    m_settingsStore.saveEnabledModules(enabled);
+}
+
+void AppModel::keepModuleChoices() {
+    if (!m_safeMode || m_persistsModuleChoices)
+        return;
+    m_persistsModuleChoices = true;
+    emit persistsModuleChoicesChanged();
+    persistModuleChoices();
+}
+
+void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module) {
+    const qsizetype index = indexOfModule(module);
+    if (index < 0 || m_moduleStates[index].runtime == runtime)
+        return;
+    ModuleState state = m_moduleStates[index];
+    state.runtime = runtime;
+    replaceModuleState(index, state);
+}
+
+void AppModel::setModuleMonitoring(MonitoringState monitoring, TalvornModule module) {
+    QList<ModuleState> states = m_moduleStates;
+    if (!applyMonitoringReport(states, module, monitoring) || states == m_moduleStates)
+        return;
+    m_moduleStates = std::move(states);
+    emit moduleStatesChanged();
+}
+
+void AppModel::setWindowPermission(ModulePermissionState permission) {
+    for (const TalvornModule module : {TalvornModule::switcher, TalvornModule::windows}) {
+        const qsizetype index = indexOfModule(module);
+        if (index < 0)
+            continue;
+        ModuleState state = m_moduleStates[index];
+        state.permission = permission;
+        state.runtime = state.switchedRuntimeState();
+        replaceModuleState(index, state);
+    }
+    scheduleGlobalShortcutPass();
+    updateEdgeSnapMonitoring();
+}
+
+void AppModel::refreshWindowPermission() {
+    const ModulePermissionState permission = trustedPermission();
+    for (const ModuleState& state : std::as_const(m_moduleStates)) {
+        if ((state.module == TalvornModule::switcher || state.module == TalvornModule::windows) &&
+            state.permission != permission) {
+            setWindowPermission(permission);
+            return;
+        }
+    }
+}
+
+} // namespace talvorn

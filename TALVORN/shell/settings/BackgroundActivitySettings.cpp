@@ -1,0 +1,97 @@
+#include "TALVORN/shell/settings/BackgroundActivitySettings.h"
+
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/settings/SettingsPage.h"
+#include "TALVORN/power/sleep/SleepDiagnosticsController.h"
+
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QString needsAccessibility = QStringLiteral(" · Needs Accessibility");
+
+} // namespace
+
+const std::vector<BackgroundActivitySettings::ModuleRow>& BackgroundActivitySettings::monitoringRows() {
+    static const std::vector<ModuleRow> rows = {
+        {QStringLiteral("Battery monitoring"),
+         QStringLiteral("Reads the battery every 15 seconds, or with each System sample."),
+         TalvornModule::battery},
+        {QStringLiteral("System sampling"),
+         QStringLiteral("Measures CPU, memory, network and sensors every few seconds."),
+         TalvornModule::statistics},
+        {QStringLiteral("Window controls"),
+         QStringLiteral("Listens for window shortcuts and edge snapping.") + needsAccessibility,
+         TalvornModule::windows},
+        {QStringLiteral("Window Switcher"),
+         QStringLiteral("Listens for the switcher shortcut.") + needsAccessibility, TalvornModule::switcher},
+    };
+    return rows;
+}
+
+BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_page(new SettingsPage(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_page);
+
+    m_intro = new KitText(
+        QStringLiteral("Everything that works without being asked, and how. Switch off what you don't need."),
+        KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_page->addContent(m_intro);
+
+    m_monitoring = new V3OptionGroup(QStringLiteral("Monitoring"), std::nullopt);
+    for (const ModuleRow& row : monitoringRows()) {
+        if (!m_moduleRows.empty())
+            m_monitoring->addContent(new KitDivider);
+        const std::optional<ModuleState> state = m_model.moduleState(row.module);
+        auto* view = V3OptionRow::withSwitch(row.title, row.hint, state && state->isEnabled);
+        connect(view, &V3OptionRow::toggled, this, [this, module = row.module](bool on) {
+            m_model.setModuleEnabled(module, on);
+            // A switch the model did not take shows the module's state again.
+            refresh();
+        });
+        m_monitoring->addContent(view);
+        m_moduleRows.push_back(view);
+    }
+    m_page->addContent(m_monitoring);
+
+    m_recording = new V3OptionGroup(QStringLiteral("Recording and watching"), std::nullopt);
+    if (SleepDiagnosticsController* sleep = m_model.sleepDiagnostics()) {
+        m_sleepHistory = V3OptionRow::withSwitch(QStringLiteral("Sleep history"),
+                                                 QStringLiteral("Records when your computer sleeps and wakes"),
+                                                 sleep->isRecording());
+        connect(m_sleepHistory, &V3OptionRow::toggled, this, [this, sleep](bool on) {
+            // An unreadable diary changes nothing until it is recovered on its page.
+            if (!sleep->needsRecovery())
+                sleep->setRecording(on);
+            refresh();
+        });
+        connect(sleep, &SleepDiagnosticsController::isRecordingChanged, this, &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_sleepHistory);
+    }
+    m_page->addContent(m_recording);
+
+    connect(&m_model, &AppModel::moduleStatesChanged, this, &BackgroundActivitySettings::refresh);
+}
+
+void BackgroundActivitySettings::refresh() {
+    for (std::size_t index = 0; index < m_moduleRows.size(); ++index) {
+        const std::optional<ModuleState> state = m_model.moduleState(monitoringRows().at(index).module);
+        m_moduleRows.at(index)->setChecked(state && state->isEnabled);
+    }
+    if (m_sleepHistory)
+        m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
+}
+
+} // namespace talvorn

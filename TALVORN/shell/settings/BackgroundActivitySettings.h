@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TALVORN/vocabulary/TalvornModule.h"
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+namespace talvorn {
+
+class AppModel;
+class KitText;
+class SettingsPage;
+class V3OptionGroup;
+class V3OptionRow;
+
+// The Background tab of the settings window: everything TALVORN does without being asked, each with a
+// switch that reads and changes the state of the work's owner. It holds no setting of its own and
+// redraws when the owners publish a change. A tool whose work is not part of TALVORN yet adds its row
+// to its group's table. Main thread only.
+class BackgroundActivitySettings final : public QWidget {
+    Q_OBJECT
+public:
+    // One module switch of the Monitoring group.
+    struct ModuleRow {
+        QString title;
+        QString hint;
+        TalvornModule module;
+    };
+    static const std::vector<ModuleRow>& monitoringRows();
+
+    // `model` must outlive the tab.
+    explicit BackgroundActivitySettings(AppModel& model, QWidget* parent = nullptr);
+
+    SettingsPage* page() const { return m_page; }
+    KitText* introText() const { return m_intro; }
+    V3OptionGroup* monitoringGroup() const { return m_monitoring; }
+    // In the order of monitoringRows().
+    const std::vector<V3OptionRow*>& moduleRows() const { return m_moduleRows; }
+    V3OptionGroup* recordingGroup() const { return m_recording; }
+    // Null without the sleep diary.
+    V3OptionRow* sleepHistoryRow() const { return m_sleepHistory; }
+
+private:
+    void refresh();
+
+    AppModel& m_model;
+    SettingsPage* m_page;
+    KitText* m_intro;
+    V3OptionGroup* m_monitoring;
+    std::vector<V3OptionRow*> m_moduleRows;
+    V3OptionGroup* m_recording = nullptr;
+    V3OptionRow* m_sleepHistory = nullptr;
+};
+
+} // namespace talvorn

@@ -1,0 +1,112 @@
+#include "TALVORN/shell/settings/PrivacySettings.h"
+
+#include "TALVORN/shell/delegate/SystemPermissionController.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/settings/PermissionRow.h"
+#include "TALVORN/shell/settings/SettingsPage.h"
+#include "platform/Platform.h"
+#include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/permissions/Permissions.h"
+
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+using platform::SystemPermission;
+
+const std::vector<PrivacySettings::PermissionText>& PrivacySettings::permissionTexts() {
+    static const std::vector<PermissionText> texts = {
+        {SystemPermission::accessibility, QStringLiteral("Accessibility"),
+         QStringLiteral("Move and switch windows, keys in Radial, paste for you, mouse wheel")},
+        {SystemPermission::screenRecording, QStringLiteral("Screen Recording"),
+         QStringLiteral("Screenshots, text from the screen, recordings, window previews in the switcher")},
+        {SystemPermission::camera, QStringLiteral("Camera"), QStringLiteral("Camera preview")},
+        {SystemPermission::microphone, QStringLiteral("Microphone"),
+         QStringLiteral("Sound in screen recordings")},
+    };
+    return texts;
+}
+
+QString PrivacySettings::onlineHint() {
+    return QStringLiteral(
+        "TALVORN's own update checks (version numbers, never your files), update checks for your apps, "
+        "currency rates in the Launcher from the European Central Bank, AI prices and limits from a public "
+        "model price catalogue and from your own AI accounts in AI Usage, online wallpaper collections, and "
+        "speech models for dictation. Nothing you copy, capture or type is sent, and dictation stays on this "
+        "computer unless you allow an online speech service in its options.");
+}
+
+PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_page(new SettingsPage(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_page);
+
+    platform::Platform& platform = m_model.platform();
+    if (platform.permissions && platform.processLauncher)
+        m_controller =
+            std::make_unique<SystemPermissionController>(*platform.permissions, *platform.processLauncher);
+
+    m_permissions = new V3OptionGroup(
+        QStringLiteral("Permissions"),
+        QStringLiteral("TALVORN asks for a permission only when you use the feature that needs it."));
+    for (const PermissionText& text : permissionTexts()) {
+        if (!m_rows.empty())
+            m_permissions->addContent(new KitDivider);
+        auto* row = new PermissionRow(text.permission, text.title, text.hint, isGranted(text.permission),
+                                      m_controller.get());
+        m_permissions->addContent(row);
+        m_rows.push_back(row);
+    }
+    m_page->addContent(m_permissions);
+
+    m_data = new V3OptionGroup(QStringLiteral("Your data"), std::nullopt);
+    auto* lock = new SymbolTile(QStringLiteral("lock.fill"), 16, KitSystemColors::green(), QSizeF(20, 20));
+    m_dataRows.push_back(new V3OptionRow(
+        QStringLiteral("Everything TALVORN measures and saves stays on this computer."), std::nullopt, lock));
+    auto* network =
+        new SymbolTile(QStringLiteral("network"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
+    m_dataRows.push_back(new V3OptionRow(QStringLiteral("It goes online only for the features you use"),
+                                         onlineHint(), network));
+    m_data->addContent(m_dataRows.at(0));
+    m_data->addContent(new KitDivider);
+    m_data->addContent(m_dataRows.at(1));
+    m_page->addContent(m_data);
+
+    if (platform.permissions)
+        platform.permissions->onChanged(this, [this](SystemPermission) { refresh(); });
+    connect(&m_model, &AppModel::moduleStatesChanged, this, &PrivacySettings::refresh);
+}
+
+PrivacySettings::~PrivacySettings() = default;
+
+bool PrivacySettings::isGranted(SystemPermission permission) const {
+    const platform::Platform& platform = m_model.platform();
+    if (permission == SystemPermission::accessibility) {
+        const std::optional<ModuleState> windows = m_model.moduleState(TalvornModule::windows);
+        if (windows && windows->permission == ModulePermissionState::granted)
+            return true;
+        return platform.accessibilityTrust && platform.accessibilityTrust->isTrusted();
+    }
+    return platform.permissions &&
+           platform.permissions->status(permission) == platform::PermissionStatus::authorized;
+}
+
+void PrivacySettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void PrivacySettings::refresh() {
+    for (PermissionRow* row : m_rows)
+        row->setGranted(isGranted(row->permission()));
+}
+
+} // namespace talvorn

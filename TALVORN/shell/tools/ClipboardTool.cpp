@@ -1,0 +1,104 @@
+#include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
+#include "TALVORN/clipboard/page/ClipboardPageV2.h"
+#include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
+#include "TALVORN/clipboard/records/ClipboardView.h"
+#include "TALVORN/clipboard/snippets/SnippetsView.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/shell/mainwindow/ClipboardBadge.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/PageHeader.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/panel/ClipboardDetail.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
+#include "platform/input/KeySender.h"
+
+#include <QDir>
+
+namespace talvorn {
+
+namespace {
+
+V3PageDestination pageDestination(TalvornDestination page) {
+    return V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                             destinationCategory(page)};
+}
+
+std::function<bool()> canPasteForUser(const AppModel& model) {
+    return [keys = model.platform().keySender.get()] { return keys && keys->canPostKeys(); };
+}
+
+} // namespace
+
+ToolRegistration clipboardTool() {
+    ToolRegistration tool;
+    tool.name = QStringLiteral("clipboard");
+    tool.pages = {
+        {TalvornDestination::clipboard,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::clipboard;
+             ClipboardController* clipboard = model.clipboard();
+             // Without a clipboard on this platform the page has nothing to show but its title.
+             if (!clipboard)
+                 return new PageHeader(page);
+             ClipboardPageV2::Dependencies dependencies{*clipboard, *model.settingsStore().defaults()};
+             dependencies.cleanPaste = &model.cleanPaste();
+             dependencies.picker = &model.clipboardPicker();
+             dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
+             dependencies.canPasteForUser = canPasteForUser(model);
+             dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
+             dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), nullptr, {}, {}};
+             dependencies.identity = model.platform().applicationIdentity.get();
+             dependencies.makeRecordsView = [](ClipboardController& controller) -> QWidget* {
+                 return new ClipboardView(controller);
+             };
+             dependencies.makeSequenceStatus = [](ClipboardPasteSequence& sequence) -> QWidget* {
+                 return new ClipboardPasteSequenceStatus(sequence);
+             };
+             return new ClipboardPageV2(pageDestination(page), std::move(dependencies));
+         }},
+        {TalvornDestination::cleanPaste,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             return new CleanPastePageV2(
+                 pageDestination(TalvornDestination::cleanPaste),
+                 CleanPastePageV2::Dependencies{
+                     model.cleanPaste(), *model.settingsStore().defaults(), model.platform().applicationIdentity.get(), {},
+                     [] { return QDateTime::currentDateTime(); }, model.clipboard() ? &model.clipboardPicker() : nullptr,
+                     [&model](bool recording) { model.setShortcutRecording(recording); }, canPasteForUser(model)});
+         }},
+    };
+    tool.badges = {
+        {TalvornDestination::clipboard,
+         [](AppModel& model) -> QWidget* {
+             ClipboardController* clipboard = model.clipboard();
+             return clipboard ? new ClipboardBadge(*clipboard) : nullptr;
+         }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::clipboard},
+         [](AppModel& model, const PanelDetailView::OpenPage&) -> QWidget* {
+             ClipboardController* clipboard = model.clipboard();
+             return clipboard ? new ClipboardDetail(*clipboard) : nullptr;
+         }},
+    };
+    tool.moduleContents = {
+        {TalvornModule::snippets,
+         [](AppModel& model) -> QWidget* {
+             return new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
+                                     *model.settingsStore().defaults());
+         }},
+        {TalvornModule::clipboard,
+         [](AppModel& model) -> QWidget* {
+             if (ClipboardController* clipboard = model.clipboard())
+                 return new ClipboardView(*clipboard);
+             return new V2Empty(moduleSymbol(TalvornModule::clipboard),
+                                QStringLiteral("Clipboard history needs a clipboard, and this session has none."));
+         }},
+    };
+    tool.quitSteps = {
+        {QuitSlot::clipboard, [](AppModel& model) -> std::optional<QuitComponent> { return model.clipboardQuitComponent(); }},
+    };
+    return tool;
+}
+
+} // namespace talvorn

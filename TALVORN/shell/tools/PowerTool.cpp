@@ -1,0 +1,157 @@
+#include "TALVORN/power/battery/BatteryDashboardView.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
+#include "TALVORN/power/charge/ChargeLimitSection.h"
+#include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/power/keepawake/AwakeApplications.h"
+#include "TALVORN/power/keepawake/AwakeProcessReader.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/pages/BatteryPageV2.h"
+#include "TALVORN/power/pages/KeepAwakePageV2.h"
+#include "TALVORN/power/pages/KeepAwakeSessionsView.h"
+#include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/shell/mainwindow/AwakeBadge.h"
+#include "TALVORN/shell/mainwindow/BatteryBadge.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/panel/KeepAwakeDetail.h"
+#include "TALVORN/shell/tiles/KeepAwakeTile.h"
+#include "TALVORN/shell/tools/ToolDependencies.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace talvorn {
+
+namespace {
+
+// The clock the keep-awake sessions were timed by; the system's when the platform has none.
+std::function<QDateTime()> sessionClock(const AppModel& model) {
+    const platform::Power* power = model.platform().power.get();
+    const platform::ContinuousClock* clock = power ? power->clock.get() : nullptr;
+    return [clock] { return clock ? clock->wallNow() : QDateTime::currentDateTime(); };
+}
+
+} // namespace
+
+PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigation) {
+    PowerPageDependencies dependencies{model, navigation, *model.settingsStore().defaults()};
+    dependencies.keepAwake = model.keepAwakeController();
+    dependencies.keepAwakeTriggers = model.keepAwakeTriggers();
+    dependencies.keepAwakeMonitor = model.keepAwakeMonitor();
+    dependencies.lidAwake = model.lidAwake();
+    dependencies.sleepDiagnostics = model.sleepDiagnostics();
+    dependencies.battery = model.batteryController();
+    dependencies.chargeControl = model.chargeControl();
+    dependencies.batteryReadings = &model.batteryReadings();
+    dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
+    dependencies.now = sessionClock(model);
+    dependencies.runningApplications = [applications = model.platform().runningApplications.get()] {
+        return applications ? awakeapplications::running(applications->all(), QCoreApplication::applicationPid())
+                            : QList<AwakeApplication>{};
+    };
+    const platform::Power* power = model.platform().power.get();
+    dependencies.runningProcesses = [processes = power ? power->processes : nullptr] {
+        if (!processes)
+            return QList<AwakeProcess>{};
+        return AwakeProcessReader(processes).runningProcesses().value_or(QList<AwakeProcess>{});
+    };
+    dependencies.systemReadings = power ? power->readings : nullptr;
+    return dependencies;
+}
+
+ToolRegistration powerTool() {
+    ToolRegistration tool;
+    tool.name = QStringLiteral("power");
+    tool.pages = {
+        {TalvornDestination::keepAwake,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             return new KeepAwakePageV2(powerPageDependencies(model, router));
+         }},
+        {TalvornDestination::battery,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             ChargeControlController* charging = model.chargeControl();
+             std::function<ChargeLimitSection*()> makeChargeLimit;
+             if (charging && model.platform().power && model.platform().power->clock) {
+                 makeChargeLimit = [&model, &router, charging] {
+                     return new ChargeLimitSection(ChargeLimitSection::Inputs{
+                         *charging, model.makeNativeChargeLimit(), *model.platform().power->clock,
+                         [&router] { router.setSection(PageSection::batteryCharging); },
+                         ChargeLimitSection::desktopBatterySettings()});
+                 };
+             }
+             return new BatteryPageV2(powerPageDependencies(model, router), std::move(makeChargeLimit));
+         }},
+        {TalvornDestination::system,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             return new SystemPageV2(powerPageDependencies(model, router));
+         }},
+    };
+    tool.badges = {
+        {TalvornDestination::keepAwake,
+         [](AppModel& model) -> QWidget* {
+             KeepAwakeController* awake = model.keepAwakeController();
+             return awake ? new AwakeBadge(*awake, sessionClock(model)) : nullptr;
+         }},
+        {TalvornDestination::battery,
+         [](AppModel& model) -> QWidget* {
+             BatteryController* battery = model.batteryController();
+             return battery ? new BatteryBadge(*battery) : nullptr;
+         }},
+    };
+    tool.tiles = {
+        {ControlTile::keepAwake,
+         [](AppModel& model, bool) -> QWidget* { return new KeepAwakeTile(model.keepAwakeController(), sessionClock(model)); }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::keepAwake},
+         [](AppModel& model, const PanelDetailView::OpenPage& openPage) -> QWidget* {
+             KeepAwakeController* awake = model.keepAwakeController();
+             if (!awake)
+                 return nullptr;
+             return new KeepAwakeDetail(*awake, sessionClock(model),
+                                        [openPage] { openPage(TalvornDestination::keepAwake, std::nullopt); });
+         }},
+    };
+    tool.moduleContents = {
+        {TalvornModule::battery,
+         [](AppModel& model) -> QWidget* {
+             if (BatteryController* battery = model.batteryController())
+                 return new BatteryDashboardView(*battery, BatteryPage::overview, model.chargeControl());
+             return new V2Empty(moduleSymbol(TalvornModule::battery), QStringLiteral("This computer reports no battery."));
+         }},
+        {TalvornModule::awake,
+         [](AppModel& model) -> QWidget* {
+             if (KeepAwakeController* awake = model.keepAwakeController())
+                 return new KeepAwakeSessionsView(*awake, sessionClock(model));
+             return new V2Empty(moduleSymbol(TalvornModule::awake),
+                                QStringLiteral("Keep Awake needs the session's power management, which is not available."));
+         }},
+    };
+    tool.quitSteps = {
+        {QuitSlot::batteryHistory, [](AppModel& model) -> std::optional<QuitComponent> { return model.batteryHistoryQuitComponent(); }},
+        {QuitSlot::keepAwake,
+         [](AppModel& model) -> std::optional<QuitComponent> {
+             KeepAwakeController* awake = model.keepAwakeController();
+             if (!awake)
+                 return std::nullopt;
+             QuitComponent row;
+             row.owner = awake;
+             // Once the user agreed to quit, after every other tool has ended its work.
+             row.endForQuit = [awake = QPointer<KeepAwakeController>(awake)](const QuitComponent::Done& done) {
+                 if (awake && awake->hasAnySession())
+                     awake->endAllSessions();
+                 done();
+             };
+             return row;
+         }},
+    };
+    return tool;
+}
+
+} // namespace talvorn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/delegate/QuitSlot.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/SidebarBadge.h"
+#include "TALVORN/shell/modules/ModuleContentView.h"
+#include "TALVORN/shell/panel/PanelDetailView.h"
+#include "TALVORN/shell/tiles/ControlTileView.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+class AppModel;
+
+// Everything one tool adds to the shell, in one place: its pages, sidebar badges, control tiles, the
+// panel's details of those tiles, the module windows' content and its quit steps. A tool that lands
+// writes one registration file in this folder and names its function in toolRegistrations(); the
+// shell's tables are gathered from these and never list a tool themselves.
+struct ToolRegistration {
+    // One step a tool takes in quitting, in its slot; `make` answers none when the tool is not running.
+    struct QuitStep {
+        QuitSlot slot;
+        std::function<std::optional<QuitComponent>(AppModel& model)> make;
+    };
+
+    QString name;
+    std::vector<DestinationPageRow> pages;
+    std::vector<SidebarBadge::Row> badges;
+    std::vector<ControlTileView::Row> tiles;
+    std::vector<PanelDetailView::DetailRow> panelDetails;
+    std::vector<ModuleContentView::Row> moduleContents;
+    std::vector<QuitStep> quitSteps;
+};
+
+ToolRegistration windowsTool();
+ToolRegistration powerTool();
+ToolRegistration clipboardTool();
+
+// Every tool's registration, built once.
+const std::vector<ToolRegistration>& toolRegistrations();
+
+} // namespace talvorn

@@ -1,0 +1,10 @@
+#include "TALVORN/shell/tools/ToolRegistration.h"
+
+namespace talvorn {
+
+const std::vector<ToolRegistration>& toolRegistrations() {
+    static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool()};
+    return tools;
+}
+
+} // namespace talvorn

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
+
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+namespace talvorn {
+
+// A key combination as a row of small key caps: one per modifier glyph in the order ⌃ ⌥ ⇧ ⌘, then one
+// for the key label. One element for assistive technologies ("Shortcut ⌃⌥⌘←"), with the combination as
+// its tool tip ("Shortcut: ⌃⌥⌘←"). `onColor` is for caps on a strongly coloured background.
+class KeyCaps final : public QWidget {
+public:
+    static constexpr qreal minimumCapWidth = 16;
+    static constexpr qreal minimumCapHeight = 17;
+    static constexpr qreal capSpacing = 2;
+    static constexpr qreal wideCapPadding = 3;
+    static constexpr qreal capRadius = 4;
+
+    KeyCaps(const KeyboardShortcut& shortcut, bool onColor, QWidget* parent = nullptr);
+    // Key caps for a tile's header row (V2BigChoice's accessory); null without a shortcut.
+    static KeyCaps* make(const std::optional<KeyboardShortcut>& shortcut, bool onColor);
+
+    // The cap texts in display order: the modifier glyphs present, then the key label.
+    static QStringList parts(const KeyboardShortcut& shortcut);
+    QStringList parts() const { return parts(m_shortcut); }
+    // Each cap's rectangle, in display order, from the left edge.
+    QList<QRectF> capRects() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KeyboardShortcut m_shortcut;
+    bool m_onColor;
+};
+
+} // namespace talvorn

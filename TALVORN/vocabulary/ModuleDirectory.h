@@ -1,0 +1,30 @@
+#pragma once
+
+#include "TALVORN/vocabulary/ModuleState.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+
+#include <QList>
+#include <QObject>
+#include <optional>
+
+namespace talvorn {
+
+// The modules of this run as a tool's page sees them: each one's state, and the switch the page's
+// module switch turns. The application model is the one implementation. Main thread only.
+class ModuleDirectory : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // One state per module, in module order, for the whole run.
+    virtual const QList<ModuleState>& moduleStates() const = 0;
+    virtual std::optional<ModuleState> moduleState(TalvornModule module) const = 0;
+    // Switching to the state a module already has does nothing at all.
+    virtual void setModuleEnabled(TalvornModule module, bool enabled) = 0;
+
+signals:
+    void moduleStatesChanged();
+};
+
+} // namespace talvorn

@@ -1,3 +1,0 @@
-list(APPEND APP_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/HomeViewTest.cpp
-)

@@ -1,5 +1,0 @@
-list(APPEND APP_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/ModuleDetailViewTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ModuleHeaderTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusViewTest.cpp
-)

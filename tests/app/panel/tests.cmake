@@ -1,7 +1,0 @@
-list(APPEND APP_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/FloatingPanelTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetailTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetailTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelViewTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PanelRowsTest.cpp
-)

@@ -1,7 +1,0 @@
-list(APPEND APP_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/KeyboardShortcutTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutAssignmentTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GlobalShortcutRegistryTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutKeysTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRecorderButtonTest.cpp
-)

@@ -1,0 +1,194 @@
+#include "TALVORN/kit/FittingText.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Orb.h"
+#include "TALVORN/kit/V2PressStyle.h"
+#include "TALVORN/kit/V2Ring.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace talvorn;
+using namespace talvorn::testing;
+
+TEST(V2ButtonTest, IsAsWideAsItsContentPlusFortyAndAtLeastFortyFourHigh) {
+    const QFontMetricsF metrics(V2Button::labelFont());
+    V2Button plain("Start", std::nullopt, V2Button::Role::normal, V3Palette::accent());
+    EXPECT_EQ(plain.sizeHint().width(), static_cast<int>(std::ceil(metrics.horizontalAdvance("Start"))) + 40);
+    EXPECT_EQ(plain.sizeHint().height(), 44);
+    EXPECT_EQ(V2Button::labelFont().pixelSize(), 15);
+
+    const QString longTitle = "Keep this Mac awake until every download has finished";
+    V2Button wide(longTitle, QString("bolt.fill"), V2Button::Role::primary, V3Palette::accent());
+    EXPECT_GT(wide.sizeHint().width(), static_cast<int>(metrics.horizontalAdvance(longTitle)) + 40 + 6);
+    EXPECT_EQ(wide.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
+TEST(V2ButtonTest, TheRoleAloneDecidesTheColours) {
+    EXPECT_EQ(V2Button::fill(V2Button::Role::normal), V3Palette::track());
+    EXPECT_EQ(V2Button::content(V2Button::Role::normal), KitSystemColors::label());
+    EXPECT_EQ(V2Button::fill(V2Button::Role::primary), V3Palette::accent());
+    EXPECT_EQ(V2Button::content(V2Button::Role::primary), V3Palette::white());
+    EXPECT_EQ(V2Button::fill(V2Button::Role::destructive), V3Palette::red().withOpacity(0.15));
+    EXPECT_EQ(V2Button::content(V2Button::Role::destructive), V3Palette::red());
+
+    V2Button red("Stop", std::nullopt, V2Button::Role::normal, V3Palette::red());
+    V2Button green("Stop", std::nullopt, V2Button::Role::normal, V3Palette::green());
+    red.resize(red.sizeHint());
+    green.resize(green.sizeHint());
+    EXPECT_EQ(red.grab().toImage(), green.grab().toImage()) << "the tint is not drawn";
+}
+
+TEST(V2ButtonTest, ClicksRunTheActionAndDisabledButtonsFade) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* normal = new V2Button("Cancel", std::nullopt, V2Button::Role::normal, V3Palette::accent());
+    auto* primary = new V2Button("Start", QString("play.fill"), V2Button::Role::primary, V3Palette::accent());
+    auto* destructive =
+        new V2Button("Delete", QString("trash"), V2Button::Role::destructive, V3Palette::red());
+    auto* disabled = new V2Button("Later", std::nullopt, V2Button::Role::primary, V3Palette::accent());
+    disabled->setEnabled(false);
+    for (QWidget* button : {static_cast<QWidget*>(normal), static_cast<QWidget*>(primary),
+                            static_cast<QWidget*>(destructive), static_cast<QWidget*>(disabled)})
+        layout->addWidget(button);
+    layout->addStretch(1);
+    auto host = shotHost(row, 520);
+    shootBothAppearances(*host, "button");
+
+    QSignalSpy clicks(primary, &QAbstractButton::clicked);
+    QTest::mouseClick(primary, Qt::LeftButton, {}, primary->rect().center());
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(static_cast<V2PressStyle*>(disabled->graphicsEffect())->opacity(), 0.45);
+    EXPECT_EQ(primary->width(), primary->sizeHint().width());
+}
+
+TEST(V2OrbTest, OnAndOffLooks) {
+    const auto light = lightAppearance();
+    V2Orb on("bolt.fill", true, V3Palette::orange());
+    V2Orb off("bolt.fill", false, V3Palette::orange());
+    EXPECT_EQ(on.size(), QSize(104, 104));
+    EXPECT_EQ(on.symbolColor(light), V3Palette::orange().resolve(light));
+    EXPECT_EQ(on.circleColor(light), V3Palette::orange().withOpacity(0.16).resolve(light));
+    EXPECT_EQ(off.symbolColor(light), KitSystemColors::secondaryLabel().resolve(light));
+    EXPECT_EQ(off.circleColor(light), V3Palette::track().resolve(light));
+    EXPECT_TRUE(on.accessibleName().isEmpty());
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->addWidget(new V2Orb("bolt.fill", true, V3Palette::orange()));
+    layout->addWidget(new V2Orb("moon.zzz", false, V3Palette::blue()));
+    layout->addStretch(1);
+    auto host = shotHost(row, 300);
+    shootBothAppearances(*host, "orb");
+}
+
+TEST(V2RingTest, TheArcFractionIsClampedAndNaNFillsTheRing) {
+    struct Case {
+        std::optional<double> progress;
+        std::optional<double> fraction;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {0.0, 0.02},
+        {-3.0, 0.02},
+        {0.01, 0.02},
+        {0.5, 0.5},
+        {1.0, 1.0},
+        {7.0, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::nan(""), 1.0},
+        {-std::numeric_limits<double>::infinity(), 0.02},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(V2Ring::arcFraction(c.progress), c.fraction);
+}
+
+TEST(V2RingTest, ShowsValueAndCaptionReadTogetherAndShrinksALongValue) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* half = new V2Ring(0.5, "50%", QString("charged"), V3Palette::green());
+    auto* none = new V2Ring(std::nullopt, "—", std::nullopt, V3Palette::blue());
+    auto* crowded = new V2Ring(0.0, "1 234 567 890", QString("files"), V3Palette::orange());
+    layout->addWidget(half);
+    layout->addWidget(none);
+    layout->addWidget(crowded);
+    layout->addStretch(1);
+    auto host = shotHost(row, 460);
+    shootBothAppearances(*host, "ring");
+
+    EXPECT_EQ(half->size(), QSize(112, 112));
+    EXPECT_EQ(half->accessibleName(), "50%, charged");
+    EXPECT_EQ(none->captionView(), nullptr);
+    EXPECT_EQ(half->valueView()->fittedFont(half->valueView()->width()).pixelSize(), 28);
+    const int crowdedSize = crowded->valueView()->fittedFont(crowded->valueView()->width()).pixelSize();
+    EXPECT_LT(crowdedSize, 28);
+    EXPECT_GE(crowdedSize, 14);
+}
+
+TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
+    const QString few = QStringLiteral("A few words");
+    const QString many = QStringLiteral("Many more words than fit on one line at this narrow width");
+    const QFont small = V3Palette::body();
+    QFont large = small;
+    large.setPixelSize(small.pixelSize() * 2);
+    constexpr int width = 120;
+    enum class Change { text, font, lineLimit };
+    for (const Change change : {Change::text, Change::font, Change::lineLimit}) {
+        SCOPED_TRACE(int(change));
+        KitText text(change == Change::lineLimit ? many : few, small, KitSystemColors::label());
+        text.resize(width, 200);
+        // Measured before the change, as a layout would.
+        const int before = text.heightForWidth(width);
+        text.sizeHint();
+        const QStringList linesBefore = text.visibleLines();
+
+        switch (change) {
+        case Change::text:
+            text.setText(many);
+            break;
+        case Change::font:
+            text.setFont(large);
+            break;
+        case Change::lineLimit:
+            text.setMaxLines(2);
+            break;
+        }
+        KitText fresh(text.text(), text.font(), KitSystemColors::label());
+        fresh.setMaxLines(text.maxLines());
+        fresh.resize(width, 200);
+        EXPECT_NE(text.heightForWidth(width), before);
+        EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width));
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(text.visibleLines(), fresh.visibleLines());
+        EXPECT_NE(text.visibleLines(), linesBefore);
+    }
+}
+
+TEST(FittingTextTest, ShrinksToItsMinimumScaleThenCutsTheLastLine) {
+    FittingText text("A title that is rather long", QFont(V2Button::labelFont()), KitSystemColors::label(), 1,
+                     0.5);
+    const int natural = text.sizeHint().width();
+    text.resize(natural, 20);
+    EXPECT_EQ(text.fittedFont(natural).pixelSize(), 15);
+    EXPECT_FALSE(text.isTruncated());
+    const int smaller = text.fittedFont(natural * 3 / 4).pixelSize();
+    EXPECT_LT(smaller, 15);
+    EXPECT_GE(smaller, 8);
+    text.resize(natural / 4, 20);
+    EXPECT_EQ(text.fittedFont(text.width()).pixelSize(), 8);
+    EXPECT_TRUE(text.isTruncated());
+    EXPECT_TRUE(text.visibleLines().first().endsWith(QChar(0x2026)));
+
+    FittingText twoLines("Record the screen with sound", QFont(V2Button::labelFont()),
+                         KitSystemColors::label(), 2, 0.85);
+    EXPECT_EQ(twoLines.fittedFont(10).pixelSize(), 13);
+    EXPECT_LE(twoLines.heightForWidth(10), 2 * QFontMetricsF(twoLines.fittedFont(10)).lineSpacing() + 1);
+}

@@ -1,0 +1,219 @@
+#include "TALVORN/kit/DSCard.h"
+#include "TALVORN/kit/DSGlass.h"
+#include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Shadow.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace talvorn;
+using talvorn::platform::AppearanceState;
+using talvorn::platform::ColorScheme;
+
+namespace {
+
+AppearanceState appearance(ColorScheme scheme, bool increasedContrast, bool reduceTransparency = false) {
+    AppearanceState state;
+    state.colorScheme = scheme;
+    state.increasedContrast = increasedContrast;
+    state.reduceTransparency = reduceTransparency;
+    return state;
+}
+
+// The widget stacked directly under `widget` among its siblings.
+QWidget* siblingBelow(QWidget* widget) {
+    const QObjectList siblings = widget->parentWidget()->children();
+    QWidget* below = nullptr;
+    for (QObject* object : siblings) {
+        if (object == widget)
+            return below;
+        if (auto* candidate = qobject_cast<QWidget*>(object))
+            below = candidate;
+    }
+    return nullptr;
+}
+
+KitText* text(const QString& words) {
+    return new KitText(words, V3Palette::body(), KitSystemColors::label());
+}
+
+} // namespace
+
+TEST(V2ShadowTest, EachAppearanceGetsItsShadowOrOutline) {
+    const struct {
+        ColorScheme scheme;
+        bool contrast;
+        qreal outlineAlpha;
+        qreal shadowAlpha;
+    } cases[] = {
+        {ColorScheme::light, false, 0, 0.07},
+        {ColorScheme::light, true, 0.30, 0},  // separator at 100 % (its own alpha is 0.30)
+        {ColorScheme::dark, false, 0.035, 0}, // separator (0.10) at 35 %
+        {ColorScheme::dark, true, 0.30, 0},
+    };
+    for (const auto& c : cases) {
+        const SurfaceLift::Style style = V2Shadow::styleFor(appearance(c.scheme, c.contrast));
+        EXPECT_NEAR(style.outline.alphaF(), c.outlineAlpha, 0.005);
+        EXPECT_NEAR(style.shadow.alphaF(), c.shadowAlpha, 0.005);
+        EXPECT_EQ(style.blur, 10);
+        EXPECT_EQ(style.offset, QPointF(0, 4));
+        if (c.outlineAlpha > 0) {
+            EXPECT_EQ(style.outlineWidth, 0.5);
+        }
+    }
+}
+
+TEST(DSCardTest, BorderAndShadowFollowTheAppearanceAndTheHighlight) {
+    const SurfaceLift::Style lightStandard =
+        DSCard::styleFor(appearance(ColorScheme::light, false), std::nullopt);
+    EXPECT_NEAR(lightStandard.outline.alphaF(), 0.035, 0.005);
+    EXPECT_EQ(lightStandard.outlineWidth, 0.5);
+    EXPECT_NEAR(lightStandard.shadow.alphaF(), 0.08, 0.005);
+    EXPECT_EQ(lightStandard.blur, 12);
+    EXPECT_EQ(lightStandard.offset, QPointF(0, 6));
+
+    const SurfaceLift::Style darkStandard =
+        DSCard::styleFor(appearance(ColorScheme::dark, false), std::nullopt);
+    EXPECT_NEAR(darkStandard.outline.alphaF(), 0.055, 0.005);
+    EXPECT_EQ(darkStandard.shadow.alpha(), 0);
+
+    const SurfaceLift::Style increased = DSCard::styleFor(appearance(ColorScheme::light, true), std::nullopt);
+    EXPECT_EQ(increased.outlineWidth, 1.0);
+    EXPECT_EQ(increased.shadow.alpha(), 0);
+
+    const AdaptiveColor highlight = V3Palette::orange();
+    const SurfaceLift::Style highlighted = DSCard::styleFor(appearance(ColorScheme::dark, true), highlight);
+    EXPECT_EQ(highlighted.outline, highlight.resolve(appearance(ColorScheme::dark, true)));
+    EXPECT_EQ(highlighted.outlineWidth, 1.5);
+    EXPECT_EQ(highlighted.shadow.alpha(), 0);
+}
+
+TEST(DSCardTest, ContentSitsAgainstThePaddingAndTheCardKeepsToItsContentHeight) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = text("Content");
+    auto* card = new DSCard(content, 0);
+    layout->addWidget(card);
+    host.resize(400, 300);
+    host.show();
+    EXPECT_EQ(content->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(content->width(), 400);
+    EXPECT_EQ(card->height(), content->sizeHint().height());
+}
+
+TEST(DSGlassTest, ReduceTransparencyGivesTheOpaqueWindowColour) {
+    const AppearanceState reduced = appearance(ColorScheme::dark, false, true);
+    const DSGlass::Style opaque = DSGlass::styleFor(reduced);
+    EXPECT_EQ(opaque.fill, V3Palette::window().resolve(reduced));
+    EXPECT_EQ(opaque.fill.alpha(), 255);
+    EXPECT_EQ(opaque.borderWidth, 1.0);
+    EXPECT_EQ(opaque.border, V3Palette::separator().resolve(reduced));
+
+    const DSGlass::Style material = DSGlass::styleFor(appearance(ColorScheme::dark, false));
+    EXPECT_LT(material.fill.alpha(), 255);
+    EXPECT_EQ(material.borderWidth, 0.5);
+    EXPECT_NEAR(material.border.alphaF(), 0.05, 0.005);
+}
+
+TEST(KitShapesTest, DegenerateRadiiAndRectsGiveSafePaths) {
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    const qreal infinity = std::numeric_limits<qreal>::infinity();
+    const QRectF square(0, 0, 100, 100);
+    for (const qreal radius : {0.0, -4.0, nan}) {
+        const QPainterPath path = KitShapes::continuousRoundedRect(square, radius);
+        EXPECT_EQ(path.boundingRect(), square);
+        EXPECT_TRUE(path.contains(QPointF(0.5, 0.5))); // square corners
+    }
+    // A radius too large for the rectangle falls back to a capsule-like shape within it.
+    EXPECT_EQ(KitShapes::continuousRoundedRect(square, infinity).boundingRect(), square);
+    EXPECT_TRUE(KitShapes::continuousRoundedRect(QRectF(0, 0, nan, 10), 4).isEmpty());
+    EXPECT_TRUE(KitShapes::continuousRoundedRect(QRectF(0, 0, -10, 10), 4).isEmpty());
+    // The continuous corner cuts off the corner point but keeps the edges' middles.
+    const QPainterPath rounded = KitShapes::continuousRoundedRect(square, 18);
+    EXPECT_FALSE(rounded.contains(QPointF(1, 1)));
+    EXPECT_TRUE(rounded.contains(QPointF(50, 0.5)));
+    EXPECT_EQ(rounded.boundingRect(), square);
+}
+
+TEST(V2ShadowTest, TheShadowLiesUnderTheSurfaceAndTheOutlineLetsClicksThrough) {
+    QWidget host;
+    host.resize(300, 200);
+    auto* card = new V3Card(0, &host);
+    auto* button = new QPushButton("Press", card);
+    card->addContent(button);
+    card->setGeometry(40, 40, 200, 100);
+    host.show();
+    KitEnvironment::setAppearance(&host, talvorn::testing::darkAppearance());
+
+    QWidget* shadow = siblingBelow(card);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(shadow->geometry().contains(card->geometry()));
+
+    // The outline lies over the button and still lets the click reach it.
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(card->childAt(button->geometry().center()), Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(card->childAt(button->geometry().center()), button);
+    EXPECT_GE(clicked.count(), 1);
+
+    // The shadow follows the surface.
+    card->move(60, 50);
+    EXPECT_TRUE(shadow->geometry().contains(card->geometry()));
+    card->hide();
+    EXPECT_FALSE(shadow->isVisible());
+}
+
+TEST(V3CardTest, FillsAFixedHeightButTakesItsContentHeightInAColumn) {
+    QWidget fixed;
+    auto* fixedLayout = new QVBoxLayout(&fixed);
+    fixedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* filling = new V3Card(16);
+    auto* top = text("Top");
+    filling->addContent(top);
+    fixedLayout->addWidget(filling);
+    fixed.resize(300, 240);
+    fixed.show();
+    EXPECT_EQ(filling->height(), 240);
+    EXPECT_EQ(top->geometry().topLeft(), QPoint(16, 16));
+
+    auto* card = new V3Card(12);
+    card->addContent(text("First"));
+    card->addContent(text("Second"));
+    auto host = talvorn::testing::shotHost(card, 360);
+    host->show();
+    const int contentHeight = 2 * text("x")->sizeHint().height() + V3Card::spacing + 24;
+    EXPECT_EQ(card->height(), contentHeight);
+}
+
+TEST(SurfacesTest, CardsInAColumnTakeTheirPaddedContentHeight) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    auto* plainText = text("A card with a hairline border");
+    auto* plain = new DSCard(plainText, 16);
+    auto* highlighted = new DSCard(text("A card in a highlight colour"), 12, V3Palette::orange());
+    layout->addWidget(plain);
+    layout->addWidget(highlighted);
+    auto* card = new V3Card(16);
+    card->addContent(new KitText("V3 card", V3Palette::heading(), KitSystemColors::label()));
+    card->addContent(text("Content stacks 8 points apart on the surface colour."));
+    layout->addWidget(card);
+    auto host = talvorn::testing::shotHost(column, 480);
+    talvorn::testing::shootBothAppearances(*host, "cards");
+
+    EXPECT_EQ(plain->height(), plainText->height() + 32);
+    EXPECT_EQ(plain->width(), 480 - 48);
+    EXPECT_EQ(highlighted->highlight(), V3Palette::orange());
+    EXPECT_EQ(card->radius(), 18);
+}

@@ -1,0 +1,210 @@
+#include "TALVORN/kit/V3AreaChart.h"
+
+#include "TALVORN/kit/ChartTicks.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+using namespace talvorn;
+using namespace talvorn::testing;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::nan("");
+const QDateTime start(QDate(2024, 5, 14), QTime(9, 0));
+
+QList<V3AreaChart::Sample> series(std::initializer_list<double> values, int secondsApart = 60) {
+    QList<V3AreaChart::Sample> samples;
+    int i = 0;
+    for (double value : values)
+        samples << V3AreaChart::Sample{start.addSecs(static_cast<qint64>(i++) * secondsApart), value};
+    return samples;
+}
+
+V3AreaChart::Domain domain(const QList<V3AreaChart::Sample>& values, std::optional<double> maximum = {},
+                           std::optional<double> minimum = {}) {
+    return V3AreaChart::yDomain(values, maximum, minimum);
+}
+
+} // namespace
+
+TEST(V3AreaChartTest, TheVerticalScaleFollowsTheDataUnlessPinned) {
+    struct Case {
+        const char* name;
+        QList<V3AreaChart::Sample> values;
+        std::optional<double> maximum;
+        std::optional<double> minimum;
+        double lower;
+        double upper;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}, {}, 0, 1.1},
+        {"2, 5, 4", series({2, 5, 4}), {}, {}, 0, 5.5},
+        {"pinned maximum is not widened", series({20, 140}), 100, {}, 0, 100},
+        {"minimum above maximum", series({1}), 10, 20, 20, 20.0001},
+        {"all negative", series({-3, -8}), {}, {}, 0, 0.0001},
+        {"NaN and infinite samples are left out", series({notANumber, 4, inf, -inf}), {}, {}, 0, 4.4},
+        {"a NaN maximum follows the data", series({10}), notANumber, {}, 0, 11},
+        {"an infinite minimum counts as absent", series({10}), {}, inf, 0, 11},
+        {"values near the top of the double range",
+         series({1.7e308}),
+         {},
+         {},
+         0,
+         std::numeric_limits<double>::max()},
+    };
+    for (const Case& c : cases) {
+        const V3AreaChart::Domain d = domain(c.values, c.maximum, c.minimum);
+        EXPECT_DOUBLE_EQ(d.lower, c.lower) << c.name;
+        EXPECT_DOUBLE_EQ(d.upper, c.upper) << c.name;
+        EXPECT_TRUE(std::isfinite(d.lower) && std::isfinite(d.upper) && d.upper > d.lower) << c.name;
+    }
+}
+
+TEST(V3AreaChartTest, DisplayUsesOneFractionDigitBelowTenAndTheUnitAsGiven) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto show = [&](double value, bool axis) {
+        return V3AreaChart::display(value, axis, " %", {}, english);
+    };
+    EXPECT_EQ(show(7, false), "7.0 %");
+    EXPECT_EQ(show(7, true), "7 %");
+    EXPECT_EQ(show(42, false), "42 %");
+    EXPECT_EQ(show(42, true), "42 %");
+    EXPECT_EQ(show(3.27, false), "3.3 %");
+    EXPECT_EQ(show(3.27, true), "3.3 %");
+    EXPECT_EQ(show(12.7, false), "13 %");
+    EXPECT_EQ(show(-4.25, true), "-4.3 %");
+    EXPECT_EQ(show(1234567, false), "1,234,567 %");
+    EXPECT_FALSE(show(notANumber, false).contains('.'));
+    // The locale decides the marks.
+    EXPECT_EQ(V3AreaChart::display(3.27, false, "", {}, QLocale(QLocale::German, QLocale::Germany)), "3,3");
+    // A format alone decides the text.
+    const V3AreaChart::Format format = [](double value) {
+        return QString("%1 MB/s").arg(value * 2);
+    };
+    EXPECT_EQ(V3AreaChart::display(3, false, " %", format, english), "6 MB/s");
+}
+
+TEST(V3AreaChartTest, TheNearestSampleWinsAndTiesGoToTheEarliest) {
+    const QList<V3AreaChart::Sample> values = series({1, 2, 3});
+    EXPECT_EQ(V3AreaChart::nearestSample(values, start.addSecs(30)), 0);
+    EXPECT_EQ(V3AreaChart::nearestSample(values, start.addSecs(31)), 1);
+    EXPECT_EQ(V3AreaChart::nearestSample(values, start.addSecs(-500)), 0);
+    EXPECT_EQ(V3AreaChart::nearestSample(values, start.addSecs(5000)), 2);
+    EXPECT_FALSE(V3AreaChart::nearestSample({}, start));
+    EXPECT_FALSE(V3AreaChart::nearestSample(values, QDateTime()));
+    // Equal dates: the first in the list.
+    QList<V3AreaChart::Sample> twins = {{start, 1}, {start, 2}};
+    EXPECT_EQ(V3AreaChart::nearestSample(twins, start), 0);
+}
+
+TEST(V3AreaChartTest, HoveringMarksASampleWithABubbleKeptInsideTheChart) {
+    auto* chart = new V3AreaChart(series({12, 35, 28, 60, 44, 71, 52}), V3Palette::blue(), 100, 140, "GPU",
+                                  " %", {}, true, std::nullopt);
+    auto host = shotHost(chart, 420);
+    host->show();
+    const QRectF plot = chart->plotRect();
+    EXPECT_LT(plot.width(), chart->width());
+    EXPECT_EQ(chart->height(), 140);
+    EXPECT_EQ(chart->accessibleName(), "GPU over time");
+
+    chart->updateHover(QPointF(plot.left() + plot.width() / 2, 60));
+    ASSERT_TRUE(chart->hoveredPoint());
+    EXPECT_EQ(chart->hoveredPoint()->value, 60);
+    EXPECT_EQ(chart->bubbleTexts().first(), chart->display(60, false));
+    shootBothAppearances(*host, "area-chart");
+
+    chart->updateHover(QPointF(0, 60));
+    EXPECT_EQ(chart->hoveredPoint()->value, 12);
+    EXPECT_GE(chart->bubbleRect()->left(), 0);
+    chart->updateHover(QPointF(chart->width() - 1, 60));
+    EXPECT_EQ(chart->hoveredPoint()->value, 52);
+    EXPECT_LE(chart->bubbleRect()->right(), chart->width());
+    const qreal bubbleTop = chart->bubbleRect()->top();
+    chart->updateHover(QPointF(chart->width() - 2, 10));
+    EXPECT_EQ(chart->bubbleRect()->top(), bubbleTop) << "the bubble never moves vertically";
+
+    // New values keep the hovered time and look the sample up again.
+    chart->setValues(series({1, 2, 3, 4, 5, 6, 99}));
+    EXPECT_EQ(chart->hoveredPoint()->value, 99);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart, &leave);
+    EXPECT_FALSE(chart->hovered());
+    EXPECT_FALSE(chart->bubbleRect());
+}
+
+TEST(V3AreaChartTest, WithoutAxesTheMarksTakeTheWholeChart) {
+    auto* chart = new V3AreaChart(series({3, 5, 4, 6}), V3Palette::green(), std::nullopt, 60, "Memory", " GB",
+                                  {}, false, std::nullopt);
+    auto host = shotHost(chart, 300);
+    shootBothAppearances(*host, "area-chart-bare");
+    EXPECT_EQ(chart->plotRect().width(), chart->width());
+    EXPECT_GE(chart->plotRect().height(), chart->height() - 2);
+}
+
+TEST(V3AreaChartTest, DegenerateSeriesDrawWithoutNaNGeometry) {
+    const QList<QList<V3AreaChart::Sample>> cases = {
+        {},
+        series({5}),
+        series({notANumber, inf, -inf}),
+        series({1, notANumber, 3, inf, 2}),
+        series({1e308, -1e308, 0}),
+        {{QDateTime(), 4}, {start, 5}},
+        {{start, 1}, {start, 2}},
+    };
+    for (const auto& values : cases) {
+        V3AreaChart chart(values, V3Palette::red(), std::nullopt, 80, "Load", "", {}, true, std::nullopt);
+        chart.resize(240, 80);
+        chart.updateHover(QPointF(120, 40));
+        for (const V3AreaChart::Sample& sample : values) {
+            if (const auto point = chart.position(sample)) {
+                EXPECT_TRUE(std::isfinite(point->x()) && std::isfinite(point->y()));
+            } else {
+                EXPECT_FALSE(std::isfinite(sample.value) && sample.date.isValid());
+            }
+        }
+        if (const auto bubble = chart.bubbleRect()) {
+            EXPECT_TRUE(std::isfinite(bubble->x()) && std::isfinite(bubble->y()));
+        }
+        chart.grab();
+    }
+    V3AreaChart flat(series({1, 2}), V3Palette::red(), std::nullopt, notANumber, "Load", "", {}, false,
+                     std::nullopt);
+    EXPECT_EQ(flat.height(), 0);
+    flat.updateHover(QPointF(1, 1));
+    EXPECT_FALSE(flat.hovered()) << "no plot area yet: nothing changes";
+}
+
+TEST(ChartTicksTest, RoundValuesBetweenTheEnds) {
+    EXPECT_EQ(ChartTicks::values(0, 5.5, 3), QList<double>({0, 2, 4}));
+    EXPECT_EQ(ChartTicks::values(0, 100, 3), QList<double>({0, 50, 100}));
+    EXPECT_EQ(ChartTicks::values(0, 1.1, 3), QList<double>({0, 0.5, 1}));
+    EXPECT_EQ(ChartTicks::values(20, 20, 3), QList<double>({20}));
+    EXPECT_TRUE(ChartTicks::values(notANumber, 1, 3).isEmpty());
+    EXPECT_TRUE(ChartTicks::values(0, inf, 3).isEmpty());
+    const QList<double> wide = ChartTicks::values(-1.7e308, 1.7e308, 3);
+    EXPECT_FALSE(wide.isEmpty());
+    EXPECT_LE(wide.size(), ChartTicks::maximumCount);
+    for (double tick : wide)
+        EXPECT_TRUE(std::isfinite(tick));
+    EXPECT_LE(ChartTicks::values(0, 1, 0).size(), ChartTicks::maximumCount);
+}
+
+TEST(ChartTicksTest, RoundTimesAlignedToTheLocalClock) {
+    const QList<QDateTime> ticks = ChartTicks::times(start.addSecs(7 * 60), start.addSecs(2 * 3600), 4);
+    ASSERT_FALSE(ticks.isEmpty());
+    EXPECT_EQ(ticks.first().time(), QTime(9, 30));
+    EXPECT_EQ(ticks.size(), 4);
+    for (const QDateTime& tick : ticks)
+        EXPECT_EQ(tick.time().minute() % 30, 0);
+    EXPECT_EQ(ChartTicks::times(start, start, 4), QList<QDateTime>({start}));
+    EXPECT_TRUE(ChartTicks::times(QDateTime(), start, 4).isEmpty());
+    EXPECT_LE(ChartTicks::times(start, start.addYears(200), 4).size(), ChartTicks::maximumCount);
+}

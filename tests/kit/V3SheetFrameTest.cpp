@@ -1,0 +1,142 @@
+#include "TALVORN/kit/V3SheetFrame.h"
+
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/kit/V3SheetHeading.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractScrollArea>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace talvorn;
+
+namespace {
+
+QWidget* body() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(V3SheetHeading::make("Details"));
+    layout->addWidget(new KitText("Sheet content goes here.", V3Palette::body(), KitSystemColors::label()));
+    return content;
+}
+
+struct Presses {
+    int done = 0;
+    int cancel = 0;
+    int run = 0;
+};
+
+V3SheetActions actions(Presses& presses, std::optional<QString> title, bool enabled) {
+    return {std::move(title), "Save", enabled, [&presses] { ++presses.cancel; },
+            [&presses] {
+                ++presses.run;
+            }};
+}
+
+} // namespace
+
+TEST(V3SheetFrameTest, WithoutActionsReturnPressesDoneAndEscapeIsLeftAlone) {
+    Presses presses;
+    V3SheetFrame frame(
+        "Rules", false, std::nullopt, [&] { ++presses.done; }, body());
+    frame.show();
+    EXPECT_EQ(frame.headingText(), "Rules");
+    ASSERT_NE(frame.doneButton(), nullptr);
+    EXPECT_EQ(frame.doneButton()->text(), "Done");
+    EXPECT_EQ(frame.cancelButton(), nullptr);
+    QTest::keyClick(&frame, Qt::Key_Return);
+    EXPECT_EQ(presses.done, 1);
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    EXPECT_EQ(presses.done, 1);
+}
+
+TEST(V3SheetFrameTest, WithActionsEscapeCancelsAndReturnRunsThePrimary) {
+    Presses presses;
+    V3SheetFrame frame(
+        "Rules", false, actions(presses, std::nullopt, true), [&] { ++presses.done; }, body());
+    frame.show();
+    EXPECT_EQ(frame.headingText(), "Rules");
+    EXPECT_EQ(frame.doneButton(), nullptr);
+    EXPECT_EQ(frame.cancelButton()->text(), "Cancel");
+    EXPECT_EQ(frame.primaryButton()->text(), "Save");
+    QTest::keyClick(&frame, Qt::Key_Escape);
+    QTest::keyClick(&frame, Qt::Key_Return);
+    EXPECT_EQ(presses.cancel, 1);
+    EXPECT_EQ(presses.run, 1);
+    EXPECT_EQ(presses.done, 0);
+}
+
+TEST(V3SheetFrameTest, ADisabledPrimaryIgnoresReturnWhileCancelStaysActive) {
+    Presses presses;
+    V3SheetFrame frame(
+        "Rules", false, actions(presses, QString("New Rule"), false), [] {}, body());
+    frame.show();
+    EXPECT_EQ(frame.headingText(), "New Rule");
+    EXPECT_FALSE(frame.primaryButton()->isEnabled());
+    EXPECT_TRUE(frame.cancelButton()->isEnabled());
+    QTest::keyClick(&frame, Qt::Key_Return);
+    QTest::mouseClick(frame.primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(presses.run, 0);
+
+    frame.setActions(actions(presses, QString("New Rule"), true));
+    QTest::keyClick(&frame, Qt::Key_Return);
+    EXPECT_EQ(presses.run, 1);
+}
+
+TEST(V3SheetFrameTest, ContentThatScrollsItselfIsNeitherWrappedNorPadded) {
+    auto* list = new QWidget;
+    V3SheetFrame frame(
+        "List", true, std::nullopt, [] {}, list);
+    frame.resize(700, 500);
+    frame.show();
+    EXPECT_EQ(frame.scrollView(), nullptr);
+    EXPECT_EQ(list->parentWidget(), &frame);
+    EXPECT_EQ(list->width(), 700);
+
+    auto* padded = new QWidget;
+    V3SheetFrame scrolling(
+        "Form", false, std::nullopt, [] {}, padded);
+    scrolling.resize(700, 500);
+    scrolling.show();
+    ASSERT_NE(scrolling.scrollView(), nullptr);
+    EXPECT_EQ(padded->mapTo(scrolling.scrollView(), QPoint(0, 0)), QPoint(24, 24));
+}
+
+TEST(V3SheetFrameTest, TheHeightLimitFollowsTheMainWindow) {
+    QWidget tall;
+    tall.resize(1000, 900);
+    QWidget short_;
+    short_.resize(1000, 480);
+    EXPECT_EQ(V3SheetFrame::heightLimit(&tall), 840);
+    EXPECT_EQ(V3SheetFrame::heightLimit(&short_), 460);
+    EXPECT_EQ(V3SheetFrame::heightLimit(nullptr), 760); // no main window and no active one
+
+    V3SheetFrame frame(
+        "Rules", false, std::nullopt, [] {}, body());
+    frame.setHostWindow(&tall);
+    EXPECT_EQ(frame.sizeHint(), QSize(780, 700));
+    EXPECT_EQ(frame.maximumHeight(), 840);
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(640, 460));
+}
+
+TEST(V3SheetFrameTest, SheetsInBothAppearances) {
+    Presses presses;
+    V3SheetFrame frame(
+        "Keep Awake Rule", false, actions(presses, std::nullopt, true), [] {}, body());
+    frame.resize(680, 460);
+    KitEnvironment::setAppearance(&frame, talvorn::testing::darkAppearance());
+    frame.show();
+    QCoreApplication::processEvents(); // let the layouts settle, as the event loop would
+    talvorn::testing::writeShot(frame, "kit-sheet-dark");
+    KitEnvironment::setAppearance(&frame, talvorn::testing::lightAppearance());
+    talvorn::testing::writeShot(frame, "kit-sheet-light");
+    EXPECT_TRUE(frame.primaryButton()->isVisible());
+    EXPECT_FALSE(static_cast<QAbstractScrollArea*>(frame.scrollView())->verticalScrollBar()->isVisible());
+    EXPECT_EQ(frame.headingText(), "Keep Awake Rule");
+}

@@ -1,0 +1,297 @@
+#include "TALVORN/shell/delegate/StatusItemController.h"
+
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/panel/FloatingPanel.h"
+#include "TALVORN/shell/panel/MenuBarPanelView.h"
+#include "platform/testing/FakeAppearance.h"
+#include "platform/testing/FakeStatusItems.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/power/Power.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+namespace talvorn {
+namespace {
+
+using platform::StatusItemClick;
+using testing::SceneTestModel;
+using Kind = TalvornGlyphState::Kind;
+
+ModuleState moduleState(TalvornModule module, bool enabled, ModuleRuntimeState runtime) {
+    ModuleState state;
+    state.module = module;
+    state.isEnabled = enabled;
+    state.runtime = runtime;
+    return state;
+}
+
+TEST(StatusItemControllerTest, GlyphFollowsTheFirstMatchingRule) {
+    const ModuleState failedOn = moduleState(TalvornModule::clipboard, true, ModuleRuntimeState::failed);
+    const ModuleState failedOff = moduleState(TalvornModule::clipboard, false, ModuleRuntimeState::failed);
+    struct Case {
+        const char* name;
+        StatusGlyphInputs inputs;
+        TalvornGlyphState expected;
+    };
+    const Case cases[] = {
+        {"recording beats everything", {true, true, std::pair{2, 5}, true, {failedOn}}, TalvornGlyphState::recording()},
+        {"a muted microphone beats a sequence", {false, true, std::pair{2, 5}, true, {}},
+         TalvornGlyphState::microphoneMuted()},
+        {"a sequence beats keep-awake", {false, false, std::pair{2, 5}, true, {failedOn}},
+         TalvornGlyphState::sequence(QStringLiteral("2/5"))},
+        {"no mute value does not count", {false, std::nullopt, std::nullopt, false, {}}, TalvornGlyphState::idle()},
+        {"keep-awake beats a failed module", {false, false, std::nullopt, true, {failedOn}},
+         TalvornGlyphState::awake()},
+        {"a failed module that is on", {false, false, std::nullopt, false, {failedOff, failedOn}},
+         TalvornGlyphState::attention()},
+        {"a failed module that is off", {false, false, std::nullopt, false, {failedOff}}, TalvornGlyphState::idle()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusItemController::glyphState(c.inputs), c.expected) << c.name;
+}
+
+struct StatusItemFixture {
+    SceneTestModel app;
+    SceneBridge bridge;
+    platform::FakeStatusItems items;
+    platform::FakeAppearance appearance;
+    StatusItemController controller{*app.model, bridge, &items, &appearance};
+
+    platform::FakeStatusItem& item() { return *items.items().constFirst(); }
+
+    // Counts what the scene bridge was asked to do; the settings action is installed only when asked.
+    void recordBridge(bool withSettings) {
+        bridge.setOpenWindowAction([this](const QString& identifier) { opened.append(identifier); });
+        if (withSettings)
+            bridge.setOpenSettingsAction([this] { ++settings; });
+        bridge.setQuitAction([this] { ++quits; });
+    }
+    QStringList opened;
+    int settings = 0;
+    int quits = 0;
+};
+
+TEST(StatusItemControllerTest, DrawsTheGlyphOnlyWhenStateOrAppearanceChange) {
+    StatusItemFixture f;
+    ASSERT_EQ(f.items.items().size(), 1);
+    EXPECT_EQ(f.item().identifier(), QStringLiteral("talvorn"));
+    EXPECT_EQ(f.item().imagesSet(), 1);
+    EXPECT_EQ(f.item().label(), QStringLiteral("TALVORN"));
+    EXPECT_EQ(f.item().toolTip(), QStringLiteral("TALVORN"));
+    EXPECT_FALSE(f.item().image().isNull());
+    ASSERT_TRUE(f.controller.shown());
+    EXPECT_EQ(f.controller.shown()->first, TalvornGlyphState::idle());
+
+    // A burst of notifications that changes nothing the glyph shows draws nothing.
+    f.app.model->setModuleEnabled(TalvornModule::clipboard, false);
+    f.app.model->setModuleEnabled(TalvornModule::clipboard, true);
+    QTest::qWait(120);
+    EXPECT_EQ(f.item().imagesSet(), 1);
+
+    // A switched-on module that failed: one redraw after the burst settles.
+    f.app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::clipboard);
+    EXPECT_EQ(f.item().imagesSet(), 1) << "the refresh waits for the burst to settle";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.item().imagesSet() == 2; }, 3000)) << "2";
+    EXPECT_EQ(f.item().label(), QStringLiteral("TALVORN, needs attention"));
+
+    // The desktop turning dark redraws the same state in light ink.
+    f.appearance.setColorScheme(platform::ColorScheme::dark);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.item().imagesSet() == 3; }, 3000)) << "3";
+    EXPECT_TRUE(f.controller.shown()->second);
+}
+
+TEST(StatusItemControllerTest, ClicksOpenThePanelOrTheMenu) {
+    StatusItemFixture f;
+    const StatusItemClick left{StatusItemClick::Button::left, QPoint(400, 10)};
+    const StatusItemClick right{StatusItemClick::Button::right, QPoint(400, 10)};
+
+    // A plain click reported by the tray opens the panel under it; the next closes it; Shift makes no
+    // difference.
+    f.item().click(left);
+    ASSERT_TRUE(f.controller.panel());
+    f.controller.pressed(left, Qt::ShiftModifier);
+    EXPECT_FALSE(f.controller.panel());
+    f.controller.pressed(left, Qt::ShiftModifier);
+    ASSERT_TRUE(f.controller.panel());
+    EXPECT_TRUE(f.controller.panel()->isVisible());
+    EXPECT_TRUE(f.controller.isHighlighted());
+    EXPECT_EQ(f.controller.panel()->anchorMidX(), 400.5);
+    testing::writeShot(*f.controller.panel(), QStringLiteral("status-item-panel"));
+
+    // A right click closes the panel, then opens the menu.
+    QPointer<FloatingPanel> first = f.controller.panel();
+    f.controller.pressed(right, Qt::NoModifier);
+    EXPECT_FALSE(f.controller.panel());
+    EXPECT_FALSE(f.controller.isHighlighted());
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_TRUE(f.controller.menu().isVisible());
+    f.controller.menu().close();
+
+    // Ctrl and Alt turn a left click into the menu too.
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier}) {
+        f.controller.pressed(left, modifier);
+        EXPECT_FALSE(f.controller.panel());
+        EXPECT_TRUE(f.controller.menu().isVisible());
+        f.controller.menu().close();
+    }
+
+    // A second left click closes the panel; the next one opens a new panel.
+    f.controller.pressed(left, Qt::NoModifier);
+    ASSERT_TRUE(f.controller.panel());
+    f.controller.pressed(left, Qt::NoModifier);
+    EXPECT_FALSE(f.controller.panel());
+    f.controller.pressed(left, Qt::NoModifier);
+    ASSERT_TRUE(f.controller.panel());
+
+    // The panel closing by itself (Escape, another window active) lets go of it; the click that made it
+    // close does not reopen it, a later one does.
+    f.controller.panel()->close();
+    EXPECT_FALSE(f.controller.panel());
+    EXPECT_FALSE(f.controller.isHighlighted());
+    f.controller.pressed(left, Qt::NoModifier);
+    EXPECT_FALSE(f.controller.panel());
+    QTest::qWait(320);
+    f.controller.pressed(left, Qt::NoModifier);
+    EXPECT_TRUE(f.controller.panel());
+}
+
+TEST(StatusItemControllerTest, PanelFooterActions) {
+    StatusItemFixture f;
+    f.recordBridge(true);
+    const auto view = [&f] { return qobject_cast<MenuBarPanelView*>(f.controller.panel()->content()); };
+
+    f.controller.openPanel();
+    ASSERT_TRUE(view());
+    f.app.model->router().showDestination(TalvornDestination::battery);
+    view()->openHome();
+    EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
+    EXPECT_FALSE(f.controller.panel());
+
+    f.controller.openPanel();
+    view()->openSettings();
+    EXPECT_EQ(f.settings, 1);
+    EXPECT_FALSE(f.controller.panel());
+
+    // Quitting leaves the panel to go with the application.
+    f.controller.openPanel();
+    view()->quit();
+    EXPECT_EQ(f.quits, 1);
+    EXPECT_TRUE(f.controller.panel());
+}
+
+TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
+    StatusItemFixture f;
+    f.recordBridge(false);
+
+    f.controller.popUpMenu(QPoint(400, 10));
+    QMenu& menu = f.controller.menu();
+    QStringList titles;
+    for (QAction* action : menu.actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open TALVORN"), QStringLiteral("Settings…"), QStringLiteral("-"),
+                                   QStringLiteral("Quit TALVORN")}));
+    for (QAction* action : menu.actions())
+        EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    testing::writeShot(menu, QStringLiteral("status-item-menu"));
+
+    menu.actions().at(0)->trigger();
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
+    // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
+    // menu picks the action up when it next opens.
+    menu.actions().at(1)->trigger();
+    f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
+    menu.actions().at(1)->trigger();
+    EXPECT_EQ(f.settings, 1);
+
+    // Ctrl+Q while the menu is open chooses "Quit TALVORN".
+    f.controller.popUpMenu(QPoint(400, 10));
+    ASSERT_TRUE(menu.isVisible());
+    QTest::keyClick(&menu, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(f.quits, 1);
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
+    {
+        StatusItemFixture f;
+        EXPECT_TRUE(f.controller.isShown());
+        EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+        f.item().setShown(false);
+        EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    }
+    SceneTestModel app;
+    SceneBridge bridge;
+    StatusItemController trayless(*app.model, bridge, nullptr, nullptr);
+    EXPECT_FALSE(trayless.isShown());
+    EXPECT_FALSE(trayless.shown());
+    // The panel still opens, from the main window.
+    trayless.openPanel();
+    EXPECT_TRUE(trayless.panel() && trayless.panel()->isVisible());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
+    testing::PowerFakes power;
+    SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+    });
+    SceneBridge bridge;
+    platform::FakeStatusItems items;
+    StatusItemController controller(*app.model, bridge, &items, nullptr);
+    app.model->switchOnModules();
+    KeepAwakeController* awake = app.model->keepAwakeController();
+    ASSERT_TRUE(awake);
+    ASSERT_TRUE(awake->isEnabled()) << "keep-awake starts with the application";
+
+    const auto titles = [&controller] {
+        QStringList result;
+        for (const StatusItemController::MenuRow& row : controller.keepAwakeItems())
+            result.append(row.isSeparator() ? QStringLiteral("-") : row.title);
+        return result;
+    };
+    // Without a session the submenu starts with the lengths, then what the Keep Awake page sets up.
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("15 Minutes"), QStringLiteral("1 Hour"), QStringLiteral("2 Hours"),
+                                     QStringLiteral("Until You End It"), QStringLiteral("Other Time…"),
+                                     QStringLiteral("-"), QStringLiteral("While an App Is Running…"),
+                                     QStringLiteral("While a File Is Changing…"),
+                                     QStringLiteral("While a Process Is Running…")}));
+    EXPECT_EQ(controller.menuRows().front().title, QStringLiteral("Keep Awake"));
+
+    // Choosing "2 Hours" holds the machine awake; the glyph says so after the burst settles.
+    controller.keepAwakeItems().at(2).choose();
+    ASSERT_EQ(awake->sessions().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.shown()->first == TalvornGlyphState::awake(); }, 3000));
+    EXPECT_EQ(items.items().constFirst()->label(), QStringLiteral("TALVORN, keeping this computer awake"));
+
+    const QStringList withSession = titles();
+    ASSERT_GE(withSession.size(), 4);
+    EXPECT_EQ(withSession[0], QStringLiteral("On · 2h 00m left")) << "the time left, rounded up";
+    EXPECT_EQ(withSession.mid(1, 3),
+              (QStringList{QStringLiteral("Add 15 Minutes"), QStringLiteral("End All Sessions"), QStringLiteral("-")}));
+    EXPECT_FALSE(controller.keepAwakeItems().front().enabled) << "the status line is not a choice";
+
+    // "Add 15 Minutes" extends the session; "End All Sessions" ends it.
+    const QDateTime end = *awake->sessions().constFirst().endsAt;
+    controller.keepAwakeItems().at(1).choose();
+    EXPECT_EQ(awake->sessions().constFirst().endsAt->secsTo(end), -900);
+    controller.keepAwakeItems().at(2).choose();
+    EXPECT_TRUE(awake->sessions().isEmpty());
+
+    // A session without an end offers no extra time.
+    controller.keepAwakeItems().at(3).choose();
+    const QStringList indefinite = titles();
+    EXPECT_EQ(indefinite.mid(0, 2), (QStringList{QStringLiteral("On · until you end it"), QStringLiteral("End All Sessions")}));
+    awake->endAllSessions();
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,8 @@
+list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButtonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitCoordinatorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitReviewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
+)

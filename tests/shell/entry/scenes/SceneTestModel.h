@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TALVORN/shell/entry/SafeModeReason.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
+#include "platform/Platform.h"
+#include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakeKeyboardState.h"
+#include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakeProcessLauncher.h"
+#include "platform/testing/FakeRunningApplications.h"
+#include "platform/testing/FakeTrash.h"
+#include "tests/support/TestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn::testing {
+
+// A platform made of fakes and an application model over it, for the views, menus and delegate.
+struct SceneTestModel {
+    // `configure` adds facilities to the platform before the model is built.
+    explicit SceneTestModel(std::optional<SafeModeReason> safeMode = std::nullopt, const QVariantMap& saved = {},
+                            const std::function<void(platform::Platform&)>& configure = {}) {
+        platform.paths = platform::Paths::under(temporaryFolder());
+        defaults = std::make_shared<platform::FakeDefaults>(saved);
+        platform.defaults = defaults;
+        auto running = std::make_unique<platform::FakeRunningApplications>();
+        runningApplications = running.get();
+        platform.runningApplications = std::move(running);
+        auto launcher = std::make_unique<platform::FakeProcessLauncher>();
+        processLauncher = launcher.get();
+        platform.processLauncher = std::move(launcher);
+        platform.keyboardState = std::make_unique<platform::FakeKeyboardState>();
+        platform.hotKeys = std::make_unique<platform::FakeHotKeys>();
+        platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
+        platform.notifications = std::make_unique<platform::FakeNotifications>();
+        platform.trash = std::make_unique<platform::FakeTrash>();
+        if (configure)
+            configure(platform);
+        model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(platform.defaults),
+            .platform = platform,
+            .safeMode = std::move(safeMode),
+            .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
+            .fansReadable = false,
+        });
+    }
+
+    platform::Platform platform;
+    std::shared_ptr<platform::FakeDefaults> defaults;
+    platform::FakeRunningApplications* runningApplications = nullptr;
+    platform::FakeProcessLauncher* processLauncher = nullptr;
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace talvorn::testing

@@ -1,0 +1,225 @@
+#include "TALVORN/shell/entry/scenes/Scenes.h"
+
+#include "TALVORN/shell/entry/scenes/AcknowledgementsView.h"
+#include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "tests/shell/entry/scenes/ModalAlerts.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace talvorn {
+namespace {
+
+using testing::ModalAlerts;
+using testing::SceneTestModel;
+
+QStringList menuTitles(QMenuBar& bar) {
+    QStringList titles;
+    for (QAction* action : bar.actions())
+        titles.append(action->text());
+    return titles;
+}
+
+QStringList itemTitles(QMenuBar& bar, const QString& menuTitle) {
+    QStringList titles;
+    for (QAction* action : bar.actions()) {
+        if (action->text() != menuTitle)
+            continue;
+        for (QAction* item : action->menu()->actions())
+            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    return titles;
+}
+
+ApplicationMenuCommands& commandsOf(QMainWindow& window) {
+    auto* commands = window.menuBar()->findChild<ApplicationMenuCommands*>();
+    EXPECT_NE(commands, nullptr);
+    return *commands;
+}
+
+TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    ASSERT_TRUE(bridge.openWindowAction());
+
+    bridge.showMainWindow();
+    ASSERT_EQ(scenes.mainWindows().size(), 1);
+    QMainWindow& window = *scenes.mainWindows()[0];
+    talvorn::testing::writeShot(window, QStringLiteral("main-window"));
+    EXPECT_EQ(window.objectName(), QStringLiteral("main-1"));
+    // The window opens on Home, the page the model's router starts with.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
+    EXPECT_EQ(window.size(), QSize(1100, 720));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(qobject_cast<MainWindowView*>(window.centralWidget()), nullptr);
+
+    bridge.showMainWindow();
+    EXPECT_EQ(scenes.mainWindows().size(), 1);
+}
+
+TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    QMenuBar& bar = *window.menuBar();
+
+    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Actions"),
+                                            QStringLiteral("Help")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")), QStringList{QStringLiteral("Keep Awake")});
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
+              (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
+                           QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
+                           QStringLiteral("Quit TALVORN")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")), QStringList{QStringLiteral("Acknowledgements…")});
+
+    ApplicationMenuCommands& commands = commandsOf(window);
+    EXPECT_EQ(commands.action(QStringLiteral("New Window"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(commands.action(QStringLiteral("Quit TALVORN"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Q")));
+    for (QAction* action : {commands.action(QStringLiteral("New Window")),
+                            commands.action(QStringLiteral("Restart in Safe Mode…")),
+                            commands.action(QStringLiteral("Acknowledgements…"))})
+        EXPECT_TRUE(action->isEnabled());
+
+    ASSERT_NE(commands.action(QStringLiteral("Sleep History…")), nullptr);
+    commands.action(QStringLiteral("Sleep History…"))->trigger();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::keepAwake);
+
+    commands.action(QStringLiteral("New Window"))->trigger();
+    ASSERT_EQ(scenes.mainWindows().size(), 2);
+    EXPECT_EQ(scenes.mainWindows()[1]->objectName(), QStringLiteral("main-2"));
+
+    int quits = 0;
+    bridge.setQuitAction([&quits] { ++quits; });
+    commands.action(QStringLiteral("Quit TALVORN"))->trigger();
+    EXPECT_EQ(quits, 1);
+
+    // The tray's panel opens from the window too, for desktops without a tray.
+    int panels = 0;
+    bridge.setShowQuickControlsAction([&panels] { ++panels; });
+    commands.action(QStringLiteral("Quick Controls"))->trigger();
+    EXPECT_EQ(panels, 1);
+}
+
+TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    // A favourite whose page has not landed adds nothing either.
+    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::launcher).value_or(false));
+    QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
+    // A group's section is its one separator: never two in a row, none to close the menu.
+    EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(pages.last(), QStringLiteral("-"));
+    pages.removeAll(QStringLiteral("-"));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
+                                  QStringLiteral("Clean Paste")}));
+
+    ApplicationMenuCommands& commands = commandsOf(window);
+    QAction* home = commands.action(QStringLiteral("Home"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+    app.model->router().showDestination(TalvornDestination::battery);
+    home->trigger();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(SceneBridge::firstVisibleMainWindow(), &window);
+}
+
+TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QAction* item = commandsOf(*scenes.mainWindows()[0]).action(QStringLiteral("Acknowledgements…"));
+
+    item->trigger();
+    QWidget* window = scenes.singleWindow(QStringLiteral("acknowledgements"));
+    ASSERT_NE(window, nullptr);
+    talvorn::testing::writeShot(*window, QStringLiteral("acknowledgements-window"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Acknowledgements"));
+    EXPECT_EQ(window->size(), QSize(560, 500));
+    auto* view = window->findChild<AcknowledgementsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->text().contains(QStringLiteral("GoogleTest")));
+
+    window->showMinimized();
+    item->trigger();
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("acknowledgements")), window);
+    EXPECT_FALSE(window->isMinimized());
+    // Never mistaken for a main window.
+    EXPECT_NE(SceneBridge::firstVisibleMainWindow(), window);
+
+    scenes.openWindow(QStringLiteral("no-such-window"));
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("no-such-window")), nullptr);
+}
+
+TEST(ScenesTest, RestartItemAsksForTheOtherModeAndRelaunches) {
+    struct Case {
+        std::optional<SafeModeReason> safeMode;
+        QString title;
+        QString alertText;
+        QString informativeText;
+        QString confirm;
+        QStringList arguments;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, QStringLiteral("Restart in Safe Mode…"),
+         QStringLiteral("Restart TALVORN in Safe Mode?"),
+         QStringLiteral(
+             "TALVORN quits normally and opens again with every module off. Your saved module choices "
+             "stay as they are, and a prepared configuration import waits for a normal start."),
+         QStringLiteral("Restart in Safe Mode"), QStringList{QStringLiteral("--safe-mode")}},
+        {SafeModeReason{SafeModeReason::Kind::requested, 0, {}, std::nullopt},
+         QStringLiteral("Restart Normally…"), QStringLiteral("Restart TALVORN Normally?"),
+         QStringLiteral("TALVORN quits normally and opens again with your saved module choices."),
+         QStringLiteral("Restart Normally"), QStringList{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        SceneTestModel app(c.safeMode);
+        QList<QStringList> relaunches;
+        SceneBridge bridge;
+        Scenes scenes(*app.model, bridge);
+        scenes.openWindow(QStringLiteral("main"));
+        QAction* restart = commandsOf(*scenes.mainWindows()[0]).action(c.title);
+        ASSERT_NE(restart, nullptr);
+
+        {
+            ModalAlerts alerts;
+            restart->trigger();
+            EXPECT_TRUE(alerts.seen().isEmpty()) << "no relaunch action: nothing happens";
+        }
+        app.model->setRelaunch([&relaunches](const QStringList& arguments) { relaunches.append(arguments); });
+        {
+            ModalAlerts alerts({{QStringLiteral("Cancel")}});
+            restart->trigger();
+            ASSERT_EQ(alerts.seen().size(), 1);
+            EXPECT_EQ(alerts.seen()[0].text, c.alertText);
+            EXPECT_EQ(alerts.seen()[0].informativeText, c.informativeText);
+            EXPECT_EQ(alerts.seen()[0].buttons, (QStringList{c.confirm, QStringLiteral("Cancel")}));
+        }
+        EXPECT_TRUE(relaunches.isEmpty());
+        {
+            ModalAlerts alerts({{c.confirm}});
+            restart->trigger();
+        }
+        EXPECT_EQ(relaunches, QList<QStringList>{c.arguments});
+    }
+}
+
+} // namespace
+} // namespace talvorn

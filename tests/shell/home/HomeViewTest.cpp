@@ -1,0 +1,337 @@
+#include "TALVORN/shell/home/HomeView.h"
+
+#include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Idea.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tiles/TileBoard.h"
+#include "TALVORN/shell/tiles/TileGallery.h"
+#include "TALVORN/shell/tiles/TileSymbolButton.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
+
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using T = ControlTile;
+using D = TalvornDestination;
+
+// Every tile has a view here: a label with its title, standing in for the tools' own tiles.
+std::vector<ControlTileView::Row> everyTile() {
+    std::vector<ControlTileView::Row> rows;
+    for (T tile : allControlTiles()) {
+        rows.push_back({tile, [tile](AppModel&, bool) {
+                            auto* label = new QLabel(controlTileSubtitle(tile));
+                            label->setWordWrap(true);
+                            return label;
+                        }});
+    }
+    return rows;
+}
+
+// Layout requests travel up one level per turn of the event loop.
+void settle() {
+    for (int turn = 0; turn < 10; ++turn)
+        QTest::qWait(1);
+}
+
+struct HomeFixture : ::testing::Test {
+    testing::SceneTestModel app;
+    NavigationRouter router;
+    std::vector<ControlTileView::Row> tiles = everyTile();
+    std::unique_ptr<HomeView> home;
+
+    InterfaceSettings& interface() { return app.model->interfaceSettings(); }
+    void build() {
+        home = std::make_unique<HomeView>(
+            *app.model, router, interface(), [](D) { return true; }, tiles);
+        home->resize(900, 800);
+    }
+};
+
+TEST_F(HomeFixture, FollowsThePanelUntilTheFirstChangeOnHome) {
+    build();
+    home->show();
+    for (const auto& [appearance, name] :
+         {std::pair{testing::lightAppearance(), "light"}, std::pair{testing::darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(home.get(), appearance);
+        settle();
+        testing::writeShot(*home, QStringLiteral("home-%1").arg(name));
+    }
+    EXPECT_EQ(home->homeTiles(), interface().preferences().panelTiles);
+    EXPECT_EQ(home->board()->shownTiles(), HomeView::standardTiles());
+    EXPECT_FALSE(home->isEditing());
+    EXPECT_EQ(home->editButton()->text(), QStringLiteral("Edit Controls"));
+    EXPECT_TRUE(home->resetButton()->isHidden());
+    EXPECT_TRUE(home->emptyText()->isHidden());
+    EXPECT_EQ(home->gallery(), nullptr);
+
+    home->setEditing(true);
+    settle();
+    testing::writeShot(*home, QStringLiteral("home-arranging"));
+    // Nothing below the board overlaps it.
+    const QWidget* addSection = home->gallery()->parentWidget()->parentWidget();
+    EXPECT_GE(addSection->mapTo(home->widget(), QPoint(0, 0)).y(),
+              home->board()->mapTo(home->widget(), QPoint(0, home->board()->height())).y());
+    EXPECT_EQ(home->editButton()->text(), QStringLiteral("Done"));
+    EXPECT_EQ(home->board()->height(), 6 * HomeView::boardRowHeight + 5 * HomeView::boardSpacing);
+    EXPECT_FALSE(home->resetButton()->isEnabled());
+    EXPECT_FALSE(home->hintBar()->isHidden());
+    EXPECT_TRUE(home->board()->isEditing());
+
+    // The first change on Home stores its own list; the panel's later changes leave it alone.
+    home->addTile(T::timer);
+    const QList<T> withTimer = HomeView::standardTiles() << T::timer;
+    EXPECT_EQ(interface().preferences().homeTiles, withTimer);
+    EXPECT_EQ(home->board()->shownTiles().back(), T::timer);
+    EXPECT_FALSE(home->hiddenTiles().contains(T::timer));
+    EXPECT_TRUE(home->resetButton()->isEnabled());
+    ASSERT_TRUE(interface().setPanelTiles({T::keepAwake}).value_or(false));
+    EXPECT_EQ(home->homeTiles(), withTimer);
+}
+
+TEST_F(HomeFixture, AnEmptyBoardSaysSoAndTheGalleryOffersEveryTileInOrder) {
+    ASSERT_TRUE(interface().setHomeTiles({}).value_or(false));
+    build();
+    EXPECT_FALSE(home->emptyText()->isHidden());
+    EXPECT_EQ(home->emptyText()->text(), QStringLiteral("No controls yet. Add some below."));
+    home->setEditing(true);
+    EXPECT_FALSE(home->emptyText()->isHidden());
+    ASSERT_NE(home->gallery(), nullptr);
+    EXPECT_EQ(home->gallery()->hidden(), QList<T>(allControlTiles().begin(), allControlTiles().end()));
+
+    // A gallery card adds its tile at the end.
+    home->gallery()->cards()[2]->click();
+    EXPECT_EQ(home->homeTiles(), QList<T>{T::sound});
+    QTest::qWait(1);
+    EXPECT_TRUE(home->emptyText()->isHidden());
+    EXPECT_FALSE(home->gallery()->hidden().contains(T::sound));
+}
+
+TEST_F(HomeFixture, WithEveryTileOnHomeTheGalleryExplainsAndResetRestoresTheStandardTen) {
+    ASSERT_TRUE(interface()
+                    .setHomeTiles(QList<T>(allControlTiles().begin(), allControlTiles().end()))
+                    .value_or(false));
+    build();
+    home->setEditing(true);
+    ASSERT_NE(home->gallery()->emptyText(), nullptr);
+    EXPECT_EQ(home->gallery()->emptyText()->text(),
+              QStringLiteral("Every control is already on Home. Remove one to see it here again."));
+    EXPECT_TRUE(home->resetButton()->isEnabled());
+    home->resetButton()->click();
+    EXPECT_EQ(interface().preferences().homeTiles, HomeView::standardTiles());
+    EXPECT_FALSE(home->resetButton()->isEnabled());
+    // "Done" only leaves arrange mode; every change was stored already.
+    home->editButton()->click();
+    EXPECT_FALSE(home->isEditing());
+    EXPECT_TRUE(home->resetButton()->isHidden());
+}
+
+TEST_F(HomeFixture, TheBoardsEditsAndLinksMoveThisWindowOnly) {
+    ASSERT_TRUE(interface().setHomeTiles({T::battery, T::windows}).value_or(false));
+    build();
+    home->board()->view(T::windows)->openButton()->click();
+    EXPECT_EQ(router.destination(), D::windows);
+    EXPECT_EQ(router.module(), std::optional(TalvornModule::windows));
+    EXPECT_EQ(app.model->router().destination(), D::home);
+
+    home->setEditing(true);
+    home->board()->removeButton(T::battery)->click();
+    EXPECT_EQ(interface().preferences().homeTiles, QList<T>{T::windows});
+    ASSERT_NE(home->menuBarLink(), nullptr);
+    home->menuBarLink()->click();
+    EXPECT_EQ(router.destination(), D::menuBar);
+    EXPECT_EQ(router.module(), std::nullopt);
+}
+
+TEST_F(HomeFixture, TheInterfaceIssueShowsAsAWarningOnTop) {
+    build();
+    EXPECT_EQ(home->issueStrip(), nullptr);
+    interface().setIssue(InterfaceSettings::unreadableMessage());
+    ASSERT_NE(home->issueStrip(), nullptr);
+    EXPECT_EQ(home->issueStrip()->tone(), DSStatusStrip::Tone::warning);
+    EXPECT_EQ(home->issueStrip()->text(), InterfaceSettings::unreadableMessage());
+    interface().setIssue(std::nullopt);
+    EXPECT_EQ(home->issueStrip(), nullptr);
+}
+
+TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
+    tiles.clear();
+    build();
+    EXPECT_TRUE(home->board()->shownTiles().isEmpty());
+    home->setEditing(true);
+    EXPECT_TRUE(home->hiddenTiles().isEmpty());
+    EXPECT_EQ(interface().preferences().homeTiles, std::nullopt);
+}
+
+TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
+    const QList<T> every(allControlTiles().begin(), allControlTiles().end());
+    const QString allOnHome =
+        QStringLiteral("Every control is already on Home. Remove one to see it here again.");
+    struct Case {
+        const char* name;
+        std::vector<T> views; // the tiles whose views exist
+        QList<T> onHome;
+        bool saysNoControlsYet;
+        int offered;                // gallery cards; -1: no gallery at all
+        bool galleryExplainsItself; // the gallery's sentence that every control is on Home
+    };
+    const std::vector<T> all(allControlTiles().begin(), allControlTiles().end());
+    const Case cases[] = {
+        {"the standard ten with every view", all, HomeView::standardTiles(), false, 7, false},
+        {"an empty Home with every view", all, {}, true, 17, false},
+        {"every tile on Home", all, every, false, 0, true},
+        {"the standard ten while no view exists", {}, HomeView::standardTiles(), false, -1, false},
+        {"an empty Home while no view exists", {}, {}, false, -1, false},
+        {"every tile on Home while no view exists", {}, every, false, 0, true},
+        {"an empty Home with one view", {T::keepAwake}, {}, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::SceneTestModel app;
+        NavigationRouter router;
+        std::vector<ControlTileView::Row> rows;
+        for (const ControlTileView::Row& row : everyTile()) {
+            if (std::ranges::find(c.views, row.tile) != c.views.end())
+                rows.push_back(row);
+        }
+        ASSERT_TRUE(app.model->interfaceSettings().setHomeTiles(c.onHome).has_value());
+        HomeView home(
+            *app.model, router, app.model->interfaceSettings(), [](D) { return true; }, rows);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "browsing";
+        home.setEditing(true);
+        EXPECT_EQ(!home.emptyText()->isHidden(), c.saysNoControlsYet) << "arranging";
+        ASSERT_NE(home.menuBarLink(), nullptr);
+        if (c.offered < 0) {
+            EXPECT_EQ(home.gallery(), nullptr);
+            continue;
+        }
+        ASSERT_NE(home.gallery(), nullptr);
+        EXPECT_EQ(home.gallery()->cards().size(), c.offered);
+        EXPECT_EQ(home.gallery()->emptyText() != nullptr, c.galleryExplainsItself);
+        if (home.gallery()->emptyText()) {
+            EXPECT_EQ(home.gallery()->emptyText()->text(), allOnHome);
+        }
+    }
+}
+
+ModuleState stateOf(TalvornModule module, bool on,
+                    ModulePermissionState permission = ModulePermissionState::granted,
+                    ModuleRuntimeState runtime = ModuleRuntimeState::ready) {
+    ModuleState state;
+    state.module = module;
+    state.isEnabled = on;
+    state.permission = permission;
+    state.runtime = runtime;
+    return state;
+}
+
+TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
+    using M = TalvornModule;
+    using P = ModulePermissionState;
+    EXPECT_FALSE(HomeAttention::windowModulesNeedPermission({stateOf(M::switcher, false, P::required)}));
+    EXPECT_TRUE(HomeAttention::windowModulesNeedPermission({stateOf(M::switcher, true, P::required)}));
+    EXPECT_TRUE(HomeAttention::windowModulesNeedPermission({stateOf(M::windows, true, P::denied)}));
+    EXPECT_FALSE(HomeAttention::windowModulesNeedPermission({stateOf(M::battery, true, P::required)}));
+
+    const QMap<WindowArrangement, GlobalHotKeyRegistrationState> conflict{
+        {WindowArrangement::leftHalf, GlobalHotKeyRegistrationState::conflict}};
+    const QSet<QString> currentApp{QStringLiteral("currentApp")};
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview({stateOf(M::windows, false)}, conflict, {}));
+    EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::windows, true)}, conflict, {}));
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview({stateOf(M::switcher, false)}, {}, currentApp));
+    EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true)}, {}, currentApp));
+    EXPECT_FALSE(
+        HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true), stateOf(M::windows, true)}, {}, {}));
+
+    const QList<ModuleState> failing =
+        HomeAttention::failingModules({stateOf(M::battery, true, P::granted, ModuleRuntimeState::failed),
+                                       stateOf(M::awake, false, P::granted, ModuleRuntimeState::failed),
+                                       stateOf(M::clipboard, true, P::granted, ModuleRuntimeState::failed)});
+    ASSERT_EQ(failing.size(), 2);
+    EXPECT_EQ(failing[0].module, M::battery);
+    EXPECT_EQ(failing[1].module, M::clipboard);
+}
+
+TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
+    testing::SceneTestModel app;
+    NavigationRouter router;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* attention = new HomeAttention(*app.model, router, [](D page) { return page != D::battery; });
+    layout->addWidget(attention);
+    host.resize(700, 300);
+    host.show();
+    EXPECT_FALSE(attention->hasProblems());
+    EXPECT_TRUE(attention->isHidden());
+
+    app.model->setModuleEnabled(TalvornModule::windows, true);
+    app.model->setWindowPermission(ModulePermissionState::required);
+    app.model->setModuleEnabled(TalvornModule::battery, true);
+    app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::battery);
+    app.model->setModuleEnabled(TalvornModule::clipboard, true);
+    app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::clipboard);
+    QTest::qWait(1);
+    testing::writeShot(host, QStringLiteral("home-attention"));
+    EXPECT_FALSE(attention->isHidden());
+    ASSERT_EQ(attention->strips().size(), 3);
+    EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Window controls need Accessibility access."));
+    EXPECT_EQ(attention->strips()[1]->text(), QStringLiteral("Battery needs a check."));
+    EXPECT_EQ(attention->strips()[1]->tone(), DSStatusStrip::Tone::critical);
+    EXPECT_EQ(attention->strips()[2]->text(), QStringLiteral("Clipboard needs a check."));
+    // Battery's page has not landed: its strip offers no way there.
+    EXPECT_EQ(attention->strips()[1]->action(), nullptr);
+
+    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), QStringLiteral("Review"));
+    review->click();
+    EXPECT_EQ(router.destination(), D::windows);
+    EXPECT_EQ(router.module(), std::optional(TalvornModule::windows));
+    dynamic_cast<KitBorderedButton*>(attention->strips()[2]->action())->click();
+    EXPECT_EQ(router.destination(), D::clipboard);
+    EXPECT_EQ(router.module(), std::optional(TalvornModule::clipboard));
+}
+
+TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) {
+    testing::SceneTestModel app;
+    app.model->setModuleEnabled(TalvornModule::windows, true);
+    app.model->setWindowPermission(ModulePermissionState::granted);
+    // Two arrangements on one key: neither can be registered.
+    const KeyboardShortcut shared = defaultWindowShortcuts().value(WindowArrangement::leftHalf);
+    ASSERT_TRUE(app.model->setWindowShortcut(WindowArrangement::rightHalf, shared));
+    settle();
+    ASSERT_EQ(app.model->windowShortcutState(WindowArrangement::rightHalf),
+              GlobalHotKeyRegistrationState::conflict);
+
+    // The settings window was last left on another tab.
+    app.model->setSettingsTab(SettingsTab::privacy);
+    MainWindowView window(*app.model);
+    QList<SettingsTab> openedAt;
+    window.setActions({.openWindow = {}, .openShortcutSettings = [&] {
+                           openedAt << app.model->settingsTab();
+                       }});
+    auto* attention = window.findChild<HomeAttention*>();
+    ASSERT_NE(attention, nullptr);
+    ASSERT_EQ(attention->strips().size(), 1);
+    EXPECT_EQ(attention->strips()[0]->text(),
+              QStringLiteral("Some keyboard shortcuts couldn't be registered."));
+    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));
+    review->click();
+    EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,351 @@
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+
+#include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
+#include "TALVORN/shell/home/HomeView.h"
+#include "TALVORN/kit/DSCategory.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/DestinationPage.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/PageHeader.h"
+#include "TALVORN/shell/mainwindow/TalvornSidebar.h"
+#include "TALVORN/shell/shortcutspage/ShortcutManagerView.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace talvorn {
+namespace {
+
+using testing::SceneTestModel;
+
+TEST(MainWindowViewTest, NormalStartShowsTheSidebarAndTheHomePageWithoutABanner) {
+    SceneTestModel app;
+    MainWindowView view(*app.model);
+    view.resize(1100, 720);
+    view.show();
+    talvorn::testing::writeShot(view, QStringLiteral("main-window-view"));
+    EXPECT_EQ(view.safeModeBanner(), nullptr);
+    EXPECT_EQ(view.findChild<SafeModeBanner*>(), nullptr);
+    ASSERT_NE(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.destinationPage()->destination(), TalvornDestination::home);
+    EXPECT_EQ(view.destinationPage()->content()->objectName(), QStringLiteral("homePage"));
+    ASSERT_NE(view.findChild<PageHeader*>(), nullptr);
+    EXPECT_NE(view.findChild<HomeView*>(), nullptr);
+    EXPECT_TRUE(view.isSidebarShown());
+    EXPECT_EQ(view.sidebar()->x(), 0);
+    EXPECT_EQ(view.sidebar()->width(), TalvornSidebar::idealWidth);
+    // The page column takes the rest of the window beside the sidebar.
+    const QRect pages(view.pageArea()->mapTo(&view, QPoint(0, 0)), view.pageArea()->size());
+    EXPECT_GT(pages.left(), view.sidebar()->geometry().right());
+    EXPECT_EQ(pages.right(), view.rect().right());
+    EXPECT_EQ(pages.height(), view.height());
+}
+
+TEST(MainWindowViewTest, SafeModeShowsTheBannerOnTopOfThePageColumnOnly) {
+    SceneTestModel app(SafeModeReason{SafeModeReason::Kind::unfinishedLaunches, 2, {}, std::nullopt});
+    MainWindowView view(*app.model);
+    view.resize(1100, 720);
+    view.show();
+    talvorn::testing::writeShot(view, QStringLiteral("main-window-view-safe-mode"));
+    SafeModeBanner* banner = view.safeModeBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->geometry().top(), 0);
+    EXPECT_EQ(banner->width(), view.pageArea()->width());
+    EXPECT_GT(banner->mapTo(&view, QPoint(0, 0)).x(), view.sidebar()->geometry().right());
+    EXPECT_EQ(view.pageArea()->geometry().top(), banner->geometry().bottom() + 1);
+    EXPECT_EQ(banner->sentence(),
+              QStringLiteral(
+                  "TALVORN didn't finish starting the last 2 times, so it started with every module off. "
+                  "Your saved module choices haven't changed."));
+}
+
+TEST(MainWindowViewTest, TheSidebarHidesBelowTheCompactWidthAndAHandChoiceLastsUntilTheNextCrossing) {
+    SceneTestModel app;
+    {
+        MainWindowView narrow(*app.model);
+        narrow.resize(759, 600);
+        narrow.show();
+        EXPECT_FALSE(narrow.isSidebarShown());
+        talvorn::testing::writeShot(narrow, QStringLiteral("main-window-narrow"));
+    }
+    MainWindowView view(*app.model);
+    view.resize(760, 600);
+    view.show();
+    EXPECT_TRUE(view.isSidebarShown());
+    view.resize(900, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    view.resize(740, 600);
+    EXPECT_FALSE(view.isSidebarShown());
+    // Shown by hand while narrow: it stays through narrow resizes.
+    view.setSidebarShown(true);
+    view.resize(730, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    // Hidden by hand while wide, after a crossing: it stays hidden until the next crossing.
+    view.resize(800, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+    view.setSidebarShown(false);
+    view.resize(1000, 600);
+    EXPECT_FALSE(view.isSidebarShown());
+    view.resize(759, 600);
+    view.resize(760, 600);
+    EXPECT_TRUE(view.isSidebarShown());
+}
+
+TEST(MainWindowViewTest, TheSidebarOpensAPageInANewWindowThroughTheWindowsActions) {
+    SceneTestModel app;
+    MainWindowView view(*app.model);
+    QList<TalvornDestination> opened;
+    view.setActions({.openWindow = [&](TalvornDestination destination) { opened << destination; },
+                     .openShortcutSettings = {}});
+    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(TalvornDestination::home));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(opened, QList<TalvornDestination>{TalvornDestination::home});
+    // Outside a main window there is nothing to open with.
+    QWidget elsewhere;
+    EXPECT_FALSE(MainWindowActions::around(&elsewhere).openWindow);
+}
+
+// Layout requests cascade up one level per turn of the event loop; a running application settles
+// within a few turns.
+void settle() {
+    for (int turn = 0; turn < 10; ++turn)
+        QTest::qWait(1);
+}
+
+TEST(MainWindowViewTest, AHostedPageSpansTheContentWidthAndItsRowsKeepTheirHeight) {
+    struct Case {
+        const char* name;
+        int windowWidth;
+        int pageMaximum; // QWIDGETSIZE_MAX: the page sets none
+    };
+    const Case cases[] = {
+        {"a page without a maximum in a wide window", 1100, QWIDGETSIZE_MAX},
+        {"a page without a maximum in a narrow window", 520, QWIDGETSIZE_MAX},
+        {"a bounded page in a wide window", 1100, 760},
+        {"a bounded page in a window narrower than its bound", 700, 760},
+    };
+    for (const Case& c : cases) {
+        auto* page = new QWidget;
+        page->setMaximumWidth(c.pageMaximum);
+        auto* rows = new QVBoxLayout(page);
+        rows->setContentsMargins(0, 0, 0, 0);
+        QList<QLabel*> labels;
+        for (const char* text : {"Short", "A row with a longer title that still fits on one line"}) {
+            labels << new QLabel(QString::fromLatin1(text));
+            rows->addWidget(labels.back());
+        }
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QScrollArea* host = MainWindowView::hostPage(page, QStringLiteral("page"));
+        layout->addWidget(host);
+        window.resize(c.windowWidth, 600);
+        window.show();
+        settle();
+
+        const int inside = host->viewport()->width() - 2 * MainWindowView::pagePadding;
+        EXPECT_EQ(page->width(), std::min(inside, c.pageMaximum)) << c.name;
+        EXPECT_NEAR(page->mapTo(host->viewport(), QPoint(0, 0)).x(),
+                    MainWindowView::pagePadding + (inside - page->width()) / 2, 1)
+            << c.name << ": centred beyond its maximum";
+        for (QLabel* label : labels)
+            EXPECT_EQ(label->height(), label->sizeHint().height()) << c.name;
+    }
+}
+
+TEST(MainWindowViewTest, ADestinationWithoutAPageShowsAnEmptyPageArea) {
+    SceneTestModel app;
+    // The shortcut manager lives in the settings window's Shortcuts tab; a page that has not landed
+    // shows nothing here, not another page.
+    app.model->router().showDestination(TalvornDestination::battery);
+    MainWindowView view(*app.model, std::nullopt, {});
+    view.resize(1100, 720);
+    view.show();
+    EXPECT_EQ(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
+    EXPECT_EQ(view.pageArea()->currentWidget()->findChildren<QWidget*>().size(), 0);
+    EXPECT_EQ(view.findChild<ShortcutManagerView*>(), nullptr);
+}
+
+// A page table with two pages, each a label that names its destination and counts how often it was
+// built and with which router.
+struct FakePages {
+    int built = 0;
+    NavigationRouter* lastRouter = nullptr;
+    std::vector<DestinationPageRow> rows;
+
+    FakePages() {
+        for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes}) {
+            rows.push_back({destination, [this, destination](AppModel&, NavigationRouter& router) {
+                                ++built;
+                                lastRouter = &router;
+                                auto* label = new QLabel(destinationTitle(destination));
+                                label->setObjectName(destinationName(destination));
+                                return label;
+                            }});
+        }
+    }
+};
+
+TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFrame) {
+    SceneTestModel app;
+    FakePages pages;
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model, std::nullopt, pages.rows);
+    window.setCentralWidget(view);
+    window.resize(1100, 720);
+    window.show();
+    EXPECT_EQ(&view->router(), &app.model->router());
+
+    // Home has no page in this table: the page area stays empty.
+    EXPECT_EQ(view->destinationPage(), nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
+
+    app.model->router().showDestination(TalvornDestination::battery);
+    DestinationPage* page = view->destinationPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(view->pageArea()->currentWidget(), page);
+    EXPECT_EQ(page->destination(), TalvornDestination::battery);
+    EXPECT_EQ(page->content()->objectName(), QStringLiteral("battery"));
+    EXPECT_EQ(pages.lastRouter, &app.model->router());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Battery"));
+    // A component inside the battery page finds its page's category.
+    EXPECT_EQ(KitEnvironment::pageCategory(page->content()), std::optional<DSCategory>(DSCategory::power));
+    settle();
+    // The content fills the frame from its top-left corner.
+    EXPECT_EQ(page->content()->geometry(), page->rect());
+    EXPECT_TRUE(page->autoFillBackground());
+    for (const auto& [appearance, name] : {std::pair{talvorn::testing::lightAppearance(), "light"},
+                                           std::pair{talvorn::testing::darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(&window, appearance);
+        settle();
+        talvorn::testing::writeShot(window, QStringLiteral("main-window-battery-page-%1").arg(name));
+    }
+
+    // The router announces a page again: the page keeps its state.
+    app.model->router().setDestination(TalvornDestination::battery);
+    EXPECT_EQ(view->destinationPage(), page);
+    EXPECT_EQ(pages.built, 1);
+
+    app.model->router().showDestination(TalvornDestination::notes);
+    ASSERT_NE(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->destinationPage()->destination(), TalvornDestination::notes);
+    EXPECT_EQ(KitEnvironment::pageCategory(view->destinationPage()->content()),
+              std::optional<DSCategory>(DSCategory::work));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Notes"));
+    // Choosing a page again starts it afresh.
+    app.model->router().showDestination(TalvornDestination::battery);
+    EXPECT_EQ(pages.built, 3);
+    EXPECT_EQ(view->pageArea()->count(), 2);
+
+    app.model->router().showDestination(TalvornDestination::home);
+    EXPECT_EQ(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
+    EXPECT_EQ(view->pageArea()->count(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+}
+
+TEST(MainWindowViewTest, NavigationRequestedWhileNoWindowWasOpenShowsWhenOneOpens) {
+    SceneTestModel app;
+    FakePages pages;
+    app.model->router().showDestination(TalvornDestination::notes);
+    MainWindowView view(*app.model, std::nullopt, pages.rows);
+    ASSERT_NE(view.destinationPage(), nullptr);
+    EXPECT_EQ(view.destinationPage()->destination(), TalvornDestination::notes);
+}
+
+TEST(MainWindowViewTest, AWindowOpenedForAPageKeepsItsOwnRouter) {
+    SceneTestModel app;
+    FakePages pages;
+    MainWindowView ordinary(*app.model, std::nullopt, pages.rows);
+    MainWindowView forPage(*app.model, TalvornDestination::battery, pages.rows);
+    EXPECT_NE(&forPage.router(), &app.model->router());
+    forPage.resize(900, 600);
+    forPage.show();
+
+    ASSERT_NE(forPage.destinationPage(), nullptr);
+    EXPECT_EQ(forPage.destinationPage()->destination(), TalvornDestination::battery);
+    EXPECT_EQ(forPage.router().module(), std::optional<TalvornModule>(TalvornModule::battery));
+    EXPECT_EQ(pages.lastRouter, &forPage.router());
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(ordinary.destinationPage(), nullptr);
+
+    forPage.router().showDestination(TalvornDestination::notes);
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(ordinary.destinationPage(), nullptr);
+
+    // A menu command moves the ordinary window only.
+    app.model->router().showDestination(TalvornDestination::battery);
+    ASSERT_NE(ordinary.destinationPage(), nullptr);
+    EXPECT_EQ(ordinary.destinationPage()->destination(), TalvornDestination::battery);
+    EXPECT_EQ(forPage.destinationPage()->destination(), TalvornDestination::notes);
+}
+
+TEST(MainWindowViewTest, TheWindowContentCannotBeMadeSmallerThanTheMinimum) {
+    SceneTestModel app;
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model);
+    window.setCentralWidget(view);
+    window.show();
+    window.resize(400, 300);
+    settle();
+    EXPECT_GE(view->width(), 720);
+    EXPECT_GE(view->height(), 520);
+    EXPECT_EQ(view->minimumSize(), QSize(720, 520));
+}
+
+TEST(MainWindowViewTest, ComingBackToTheApplicationRereadsTheWindowPermission) {
+    SceneTestModel app;
+    auto& trust = static_cast<platform::FakeAccessibilityTrust&>(*app.platform.accessibilityTrust);
+    MainWindowView view(*app.model);
+    const auto permission = [&] {
+        return app.model->moduleState(TalvornModule::windows)->permission;
+    };
+    // The session's focus changes as the platform reports them to the application.
+    const auto setState = [](Qt::ApplicationState state) {
+        Q_EMIT qGuiApp->applicationStateChanged(state);
+    };
+    setState(Qt::ApplicationActive);
+    ASSERT_EQ(permission(), ModulePermissionState::granted);
+
+    // Taken away while in the background: required on return, and granted again once given back.
+    setState(Qt::ApplicationInactive);
+    trust.setTrusted(false);
+    EXPECT_EQ(permission(), ModulePermissionState::granted);
+    setState(Qt::ApplicationActive);
+    EXPECT_EQ(permission(), ModulePermissionState::required);
+    EXPECT_EQ(app.model->moduleState(TalvornModule::switcher)->permission, ModulePermissionState::required);
+
+    trust.setTrusted(true);
+    setState(Qt::ApplicationHidden);
+    setState(Qt::ApplicationActive);
+    EXPECT_EQ(permission(), ModulePermissionState::granted);
+}
+
+TEST(MainWindowViewTest, TheModelCarriesOneRouterAndInterfaceSettingsOverItsDefaults) {
+    SceneTestModel app;
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(app.model->interfaceSettings().defaults(), app.model->settingsStore().defaults());
+    ASSERT_TRUE(app.model->interfaceSettings().hideDestination(TalvornDestination::notes).value_or(false));
+    EXPECT_TRUE(app.defaults->value(QString(InterfaceSettings::storageKey)).has_value());
+
+    // A second model over the same defaults reads the stored choice.
+    SceneTestModel again(std::nullopt, app.defaults->persistentDomain());
+    EXPECT_EQ(again.model->interfaceSettings().preferences().hiddenDestinations,
+              QList<TalvornDestination>{TalvornDestination::notes});
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,235 @@
+#include "TALVORN/shell/mainwindow/TalvornSidebar.h"
+
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/BadgeText.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
+#include "TALVORN/shell/mainwindow/SidebarRow.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/KitShots.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace talvorn {
+namespace {
+
+using D = TalvornDestination;
+
+struct SidebarFixture : ::testing::Test {
+    testing::SceneTestModel app;
+    NavigationRouter router;
+    std::vector<SidebarBadge::Row> badges;
+    std::unique_ptr<TalvornSidebar> sidebar;
+
+    void build() {
+        sidebar = std::make_unique<TalvornSidebar>(
+            *app.model, router, app.model->interfaceSettings(), [](D) { return true; }, badges);
+        sidebar->resize(TalvornSidebar::idealWidth, 760);
+    }
+    InterfaceSettings& interface() { return app.model->interfaceSettings(); }
+
+    QList<D> rowPages() const {
+        QList<D> pages;
+        for (SidebarRow* row : sidebar->rows())
+            pages << row->destination();
+        return pages;
+    }
+    SidebarRow* row(D page) const {
+        for (SidebarRow* r : sidebar->rows()) {
+            if (r->destination() == page)
+                return r;
+        }
+        return nullptr;
+    }
+    SidebarGroupHeading* heading(const QString& id) const {
+        for (SidebarGroupHeading* h : sidebar->headings()) {
+            if (h->id() == id)
+                return h;
+        }
+        return nullptr;
+    }
+    QStringList menuTitles(D page) {
+        std::unique_ptr<QMenu> menu(sidebar->contextMenu(page));
+        QStringList titles;
+        for (QAction* action : menu->actions())
+            titles << action->text();
+        return titles;
+    }
+    void trigger(D page, const QString& title) {
+        std::unique_ptr<QMenu> menu(sidebar->contextMenu(page));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title)
+                action->trigger();
+        }
+    }
+};
+
+TEST_F(SidebarFixture, ListsHomeThenTheOpenGroupsAndMarksTheCurrentPage) {
+    build();
+    sidebar->show();
+    for (const auto& [appearance, name] :
+         {std::pair{testing::lightAppearance(), "light"}, std::pair{testing::darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(sidebar.get(), appearance);
+        testing::writeShot(*sidebar, QStringLiteral("sidebar-%1").arg(name));
+    }
+    EXPECT_EQ(rowPages().front(), D::home);
+    EXPECT_EQ(sidebar->rows().size(), 1u + 3 + 8 + 7 + 4);
+    EXPECT_TRUE(row(D::home)->isCurrent());
+    EXPECT_FALSE(row(D::battery)->isCurrent());
+    EXPECT_EQ(row(D::battery)->title()->text(), QStringLiteral("Battery"));
+    EXPECT_GE(row(D::battery)->height(), SidebarRow::minimumHeight);
+    EXPECT_TRUE(heading(QStringLiteral("desk"))->isFolded());
+    EXPECT_TRUE(heading(QStringLiteral("desk"))->showsChevron());
+    EXPECT_FALSE(heading(QStringLiteral("power"))->showsChevron());
+    EXPECT_EQ(heading(QStringLiteral("power"))->toolTip(), QStringLiteral("Hide Power"));
+    EXPECT_EQ(heading(QStringLiteral("desk"))->toolTip(), QStringLiteral("Show Desk"));
+    EXPECT_EQ(sidebar->accessibleName(), QStringLiteral("Sidebar"));
+    EXPECT_EQ(SidebarRow::tint(D::battery), DSCategory(DSCategory::power).tint());
+    EXPECT_EQ(SidebarRow::tint(D::home), KitSystemColors::secondaryLabel());
+}
+
+TEST_F(SidebarFixture, ARowClickOpensItsPageAndMovesTheHighlight) {
+    build();
+    sidebar->show();
+    QTest::mouseClick(row(D::battery), Qt::LeftButton);
+    EXPECT_EQ(router.destination(), D::battery);
+    EXPECT_EQ(router.module(), std::optional(TalvornModule::battery));
+    QTest::qWait(1);
+    EXPECT_TRUE(row(D::battery)->isCurrent());
+    EXPECT_FALSE(row(D::home)->isCurrent());
+}
+
+TEST_F(SidebarFixture, AHeadingClickFoldsTheGroupAndStoresTheSet) {
+    build();
+    EXPECT_EQ(sidebar->collapsedGroups(), QStringLiteral("automation,desk"));
+    router.showDestination(D::clipboard);
+    QTest::mouseClick(heading(QStringLiteral("work")), Qt::LeftButton);
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,desk,work"));
+    EXPECT_TRUE(heading(QStringLiteral("work"))->isFolded());
+    EXPECT_EQ(heading(QStringLiteral("work"))->chevronRotation(), 0);
+    EXPECT_NE(row(D::clipboard), nullptr);
+    EXPECT_EQ(row(D::windows), nullptr);
+    router.showDestination(D::battery);
+    EXPECT_EQ(row(D::clipboard), nullptr);
+
+    sidebar->toggleGroup(QStringLiteral("desk"));
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,work"));
+    EXPECT_NE(row(D::notes), nullptr);
+    EXPECT_EQ(heading(QStringLiteral("desk"))->chevronRotation(), 90);
+}
+
+TEST_F(SidebarFixture, TheContextMenuFavoritesAndHidesPages) {
+    build();
+    EXPECT_EQ(menuTitles(D::home), QStringList{"Open in New Window"});
+    EXPECT_EQ(menuTitles(D::battery),
+              (QStringList{"Open in New Window", "Add to Favorites", "Hide from Sidebar"}));
+
+    trigger(D::battery, QStringLiteral("Add to Favorites"));
+    EXPECT_EQ(interface().preferences().favoriteDestinations, QList<D>{D::battery});
+    ASSERT_NE(heading(QStringLiteral("favorites")), nullptr);
+    EXPECT_EQ(rowPages().mid(0, 3), (QList<D>{D::home, D::battery, D::keepAwake}));
+    EXPECT_EQ(menuTitles(D::battery)[1], QStringLiteral("Remove from Favorites"));
+
+    // Hiding the current page keeps it open and removes both its rows.
+    router.showDestination(D::battery);
+    trigger(D::battery, QStringLiteral("Hide from Sidebar"));
+    EXPECT_EQ(router.destination(), D::battery);
+    EXPECT_EQ(row(D::battery), nullptr);
+    EXPECT_EQ(heading(QStringLiteral("favorites")), nullptr);
+    // A hidden favourite still offers its removal.
+    EXPECT_EQ(menuTitles(D::battery)[1], QStringLiteral("Remove from Favorites"));
+}
+
+TEST_F(SidebarFixture, ArrowKeysWalkTheVisibleRowsWithoutWrapping) {
+    build();
+    sidebar->show();
+    QTest::keyClick(sidebar.get(), Qt::Key_Up);
+    EXPECT_EQ(router.destination(), D::home);
+    QTest::keyClick(sidebar.get(), Qt::Key_Down);
+    EXPECT_EQ(router.destination(), D::keepAwake);
+    QTest::keyClick(sidebar.get(), Qt::Key_Right);
+    EXPECT_EQ(router.destination(), D::keepAwake);
+    // Automation is folded by default: Wallpapers, then the last Files page, ends the list.
+    router.showDestination(D::apps);
+    QTest::keyClick(sidebar.get(), Qt::Key_Down);
+    EXPECT_EQ(router.destination(), D::apps);
+    QTest::keyClick(sidebar.get(), Qt::Key_Up);
+    EXPECT_EQ(router.destination(), D::storage);
+}
+
+TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {
+    badges.push_back({D::shelf, [](AppModel&) {
+                          return new BadgeText(QStringLiteral("3"));
+                      }});
+    build();
+    auto* badge = qobject_cast<BadgeText*>(row(D::shelf)->badge());
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    EXPECT_EQ(row(D::battery)->badge(), nullptr);
+}
+
+TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsSelected) {
+    build();
+    sidebar->show();
+    const auto accessible = [this](D page) {
+        return QAccessible::queryAccessibleInterface(row(page));
+    };
+    ASSERT_NE(accessible(D::home), nullptr);
+    EXPECT_EQ(accessible(D::home)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(D::battery)->text(QAccessible::Name), QStringLiteral("Battery"));
+    EXPECT_TRUE(accessible(D::home)->state().selected);
+    EXPECT_FALSE(accessible(D::battery)->state().selected);
+
+    // Pressing through the accessibility interface opens the page like a click, and the selection
+    // follows.
+    QAccessibleActionInterface* actions = accessible(D::battery)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(router.destination(), D::battery);
+    EXPECT_TRUE(accessible(D::battery)->state().selected);
+    EXPECT_FALSE(accessible(D::home)->state().selected);
+}
+
+TEST_F(SidebarFixture, AFoldMadeInOneWindowShowsInEveryOtherWindowsSidebarAtOnce) {
+    build();
+    NavigationRouter otherRouter;
+    TalvornSidebar other(
+        *app.model, otherRouter, interface(), [](D) { return true; }, badges);
+    const auto otherHeading = [&other](const QString& id) -> SidebarGroupHeading* {
+        for (SidebarGroupHeading* h : other.headings()) {
+            if (h->id() == id)
+                return h;
+        }
+        return nullptr;
+    };
+    ASSERT_FALSE(otherHeading(QStringLiteral("power"))->isFolded());
+
+    QTest::mouseClick(heading(QStringLiteral("power")), Qt::LeftButton);
+    EXPECT_TRUE(otherHeading(QStringLiteral("power"))->isFolded());
+    EXPECT_EQ(other.collapsedGroups(), QStringLiteral("automation,desk,power"));
+    const auto otherHas = [&other](D page) {
+        return std::ranges::any_of(other.rows(), [page](SidebarRow* r) { return r->destination() == page; });
+    };
+    EXPECT_FALSE(otherHas(D::battery));
+
+    // And back the other way.
+    other.toggleGroup(QStringLiteral("desk"));
+    EXPECT_FALSE(heading(QStringLiteral("desk"))->isFolded());
+    EXPECT_NE(row(D::notes), nullptr);
+    EXPECT_EQ(app.defaults->string(QStringLiteral("sidebar.collapsedGroups")),
+              QStringLiteral("automation,power"));
+}
+
+} // namespace
+} // namespace talvorn

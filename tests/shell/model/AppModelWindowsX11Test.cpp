@@ -1,0 +1,208 @@
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/actions/WindowActionService.h"
+#include "platform/Platform.h"
+#include "platform/accessibility/AccessibilityTrustX11.h"
+#include "platform/hotkeys/HotKeysXcb.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeRunningApplications.h"
+#include "platform/windows/WindowSystemXcb.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariantList>
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace talvorn::testing {
+namespace {
+
+using A = WindowArrangement;
+
+using talvorn::testing::waitUntil;
+
+// Another application's windows on the private X server with openbox, arranged by TALVORN's real
+// window system, hot keys and trust.
+class AppModelWindowsX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("xterm is not installed (scripts/install-deps installs it).");
+        auto x = platform::XcbEventDispatcher::open(*xDisplay());
+        ASSERT_TRUE(x.has_value());
+        m_x = *x;
+        defaults->setValue(QStringLiteral("talvorn.enabledModules"),
+                           QVariant(QStringList{QStringLiteral("WIN")}).toList());
+        platform.defaults = defaults;
+        platform.hotKeys = std::make_unique<platform::HotKeysXcb>(m_x);
+        platform.runningApplications = std::make_unique<platform::FakeRunningApplications>();
+        platform.accessibilityTrust = std::make_unique<platform::AccessibilityTrustX11>(m_x);
+        platform.windowSystem = std::make_unique<platform::WindowSystemXcb>(m_x, nullptr);
+        model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .watchdog = &watchdog,
+            .fansReadable = false,
+        });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);
+    }
+
+    void TearDown() override {
+        model.reset();
+        for (QProcess* process : processes) {
+            process->kill();
+            process->waitForFinished(2000);
+            delete process;
+        }
+    }
+
+    // Starts another program's window and waits until it is listed and has the focus.
+    std::optional<WindowSnapshot> open(const QString& program, const QStringList& arguments, const QString& title) {
+        auto* process = new QProcess;
+        processes.push_back(process);
+        process->start(program, arguments);
+        std::optional<WindowSnapshot> found;
+        waitUntil([&] {
+            for (const WindowSnapshot& window :
+                 WindowSnapshot::visibleWindows(*platform.windowSystem, QCoreApplication::applicationPid())) {
+                if (window.title == title && window.processID == process->processId())
+                    found = window;
+            }
+            return found.has_value();
+        });
+        if (found) {
+            (void)platform.windowSystem->activate(found->windowID);
+            waitUntil([&] { return platform.windowSystem->activeWindow() == found->windowID; });
+        }
+        return found;
+    }
+
+    QRectF frameOf(const WindowSnapshot& window) const {
+        return QRectF(platform.windowSystem->window(window.windowID)->frame);
+    }
+
+    // The chord of the built-in window shortcuts (Ctrl+Alt+Super) with `keysym`, as the user types it.
+    // A press while the last arrangement is still being wound up would be dropped, as it should: a user
+    // presses the next one later.
+    void press(xcb_keysym_t keysym) {
+        waitUntil([] { return false; }, 100);
+        for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
+            keyboard.key(modifier, true);
+        keyboard.key(keysym, true);
+        keyboard.key(keysym, false);
+        for (const xcb_keysym_t modifier : {XK_Super_L, XK_Alt_L, XK_Control_L})
+            keyboard.key(modifier, false);
+        keyboard.sync();
+    }
+
+    QRectF expected(A arrangement, const QRectF& current) const {
+        return *WindowActionService::targetFrame(arrangement, DisplayGeometry::currentDisplays(*platform.windowSystem),
+                                                 model->windowBehavior(), current);
+    }
+
+    bool landsOn(const WindowSnapshot& window, const QRectF& target, QSizeF slack = QSizeF(3, 3)) {
+        return waitUntil([&] {
+            const QRectF frame = frameOf(window);
+            return model->windowManagementFeedback() && !model->windowActionInProgressID() &&
+                   std::abs(frame.x() - target.x()) <= 3 && std::abs(frame.y() - target.y()) <= 3 &&
+                   std::abs(frame.width() - target.width()) <= slack.width() &&
+                   std::abs(frame.height() - target.height()) <= slack.height();
+        });
+    }
+
+    std::shared_ptr<platform::XcbEventDispatcher> m_x;
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    platform::Platform platform;
+    HangWatchdog watchdog;
+    std::unique_ptr<AppModel> model;
+    std::vector<QProcess*> processes;
+    OtherXClient keyboard;
+};
+
+TEST_F(AppModelWindowsX11Test, HotKeysArrangeAnotherApplicationsTerminalAndRestoreItsFrame) {
+    const auto terminal = open(QStringLiteral("xterm"),
+                               {QStringLiteral("-T"), QStringLiteral("TalvornTarget"), QStringLiteral("-geometry"),
+                                QStringLiteral("60x20+150+120")},
+                               QStringLiteral("TalvornTarget"));
+    ASSERT_TRUE(terminal);
+    const QRectF before = frameOf(*terminal);
+    // Its character cell is its resize increment: it lands up to one cell short of the target.
+    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
+    ASSERT_GT(cell.width(), 1);
+    const QSizeF slack(cell.width(), cell.height());
+
+    for (const auto& [key, arrangement] : {std::pair{xcb_keysym_t(XK_Left), A::leftHalf},
+                                           std::pair{xcb_keysym_t(XK_Right), A::rightHalf},
+                                           std::pair{xcb_keysym_t(XK_Return), A::maximize},
+                                           std::pair{xcb_keysym_t(XK_c), A::center}}) {
+        const QRectF target = expected(arrangement, frameOf(*terminal));
+        ASSERT_EQ(model->windowShortcutState(arrangement), GlobalHotKeyRegistrationState::active);
+        press(key);
+        EXPECT_TRUE(landsOn(*terminal, target, slack)) << rawValue(arrangement).toStdString() << " at "
+                                                       << frameOf(*terminal).x() << "," << frameOf(*terminal).y() << " "
+                                                       << frameOf(*terminal).width() << "x" << frameOf(*terminal).height()
+                                                       << " for " << target.x() << "," << target.y() << " "
+                                                       << target.width() << "x" << target.height() << ": "
+                                                       << (model->windowManagementFeedback()
+                                                               ? model->windowManagementFeedback()->message.toStdString()
+                                                               : std::string());
+        ASSERT_TRUE(model->windowManagementFeedback());
+        EXPECT_EQ(model->windowManagementFeedback()->result, WindowManagementResult::arranged)
+            << model->windowManagementFeedback()->message.toStdString();
+    }
+
+    // Restore gives back the frame from before the last arrangement: the maximised one.
+    const QRectF maximized = expected(A::maximize, before);
+    press(XK_z);
+    EXPECT_TRUE(waitUntil([&] { return model->windowManagementFeedback()->result == WindowManagementResult::restored; }));
+    EXPECT_TRUE(landsOn(*terminal, maximized, slack));
+}
+
+TEST_F(AppModelWindowsX11Test, AMaximisedWindowIsArranged) {
+    const auto window = open(QStringLiteral("xterm"),
+                             {QStringLiteral("-T"), QStringLiteral("TalvornMaximised"), QStringLiteral("-geometry"),
+                              QStringLiteral("40x10+50+50")},
+                             QStringLiteral("TalvornMaximised"));
+    ASSERT_TRUE(window);
+    // The window manager maximises it, as a double click on its title bar does.
+    xcb_connection_t* c = keyboard.connection();
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window->windowID;
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = 1;
+    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    event.data.data32[3] = 2;
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    keyboard.sync();
+    ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->window(window->windowID)->maximized; }));
+    const QSize cell = platform.windowSystem->window(window->windowID)->resizeIncrement;
+    const QRectF target = expected(A::leftHalf, frameOf(*window));
+    press(XK_Left);
+    EXPECT_TRUE(landsOn(*window, target, QSizeF(cell.width(), cell.height())));
+    EXPECT_FALSE(platform.windowSystem->window(window->windowID)->maximized);
+}
+
+} // namespace
+} // namespace talvorn::testing

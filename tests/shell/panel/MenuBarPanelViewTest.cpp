@@ -1,0 +1,270 @@
+#include "TALVORN/shell/panel/MenuBarPanelView.h"
+
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/panel/FloatingPanel.h"
+#include "TALVORN/shell/panel/PanelDetailView.h"
+#include "TALVORN/shell/panel/PanelFaceStage.h"
+#include "tests/shell/settings/SettingsTestModel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace talvorn::testing {
+namespace {
+
+// A panel view whose owner and scene bridge record what they were asked.
+struct PanelFixture {
+    PanelFixture() {
+        bridge.setOpenWindowAction([this](const QString& identifier) { opened.append(identifier); });
+        view = std::make_unique<MenuBarPanelView>(
+            *app.model, bridge, [this] { ++closes; }, [] {});
+    }
+
+    SettingsTestModel app;
+    SceneBridge bridge;
+    QStringList opened;
+    int closes = 0;
+    std::unique_ptr<MenuBarPanelView> view;
+};
+
+TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
+    using D = TalvornDestination;
+    const struct {
+        ControlTile tile;
+        MenuBarPanelView::TilePage page;
+        MenuBarPanelView::TileSpan span;
+    } cases[] = {
+        {ControlTile::microphone, {D::sound, std::nullopt}, {1, 1}},
+        {ControlTile::quickToggles, {D::home, std::nullopt}, {2, 2}},
+        {ControlTile::capture, {D::capture, TalvornModule::screenshots}, {2, 1}},
+        {ControlTile::windows, {D::windows, TalvornModule::windows}, {2, 1}},
+        {ControlTile::wallpaper, {D::wallpapers, std::nullopt}, {2, 1}},
+        {ControlTile::keepAwake, {D::keepAwake, std::nullopt}, {2, 2}},
+        {ControlTile::shelf, {D::shelf, std::nullopt}, {1, 1}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(MenuBarPanelView::tilePage(testCase.tile), testCase.page)
+            << controlTileName(testCase.tile).toStdString();
+        EXPECT_EQ(MenuBarPanelView::tileSpan(testCase.tile), testCase.span)
+            << controlTileName(testCase.tile).toStdString();
+    }
+}
+
+TEST(MenuBarPanelViewTest, anOpenedTileShowsItsHeaderAndGoesBackWithTheButtonOrCtrlLeft) {
+    PanelFixture f;
+    f.view->show();
+    EXPECT_FALSE(f.view->opened());
+    ASSERT_NE(f.view->footer(), nullptr);
+
+    f.view->openTile(ControlTile::microphone);
+    ASSERT_EQ(f.view->opened(), ControlTile::microphone);
+    ASSERT_NE(f.view->detailHeader(), nullptr);
+    EXPECT_EQ(f.view->footer(), nullptr);
+    auto* back = f.view->detailHeader()->findChild<QToolButton*>(QStringLiteral("backButton"));
+    auto* open = f.view->detailHeader()->findChild<QToolButton*>(QStringLiteral("openInTalvornButton"));
+    ASSERT_TRUE(back && open);
+    EXPECT_EQ(back->text(), QStringLiteral("Microphone"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to all controls"));
+    EXPECT_EQ(open->toolTip(), QStringLiteral("Open Microphone in TALVORN"));
+    EXPECT_LE(f.view->detailScroll()->height(), MenuBarPanelView::detailHeightLimit);
+
+    back->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.view->opened());
+    EXPECT_NE(f.view->footer(), nullptr);
+
+    f.view->openTile(ControlTile::keepAwake);
+    // The offscreen platform takes activation away when a face that held the focus goes; a desktop
+    // keeps the panel active.
+    f.view->activateWindow();
+    QCoreApplication::processEvents();
+    QTest::keyClick(f.view->detailHeader(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_FALSE(f.view->opened());
+    EXPECT_EQ(f.closes, 0) << "going back keeps the panel open";
+}
+
+TEST(MenuBarPanelViewTest, openInTalvornRoutesThePageThenClosesAndBringsTheMainWindow) {
+    PanelFixture f;
+    f.view->openTile(ControlTile::capture);
+    f.view->openTilePage();
+    EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::capture);
+    EXPECT_EQ(f.app.model->router().module(), std::optional<TalvornModule>(TalvornModule::screenshots));
+    EXPECT_EQ(f.closes, 1);
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")}) << "no main window is open, so one opens";
+
+    f.view->openDetailPage(TalvornDestination::keepAwake, std::nullopt);
+    EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::keepAwake);
+    EXPECT_EQ(f.closes, 2);
+}
+
+// With a main window of its own page in front, the page changes there, where the user will look, and
+// not in the ordinary window.
+TEST(MenuBarPanelViewTest, thePageChangesInTheMainWindowThatComesForward) {
+    PanelFixture f;
+    QMainWindow front;
+    front.setObjectName(QStringLiteral("main-7"));
+    auto* view = new MainWindowView(*f.app.model, TalvornDestination::battery);
+    front.setCentralWidget(view);
+    front.show();
+    ASSERT_EQ(SceneBridge::firstVisibleMainWindow(), &front);
+    ASSERT_NE(&view->router(), &f.app.model->router());
+    f.app.model->router().showDestination(TalvornDestination::system);
+
+    f.view->openHome();
+    EXPECT_EQ(view->router().destination(), TalvornDestination::home);
+    EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::system);
+    EXPECT_TRUE(f.opened.isEmpty()) << "the window in front is brought forward, none opens";
+}
+
+// A board taller than the screen scrolls above the footer instead of pushing Settings and Quit off it.
+TEST(MenuBarPanelViewTest, aBoardTallerThanTheScreenScrollsAndKeepsTheFooterInView) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int limit = screen->availableGeometry().height() - 24;
+    PanelFixture f;
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(limit * 2);
+    f.view->boardBody()->layout()->addWidget(tall);
+    f.view->boardScroll()->setVisible(true);
+    f.view->updateGeometry();
+    EXPECT_EQ(f.view->sizeHint().height(), limit);
+
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    panel.position(screen,
+                   QRect(screen->availableGeometry().center().x(), screen->availableGeometry().top(), 20, 1));
+    panel.show();
+    QTest::qWait(20);
+    EXPECT_LE(panel.height(), limit);
+    QWidget* footer = content->footer();
+    const QRect footerInPanel(footer->mapTo(&panel, QPoint(0, 0)), footer->size());
+    EXPECT_TRUE(panel.rect().contains(footerInPanel))
+        << "footer at " << footerInPanel.y() << " in a panel " << panel.height() << " high";
+    EXPECT_GT(content->boardScroll()->verticalScrollBar()->maximum(), 0);
+    panel.close();
+}
+
+TEST(MenuBarPanelViewTest, settingsClosesThePanelEvenWithoutASettingsWindow) {
+    PanelFixture f;
+    f.view->openSettings();
+    EXPECT_EQ(f.closes, 1);
+    int settings = 0;
+    f.bridge.setOpenSettingsAction([&settings] { ++settings; });
+    f.view->openSettings();
+    EXPECT_EQ(f.closes, 2);
+    EXPECT_EQ(settings, 1);
+}
+
+TEST(MenuBarPanelViewTest, boardAndDetailInLightAndDark) {
+    PanelFixture f;
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    panel.show();
+    QTest::qWait(20);
+    shootLightAndDark(panel, QStringLiteral("panel-board"));
+    content->openTile(ControlTile::windows);
+    QVariantAnimation& transition = content->stage()->transition();
+    transition.setCurrentTime(transition.duration() / 4);
+    writeShot(panel, QStringLiteral("panel-board-to-detail"));
+    transition.setCurrentTime(transition.duration());
+    QTest::qWait(20);
+    shootLightAndDark(panel, QStringLiteral("panel-detail-windows"));
+    panel.close();
+}
+
+TEST(MenuBarPanelViewTest, boardAndDetailSlidePastEachOtherFromTheirEdgesAndFade) {
+    PanelFixture f;
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    PanelFaceStage* stage = f.view->stage();
+    QWidget* board = stage->face();
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(stage->isTransitioning()) << "a new panel shows its board at once";
+
+    f.view->openTile(ControlTile::battery);
+    QWidget* detail = stage->face();
+    ASSERT_TRUE(stage->isTransitioning());
+    EXPECT_EQ(stage->leavingFace(), board);
+    EXPECT_EQ(stage->transition().duration(), V3Motion::spring().durationMs);
+    stage->transition().setCurrentTime(stage->transition().duration() / 5);
+    EXPECT_GT(detail->x(), 0) << "the detail comes in from the trailing edge";
+    EXPECT_LT(detail->x(), stage->width());
+    EXPECT_LT(board->x(), 0) << "the board leaves towards the leading edge";
+    EXPECT_GT(PanelFaceStage::opacityOf(detail), 0.0);
+    EXPECT_LT(PanelFaceStage::opacityOf(detail), 1.0);
+    EXPECT_LT(PanelFaceStage::opacityOf(board), 1.0);
+    EXPECT_TRUE(board->testAttribute(Qt::WA_TransparentForMouseEvents)) << "only the new face takes clicks";
+
+    stage->transition().setCurrentTime(stage->transition().duration());
+    EXPECT_FALSE(stage->isTransitioning());
+    EXPECT_EQ(stage->leavingFace(), nullptr);
+    EXPECT_EQ(detail->geometry(), stage->rect());
+    EXPECT_EQ(PanelFaceStage::opacityOf(detail), 1.0);
+    QPointer<QWidget> gone = board;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+
+    // Back: the board comes from the leading edge and the detail leaves towards the trailing one.
+    f.view->closeTile();
+    QWidget* newBoard = stage->face();
+    stage->transition().setCurrentTime(stage->transition().duration() / 5);
+    EXPECT_LT(newBoard->x(), 0);
+    EXPECT_GT(detail->x(), 0);
+
+    // Opening again before the slide ends finishes it first: one face leaves, never two.
+    f.view->openTile(ControlTile::system);
+    EXPECT_EQ(stage->leavingFace(), newBoard);
+    EXPECT_FALSE(detail->isVisible());
+}
+
+TEST(MenuBarPanelViewTest, withReduceMotionTheFacesOnlyCrossFade) {
+    PanelFixture f;
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(f.view.get(), still);
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    PanelFaceStage* stage = f.view->stage();
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening a tile" : "going back");
+        QWidget* old = stage->face();
+        if (opening)
+            f.view->openTile(ControlTile::battery);
+        else
+            f.view->closeTile();
+        ASSERT_TRUE(stage->isTransitioning());
+        EXPECT_EQ(stage->transition().duration(), V3Motion::quick().durationMs);
+        EXPECT_NE(V3Motion::quick().durationMs, V3Motion::spring().durationMs);
+        stage->transition().setCurrentTime(stage->transition().duration() / 2);
+        EXPECT_EQ(stage->face()->x(), 0);
+        EXPECT_EQ(old->x(), 0);
+        EXPECT_GT(PanelFaceStage::opacityOf(stage->face()), 0.0);
+        EXPECT_LT(PanelFaceStage::opacityOf(stage->face()), 1.0);
+        EXPECT_LT(PanelFaceStage::opacityOf(old), 1.0);
+        stage->transition().setCurrentTime(stage->transition().duration());
+        EXPECT_EQ(stage->leavingFace(), nullptr);
+    }
+}
+
+TEST(MenuBarPanelViewTest, aPanelThatIsNotShownSwitchesFacesAtOnce) {
+    PanelFixture f;
+    f.view->openTile(ControlTile::battery);
+    EXPECT_FALSE(f.view->stage()->isTransitioning());
+    EXPECT_EQ(f.view->stage()->leavingFace(), nullptr);
+}
+
+} // namespace
+} // namespace talvorn::testing

@@ -1,0 +1,7 @@
+list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetailTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FloatingPanelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetailTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelRowsTest.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TileBoardTest.cpp
+)
