@@ -1,4 +1,4 @@
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 #include "shared/ChargeReply.h"
 #include "shared/ChargeRequest.h"
 #include "shared/FanReply.h"
