@@ -16,6 +16,7 @@ list(APPEND QUORVEL_TESTS
 )
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PeerAuthorityPolkitTest.cpp
 )
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FakeLogin1.h
