@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz format clean
+.PHONY: all deps configure build run test package bench fuzz format clean
 
 all: build
 
@@ -21,6 +21,13 @@ run: build
 
 test: build
 	@bash scripts/run-tests $(PRESET)
+
+# The Debian package of the optimised build (CPack; dependencies found by dpkg-shlibdeps), written to
+# build-release/talvorn_<version>_<arch>.deb. Install it with `sudo apt install ./build-release/talvorn_*.deb`.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@cd build-release && cpack -G DEB
 
 # Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
 # first window is mapped, then typing shortcuts from the last key to the text in another window, then

@@ -26,15 +26,56 @@ ChargeEndpoint::ChargeEndpoint(int socket, PeerVerifier::Peer peer, ChargeListen
     , m_listener(listener)
     , m_readNotifier(new QSocketNotifier(socket, QSocketNotifier::Read, this))
     , m_writeNotifier(new QSocketNotifier(socket, QSocketNotifier::Write, this)) {
+    m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &ChargeEndpoint::readable);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &ChargeEndpoint::writable);
+}
+
+void ChargeEndpoint::start() {
+    authorise([this] {
+        m_admitted = true;
+        updateReading();
+    });
 }
 
 ChargeEndpoint::~ChargeEndpoint() {
     *m_connected = false;
     if (m_socket >= 0)
         ::close(m_socket);
+}
+
+void ChargeEndpoint::authorise(std::function<void()> then) {
+    m_authorising = true;
+    updateReading();
+    PeerAuthority* authority = m_listener.authority();
+    if (!authority) {
+        m_listener.log().write(HelperLog::Level::error, QStringLiteral("Listener"),
+                               QStringLiteral("A connection was refused: the helper has no authority to ask."));
+        close();
+        return;
+    }
+    QPointer<ChargeEndpoint> self(this);
+    authority->check({m_peer.pid, m_peer.startTime, m_peer.uid}, [self, then](PeerAuthority::Verdict verdict) {
+        if (!self || !*self->m_connected)
+            return;
+        self->m_authorising = false;
+        if (!verdict.allowed) {
+            self->m_listener.log().write(
+                HelperLog::Level::notice, QStringLiteral("Listener"),
+                QStringLiteral("Process %1 of user %2 was refused: %3").arg(self->m_peer.pid).arg(self->m_peer.uid).arg(verdict.reason));
+            self->close();
+            return;
+        }
+        self->m_authorisedAt = self->m_listener.clock().continuous();
+        then();
+    });
+}
+
+void ChargeEndpoint::updateReading() {
+    if (!*m_connected)
+        return;
+    m_readNotifier->setEnabled(m_admitted && !m_authorising && m_queue.isEmpty() && m_outgoing.size() < outputPauseBytes);
 }
 
 void ChargeEndpoint::readable() {
@@ -51,11 +92,21 @@ void ChargeEndpoint::readable() {
         close();
         return;
     }
-    for (const HelperFrame& frame : *frames) {
-        if (!*m_connected)
+    m_queue.append(*frames);
+    drain();
+}
+
+void ChargeEndpoint::drain() {
+    // Replies that are not taken stop the serving as well as the reading.
+    while (*m_connected && !m_authorising && !m_queue.isEmpty() && m_outgoing.size() < outputPauseBytes) {
+        // Not a number (an unreadable clock) asks again as well.
+        if (!(m_listener.clock().continuous() - m_authorisedAt < authorisationSeconds)) {
+            authorise([this] { drain(); });
             return;
-        serve(frame);
+        }
+        serve(m_queue.takeFirst());
     }
+    updateReading();
 }
 
 void ChargeEndpoint::serve(const HelperFrame& frame) {
@@ -151,10 +202,16 @@ void ChargeEndpoint::send(std::uint8_t method, std::uint32_t callId, const QByte
     } else {
         m_outgoing.append(*bytes);
     }
-    writable();
+    if (m_outgoing.size() > outputDropBytes) {
+        m_listener.log().write(HelperLog::Level::notice, QStringLiteral("Listener"),
+                               QStringLiteral("Process %1 was disconnected: it does not take its replies.").arg(m_peer.pid));
+        close();
+        return;
+    }
+    flush();
 }
 
-void ChargeEndpoint::writable() {
+void ChargeEndpoint::flush() {
     while (!m_outgoing.isEmpty()) {
         const ssize_t sent = ::send(m_socket, m_outgoing.constData(), size_t(m_outgoing.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0) {
@@ -168,10 +225,17 @@ void ChargeEndpoint::writable() {
     m_writeNotifier->setEnabled(!m_outgoing.isEmpty());
 }
 
+void ChargeEndpoint::writable() {
+    flush();
+    drain();
+}
+
 void ChargeEndpoint::close() {
     if (!*m_connected)
         return;
     *m_connected = false;
+    m_queue.clear();
+    m_outgoing.clear();
     m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
     ::shutdown(m_socket, SHUT_RDWR);

@@ -109,7 +109,7 @@ bool ChargeListener::listen() {
             return false;
         }
         m_ownsSocketPath = true;
-        // Who may talk is decided per connection by the peer check, not by the socket's mode.
+        // Who may talk is decided per connection by the authority, not by the socket's mode.
         ::chmod(path.constData(), 0666);
         if (::listen(m_listenSocket, 16) != 0)
             return false;
@@ -126,6 +126,13 @@ void ChargeListener::acceptPending() {
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
+        if (connections() >= maxConnections) {
+            m_config.log.write(HelperLog::Level::notice, QStringLiteral("Listener"),
+                               QStringLiteral("A connection was refused: the helper already serves %1 connections, "
+                                              "its limit.").arg(connections()));
+            ::close(socket);
+            continue;
+        }
         const auto peer = m_config.peers.verify(socket);
         if (!peer) {
             m_config.log.write(HelperLog::Level::notice, QStringLiteral("Listener"),
@@ -142,8 +149,17 @@ void ChargeListener::acceptPending() {
                     return;
                 }
         });
+        ChargeEndpoint* started = endpoint.get();
         m_endpoints.push_back(std::move(endpoint));
+        started->start();
     }
+}
+
+qsizetype ChargeListener::largestPendingOutput() const {
+    qsizetype largest = 0;
+    for (const auto& endpoint : m_endpoints)
+        largest = std::max(largest, endpoint->pendingOutput());
+    return largest;
 }
 
 void ChargeListener::fanLoop() {

@@ -5,6 +5,7 @@
 #include "Quorvel/FanDaemon.h"
 #include "Quorvel/HelperUpdateWatch.h"
 #include "Quorvel/HelperActivity.h"
+#include "Quorvel/PeerAuthority.h"
 #include "Quorvel/PeerVerifier.h"
 #include "Quorvel/PowerEvents.h"
 #include "Quorvel/SleepGuardDaemon.h"
@@ -59,6 +60,8 @@ struct HelperConfig {
     std::function<QString()> bootId = {};
     std::function<bool()> isRoot = {};
     std::function<void(const char* point)> crashPoint = {};
+    // Who may drive the helper at all; without one every connection is refused.
+    PeerAuthority* authority = nullptr;
 };
 
 // The helper's frame: holds the two actors and the count of requests in progress, recovers at start,
@@ -67,6 +70,11 @@ struct HelperConfig {
 class ChargeListener final : public QObject {
     Q_OBJECT
 public:
+    // One TALVORN per active session needs one; a few spare ones cover a restart while the old
+    // connection is still being torn down. Far below the descriptor limit, so that a flood of
+    // connections is refused here, with the reason logged, rather than failing elsewhere.
+    static constexpr int maxConnections = 8;
+
     explicit ChargeListener(HelperConfig config, QObject* parent = nullptr);
     ~ChargeListener() override;
 
@@ -85,7 +93,12 @@ public:
     SleepGuardDaemon* sleepGuard() { return m_sleepGuard.get(); }
     SystemChargeLimitDaemon* chargeLimit() { return m_chargeLimit.get(); }
     const PeerVerifier& peers() const { return m_config.peers; }
+    PeerAuthority* authority() const { return m_config.authority; }
+    const HelperLog& log() const { return m_config.log; }
+    HelperClock& clock() const { return m_config.clock; }
     int connections() const { return int(m_endpoints.size()); }
+    // The most bytes any connection has waiting to be sent.
+    qsizetype largestPendingOutput() const;
 
     // One pass of the service loop and of the fan task; the loops call them, tests may too.
     void servicePass();

@@ -1,5 +1,7 @@
 #include "Quorvel/CompetingTools.h"
 
+#include "shared/ChargeTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,47 @@ namespace quorvel::CompetingTools {
 
 namespace {
 
-// Calls `matches` with each process's lower-cased executable path and command line; true when it
-// matched or the table could not be listed.
-template <typename Match>
-bool anyProcess(const QString& procRoot, Match matches) {
+// The real uid from /proc/<pid>/status, or nothing when it cannot be read.
+std::optional<unsigned> realUid(const QString& processFolder) {
+    QFile status(processFolder + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.read(8192).split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const unsigned uid = fields.value(0).toUInt(&ok);
+        return ok ? std::optional(uid) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The names a process goes by: its executable's, and for an interpreter the script's (the first
+// argument after the program that is not an option).
+QStringList processNames(const QString& processFolder) {
+    QStringList names;
+    const QString exe = QFileInfo(processFolder + QStringLiteral("/exe")).symLinkTarget();
+    if (!exe.isEmpty())
+        names << QFileInfo(exe).fileName().toLower();
+    QFile cmdline(processFolder + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> arguments = cmdline.read(4096).split('\0');
+        if (!arguments.isEmpty() && !arguments.first().isEmpty())
+            names << QFileInfo(QString::fromUtf8(arguments.first())).fileName().toLower();
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            if (arguments[i].isEmpty() || arguments[i].startsWith('-'))
+                continue;
+            names << QFileInfo(QString::fromUtf8(arguments[i])).fileName().toLower();
+            break;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+bool anyRunning(const QString& procRoot, const QStringList& names) {
     const QDir proc(procRoot);
     if (!proc.exists())
         return true;
@@ -23,44 +62,24 @@ bool anyProcess(const QString& procRoot, Match matches) {
         if (!numeric || pid <= 0)
             continue;
         ++processes;
-        const QString exe = QFileInfo(proc.filePath(entry) + QStringLiteral("/exe")).symLinkTarget().toLower();
-        QFile cmdline(proc.filePath(entry) + QStringLiteral("/cmdline"));
-        QString command;
-        if (cmdline.open(QIODevice::ReadOnly))
-            command = QString::fromUtf8(cmdline.read(4096).replace('\0', ' ')).toLower();
-        if (matches(exe, command))
-            return true;
+        const QString folder = proc.filePath(entry);
+        const auto uid = realUid(folder);
+        if (!uid || *uid >= firstRegularUser)
+            continue;
+        for (const QString& name : processNames(folder))
+            if (names.contains(name))
+                return true;
     }
     return processes == 0;
 }
 
-} // namespace
-
-bool chargeToolRunning(const QString& procRoot) {
-    return anyProcess(procRoot, [](const QString& exe, const QString&) {
-        if (exe.isEmpty())
-            return false;
-        for (const char* fragment : {"/aldente.app/", "/batfi.app/", "/batlimit.app/", "/ampere.app/", "/battery.app/"})
-            if (exe.contains(QLatin1String(fragment)))
-                return true;
-        return exe.endsWith(QLatin1String("/batt")) || exe.endsWith(QLatin1String("/batlimitd"));
-    });
-}
+bool chargeToolRunning(const QString& procRoot) { return anyRunning(procRoot, talvorn::chargeToolNames()); }
 
 bool fanToolRunning(const QString& procRoot) {
-    return anyProcess(procRoot, [](const QString& exe, const QString& command) {
-        for (const char* fragment : {"/macs fan control.app/", "/macsfancontrol.app/", "/tg pro.app/", "/tgpro.app/",
-                                     "/smcfancontrol.app/", "/stats.app/", "eu.exelban.stats.smc"})
-            if (exe.contains(QLatin1String(fragment)))
-                return true;
-        // Linux fan daemons; fancontrol is a shell script, so its command line tells.
-        for (const char* name : {"/fancontrol", "/thinkfan", "/mbpfan", "/nbfc_service", "/nbfc", "/fan2go",
-                                 "/coolercontrold", "/macfanctld"})
-            if (exe.endsWith(QLatin1String(name)) || command.contains(QLatin1String(name) + QLatin1Char(' ')) ||
-                command.endsWith(QLatin1String(name) + QLatin1Char(' ')))
-                return true;
-        return false;
-    });
+    // Linux fan daemons; fancontrol is a shell script, found by its script's name.
+    return anyRunning(procRoot, {QStringLiteral("fancontrol"), QStringLiteral("thinkfan"), QStringLiteral("mbpfan"),
+                                 QStringLiteral("nbfc_service"), QStringLiteral("nbfc"), QStringLiteral("fan2go"),
+                                 QStringLiteral("coolercontrold"), QStringLiteral("macfanctld")});
 }
 
 } // namespace quorvel::CompetingTools

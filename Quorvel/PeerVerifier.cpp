@@ -48,22 +48,28 @@ PeerVerifier::PeerVerifier(QStringList allowedClients, uid_t owner, QString proc
     , m_owner(owner)
     , m_procRoot(std::move(procRoot)) {}
 
-std::optional<unsigned long long> PeerVerifier::startTime(pid_t pid) const {
-    QFile file(QStringLiteral("%1/%2/stat").arg(m_procRoot).arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = file.read(4096);
+std::optional<unsigned long long> PeerVerifier::startTimeFromStat(const QByteArray& text) {
     // The command name may hold spaces and parentheses: fields start after the last ")".
     const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
+    if (close < 0 || close + 2 > text.size())
         return std::nullopt;
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
     // Field 22 of the whole line is the 20th after the name (state is field 3).
     if (fields.size() < 20)
         return std::nullopt;
+    const QByteArray& field = fields[19];
+    if (field.isEmpty() || field.front() < '0' || field.front() > '9')
+        return std::nullopt;
     bool ok = false;
-    const unsigned long long value = fields[19].toULongLong(&ok);
+    const unsigned long long value = field.trimmed().toULongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<unsigned long long> PeerVerifier::startTime(pid_t pid) const {
+    QFile file(QStringLiteral("%1/%2/stat").arg(m_procRoot).arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return startTimeFromStat(file.read(4096));
 }
 
 bool PeerVerifier::clientTrusted(const QString& path) const {

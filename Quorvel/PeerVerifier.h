@@ -8,7 +8,7 @@
 
 namespace quorvel {
 
-// Who may talk to the helper: the client executables named in a root-owned configuration file
+// The second barrier of admission (the first is PeerAuthority): the client executables named in a root-owned configuration file
 // ("AllowedClient=/usr/bin/TALVORN", one a line). A peer is accepted when SO_PEERCRED names a process
 // whose /proc/<pid>/exe is the same file (device and inode) as an allowed client, and whose start time
 // did not change while it was checked; the same check runs again before every request.
@@ -33,6 +33,9 @@ public:
     // Checks a process again: same start time, same executable.
     bool stillValid(const Peer& peer) const;
     bool executableAllowed(pid_t pid) const;
+    // Field 22 of a /proc/<pid>/stat line. The process name in it is the peer's own choice and may hold
+    // spaces, parentheses and new lines; nothing for a line that does not parse.
+    static std::optional<unsigned long long> startTimeFromStat(const QByteArray& text);
 
 private:
     std::optional<unsigned long long> startTime(pid_t pid) const;

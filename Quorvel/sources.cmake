@@ -20,10 +20,10 @@ set(QUORVEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FanTargetObservation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanDaemon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanHardwareHwmon.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HelperFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompetingTools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HelperStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerVerifier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PeerAuthorityPolkit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLogind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargePowerMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReplayList.cpp

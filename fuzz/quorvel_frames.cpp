@@ -1,6 +1,6 @@
 // The bytes a connected peer sends to the helper's socket, in chunks of any size: the frame reader must
 // never hand over a frame over the limit, and what it hands over must encode back to the same bytes.
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses how the stream is cut into reads.
     const size_t chunk = size_t(data[0] % 64) + 1;
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    quorvel::HelperFrameReader reader;
+    talvorn::HelperFrameReader reader;
     QByteArray consumed;
     for (qsizetype offset = 0; offset < stream.size(); offset += qsizetype(chunk)) {
         const auto frames = reader.feed(stream.mid(offset, qsizetype(chunk)));
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(!reader.feed(QByteArray("x")).has_value(), "nothing is read after a broken stream");
             return 0;
         }
-        for (const quorvel::HelperFrame& frame : *frames) {
+        for (const talvorn::HelperFrame& frame : *frames) {
             const auto bytes = frame.encode();
             require(bytes.has_value(), "every frame handed over is within the limit");
             consumed.append(*bytes);

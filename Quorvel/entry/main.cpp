@@ -5,6 +5,7 @@
 #include "Quorvel/CompetingTools.h"
 #include "Quorvel/FanHardwareHwmon.h"
 #include "Quorvel/HelperStartup.h"
+#include "Quorvel/PeerAuthorityPolkit.h"
 #include "Quorvel/PowerEventsLogind.h"
 #include "Quorvel/SleepSettingLogind.h"
 #include "Quorvel/SystemChargeLimitPreferencesStore.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     if (!activated)
         ::mkdir("/run/talvorn", 0755);
 
-    ChargeListener listener(HelperConfig{
+    PeerAuthorityPolkit authority;
+    HelperConfig config{
         activated.value_or(-1),
         socketPath,
         peers ? *peers : PeerVerifier({}, 0),
@@ -92,7 +94,9 @@ int main(int argc, char** argv) {
         [&thresholds] { return thresholds.status(); },
         [] { return HelperStartup::bootId(); },
         isRoot,
-    });
+    };
+    config.authority = &authority;
+    ChargeListener listener(std::move(config));
 
     QSocketNotifier terminate(signalFd, QSocketNotifier::Read);
     QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {

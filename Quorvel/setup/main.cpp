@@ -1,4 +1,4 @@
-// quorvel-setup: run as root by pkexec with one of the fixed verbs; see SetupTool.h.
+// quorvel-setup: run as root by pkexec with one of three fixed verbs and no path; see SetupTool.h.
 #include "Quorvel/setup/SetupTool.h"
 
 #include <QCoreApplication>

@@ -10,6 +10,7 @@
 #include "shared/SystemChargeLimitReply.h"
 #include "shared/SystemChargeLimitRequest.h"
 #include "tests/quorvel/support/ManualClock.h"
+#include "tests/quorvel/support/ScriptedPeerAuthority.h"
 #include "tests/quorvel/support/ScriptedSleepSetting.h"
 #include "tests/quorvel/support/SocketClient.h"
 #include "tests/quorvel/support/ThresholdFixture.h"
@@ -36,13 +37,13 @@ protected:
         program.write("version 1");
     }
     void start() {
-        listener = std::make_unique<ChargeListener>(HelperConfig{
+        listener = std::make_unique<ChargeListener>(quorvel::testing::admittedBy(authority, HelperConfig{
             -1, socket, PeerVerifier({QFileInfo("/proc/self/exe").symLinkTarget()}, ::geteuid()), charge, fans,
             [this] { return battery; }, [] { return false; }, [] { return false; }, clock, clock, nullptr,
             HelperLog([](auto...) {}), std::nullopt,
             [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, executable, {},
             [this] { ++exits; }, &setting, StateFolder(folder, ::geteuid()), &store,
-            [this] { return thresholds.status(); }, [] { return QStringLiteral("boot-1"); }, [] { return true; }});
+            [this] { return thresholds.status(); }, [] { return QStringLiteral("boot-1"); }, [] { return true; }}));
         ASSERT_TRUE(listener->start());
     }
     talvorn::SleepGuardReply guard(SocketClient& client, talvorn::SleepGuardRequest::Operation operation) {
@@ -70,6 +71,7 @@ protected:
     }
 
     quorvel::testing::ManualClock clock;
+    quorvel::testing::ScriptedPeerAuthority authority;
     QString folder = talvorn::testing::temporaryFolder();
     QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
     QString executable = talvorn::testing::temporaryFolder() + "/Quorvel";

@@ -1,4 +1,5 @@
 #include "Quorvel/ChargeHardware.h"
+#include "Quorvel/ChargeEndpoint.h"
 #include "Quorvel/ChargeListener.h"
 #include "Quorvel/FanHardware.h"
 #include "Quorvel/simulated/SimulatedSmc.h"
@@ -7,10 +8,12 @@
 #include "shared/FanReply.h"
 #include "shared/FanRequest.h"
 #include "tests/quorvel/support/ManualClock.h"
+#include "tests/quorvel/support/ScriptedPeerAuthority.h"
 #include "tests/quorvel/support/SocketClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -22,6 +25,7 @@ using namespace quorvel;
 using quorvel::testing::SocketClient;
 using talvorn::ChargeReply;
 using talvorn::ChargeRequest;
+using talvorn::HelperFrame;
 
 namespace {
 
@@ -43,10 +47,11 @@ protected:
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
     void startListener(QStringList allowed = {selfExecutable()}) {
-        listener = std::make_unique<ChargeListener>(HelperConfig{
+        listener = std::make_unique<ChargeListener>(quorvel::testing::admittedBy(authority, HelperConfig{
             -1, socket, PeerVerifier(allowed, ::geteuid()), charge, fans, [this] { return smc.battery(); },
-            [] { return false; }, [] { return false; }, clock, clock, &power, HelperLog([](auto...) {}), std::nullopt,
-            [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}});
+            [] { return false; }, [] { return false; }, clock, clock, &power,
+            HelperLog([this](HelperLog::Level, const QString&, const QString& line) { logged.append(line); }), std::nullopt,
+            [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}}));
         ASSERT_TRUE(listener->start());
     }
     static ChargeRequest request(ChargeRequest::Operation operation) {
@@ -67,6 +72,7 @@ protected:
     }
 
     quorvel::testing::ManualClock clock;
+    quorvel::testing::ScriptedPeerAuthority authority;
     QString folder = talvorn::testing::temporaryFolder();
     QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
     SimulatedSmc smc{SimulatedSmc::Machine{}, [this] { return clock.continuous(); }, [this] { return clock.now(); }};
@@ -75,6 +81,7 @@ protected:
                       [this] { return clock.continuous(); }, [](double) {}}};
     ScriptedPowerEvents power;
     bool ready = false;
+    QStringList logged;
     std::unique_ptr<ChargeListener> listener;
 };
 
@@ -248,4 +255,88 @@ TEST_F(ChargeListenerTest, WithoutPowerNotificationsBothActorsDegradeAndRequests
     SocketClient client(socket);
     EXPECT_EQ(ask(client, request(ChargeRequest::Operation::status)).message,
               "Sleep protection could not start. Restart the charging service before controlling charging.");
+}
+
+TEST_F(ChargeListenerTest, NothingIsReadBeforeTheAuthorityAdmitsTheProcessAndARefusalEndsTheConnection) {
+    authority.allow = false;
+    startListener();
+    SocketClient client(socket);
+    client.send(4, 1, QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    EXPECT_FALSE(client.receive(2).has_value());
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_FALSE(logged.filter("was refused").isEmpty());
+    ASSERT_EQ(authority.asked.size(), 1);
+    EXPECT_EQ(authority.asked[0].pid, ::getpid());
+    EXPECT_EQ(authority.asked[0].uid, ::geteuid());
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    EXPECT_EQ(authority.asked[0].startTime, PeerVerifier::startTimeFromStat(stat.readAll()).value_or(0));
+    EXPECT_EQ(listener->activity().count(), 0);
+}
+
+TEST_F(ChargeListenerTest, AfterAMinuteTheAuthorityIsAskedAgainBeforeTheNextRequest) {
+    startListener();
+    SocketClient client(socket);
+    EXPECT_EQ(ask(client, request(ChargeRequest::Operation::status), 1).state, "system");
+    clock.advance(30);
+    EXPECT_EQ(ask(client, request(ChargeRequest::Operation::status), 2).state, "system");
+    EXPECT_EQ(authority.asked.size(), 1) << "within the minute the first answer holds";
+    // The session became inactive: the authority now refuses, and the next request is not served.
+    authority.allow = false;
+    clock.advance(31);
+    client.send(4, 3, QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1());
+    EXPECT_FALSE(client.receive(2).has_value());
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_EQ(authority.asked.size(), 2);
+}
+
+TEST_F(ChargeListenerTest, ConnectionsPastTheCapAreRefusedWithTheReasonLogged) {
+    startListener();
+    std::vector<std::unique_ptr<SocketClient>> clients;
+    for (int i = 0; i < ChargeListener::maxConnections; ++i) {
+        clients.push_back(std::make_unique<SocketClient>(socket));
+        EXPECT_EQ(ask(*clients.back(), request(ChargeRequest::Operation::status), 1).state, "system") << i;
+    }
+    SocketClient extra(socket);
+    extra.send(1, 1, request(ChargeRequest::Operation::status).encode());
+    EXPECT_FALSE(extra.receive(2).has_value());
+    EXPECT_TRUE(extra.closedByPeer());
+    EXPECT_EQ(listener->connections(), ChargeListener::maxConnections);
+    EXPECT_FALSE(logged.filter("already serves 8 connections").isEmpty()) << logged.join('\n').toStdString();
+    // A place that frees up is taken again.
+    clients.pop_back();
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return listener->connections() < ChargeListener::maxConnections; }));
+    SocketClient later(socket);
+    EXPECT_EQ(ask(later, request(ChargeRequest::Operation::status), 1).state, "system");
+}
+
+TEST_F(ChargeListenerTest, AClientThatNeverReadsDoesNotGrowTheHelperPastItsBound) {
+    startListener();
+    SocketClient client(socket);
+    EXPECT_EQ(ask(client, request(ChargeRequest::Operation::status), 1).state, "system");
+    const QByteArray frame = *HelperFrame{1, 2, request(ChargeRequest::Operation::status).encode()}.encode();
+    QByteArray stream;
+    for (int i = 0; i < 64; ++i)
+        stream.append(frame);
+    qsizetype largest = 0;
+    qint64 sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer blocked;
+    // Send as fast as the helper takes it, never reading, until sending has been blocked for a while.
+    while (timer.elapsed() < 20000 && !(blocked.isValid() && blocked.elapsed() > 500)) {
+        const ssize_t n = ::send(client.descriptor(), stream.constData(), size_t(stream.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            blocked.invalidate();
+        } else if (!blocked.isValid()) {
+            blocked.start();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        largest = std::max(largest, listener->largestPendingOutput());
+    }
+    EXPECT_TRUE(blocked.isValid()) << "the helper stopped reading from a client that takes no replies";
+    EXPECT_GT(largest, 0);
+    EXPECT_LE(largest, ChargeEndpoint::outputPauseBytes + 64 * 1024 + 9) << sent << " bytes sent";
+    EXPECT_EQ(listener->connections(), 1) << "a slow reader is paused, not dropped";
 }

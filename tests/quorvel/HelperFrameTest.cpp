@@ -1,9 +1,9 @@
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-using namespace quorvel;
+using namespace talvorn;
 
 TEST(HelperFrame, FramesSplitAcrossReadsComeOutWhole) {
     const QByteArray one = *HelperFrame{1, 7, "{\"a\":1}"}.encode();

@@ -1,4 +1,4 @@
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 #include "shared/ChargeReply.h"
 #include "shared/ChargeRequest.h"
 #include "shared/FanReply.h"
@@ -7,10 +7,12 @@
 #include "tests/shared/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -205,6 +207,14 @@ TEST(QuorvelProcess, AReplacedExecutableEndsAnIdleHelperButNotABusyOne) {
 TEST(QuorvelProcess, WithoutRootTheHelperExitsAtOnceLeavingNothing) {
     const bool socketBefore = QFileInfo::exists("/run/talvorn/quorvel.sock");
     const bool stateBefore = QFileInfo::exists("/var/lib/talvorn");
+    // The build tree may lie under a folder only its owner can enter (root's home is 0700): the helper,
+    // dropped to nobody, runs from a copy that user can reach. It links only system libraries.
+    QTemporaryDir reachable(QDir::tempPath() + "/quorvel-nobody-XXXXXX");
+    ASSERT_TRUE(reachable.isValid());
+    ::chmod(QFile::encodeName(reachable.path()).constData(), 0755);
+    const QByteArray program = QFile::encodeName(reachable.path() + "/Quorvel");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), QFile::decodeName(program)));
+    ::chmod(program.constData(), 0755);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -215,7 +225,7 @@ TEST(QuorvelProcess, WithoutRootTheHelperExitsAtOnceLeavingNothing) {
                 ::setresuid(65534, 65534, 65534) != 0)
                 ::_exit(90);
         }
-        ::execl(QUORVEL_PROGRAM, QUORVEL_PROGRAM, static_cast<char*>(nullptr));
+        ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
         ::_exit(91);
     }
     int status = 0;

@@ -29,14 +29,17 @@ void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
         file.setPermissions(permissions);
 }
 
-// A temporary prefix with a systemctl that records its arguments, one call a line.
+// A temporary prefix holding what the package installs, with a systemctl that records its arguments,
+// one call a line, and fails when the file "fail" lies beside it.
 class SetupToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::chmod(QFile::encodeName(prefix).constData(), 0755);
-        writeFile(prefix + "/usr/bin/systemctl", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls\"\n",
+        writeFile(prefix + "/usr/bin/systemctl",
+                  "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls\"\n[ ! -e \"$(dirname \"$0\")/fail\" ]\n",
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        writeFile(source, "helper version 1");
+        for (const QString& file : packaged)
+            writeFile(prefix + file, "packaged " + file.toUtf8());
     }
     int run(const QStringList& arguments, bool pkexec = false) {
         QProcess process;
@@ -49,94 +52,86 @@ protected:
         EXPECT_TRUE(process.waitForFinished(20000));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    int verb(const QString& name) { return run({"--prefix", prefix, name}); }
     QStringList calls() const { return QString::fromUtf8(readAll(prefix + "/usr/bin/calls")).split('\n', Qt::SkipEmptyParts); }
+    // Content, inode and change time of every packaged file: what the tool must never touch.
+    QStringList packagedState() const {
+        QStringList state;
+        for (const QString& file : packaged) {
+            struct stat status {};
+            ::stat(QFile::encodeName(prefix + file).constData(), &status);
+            state << QString::fromUtf8(readAll(prefix + file)) + QString::number(status.st_ino) + " " +
+                         QString::number(status.st_ctim.tv_sec) + "." + QString::number(status.st_ctim.tv_nsec);
+        }
+        return state;
+    }
 
+    const QStringList packaged{"/usr/libexec/talvorn/Quorvel", "/usr/libexec/talvorn/quorvel-setup",
+                               "/usr/lib/systemd/system/quorvel.service", "/usr/lib/systemd/system/quorvel.socket"};
     QString prefix = talvorn::testing::temporaryFolder();
-    QString source = talvorn::testing::temporaryFolder() + "/Quorvel";
-    QString helper = prefix + "/usr/libexec/talvorn/Quorvel";
+    QString configuration = prefix + "/etc/talvorn/quorvel.conf";
+    const QString start = "enable --now quorvel.socket quorvel.service";
 };
 
 } // namespace
 
-TEST_F(SetupToolTest, RefusesUnknownVerbsAndUnsafeSources) {
-    const QString link = talvorn::testing::temporaryFolder() + "/link";
-    ASSERT_TRUE(QFile::link(source, link));
-    const QString big = talvorn::testing::temporaryFolder() + "/big";
-    writeFile(big, "x");
-    ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), 64 * 1024 * 1024 + 1), 0);
+TEST_F(SetupToolTest, NoVerbTakesAPathAndUnknownVerbsAreRefused) {
+    const QString path = talvorn::testing::temporaryFolder() + "/Quorvel";
+    writeFile(path, "another program");
     struct Case {
         const char* name;
         QStringList arguments;
         bool pkexec;
-        int status;
     };
     const QList<Case> cases{
-        {"unknown verb", {"--prefix", prefix, "uninstall"}, false, 2},
-        {"no verb", {"--prefix", prefix}, false, 2},
-        {"install without a source", {"--prefix", prefix, "install"}, false, 2},
-        {"remove with an argument", {"--prefix", prefix, "remove", source}, false, 2},
-        {"a prefix under pkexec", {"--prefix", prefix, "install", source}, true, 2},
-        {"a relative prefix", {"--prefix", "tmp", "install", source}, false, 2},
-        {"a symbolic link", {"--prefix", prefix, "install", link}, false, 3},
-        {"over 64 MiB", {"--prefix", prefix, "install", big}, false, 3},
-        {"a folder", {"--prefix", prefix, "install", QFileInfo(source).path()}, false, 3},
-        {"missing", {"--prefix", prefix, "install", source + ".missing"}, false, 3},
+        {"the old install with a source", {"--prefix", prefix, "install", path}, false},
+        {"enable with a path", {"--prefix", prefix, "enable", path}, false},
+        {"repair with a path", {"--prefix", prefix, "repair", path}, false},
+        {"disable with a path", {"--prefix", prefix, "disable", path}, false},
+        {"the old remove", {"--prefix", prefix, "remove"}, false},
+        {"no verb", {"--prefix", prefix}, false},
+        {"two verbs", {"--prefix", prefix, "enable", "disable"}, false},
+        {"a prefix under pkexec", {"--prefix", prefix, "enable"}, true},
+        {"a relative prefix", {"--prefix", "tmp", "enable"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(run(c.arguments, c.pkexec), c.status) << c.name;
-    EXPECT_FALSE(QFile::exists(helper));
+        EXPECT_EQ(run(c.arguments, c.pkexec), 2) << c.name;
     EXPECT_TRUE(calls().isEmpty());
+    EXPECT_FALSE(QFile::exists(configuration));
 }
 
-TEST_F(SetupToolTest, InstallCopiesTheHelperByRenameWritesTheUnitsAndStartsThem) {
-    ASSERT_EQ(run({"--prefix", prefix, "install", source}), 0);
-    EXPECT_EQ(readAll(helper), "helper version 1");
-    struct stat installed {};
-    ASSERT_EQ(::stat(QFile::encodeName(helper).constData(), &installed), 0);
-    EXPECT_EQ(installed.st_mode & 07777, 0755u);
-    const QByteArray service = readAll(prefix + "/etc/systemd/system/quorvel.service");
-    EXPECT_TRUE(service.contains("\nExecStart=/usr/libexec/talvorn/Quorvel\n")) << "only the root-owned copy runs";
-    EXPECT_FALSE(readAll(prefix + "/etc/systemd/system/quorvel.socket").isEmpty());
-    EXPECT_TRUE(readAll(prefix + "/etc/talvorn/quorvel.conf").contains("AllowedClient="));
-    EXPECT_EQ(calls(), QStringList({"daemon-reload", "enable --now quorvel.socket quorvel.service"}));
+TEST_F(SetupToolTest, EnableRepairAndDisableDriveOnlyThePackagedUnits) {
+    const QStringList before = packagedState();
+    ASSERT_EQ(verb("enable"), 0);
+    EXPECT_TRUE(readAll(configuration).contains("AllowedClient=/usr/bin/TALVORN\n"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(configuration).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(calls(), QStringList({start}));
 
-    // The update: a new inode replaces the old one, which a running helper keeps reading until it restarts.
-    QFile running(helper);
-    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(helper).constData(), &before), 0);
-    writeFile(prefix + "/etc/talvorn/quorvel.conf", "AllowedClient=/opt/talvorn/TALVORN\n");
-    writeFile(source, "helper version 2");
-    ASSERT_EQ(run({"--prefix", prefix, "repair", source}), 0);
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(helper).constData(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);
-    EXPECT_EQ(running.readAll(), "helper version 1");
-    EXPECT_EQ(readAll(helper), "helper version 2");
-    EXPECT_EQ(readAll(prefix + "/etc/talvorn/quorvel.conf"), "AllowedClient=/opt/talvorn/TALVORN\n")
-        << "the administrator's client list is kept";
-    const QStringList names = QDir(prefix + "/usr/libexec/talvorn").entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(names, QStringList({"Quorvel"})) << "no temporary file is left";
-
-    ASSERT_EQ(run({"--prefix", prefix, "remove"}), 0);
-    EXPECT_FALSE(QFile::exists(helper));
-    EXPECT_FALSE(QFile::exists(prefix + "/etc/systemd/system/quorvel.service"));
-    EXPECT_EQ(calls().mid(2), QStringList({"disable --now quorvel.socket quorvel.service", "daemon-reload", "daemon-reload",
-                                           "enable --now quorvel.socket quorvel.service",
-                                           "disable --now quorvel.socket quorvel.service", "daemon-reload"}));
-    EXPECT_EQ(run({"--prefix", prefix, "remove"}), 0) << "removing what is not installed is no failure";
+    // The administrator's client list is kept; disable then enable round-trips to the same state.
+    writeFile(configuration, "AllowedClient=/opt/talvorn/TALVORN\n");
+    ASSERT_EQ(verb("disable"), 0);
+    ASSERT_EQ(verb("enable"), 0);
+    ASSERT_EQ(verb("repair"), 0);
+    EXPECT_EQ(calls(), QStringList({start, "disable --now quorvel.socket quorvel.service", start, start,
+                                    "restart quorvel.socket quorvel.service"}));
+    EXPECT_EQ(readAll(configuration), "AllowedClient=/opt/talvorn/TALVORN\n");
+    EXPECT_EQ(packagedState(), before) << "no program or unit of the package is written, replaced or removed";
+    EXPECT_EQ(QDir(prefix + "/usr/libexec/talvorn").entryList(QDir::Files | QDir::Hidden),
+              QStringList({"Quorvel", "quorvel-setup"}));
 }
 
-TEST_F(SetupToolTest, TheInstalledUnitsPassSystemdAnalyzeVerify) {
-    if (QStandardPaths::findExecutable("systemd-analyze").isEmpty() || !QFileInfo::exists("/usr/lib/systemd/system"))
-        TALVORN_SKIP_UNLESS_REQUIRED("systemd-analyze or the system's units are not installed.");
-    ASSERT_EQ(run({"--prefix", prefix, "install", source}), 0);
-    // The units they depend on (sockets.target, multi-user.target, ...) come from the system's own set.
-    QDir().mkpath(prefix + "/usr/lib/systemd");
-    ASSERT_EQ(QProcess::execute("cp", {"-r", "/usr/lib/systemd/system", prefix + "/usr/lib/systemd/"}), 0);
-    QProcess verify;
-    verify.start("systemd-analyze", {"verify", "--man=no", "--root=" + prefix, "/etc/systemd/system/quorvel.service",
-                                     "/etc/systemd/system/quorvel.socket"});
-    ASSERT_TRUE(verify.waitForFinished(30000));
-    EXPECT_EQ(verify.exitCode(), 0) << verify.readAllStandardError().toStdString();
+TEST_F(SetupToolTest, WithoutThePackageNothingStartsAndAFailingServiceManagerIsReported) {
+    ASSERT_TRUE(QFile::remove(prefix + "/usr/lib/systemd/system/quorvel.service"));
+    EXPECT_EQ(verb("enable"), 3);
+    EXPECT_EQ(verb("repair"), 3);
+    EXPECT_EQ(verb("disable"), 0) << "nothing installed is nothing to stop";
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_FALSE(QFile::exists(configuration));
+
+    writeFile(prefix + "/usr/lib/systemd/system/quorvel.service", "packaged");
+    writeFile(prefix + "/usr/bin/fail", "");
+    EXPECT_EQ(verb("enable"), 5);
+    EXPECT_EQ(verb("disable"), 5);
 }

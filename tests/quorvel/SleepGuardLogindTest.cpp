@@ -8,6 +8,7 @@
 #include "shared/SleepGuardRequest.h"
 #include "tests/quorvel/FakeLogin1.h"
 #include "tests/quorvel/support/ManualClock.h"
+#include "tests/quorvel/support/ScriptedPeerAuthority.h"
 #include "tests/quorvel/support/SocketClient.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -154,11 +155,12 @@ TEST_F(SleepGuardDBus, AClosedConnectionGivesTheLockBack) {
                       [&] { return clock.continuous(); }, [](double) {}}};
     SleepSettingLogind setting(bus.address);
     const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
-    ChargeListener listener(HelperConfig{
+    quorvel::testing::ScriptedPeerAuthority authority;
+    ChargeListener listener(quorvel::testing::admittedBy(authority, HelperConfig{
         -1, socket, PeerVerifier({QFileInfo("/proc/self/exe").symLinkTarget()}, ::geteuid()), charge, fans,
         [&] { return smc.battery(); }, [] { return false; }, [] { return false; }, clock, clock, nullptr,
         HelperLog([](auto...) {}), std::nullopt, [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; },
-        {}, {}, {}, &setting, StateFolder(folder, ::geteuid())});
+        {}, {}, {}, &setting, StateFolder(folder, ::geteuid())}));
     ASSERT_TRUE(listener.start());
 
     quorvel::testing::SocketClient client(socket);

@@ -16,6 +16,7 @@ list(APPEND QUORVEL_TESTS
 )
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PeerAuthorityPolkitTest.cpp
 )
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FakeLogin1.h
@@ -29,6 +30,7 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardLogindTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SetupToolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompetingToolsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerActorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/ThresholdFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/support/ScriptedSleepSetting.h

@@ -7,6 +7,7 @@
 #include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
 #include "platform/power/PowerEvents.h"
 #include "platform/power/UserProcesses.h"
+#include "shared/ChargeTools.h"
 
 #include <QJsonDocument>
 #include <algorithm>
@@ -22,10 +23,7 @@ double secondsBetween(const QDateTime& from, const QDateTime& to) { return doubl
 
 } // namespace
 
-QStringList BatteryController::defaultCompetitorNames() {
-    return {QStringLiteral("tlp"), QStringLiteral("asusd"), QStringLiteral("system76-power"), QStringLiteral("tccd"),
-            QStringLiteral("slimbookbattery"), QStringLiteral("auto-cpufreq"), QStringLiteral("batterylimit")};
-}
+QStringList BatteryController::defaultCompetitorNames() { return chargeToolNames(); }
 
 BatteryController::BatteryController(Dependencies dependencies, QObject* parent)
     : QObject(parent)

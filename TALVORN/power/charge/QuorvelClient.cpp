@@ -1,6 +1,7 @@
 #include "TALVORN/power/charge/QuorvelClient.h"
 
 #include "platform/power/ContinuousClock.h"
+#include "shared/HelperFrame.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -11,13 +12,6 @@
 #include <sys/stat.h>
 
 namespace talvorn {
-namespace {
-
-constexpr std::uint8_t replyBit = 0x80;
-constexpr qsizetype headerLength = 9;
-
-} // namespace
-
 struct QuorvelClient::Pending {
     std::uint8_t method = 0;
     QByteArray payload;
@@ -80,7 +74,7 @@ void QuorvelClient::call(Method method, const QByteArray& payload, std::chrono::
             gate->finish(std::nullopt);
     });
     m_pending.insert(callId, pending);
-    if (headerLength - 4 + payload.size() > qsizetype(maximumFrameLength)) {
+    if (!HelperFrame{pending->method, callId, payload}.encode()) {
         pending->gate->finish(std::nullopt);
         return;
     }
@@ -99,7 +93,7 @@ void QuorvelClient::connectIfNeeded() {
         return;
     }
     m_trusted = false;
-    m_buffer.clear();
+    m_reader = std::make_unique<HelperFrameReader>();
     m_socket = new QLocalSocket(this);
     connect(m_socket, &QLocalSocket::connected, this, &QuorvelClient::connected);
     connect(m_socket, &QLocalSocket::readyRead, this, &QuorvelClient::readable);
@@ -127,37 +121,27 @@ void QuorvelClient::connected() {
 }
 
 void QuorvelClient::writeFrame(std::uint8_t method, std::uint32_t callId, const QByteArray& payload) {
-    QByteArray frame(headerLength, '\0');
-    qToBigEndian<quint32>(quint32(headerLength - 4 + payload.size()), frame.data());
-    frame[4] = char(method);
-    qToBigEndian<quint32>(callId, frame.data() + 5);
-    frame.append(payload);
-    m_socket->write(frame);
+    // The size was checked when the call was made.
+    if (const auto frame = HelperFrame{method, callId, payload}.encode())
+        m_socket->write(*frame);
 }
 
 void QuorvelClient::readable() {
-    if (!m_socket || !m_trusted) {
+    if (!m_socket || !m_trusted || !m_reader) {
         failAll();
         return;
     }
-    m_buffer.append(m_socket->readAll());
-    while (m_buffer.size() >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
-        if (length > maximumFrameLength || length < 5) {
-            // A stream that cannot be split any more says nothing we could believe.
-            failAll();
-            return;
-        }
-        if (m_buffer.size() < 4 + qsizetype(length))
-            return;
-        const auto method = std::uint8_t(m_buffer[4]);
-        const quint32 callId = qFromBigEndian<quint32>(m_buffer.constData() + 5);
-        const QByteArray payload = m_buffer.mid(headerLength, qsizetype(length) - 5);
-        m_buffer.remove(0, 4 + qsizetype(length));
+    const auto frames = m_reader->feed(m_socket->readAll());
+    // A stream that cannot be split any more says nothing we could believe.
+    if (!frames) {
+        failAll();
+        return;
+    }
+    for (const HelperFrame& frame : *frames) {
         // A late reply finds its call gone; a reply to another method is no answer.
-        if (const auto pending = m_pending.value(callId)) {
-            if (method == (replyBit | pending->method))
-                pending->gate->finish(payload);
+        if (const auto pending = m_pending.value(frame.callId)) {
+            if (frame.method == (HelperFrame::replyBit | pending->method))
+                pending->gate->finish(frame.payload);
             else
                 pending->gate->finish(std::nullopt);
         }
@@ -172,7 +156,7 @@ void QuorvelClient::failAll() {
         socket->abort();
         socket->deleteLater();
     }
-    m_buffer.clear();
+    m_reader.reset();
     const auto pending = m_pending.values();
     for (const auto& call : pending)
         call->gate->finish(std::nullopt);

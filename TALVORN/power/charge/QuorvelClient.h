@@ -16,6 +16,8 @@ class QLocalSocket;
 
 namespace talvorn {
 
+class HelperFrameReader;
+
 namespace platform {
 class ContinuousClock;
 } // namespace platform
@@ -41,9 +43,7 @@ public:
         uid_t helperUser = 0;
     };
 
-    static constexpr std::uint32_t maximumFrameLength = 64 * 1024;
-
-    QuorvelClient(Options options, platform::ContinuousClock& clock, QObject* parent = nullptr);
+        QuorvelClient(Options options, platform::ContinuousClock& clock, QObject* parent = nullptr);
     ~QuorvelClient() override;
 
     void call(Method method, const QByteArray& payload, std::chrono::seconds limit,
@@ -70,7 +70,8 @@ private:
     platform::ContinuousClock& m_clock;
     QLocalSocket* m_socket = nullptr;
     bool m_trusted = false;
-    QByteArray m_buffer;
+    // The frames of the current connection; none between connections.
+    std::unique_ptr<HelperFrameReader> m_reader;
     std::uint32_t m_nextCallId = 1;
     struct Pending;
     QHash<std::uint32_t, std::shared_ptr<Pending>> m_pending;

@@ -13,7 +13,8 @@ struct QuorvelPaths {
     QString unit = QStringLiteral("quorvel.service");
     QString pkexec = QStringLiteral("/usr/bin/pkexec");
     QString setupTool = QStringLiteral("/usr/libexec/talvorn/quorvel-setup");
-    // The helper program shipped with the application, which installing copies into place.
+    // The helper program shipped beside the application; only the packaged one at
+    // /usr/libexec/talvorn/Quorvel is ever run as the service.
     QString helperSource;
     QString systemctl = QStringLiteral("/usr/bin/systemctl");
 };

@@ -66,7 +66,7 @@ LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
 std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
     return std::make_unique<ServiceRegistrationSystemd>(
         QDBusConnection::systemBus(),
-        ServiceRegistrationSystemd::Options{paths.unit, paths.pkexec, paths.setupTool, paths.helperSource, 2000});
+        ServiceRegistrationSystemd::Options{paths.unit, paths.pkexec, paths.setupTool, 2000});
 }
 
 std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock) {

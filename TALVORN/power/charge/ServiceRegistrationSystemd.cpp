@@ -56,9 +56,9 @@ QString ServiceRegistrationSystemd::failureText(int exitCode, bool started) {
         return QStringLiteral("The administrator did not allow the change.");
     // The setup tool's own statuses.
     case 3:
-        return QStringLiteral("The background service's program was refused: it must be a regular file of at most 64 MiB.");
+        return QStringLiteral("The background service needs the installed TALVORN.");
     case 4:
-        return QStringLiteral("The background service could not be copied into place.");
+        return QStringLiteral("The background service's settings could not be written.");
     case 5:
         return QStringLiteral("The service manager could not start or stop the background service.");
     default:
@@ -154,17 +154,11 @@ void ServiceRegistrationSystemd::runSetup(const QStringList& arguments, std::fun
 }
 
 void ServiceRegistrationSystemd::registerService(std::function<void(std::expected<void, Error>)> done) {
-    if (!m_options.helperSource.startsWith(QLatin1Char('/'))) {
-        QMetaObject::invokeMethod(
-            this, [done] { done(std::unexpected(Error{QStringLiteral("The background service's program could not be found.")})); },
-            Qt::QueuedConnection);
-        return;
-    }
-    runSetup({QStringLiteral("install"), m_options.helperSource}, std::move(done));
+    runSetup({QStringLiteral("enable")}, std::move(done));
 }
 
 void ServiceRegistrationSystemd::unregisterService(std::function<void(std::expected<void, Error>)> done) {
-    runSetup({QStringLiteral("remove")}, std::move(done));
+    runSetup({QStringLiteral("disable")}, std::move(done));
 }
 
 } // namespace talvorn

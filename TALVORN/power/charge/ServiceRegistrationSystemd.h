@@ -10,7 +10,8 @@ namespace talvorn {
 
 // Quorvel's registration as a systemd unit. The status comes from systemd's manager on the system bus
 // (the unit file's state and the unit's load state); changes run the root setup tool through pkexec
-// with a fixed verb, so the user confirms them in the desktop's administrator prompt. The desktop has no
+// with a fixed verb and no path ("enable" to install, "disable" to remove), so the user confirms them in
+// the desktop's administrator prompt and the packaged units are only enabled or disabled. The desktop has no
 // place where background services are allowed, so there are no approval settings to open.
 class ServiceRegistrationSystemd final : public QObject, public ServiceRegistration {
     Q_OBJECT
@@ -21,8 +22,6 @@ public:
         QString pkexec = QStringLiteral("/usr/bin/pkexec");
         // The root-owned setup tool; an empty path makes every change fail with a sentence.
         QString setupTool;
-        // The helper program that installing copies into place.
-        QString helperSource;
         int callMilliseconds = 2000;
     };
 

@@ -237,11 +237,15 @@ void LidAwakeController::openApprovalSettings() {
 bool LidAwakeController::needsRepair(const std::optional<QString>& output) {
     if (!output)
         return false;
-    // systemd's `show` properties: 203 is the exec failure (the program could not be started), 78 the
-    // configuration error Quorvel exits with.
-    return output->contains(QStringLiteral("ExecMainStatus=78")) ||
-           output->contains(QStringLiteral("ExecMainStatus=203")) ||
-           output->contains(QStringLiteral("Result=exec-condition"));
+    // systemd's `show` properties, one "Name=value" a line: 203 is the exec failure (the program could
+    // not be started), 78 the configuration error Quorvel exits with. Whole lines only: status 780 or a
+    // description that mentions a status is no failure.
+    for (const QStringView line : QStringView(*output).split(QLatin1Char('\n'))) {
+        if (line == QLatin1String("ExecMainStatus=78") || line == QLatin1String("ExecMainStatus=203") ||
+            line == QLatin1String("Result=exec-condition"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace talvorn

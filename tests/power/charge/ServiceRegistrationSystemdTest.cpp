@@ -72,8 +72,7 @@ protected:
         return std::make_unique<ServiceRegistrationSystemd>(
             QDBusConnection::connectToBus(bus.address, QStringLiteral("registration")),
             ServiceRegistrationSystemd::Options{QStringLiteral("quorvel.service"), fakePkexec(pkexecStatus),
-                                               QStringLiteral("/usr/libexec/talvorn/quorvel-setup"),
-                                               QStringLiteral("/opt/talvorn/Quorvel"), 2000});
+                                               QStringLiteral("/usr/libexec/talvorn/quorvel-setup"), 2000});
     }
 };
 
@@ -121,8 +120,9 @@ TEST_F(ServiceRegistrationSystemdDBus, changesRunTheSetupToolWithAFixedVerbAndRe
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     QFile calls(folder + QStringLiteral("/calls"));
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    EXPECT_EQ(calls.readAll(), QByteArray("/usr/libexec/talvorn/quorvel-setup install /opt/talvorn/Quorvel\n"
-                                          "/usr/libexec/talvorn/quorvel-setup remove\n"));
+    EXPECT_EQ(calls.readAll(), QByteArray("/usr/libexec/talvorn/quorvel-setup enable\n"
+                                          "/usr/libexec/talvorn/quorvel-setup disable\n"))
+        << "no verb names a path";
 
     auto dismissed = make(126);
     result.reset();
@@ -130,6 +130,13 @@ TEST_F(ServiceRegistrationSystemdDBus, changesRunTheSetupToolWithAFixedVerbAndRe
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(*result);
     EXPECT_EQ(result->error().message, QStringLiteral("The administrator prompt was dismissed."));
+
+    auto notPackaged = make(3);
+    result.reset();
+    notPackaged->registerService([&](auto outcome) { result = outcome; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().message, QStringLiteral("The background service needs the installed TALVORN."));
 }
 
 } // namespace

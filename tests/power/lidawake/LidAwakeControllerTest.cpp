@@ -183,6 +183,8 @@ TEST_F(LidAwakeControllerTest, withoutTheHelperItSaysSoHonestly) {
     EXPECT_FALSE(LidAwakeController::needsRepair(std::nullopt));
     EXPECT_FALSE(LidAwakeController::needsRepair(QStringLiteral("ActiveState=active\nExecMainStatus=0")));
     EXPECT_TRUE(LidAwakeController::needsRepair(QStringLiteral("ExecMainStatus=203")));
+    EXPECT_FALSE(LidAwakeController::needsRepair(QStringLiteral("ExecMainStatus=780\nDescription=ExecMainStatus=203")))
+        << "whole lines only";
 }
 
 TEST(ServiceDescriptionReaderTest, answersTheOutputOrNothingWithinItsTimeLimit) {

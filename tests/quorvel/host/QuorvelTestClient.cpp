@@ -1,7 +1,7 @@
 // Another executable than the allowed client: sends one frame to the helper and prints what came back,
 // or "closed" when the helper closed the connection without a frame.
 //   QuorvelTestClient SOCKET METHOD PAYLOAD
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
         std::puts("unreachable");
         return 1;
     }
-    const auto frame = quorvel::HelperFrame{std::uint8_t(std::atoi(argv[2])), 1, QByteArray(argv[3])}.encode();
+    const auto frame = talvorn::HelperFrame{std::uint8_t(std::atoi(argv[2])), 1, QByteArray(argv[3])}.encode();
     if (::send(fd, frame->constData(), size_t(frame->size()), MSG_NOSIGNAL) != frame->size()) {
         std::puts("closed");
         return 0;
     }
-    quorvel::HelperFrameReader reader;
+    talvorn::HelperFrameReader reader;
     char buffer[65536];
     while (true) {
         const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);

@@ -21,6 +21,7 @@
 #include "Quorvel/simulated/SimulatedSmc.h"
 #include "shared/BatterySysfsReader.h"
 #include "shared/ChargeThresholdSysfs.h"
+#include "tests/quorvel/support/ScriptedPeerAuthority.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -142,7 +143,9 @@ int main(int argc, char** argv) {
     const QString bootId = parser.value("boot-id");
     const bool pauseAtStart = parser.isSet("pause-charging-at-start");
     ChargeListener* listening = nullptr;
-    ChargeListener listener(HelperConfig{
+    // Admission by polkit has its own tests; here every peer the executable check lets through is admitted.
+    quorvel::testing::ScriptedPeerAuthority authority;
+    ChargeListener listener(quorvel::testing::admittedBy(authority, HelperConfig{
         -1, parser.value("socket"), PeerVerifier({parser.value("allowed-client")}, ::geteuid()), *charge, *fans,
         battery, [] { return false; }, [] { return false; }, clock, sleeper, &power, HelperLog(), std::nullopt,
         [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, HelperStartup::executablePath(),
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
         limits.get(),
         [&thresholds] { return thresholds.status(); },
         [bootId] { return bootId; },
-        isRoot});
+        isRoot}));
     listening = &listener;
     QSocketNotifier terminate(signalFd, QSocketNotifier::Read);
     QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {

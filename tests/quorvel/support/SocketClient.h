@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 namespace quorvel::testing {
+
+using talvorn::HelperFrame;
+using talvorn::HelperFrameReader;
 
 // A client end of the helper's socket for tests in the helper's own process: it keeps the event loop
 // turning while it waits, so the listener in the same thread can answer.
@@ -32,6 +35,7 @@ public:
     SocketClient& operator=(const SocketClient&) = delete;
 
     bool connected() const { return m_connected; }
+    int descriptor() const { return m_fd; }
     void close() {
         if (m_fd >= 0)
             ::close(m_fd);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace quorvel {
+namespace talvorn {
 
-// One message on the helper's socket: a big-endian u32 length (of everything after it), a u8 method, a
+// One message on Quorvel's socket, read and written by both programs with this one code: a big-endian u32 length (of everything after it), a u8 method, a
 // big-endian u32 call id and the payload. Requests carry methods 1 to 5; a reply carries 0x80 | method and
 // the request's call id, so replies may come back in any order.
 struct HelperFrame {
@@ -38,4 +38,4 @@ private:
     bool m_broken = false;
 };
 
-} // namespace quorvel
+} // namespace talvorn

@@ -1,8 +1,8 @@
-#include "Quorvel/HelperFrame.h"
+#include "shared/HelperFrame.h"
 
 #include <QtEndian>
 
-namespace quorvel {
+namespace talvorn {
 
 std::optional<QByteArray> HelperFrame::encode() const {
     const qsizetype length = 5 + payload.size();
@@ -42,4 +42,4 @@ std::optional<QList<HelperFrame>> HelperFrameReader::feed(const QByteArray& byte
     return frames;
 }
 
-} // namespace quorvel
+} // namespace talvorn

@@ -1,0 +1,60 @@
+#include "Quorvel/CompetingTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+namespace {
+
+// One process in a fixture /proc: its executable link, its arguments and its real uid.
+void addProcess(const QString& proc, int pid, const QString& exe, const QList<QByteArray>& arguments, unsigned uid) {
+    const QString folder = proc + "/" + QString::number(pid);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!exe.isEmpty()) {
+        ASSERT_TRUE(QFile::link(exe, folder + "/exe"));
+    }
+    QFile cmdline(folder + "/cmdline");
+    ASSERT_TRUE(cmdline.open(QIODevice::WriteOnly));
+    for (const QByteArray& argument : arguments)
+        cmdline.write(argument + '\0');
+    QFile status(folder + "/status");
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.write(QStringLiteral("Name:\tx\nUid:\t%1\t%1\t%1\t%1\n").arg(uid).toUtf8());
+}
+
+} // namespace
+
+TEST(CompetingTools, OnlyDaemonsOfRootOrASystemUserCountByTheirOwnOrTheirScriptsName) {
+    struct Case {
+        const char* name;
+        QString exe;
+        QList<QByteArray> arguments;
+        unsigned uid;
+        bool charge;
+        bool fans;
+    };
+    const QList<Case> cases{
+        {"asusd as root", "/usr/bin/asusd", {"/usr/bin/asusd"}, 0, true, false},
+        {"system76-power as root", "/usr/bin/system76-power", {"system76-power", "daemon"}, 0, true, false},
+        {"tlp, a script run by sh as root", "/usr/bin/dash", {"/bin/sh", "/usr/sbin/tlp", "start"}, 0, true, false},
+        {"fancontrol, a script, as a system user", "/usr/bin/bash", {"/bin/bash", "-e", "/usr/sbin/fancontrol"}, 115, false, true},
+        {"thinkfan as root", "/usr/sbin/thinkfan", {"thinkfan", "-n"}, 0, false, true},
+        {"a user's program named like a daemon", "/home/eve/asusd", {"/home/eve/asusd"}, 1000, false, false},
+        {"a user's script named like a daemon", "/usr/bin/dash", {"sh", "/home/eve/thinkfan"}, 1001, false, false},
+        {"a name that only contains a daemon's", "/usr/bin/tlpui", {"tlpui"}, 0, false, false},
+        {"the old macOS battery tool", "/usr/local/bin/batt", {"batt"}, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        const QString proc = talvorn::testing::temporaryFolder();
+        addProcess(proc, 1, "/usr/lib/systemd/systemd", {"/sbin/init"}, 0);
+        addProcess(proc, 42, c.exe, c.arguments, c.uid);
+        EXPECT_EQ(CompetingTools::chargeToolRunning(proc), c.charge) << c.name;
+        EXPECT_EQ(CompetingTools::fanToolRunning(proc), c.fans) << c.name;
+    }
+    const QString unlisted = talvorn::testing::temporaryFolder() + "/missing";
+    EXPECT_TRUE(CompetingTools::chargeToolRunning(unlisted)) << "a table that cannot be listed counts as a competitor";
+    EXPECT_TRUE(CompetingTools::chargeToolRunning(talvorn::testing::temporaryFolder()));
+}

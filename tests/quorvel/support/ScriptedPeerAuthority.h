@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Quorvel/ChargeListener.h"
+#include "Quorvel/PeerAuthority.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+
+namespace quorvel::testing {
+
+// An authority whose answer the test sets; it answers from the event loop, as polkit does, and keeps
+// every subject it was asked about.
+class ScriptedPeerAuthority final : public QObject, public PeerAuthority {
+public:
+    bool allow = true;
+    QList<Subject> asked;
+
+    void check(const Subject& subject, std::function<void(Verdict)> done) override {
+        asked.append(subject);
+        const Verdict verdict{allow, allow ? QString() : QStringLiteral("the script refuses.")};
+        QMetaObject::invokeMethod(this, [done, verdict] { done(verdict); }, Qt::QueuedConnection);
+    }
+};
+
+// The configuration with `authority` deciding admission.
+inline HelperConfig admittedBy(PeerAuthority& authority, HelperConfig config) {
+    config.authority = &authority;
+    return config;
+}
+
+} // namespace quorvel::testing
