@@ -6,6 +6,10 @@
 #include "platform/notifications/NotificationsDBus.h"
 #include "platform/power/BatteryUPowerClient.h"
 #include "platform/power/BluetoothBatteriesBlueZ.h"
+#include "platform/power/PowerHub.h"
+#include "platform/power/PowerHubFeedLinux.h"
+#include "platform/power/PowerSourceLinux.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 #include "shared/BatterySysfsReader.h"
 #include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -230,6 +234,52 @@ TEST_F(BatteryDBusMockTest, UPowerChargingBatteryGivesTimeToFull) {
     EXPECT_EQ(snapshot.isCharging, true);
     EXPECT_EQ(snapshot.isExternalPower, true);
     EXPECT_EQ(snapshot.minutesRemaining, 50);
+}
+
+// The power hub and keep-awake against UPower: the safety check on an unplug reads the unplugged
+// state, and plugging back in ends nothing.
+TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnThatSignal) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": false})")))
+        return;
+    testing::PowerFakes fakes;
+    const auto hub = std::make_shared<platform::PowerHub>(
+        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{m_bus.address, m_bus.address},
+                                                      QStringLiteral("/nonexistent")),
+        &platform::PowerHubFeedLinux::wallOffset);
+    fakes.power.subscribe(hub);
+    fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, QStringLiteral("/nonexistent"));
+    KeepAwakeController controller(KeepAwakeController::Dependencies{
+        KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(), nullptr,
+        nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
+    controller.setEnabled(true);
+    controller.setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
+    ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
+
+    // What the sessions were right after each event keep-awake handled.
+    QList<qsizetype> sessionsAfterEvents;
+    QObject::connect(&controller, &KeepAwakeController::environmentEventHandled, &controller,
+                     [&] { sessionsAfterEvents.append(controller.sessions().size()); });
+    const auto setOnBattery = [&](bool onBattery) {
+        call(upowerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("OnBattery"),
+              QVariant::fromValue(QDBusVariant(onBattery))});
+    };
+
+    setOnBattery(true);
+    ASSERT_TRUE(waitFor([&] { return !sessionsAfterEvents.isEmpty(); }));
+    EXPECT_EQ(sessionsAfterEvents.first(), 0) << "the unplug itself ended the session";
+    EXPECT_EQ(controller.message(), QStringLiteral("Keep Awake requires external power with your current safety settings."));
+
+    setOnBattery(false);
+    ASSERT_TRUE(waitFor([&] { return hub->upowerReading()->isExternalPower == true; }));
+    ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely())) << "on mains power again";
+    const qsizetype handled = sessionsAfterEvents.size();
+    call(upowerPath, mockInterface, QStringLiteral("SetDeviceProperties"),
+         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"))),
+          QVariantMap{{QStringLiteral("Percentage"), 55.0}}});
+    ASSERT_TRUE(waitFor([&] { return sessionsAfterEvents.size() > handled; }));
+    EXPECT_EQ(controller.sessions().size(), 1) << "a change while plugged in ends nothing";
 }
 
 TEST_F(BatteryDBusMockTest, BlueZLevelsAreMatchedToTheirDevicesByAddress) {
