@@ -10,9 +10,9 @@ namespace talvorn::platform {
 class PowerHub::Channel final : public PowerEvents {
 public:
     Channel(std::shared_ptr<PowerHub> hub, Subscriber subscriber, QString purpose)
-        : m_hub(std::move(hub))
-        , m_subscriber(subscriber)
-        , purpose(std::move(purpose)) {}
+        : purpose(std::move(purpose))
+        , m_hub(std::move(hub))
+        , m_subscriber(subscriber) {}
 
     ~Channel() override {
         stop();
