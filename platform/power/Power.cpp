@@ -28,7 +28,8 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
 
 Power Power::probe(const PowerBuses& buses) {
     Power power;
-    const QString sysRoot = QStringLiteral("/");
+    const QString sysRoot = qEnvironmentVariable(sysRootVariable, QStringLiteral("/"));
+    power.sysRoot = sysRoot;
     power.subscribe(std::make_shared<PowerHub>(std::make_unique<PowerHubFeedLinux>(buses, sysRoot),
                                                &PowerHubFeedLinux::wallOffset));
     power.keepAwake = std::make_unique<KeepAwakeLogind>(buses);

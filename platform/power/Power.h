@@ -2,6 +2,7 @@
 
 #include "platform/power/PowerBuses.h"
 
+#include <QString>
 #include <memory>
 
 namespace talvorn::platform {
@@ -52,8 +53,16 @@ struct Power {
     std::unique_ptr<PowerEvents> diaryEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
+    // The folder under which /sys/class/power_supply and /sys/class/thermal are read ("/" on a real
+    // machine); every reader of the power supply takes it, so a fixture tree replaces the machine's.
+    QString sysRoot = QStringLiteral("/");
 
-    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ).
+    // A testing aid: when set, the folder under which the power supply and thermal readers look for
+    // sys/class/…, so the real program can be tried on a fixture tree without a laptop.
+    static constexpr const char* sysRootVariable = "TALVORN_SYSFS_ROOT";
+
+    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ); the sysfs root
+    // from `sysRootVariable`, else "/".
     static Power probe(const PowerBuses& buses = {});
     // The subscribers' channels of `hub`, as probe makes them.
     void subscribe(const std::shared_ptr<PowerHub>& powerHub);
