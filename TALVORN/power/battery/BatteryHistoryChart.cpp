@@ -37,6 +37,17 @@ BatteryHistoryChart::BatteryHistoryChart(QList<BatteryHistoryPoint> points, Batt
     setAccessibleDescription(accessibilityValue());
 }
 
+void BatteryHistoryChart::setPoints(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric) {
+    if (points == m_points && metric == m_metric)
+        return;
+    m_points = std::move(points);
+    m_metric = metric;
+    m_plot = makeBatteryPlotPoints(m_points, metric);
+    setAccessibleName(accessibilityLabel());
+    setAccessibleDescription(accessibilityValue());
+    update();
+}
+
 BatteryHistoryChart::Domain BatteryHistoryChart::yDomain() const {
     if (m_plot.isEmpty())
         return {0, 1};

@@ -21,6 +21,9 @@ public:
     BatteryHistoryChart(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric, const AdaptiveColor& tint,
                         QWidget* parent = nullptr);
 
+    // New readings or another measurement, drawn in place.
+    void setPoints(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric);
+
     const QList<BatteryPlotPoint>& plotPoints() const { return m_plot; }
     BatteryHistoryMetric metric() const { return m_metric; }
     // Larger dots where there are too few points to draw a line.
