@@ -35,6 +35,10 @@ public:
     Domain yDomain() const;
 
     static QString latestValueText(double value, BatteryHistoryMetric metric);
+    // The time axis' labels for `ticks` (oldest first), in local time: hours and minutes within one
+    // day, dates across days, each finer (seconds; date and time) where the short form would repeat a
+    // label. Never two alike.
+    static QStringList timeLabels(const QList<QDateTime>& ticks);
     QString accessibilityLabel() const;
     QString accessibilityValue() const;
 

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -123,6 +124,26 @@ TEST(BatteryObservedSessionsTest, NewestEightStartsFirst) {
     EXPECT_EQ(starts.last(), readings[5]);
     EXPECT_EQ(BatteryObservedSessions::startText(starts.first()), QStringLiteral("First observed at 59%"));
     EXPECT_EQ(BatteryObservedSessions::startText(reading(0, std::nullopt)), QStringLiteral("Charge level unavailable"));
+}
+
+TEST(BatteryPlotPointTest, TimeLabelsNeverRepeatOneTime) {
+    const QDateTime noon = QDateTime(QDate(2026, 1, 2), QTime(12, 0), Qt::LocalTime);
+    const struct {
+        QList<QDateTime> ticks;
+        const char* what;
+    } cases[] = {
+        {{noon, noon.addSecs(10), noon.addSecs(20), noon.addSecs(30), noon.addSecs(40)}, "ticks seconds apart"},
+        {{noon, noon.addSecs(6 * 3600), noon.addSecs(12 * 3600), noon.addSecs(18 * 3600), noon.addSecs(24 * 3600)},
+         "ticks hours apart across days"},
+        {{noon, noon.addSecs(600), noon.addSecs(1200)}, "ticks minutes apart"},
+    };
+    for (const auto& c : cases) {
+        const QStringList labels = BatteryHistoryChart::timeLabels(c.ticks);
+        ASSERT_EQ(labels.size(), c.ticks.size()) << c.what;
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << c.what << ": "
+                                                                                     << labels.join(" | ").toStdString();
+        EXPECT_FALSE(labels.contains(QString())) << c.what;
+    }
 }
 
 class NoSampler final : public BatterySampling {
