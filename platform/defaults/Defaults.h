@@ -22,19 +22,20 @@ namespace talvorn::platform {
 // Threading: every operation may be called from any thread (the hang watchdog writes from its own).
 // Durability: setValue and remove are committed before they return, so a killed process right after
 // them loses nothing (a power cut may lose only the last writes), and another process sees the key at
-// once.
+// once. Every write answers whether it was stored: a caller with a sentence of its own for a failed save
+// shows that; the backend logs each distinct failure once, so a caller without one may ignore the answer.
 class Defaults {
 public:
     virtual ~Defaults() = default;
 
     // The stored value, or nothing when the key is absent.
     virtual std::optional<QVariant> value(const QString& key) const = 0;
-    virtual void setValue(const QString& key, const QVariant& value) = 0;
-    virtual void remove(const QString& key) = 0;
+    virtual std::expected<void, PlatformError> setValue(const QString& key, const QVariant& value) = 0;
+    virtual std::expected<void, PlatformError> remove(const QString& key) = 0;
 
     // The whole domain at once, for transactions that must see or replace every key together.
     virtual QVariantMap persistentDomain() const = 0;
-    virtual void setPersistentDomain(const QVariantMap& domain) = 0;
+    virtual std::expected<void, PlatformError> setPersistentDomain(const QVariantMap& domain) = 0;
 
     // Flushes and re-reads; fails with a sentence when the domain cannot be written or read.
     virtual std::expected<void, PlatformError> synchronize() = 0;

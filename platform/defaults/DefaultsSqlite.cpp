@@ -325,15 +325,15 @@ QStringList DefaultsSqlite::notices() const {
     return m_notices;
 }
 
-void DefaultsSqlite::setValue(const QString& key, const QVariant& value) {
+std::expected<void, PlatformError> DefaultsSqlite::setValue(const QString& key, const QVariant& value) {
     const auto normal = Defaults::normalized(value);
     if (!normal) {
-        qCWarning(lcDefaults).noquote()
-            << QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
-                   .arg(key, QString::fromLatin1(value.typeName()));
-        return;
+        const QString sentence = QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
+                                     .arg(key, QString::fromLatin1(value.typeName()));
+        qCWarning(lcDefaults).noquote() << sentence;
+        return std::unexpected(PlatformError{sentence});
     }
-    write([&]() -> std::expected<void, Failure> {
+    return write([&]() -> std::expected<void, Failure> {
         if (m_undecodable.contains(key))
             if (auto kept = keepUndecodableLocked(key); !kept)
                 return kept;
@@ -341,8 +341,8 @@ void DefaultsSqlite::setValue(const QString& key, const QVariant& value) {
     });
 }
 
-void DefaultsSqlite::remove(const QString& key) {
-    write([&]() -> std::expected<void, Failure> {
+std::expected<void, PlatformError> DefaultsSqlite::remove(const QString& key) {
+    return write([&]() -> std::expected<void, Failure> {
         if (m_undecodable.contains(key)) {
             if (auto kept = keepUndecodableLocked(key); !kept)
                 return kept;
@@ -353,7 +353,7 @@ void DefaultsSqlite::remove(const QString& key) {
     });
 }
 
-void DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
+std::expected<void, PlatformError> DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
     QVariantMap normalized;
     for (auto it = domain.cbegin(); it != domain.cend(); ++it) {
         if (const auto normal = Defaults::normalized(it.value()))
@@ -363,7 +363,7 @@ void DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
                 << QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
                        .arg(it.key(), QString::fromLatin1(it.value().typeName()));
     }
-    write([&]() -> std::expected<void, Failure> {
+    return write([&]() -> std::expected<void, Failure> {
         // A row that cannot be read was never seen by the caller, so a domain that leaves its key out
         // says nothing about it: it stays. One the domain names is kept aside before it is replaced.
         for (const QString& key : m_undecodable.keys())
@@ -703,17 +703,20 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::loadLocked() const 
     return {};
 }
 
-void DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& change) {
+std::expected<void, PlatformError>
+DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& change) {
     std::lock_guard lock(m_mutex);
     if (m_state == State::Unavailable)
         openLocked();
     if (m_state != State::Writable) {
-        failWriteLocked(PlatformError{QStringLiteral("The setting was not saved. ") + m_problem});
-        return;
+        const PlatformError failure{QStringLiteral("The setting was not saved. ") + m_problem};
+        failWriteLocked(failure);
+        return std::unexpected(failure);
     }
     if (auto begun = m_connection->run(m_connection->begin.get()); !begun) {
-        failWriteLocked(writeError(begun.error().reason));
-        return;
+        const PlatformError failure = writeError(begun.error().reason);
+        failWriteLocked(failure);
+        return std::unexpected(failure);
     }
     // Inside the transaction the cache is as fresh as the database: what `change` decides on (which
     // rows are undecodable, which recovery names are free) holds until the commit.
@@ -722,12 +725,14 @@ void DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& 
     if (changed)
         changed = m_connection->run(m_connection->commit.get());
     if (changed)
-        return;
+        return {};
     if (!sqlite3_get_autocommit(m_connection->db))
         (void)m_connection->run(m_connection->rollback.get());
     // The cache took the change row by row; the database did not.
     (void)loadLocked();
-    failWriteLocked(writeError(changed.error().reason));
+    const PlatformError failure = writeError(changed.error().reason);
+    failWriteLocked(failure);
+    return std::unexpected(failure);
 }
 
 std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::writeRowLocked(const QString& key,

@@ -51,10 +51,10 @@ public:
     QString importedFilePath() const { return m_jsonPath; }
 
     std::optional<QVariant> value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
+    std::expected<void, PlatformError> setValue(const QString& key, const QVariant& value) override;
+    std::expected<void, PlatformError> remove(const QString& key) override;
     QVariantMap persistentDomain() const override;
-    void setPersistentDomain(const QVariantMap& domain) override;
+    std::expected<void, PlatformError> setPersistentDomain(const QVariantMap& domain) override;
     std::expected<void, PlatformError> synchronize() override;
     QStringList notices() const override;
 
@@ -79,7 +79,7 @@ private:
 
     // Runs `change` in one immediate transaction on a fresh cache and commits it; a failure rolls
     // back, is reported and waits for synchronize().
-    void write(const std::function<std::expected<void, Failure>()>& change);
+    std::expected<void, PlatformError> write(const std::function<std::expected<void, Failure>()>& change);
     std::expected<void, Failure> writeRowLocked(const QString& key, const QVariant& normal);
     std::expected<void, Failure> deleteRowLocked(const QString& key);
     // Copies the undecodable row of `key` to a free recovery name that `taken` does not hold either.

@@ -2,10 +2,12 @@
 
 #include "platform/apps/ApplicationIdentity.h"
 
+#include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -44,6 +46,7 @@ struct RunningApplicationsProc::XConnection {
     // active window so far.
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t windowPid = XCB_ATOM_NONE;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
 };
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
@@ -52,7 +55,59 @@ RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString 
     : m_table(std::move(procRoot))
     , m_channel(std::move(runtimeFolder))
     , m_identity(identity)
-    , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {}
+    , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {
+    if (!m_x)
+        return;
+    gatherWindowProcesses();
+    m_windowsWatcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_CLIENT_LIST"},
+                                                             [this] { gatherWindowProcesses(); });
+}
+
+std::optional<qint64> RunningApplicationsProc::windowProcess(xcb_window_t window) const {
+    xcb_connection_t* c = m_x->x->connection().get();
+    if (const auto pid = clientProcess(c, window))
+        return pid;
+    if (m_x->windowPid == XCB_ATOM_NONE)
+        m_x->windowPid = m_x->x->connection().existingAtom("_NET_WM_PID");
+    if (m_x->windowPid == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto owner = cardinalProperty(c, window, m_x->windowPid, XCB_ATOM_CARDINAL);
+    return owner && *owner != 0 ? std::optional<qint64>(qint64(*owner)) : std::nullopt;
+}
+
+void RunningApplicationsProc::gatherWindowProcesses() {
+    QSet<qint64> processes;
+    if (m_x && !m_x->x->isLost()) {
+        const XcbConnection& connection = m_x->x->connection();
+        if (m_x->clientList == XCB_ATOM_NONE)
+            m_x->clientList = connection.existingAtom("_NET_CLIENT_LIST");
+        if (m_x->clientList != XCB_ATOM_NONE) {
+            xcb_connection_t* c = connection.get();
+            // A few thousand windows is far beyond any desktop; the cap keeps a hostile list bounded.
+            const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, connection.root(), m_x->clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+            if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
+                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+                const int count = xcb_get_property_value_length(reply.get()) / 4;
+                for (int i = 0; i < count; ++i) {
+                    if (const auto pid = windowProcess(windows[i]))
+                        processes.insert(*pid);
+                }
+            }
+        }
+        // The reads are round trips that may read events meant for other backends.
+        m_x->x->drainSoon();
+    }
+    std::lock_guard lock(m_windowMutex);
+    m_windowProcesses = std::move(processes);
+}
+
+std::optional<QByteArray> RunningApplicationsProc::loginSession(qint64 pid) const {
+    QFile file(m_table.root() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/sessionid"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(32).trimmed();
+}
 
 RunningApplicationsProc::~RunningApplicationsProc() = default;
 
@@ -140,10 +195,26 @@ QList<RunningApplication> RunningApplicationsProc::all() const {
     QList<RunningApplication> applications;
     const auto me = self();
     const uint uid = me ? me->uid : ::getuid();
+    const std::optional<QByteArray> ownSession = me ? loginSession(me->pid) : std::nullopt;
+    QSet<qint64> withWindows;
+    {
+        std::lock_guard lock(m_windowMutex);
+        withWindows = m_windowProcesses;
+    }
     for (const qint64 pid : m_table.pids()) {
         const auto process = m_table.read(pid);
         if (!process || process->isTerminated() || process->uid != uid || process->executable.isEmpty())
             continue;
+        const bool isCopy = me && process->executable == me->executable;
+        if (!isCopy && !withWindows.contains(pid)) {
+            // Without a window it must have a desktop entry and belong to this login; where either
+            // session cannot be read, the user's processes count as this session's.
+            const bool hasEntry = ProcProcessTable::applicationIdFromCgroup(process->cgroup).has_value() ||
+                                  (m_identity && m_identity->identifyProcess(pid).has_value());
+            const std::optional<QByteArray> session = ownSession ? loginSession(pid) : std::nullopt;
+            if (!hasEntry || (session && *session != *ownSession))
+                continue;
+        }
         applications.append(describe(*process, me));
     }
     return applications;
@@ -155,20 +226,16 @@ std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
     const XcbConnection& connection = m_x->x->connection();
     if (m_x->activeWindow == XCB_ATOM_NONE)
         m_x->activeWindow = connection.existingAtom("_NET_ACTIVE_WINDOW");
-    if (m_x->windowPid == XCB_ATOM_NONE)
-        m_x->windowPid = connection.existingAtom("_NET_WM_PID");
-    if (m_x->activeWindow == XCB_ATOM_NONE || m_x->windowPid == XCB_ATOM_NONE)
+    if (m_x->activeWindow == XCB_ATOM_NONE)
         return std::nullopt;
     xcb_connection_t* c = connection.get();
     const auto window = cardinalProperty(c, connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
-    const auto owner = window && *window != XCB_WINDOW_NONE
-                           ? cardinalProperty(c, *window, m_x->windowPid, XCB_ATOM_CARDINAL)
-                           : std::nullopt;
+    const auto owner = window && *window != XCB_WINDOW_NONE ? windowProcess(*window) : std::nullopt;
     // The reads are round trips that may read events meant for other backends.
     m_x->x->drainSoon();
-    if (!owner || *owner == 0)
+    if (!owner)
         return std::nullopt;
-    const auto process = m_table.read(qint64(*owner));
+    const auto process = m_table.read(*owner);
     if (!process || process->isTerminated())
         return std::nullopt;
     return describe(*process, self());

@@ -5,8 +5,11 @@
 #include "platform/instances/RootPropertyWatcher.h"
 #include "platform/instances/RunningApplications.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <xcb/xproto.h>
 
 namespace talvorn::platform {
 
@@ -22,6 +25,12 @@ class XcbEventDispatcher;
 // still counts), or the process that holds the session's single-instance lock (ActivationChannel),
 // wherever its executable lies. A zombie or dead process is not running. Launch dates are the kernel's start time of
 // the process (starttime of <pid>/stat after the boot time of /proc/stat), to a hundredth of a second.
+//
+// The applications of this session are the processes of this user that own a window of this session's
+// X display (by X-Resource, else _NET_WM_PID, of the windows in _NET_CLIENT_LIST), and those with a
+// desktop entry (a desktop application id from their launch unit, or one the identity facility knows)
+// in this login session (<pid>/sessionid as this process's); copies of TALVORN always count. A shell,
+// a bus daemon or another login's program is none.
 //
 // The identifier of another application is the desktop application id of the systemd application unit
 // the process runs in ("app-…-<id>-….scope" in <pid>/cgroup), as desktop sessions place what they
@@ -42,9 +51,12 @@ public:
 
     RunningApplication current() const override;
     QList<RunningApplication> copiesOfThisApplication() const override;
+    // The applications of this session (above). Any thread: the windows' processes are gathered on the
+    // main thread whenever the client list changes.
     QList<RunningApplication> all() const override;
-    // The owner (_NET_WM_PID) of the window in _NET_ACTIVE_WINDOW, asked on the shared X connection;
-    // nothing without a (live) X connection, an active window or its owner's process id. Main thread.
+    // The process that made the window in _NET_ACTIVE_WINDOW, as X-Resource names it (else the
+    // window's _NET_WM_PID, which many programs never set), asked on the shared X connection; nothing
+    // without a (live) X connection, an active window or a process. Main thread.
     std::optional<RunningApplication> frontmost() const override;
 
     std::expected<InstanceClaim, PlatformError> claimSingleInstance(const ActivationRequest& request) override;
@@ -67,6 +79,10 @@ private:
         QString executable;
     };
     std::optional<Self> self() const;
+    // Main thread.
+    void gatherWindowProcesses();
+    std::optional<qint64> windowProcess(xcb_window_t window) const;
+    std::optional<QByteArray> loginSession(qint64 pid) const;
     RunningApplication describe(const ProcProcessTable::Process& process,
                                 const std::optional<Self>& self) const;
 
@@ -77,6 +93,10 @@ private:
     std::unique_ptr<XConnection> m_x;
     std::unique_ptr<RootPropertyWatcher> m_watcher;
     std::unique_ptr<RootPropertyWatcher> m_clientListWatcher;
+    // Keeps the processes with windows current, whoever else listens.
+    std::unique_ptr<RootPropertyWatcher> m_windowsWatcher;
+    mutable std::mutex m_windowMutex;
+    QSet<qint64> m_windowProcesses;
 };
 
 } // namespace talvorn::platform

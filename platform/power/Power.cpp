@@ -5,7 +5,8 @@
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/KeepAwakeLogind.h"
 #include "platform/power/PowerAssertionsLogind.h"
-#include "platform/power/PowerEventsLinux.h"
+#include "platform/power/PowerHub.h"
+#include "platform/power/PowerHubFeedLinux.h"
 #include "platform/power/PowerSourceLinux.h"
 #include "platform/power/ProcessExitsPidfd.h"
 #include "platform/power/SystemReadingsLinux.h"
@@ -18,20 +19,27 @@ Power::Power(Power&&) noexcept = default;
 Power& Power::operator=(Power&&) noexcept = default;
 Power::~Power() = default;
 
+void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
+    hub = powerHub;
+    events = hub->subscribe(PowerHub::Subscriber::keepAwake, QStringLiteral("End keep-awake sessions"));
+    batteryEvents = hub->subscribe(PowerHub::Subscriber::battery, QStringLiteral("Pause battery sampling"));
+    diaryEvents = hub->subscribe(PowerHub::Subscriber::diary, QStringLiteral("Note the sleep in the sleep diary"));
+}
+
 Power Power::probe(const PowerBuses& buses) {
     Power power;
+    const QString sysRoot = qEnvironmentVariable(sysRootVariable, QStringLiteral("/"));
+    power.sysRoot = sysRoot;
+    power.subscribe(std::make_shared<PowerHub>(std::make_unique<PowerHubFeedLinux>(buses, sysRoot),
+                                               &PowerHubFeedLinux::wallOffset));
     power.keepAwake = std::make_unique<KeepAwakeLogind>(buses);
-    power.events = std::make_unique<PowerEventsLinux>(buses);
-    power.source = std::make_unique<PowerSourceLinux>(buses);
+    power.source = std::make_unique<PowerSourceLinux>(power.hub, sysRoot);
     power.clock = std::make_unique<ContinuousClockLinux>();
     power.processExits = std::make_unique<ProcessExitsPidfd>();
     power.processes = std::make_shared<UserProcessesProc>();
     power.readings = std::make_shared<SystemReadingsLinux>(buses);
-    power.batteryEvents = std::make_unique<PowerEventsLinux>(buses);
     power.upower = std::make_shared<BatteryUPowerClient>(buses.system);
     power.bluetoothBatteries = std::make_shared<BluetoothBatteriesBlueZ>(buses.system);
-    power.diaryEvents = std::make_unique<PowerEventsLinux>(buses, QStringLiteral("/"),
-                                                           QStringLiteral("Note the sleep in the sleep diary"));
     power.assertions = std::make_shared<PowerAssertionsLogind>(buses);
     return power;
 }

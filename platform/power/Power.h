@@ -2,6 +2,7 @@
 
 #include "platform/power/PowerBuses.h"
 
+#include <QString>
 #include <memory>
 
 namespace talvorn::platform {
@@ -16,6 +17,7 @@ class SystemReadings;
 class BatteryUPowerClient;
 class BluetoothBatteries;
 class PowerAssertions;
+class PowerHub;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
@@ -27,6 +29,10 @@ struct Power {
     ~Power();
 
     std::unique_ptr<KeepAwake> keepAwake;
+    // The one source of power truth that `source`, `events`, `batteryEvents` and `diaryEvents` share:
+    // it merges what the system reports before any of them hears of it, and tells them in that order.
+    // Null where the facilities were built by hand (tests of a single subscriber).
+    std::shared_ptr<PowerHub> hub;
     std::unique_ptr<PowerEvents> events;
     std::unique_ptr<PowerSource> source;
     std::unique_ptr<ContinuousClock> clock;
@@ -34,21 +40,32 @@ struct Power {
     std::shared_ptr<UserProcesses> processes;
     // What system conditions sample; any thread.
     std::shared_ptr<SystemReadings> readings;
-    // The battery module's own sleep, wake, power and clock events (the keep-awake controller owns
-    // `events`).
+    // The battery module's sleep, wake, power and clock events (the keep-awake controller owns
+    // `events`); told after keep-awake.
     std::unique_ptr<PowerEvents> batteryEvents;
     // UPower's battery facts; called from the battery reader's executor only.
     std::shared_ptr<BatteryUPowerClient> upower;
     // Battery levels of Bluetooth accessories.
     std::shared_ptr<BluetoothBatteries> bluetoothBatteries;
-    // The sleep diary's own watch of sleep, wake, clock changes and quitting, with a delay lock of its
-    // own so a sleep is written down before the system goes; null where nothing can be watched.
+    // The sleep diary's watch of sleep, wake, clock changes and quitting; told last, so sessions that
+    // end on a sleep or a quit are written down before it. The hub's delay lock holds the sleep until
+    // it is written down. Null where nothing can be watched.
     std::unique_ptr<PowerEvents> diaryEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
+    // The folder under which /sys/class/power_supply and /sys/class/thermal are read ("/" on a real
+    // machine); every reader of the power supply takes it, so a fixture tree replaces the machine's.
+    QString sysRoot = QStringLiteral("/");
 
-    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ).
+    // A testing aid: when set, the folder under which the power supply and thermal readers look for
+    // sys/class/…, so the real program can be tried on a fixture tree without a laptop.
+    static constexpr const char* sysRootVariable = "TALVORN_SYSFS_ROOT";
+
+    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ); the sysfs root
+    // from `sysRootVariable`, else "/".
     static Power probe(const PowerBuses& buses = {});
+    // The subscribers' channels of `hub`, as probe makes them.
+    void subscribe(const std::shared_ptr<PowerHub>& powerHub);
 };
 
 } // namespace talvorn::platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/power/PowerBuses.h"
 #include "platform/power/PowerSource.h"
 #include "platform/power/PowerSupplySysfs.h"
 
@@ -8,23 +7,23 @@
 
 namespace talvorn::platform {
 
+class PowerHub;
+
 // UPower's view of the power supply (OnBattery and the display device, which already leaves
-// peripheral batteries out), kept current from its change signals so a read never waits on the bus;
-// /sys/class/power_supply while UPower has not answered or does not run. The thermal state comes from
-// /sys/class/thermal.
+// peripheral batteries out) as the power hub keeps it, so a read never waits on the bus and reads the
+// value the hub has just announced; /sys/class/power_supply while UPower has not answered or does not
+// run. The thermal state comes from /sys/class/thermal.
 class PowerSourceLinux final : public PowerSource {
 public:
-    explicit PowerSourceLinux(PowerBuses buses = {}, QString sysRoot = QStringLiteral("/"));
+    PowerSourceLinux(std::shared_ptr<const PowerHub> hub, QString sysRoot);
     ~PowerSourceLinux() override;
 
     PowerSupplyReading read() const override;
     bool isThermallyCritical() const override;
 
 private:
-    struct UPower;
-
     PowerSupplySysfs m_sysfs;
-    std::unique_ptr<UPower> m_upower;
+    std::shared_ptr<const PowerHub> m_hub;
 };
 
 } // namespace talvorn::platform

@@ -21,6 +21,9 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <mutex>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 
 namespace talvorn::platform {
 namespace {
@@ -99,11 +102,67 @@ QString unescapeMountPath(const QByteArray& field) {
 
 } // namespace
 
-SystemReadingsLinux::SystemReadingsLinux(PowerBuses buses, QString root)
+// The X server's idle counter, through one connection opened on first use and again after it broke.
+// Readings run on the samplers' threads, one at a time or not: the mutex keeps the connection whole.
+struct SystemReadingsLinux::XIdle {
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+    };
+
+    QByteArray display;
+    std::mutex mutex;
+    std::unique_ptr<xcb_connection_t, Disconnect> connection;
+    xcb_window_t root = XCB_NONE;
+    bool supported = true;
+
+    std::optional<double> seconds() {
+        std::lock_guard lock(mutex);
+        if (display.isEmpty() || !supported)
+            return std::nullopt;
+        if (!connection || xcb_connection_has_error(connection.get())) {
+            int screenNumber = 0;
+            connection.reset(xcb_connect(display.constData(), &screenNumber));
+            if (xcb_connection_has_error(connection.get())) {
+                connection.reset();
+                return std::nullopt;
+            }
+            const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.get(), &xcb_screensaver_id);
+            if (!extension || !extension->present) {
+                // A server without the extension will not grow it.
+                supported = false;
+                connection.reset();
+                return std::nullopt;
+            }
+            xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+            for (int i = 0; i < screenNumber && screens.rem; ++i)
+                xcb_screen_next(&screens);
+            root = screens.rem ? screens.data->root : XCB_NONE;
+        }
+        if (root == XCB_NONE)
+            return std::nullopt;
+        const std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> info(
+            xcb_screensaver_query_info_reply(connection.get(), xcb_screensaver_query_info(connection.get(), root),
+                                             nullptr),
+            &std::free);
+        if (!info)
+            return std::nullopt;
+        return double(info->ms_since_user_input) / 1000.0;
+    }
+};
+
+SystemReadingsLinux::SystemReadingsLinux(PowerBuses buses, QString root, QByteArray display)
     : m_buses(std::move(buses))
-    , m_root(std::move(root)) {
+    , m_root(std::move(root))
+    , m_xIdle(std::make_unique<XIdle>()) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
+    m_xIdle->display = std::move(display);
+}
+
+SystemReadingsLinux::~SystemReadingsLinux() = default;
+
+std::optional<double> SystemReadingsLinux::xIdleSeconds() const {
+    return m_xIdle->seconds();
 }
 
 double SystemReadingsLinux::uptime() const {
@@ -158,7 +217,7 @@ std::optional<double> SystemReadingsLinux::idleSeconds() const {
         if (ok)
             return double(seconds);
     }
-    return std::nullopt;
+    return xIdleSeconds();
 }
 
 QList<SystemReadingsLinux::Mount> SystemReadingsLinux::parseVolumes(const QByteArray& mountinfo) {

@@ -1,7 +1,8 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Power.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLogind.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PowerEventsLinux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerHub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerHubFeedLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerSourceLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerSupplySysfs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryUPowerClient.cpp

@@ -15,17 +15,24 @@ std::optional<QVariant> FakeDefaults::value(const QString& key) const {
     return *it;
 }
 
-void FakeDefaults::setValue(const QString& key, const QVariant& value) {
+std::expected<void, PlatformError> FakeDefaults::setValue(const QString& key, const QVariant& value) {
     const auto normal = Defaults::normalized(value);
     std::lock_guard lock(m_mutex);
-    if (normal && admitWriteLocked())
-        m_values.insert(key, *normal);
+    if (auto refused = admitWriteLocked())
+        return std::unexpected(*refused);
+    if (!normal)
+        return std::unexpected(PlatformError{QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
+                                                 .arg(key, QString::fromLatin1(value.typeName()))});
+    m_values.insert(key, *normal);
+    return {};
 }
 
-void FakeDefaults::remove(const QString& key) {
+std::expected<void, PlatformError> FakeDefaults::remove(const QString& key) {
     std::lock_guard lock(m_mutex);
-    if (admitWriteLocked())
-        m_values.remove(key);
+    if (auto refused = admitWriteLocked())
+        return std::unexpected(*refused);
+    m_values.remove(key);
+    return {};
 }
 
 QVariantMap FakeDefaults::persistentDomain() const {
@@ -33,15 +40,17 @@ QVariantMap FakeDefaults::persistentDomain() const {
     return m_values;
 }
 
-void FakeDefaults::setPersistentDomain(const QVariantMap& domain) {
+std::expected<void, PlatformError> FakeDefaults::setPersistentDomain(const QVariantMap& domain) {
     QVariantMap normalized;
     for (auto it = domain.cbegin(); it != domain.cend(); ++it) {
         if (const auto normal = Defaults::normalized(it.value()))
             normalized.insert(it.key(), *normal);
     }
     std::lock_guard lock(m_mutex);
-    if (admitWriteLocked())
-        m_values = std::move(normalized);
+    if (auto refused = admitWriteLocked())
+        return std::unexpected(*refused);
+    m_values = std::move(normalized);
+    return {};
 }
 
 std::expected<void, PlatformError> FakeDefaults::synchronize() {
@@ -70,13 +79,13 @@ int FakeDefaults::synchronizeCount() const {
     return m_synchronizeCount;
 }
 
-bool FakeDefaults::admitWriteLocked() {
+std::optional<PlatformError> FakeDefaults::admitWriteLocked() {
     ++m_writeCount;
     if (!m_writeError)
-        return true;
+        return std::nullopt;
     if (!m_pendingFailure)
         m_pendingFailure = m_writeError;
-    return false;
+    return m_writeError;
 }
 
 QStringList FakeDefaults::notices() const {

@@ -7,18 +7,18 @@
 namespace talvorn::platform {
 
 // An in-memory defaults domain with the same kinds as the real one (Defaults::normalized), safe from
-// any thread. Scriptable: failWrites makes every later write leave the values as they are and
-// synchronize() report the sentence, as a full disk would.
+// any thread. Scriptable: failWrites makes every later write leave the values as they are and answer
+// the sentence, and synchronize() report it, as a full disk would.
 class FakeDefaults final : public Defaults {
 public:
     FakeDefaults() = default;
     explicit FakeDefaults(const QVariantMap& initial);
 
     std::optional<QVariant> value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
+    std::expected<void, PlatformError> setValue(const QString& key, const QVariant& value) override;
+    std::expected<void, PlatformError> remove(const QString& key) override;
     QVariantMap persistentDomain() const override;
-    void setPersistentDomain(const QVariantMap& domain) override;
+    std::expected<void, PlatformError> setPersistentDomain(const QVariantMap& domain) override;
     std::expected<void, PlatformError> synchronize() override;
     QStringList notices() const override;
 
@@ -32,7 +32,8 @@ public:
     int synchronizeCount() const;
 
 private:
-    bool admitWriteLocked();
+    // The refusal a failing store answers with; nothing while writes go through.
+    std::optional<PlatformError> admitWriteLocked();
 
     mutable std::mutex m_mutex;
     QVariantMap m_values;

@@ -44,7 +44,9 @@ KeepAwakeRuleStore::saveKeepAwakeRules(const KeepAwakeRuleConfiguration& configu
     if (json.size() > byteLimit)
         return std::unexpected(KeepAwakeRuleStoreError{KeepAwakeRuleStoreError::Kind::invalidConfiguration,
                                                        QStringLiteral("The rules to save are too large.")});
-    m_defaults->setValue(QString(rulesKey), json);
+    if (auto written = m_defaults->setValue(QString(rulesKey), json); !written)
+        return std::unexpected(
+            KeepAwakeRuleStoreError{KeepAwakeRuleStoreError::Kind::writeFailed, written.error().message});
     return {};
 }
 
@@ -53,8 +55,12 @@ std::expected<void, KeepAwakeRuleStoreError> KeepAwakeRuleStore::resetKeepAwakeR
     // the copy of the user's rules that an earlier reset kept, so a second reset leaves that copy alone.
     const auto stored = m_defaults->value(QString(rulesKey));
     const auto current = loadKeepAwakeRules();
-    if (stored && !(current && current->rules.isEmpty()))
-        m_defaults->setValue(QString(recoveryKey), *stored);
+    if (stored && !(current && current->rules.isEmpty())) {
+        // Without the copy the reset would lose the user's rules: nothing is replaced then.
+        if (auto kept = m_defaults->setValue(QString(recoveryKey), *stored); !kept)
+            return std::unexpected(
+                KeepAwakeRuleStoreError{KeepAwakeRuleStoreError::Kind::writeFailed, kept.error().message});
+    }
     return saveKeepAwakeRules(KeepAwakeRuleConfiguration{});
 }
 

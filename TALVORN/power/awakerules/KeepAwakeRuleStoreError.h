@@ -12,6 +12,8 @@ struct KeepAwakeRuleStoreError {
         invalidConfiguration,
         // The data did not decode as a rule set.
         decodingFailed,
+        // The settings store refused the write; `detail` is its sentence.
+        writeFailed,
     };
 
     Kind kind = Kind::invalidConfiguration;

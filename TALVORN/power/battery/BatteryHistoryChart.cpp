@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <functional>
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +36,17 @@ BatteryHistoryChart::BatteryHistoryChart(QList<BatteryHistoryPoint> points, Batt
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(accessibilityLabel());
     setAccessibleDescription(accessibilityValue());
+}
+
+void BatteryHistoryChart::setPoints(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric) {
+    if (points == m_points && metric == m_metric)
+        return;
+    m_points = std::move(points);
+    m_metric = metric;
+    m_plot = makeBatteryPlotPoints(m_points, metric);
+    setAccessibleName(accessibilityLabel());
+    setAccessibleDescription(accessibilityValue());
+    update();
 }
 
 BatteryHistoryChart::Domain BatteryHistoryChart::yDomain() const {
@@ -66,6 +78,49 @@ QString BatteryHistoryChart::latestValueText(double value, BatteryHistoryMetric 
            batteryHistoryMetricUnit(metric) + QLatin1Char('.');
 }
 
+QStringList BatteryHistoryChart::timeLabels(const QList<QDateTime>& ticks) {
+    if (ticks.isEmpty())
+        return {};
+    const QLocale locale;
+    // Hours and minutes (with the locale's AM/PM marker where it has one); seconds only crowd the axis
+    // unless the ticks are less than a minute apart.
+    const QString withSeconds = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('s'))
+                                    ? locale.timeFormat(QLocale::ShortFormat)
+                                    : locale.timeFormat(QLocale::LongFormat).remove(QRegularExpression(QStringLiteral(" ?t+")));
+    QString minutes = locale.timeFormat(QLocale::ShortFormat);
+    minutes.remove(QRegularExpression(QStringLiteral("[.:]ss?")));
+    const bool sameDay = ticks.first().toLocalTime().date() == ticks.last().toLocalTime().date();
+    const auto labelled = [&](const std::function<QString(const QDateTime&)>& format) {
+        QStringList labels;
+        for (const QDateTime& tick : ticks)
+            labels.append(format(tick.toLocalTime()));
+        return labels;
+    };
+    const auto repeats = [](const QStringList& labels) {
+        for (qsizetype i = 1; i < labels.size(); ++i)
+            if (labels[i] == labels[i - 1])
+                return true;
+        return false;
+    };
+    QStringList labels;
+    if (sameDay) {
+        labels = labelled([&](const QDateTime& t) { return locale.toString(t.time(), minutes); });
+        if (repeats(labels))
+            labels = labelled([&](const QDateTime& t) { return locale.toString(t.time(), withSeconds); });
+    } else {
+        labels = labelled([&](const QDateTime& t) { return locale.toString(t.date(), QLocale::ShortFormat); });
+        if (repeats(labels))
+            labels = labelled([&](const QDateTime& t) {
+                return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(t.time(), minutes);
+            });
+    }
+    // Whatever still repeats is left blank rather than drawn again.
+    for (qsizetype i = labels.size() - 1; i > 0; --i)
+        if (labels[i] == labels[i - 1])
+            labels[i].clear();
+    return labels;
+}
+
 QString BatteryHistoryChart::accessibilityLabel() const {
     return batteryHistoryMetricTitle(m_metric) + QStringLiteral(" history");
 }
@@ -76,7 +131,8 @@ QString BatteryHistoryChart::accessibilityValue() const {
         if (const std::optional<double> value = batteryHistoryMetricValue(m_metric, m_points.last().sample);
             value && std::isfinite(*value))
             latest = latestValueText(*value, m_metric);
-    return QString::number(m_points.size()) + QStringLiteral(" observations. ") + latest;
+    return QString::number(m_points.size()) +
+           (m_points.size() == 1 ? QStringLiteral(" observation. ") : QStringLiteral(" observations. ")) + latest;
 }
 
 QSize BatteryHistoryChart::sizeHint() const {
@@ -121,16 +177,14 @@ void BatteryHistoryChart::paintEvent(QPaintEvent*) {
                          QLocale().toString(value, 'g', 6) + QLatin1Char(' ') + unit);
     }
     if (last > first) {
-        const QLocale locale;
-        // Hours and minutes (with the locale's AM/PM marker where it has one); seconds only crowd the axis.
-        QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-        timeFormat.remove(QRegularExpression(QStringLiteral("[.:]ss?")));
-        const bool sameDay = m_plot.first().id.toLocalTime().date() == m_plot.last().id.toLocalTime().date();
-        for (const QDateTime& time : ChartTicks::times(m_plot.first().id, m_plot.last().id, 4)) {
-            const qreal x = plot.left() + double(time.toMSecsSinceEpoch() - first) / span * plot.width();
-            const QString label = sameDay ? locale.toString(time.toLocalTime().time(), timeFormat)
-                                          : locale.toString(time.toLocalTime().date(), QLocale::ShortFormat);
-            painter.drawText(QRectF(x - 40, plot.bottom() + 4, 80, bottomRoom - 4), Qt::AlignHCenter | Qt::AlignTop, label);
+        const QList<QDateTime> ticks = ChartTicks::times(m_plot.first().id, m_plot.last().id, 4);
+        const QStringList labels = timeLabels(ticks);
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            if (labels[i].isEmpty())
+                continue;
+            const qreal x = plot.left() + double(ticks[i].toMSecsSinceEpoch() - first) / span * plot.width();
+            painter.drawText(QRectF(x - 50, plot.bottom() + 4, 100, bottomRoom - 4), Qt::AlignHCenter | Qt::AlignTop,
+                             labels[i]);
         }
     }
 

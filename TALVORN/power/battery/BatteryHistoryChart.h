@@ -21,6 +21,9 @@ public:
     BatteryHistoryChart(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric, const AdaptiveColor& tint,
                         QWidget* parent = nullptr);
 
+    // New readings or another measurement, drawn in place.
+    void setPoints(QList<BatteryHistoryPoint> points, BatteryHistoryMetric metric);
+
     const QList<BatteryPlotPoint>& plotPoints() const { return m_plot; }
     BatteryHistoryMetric metric() const { return m_metric; }
     // Larger dots where there are too few points to draw a line.
@@ -32,6 +35,10 @@ public:
     Domain yDomain() const;
 
     static QString latestValueText(double value, BatteryHistoryMetric metric);
+    // The time axis' labels for `ticks` (oldest first), in local time: hours and minutes within one
+    // day, dates across days, each finer (seconds; date and time) where the short form would repeat a
+    // label. Never two alike.
+    static QStringList timeLabels(const QList<QDateTime>& ticks);
     QString accessibilityLabel() const;
     QString accessibilityValue() const;
 

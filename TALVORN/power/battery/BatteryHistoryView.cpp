@@ -117,10 +117,13 @@ BatteryHistoryView::BatteryHistoryView(BatteryController& controller, BatteryHis
     })
     , m_column(stack(this, 20)) {
     setObjectName(QStringLiteral("batteryHistoryView"));
-    connect(&controller, &BatteryController::recentChanged, this, &BatteryHistoryView::rebuildLater);
-    connect(&controller, &BatteryController::preferencesChanged, this, &BatteryHistoryView::rebuildLater);
-    connect(&history, &BatteryHistoryController::historyChanged, this, &BatteryHistoryView::rebuildLater);
-    rebuild();
+    connect(&controller, &BatteryController::recentChanged, this, &BatteryHistoryView::refreshLater);
+    connect(&controller, &BatteryController::preferencesChanged, this, &BatteryHistoryView::refreshLater);
+    connect(&history, &BatteryHistoryController::historyChanged, this, &BatteryHistoryView::refreshLater);
+    m_column->addWidget(chartCard());
+    m_column->addWidget(savedCard());
+    m_column->addStretch(1);
+    refresh();
 }
 
 BatteryHistoryView::~BatteryHistoryView() = default;
@@ -136,14 +139,14 @@ void BatteryHistoryView::setMetric(BatteryHistoryMetric metric) {
     if (m_metric == metric)
         return;
     m_metric = metric;
-    rebuildLater();
+    refreshLater();
 }
 
 void BatteryHistoryView::setDays(int days) {
     if (m_days == days)
         return;
     m_days = days;
-    rebuildLater();
+    refreshLater();
 }
 
 QList<BatteryHistoryPoint> BatteryHistoryView::periodPoints() const {
@@ -158,34 +161,24 @@ QList<BatteryHistoryPoint> BatteryHistoryView::periodPoints() const {
 }
 
 BatteryHistoryChart* BatteryHistoryView::chart() const {
-    return findChild<BatteryHistoryChart*>();
+    return m_chart && !m_chart->isHidden() ? m_chart : nullptr;
 }
 
-void BatteryHistoryView::rebuildLater() {
-    // After the change is handled, so a control never deletes itself inside its own signal.
-    if (m_rebuildQueued)
+void BatteryHistoryView::refreshLater() {
+    // Several signals of one change give one refresh.
+    if (m_refreshQueued)
         return;
-    m_rebuildQueued = true;
+    m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        rebuild();
+        m_refreshQueued = false;
+        refresh();
     });
 }
 
-void BatteryHistoryView::rebuild() {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        // Out of the page at once, so nothing finds the old controls; deleted once their signals returned.
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    m_column->addWidget(chartCard());
-    m_column->addWidget(savedCard());
-    m_column->addWidget(new BatteryObservedSessions(m_days == 0 ? m_controller.recent() : periodPoints()));
-    m_column->addStretch(1);
+void BatteryHistoryView::refresh() {
+    refreshChart();
+    refreshSaved();
+    refreshObservedCharging();
     fitCards();
 }
 
@@ -206,53 +199,50 @@ QWidget* BatteryHistoryView::chartCard() {
     QStringList metricTitles;
     for (BatteryHistoryMetric metric : allBatteryHistoryMetrics())
         metricTitles.append(batteryHistoryMetricTitle(metric));
-    auto* metric = new KitPicker(metricTitles);
-    metric->setObjectName(QStringLiteral("metric"));
-    metric->setAccessibleName(QStringLiteral("Measurement"));
-    metric->setCurrentIndex(int(allBatteryHistoryMetrics().indexOf(m_metric)));
-    connect(metric, &KitPicker::activated, this, [this](int index) { setMetric(allBatteryHistoryMetrics().value(index)); });
-    auto* period = new KitPicker(titles(periods()));
-    period->setObjectName(QStringLiteral("period"));
-    period->setAccessibleName(QStringLiteral("Period"));
-    period->setCurrentIndex(int(indexOf(periods(), m_days)));
-    connect(period, &KitPicker::activated, this, [this](int index) { setDays(periods().value(index).days); });
+    m_metricPicker = new KitPicker(metricTitles);
+    m_metricPicker->setObjectName(QStringLiteral("metric"));
+    m_metricPicker->setAccessibleName(QStringLiteral("Measurement"));
+    connect(m_metricPicker, &KitPicker::activated, this,
+            [this](int index) { setMetric(allBatteryHistoryMetrics().value(index)); });
+    m_periodPicker = new KitPicker(titles(periods()));
+    m_periodPicker->setObjectName(QStringLiteral("period"));
+    m_periodPicker->setAccessibleName(QStringLiteral("Period"));
+    connect(m_periodPicker, &KitPicker::activated, this, [this](int index) { setDays(periods().value(index).days); });
     const QFont label = KitFont::make(13, QFont::Normal);
     pickers->addWidget(new KitText(QStringLiteral("Measurement"), label, KitSystemColors::label()));
-    pickers->addWidget(metric);
+    pickers->addWidget(m_metricPicker);
     pickers->addSpacing(12);
     pickers->addWidget(new KitText(QStringLiteral("Period"), label, KitSystemColors::label()));
-    pickers->addWidget(period);
+    pickers->addWidget(m_periodPicker);
     pickers->addStretch(1);
     column->addLayout(pickers);
 
-    const QList<BatteryHistoryPoint> points = periodPoints();
-    if (points.isEmpty()) {
-        auto* empty = new V2Empty(QStringLiteral("chart.xyaxis.line"),
-                                  QStringLiteral("No Measurements in This Period\n") +
-                                      (m_days == 0 ? QStringLiteral("Recent readings appear while Battery is enabled.")
-                                                   : QStringLiteral("Choose a history folder and enable recording below. "
-                                                                    "History starts with the measurements TALVORN observes.")));
-        empty->setObjectName(QStringLiteral("emptyPeriod"));
-        column->addWidget(empty);
-    } else {
-        column->addWidget(new BatteryHistoryChart(points, m_metric, mint()));
-        auto* footer = new QHBoxLayout;
-        KitText* count = caption(QString::number(points.size()) + QStringLiteral(" observations · ") +
-                                 batteryHistoryMetricUnit(m_metric));
-        count->setObjectName(QStringLiteral("observationCount"));
-        footer->addWidget(count);
-        footer->addStretch(1);
-        KitBorderedButton* exporting = button(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"),
-                                              QStringLiteral("exportPeriod"), this);
-        auto* menu = new QMenu(exporting);
-        menu->setObjectName(QStringLiteral("exportPeriodMenu"));
-        menu->addAction(QStringLiteral("CSV…"), this, [this] { exportPeriod(ExportFormat::csv); });
-        menu->addAction(QStringLiteral("JSON…"), this, [this] { exportPeriod(ExportFormat::json); });
-        connect(exporting, &KitBorderedButton::clicked, menu,
-                [exporting, menu] { menu->popup(exporting->mapToGlobal(QPoint(0, exporting->height()))); });
-        footer->addWidget(exporting);
-        column->addLayout(footer);
-    }
+    auto* empty = new V2Empty(QStringLiteral("chart.xyaxis.line"), QString());
+    empty->setObjectName(QStringLiteral("emptyPeriod"));
+    m_emptyPeriod = empty;
+    column->addWidget(empty);
+    // The chart and its footer are made with the first readings and kept from then on.
+    m_chart = new BatteryHistoryChart({}, m_metric, mint());
+    m_chart->hide();
+    column->addWidget(m_chart);
+    m_chartFooter = new QWidget;
+    m_chartFooter->hide();
+    auto* footer = new QHBoxLayout(m_chartFooter);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_observationCount = caption(QString());
+    m_observationCount->setObjectName(QStringLiteral("observationCount"));
+    footer->addWidget(m_observationCount);
+    footer->addStretch(1);
+    KitBorderedButton* exporting = button(QStringLiteral("Export This Period…"), QStringLiteral("square.and.arrow.up"),
+                                          QStringLiteral("exportPeriod"), this);
+    auto* menu = new QMenu(exporting);
+    menu->setObjectName(QStringLiteral("exportPeriodMenu"));
+    menu->addAction(QStringLiteral("CSV…"), this, [this] { exportPeriod(ExportFormat::csv); });
+    menu->addAction(QStringLiteral("JSON…"), this, [this] { exportPeriod(ExportFormat::json); });
+    connect(exporting, &KitBorderedButton::clicked, menu,
+            [exporting, menu] { menu->popup(exporting->mapToGlobal(QPoint(0, exporting->height()))); });
+    footer->addWidget(exporting);
+    column->addWidget(m_chartFooter);
     column->addWidget(caption(QStringLiteral(
         "Recent readings cover up to one hour. Saved history captures a reading every five minutes and observed "
         "charging or power-source transitions. Gaps mark sleep, missing data, or a new observation period; they are "
@@ -262,101 +252,134 @@ QWidget* BatteryHistoryView::chartCard() {
     return surface;
 }
 
+void BatteryHistoryView::refreshChart() {
+    m_metricPicker->setCurrentIndex(int(allBatteryHistoryMetrics().indexOf(m_metric)));
+    m_periodPicker->setCurrentIndex(int(indexOf(periods(), m_days)));
+    const QList<BatteryHistoryPoint> points = periodPoints();
+    static_cast<V2Empty*>(m_emptyPeriod)
+        ->textView()
+        ->setText(QStringLiteral("No Measurements in This Period\n") +
+                  (m_days == 0 ? QStringLiteral("Recent readings appear while Battery is enabled.")
+                               : QStringLiteral("Choose a history folder and enable recording below. "
+                                                "History starts with the measurements TALVORN observes.")));
+    m_emptyPeriod->setVisible(points.isEmpty());
+    m_chart->setVisible(!points.isEmpty());
+    m_chartFooter->setVisible(!points.isEmpty());
+    if (points.isEmpty())
+        return;
+    const qsizetype count = points.size();
+    m_chart->setPoints(points, m_metric);
+    m_observationCount->setText(QString::number(count) +
+                                (count == 1 ? QStringLiteral(" observation · ") : QStringLiteral(" observations · ")) +
+                                batteryHistoryMetricUnit(m_metric));
+}
+
+void BatteryHistoryView::refreshObservedCharging() {
+    const QList<BatteryHistoryPoint> points = m_days == 0 ? m_controller.recent() : periodPoints();
+    QList<QDateTime> starts;
+    for (const BatteryHistoryPoint& start : BatteryObservedSessions::chargingStarts(points))
+        starts.append(start.sample.capturedAt);
+    if (m_observedCharging && starts == m_observedStarts)
+        return;
+    m_observedStarts = starts;
+    auto* replacement = new BatteryObservedSessions(points);
+    if (m_observedCharging) {
+        delete m_column->replaceWidget(m_observedCharging, replacement);
+        m_observedCharging->hide();
+        m_observedCharging->deleteLater();
+    } else {
+        m_column->insertWidget(2, replacement);
+    }
+    m_observedCharging = replacement;
+}
+
 QWidget* BatteryHistoryView::savedCard() {
     auto* content = new QWidget;
     auto* column = stack(content, 10);
-    const BatteryPreferences& preferences = m_controller.preferences();
-    auto* record = V3OptionRow::withSwitch(QStringLiteral("Record battery history"), std::nullopt, preferences.recordsHistory);
-    record->setObjectName(QStringLiteral("recordsHistory"));
-    connect(record, &V3OptionRow::toggled, this, [this](bool on) {
+    m_recordSwitch = V3OptionRow::withSwitch(QStringLiteral("Record battery history"), std::nullopt,
+                                             m_controller.preferences().recordsHistory);
+    m_recordSwitch->setObjectName(QStringLiteral("recordsHistory"));
+    connect(m_recordSwitch, &V3OptionRow::toggled, this, [this](bool on) {
+        if (m_controller.preferences().recordsHistory == on)
+            return;
         BatteryPreferences changed = m_controller.preferences();
         changed.recordsHistory = on;
         m_controller.setPreferences(changed);
     });
-    column->addWidget(record);
+    column->addWidget(m_recordSwitch);
 
     const QFont body = KitFont::make(13, QFont::Normal);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(new KitText(QStringLiteral("Folder"), body, KitSystemColors::label()));
     folderRow->addStretch(1);
-    auto* folder = new KitText(m_history.folderName().value_or(QStringLiteral("Not selected")), body,
-                               KitSystemColors::secondaryLabel());
-    folder->setObjectName(QStringLiteral("folderName"));
-    folderRow->addWidget(folder, 3);
+    m_folderName = new KitText(QString(), body, KitSystemColors::secondaryLabel());
+    m_folderName->setObjectName(QStringLiteral("folderName"));
+    folderRow->addWidget(m_folderName, 3);
     column->addLayout(folderRow);
 
     auto* choose = new QHBoxLayout;
-    KitBorderedButton* chooser = button(QStringLiteral("Choose Folder…"), QStringLiteral("folder"), QStringLiteral("chooseFolder"), this);
-    chooser->setEnabled(!m_history.isBusy());
-    connect(chooser, &KitBorderedButton::clicked, this, [this] { QTimer::singleShot(0, this, &BatteryHistoryView::chooseFolder); });
-    choose->addWidget(chooser);
+    m_chooser = button(QStringLiteral("Choose Folder…"), QStringLiteral("folder"), QStringLiteral("chooseFolder"), this);
+    connect(m_chooser, &KitBorderedButton::clicked, this, [this] { QTimer::singleShot(0, this, &BatteryHistoryView::chooseFolder); });
+    choose->addWidget(m_chooser);
     choose->addStretch(1);
     choose->addWidget(new KitText(QStringLiteral("Keep history for"), body, KitSystemColors::label()));
-    auto* retention = new KitPicker(titles(retentions()));
-    retention->setObjectName(QStringLiteral("retentionDays"));
-    retention->setAccessibleName(QStringLiteral("Keep history for"));
-    retention->setMaximumWidth(240);
-    retention->setCurrentIndex(int(indexOf(retentions(), preferences.retentionDays)));
-    connect(retention, &KitPicker::activated, this, [this](int index) {
+    m_retention = new KitPicker(titles(retentions()));
+    m_retention->setObjectName(QStringLiteral("retentionDays"));
+    m_retention->setAccessibleName(QStringLiteral("Keep history for"));
+    m_retention->setMaximumWidth(240);
+    connect(m_retention, &KitPicker::activated, this, [this](int index) {
         BatteryPreferences changed = m_controller.preferences();
         changed.retentionDays = retentions().value(index).days;
         m_controller.setPreferences(changed);
     });
-    choose->addWidget(retention);
+    choose->addWidget(m_retention);
     column->addLayout(choose);
 
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
-    const bool recording = m_history.isRecording();
-    status->addWidget(symbolLabel(recording ? QStringLiteral("record.circle") : QStringLiteral("pause.circle"), this));
-    auto* statusText = new KitText(recording ? QStringLiteral("Recording on this computer") : QStringLiteral("Recording paused"),
-                                   body, KitSystemColors::label());
-    statusText->setObjectName(QStringLiteral("recordingStatus"));
-    status->addWidget(statusText, 1);
+    m_statusSymbol = new QLabel;
+    status->addWidget(m_statusSymbol);
+    m_statusText = new KitText(QString(), body, KitSystemColors::label());
+    m_statusText->setObjectName(QStringLiteral("recordingStatus"));
+    status->addWidget(m_statusText, 1);
     column->addLayout(status);
 
-    if (const std::optional<QString>& error = m_history.error()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), this), 0, Qt::AlignTop);
-        auto* message = new KitText(*error, body, KitSystemColors::orange());
-        message->setObjectName(QStringLiteral("historyError"));
-        row->addWidget(message, 1);
-        if (m_history.hasPendingWork()) {
-            KitBorderedButton* retry = button(QStringLiteral("Retry Save"), QStringLiteral("arrow.clockwise"), QStringLiteral("retrySave"), this);
-            retry->setEnabled(!m_history.isBusy());
-            connect(retry, &KitBorderedButton::clicked, this, [this] { m_history.retrySave(); });
-            row->addWidget(retry, 0, Qt::AlignTop);
-        } else if (m_history.canRetryOpening()) {
-            KitBorderedButton* retry = button(QStringLiteral("Retry Opening"), QStringLiteral("arrow.clockwise"), QStringLiteral("retryOpening"), this);
-            connect(retry, &KitBorderedButton::clicked, this, [this] { m_history.retryOpening(); });
-            row->addWidget(retry, 0, Qt::AlignTop);
-        }
-        column->addLayout(row);
-    }
+    m_errorRow = new QWidget;
+    auto* row = new QHBoxLayout(m_errorRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), this), 0, Qt::AlignTop);
+    m_errorText = new KitText(QString(), body, KitSystemColors::orange());
+    m_errorText->setObjectName(QStringLiteral("historyError"));
+    row->addWidget(m_errorText, 1);
+    m_retrySave = button(QStringLiteral("Retry Save"), QStringLiteral("arrow.clockwise"), QStringLiteral("retrySave"), this);
+    connect(m_retrySave, &KitBorderedButton::clicked, this, [this] { m_history.retrySave(); });
+    row->addWidget(m_retrySave, 0, Qt::AlignTop);
+    m_retryOpening =
+        button(QStringLiteral("Retry Opening"), QStringLiteral("arrow.clockwise"), QStringLiteral("retryOpening"), this);
+    connect(m_retryOpening, &KitBorderedButton::clicked, this, [this] { m_history.retryOpening(); });
+    row->addWidget(m_retryOpening, 0, Qt::AlignTop);
+    column->addWidget(m_errorRow);
 
-    const bool hasSaved = !m_history.displayPoints().isEmpty();
     auto* actions = new QHBoxLayout;
-    KitBorderedButton* latest = button(QStringLiteral("Save Latest Reading"), QStringLiteral("square.and.arrow.down"),
-                                       QStringLiteral("saveLatest"), this);
-    latest->setEnabled(m_history.isReady() && !m_history.isBusy() && m_history.pending().has_value());
-    connect(latest, &KitBorderedButton::clicked, this, [this] { m_history.saveLatestReading(); });
-    actions->addWidget(latest);
-    KitBorderedButton* exporting = button(QStringLiteral("Export Saved History…"), QStringLiteral("square.and.arrow.up"),
-                                          QStringLiteral("exportSaved"), this);
-    exporting->setEnabled(hasSaved);
-    auto* menu = new QMenu(exporting);
+    m_saveLatest = button(QStringLiteral("Save Latest Reading"), QStringLiteral("square.and.arrow.down"),
+                          QStringLiteral("saveLatest"), this);
+    connect(m_saveLatest, &KitBorderedButton::clicked, this, [this] { m_history.saveLatestReading(); });
+    actions->addWidget(m_saveLatest);
+    m_exportSaved = button(QStringLiteral("Export Saved History…"), QStringLiteral("square.and.arrow.up"),
+                           QStringLiteral("exportSaved"), this);
+    auto* menu = new QMenu(m_exportSaved);
     menu->setObjectName(QStringLiteral("exportSavedMenu"));
     menu->addAction(QStringLiteral("CSV…"), this, [this] { exportSavedHistory(ExportFormat::csv); });
     menu->addAction(QStringLiteral("JSON…"), this, [this] { exportSavedHistory(ExportFormat::json); });
+    KitBorderedButton* exporting = m_exportSaved;
     connect(exporting, &KitBorderedButton::clicked, menu,
             [exporting, menu] { menu->popup(exporting->mapToGlobal(QPoint(0, exporting->height()))); });
-    actions->addWidget(exporting);
+    actions->addWidget(m_exportSaved);
     actions->addStretch(1);
-    KitBorderedButton* clear = button(QStringLiteral("Clear Saved History…"), QStringLiteral("trash"), QStringLiteral("clearSaved"), this);
-    clear->setEnabled(m_history.isReady() && !m_history.isBusy() && hasSaved);
-    connect(clear, &KitBorderedButton::clicked, this, &BatteryHistoryView::confirmClear);
-    actions->addWidget(clear);
+    m_clear = button(QStringLiteral("Clear Saved History…"), QStringLiteral("trash"), QStringLiteral("clearSaved"), this);
+    connect(m_clear, &KitBorderedButton::clicked, this, &BatteryHistoryView::confirmClear);
+    actions->addWidget(m_clear);
     column->addLayout(actions);
 
     column->addWidget(caption(QStringLiteral(
@@ -366,6 +389,36 @@ QWidget* BatteryHistoryView::savedCard() {
     auto* surface = new TalvornSurface(QStringLiteral("Saved History"), QStringLiteral("externaldrive"), mint(), content);
     surface->setObjectName(QStringLiteral("savedCard"));
     return surface;
+}
+
+void BatteryHistoryView::refreshSaved() {
+    const BatteryPreferences& preferences = m_controller.preferences();
+    if (m_recordSwitch->isChecked() != preferences.recordsHistory)
+        m_recordSwitch->setChecked(preferences.recordsHistory);
+    m_folderName->setText(m_history.folderName().value_or(QStringLiteral("Not selected")));
+    m_chooser->setEnabled(!m_history.isBusy());
+    m_retention->setCurrentIndex(int(indexOf(retentions(), preferences.retentionDays)));
+
+    const bool recording = m_history.isRecording();
+    if (recording != m_recording || m_statusSymbol->pixmap().isNull()) {
+        m_recording = recording;
+        m_statusSymbol->setPixmap(KitSymbols::pixmap(recording ? QStringLiteral("record.circle")
+                                                               : QStringLiteral("pause.circle"),
+                                                     13, palette().color(QPalette::WindowText), devicePixelRatioF()));
+    }
+    m_statusText->setText(recording ? QStringLiteral("Recording on this computer") : QStringLiteral("Recording paused"));
+
+    const std::optional<QString>& error = m_history.error();
+    m_errorRow->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
+    m_retrySave->setVisible(error && m_history.hasPendingWork());
+    m_retrySave->setEnabled(!m_history.isBusy());
+    m_retryOpening->setVisible(error && !m_history.hasPendingWork() && m_history.canRetryOpening());
+
+    const bool hasSaved = !m_history.displayPoints().isEmpty();
+    m_saveLatest->setEnabled(m_history.isReady() && !m_history.isBusy() && m_history.pending().has_value());
+    m_exportSaved->setEnabled(hasSaved);
+    m_clear->setEnabled(m_history.isReady() && !m_history.isBusy() && hasSaved);
 }
 
 void BatteryHistoryView::exportPeriod(ExportFormat format) {

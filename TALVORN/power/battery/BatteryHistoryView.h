@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace talvorn {
@@ -19,11 +20,17 @@ namespace talvorn {
 class BatteryController;
 class BatteryHistoryChart;
 class BatteryHistoryController;
+class KitBorderedButton;
+class KitPicker;
+class KitText;
+class V3OptionRow;
 
 // The battery history page: a chart of one measurement over a chosen period with its observed charging
 // starts, and the saved history's controls (recording, folder, retention, retries, saving the latest
 // reading, exports and clearing). It keeps only its view state; readings come from the two controllers
-// and a setting change goes to the battery controller as a whole record. Main thread.
+// and a setting change goes to the battery controller as a whole record. Its controls are made once and
+// updated in place on every reading, so an open menu, a focused control and the scroll position survive
+// the readings. Main thread.
 class BatteryHistoryView final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +56,7 @@ public:
     // The wall clock the periods end at.
     void setNow(std::function<QDateTime()> now) {
         m_now = std::move(now);
-        rebuild();
+        refresh();
     }
 
     BatteryHistoryMetric metric() const { return m_metric; }
@@ -82,12 +89,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
-    void rebuildLater();
+    // Shows the controllers' state in the controls that exist.
+    void refresh();
+    void refreshLater();
     void fitCards();
     void setError(const QString& message);
     QWidget* chartCard();
     QWidget* savedCard();
+    void refreshChart();
+    void refreshSaved();
+    void refreshObservedCharging();
 
     BatteryController& m_controller;
     BatteryHistoryController& m_history;
@@ -102,7 +113,31 @@ private:
     QVBoxLayout* m_column;
     QPointer<QMessageBox> m_alert;
     QPointer<QMessageBox> m_confirmation;
-    bool m_rebuildQueued = false;
+    bool m_refreshQueued = false;
+
+    KitPicker* m_metricPicker = nullptr;
+    KitPicker* m_periodPicker = nullptr;
+    QWidget* m_emptyPeriod = nullptr;
+    BatteryHistoryChart* m_chart = nullptr;
+    QWidget* m_chartFooter = nullptr;
+    KitText* m_observationCount = nullptr;
+    V3OptionRow* m_recordSwitch = nullptr;
+    KitText* m_folderName = nullptr;
+    KitBorderedButton* m_chooser = nullptr;
+    KitPicker* m_retention = nullptr;
+    QLabel* m_statusSymbol = nullptr;
+    KitText* m_statusText = nullptr;
+    QWidget* m_errorRow = nullptr;
+    KitText* m_errorText = nullptr;
+    KitBorderedButton* m_retrySave = nullptr;
+    KitBorderedButton* m_retryOpening = nullptr;
+    KitBorderedButton* m_saveLatest = nullptr;
+    KitBorderedButton* m_exportSaved = nullptr;
+    KitBorderedButton* m_clear = nullptr;
+    // Replaced only when the charging starts it lists change; it has no controls.
+    QWidget* m_observedCharging = nullptr;
+    QList<QDateTime> m_observedStarts;
+    bool m_recording = false;
 };
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AccessoryBattery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AsyncBatteryReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AccessoryLowBatteryWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryAlertEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryChartThinning.cpp

@@ -15,6 +15,7 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/power/editor/KeepAwakeTargetOptions.h"
+#include "TALVORN/power/keepawake/AwakeProcessPicker.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/appearance/Appearance.h"
 
@@ -284,7 +285,20 @@ QWidget* KeepAwakeSessionEditor::details() {
         break;
     }
     case KeepAwakeSessionKind::process: {
-        const QList<AwakeProcess> processes = m_inputs.processes ? m_inputs.processes() : QList<AwakeProcess>{};
+        if (m_inputs.userProcesses) {
+            // The picker loads on its own executor and keeps its list, search and selection while
+            // the draft changes under it; only a redraw of the whole form makes a new one.
+            auto* picker = new AwakeProcessPicker(m_inputs.userProcesses, draft.selectedProcess);
+            picker->setObjectName(QStringLiteral("processPicker"));
+            connect(picker, &AwakeProcessPicker::selectionChanged, this,
+                    [this](const std::optional<AwakeProcess>& selection) {
+                        m_inputs.draft.selectedProcess = selection;
+                        emit draftChanged();
+                    });
+            column->addWidget(picker);
+        }
+        const QList<AwakeProcess> processes =
+            !m_inputs.userProcesses && m_inputs.processes ? m_inputs.processes() : QList<AwakeProcess>{};
         QStringList names{QStringLiteral("Choose a running process")};
         int current = 0;
         for (int index = 0; index < processes.size(); ++index) {
@@ -292,15 +306,17 @@ QWidget* KeepAwakeSessionEditor::details() {
             if (draft.selectedProcess && draft.selectedProcess->id == processes[index].id)
                 current = index + 1;
         }
-        auto* picker = new KitPicker(names);
-        picker->setCurrentIndex(current);
-        connect(picker, &KitPicker::activated, this, [this, processes](int index) {
-            m_inputs.draft.selectedProcess =
-                index > 0 ? std::optional(processes.value(index - 1)) : std::optional<AwakeProcess>();
-            emit draftChanged();
-            rebuild();
-        });
-        column->addWidget(picker);
+        if (!m_inputs.userProcesses) {
+            auto* picker = new KitPicker(names);
+            picker->setCurrentIndex(current);
+            connect(picker, &KitPicker::activated, this, [this, processes](int index) {
+                m_inputs.draft.selectedProcess =
+                    index > 0 ? std::optional(processes.value(index - 1)) : std::optional<AwakeProcess>();
+                emit draftChanged();
+                rebuild();
+            });
+            column->addWidget(picker);
+        }
         auto* limit = new QHBoxLayout;
         limit->addWidget(new KitText(QStringLiteral("At most"), V3Palette::body(), KitSystemColors::label()));
         QStringList titles;

@@ -5,11 +5,16 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace talvorn {
 
 class KeepAwakeController;
 class AwakeProcessReader;
+
+namespace platform {
+class UserProcesses;
+} // namespace platform
 
 // The form of one new keep-awake session in three numbered steps (how long, the details of that
 // choice, extras) over the host's draft, with its own start button when `showsStart`. It holds no
@@ -26,8 +31,12 @@ public:
         AdaptiveColor tint;
         AdaptiveColor fill;
         std::function<QList<AwakeApplication>()> applications;
+        // Read on the main thread at every redraw; only where `userProcesses` is null.
         std::function<QList<AwakeProcess>()> processes;
         std::function<QDateTime()> now;
+        // Where the process step's picker reads the user's processes, off the main thread, with search
+        // and Refresh; supersedes `processes`.
+        std::shared_ptr<const platform::UserProcesses> userProcesses = nullptr;
     };
 
     // The six kinds in the editor's order.

@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -89,7 +90,9 @@ void KeepAwakeTargetOptions::finishFileImport(ImportResult result, const std::op
 }
 
 void KeepAwakeTargetOptions::chooseFile() {
-    const QUrl chosen = QFileDialog::getOpenFileUrl(this, QStringLiteral("Choose File"));
+    // Downloads are what these sessions follow: start where they land, not in the program's folder.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QUrl chosen = QFileDialog::getOpenFileUrl(this, QStringLiteral("Choose File"), QUrl::fromLocalFile(downloads));
     finishFileImport(chosen.isEmpty() ? ImportResult::cancelled : ImportResult::chosen, chosen);
 }
 

@@ -3,6 +3,7 @@
 #include "TALVORN/power/keepawake/NaturalOrder.h"
 #include "platform/instances/RunningApplications.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace talvorn::awakeapplications {
@@ -18,10 +19,25 @@ std::optional<AwakeApplication> fromRunningApplication(const platform::RunningAp
 }
 
 QList<AwakeApplication> running(const QList<platform::RunningApplication>& applications, qint64 ownPid) {
+    QList<const platform::RunningApplication*> earliestFirst;
+    for (const auto& application : applications)
+        earliestFirst.append(&application);
+    std::stable_sort(earliestFirst.begin(), earliestFirst.end(),
+                     [](const platform::RunningApplication* a, const platform::RunningApplication* b) {
+                         return a->launchDate.value_or(QDateTime()) < b->launchDate.value_or(QDateTime());
+                     });
+    QSet<QString> seen;
     QList<AwakeApplication> result;
-    for (const auto& application : applications) {
-        if (auto awake = fromRunningApplication(application, ownPid))
-            result.append(*awake);
+    for (const platform::RunningApplication* application : std::as_const(earliestFirst)) {
+        auto awake = fromRunningApplication(*application, ownPid);
+        if (!awake)
+            continue;
+        if (!application->identifier.isEmpty()) {
+            if (seen.contains(application->identifier))
+                continue;
+            seen.insert(application->identifier);
+        }
+        result.append(*awake);
     }
     std::stable_sort(result.begin(), result.end(), [](const AwakeApplication& a, const AwakeApplication& b) {
         return naturalorder::compare(a.name, b.name) < 0;

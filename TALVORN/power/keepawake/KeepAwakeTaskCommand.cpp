@@ -3,6 +3,11 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/PowerJson.h"
 
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <functional>
+
 namespace talvorn {
 namespace {
 
@@ -27,28 +32,79 @@ KeepAwakeTaskCommand::fromArguments(const QStringList& arguments) {
     KeepAwakeTaskCommand command;
     command.verb = start >= 0 ? Verb::start : Verb::finish;
     const qsizetype at = start >= 0 ? start : finish;
-    if (at + 1 >= arguments.size())
-        return std::unexpected(usage());
+    const QString& verbFlag = start >= 0 ? startFlag : finishFlag;
+    if (at + 1 >= arguments.size() || arguments[at + 1].startsWith(QStringLiteral("--")))
+        return std::unexpected(PowerRecordError{
+            QStringLiteral("%1 needs %2. ").arg(verbFlag, command.verb == Verb::start ? QStringLiteral("a name")
+                                                                                      : QStringLiteral("a session id")) +
+            usage().message});
     command.subject = arguments[at + 1];
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
+
+    // The verb's options: anything else on the command line is refused, so a mistyped option never
+    // runs the task with a default the user did not ask for.
+    struct Option {
+        QString name;
+        Verb verb;
+        bool takesValue;
+        // A sentence when the value is not one the option takes.
+        std::function<std::optional<QString>(KeepAwakeTaskCommand&, const QString&)> apply;
+    };
+    const std::array<Option, 3> options{{
+        {QStringLiteral("--minutes"), Verb::start, true,
+         [](KeepAwakeTaskCommand& c, const QString& value) -> std::optional<QString> {
+             bool ok = false;
+             const qint64 minutes = value.toLongLong(&ok);
+             if (!ok || minutes < 1 || minutes > 10'080)
+                 return QStringLiteral("--minutes takes a whole number from 1 to 10080, not “%1”.").arg(value);
+             c.minutes = minutes;
+             return std::nullopt;
+         }},
+        {QStringLiteral("--display"), Verb::start, false,
+         [](KeepAwakeTaskCommand& c, const QString&) -> std::optional<QString> {
+             c.display = true;
+             return std::nullopt;
+         }},
+        {QStringLiteral("--outcome"), Verb::finish, true,
+         [](KeepAwakeTaskCommand& c, const QString& value) -> std::optional<QString> {
+             const auto outcome = awakeTaskOutcomeFromText(value);
+             if (!outcome)
+                 return QStringLiteral("--outcome takes completed, failed or cancelled, not “%1”.").arg(value);
+             c.outcome = *outcome;
+             return std::nullopt;
+         }},
+    }};
+    const auto refuse = [](const QString& sentence) {
+        return std::unexpected(PowerRecordError{sentence + QLatin1Char(' ') + usage().message});
+    };
+    QSet<QString> given;
+    // The first argument is the program.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (i == at || i == at + 1)
             continue;
         const QString& argument = arguments[i];
-        if (command.verb == Verb::start && argument == QStringLiteral("--display")) {
-            command.display = true;
-        } else if (command.verb == Verb::start && argument == QStringLiteral("--minutes")) {
-            bool ok = false;
-            command.minutes = i + 1 < arguments.size() ? arguments[i + 1].toLongLong(&ok) : 0;
-            if (!ok)
-                return std::unexpected(usage());
-            ++i;
-        } else if (command.verb == Verb::finish && argument == QStringLiteral("--outcome")) {
-            const auto outcome = i + 1 < arguments.size() ? awakeTaskOutcomeFromText(arguments[i + 1]) : std::nullopt;
-            if (!outcome)
-                return std::unexpected(usage());
-            command.outcome = *outcome;
-            ++i;
+        const qsizetype equals = argument.startsWith(QStringLiteral("--")) ? argument.indexOf(QLatin1Char('=')) : -1;
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const auto option = std::find_if(options.begin(), options.end(), [&](const Option& each) {
+            return each.name == name && each.verb == command.verb;
+        });
+        if (option == options.end())
+            return refuse(QStringLiteral("“%1” is not an option of %2.").arg(name, verbFlag));
+        if (given.contains(name))
+            return refuse(QStringLiteral("%1 is given more than once.").arg(name));
+        given.insert(name);
+        QString value;
+        if (!option->takesValue) {
+            if (equals >= 0)
+                return refuse(QStringLiteral("%1 takes no value.").arg(name));
+        } else if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size() && i + 1 != at) {
+            value = arguments[++i];
+        } else {
+            return refuse(QStringLiteral("%1 needs a value.").arg(name));
         }
+        if (const auto wrong = option->apply(command, value))
+            return refuse(*wrong);
     }
     return command;
 }

@@ -29,7 +29,10 @@ struct KeepAwakeTaskCommand {
     bool display = false;
     AwakeTaskOutcome outcome = AwakeTaskOutcome::completed;
 
-    // None when the arguments hold no keep-awake verb; a sentence when they hold one badly.
+    // None when the arguments hold no keep-awake verb; a sentence naming the argument when they hold one
+    // badly: an option the verb does not take, a missing or malformed value, an option given twice. An
+    // option's value may follow it or be joined with "=" ("--outcome=failed"). The first argument is
+    // the program. Needs no application object, so it can decide before anything opens a display.
     static std::optional<std::expected<KeepAwakeTaskCommand, PowerRecordError>> fromArguments(const QStringList& arguments);
 
     // Performs it on the controller (none: Keep Awake is not running here). The start answers the

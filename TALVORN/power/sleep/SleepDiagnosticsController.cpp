@@ -161,7 +161,9 @@ void SleepDiagnosticsController::updateRecording() {
         m_canRefreshBlockers = enabled;
         emit canRefreshBlockersChanged();
     }
-    const bool wanted = enabled && m_journal.recordingEnabled && !m_needsRecovery;
+    // Once the application quits, nothing starts recording again: keep-awake and the pages go on
+    // changing as they are torn down, and a start after the quit marker would be false.
+    const bool wanted = enabled && m_journal.recordingEnabled && !m_needsRecovery && !m_quitting;
     if (wanted != m_isRecording) {
         if (!wanted) {
             // Still recording here, so sessions that disappeared are noted before the stop.
@@ -291,8 +293,10 @@ void SleepDiagnosticsController::dropSystemObservation() {
 }
 
 void SleepDiagnosticsController::handleSystemEvent(platform::PowerEvent event) {
-    if (!m_isRecording)
+    if (!m_isRecording) {
+        m_quitting |= event == platform::PowerEvent::quit;
         return;
+    }
     switch (event) {
     case platform::PowerEvent::sleep:
         // Stored before this returns, which is before the system is let go to sleep.
@@ -306,6 +310,8 @@ void SleepDiagnosticsController::handleSystemEvent(platform::PowerEvent event) {
         break;
     case platform::PowerEvent::quit:
         // The switch stays on, so the next launch starts recording again with a new start event.
+        // Keep-awake hears of the quit first, so the sessions it ended are noted before the marker.
+        m_quitting = true;
         recordSessionChanges();
         record(SleepDiagnosticEvent::Kind::recordingStopped, quitText());
         m_isRecording = false;
@@ -332,7 +338,10 @@ void SleepDiagnosticsController::save() {
         setError(saveFailureMessage());
         return;
     }
-    m_defaults->setValue(QString(storageKey), data);
+    if (!m_defaults->setValue(QString(storageKey), data))
+        setError(saveFailureMessage());
+    else if (m_error == saveFailureMessage())
+        setError(std::nullopt);
 }
 
 void SleepDiagnosticsController::pruneExpired() {
@@ -371,8 +380,13 @@ void SleepDiagnosticsController::clearHistory() {
 }
 
 void SleepDiagnosticsController::recoverHistory() {
-    if (const std::optional<QVariant> stored = m_defaults->value(QString(storageKey)))
-        m_defaults->setValue(QString(recoveryKeyPrefix) + powerjson::uuidText(QUuid::createUuid()), *stored);
+    if (const std::optional<QVariant> stored = m_defaults->value(QString(storageKey))) {
+        // Without the copy, starting afresh would lose what could not be read: it waits then.
+        if (!m_defaults->setValue(QString(recoveryKeyPrefix) + powerjson::uuidText(QUuid::createUuid()), *stored)) {
+            setError(saveFailureMessage());
+            return;
+        }
+    }
     setJournal(SleepDiagnosticJournal{});
     if (m_needsRecovery) {
         m_needsRecovery = false;

@@ -145,6 +145,7 @@ private:
     QUuid m_refreshGeneration;
     QList<KeepAwakeSession> m_previousSessions;
     bool m_observingSystem = false;
+    bool m_quitting = false;
     std::unique_ptr<RefreshTask> m_refreshTask;
     std::optional<double> m_lastBatteryRecord;
 };

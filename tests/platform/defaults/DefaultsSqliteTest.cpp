@@ -581,10 +581,16 @@ TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
     EXPECT_TRUE(defaults.notices().front().contains(QStringLiteral("newer version")))
         << defaults.notices().front().toStdString();
     EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("newer"));
-    defaults.setValue(QStringLiteral("key"), QStringLiteral("older"));
-    defaults.setPersistentDomain({});
-    defaults.remove(QStringLiteral("key"));
+    // Each write answers the refusal itself, so its caller can say so at once.
+    for (const auto& refused : {defaults.setValue(QStringLiteral("key"), QStringLiteral("older")),
+                                defaults.setPersistentDomain({}), defaults.remove(QStringLiteral("key"))}) {
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_TRUE(refused.error().message.startsWith(QStringLiteral("The setting was not saved.")))
+            << refused.error().message.toStdString();
+    }
     EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("newer"));
+    EXPECT_TRUE(defaults.setValue(QStringLiteral("other"), QDateTime()).error().message.contains(QStringLiteral("QDateTime")))
+        << "a value of a kind that cannot be stored is refused too";
     const auto synchronized = defaults.synchronize();
     ASSERT_FALSE(synchronized.has_value());
     EXPECT_TRUE(synchronized.error().message.startsWith(QStringLiteral("The setting was not saved.")))

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <sys/file.h>
 #include <map>
 #include <unistd.h>
@@ -91,7 +93,7 @@ TEST(RunningApplicationsProcTest, TheSessionsRunningCopyCountsWhereverItsProgram
     EXPECT_EQ(copies.size(), 5u);
 }
 
-TEST(RunningApplicationsProcTest, AllNamesThisUsersApplicationsByAppScopeElseExecutable) {
+TEST(RunningApplicationsProcTest, AllIsThisSessionsApplicationsNamedByAppScopeElseExecutable) {
     const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), fixture("proc-copies"));
     const auto all = byPid(applications.all());
 
@@ -102,18 +104,17 @@ TEST(RunningApplicationsProcTest, AllNamesThisUsersApplicationsByAppScopeElseExe
         {2000, QStringLiteral("app.talvorn.mac")},
         {2200, QStringLiteral("firefox-esr")},     // escaped dash in the scope name
         {2300, QStringLiteral("org.kde.konsole")}, // app service with an instance suffix
-        {2350, QStringLiteral("bash")},            // no app scope: the executable's name
         {2400, QStringLiteral("app.talvorn.mac")},
         {2500, QStringLiteral("app.talvorn.mac")},
-        {2700, QStringLiteral("weird")},   // a command name with parentheses and spaces
-        {2800, QStringLiteral("TALVORN")}, // same name, another program
+        // Not applications: bash (2350), "weird" (2700) and another program called TALVORN (2800) have
+        // neither a window nor a desktop entry; xterm (2900) is another login's.
     };
     ASSERT_EQ(all.size(), expected.size());
     for (const auto& [pid, identifier] : expected) {
         ASSERT_TRUE(all.contains(pid)) << pid;
         EXPECT_EQ(all.at(pid).identifier, identifier) << pid;
     }
-    EXPECT_EQ(all.at(2700).launchDate, bootPlus(800));
+    EXPECT_EQ(all.at(2200).launchDate, bootPlus(150));
     EXPECT_EQ(all.at(2200).name, QStringLiteral("firefox-esr"));
 }
 
@@ -137,7 +138,9 @@ TEST(RunningApplicationsProcTest, FrontmostIsNothingWithoutAnXConnection) {
     EXPECT_FALSE(applications.frontmost().has_value());
 }
 
-TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
+// The window says nothing of its process (no _NET_WM_PID, like xeyes and many Xaw and Java windows): the
+// server names the client that made it.
+TEST(RunningApplicationsProcTest, FrontmostIsTheProcessThatMadeTheActiveWindow) {
     TALVORN_REQUIRE_X_SERVER();
     const QByteArray display = talvorn::testing::xDisplay()->toLocal8Bit();
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
@@ -150,13 +153,11 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheOwnerOfTheActiveWindow) {
         return value;
     };
     const xcb_atom_t activeWindow = atom("_NET_ACTIVE_WINDOW");
-    const xcb_atom_t windowPid = atom("_NET_WM_PID");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     const quint32 pid = quint32(::getpid());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, windowPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
 
     xcb_get_property_reply_t* previous = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
@@ -243,11 +244,36 @@ TEST(RunningApplicationsProcTest, TellsLaunchesAndQuitsApartFromFocusChanges) {
     xcb_disconnect(connection);
 }
 
+// A program without a desktop entry or launch unit counts once it shows a window on this display.
+TEST(RunningApplicationsProcTest, AProgramWithAWindowIsAnApplicationOfThisSession) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    if (xterm.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xterm is not installed; scripts/install-deps installs it.");
+    const QString display = *talvorn::testing::xDisplay();
+    auto x = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), *x);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    child.setProcessEnvironment(environment);
+    child.start(xterm, {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    const auto listed = [&] { return byPid(applications.all()).contains(pid); };
+    EXPECT_TRUE(talvorn::testing::waitUntil(listed, 15'000)) << "the window makes it an application";
+    child.kill();
+    child.waitForFinished();
+    EXPECT_FALSE(listed());
+}
+
 TEST(RunningApplicationsProcTest, OtherApplicationsAreNamedByTheirIdentityWhereItKnowsThem) {
     talvorn::platform::FakeApplicationIdentity identity;
     identity.setProcess(2200, QStringLiteral("org.mozilla.firefox"));
     identity.setApplicationName(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"));
     identity.setProcess(1800, QStringLiteral("org.example.other"));
+    identity.setProcess(2700, QStringLiteral("org.example.weird"));
     const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), fixture("proc-copies"),
                                                nullptr, &identity);
     const auto all = byPid(applications.all());
@@ -257,5 +283,7 @@ TEST(RunningApplicationsProcTest, OtherApplicationsAreNamedByTheirIdentityWhereI
     EXPECT_EQ(all.at(1800).identifier, QStringLiteral("app.talvorn.mac"));
     // Unknown to the identity: the launch unit's id, else the executable's name, as before.
     EXPECT_EQ(all.at(2300).identifier, QStringLiteral("org.kde.konsole"));
-    EXPECT_EQ(all.at(2350).identifier, QStringLiteral("bash"));
+    EXPECT_FALSE(all.contains(2350)) << "a shell the identity does not know is no application";
+    ASSERT_TRUE(all.contains(2700)) << "a program with a desktop entry is one without a window";
+    EXPECT_EQ(all.at(2700).identifier, QStringLiteral("org.example.weird"));
 }

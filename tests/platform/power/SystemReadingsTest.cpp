@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <future>
+#include <thread>
 
 namespace talvorn::platform {
 
@@ -151,6 +152,27 @@ public Q_SLOTS:
 };
 
 namespace {
+
+TEST(SystemReadingsLinuxTest, idleTimeComesFromTheXServerWhereNoDesktopMonitorAnswers) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("No X server: DISPLAY is not set.");
+    // A bus without Mutter or a screen saver, as under openbox.
+    const SystemReadingsLinux readings({bus.address, bus.address}, testing::temporaryFolder(), display);
+    const auto first = readings.idleSeconds();
+    ASSERT_TRUE(first.has_value()) << "MIT-SCREEN-SAVER answers";
+    EXPECT_GE(*first, 0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto later = readings.idleSeconds();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_GE(*later, *first + 0.9) << "the counter grows while nobody touches the server";
+
+    EXPECT_EQ(SystemReadingsLinux({bus.address, bus.address}, testing::temporaryFolder(), {}).idleSeconds(), std::nullopt)
+        << "no display, no desktop monitor: unknown";
+}
 
 TEST(SystemReadingsLinuxTest, bluetoothDevicesAreThePairedOnesThatAreConnected) {
     testing::PrivateSessionBus bus;

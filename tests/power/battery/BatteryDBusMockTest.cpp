@@ -4,8 +4,14 @@
 
 #include "TALVORN/statistics/core/StatisticsNotificationService.h"
 #include "platform/notifications/NotificationsDBus.h"
+#include "TALVORN/power/battery/AsyncBatteryReader.h"
 #include "platform/power/BatteryUPowerClient.h"
 #include "platform/power/BluetoothBatteriesBlueZ.h"
+#include "platform/power/PowerHub.h"
+#include "platform/power/PowerHubFeedLinux.h"
+#include "platform/power/PowerSourceLinux.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "shared/BatteryReadCoordinator.h"
 #include "shared/BatterySysfsReader.h"
 #include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -25,6 +31,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -230,6 +237,90 @@ TEST_F(BatteryDBusMockTest, UPowerChargingBatteryGivesTimeToFull) {
     EXPECT_EQ(snapshot.isCharging, true);
     EXPECT_EQ(snapshot.isExternalPower, true);
     EXPECT_EQ(snapshot.minutesRemaining, 50);
+}
+
+// The power hub and keep-awake against UPower: the safety check on an unplug reads the unplugged
+// state, and plugging back in ends nothing.
+TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnThatSignal) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": false})")))
+        return;
+    testing::PowerFakes fakes;
+    const auto hub = std::make_shared<platform::PowerHub>(
+        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{m_bus.address, m_bus.address},
+                                                      QStringLiteral("/nonexistent")),
+        &platform::PowerHubFeedLinux::wallOffset);
+    fakes.power.subscribe(hub);
+    fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, QStringLiteral("/nonexistent"));
+    KeepAwakeController controller(KeepAwakeController::Dependencies{
+        KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(), nullptr,
+        nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
+    controller.setEnabled(true);
+    controller.setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
+    ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
+
+    // What the sessions were right after each event keep-awake handled.
+    QList<qsizetype> sessionsAfterEvents;
+    QObject::connect(&controller, &KeepAwakeController::environmentEventHandled, &controller,
+                     [&] { sessionsAfterEvents.append(controller.sessions().size()); });
+    const auto setOnBattery = [&](bool onBattery) {
+        call(upowerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("OnBattery"),
+              QVariant::fromValue(QDBusVariant(onBattery))});
+    };
+
+    setOnBattery(true);
+    ASSERT_TRUE(waitFor([&] { return !sessionsAfterEvents.isEmpty(); }));
+    EXPECT_EQ(sessionsAfterEvents.first(), 0) << "the unplug itself ended the session";
+    EXPECT_EQ(controller.message(), QStringLiteral("Keep Awake requires external power with your current safety settings."));
+
+    setOnBattery(false);
+    ASSERT_TRUE(waitFor([&] { return hub->upowerReading()->isExternalPower == true; }));
+    ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely())) << "on mains power again";
+    const qsizetype handled = sessionsAfterEvents.size();
+    call(upowerPath, mockInterface, QStringLiteral("SetDeviceProperties"),
+         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"))),
+          QVariantMap{{QStringLiteral("Percentage"), 55.0}}});
+    ASSERT_TRUE(waitFor([&] { return sessionsAfterEvents.size() > handled; }));
+    EXPECT_EQ(controller.sessions().size(), 1) << "a change while plugged in ends nothing";
+}
+
+// UPower stops answering (the daemon hangs): asking for a reading returns at once and the event loop
+// keeps turning while the read waits out its bounded calls.
+TEST_F(BatteryDBusMockTest, AStalledUPowerNeverHoldsUpTheMainThread) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": true})")))
+        return;
+    call(upowerPath, mockInterface, QStringLiteral("AddDischargingBattery"),
+         {QStringLiteral("mock_BAT"), QStringLiteral("Mock Battery"), 42.0, qlonglong(1200)});
+    auto client = std::make_shared<platform::BatteryUPowerClient>(m_bus.address);
+    const auto reader = std::make_shared<BatterySysfsReader>(emptyPowerSupplyRoot());
+    const auto coordinator = std::make_shared<BatteryReadCoordinator>(
+        [client, reader] { return reader->read(client->read()); }, [] { return 0.0; });
+    AsyncBatteryReader pageReader(coordinator);
+    QList<BatterySnapshot> arrived;
+    QObject::connect(&pageReader, &AsyncBatteryReader::readingArrived, &pageReader,
+                     [&arrived](const BatterySnapshot& snapshot) { arrived.append(snapshot); });
+
+    ASSERT_EQ(::kill(pid_t(m_mock.processId()), SIGSTOP), 0);
+    QElapsedTimer asked;
+    asked.start();
+    pageReader.request(0);
+    pageReader.request(0);
+    pageReader.request(0);
+    EXPECT_LT(asked.elapsed(), 100) << "asking never waits for the daemon";
+    EXPECT_TRUE(pageReader.isReading());
+    // The loop turns in small steps the whole time the read is stalled.
+    qint64 longestTurn = 0;
+    QElapsedTimer turn;
+    turn.start();
+    const bool answered = waitFor([&] {
+        longestTurn = std::max(longestTurn, turn.restart());
+        return arrived.size() >= 2;
+    }, 30000);
+    ::kill(pid_t(m_mock.processId()), SIGCONT);
+    ASSERT_TRUE(answered) << "a stalled read ends when its calls time out, then the queued one runs";
+    EXPECT_LT(longestTurn, 500) << "the event loop was never held up";
+    EXPECT_EQ(arrived.size(), 2) << "three requests during one read are one more read";
 }
 
 TEST_F(BatteryDBusMockTest, BlueZLevelsAreMatchedToTheirDevicesByAddress) {

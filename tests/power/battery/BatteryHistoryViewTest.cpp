@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -124,6 +126,26 @@ TEST(BatteryObservedSessionsTest, NewestEightStartsFirst) {
     EXPECT_EQ(BatteryObservedSessions::startText(reading(0, std::nullopt)), QStringLiteral("Charge level unavailable"));
 }
 
+TEST(BatteryPlotPointTest, TimeLabelsNeverRepeatOneTime) {
+    const QDateTime noon = QDateTime(QDate(2026, 1, 2), QTime(12, 0), Qt::LocalTime);
+    const struct {
+        QList<QDateTime> ticks;
+        const char* what;
+    } cases[] = {
+        {{noon, noon.addSecs(10), noon.addSecs(20), noon.addSecs(30), noon.addSecs(40)}, "ticks seconds apart"},
+        {{noon, noon.addSecs(6 * 3600), noon.addSecs(12 * 3600), noon.addSecs(18 * 3600), noon.addSecs(24 * 3600)},
+         "ticks hours apart across days"},
+        {{noon, noon.addSecs(600), noon.addSecs(1200)}, "ticks minutes apart"},
+    };
+    for (const auto& c : cases) {
+        const QStringList labels = BatteryHistoryChart::timeLabels(c.ticks);
+        ASSERT_EQ(labels.size(), c.ticks.size()) << c.what;
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << c.what << ": "
+                                                                                     << labels.join(" | ").toStdString();
+        EXPECT_FALSE(labels.contains(QString())) << c.what;
+    }
+}
+
 class NoSampler final : public BatterySampling {
 public:
     QFuture<BatterySnapshot> snapshot() override { return testing::readyFuture(BatterySnapshot{}); }
@@ -150,7 +172,14 @@ protected:
     }
     BatteryHistoryController& history() { return controller.history(); }
     QString alertText() const { return view.alert() ? view.alert()->text() : QString(); }
-    template <typename T> T* find(const char* name) const { return view.findChild<T*>(QString::fromLatin1(name)); }
+    // The control of that name the page shows; a menu counts while the button that opens it is shown.
+    template <typename T> T* find(const char* name) const {
+        T* found = view.findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            return nullptr;
+        const QWidget* shown = qobject_cast<const QMenu*>(found) ? found->parentWidget() : found;
+        return shown && shown->isVisibleTo(&view) ? found : nullptr;
+    }
     void runMenu(const char* menu, int action) {
         QMenu* found = find<QMenu>(menu);
         ASSERT_NE(found, nullptr) << menu;
@@ -273,10 +302,40 @@ TEST_F(BatteryHistoryViewTest, TheFolderChooserRefusesWhatItCannotUse) {
     EXPECT_EQ(settings.values.value(QStringLiteral("folder")), *LocalHistoryStore::makeBookmark(dir.path()));
 }
 
+// Readings arrive every 15 seconds: they change what the controls show, never the controls, so a menu
+// the user opened stays open and its choice still works.
+TEST_F(BatteryHistoryViewTest, AnOpenExportMenuStaysOpenAcrossReadings) {
+    openGolden();
+    view.setDays(7);
+    settle();
+    ASSERT_NE(view.chart(), nullptr);
+    BatteryHistoryChart* chart = view.chart();
+    auto* exporting = find<KitBorderedButton>("exportPeriod");
+    ASSERT_NE(exporting, nullptr);
+    QTest::mouseClick(exporting, Qt::LeftButton);
+    const QPointer<QMenu> menu = find<QMenu>("exportPeriodMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::turnUntil([menu] { return menu->isVisible(); }));
+    const QString before = find<KitText>("observationCount")->text();
+
+    for (int reading = 0; reading < 3; ++reading) {
+        history().saveLatestReading();
+        emit controller.recentChanged();
+        emit history().historyChanged();
+        settle();
+    }
+    ASSERT_NE(menu, nullptr) << "the menu was not destroyed under the user";
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(find<QMenu>("exportPeriodMenu"), menu.data());
+    EXPECT_EQ(view.chart(), chart) << "the chart is drawn again, not made again";
+    EXPECT_EQ(find<KitText>("observationCount")->text(), before);
+    menu->close();
+}
+
 TEST_F(BatteryHistoryViewTest, EmptyPeriodsAndTheSavedHistoryControls) {
     ASSERT_NE(find<QWidget>("emptyPeriod"), nullptr);
     EXPECT_EQ(view.chart(), nullptr);
-    EXPECT_EQ(find<QMenu>("exportPeriodMenu"), nullptr);
+    EXPECT_EQ(find<QMenu>("exportPeriodMenu"), nullptr) << "no period to export";
     EXPECT_FALSE(find<KitBorderedButton>("exportSaved")->isEnabled());
     EXPECT_FALSE(find<KitBorderedButton>("clearSaved")->isEnabled());
     EXPECT_FALSE(find<KitBorderedButton>("saveLatest")->isEnabled());

@@ -1,3 +1,4 @@
+#include "TALVORN/power/keepawake/AwakeApplications.h"
 #include "TALVORN/power/keepawake/KeepAwakeCondition.h"
 #include "TALVORN/power/keepawake/KeepAwakeEnvironment.h"
 #include "TALVORN/power/keepawake/KeepAwakeLength.h"
@@ -5,6 +6,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeSessionKind.h"
 #include "TALVORN/power/keepawake/KeepAwakeSettings.h"
 #include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/testing/FakeDefaults.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,26 @@ TEST(KeepAwakeRecordsTest, storedPreferencesFallBackClampAndDropBadShortcuts) {
     EXPECT_EQ(KeepAwakePreferences::fromJson(full.toJson()), full);
 }
 
+TEST(KeepAwakeRecordsTest, eachRunningApplicationIsOfferedOnceByItsEarliestProcess) {
+    const QDateTime boot(QDate(2026, 1, 5), QTime(8, 0), Qt::UTC);
+    const auto app = [&](qint64 pid, const char* identifier, const char* name, int minutes) {
+        platform::RunningApplication application;
+        application.pid = pid;
+        application.identifier = QString::fromUtf8(identifier);
+        application.name = QString::fromUtf8(name);
+        application.launchDate = boot.addSecs(minutes * 60);
+        return application;
+    };
+    const QList<AwakeApplication> offered = awakeapplications::running(
+        {app(40, "org.mozilla.firefox", "Firefox", 5), app(30, "org.mozilla.firefox", "Firefox", 1),
+         app(50, "org.gnome.Terminal", "Terminal", 2), app(7, "app.talvorn.mac", "TALVORN", 0)},
+        7);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0].name, QStringLiteral("Firefox"));
+    EXPECT_EQ(offered[0].id.processID, 30) << "the browser's first process, not a helper";
+    EXPECT_EQ(offered[1].name, QStringLiteral("Terminal"));
+}
+
 TEST(KeepAwakeRecordsTest, taskCommandsReadTheirVerbsFromTheCommandLine) {
     EXPECT_FALSE(KeepAwakeTaskCommand::fromArguments({"TALVORN", "file.txt"}).has_value());
     const auto start = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-start", "Backup", "--minutes", "90", "--display"});
@@ -173,9 +195,37 @@ TEST(KeepAwakeRecordsTest, taskCommandsReadTheirVerbsFromTheCommandLine) {
     const auto finish = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-finish", "ID", "--outcome", "cancelled"});
     ASSERT_TRUE(finish && *finish);
     EXPECT_EQ((**finish).outcome, AwakeTaskOutcome::cancelled);
-    for (const QStringList& bad : {QStringList{"--keep-awake-start"}, QStringList{"--keep-awake-start", "a", "--minutes", "x"},
-                                   QStringList{"--keep-awake-finish", "a", "--outcome", "done"}})
-        EXPECT_FALSE(KeepAwakeTaskCommand::fromArguments(bad)->has_value()) << bad.join(' ').toStdString();
+    const auto joined = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-finish", "ID", "--outcome=failed"});
+    ASSERT_TRUE(joined && *joined);
+    EXPECT_EQ((**joined).outcome, AwakeTaskOutcome::failed) << "a value joined with = counts";
+
+    // Each refusal names what was wrong; none falls back to a default the user did not ask for.
+    const struct {
+        QStringList arguments;
+        const char* sentence;
+    } refused[] = {
+        {{"TALVORN", "--keep-awake-start"}, "--keep-awake-start needs a name."},
+        {{"TALVORN", "--keep-awake-start", "--minutes", "5"}, "--keep-awake-start needs a name."},
+        {{"TALVORN", "--keep-awake-start", "a", "--minutes", "x"}, "--minutes takes a whole number from 1 to 10080, not “x”."},
+        {{"TALVORN", "--keep-awake-start", "a", "--minutes", "0"}, "--minutes takes a whole number from 1 to 10080, not “0”."},
+        {{"TALVORN", "--keep-awake-start", "a", "--minutes"}, "--minutes needs a value."},
+        {{"TALVORN", "--keep-awake-start", "a", "--minute", "5"}, "“--minute” is not an option of --keep-awake-start."},
+        {{"TALVORN", "--keep-awake-start", "a", "--outcome", "failed"}, "“--outcome” is not an option of --keep-awake-start."},
+        {{"TALVORN", "--keep-awake-start", "a", "--display=yes"}, "--display takes no value."},
+        {{"TALVORN", "--keep-awake-start", "a", "--display", "--display"}, "--display is given more than once."},
+        {{"TALVORN", "--keep-awake-start", "a", "extra"}, "“extra” is not an option of --keep-awake-start."},
+        {{"TALVORN", "--keep-awake-finish", "a", "--outcome", "done"}, "--outcome takes completed, failed or cancelled, not “done”."},
+        {{"TALVORN", "--keep-awake-finish", "a", "--outcome=faild"}, "--outcome takes completed, failed or cancelled, not “faild”."},
+        {{"TALVORN", "--keep-awake-finish", "a", "--minutes", "5"}, "“--minutes” is not an option of --keep-awake-finish."},
+    };
+    for (const auto& bad : refused) {
+        const auto parsed = KeepAwakeTaskCommand::fromArguments(bad.arguments);
+        ASSERT_TRUE(parsed.has_value()) << bad.arguments.join(' ').toStdString();
+        ASSERT_FALSE(parsed->has_value()) << bad.arguments.join(' ').toStdString();
+        EXPECT_TRUE(parsed->error().message.startsWith(QString::fromUtf8(bad.sentence)))
+            << parsed->error().message.toStdString();
+        EXPECT_TRUE(parsed->error().message.contains(QStringLiteral("Use --keep-awake-start <name>")));
+    }
     EXPECT_EQ(KeepAwakeTaskCommand{}.perform(nullptr).error().kind, AwakeTaskError::Kind::disabled);
 }
 

@@ -5,4 +5,5 @@ list(APPEND POWER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLogindTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeProcessPickerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemainingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerHubSubscribersTest.cpp
 )

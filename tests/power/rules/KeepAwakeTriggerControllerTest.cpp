@@ -304,6 +304,24 @@ TEST_F(KeepAwakeTriggerControllerTest, savingChecksEachLimitInOrder) {
     EXPECT_EQ(rules->message(), QStringLiteral("Rules imported and paused. Review them before resuming."));
 }
 
+TEST_F(KeepAwakeTriggerControllerTest, aSaveTheSettingsStoreRefusesSaysSoAndChangesNothing) {
+    build();
+    ASSERT_TRUE(rules->saveRule(rule(KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}}, "Kept")));
+    const KeepAwakeRuleConfiguration saved = rules->configuration();
+    fakes.defaults->failWrites(platform::PlatformError{QStringLiteral("The disk is full.")});
+
+    EXPECT_FALSE(rules->saveRule(rule(KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}}, "Lost")));
+    EXPECT_EQ(rules->message(), QStringLiteral("The rule settings could not be saved. Check the fields and try again."));
+    EXPECT_EQ(rules->configuration(), saved) << "nothing shown that was not stored";
+    rules->setPaused(true);
+    EXPECT_FALSE(rules->configuration().isPaused);
+
+    const auto refused = KeepAwakeRuleStore(fakes.defaults).resetKeepAwakeRules();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, KeepAwakeRuleStoreError::Kind::writeFailed);
+    EXPECT_EQ(refused.error().detail, QStringLiteral("The disk is full."));
+}
+
 TEST_F(KeepAwakeTriggerControllerTest, unreadableRulesAreKeptThroughEveryReset) {
     const QByteArray original = QByteArray("{\"version\":1,\"isPaused\":false,\"rules\":[{\"broken\":true}]}");
     fakes.defaults->setValue(QString(KeepAwakeRuleStore::rulesKey), original);

@@ -180,6 +180,19 @@ TEST_F(SleepDiagnosticsControllerTest, clearingWhileRecordingLeavesOneStartAndTh
     EXPECT_EQ(fakes.storedJournal(), diary->journal());
 }
 
+TEST_F(SleepDiagnosticsControllerTest, aSaveTheSettingsStoreRefusesShowsTheSaveFailureUntilASaveWorks) {
+    diary->setRecording(true);
+    ASSERT_EQ(diary->error(), std::nullopt);
+    fakes.defaults->failWrites(platform::PlatformError{QStringLiteral("The disk is full.")});
+    startSession(600);
+    EXPECT_EQ(diary->error(), SleepDiagnosticsController::saveFailureMessage());
+
+    fakes.defaults->failWrites(std::nullopt);
+    fakes.awake.controller->endAllSessions();
+    EXPECT_EQ(diary->error(), std::nullopt);
+    EXPECT_EQ(kinds(fakes.storedJournal()).last(), Kind::sessionEnded) << "the next save stores everything";
+}
+
 TEST_F(SleepDiagnosticsControllerTest, retentionTakesOnlyTheThreeChoicesAndPrunesAtOnce) {
     diary->setRecording(true);
     fakes.advance(2 * 86'400);

@@ -1,6 +1,7 @@
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "platform/power/PowerAssertionsLogind.h"
-#include "platform/power/PowerEventsLinux.h"
+#include "platform/power/PowerHub.h"
+#include "platform/power/PowerHubFeedLinux.h"
 #include "tests/power/sleep/SleepDiaryFixture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -103,16 +104,18 @@ public:
         : m_inner(std::move(inner))
         , m_logind(logind) {}
     std::optional<QVariant> value(const QString& key) const override { return m_inner->value(key); }
-    void setValue(const QString& key, const QVariant& value) override {
+    std::expected<void, platform::PlatformError> setValue(const QString& key, const QVariant& value) override {
         const auto journal = SleepDiagnosticJournal::fromJson(value.toByteArray());
         if (journal && !journal->events.isEmpty() &&
             journal->events.last().kind == SleepDiagnosticEvent::Kind::sleepRequested)
             sleepSavedWithLockHeld = m_logind.lockHeld();
-        m_inner->setValue(key, value);
+        return m_inner->setValue(key, value);
     }
-    void remove(const QString& key) override { m_inner->remove(key); }
+    std::expected<void, platform::PlatformError> remove(const QString& key) override { return m_inner->remove(key); }
     QVariantMap persistentDomain() const override { return m_inner->persistentDomain(); }
-    void setPersistentDomain(const QVariantMap& domain) override { m_inner->setPersistentDomain(domain); }
+    std::expected<void, platform::PlatformError> setPersistentDomain(const QVariantMap& domain) override {
+        return m_inner->setPersistentDomain(domain);
+    }
     std::expected<void, platform::PlatformError> synchronize() override { return m_inner->synchronize(); }
 
     std::optional<bool> sleepSavedWithLockHeld;
@@ -167,11 +170,14 @@ protected:
 TEST_F(SleepDiaryLogindTest, aSleepIsSavedBeforeTheDiaryLetsTheSystemGo) {
     testing::SleepDiaryFakes fakes;
     auto watched = std::make_shared<WatchedDefaults>(fakes.defaults, *logind);
-    platform::PowerEventsLinux events(platform::PowerBuses{bus.address, bus.address},
-                                      QStringLiteral("/nonexistent"),
-                                      QStringLiteral("Note the sleep in the sleep diary"));
+    const auto hub = std::make_shared<platform::PowerHub>(
+        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{bus.address, bus.address},
+                                                      QStringLiteral("/nonexistent")),
+        &platform::PowerHubFeedLinux::wallOffset);
+    const auto events =
+        hub->subscribe(platform::PowerHub::Subscriber::diary, QStringLiteral("Note the sleep in the sleep diary"));
     SleepDiagnosticsController diary(
-        {watched, *fakes.awake.controller, {}, &events, {}, true, [&] { return fakes.clock; }, {}});
+        {watched, *fakes.awake.controller, {}, events.get(), {}, true, [&] { return fakes.clock; }, {}});
     diary.setRecording(true);
     ASSERT_TRUE(testing::waitUntil([&] { return logind->lockHeld(); }, busWaitMs)) << "recording takes a delay lock";
 

@@ -17,14 +17,16 @@ public:
     std::function<void(QVariantMap&)> sabotage;
 
     std::optional<QVariant> value(const QString& key) const override { return m_inner.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { m_inner.setValue(key, value); }
-    void remove(const QString& key) override { m_inner.remove(key); }
+    std::expected<void, platform::PlatformError> setValue(const QString& key, const QVariant& value) override {
+        return m_inner.setValue(key, value);
+    }
+    std::expected<void, platform::PlatformError> remove(const QString& key) override { return m_inner.remove(key); }
     QVariantMap persistentDomain() const override { return m_inner.persistentDomain(); }
-    void setPersistentDomain(const QVariantMap& domain) override {
+    std::expected<void, platform::PlatformError> setPersistentDomain(const QVariantMap& domain) override {
         QVariantMap written = domain;
         if (auto once = std::exchange(sabotage, nullptr))
             once(written);
-        m_inner.setPersistentDomain(written);
+        return m_inner.setPersistentDomain(written);
     }
     std::expected<void, platform::PlatformError> synchronize() override { return m_inner.synchronize(); }
 
