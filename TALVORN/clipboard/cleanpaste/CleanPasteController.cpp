@@ -209,14 +209,14 @@ void CleanPasteController::writeResult(const CleanPasteResult& result) {
     m_lastChange = change;
 
     // A forced clean that found nothing to clean rewrote the copy but cleaned nothing.
-    if (!result.report.changedText && !result.report.clearedFormatting)
-        return;
-    m_stats.copies += 1;
-    m_stats.trackers += result.report.trackers;
-    m_stats.invisible += result.report.invisible;
-    m_stats.redirects += result.report.unwrappedLinks;
-    m_defaults.setValue(QString::fromLatin1(CleanPasteStats::key), m_stats.toJson());
-    emit statsChanged();
+    if (result.report.changedText || result.report.clearedFormatting) {
+        m_stats.copies += 1;
+        m_stats.trackers += result.report.trackers;
+        m_stats.invisible += result.report.invisible;
+        m_stats.redirects += result.report.unwrappedLinks;
+        m_defaults.setValue(QString::fromLatin1(CleanPasteStats::key), m_stats.toJson());
+        emit statsChanged();
+    }
 
     m_last = Last{m_now(), result.report.summary()};
     emit lastChanged();
