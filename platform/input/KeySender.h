@@ -38,6 +38,10 @@ public:
     virtual Chord pasteChord() const = 0;
     // Shift, Control, Alt and Super as the user holds them now.
     virtual KeyModifiers heldModifiers() const = 0;
+    // Whether a key other than a modifier is down now: the keyboard's state, whoever grabs it. A key
+    // that another client's grab took keeps that grab active until it is released, and keys sent
+    // meanwhile go to the grabbing client, not to the focused window.
+    virtual bool nonModifierKeyHeld() const = 0;
     // The desktop's active window; 0 when none or unknown.
     virtual quint32 focusedWindow() const = 0;
 };

@@ -13,6 +13,7 @@ public:
     void postBackspaces(int, InjectionMark) override {}
     Chord pasteChord() const override { return {}; }
     KeyModifiers heldModifiers() const override { return {}; }
+    bool nonModifierKeyHeld() const override { return false; }
     quint32 focusedWindow() const override { return 0; }
 };
 

@@ -5,6 +5,8 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QSet>
+#include <algorithm>
+#include <array>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -186,6 +188,21 @@ KeyModifiers KeySenderXtest::heldModifiers() const {
     if (reply->mask & XCB_KEY_BUT_MASK_MOD_4)
         held |= KeyModifier::super;
     return held;
+}
+
+bool KeySenderXtest::nonModifierKeyHeld() const {
+    const auto keymap = own(xcb_query_keymap_reply(d->c(), xcb_query_keymap(d->c()), nullptr));
+    if (!keymap)
+        return false;
+    std::array<uint8_t, 32> down{};
+    std::copy(std::begin(keymap->keys), std::end(keymap->keys), down.begin());
+    const auto modifiers = own(xcb_get_modifier_mapping_reply(d->c(), xcb_get_modifier_mapping(d->c()), nullptr));
+    if (modifiers) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+        for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(modifiers.get()); ++i)
+            down[codes[i] / 8] &= uint8_t(~(1u << (codes[i] % 8)));
+    }
+    return std::any_of(down.begin(), down.end(), [](uint8_t byte) { return byte != 0; });
 }
 
 quint32 KeySenderXtest::focusedWindow() const {

@@ -23,6 +23,7 @@ public:
     void postBackspaces(int count, InjectionMark mark) override;
     Chord pasteChord() const override;
     KeyModifiers heldModifiers() const override;
+    bool nonModifierKeyHeld() const override;
     quint32 focusedWindow() const override;
 
     // Whether a window of this WM_CLASS pastes with Control+Shift+V.

@@ -23,6 +23,22 @@ const QStringList& Pasteboard::privateTypes() {
     return types;
 }
 
+const QString& Pasteboard::restoredMarkerType() {
+    static const QString type = QStringLiteral("org.nspasteboard.RestoredType");
+    return type;
+}
+
+Pasteboard::Item Pasteboard::markedRestored(Item item) {
+    // An empty item stays empty: restoring an empty clipboard empties it.
+    if (item.entries.isEmpty())
+        return item;
+    for (const auto& [type, bytes] : item.entries)
+        if (type == restoredMarkerType())
+            return item;
+    item.entries.append({restoredMarkerType(), QByteArray()});
+    return item;
+}
+
 std::optional<QString> Pasteboard::string() const {
     const auto offered = types();
     if (!offered)

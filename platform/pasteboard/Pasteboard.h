@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -26,7 +27,15 @@ public:
     // The saved contents, to be put back after a paste: no item when the clipboard was empty.
     struct Snapshot {
         QList<Item> items;
+        // The process whose copy these contents are (ownerProcessID() when captured), so that putting
+        // them back keeps who copied them.
+        std::optional<qint64> originProcessID;
         bool operator==(const Snapshot&) const = default;
+    };
+    // Keeps an announcement of changes going; dropping it ends the announcements.
+    class ChangeWatch {
+    public:
+        virtual ~ChangeWatch() = default;
     };
 
     // The type under which plain text is offered first; reading plain text accepts the others too.
@@ -36,6 +45,10 @@ public:
     // tools' markers and our own typing shortcuts' transient writes. Such copies are never rewritten
     // and never recorded.
     static const QStringList& privateTypes();
+    // The marker type that restored contents offer besides their own.
+    static const QString& restoredMarkerType();
+    // `item` with the restored marker added once.
+    static Item markedRestored(Item item);
 
     virtual ~Pasteboard() = default;
 
@@ -54,11 +67,19 @@ public:
     // Makes `item` the clipboard's contents (an empty item empties it). False when the server refused
     // the ownership, in which case the clipboard is as it was.
     virtual bool write(const Item& item) = 0;
+    // As write, for contents that carry on another program's copy (a cleaned or restored copy):
+    // ownerProcessID() then names `originProcessID`, so exclusions decided by who copied still hold.
+    virtual bool writeCarrying(const Item& item, std::optional<qint64> originProcessID) = 0;
+    // Calls `changed` on the main thread soon after the change count rose, for as long as the handle
+    // lives; nothing when this clipboard announces no changes, and the caller polls instead.
+    virtual std::unique_ptr<ChangeWatch> watchChanges(std::function<void()> changed) = 0;
     // Every type of the current contents with its data, types that cannot be read left out, bounded so
     // that a huge owner never stalls the caller.
     virtual Snapshot capture() const = 0;
     // Puts `snapshot` back when the change count is still `expectedChangeCount` (nobody copied since
-    // our own write); otherwise touches nothing. False when it did not restore.
+    // our own write); otherwise touches nothing. False when it did not restore. The restored contents
+    // carry the snapshot's origin and offer the restored marker type too, so clipboard history does not
+    // take them for a new copy.
     virtual bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) = 0;
     // Calls `done` once on the main thread: with true shortly after the client that owns `window`
     // fetched the text of our write that gave `changeCount`, with false when the contents changed
@@ -79,8 +100,9 @@ public:
     // replaced by a later write of ours (which ends the watch silently).
     virtual bool writeWatched(const Item& item, std::function<void(WatchEvent event)> onEvent) = 0;
     // The process of the client that owned the clipboard when its contents last changed, learnt when
-    // the change was announced, so focus moving on afterwards cannot disguise who copied; nothing for
-    // our own contents or when the server cannot tell.
+    // the change was announced, so focus moving on afterwards cannot disguise who copied; for our own
+    // contents the origin they carry (writeCarrying, restore); nothing for our own other contents or
+    // when the server cannot tell.
     virtual std::optional<qint64> ownerProcessID() const = 0;
     // As data, also for data the owner sends in increments (large images); nothing when the owner
     // offers more than `limit` bytes.

@@ -13,6 +13,8 @@ public:
     std::optional<QByteArray> data(const QString&) const override { return std::nullopt; }
     quint32 ownerWindow() const override { return 0; }
     bool write(const Item&) override { return false; }
+    bool writeCarrying(const Item&, std::optional<qint64>) override { return false; }
+    std::unique_ptr<ChangeWatch> watchChanges(std::function<void()>) override { return nullptr; }
     Snapshot capture() const override { return {}; }
     bool restore(const Snapshot&, qint64) override { return false; }
     void whenFetched(qint64, quint32, std::chrono::milliseconds, std::function<void(bool)> done) override {

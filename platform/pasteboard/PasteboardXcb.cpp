@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <future>
 #include <mutex>
 #include <poll.h>
@@ -85,6 +86,11 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     std::vector<Waiter> waiters;
     // The watch of our current contents (writeWatched); clipboard thread only.
     std::function<void(WatchEvent)> watch;
+    // The change watches; main thread only, so the clipboard thread only queues the call to them.
+    std::map<quint64, std::function<void()>> changeWatches;
+    quint64 nextChangeWatch = 0;
+    bool announcementQueued = false;
+    std::mutex announceMutex;
 
     xcb_connection_t* c() const { return connection.get(); }
 
@@ -144,10 +150,11 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     bool converted(xcb_atom_t target);
     std::optional<QByteArray> convert(xcb_atom_t target);
     std::optional<QStringList> readTypes();
-    bool take(const Item& item);
+    bool take(const Item& item, std::optional<qint64> origin = std::nullopt);
     void serve(const xcb_selection_request_event_t* request);
     void checkWaiters();
     void contentsChanged();
+    void announceChange();
     void finishWaiter(Waiter& waiter, bool fetched);
 
     // Additions for clipboard history: owner attribution, watched contents and increments.
@@ -395,7 +402,7 @@ std::optional<QStringList> PasteboardXcb::Private::readTypes() {
     return list;
 }
 
-bool PasteboardXcb::Private::take(const Item& item) {
+bool PasteboardXcb::Private::take(const Item& item, std::optional<qint64> origin) {
     const auto time = serverTime();
     if (!time)
         return false;
@@ -407,7 +414,7 @@ bool PasteboardXcb::Private::take(const Item& item) {
         return false;
     owned = newOwner ? std::optional<Item>(item) : std::nullopt;
     watch = nullptr;
-    ownerPid = -1;
+    ownerPid = newOwner && origin ? *origin : -1;
     ownedSince = *time;
     ownNotify = std::pair{newOwner, *time};
     ++counter;
@@ -459,7 +466,29 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
     xcb_flush(c());
 }
 
+void PasteboardXcb::Private::announceChange() {
+    // A burst of notifications makes one call: the watchers read the count when they run.
+    {
+        std::lock_guard lock(announceMutex);
+        if (announcementQueued)
+            return;
+        announcementQueued = true;
+    }
+    QMetaObject::invokeMethod(mainContext.get(), [this] {
+        {
+            std::lock_guard lock(announceMutex);
+            announcementQueued = false;
+        }
+        // A watcher may end its own or another watch while being told.
+        const auto watches = changeWatches;
+        for (const auto& [id, changed] : watches)
+            if (changeWatches.contains(id))
+                changed();
+    }, Qt::QueuedConnection);
+}
+
 void PasteboardXcb::Private::contentsChanged() {
+    announceChange();
     for (Waiter& waiter : waiters)
         if (waiter.changeCount != counter)
             finishWaiter(waiter, waiter.fetchedAt.has_value());
@@ -567,9 +596,39 @@ bool PasteboardXcb::write(const Item& item) {
     return d->call<bool>([d = d.get(), item] { return d->take(item); }).value_or(false);
 }
 
+bool PasteboardXcb::writeCarrying(const Item& item, std::optional<qint64> originProcessID) {
+    return d->call<bool>([d = d.get(), item, originProcessID] { return d->take(item, originProcessID); }).value_or(false);
+}
+
+namespace {
+
+class XcbChangeWatch final : public Pasteboard::ChangeWatch {
+public:
+    XcbChangeWatch(std::weak_ptr<PasteboardXcb::Private> owner, quint64 id)
+        : m_owner(std::move(owner)), m_id(id) {}
+    ~XcbChangeWatch() override {
+        if (const auto d = m_owner.lock())
+            d->changeWatches.erase(m_id);
+    }
+
+private:
+    std::weak_ptr<PasteboardXcb::Private> m_owner;
+    quint64 m_id;
+};
+
+} // namespace
+
+std::unique_ptr<Pasteboard::ChangeWatch> PasteboardXcb::watchChanges(std::function<void()> changed) {
+    const quint64 id = ++d->nextChangeWatch;
+    d->changeWatches.emplace(id, std::move(changed));
+    return std::make_unique<XcbChangeWatch>(d, id);
+}
+
 Pasteboard::Snapshot PasteboardXcb::capture() const {
     return d->call<Snapshot>([d = d.get()] {
         Snapshot snapshot;
+        if (d->ownerPid > 0)
+            snapshot.originProcessID = d->ownerPid;
         if (d->owned) {
             snapshot.items.append(*d->owned);
             return snapshot;
@@ -601,7 +660,7 @@ bool PasteboardXcb::restore(const Snapshot& snapshot, qint64 expectedChangeCount
     return d->call<bool>([d = d.get(), snapshot, expectedChangeCount] {
         if (d->counter != expectedChangeCount)
             return false;
-        return d->take(snapshot.items.isEmpty() ? Item{} : snapshot.items.first());
+        return d->take(snapshot.items.isEmpty() ? Item{} : markedRestored(snapshot.items.first()), snapshot.originProcessID);
     }).value_or(false);
 }
 

@@ -11,7 +11,8 @@ namespace talvorn::platform {
 // served even while the main thread is busy.
 //
 // - The change count rises with every XFixes selection notification (another owner, or new contents
-//   of the same owner) and with our own writes.
+//   of the same owner) and with our own writes; each rise is announced to the change watches on the
+//   main thread, so a copy is taken when it happens rather than at the next poll.
 // - data() reads what fits one request; largeData() also takes increments (INCR). Our own contents
 //   are served only up to one request.
 // - The owner's process is asked (X-Resource) when a change is announced, so ownerProcessID() names
@@ -30,6 +31,8 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     quint32 ownerWindow() const override;
     bool write(const Item& item) override;
+    bool writeCarrying(const Item& item, std::optional<qint64> originProcessID) override;
+    std::unique_ptr<ChangeWatch> watchChanges(std::function<void()> changed) override;
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,

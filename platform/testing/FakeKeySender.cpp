@@ -30,6 +30,13 @@ void FakeKeySender::postBackspaces(int count, InjectionMark mark) {
     m_sent.append(Sent{Sent::Kind::backspaces, 0, {}, count, mark, m_held, m_window});
 }
 
+bool FakeKeySender::nonModifierKeyHeld() const {
+    if (m_heldKeyReads <= 0)
+        return false;
+    --m_heldKeyReads;
+    return true;
+}
+
 KeyModifiers FakeKeySender::heldModifiers() const {
     ++m_modifierReads;
     if (m_releaseAfter >= 0) {

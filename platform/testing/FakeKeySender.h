@@ -31,6 +31,9 @@ public:
     void postBackspaces(int count, InjectionMark mark) override;
     Chord pasteChord() const override { return m_pasteChord; }
     KeyModifiers heldModifiers() const override;
+    // True while a key is set held, for this many more reads (setHeldKeyReads).
+    bool nonModifierKeyHeld() const override;
+    void setHeldKeyReads(int reads) { m_heldKeyReads = reads; }
     quint32 focusedWindow() const override { return m_window; }
 
     void setCanPostKeys(bool can) { m_canPost = can; }
@@ -51,6 +54,7 @@ private:
     QMap<QString, quint32> m_keys;
     Chord m_pasteChord;
     KeyModifiers m_held;
+    mutable int m_heldKeyReads = 0;
     mutable int m_releaseAfter = -1;
     mutable int m_modifierReads = 0;
     quint32 m_window = 1;

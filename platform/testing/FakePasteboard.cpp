@@ -35,6 +35,13 @@ bool FakePasteboard::write(const Item& item) {
     return true;
 }
 
+bool FakePasteboard::writeCarrying(const Item& item, std::optional<qint64> originProcessID) {
+    if (!write(item))
+        return false;
+    m_ownerProcessID = originProcessID;
+    return true;
+}
+
 bool FakePasteboard::writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) {
     if (!write(item))
         return false;
@@ -58,13 +65,15 @@ Pasteboard::Snapshot FakePasteboard::capture() const {
     Snapshot snapshot;
     if (m_item && !m_unreadable)
         snapshot.items.append(*m_item);
+    snapshot.originProcessID = ownerProcessID();
     return snapshot;
 }
 
 bool FakePasteboard::restore(const Snapshot& snapshot, qint64 expectedChangeCount) {
     if (m_changeCount != expectedChangeCount)
         return false;
-    return write(snapshot.items.isEmpty() ? Item{} : snapshot.items.first());
+    return writeCarrying(snapshot.items.isEmpty() ? Item{} : markedRestored(snapshot.items.first()),
+                         snapshot.originProcessID);
 }
 
 void FakePasteboard::whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,

@@ -18,6 +18,9 @@ public:
     std::optional<QByteArray> data(const QString& type) const override;
     quint32 ownerWindow() const override { return m_item && !m_ours ? m_owner : 0; }
     bool write(const Item& item) override;
+    bool writeCarrying(const Item& item, std::optional<qint64> originProcessID) override;
+    // Announces nothing: tests tick their callers by hand.
+    std::unique_ptr<ChangeWatch> watchChanges(std::function<void()>) override { return nullptr; }
     Snapshot capture() const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,

@@ -1,5 +1,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 
+#include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
+#include "TALVORN/clipboard/store/ClipboardPreferences.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
@@ -200,17 +202,21 @@ void CleanPasteController::writeResult(const CleanPasteResult& result) {
         item.entries.append({QStringLiteral("text/rtf"), *result.rtf});
     if (result.link)
         item.entries.append({QString::fromLatin1(uriListType), result.link->toUtf8() + "\r\n"});
-    m_pasteboard.write(item);
+    // The cleaned copy is still the copying program's: history's exclusions and attribution follow it.
+    m_pasteboard.writeCarrying(item, m_pasteboard.ownerProcessID());
     const qint64 change = m_pasteboard.changeCount();
     m_ownChange = change;
     m_lastChange = change;
 
-    m_stats.copies += 1;
-    m_stats.trackers += result.report.trackers;
-    m_stats.invisible += result.report.invisible;
-    m_stats.redirects += result.report.unwrappedLinks;
-    m_defaults.setValue(QString::fromLatin1(CleanPasteStats::key), m_stats.toJson());
-    emit statsChanged();
+    // A forced clean that found nothing to clean rewrote the copy but cleaned nothing.
+    if (result.report.changedText || result.report.clearedFormatting) {
+        m_stats.copies += 1;
+        m_stats.trackers += result.report.trackers;
+        m_stats.invisible += result.report.invisible;
+        m_stats.redirects += result.report.unwrappedLinks;
+        m_defaults.setValue(QString::fromLatin1(CleanPasteStats::key), m_stats.toJson());
+        emit statsChanged();
+    }
 
     m_last = Last{m_now(), result.report.summary()};
     emit lastChanged();
@@ -222,17 +228,34 @@ bool CleanPasteController::copiedFromExcludedApplication() const {
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
     QStringList applications;
+    if (const auto pid = m_pasteboard.ownerProcessID())
+        if (const auto id = m_identity->identifyProcess(*pid))
+            applications.append(*id);
     for (const quint32 window : {m_pasteboard.ownerWindow(), m_keys.focusedWindow()}) {
         if (window == 0)
             continue;
         if (const auto id = m_identity->identifyWindow(window))
             applications.append(*id);
     }
+    // History's exclusions hold here too: a cleaned copy would otherwise carry an excluded
+    // application's text into history as ours.
+    const QSet<QString> historyExcluded = historyExclusions();
     for (const QString& id : applications) {
         if (m_options.excludedApps.contains(id) || passwordManagerApps().contains(id))
             return true;
+        const auto historyID = ClipboardPasteboard::applicationID(id);
+        if (historyExcluded.contains(id) || (historyID && historyExcluded.contains(*historyID)))
+            return true;
     }
     return false;
+}
+
+QSet<QString> CleanPasteController::historyExclusions() const {
+    // Stored history preferences that can't be read give the defaults' exclusions, as history does.
+    const auto stored = m_defaults.data(ClipboardPreferences::defaultsKey);
+    const auto decoded = stored ? ClipboardPreferences::fromJson(*stored)
+                                : std::expected<ClipboardPreferences, ClipboardError>(ClipboardPreferences{});
+    return decoded.value_or(ClipboardPreferences{}).excludedBundleIDs;
 }
 
 } // namespace talvorn

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -136,6 +137,7 @@ private:
     QFuture<std::optional<CleanPasteResult>> clean(bool forced);
     void writeResult(const CleanPasteResult& result);
     bool copiedFromExcludedApplication() const;
+    QSet<QString> historyExclusions() const;
     void pasteWhenReleased(int polls);
 
     platform::Defaults& m_defaults;

@@ -41,6 +41,10 @@ ClipboardController::ClipboardController(Dependencies dependencies, QObject* par
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardController::timerFired);
+    // Announced changes are automatic ticks too; the timer stays as the fallback where the clipboard
+    // announces nothing.
+    if (m_automaticTicks)
+        m_reader->announceChanges([this] { changeAnnounced(); });
 
     // Stored preferences that cannot be used are never overwritten here: history waits for a reset.
     if (const auto stored = m_defaults.value(ClipboardPreferences::defaultsKey)) {
@@ -273,6 +277,8 @@ void ClipboardController::finishJob(const QUuid& id) {
         if (m_isEnabled && !m_terminating)
             loadSavedClipboard();
     }
+    if (std::exchange(m_changePending, false))
+        QTimer::singleShot(0, this, &ClipboardController::changeAnnounced);
 }
 
 ClipboardController::Done ClipboardController::checkLimits(const ClipboardLibrary& library) {

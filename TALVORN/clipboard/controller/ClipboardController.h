@@ -221,6 +221,8 @@ private:
     void setWaitsForKeychain(bool on);
     void setAccess(ClipboardAccess access);
     void timerFired();
+    // The clipboard announced a change: the copy is taken now, or once the job in hand is done.
+    void changeAnnounced();
     bool storedHistoryOn() const;
     // Refusals of the edits: the `changed` sentence.
     Job refuse(ClipboardError::Kind kind = ClipboardError::Kind::changed);
@@ -280,6 +282,8 @@ private:
     bool m_loaded = false;
     bool m_terminating = false;
     bool m_reloadAfterSettling = false;
+    // A change was announced while a job ran.
+    bool m_changePending = false;
     Job m_task;
     QTimer m_timer;
     QUuid m_operationID;

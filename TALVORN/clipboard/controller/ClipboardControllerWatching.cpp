@@ -28,6 +28,16 @@ void ClipboardController::timerFired() {
         m_timer.start(m_isMonitoring ? watchInterval : idleInterval);
 }
 
+void ClipboardController::changeAnnounced() {
+    if (!m_isEnabled || !m_isMonitoring || m_terminating)
+        return;
+    if (m_isBusy) {
+        m_changePending = true;
+        return;
+    }
+    pollPasteboard();
+}
+
 void ClipboardController::refreshAccess() {
     if (m_isEnabled)
         setAccess(m_reader->access());
@@ -147,8 +157,15 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         co_return Done{};
     if (!made)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
-    if (!*made)
-        co_return std::unexpected(made->error());
+    if (!*made) {
+        // A copy that can't be made into a record (an image format the tools can't read, a file that
+        // is gone) concerns only that copy: it is skipped and history goes on watching.
+        if (made->error().kind == Kind::cancelled)
+            co_return std::unexpected(made->error());
+        if (self->isCurrent(job))
+            self->setMessage(made->error().message);
+        co_return Done{};
+    }
     const ClipboardPayload payload = **made;
     if (!self->isCurrent(job) || !self->m_isMonitoring || self->m_historyID != historyID
         || self->m_preferences != preferences

@@ -289,24 +289,20 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
         return ready(std::unexpected(ClipboardError::of(Kind::settings)));
     if (m_board.changeCount() != expectedChangeCount)
         return ready(std::unexpected(ClipboardError::of(Kind::changed)));
-    const auto front = m_foreground ? m_foreground() : std::nullopt;
-    if (!front || !ClipboardText::isValidBundleIdentifier(front->bundleID)
-        || preferences.excludedBundleIDs.contains(front->bundleID))
-        return ready(std::optional<ClipboardSnapshot>());
     // Who owned the clipboard when it changed: a copy made in an excluded application stays out even
     // when another application is in front by the time it is read.
-    std::optional<QString> owner;
-    if (const auto pid = m_board.ownerProcessID(); pid && m_identify)
-        if (const auto identifier = m_identify(*pid))
-            owner = applicationID(*identifier);
+    const std::optional<QString> owner = ownerApplication();
     if (owner && preferences.excludedBundleIDs.contains(*owner))
+        return ready(std::optional<ClipboardSnapshot>());
+    const auto front = attribution(owner);
+    if (!ClipboardText::isValidBundleIdentifier(front.bundleID) || preferences.excludedBundleIDs.contains(front.bundleID))
         return ready(std::optional<ClipboardSnapshot>());
     const QUuid focus = m_focusRevision;
 
     platform::Pasteboard* board = &m_board;
     return QtConcurrent::run([board, preferences] { return readContents(*board, preferences); })
         .then(QCoreApplication::instance(),
-              [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, front = *front, owner,
+              [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, front, owner,
                focus](Result read) -> ReadResult {
                   if (alive.expired())
                       return std::unexpected(ClipboardError::of(Kind::changed));
@@ -329,12 +325,39 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
 bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const {
     if (m_board.changeCount() != snapshot.changeCount || m_focusRevision != snapshot.focusRevision)
         return false;
-    const auto front = m_foreground ? m_foreground() : std::nullopt;
-    if (!front || front->bundleID != snapshot.context.frontmostBundleID)
+    const std::optional<QString> owner = ownerApplication();
+    if (owner && excludedBundleIDs.contains(*owner))
+        return false;
+    if (attribution(owner).bundleID != snapshot.context.frontmostBundleID)
         return false;
     if (!snapshot.context.isValid() || excludedBundleIDs.contains(snapshot.context.frontmostBundleID))
         return false;
     return !snapshot.context.declaredSource || !excludedBundleIDs.contains(*snapshot.context.declaredSource);
+}
+
+bool ClipboardPasteboard::announceChanges(std::function<void()> changed) {
+    m_changeWatch = m_board.watchChanges(std::move(changed));
+    return m_changeWatch != nullptr;
+}
+
+ClipboardForeground ClipboardPasteboard::unknownApplication() {
+    return ClipboardForeground{QString::fromLatin1(unknownApplicationID), QStringLiteral("Unknown Application"), 0};
+}
+
+std::optional<QString> ClipboardPasteboard::ownerApplication() const {
+    const auto pid = m_board.ownerProcessID();
+    if (!pid || !m_identify)
+        return std::nullopt;
+    const auto identifier = m_identify(*pid);
+    return identifier ? applicationID(*identifier) : std::nullopt;
+}
+
+ClipboardForeground ClipboardPasteboard::attribution(const std::optional<QString>& owner) const {
+    if (auto front = m_foreground ? m_foreground() : std::nullopt; front && ClipboardText::isValidBundleIdentifier(front->bundleID))
+        return *front;
+    if (owner)
+        return ClipboardForeground{*owner, *owner, m_board.ownerProcessID().value_or(0)};
+    return unknownApplication();
 }
 
 } // namespace talvorn

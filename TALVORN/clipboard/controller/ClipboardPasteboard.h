@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardForeground.h"
 #include "TALVORN/clipboard/controller/ClipboardReading.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,9 +15,6 @@
 
 namespace talvorn {
 
-namespace platform {
-class Pasteboard;
-}
 
 // The one reader of the clipboard for history: the change count, one read that turns the contents
 // into a snapshot only when history may keep them, and the later check that a snapshot is still
@@ -38,6 +36,7 @@ public:
     static constexpr qint64 linkByteLimit = 8'192;
     static constexpr qint64 textByteLimit = 65'536;
     static constexpr qsizetype nameLength = 100;
+    static constexpr const char* unknownApplicationID = "local.unknown";
 
     ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground, ProcessIdentifier identify = {});
 
@@ -47,6 +46,10 @@ public:
     void stopObserving() override;
     QFuture<ReadResult> read(qint64 expectedChangeCount, const ClipboardPreferences& preferences) override;
     bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const override;
+    bool announceChanges(std::function<void()> changed) override;
+
+    // The context of a copy that no application can be named for: kept, never dropped.
+    static ClipboardForeground unknownApplication();
 
     // Another application came forward: while observing, the focus token is renewed.
     void applicationActivated();
@@ -72,11 +75,19 @@ public:
     readContents(const platform::Pasteboard& board, const ClipboardPreferences& preferences);
 
 private:
+    // The application of the process that owned the clipboard at its last change (carried through our
+    // own rewrites of another's copy), in the form history keeps.
+    std::optional<QString> ownerApplication() const;
+    // Whom a copy is credited to: the application in front; else, as with all windows minimised or a
+    // front window that names no process, the clipboard owner's application; else an unknown one.
+    ClipboardForeground attribution(const std::optional<QString>& owner) const;
+
     platform::Pasteboard& m_board;
     ForegroundProvider m_foreground;
     ProcessIdentifier m_identify;
     bool m_observing = false;
     QUuid m_focusRevision = QUuid::createUuid();
+    std::unique_ptr<platform::Pasteboard::ChangeWatch> m_changeWatch;
     // Reads still on their way answer "changed" once the reader is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

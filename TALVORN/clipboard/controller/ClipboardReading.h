@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace talvorn {
@@ -31,6 +32,9 @@ public:
     virtual QFuture<ReadResult> read(qint64 expectedChangeCount, const ClipboardPreferences& preferences) = 0;
     // Whether a snapshot read earlier may still be recorded.
     virtual bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const = 0;
+    // Calls `changed` on the main thread soon after each change of the clipboard, until the reader is
+    // gone. False when changes are not announced: the caller polls.
+    virtual bool announceChanges(std::function<void()> changed) = 0;
 };
 
 } // namespace talvorn

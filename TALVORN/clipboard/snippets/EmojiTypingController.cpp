@@ -138,6 +138,7 @@ void EmojiTypingController::insert(const QString& emoji, int deleting) {
     request.deleting = std::min(deleting, 32);
     request.text = emoji;
     request.deletionMark = platform::InjectionMark::emojiTyping;
+    request.awaitsKeyRelease = true;
     QPointer<EmojiTypingController> self(this);
     m_replacement->start(request, [self](TypedReplacement::Outcome) {
         if (self)

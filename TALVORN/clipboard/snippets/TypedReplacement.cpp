@@ -30,7 +30,7 @@ void TypedReplacement::start(const Request& request, std::function<void(Outcome)
         return finish(Outcome::focusChanged);
     // Held modifiers would turn BackSpace into a word or line deletion and the paste into another
     // shortcut; X11 cannot send a key without them, so wait until they are up.
-    whenModifiersReleased(m_timing.modifierPolls, [this](bool released) {
+    whenKeysReleased(m_timing.modifierPolls, [this](bool released) {
         if (!released)
             return finish(Outcome::modifiersHeld);
         if (m_keys.focusedWindow() != m_request.window)
@@ -46,13 +46,17 @@ void TypedReplacement::start(const Request& request, std::function<void(Outcome)
     });
 }
 
-void TypedReplacement::whenModifiersReleased(int pollsLeft, std::function<void(bool)> next) {
-    if (!m_keys.heldModifiers())
+bool TypedReplacement::keysHeld() const {
+    return m_keys.heldModifiers() || (m_request.awaitsKeyRelease && m_keys.nonModifierKeyHeld());
+}
+
+void TypedReplacement::whenKeysReleased(int pollsLeft, std::function<void(bool)> next) {
+    if (!keysHeld())
         return next(true);
     if (pollsLeft <= 0)
         return next(false);
     QTimer::singleShot(m_timing.modifierPoll, this,
-                       [this, pollsLeft, next = std::move(next)]() mutable { whenModifiersReleased(pollsLeft - 1, std::move(next)); });
+                       [this, pollsLeft, next = std::move(next)]() mutable { whenKeysReleased(pollsLeft - 1, std::move(next)); });
 }
 
 void TypedReplacement::paste() {
@@ -60,7 +64,7 @@ void TypedReplacement::paste() {
         m_pasteboard.restore(m_snapshot, m_ownChange);
         finish(outcome);
     };
-    whenModifiersReleased(m_timing.modifierPolls, [this, restoreAndFinish](bool released) {
+    whenKeysReleased(m_timing.modifierPolls, [this, restoreAndFinish](bool released) {
         if (!released)
             return restoreAndFinish(Outcome::modifiersHeld);
         if (m_keys.focusedWindow() != m_request.window)

@@ -30,13 +30,16 @@ public:
         QString text;
         // The mark of the BackSpace presses; the paste chord is always the typing shortcuts' mark.
         platform::InjectionMark deletionMark = platform::InjectionMark::typingShortcut;
+        // The replacement was asked for by a key that our own grab took (the emoji panel's Return or
+        // Tab): the grab stays active while the key is down, so nothing is sent before it is up.
+        bool awaitsKeyRelease = false;
     };
     enum class Outcome {
         // The text went in and the clipboard is as it was (unless something was copied meanwhile).
         pasted,
         // The focus left the window before anything was sent.
         focusChanged,
-        // The user kept a modifier held; nothing was sent.
+        // The user kept a modifier, or the key that asked for it, held; nothing was sent.
         modifiersHeld,
         // The clipboard could not be taken; nothing was sent.
         clipboardRefused,
@@ -61,7 +64,8 @@ public:
     static platform::Pasteboard::Item transientText(const QString& text);
 
 private:
-    void whenModifiersReleased(int pollsLeft, std::function<void(bool released)> next);
+    void whenKeysReleased(int pollsLeft, std::function<void(bool released)> next);
+    bool keysHeld() const;
     void paste();
     void finish(Outcome outcome);
 

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -249,6 +251,8 @@ ClipboardFileStore::loadFile(const QString& fileName, const Cancelled& cancelled
     if (!*folder)
         return std::nullopt;
     const int folderFd = (*folder)->get();
+    if (fileName == m_name)
+        removeLeftoverTemporaries(folderFd);
     auto file = Files::readFile(folderFd, encoded(fileName), fileByteLimit, cancelled);
     if (!file)
         return std::unexpected(file.error());
@@ -259,6 +263,27 @@ ClipboardFileStore::loadFile(const QString& fileName, const Cancelled& cancelled
     if (!*file)
         return std::nullopt;
     return ClipboardStoredData{(*file)->bytes, *revisionOf(*file)};
+}
+
+void ClipboardFileStore::removeLeftoverTemporaries(int folderFd) const
+{
+    // A commit killed before its rename leaves its new file behind: plain history text that neither
+    // clearing nor expiry would ever reach. Only under the lock, so a live writer's file is never taken.
+    auto lock = Files::takeLock(folderFd);
+    if (!lock)
+        return; // a writer is at work; the next load tries again
+    const QByteArray prefix = ".new-";
+    bool removed = false;
+    for (const QByteArray& entry : listFolder(folderFd)) {
+        if (!entry.startsWith(prefix) || entry.size() != prefix.size() + 36)
+            continue;
+        const auto status = Files::statusAt(folderFd, entry);
+        if (!status || !Files::isPrivateFile(*status))
+            continue;
+        removed = ::unlinkat(folderFd, entry.constData(), 0) == 0 || removed;
+    }
+    if (removed)
+        platform::FileWriting::syncFolder(folderFd);
 }
 
 void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& current, bool holdingLock) const

@@ -112,6 +112,7 @@ private:
     // Moves a set-aside images folder back when the current file is exactly its recovery copy and no
     // images folder exists. Best effort; takes the lock itself unless the caller holds it.
     void restoreSetAsideImages(int folderFd, const QByteArray& current, bool holdingLock) const;
+    void removeLeftoverTemporaries(int folderFd) const;
 
     QString m_directory;
     QString m_name;

@@ -21,7 +21,7 @@ struct Identity {
 std::optional<Identity> identify(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct statx facts {};
-    if (::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_TYPE | STATX_BTIME, &facts) != 0)
+    if (::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_TYPE | STATX_BTIME | STATX_CTIME, &facts) != 0)
         return std::nullopt;
     struct statfs volume {};
     if (::statfs(native.constData(), &volume) != 0)
@@ -32,9 +32,15 @@ std::optional<Identity> identify(const QString& path) {
     Identity identity;
     identity.volume = QStringLiteral("%1-%2").arg(quint32(fsid[0]), 8, 16, QLatin1Char('0')).arg(quint32(fsid[1]), 8, 16, QLatin1Char('0'));
     identity.inode = facts.stx_ino;
-    if (facts.stx_mask & STATX_BTIME) {
+    if ((facts.stx_mask & STATX_BTIME) && facts.stx_btime.tv_sec > 0) {
         identity.birthSeconds = facts.stx_btime.tv_sec;
         identity.birthNanoseconds = facts.stx_btime.tv_nsec;
+    } else {
+        // NFS, sshfs, many FUSE filesystems and older tmpfs keep no birth time: the change time
+        // stands in, so the item is still told apart from a new file under the same inode number
+        // (it also tells a file changed since, which such a filesystem can't tell otherwise).
+        identity.birthSeconds = facts.stx_ctime.tv_sec;
+        identity.birthNanoseconds = facts.stx_ctime.tv_nsec;
     }
     identity.isDirectory = S_ISDIR(facts.stx_mode);
     return identity;

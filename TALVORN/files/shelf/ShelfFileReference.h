@@ -8,7 +8,7 @@ namespace talvorn {
 
 // One local file or folder as the Shelf and the clipboard keep it: the opaque bookmark that finds it
 // again, the path it last had, and the identity (volume, inode, birth time) that tells it is still
-// the same item.
+// the same item. Where the filesystem keeps no birth time, the change time stands in for it.
 struct ShelfFileReference {
     QByteArray bookmark;
     QString lastKnownPath;

@@ -149,18 +149,22 @@ TEST_F(CleanPasteControllerTest, CopiesOfExcludedApplicationsAndPasswordManagers
     EXPECT_EQ(clipboardText(), cleanedText);
 }
 
-TEST_F(CleanPasteControllerTest, CleanNowRewritesEvenCleanTextAndSaysWhatItDid) {
+TEST_F(CleanPasteControllerTest, CleanNowRewritesEvenCleanTextAndSaysWhatItDidWithoutCountingIt) {
     auto controller = make();
     pasteboard.copyTextElsewhere(QStringLiteral("Already clean"));
     EXPECT_TRUE(settled(controller->cleanNow()));
     EXPECT_EQ(pasteboard.writeCount(), 1);
-    EXPECT_EQ(controller->stats().copies, 1);
+    EXPECT_EQ(controller->stats().copies, 0);
     EXPECT_EQ(controller->last()->summary, QStringLiteral("Nothing to clean"));
     EXPECT_EQ(controller->message(), QStringLiteral("Nothing to clean."));
 
     pasteboard.copyElsewhere(Item{{{QStringLiteral("image/png"), QByteArrayLiteral("\x89PNG")}}});
     EXPECT_FALSE(settled(controller->cleanNow()));
     EXPECT_EQ(controller->message(), CleanPasteController::nothingToCleanMessage());
+    EXPECT_EQ(controller->stats().copies, 0);
+
+    pasteboard.copyTextElsewhere(QStringLiteral("https://example.org/?utm_source=mail"));
+    EXPECT_TRUE(settled(controller->cleanNow()));
     EXPECT_EQ(controller->stats().copies, 1);
 }
 

@@ -32,6 +32,7 @@ public:
     void postBackspaces(int count, platform::InjectionMark mark) override { m_keys.postBackspaces(count, mark); }
     Chord pasteChord() const override { return m_keys.pasteChord(); }
     platform::KeyModifiers heldModifiers() const override { return m_keys.heldModifiers(); }
+    bool nonModifierKeyHeld() const override { return m_keys.nonModifierKeyHeld(); }
     quint32 focusedWindow() const override { return m_keys.focusedWindow(); }
 
     QStringList pasted;

@@ -15,7 +15,7 @@
 namespace talvorn {
 namespace {
 
-TEST(EmojiTypingXTest, ReturnInsertsTheChosenEmojiIntoXterm) {
+TEST(EmojiTypingXTest, ReturnHeldAsPeopleHoldItInsertsTheChosenEmojiIntoXterm) {
     TALVORN_REQUIRE_X_SERVER();
     testing::XtermTyping xterm;
     if (!xterm.start())
@@ -36,7 +36,8 @@ TEST(EmojiTypingXTest, ReturnInsertsTheChosenEmojiIntoXterm) {
     const QString chosen = controller.model().matches().first().emoji;
     QSignalSpy finished(&controller, &EmojiTypingController::insertionFinished);
     // Return goes to emoji typing, not to the shell: the line is not yet read.
-    xterm.key(QStringLiteral("Return"));
+    // Held 100 ms: the grab it starts lasts until the release, and nothing may be sent before.
+    xterm.holdKey(QStringLiteral("Return"), 100);
     ASSERT_TRUE(finished.wait(8000) || finished.count() == 1);
     EXPECT_FALSE(controller.panel()->isVisible());
     xterm.key(QStringLiteral("Return"));

@@ -48,6 +48,13 @@ void XtermTyping::type(const QString& text, int delayMs) {
     static_cast<void>(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
 }
 
+void XtermTyping::holdKey(const QString& name, int heldMs) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("keydown"), name, QStringLiteral("sleep"),
+                                              QString::number(heldMs / 1000.0, 'f', 3), QStringLiteral("keyup"), name});
+    static_cast<void>(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+}
+
 void XtermTyping::key(const QString& name) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), name});

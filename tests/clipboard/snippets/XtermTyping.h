@@ -20,6 +20,8 @@ public:
     // Types with xdotool, as the user would, `delayMs` between keys.
     void type(const QString& text, int delayMs = 40);
     void key(const QString& name);
+    // Presses `name`, holds it `heldMs` as a person does, then releases it.
+    void holdKey(const QString& name, int heldMs);
     // The line the shell read, once it wrote it; nothing after `timeoutMs`.
     std::optional<QString> line(int timeoutMs = 5000);
 

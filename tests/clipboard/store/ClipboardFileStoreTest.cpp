@@ -124,6 +124,37 @@ TEST_F(ClipboardFileStoreTest, ASavedFileWithASecondLinkALinkInItsPlaceOrTooLarg
     EXPECT_EQ(store.load().result().error().kind, Kind::library);
 }
 
+TEST_F(ClipboardFileStoreTest, NewFilesLeftByAKilledCommitAreRemovedAtLoadButNeverUnderAnotherWritersLock)
+{
+    save("first");
+    const QString leftover = QStringLiteral(".new-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    writeRaw(leftover, "plain history text");
+    writeRaw(QStringLiteral(".new-not-a-uuid"), "someone else's");
+
+    // A writer in another process holds the lock: its new file may be the one being written.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(encodedPath(QStringLiteral("library.lock")).constData(), O_RDWR);
+        ::flock(fd, LOCK_EX);
+        (void)::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    EXPECT_EQ((*store.load().result())->data, QByteArray("first"));
+    EXPECT_TRUE(entries().contains(leftover));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    EXPECT_EQ((*store.load().result())->data, QByteArray("first"));
+    EXPECT_FALSE(entries().contains(leftover));
+    EXPECT_TRUE(entries().contains(QStringLiteral(".new-not-a-uuid")));
+}
+
 TEST_F(ClipboardFileStoreTest, ASecondProcessHoldingTheLockRefusesSavesAtOnceButNotLoads)
 {
     const ClipboardStorageRevision revision = save("first");

@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/files/shelf/ShelfFileAccess.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "platform/testing/FakeKeychain.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
@@ -8,6 +9,9 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace talvorn {
 namespace {
@@ -133,6 +137,30 @@ TEST_F(ClipboardProcessorTest, FileCopiesAreLocalFilesWithoutRepeats)
         many.append(QUrl::fromLocalFile(QStringLiteral("/f%1").arg(i)));
     EXPECT_EQ(failure(ClipboardRawPayload::files(many)), Kind::item);
     EXPECT_EQ(failure(ClipboardRawPayload::files({})), Kind::item);
+}
+
+TEST(ClipboardProcessorFilesTest, AFileOnAFilesystemWithoutBirthTimesIsKeptAndFoundAgain)
+{
+    // sysfs keeps no birth time, as NFS, sshfs and many FUSE filesystems don't; a file of the
+    // ordinary temporary folder is the case with one.
+    const QString withoutBirth = QStringLiteral("/sys/kernel/uevent_seqnum");
+    struct statx facts {};
+    if (::statx(AT_FDCWD, "/sys/kernel/uevent_seqnum", 0, STATX_BTIME, &facts) != 0)
+        GTEST_SKIP() << "sysfs is not mounted at /sys.";
+    ASSERT_FALSE(facts.stx_mask & STATX_BTIME) << "the fixture has a birth time after all";
+    QTemporaryDir folder;
+    QFile ordinary(folder.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(ordinary.open(QIODevice::WriteOnly));
+    ordinary.close();
+
+    ShelfFileAccess files;
+    for (const QString& path : {withoutBirth, ordinary.fileName()}) {
+        const auto made = ClipboardProcessor::makePayloadNow(ClipboardRawPayload::files({QUrl::fromLocalFile(path)}), files);
+        ASSERT_OK(made);
+        const ShelfFileReference& reference = made->asFiles()->first();
+        EXPECT_TRUE(reference.isValid()) << path.toStdString();
+        EXPECT_EQ(files.resolve(reference).value_or(QString()), path);
+    }
 }
 
 TEST_F(ClipboardProcessorTest, CheckingChosenRecords)
