@@ -139,7 +139,7 @@ void KeepAwakePageV2::buildPage() {
                 [this] {
                     return m_dependencies.runningProcesses ? m_dependencies.runningProcesses() : QList<AwakeProcess>{};
                 },
-                [this] { return now(); }});
+                [this] { return now(); }, m_dependencies.userProcesses});
             connect(editor, &KeepAwakeSessionEditor::draftChanged, this, [this] {
                 if (m_page)
                     m_page->refreshSheetActions();

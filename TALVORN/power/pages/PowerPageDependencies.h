@@ -23,6 +23,7 @@ struct AwakeProcess;
 namespace platform {
 class Defaults;
 class SystemReadings;
+class UserProcesses;
 } // namespace platform
 
 // What the power tool's pages (Keep Awake, Battery, System) and their sheets are handed by the shell.
@@ -53,6 +54,9 @@ struct PowerPageDependencies {
     // The applications and processes a session may wait for; empty lists when absent.
     std::function<QList<AwakeApplication>()> runningApplications = {};
     std::function<QList<AwakeProcess>()> runningProcesses = {};
+    // The user's processes for the session editor's process step, read off the main thread; null
+    // where the platform cannot list them (the step then falls back to `runningProcesses`).
+    std::shared_ptr<const platform::UserProcesses> userProcesses = {};
     // The system's load and traffic readings for the rules' sampler; null when the platform has none.
     std::shared_ptr<platform::SystemReadings> systemReadings = {};
 };

@@ -59,7 +59,8 @@ bool AppModel::hasExternalDisplay() {
 
 BatteryReadCoordinator& AppModel::batteryReadings() {
     if (!m_batteryReadings) {
-        auto reader = std::make_shared<BatterySysfsReader>();
+        // The same root as the power facilities, so a fixture tree named for testing feeds both.
+        auto reader = std::make_shared<BatterySysfsReader>(m_platform.power ? m_platform.power->sysRoot : QStringLiteral("/"));
         platform::ContinuousClock* clock = m_platform.power ? m_platform.power->clock.get() : nullptr;
         // UPower adds the time left that ACPI drivers lack; each of its calls is bounded.
         std::shared_ptr<platform::BatteryUPowerClient> upower = m_platform.power ? m_platform.power->upower : nullptr;

@@ -61,6 +61,7 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
             return QList<AwakeProcess>{};
         return AwakeProcessReader(processes).runningProcesses().value_or(QList<AwakeProcess>{});
     };
+    dependencies.userProcesses = power ? power->processes : nullptr;
     dependencies.systemReadings = power ? power->readings : nullptr;
     return dependencies;
 }
