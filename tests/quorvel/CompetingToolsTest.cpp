@@ -45,7 +45,7 @@ TEST(CompetingTools, OnlyDaemonsOfRootOrASystemUserCountByTheirOwnOrTheirScripts
         {"a user's program named like a daemon", "/home/eve/asusd", {"/home/eve/asusd"}, 1000, false, false},
         {"a user's script named like a daemon", "/usr/bin/dash", {"sh", "/home/eve/thinkfan"}, 1001, false, false},
         {"a name that only contains a daemon's", "/usr/bin/tlpui", {"tlpui"}, 0, false, false},
-        {"the old macOS battery tool", "/usr/local/bin/batt", {"batt"}, 0, false, false},
+        {"a root program that is on no list", "/usr/local/bin/batt", {"batt"}, 0, false, false},
     };
     for (const Case& c : cases) {
         const QString proc = talvorn::testing::temporaryFolder();

@@ -298,7 +298,8 @@ QWidget* CleanPastePageV2::cleanAndPasteGroup() {
     ClipboardPickerController& picker = *m_dependencies.picker;
     auto* group = new V3OptionGroup(QStringLiteral("Clean and paste in one go"),
                                     QStringLiteral("Works even with “Clean every copy” off. Pasting for you needs "
-                                                   "Accessibility access; without it, TALVORN cleans and you press ⌘V."));
+                                                   "a desktop that lets TALVORN type keys (X11); without it, TALVORN "
+                                                   "cleans and you press Ctrl+V."));
     auto* recorder = new ShortcutRecorderButton(QStringLiteral("Paste as Plain Text"));
     m_plainPasteRecorder = recorder;
     const auto sync = [&picker, recorder] {

@@ -234,11 +234,9 @@ void TALVORNApp::performCommand(const platform::ActivationRequest& request,
 
 void TALVORNApp::registerQuitComponents() {
     QuitCoordinator& coordinator = m_delegate->quitCoordinator();
-    for (const ToolRegistration& tool : toolRegistrations()) {
-        for (const ToolRegistration::QuitStep& step : tool.quitSteps) {
-            if (std::optional<QuitComponent> component = step.make(*m_model))
-                coordinator.setComponent(step.slot, std::move(*component));
-        }
+    for (const ToolRegistration::QuitStep& step : gatherToolRows(&ToolRegistration::quitSteps)) {
+        if (std::optional<QuitComponent> component = step.make(*m_model))
+            coordinator.setComponent(step.slot, std::move(*component));
     }
 }
 

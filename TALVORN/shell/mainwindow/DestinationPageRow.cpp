@@ -29,8 +29,8 @@ std::span<const DestinationPageRow> destinationPageRows() {
                  return page;
              }},
         };
-        for (const ToolRegistration& tool : toolRegistrations())
-            gathered.insert(gathered.end(), tool.pages.begin(), tool.pages.end());
+        for (const DestinationPageRow& row : gatherToolRows(&ToolRegistration::pages))
+            gathered.push_back(row);
         // In the destinations' declaration order, which the sidebar and the Go menu follow.
         std::stable_sort(gathered.begin(), gathered.end(), [](const DestinationPageRow& a, const DestinationPageRow& b) {
             return static_cast<int>(a.destination) < static_cast<int>(b.destination);

@@ -7,12 +7,7 @@
 namespace talvorn {
 
 std::span<const SidebarBadge::Row> SidebarBadge::rows() {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> gathered;
-        for (const ToolRegistration& tool : toolRegistrations())
-            gathered.insert(gathered.end(), tool.badges.begin(), tool.badges.end());
-        return gathered;
-    }();
+    static const std::vector<Row> rows = gatherToolRows(&ToolRegistration::badges);
     return rows;
 }
 

@@ -10,9 +10,7 @@ namespace talvorn {
 
 std::span<const ModuleContentView::Row> ModuleContentView::rows() {
     static const std::vector<Row> table = [] {
-        std::vector<Row> gathered;
-        for (const ToolRegistration& tool : toolRegistrations())
-            gathered.insert(gathered.end(), tool.moduleContents.begin(), tool.moduleContents.end());
+        std::vector<Row> gathered = gatherToolRows(&ToolRegistration::moduleContents);
         std::stable_sort(gathered.begin(), gathered.end(), [](const Row& a, const Row& b) {
             return static_cast<int>(a.module) < static_cast<int>(b.module);
         });

@@ -8,12 +8,7 @@
 namespace talvorn {
 
 const std::vector<PanelDetailView::DetailRow>& PanelDetailView::details() {
-    static const std::vector<DetailRow> rows = [] {
-        std::vector<DetailRow> gathered;
-        for (const ToolRegistration& tool : toolRegistrations())
-            gathered.insert(gathered.end(), tool.panelDetails.begin(), tool.panelDetails.end());
-        return gathered;
-    }();
+    static const std::vector<DetailRow> rows = gatherToolRows(&ToolRegistration::panelDetails);
     return rows;
 }
 

@@ -13,12 +13,7 @@
 namespace talvorn {
 
 std::span<const ControlTileView::Row> ControlTileView::rows() {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> gathered;
-        for (const ToolRegistration& tool : toolRegistrations())
-            gathered.insert(gathered.end(), tool.tiles.begin(), tool.tiles.end());
-        return gathered;
-    }();
+    static const std::vector<Row> rows = gatherToolRows(&ToolRegistration::tiles);
     return rows;
 }
 

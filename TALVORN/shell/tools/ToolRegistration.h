@@ -44,4 +44,13 @@ ToolRegistration clipboardTool();
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();
 
+// One kind of row of every tool, tool after tool.
+template <typename Row>
+std::vector<Row> gatherToolRows(std::vector<Row> ToolRegistration::*rows) {
+    std::vector<Row> gathered;
+    for (const ToolRegistration& tool : toolRegistrations())
+        gathered.insert(gathered.end(), (tool.*rows).begin(), (tool.*rows).end());
+    return gathered;
+}
+
 } // namespace talvorn
