@@ -1,0 +1,132 @@
+#include "TALVORN/files/output/ArchiveFileSink.h"
+
+#include "TALVORN/files/output/FileOps.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace talvorn {
+
+std::expected<std::optional<QByteArray>, ArchiveError> readQuarantine(FileOps& ops, int fd)
+{
+    const auto size = ops.attributeSize(fd, archiveQuarantineAttribute);
+    if (!size) {
+        if (size.error() == ENODATA || size.error() == EOPNOTSUPP)
+            return std::optional<QByteArray>();
+        return std::unexpected(ArchiveError::inaccessible());
+    }
+    if (*size > archiveQuarantineMaximumBytes)
+        return std::unexpected(ArchiveError::inaccessible());
+    if (*size == 0)
+        return std::optional<QByteArray>(QByteArray(""));
+    const auto value = ops.readAttribute(fd, archiveQuarantineAttribute, *size);
+    if (!value) {
+        if (value.error() == ERANGE || value.error() == ENODATA)
+            return std::unexpected(ArchiveError::changed());
+        return std::unexpected(ArchiveError::inaccessible());
+    }
+    if (value->size() != *size)
+        return std::unexpected(ArchiveError::changed());
+    return std::optional<QByteArray>(*value);
+}
+
+std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 expectedBytes, qint64 limit,
+                                                   const ArchiveCancellation& cancellation)
+{
+    if (expectedBytes < 0 || expectedBytes > limit)
+        return std::unexpected(ArchiveError::changed());
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
+    QByteArray block(archiveBlockBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (isCancelled(cancellation))
+            return std::unexpected(ArchiveError::cancelled());
+        const auto got = ops.read(fd, block.data(), block.size());
+        if (!got) {
+            if (got.error() == EINTR)
+                continue;
+            return std::unexpected(ArchiveError::inaccessible());
+        }
+        if (*got == 0)
+            break;
+        total += *got;
+        if (total > expectedBytes)
+            return std::unexpected(ArchiveError::changed());
+        EVP_DigestUpdate(hash.get(), block.constData(), size_t(*got));
+    }
+    if (total != expectedBytes)
+        return std::unexpected(ArchiveError::changed());
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(hash.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+    return digest;
+}
+
+ArchiveFileSink::ArchiveFileSink(FileOps& ops, int fd, ArchiveCancellation cancellation)
+    : m_ops(ops)
+    , m_fd(fd)
+    , m_cancellation(std::move(cancellation))
+    , m_hash(EVP_MD_CTX_new())
+{
+    EVP_DigestInit_ex(m_hash, EVP_sha256(), nullptr);
+}
+
+ArchiveFileSink::~ArchiveFileSink()
+{
+    EVP_MD_CTX_free(m_hash);
+}
+
+std::expected<void, ArchiveError> ArchiveFileSink::write(const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        if (isCancelled(m_cancellation))
+            return std::unexpected(ArchiveError::cancelled());
+        const qint64 piece = std::min(archiveBlockBytes, size - done);
+        const auto written = m_ops.write(m_fd, data + done, piece);
+        if (!written) {
+            if (written.error() == EINTR)
+                continue;
+            return std::unexpected(ArchiveError::writeFailed());
+        }
+        if (*written <= 0)
+            return std::unexpected(ArchiveError::writeFailed());
+        EVP_DigestUpdate(m_hash, data + done, size_t(*written));
+        m_bytes += *written;
+        done += *written;
+    }
+    return {};
+}
+
+std::expected<void, ArchiveError> ArchiveFileSink::applyQuarantine(const std::optional<QByteArray>& value)
+{
+    if (!value)
+        return {};
+    if (const auto set = m_ops.setAttribute(m_fd, archiveQuarantineAttribute, *value); !set) {
+        if (set.error() == EOPNOTSUPP)
+            return {};
+        return std::unexpected(ArchiveError::writeFailed());
+    }
+    const auto back = readQuarantine(m_ops, m_fd);
+    if (!back)
+        return std::unexpected(back.error());
+    if (!*back || **back != *value)
+        return std::unexpected(ArchiveError::writeFailed());
+    return {};
+}
+
+QByteArray ArchiveFileSink::digest() const
+{
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_MD_CTX_copy_ex(copy.get(), m_hash);
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(copy.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+    return digest;
+}
+
+} // namespace talvorn

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveError.h"
+
+#include <QByteArray>
+
+#include <expected>
+#include <optional>
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
+namespace talvorn {
+
+class FileOps;
+
+// The attribute that carries where a download came from (the freedesktop origin mark, set by browsers
+// and download tools), copied from an input to every item of its output.
+inline constexpr char archiveQuarantineAttribute[] = "user.xdg.origin.url";
+inline constexpr qsizetype archiveQuarantineMaximumBytes = 65536;
+// Data are read and written in blocks of this size throughout.
+inline constexpr qint64 archiveBlockBytes = 262144;
+
+// The origin mark of an open file: absent when it has none, or when its file system keeps no user
+// attributes (a FAT stick); an empty mark is an empty buffer. Larger than 64 KiB or unreadable:
+// `inaccessible`; changed between its size and its value: `changed`.
+std::expected<std::optional<QByteArray>, ArchiveError> readQuarantine(FileOps& ops, int fd);
+
+// The SHA-256 of everything from the descriptor's position to its end, which must be exactly
+// `expectedBytes` (at most `limit`), else `changed`. Cancellation is checked before each read when
+// given; clean-up passes none, so it always completes.
+std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 expectedBytes, qint64 limit,
+                                                   const ArchiveCancellation& cancellation);
+
+// The sink through which one new file's bytes are written, keeping a running SHA-256 and a count. It
+// does not own the descriptor.
+class ArchiveFileSink final {
+public:
+    ArchiveFileSink(FileOps& ops, int fd, ArchiveCancellation cancellation = {});
+    ~ArchiveFileSink();
+    ArchiveFileSink(const ArchiveFileSink&) = delete;
+    ArchiveFileSink& operator=(const ArchiveFileSink&) = delete;
+
+    // Appends in pieces of at most 256 KiB, checking cancellation before each; a short write goes on
+    // where it stopped, a write that takes nothing is `writeFailed`.
+    std::expected<void, ArchiveError> write(const char* data, qint64 size);
+    std::expected<void, ArchiveError> write(const QByteArray& data) { return write(data.constData(), data.size()); }
+
+    // Sets the origin mark on the file and reads it back; absent sets nothing. A file system without
+    // user attributes leaves the mark off rather than failing the output.
+    std::expected<void, ArchiveError> applyQuarantine(const std::optional<QByteArray>& value);
+
+    int fd() const { return m_fd; }
+    qint64 bytes() const { return m_bytes; }
+    // The SHA-256 of the bytes written so far; the running state goes on.
+    QByteArray digest() const;
+
+private:
+    FileOps& m_ops;
+    int m_fd;
+    ArchiveCancellation m_cancellation;
+    EVP_MD_CTX* m_hash;
+    qint64 m_bytes = 0;
+};
+
+} // namespace talvorn

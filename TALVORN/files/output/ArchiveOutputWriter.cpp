@@ -1,0 +1,445 @@
+#include "TALVORN/files/output/ArchiveOutputWriter.h"
+
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/FileOps.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+constexpr quint32 fileMode = 0600;
+constexpr quint32 folderMode = 0700;
+
+QByteArray encoded(const QString& name)
+{
+    return name.toUtf8();
+}
+
+QString companion(const QString& name)
+{
+    return QStringLiteral("._") + name;
+}
+
+// Closes a descriptor on every way out of a scope.
+class Descriptor final {
+public:
+    Descriptor(FileOps& ops, int fd)
+        : m_ops(ops)
+        , m_fd(fd)
+    {
+    }
+    ~Descriptor() { m_ops.close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    FileOps& m_ops;
+    int m_fd;
+};
+
+// A folder that cannot be flushed (EINVAL, EOPNOTSUPP) offers nothing to wait for.
+std::expected<void, ArchiveError> syncFolder(FileOps& ops, int fd)
+{
+    const auto synced = ops.sync(fd);
+    if (!synced && synced.error() != EINVAL && synced.error() != EOPNOTSUPP)
+        return std::unexpected(ArchiveError::writeFailed());
+    return {};
+}
+
+} // namespace
+
+ArchiveOutputWriter::ArchiveOutputWriter(FileOps& ops, ArchiveCancellation cancellation)
+    : m_ops(ops)
+    , m_cancellation(std::move(cancellation))
+{
+}
+
+ArchiveOutputWriter::~ArchiveOutputWriter()
+{
+    m_ops.close(m_root);
+    m_ops.close(m_parent);
+}
+
+std::expected<std::unique_ptr<ArchiveOutputWriter>, ArchiveError>
+ArchiveOutputWriter::open(FileOps& ops, const ArchiveDestination& destination, const QString& name, bool folder,
+                          std::optional<QByteArray> quarantine, bool appendsZIPExtension, qint64 fileLimit,
+                          ArchiveCancellation cancellation)
+{
+    std::unique_ptr<ArchiveOutputWriter> writer(new ArchiveOutputWriter(ops, std::move(cancellation)));
+    writer->m_fileLimit = fileLimit;
+    const auto parentPath = ArchiveDestination::resolve(destination.bookmark);
+    if (!parentPath)
+        return std::unexpected(parentPath.error());
+    const auto pathStamp = ArchiveStamp::ofPath(ops, *parentPath);
+    if (!pathStamp)
+        return std::unexpected(pathStamp.error());
+    if (!pathStamp->directory || !destination.stamp.directory || !pathStamp->sameItem(destination.stamp))
+        return std::unexpected(ArchiveError::changed());
+    const auto parent = ops.openFolder(AT_FDCWD, parentPath->toUtf8());
+    if (!parent)
+        return std::unexpected(ArchiveError::changed());
+    writer->m_parent = *parent;
+    const auto openStamp = ArchiveStamp::ofDescriptor(ops, *parent);
+    if (!openStamp || !openStamp->sameItem(destination.stamp))
+        return std::unexpected(ArchiveError::changed());
+    const auto settled = archiveOutputName(name, appendsZIPExtension && !folder);
+    if (!settled)
+        return std::unexpected(ArchiveError::unsafePath(name));
+    if (auto free = writer->requireAbsent(*parent, *settled); !free)
+        return std::unexpected(free.error());
+    if (auto free = writer->requireAbsent(*parent, companion(*settled)); !free)
+        return std::unexpected(free.error());
+    writer->m_name = *settled;
+    writer->m_folder = folder;
+    writer->m_quarantine = std::move(quarantine);
+    writer->m_parentPath = *parentPath;
+    writer->m_parentStamp = *pathStamp;
+    return writer;
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::requireAbsent(int folderFd, const QString& name)
+{
+    const auto status = m_ops.status(folderFd, encoded(name));
+    if (status || status.error() != ENOENT)
+        return std::unexpected(ArchiveError::destinationExists());
+    return {};
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::applyQuarantine(int fd)
+{
+    ArchiveFileSink sink(m_ops, fd);
+    return sink.applyQuarantine(m_quarantine);
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::makeDirectory()
+{
+    if (!m_folder || m_root != -1 || m_createdRoot)
+        return std::unexpected(ArchiveError::writeFailed());
+    if (const auto made = m_ops.makeFolder(m_parent, encoded(m_name), folderMode); !made) {
+        return std::unexpected(made.error() == EEXIST ? ArchiveError::destinationExists()
+                                                      : ArchiveError::writeFailed());
+    }
+    m_createdRoot = true;
+    const auto stamp = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    if (!stamp)
+        return std::unexpected(stamp.error());
+    m_outputStamp = *stamp;
+    const auto root = m_ops.openFolder(m_parent, encoded(m_name));
+    if (!root)
+        return std::unexpected(ArchiveError::changed());
+    m_root = *root;
+    const auto rootStamp = ArchiveStamp::ofDescriptor(m_ops, m_root);
+    if (!rootStamp || !rootStamp->sameItem(*stamp))
+        return std::unexpected(ArchiveError::changed());
+    m_directories.insert(QString(), *stamp);
+    return applyQuarantine(m_root);
+}
+
+std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStringList& components, bool create)
+{
+    if (m_root < 0 || !m_outputStamp)
+        return std::unexpected(ArchiveError::changed());
+    const auto rootStamp = ArchiveStamp::ofDescriptor(m_ops, m_root);
+    if (!rootStamp)
+        return std::unexpected(ArchiveError::inaccessible());
+    if (!rootStamp->sameItem(*m_outputStamp))
+        return std::unexpected(ArchiveError::changed());
+    const auto first = m_ops.duplicate(m_root);
+    if (!first)
+        return std::unexpected(ArchiveError::inaccessible());
+    int current = *first;
+    auto fail = [&](ArchiveError error) -> std::expected<int, ArchiveError> {
+        m_ops.close(current);
+        return std::unexpected(std::move(error));
+    };
+    QString relative;
+    for (const QString& component : components) {
+        // A component holding "/" would let openat and mkdirat walk through links on the way; every
+        // caller's names are checked here, not only the archive readers'.
+        if (!isSafeArchiveComponent(component))
+            return fail(ArchiveError::unsafePath(component));
+        relative = relative.isEmpty() ? component : relative + QLatin1Char('/') + component;
+        if (!m_directories.contains(relative)) {
+            if (!create)
+                return fail(ArchiveError::changed());
+            if (auto free = requireAbsent(current, companion(component)); !free)
+                return fail(free.error());
+            if (const auto made = m_ops.makeFolder(current, encoded(component), folderMode); !made) {
+                // A taken name is the user's to resolve; a full or failing disk is a failed write.
+                return fail(made.error() == EEXIST ? ArchiveError::destinationExists()
+                                                   : ArchiveError::writeFailed());
+            }
+            const auto made = ArchiveStamp::ofName(m_ops, current, encoded(component));
+            if (!made)
+                return fail(made.error());
+            m_directories.insert(relative, *made);
+            m_receipts.append(Receipt{relative, *made, 0, std::nullopt});
+        }
+        const auto next = m_ops.openFolder(current, encoded(component));
+        if (!next)
+            return fail(ArchiveError::changed());
+        const auto stamp = ArchiveStamp::ofDescriptor(m_ops, *next);
+        if (!stamp || !stamp->sameItem(m_directories.value(relative)) || stamp->device != m_parentStamp.device) {
+            m_ops.close(*next);
+            return fail(stamp ? ArchiveError::changed() : stamp.error());
+        }
+        m_ops.close(current);
+        current = *next;
+        if (create) {
+            if (auto marked = applyQuarantine(current); !marked)
+                return fail(marked.error());
+        }
+    }
+    return current;
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& path, const Producer& produce)
+{
+    if (isCancelled(m_cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    const auto components = sanitizedArchiveEntryPath(path, false);
+    if (!components)
+        return std::unexpected(components.error());
+    int folderFd = -1;
+    if (m_folder) {
+        const auto opened = openDirectory(components->mid(0, components->size() - 1), true);
+        if (!opened)
+            return std::unexpected(opened.error());
+        folderFd = *opened;
+    } else {
+        if (components->size() != 1 || components->first() != m_name)
+            return std::unexpected(ArchiveError::unsafePath(path));
+        const auto copy = m_ops.duplicate(m_parent);
+        if (!copy)
+            return std::unexpected(ArchiveError::unsafePath(path));
+        folderFd = *copy;
+    }
+    Descriptor folder(m_ops, folderFd);
+    const QString last = components->last();
+    if (auto free = requireAbsent(folderFd, companion(last)); !free)
+        return std::unexpected(free.error());
+    const auto created = m_ops.createFile(folderFd, encoded(last), fileMode);
+    if (!created) {
+        return std::unexpected(created.error() == EEXIST ? ArchiveError::destinationExists()
+                                                         : ArchiveError::writeFailed());
+    }
+    if (!m_folder)
+        m_createdRoot = true;
+    Descriptor file(m_ops, *created);
+    const auto firstStamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    if (!firstStamp)
+        return std::unexpected(ArchiveError::inaccessible());
+    if (!m_folder)
+        m_outputStamp = *firstStamp;
+
+    ArchiveFileSink sink(m_ops, file.get(), m_cancellation);
+    const QString receiptPath = components->join(QLatin1Char('/'));
+    auto recordPartial = [&](ArchiveError error) -> std::expected<void, ArchiveError> {
+        const bool recorded = std::any_of(m_receipts.cbegin(), m_receipts.cend(),
+                                          [&](const Receipt& r) { return r.path == receiptPath; });
+        if (!recorded) {
+            (void)m_ops.sync(file.get());
+            const auto stamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
+            const ArchiveStamp kept = stamp ? *stamp : *firstStamp;
+            if (!m_folder)
+                m_outputStamp = kept;
+            m_receipts.append(Receipt{receiptPath, kept, sink.bytes(), sink.digest()});
+        }
+        return std::unexpected(std::move(error));
+    };
+
+    if (auto marked = sink.applyQuarantine(m_quarantine); !marked)
+        return recordPartial(marked.error());
+    if (auto produced = produce(sink); !produced)
+        return recordPartial(produced.error());
+    if (isCancelled(m_cancellation))
+        return recordPartial(ArchiveError::cancelled());
+    if (!m_ops.sync(file.get()))
+        return recordPartial(ArchiveError::writeFailed());
+    const auto written = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    if (!written)
+        return recordPartial(ArchiveError::inaccessible());
+    if (!m_folder)
+        m_outputStamp = *written;
+    m_receipts.append(Receipt{receiptPath, *written, sink.bytes(), sink.digest()});
+    const auto byName = ArchiveStamp::ofName(m_ops, folderFd, encoded(last));
+    if (!byName || !(*byName == *written) || byName->size != sink.bytes())
+        return std::unexpected(ArchiveError::changed());
+    return {};
+}
+
+std::expected<int, ArchiveError> ArchiveOutputWriter::containingFolder(const QStringList& components)
+{
+    if (m_folder)
+        return openDirectory(components.mid(0, components.size() - 1), false);
+    const auto copy = m_ops.duplicate(m_parent);
+    if (!copy)
+        return std::unexpected(ArchiveError::changed());
+    return *copy;
+}
+
+bool ArchiveOutputWriter::fileMatches(int folderFd, const QByteArray& name, const Receipt& receipt, bool cancellable)
+{
+    const auto byName = ArchiveStamp::ofName(m_ops, folderFd, name);
+    if (!byName || !(*byName == receipt.stamp) || byName->size != receipt.bytes)
+        return false;
+    const auto opened = m_ops.openForReading(folderFd, name);
+    if (!opened)
+        return false;
+    Descriptor file(m_ops, *opened);
+    const auto before = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    if (!before || !(*before == *byName))
+        return false;
+    const auto digest = fileDigest(m_ops, file.get(), receipt.bytes, m_fileLimit,
+                                   cancellable ? m_cancellation : ArchiveCancellation());
+    if (!digest || !receipt.digest || *digest != *receipt.digest)
+        return false;
+    const auto after = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    const auto byNameAgain = ArchiveStamp::ofName(m_ops, folderFd, name);
+    return after && byNameAgain && *after == *byName && *byNameAgain == *byName;
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::verifyReceipt(const Receipt& receipt)
+{
+    if (isCancelled(m_cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    const auto components = sanitizedArchiveEntryPath(receipt.path, receipt.stamp.directory);
+    if (!components)
+        return std::unexpected(ArchiveError::changed());
+    const auto folderFd = containingFolder(*components);
+    if (!folderFd)
+        return std::unexpected(folderFd.error());
+    Descriptor folder(m_ops, *folderFd);
+    const QByteArray name = encoded(components->last());
+    const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
+    if (!byName || !byName->sameItem(receipt.stamp))
+        return std::unexpected(ArchiveError::changed());
+    if (receipt.stamp.directory)
+        return {};
+    const auto opened = m_ops.openForReading(folder.get(), name);
+    if (!opened)
+        return std::unexpected(ArchiveError::changed());
+    Descriptor file(m_ops, *opened);
+    const auto before = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    if (!before)
+        return std::unexpected(ArchiveError::inaccessible());
+    if (!(*byName == receipt.stamp) || !(*before == *byName))
+        return std::unexpected(ArchiveError::changed());
+    const auto digest = fileDigest(m_ops, file.get(), receipt.bytes, m_fileLimit, m_cancellation);
+    if (!digest)
+        return std::unexpected(digest.error());
+    if (!receipt.digest || *digest != *receipt.digest)
+        return std::unexpected(ArchiveError::changed());
+    const auto after = ArchiveStamp::ofDescriptor(m_ops, file.get());
+    if (!after)
+        return std::unexpected(ArchiveError::inaccessible());
+    const auto byNameAgain = ArchiveStamp::ofName(m_ops, folder.get(), name);
+    if (!(*after == *byName) || !byNameAgain || !(*byNameAgain == *byName))
+        return std::unexpected(ArchiveError::changed());
+    return {};
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::syncFolders()
+{
+    // Every folder the writer made holds names that must survive a power loss, not only the output
+    // folder: the deepest first, so no folder is durable before what it lists.
+    QStringList made;
+    for (auto it = m_directories.cbegin(); it != m_directories.cend(); ++it) {
+        if (!it.key().isEmpty())
+            made.append(it.key());
+    }
+    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) {
+        const auto depthA = a.count(QLatin1Char('/'));
+        const auto depthB = b.count(QLatin1Char('/'));
+        return depthA != depthB ? depthA > depthB : a < b;
+    });
+    for (const QString& relative : made) {
+        const auto opened = openDirectory(relative.split(QLatin1Char('/')), false);
+        if (!opened)
+            return std::unexpected(opened.error());
+        Descriptor folder(m_ops, *opened);
+        if (auto synced = syncFolder(m_ops, folder.get()); !synced)
+            return synced;
+    }
+    if (m_root >= 0) {
+        if (auto synced = syncFolder(m_ops, m_root); !synced)
+            return synced;
+    }
+    return syncFolder(m_ops, m_parent);
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::commit()
+{
+    if (isCancelled(m_cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    for (const Receipt& receipt : m_receipts) {
+        if (auto verified = verifyReceipt(receipt); !verified)
+            return verified;
+    }
+    if (!m_outputStamp)
+        return std::unexpected(ArchiveError::changed());
+    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    if (!output || !output->sameItem(*m_outputStamp))
+        return std::unexpected(ArchiveError::changed());
+    const auto destination = ArchiveStamp::ofPath(m_ops, m_parentPath);
+    if (!destination || !destination->sameItem(m_parentStamp))
+        return std::unexpected(ArchiveError::changed());
+    if (auto synced = syncFolders(); !synced)
+        return synced;
+    m_committed = true;
+    return {};
+}
+
+bool ArchiveOutputWriter::removeReceipt(const Receipt& receipt)
+{
+    const auto components = sanitizedArchiveEntryPath(receipt.path, receipt.stamp.directory);
+    if (!components)
+        return false;
+    const auto folderFd = containingFolder(*components);
+    if (!folderFd)
+        return false;
+    Descriptor folder(m_ops, *folderFd);
+    const QByteArray name = encoded(components->last());
+    const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
+    if (!byName || !byName->sameItem(receipt.stamp))
+        return false;
+    if (!receipt.stamp.directory && !fileMatches(folder.get(), name, receipt, false))
+        return false;
+    return m_ops.remove(folder.get(), name, receipt.stamp.directory).has_value();
+}
+
+bool ArchiveOutputWriter::discard()
+{
+    if (m_committed)
+        return true;
+    if (!m_outputStamp)
+        return !m_createdRoot;
+    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    if (!output || !output->sameItem(*m_outputStamp))
+        return false;
+    bool result = true;
+    for (auto it = m_receipts.crbegin(); it != m_receipts.crend(); ++it) {
+        if (!removeReceipt(*it))
+            result = false;
+    }
+    if (m_folder) {
+        const auto again = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+        if (!again || !again->sameItem(*m_outputStamp))
+            return false;
+        if (!m_ops.remove(m_parent, encoded(m_name), true))
+            return false;
+    }
+    const auto leftover = m_ops.status(m_parent, encoded(companion(m_name)));
+    if (leftover || leftover.error() != ENOENT)
+        return false;
+    return result;
+}
+
+} // namespace talvorn

@@ -1,0 +1,182 @@
+#include "tests/files/output/CrashJob.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+struct WriterRun {
+    bool killed = false;
+    QByteArray output;
+    QMap<QString, int> counts;
+};
+
+WriterRun runWriter(const QString& destination, const QString& mode, const QString& kind, int n)
+{
+    QProcess process;
+    process.start(QStringLiteral(TALVORN_OUTPUT_CRASH_WRITER),
+                  {destination, mode, kind, QString::number(n)});
+    process.waitForFinished(30000);
+    WriterRun run;
+    run.killed = process.exitStatus() == QProcess::CrashExit;
+    run.output = process.readAllStandardOutput();
+    for (const QByteArray& line : run.output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words[0] == "COUNT")
+            run.counts.insert(QString::fromLatin1(words[1]), words[2].toInt());
+    }
+    return run;
+}
+
+// Every item below `root`: relative path to its bytes, folders with an empty marker, anything that
+// is neither a plain file nor a folder flagged so the test fails on it.
+QMap<QString, QByteArray> tree(const QString& root)
+{
+    QMap<QString, QByteArray> items;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (info.isSymLink() || (!info.isFile() && !info.isDir())) {
+            items.insert(relative, "<not a plain item>");
+        } else if (info.isDir()) {
+            items.insert(relative + QLatin1Char('/'), QByteArray());
+        } else {
+            QFile file(path);
+            items.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
+        }
+    }
+    return items;
+}
+
+class ArchiveOutputWriterCrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = talvorn::testing::temporaryFolder();
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/outside")));
+        QFile sentinel(base + QStringLiteral("/outside/sentinel.txt"));
+        ASSERT_TRUE(sentinel.open(QIODevice::WriteOnly));
+        sentinel.write("sentinel");
+    }
+
+    QString freshDestination(const QString& label)
+    {
+        const QString dest = base + QStringLiteral("/") + label;
+        EXPECT_TRUE(QDir().mkpath(dest));
+        QFile victim(dest + QStringLiteral("/victim.txt"));
+        EXPECT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("victim");
+        return dest;
+    }
+
+    // What a killed job may leave: the victim untouched, the outside untouched, and at most the one
+    // output under its requested name, holding only items of the job, each file a prefix of its bytes.
+    void expectLeftoverOfTheJob(const QString& dest, const QString& mode, const QString& label)
+    {
+        EXPECT_EQ(tree(base + QStringLiteral("/outside")),
+                  (QMap<QString, QByteArray>{{QStringLiteral("sentinel.txt"), "sentinel"}}))
+            << label.toStdString();
+        const auto items = tree(dest);
+        EXPECT_EQ(items.value(QStringLiteral("victim.txt")), "victim") << label.toStdString();
+        QMap<QString, QByteArray> expected;
+        if (mode == QLatin1String("file")) {
+            expected.insert(talvorn::testing::crashJobFileName, talvorn::testing::crashJobFile());
+        } else {
+            const QString out = talvorn::testing::crashJobFolderName;
+            expected.insert(out + QLatin1Char('/'), {});
+            for (const auto& [path, bytes] : talvorn::testing::crashJobTree()) {
+                expected.insert(out + QLatin1Char('/') + path, bytes);
+                QString folder = QFileInfo(path).path();
+                while (folder != QLatin1String(".")) {
+                    expected.insert(out + QLatin1Char('/') + folder + QLatin1Char('/'), {});
+                    folder = QFileInfo(folder).path();
+                }
+            }
+        }
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            if (it.key() == QLatin1String("victim.txt"))
+                continue;
+            ASSERT_TRUE(expected.contains(it.key())) << label.toStdString() << ": " << it.key().toStdString();
+            EXPECT_TRUE(expected.value(it.key()).startsWith(it.value()))
+                << label.toStdString() << ": " << it.key().toStdString();
+        }
+    }
+
+    QString base;
+};
+
+TEST_F(ArchiveOutputWriterCrashTest, AKillAtAnyCallLeavesOnlyThePartialOutputAndARerunRefusesTheName)
+{
+    const QStringList kinds{QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("mkdirat"),
+                            QStringLiteral("openat")};
+    int kills = 0;
+    for (const QString& mode : {QStringLiteral("folder"), QStringLiteral("file")}) {
+        const WriterRun counting = runWriter(freshDestination(QStringLiteral("count-") + mode), mode,
+                                       QStringLiteral("none"), 0);
+        ASSERT_TRUE(counting.output.startsWith("COMMITTED")) << counting.output.toStdString();
+        for (const QString& kind : kinds) {
+            if (mode == QLatin1String("folder")) {
+                ASSERT_GT(counting.counts.value(kind), 0) << kind.toStdString();
+            }
+            for (int n = 1; n <= counting.counts.value(kind); ++n) {
+                const QString label = QStringLiteral("%1-%2-%3").arg(mode, kind).arg(n);
+                const QString dest = freshDestination(label);
+                const WriterRun killed = runWriter(dest, mode, kind, n);
+                ASSERT_TRUE(killed.killed) << label.toStdString() << killed.output.toStdString();
+                ++kills;
+                expectLeftoverOfTheJob(dest, mode, label);
+
+                const auto leftover = tree(dest);
+                const WriterRun again = runWriter(dest, mode, QStringLiteral("none"), 0);
+                if (leftover.size() > 1) {
+                    EXPECT_TRUE(again.output.startsWith("An item already uses this output name."))
+                        << label.toStdString() << again.output.toStdString();
+                    EXPECT_EQ(tree(dest), leftover) << label.toStdString();
+                } else {
+                    EXPECT_TRUE(again.output.startsWith("COMMITTED")) << label.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(kills, 20);
+    RecordProperty("kills", kills);
+}
+
+TEST_F(ArchiveOutputWriterCrashTest, AKillDuringCleanUpRemovesNothingThatWasThereBefore)
+{
+    const WriterRun counting = runWriter(freshDestination(QStringLiteral("count-fail")), QStringLiteral("fail"),
+                                   QStringLiteral("none"), 0);
+    ASSERT_TRUE(counting.output.startsWith("DISCARDED true")) << counting.output.toStdString();
+    const int removals = counting.counts.value(QStringLiteral("unlinkat"));
+    ASSERT_GE(removals, 9); // four files, five folders, the output folder
+    for (int n = 1; n <= removals; ++n) {
+        const QString label = QStringLiteral("fail-unlinkat-%1").arg(n);
+        const QString dest = freshDestination(label);
+        const WriterRun killed = runWriter(dest, QStringLiteral("fail"), QStringLiteral("unlinkat"), n);
+        ASSERT_TRUE(killed.killed) << label.toStdString();
+        expectLeftoverOfTheJob(dest, QStringLiteral("fail"), label);
+    }
+}
+
+TEST_F(ArchiveOutputWriterCrashTest, ACommittedOutputHoldsExactlyTheJob)
+{
+    const QString dest = freshDestination(QStringLiteral("whole"));
+    ASSERT_TRUE(runWriter(dest, QStringLiteral("folder"), QStringLiteral("none"), 0).output.startsWith("COMMITTED"));
+    const auto items = tree(dest + QLatin1Char('/') + talvorn::testing::crashJobFolderName);
+    for (const auto& [path, bytes] : talvorn::testing::crashJobTree())
+        EXPECT_EQ(items.value(path), bytes) << path.toStdString();
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,6 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveEntryPathsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveOutputWriterCrashTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveOutputWriterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveRecordsTest.cpp
+)
