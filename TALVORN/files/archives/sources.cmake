@@ -1,4 +1,7 @@
 list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveExtraction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveListing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZIPBuildState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZIPContents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZIPFormat.cpp

@@ -107,7 +107,9 @@ ArchiveOutputWriter::open(FileOps& ops, const ArchiveDestination& destination, c
 std::expected<void, ArchiveError> ArchiveOutputWriter::requireAbsent(int folderFd, const QString& name)
 {
     const auto status = m_ops.status(folderFd, encoded(name));
-    if (status || status.error() != ENOENT)
+    // A companion name longer than the file system allows cannot exist, so it does not take the name
+    // of a 254- or 255-byte file.
+    if (status || (status.error() != ENOENT && status.error() != ENAMETOOLONG))
         return std::unexpected(ArchiveError::destinationExists());
     return {};
 }

@@ -104,7 +104,10 @@ std::expected<qint64, int> FaultyFileOps::write(int fd, const char* data, qint64
 {
     if (const int error = enter(Call::write, fd))
         return std::unexpected(error);
-    return m_real.write(fd, data, size);
+    const auto written = m_real.write(fd, data, size);
+    if (written && availableBytesOverride)
+        *availableBytesOverride -= *written;
+    return written;
 }
 
 std::expected<qint64, int> FaultyFileOps::read(int fd, char* data, qint64 size)
@@ -158,6 +161,8 @@ std::expected<qint64, int> FaultyFileOps::availableBytes(int fd)
 {
     if (const int error = enter(Call::availableBytes, fd))
         return std::unexpected(error);
+    if (availableBytesOverride)
+        return *availableBytesOverride;
     return m_real.availableBytes(fd);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talvorn::testing {
 
@@ -28,6 +29,8 @@ public:
     void crashAt(const QString& kind, int nth);
     int kindCount(const QString& kind) const { return m_kindCounts.value(kind); }
     int count(Call call) const { return m_counts.value(call); }
+    // When set, the free space of the volume: it shrinks by every byte written, as a real one does.
+    std::optional<qint64> availableBytesOverride;
     // Called before every call with its kind and descriptor, for races and for ordering checks.
     std::function<void(Call, int fd)> beforeCall;
 

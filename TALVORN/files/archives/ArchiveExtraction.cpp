@@ -1,0 +1,146 @@
+#include "TALVORN/files/archives/ArchiveExtraction.h"
+
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/ArchiveOutputWriter.h"
+#include "TALVORN/files/output/FileOps.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+
+#include <limits>
+
+namespace talvorn {
+
+namespace {
+
+// Clean-up after a failure once the writer exists: report it, discard, and pass the failure on, or
+// name the output that could not be proven ours and so was left in place.
+ArchiveFailure cleanedUp(ArchiveOutputWriter& writer, const ArchiveProgressHandler& progress, ArchiveFailure failure)
+{
+    if (progress)
+        progress(ArchiveProgress{QStringLiteral("Cleaning Up"), writer.name(), 0, 0, 0});
+    if (!writer.discard())
+        return ArchiveError::cleanupIncomplete(writer.path());
+    return failure;
+}
+
+ArchiveOutput outputOf(const ArchiveOutputWriter& writer, qint64 files, qint64 input, qint64 output)
+{
+    return ArchiveOutput{writer.url(), writer.isFolder(), files, input, output, QDateTime::currentDateTime()};
+}
+
+} // namespace
+
+std::expected<ArchiveOutput, ArchiveFailure>
+ArchiveExtraction::extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination,
+                              const QString& name, const ArchiveProgressHandler& progress,
+                              const ArchiveCancellation& cancellation)
+{
+    if (isCancelled(cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    const auto fresh = ZIPContents::parse(contents.data, contents.name, contents.quarantine, cancellation);
+    if (!fresh)
+        return std::unexpected(fresh.error());
+    if (fresh->entries != contents.entries)
+        return std::unexpected(ArchiveError::invalidZIP());
+    auto opened = ArchiveOutputWriter::open(ops, destination, name, true, contents.quarantine, true, zipFileLimit,
+                                            cancellation);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ArchiveOutputWriter& writer = **opened;
+    auto body = [&]() -> std::expected<qint64, ArchiveFailure> {
+        if (auto made = writer.makeDirectory(); !made)
+            return std::unexpected(made.error());
+        qint64 written = 0;
+        const qint64 count = fresh->entries.size();
+        for (qint64 i = 0; i < count; ++i) {
+            const ZIPEntry& entry = fresh->entries.at(i);
+            if (isCancelled(cancellation))
+                return std::unexpected(ArchiveError::cancelled());
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Extracting ZIP"), entry.path, i, count, written});
+            auto bytes = fresh->extractEntry(entry, cancellation);
+            if (!bytes)
+                return std::unexpected(bytes.error());
+            if (entry.directory) {
+                if (isCancelled(cancellation))
+                    return std::unexpected(ArchiveError::cancelled());
+                const auto components = sanitizedArchiveEntryPath(entry.path, true);
+                if (!components)
+                    return std::unexpected(components.error());
+                const auto folder = writer.openDirectory(*components, true);
+                if (!folder)
+                    return std::unexpected(folder.error());
+                ops.close(*folder);
+                continue;
+            }
+            if (auto file = writer.writeFile(entry.path, [&](ArchiveFileSink& sink) { return sink.write(*bytes); }); !file)
+                return std::unexpected(file.error());
+            written += bytes->size();
+        }
+        if (auto committed = writer.commit(); !committed)
+            return std::unexpected(committed.error());
+        return written;
+    };
+    const auto written = body();
+    if (!written)
+        return std::unexpected(cleanedUp(writer, progress, written.error()));
+    return outputOf(writer, fresh->fileCount(), contents.data.size(), *written);
+}
+
+std::expected<ArchiveOutput, ArchiveFailure>
+ArchiveExtraction::extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
+                                const ArchiveDestination& destination, const QString& name, bool smartFolder,
+                                const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation)
+{
+    if (isCancelled(cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    // The declared sizes against the free space, before anything is made; a sum beyond 64 bits needs
+    // more than any volume has.
+    const auto folderFd = ops.openFolder(AT_FDCWD, destination.path.toUtf8());
+    if (folderFd) {
+        const auto available = ops.availableBytes(*folderFd);
+        ops.close(*folderFd);
+        if (available) {
+            qint64 need = 0;
+            bool overflow = false;
+            for (const OtherArchiveEntry& entry : listing.entries)
+                overflow = overflow || __builtin_add_overflow(need, entry.size, &need);
+            if (overflow || *available < need + otherArchiveFreeSpaceMargin)
+                return std::unexpected(OtherArchiveError::noSpace(overflow ? std::numeric_limits<qint64>::max() : need));
+        }
+    }
+    const auto root = smartFolder ? listing.singleRoot() : std::nullopt;
+    const bool singleFile = root && !root->folder;
+    const std::optional<QString> stripPrefix = root && root->folder ? std::optional<QString>(root->name) : std::nullopt;
+    auto opened = ArchiveOutputWriter::open(ops, destination, name, !singleFile, listing.quarantine, false,
+                                            otherFileLimit, cancellation);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ArchiveOutputWriter& writer = **opened;
+    auto body = [&]() -> std::expected<qint64, ArchiveFailure> {
+        if (!singleFile) {
+            if (auto made = writer.makeDirectory(); !made)
+                return std::unexpected(made.error());
+        }
+        auto written = listing.extract(ops, password, writer, stripPrefix,
+                                       singleFile ? std::optional<QString>(writer.name()) : std::nullopt, progress,
+                                       cancellation);
+        if (!written)
+            return written;
+        if (auto committed = writer.commit(); !committed)
+            return std::unexpected(committed.error());
+        return written;
+    };
+    const auto written = body();
+    if (!written)
+        return std::unexpected(cleanedUp(writer, progress, written.error()));
+    qint64 input = 0;
+    for (const QString& path : listing.paths)
+        input += QFileInfo(path).size();
+    return outputOf(writer, listing.fileCount(), input, *written);
+}
+
+} // namespace talvorn

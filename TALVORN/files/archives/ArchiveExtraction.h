@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TALVORN/files/archives/ArchiveFailure.h"
+#include "TALVORN/files/archives/OtherArchiveListing.h"
+#include "TALVORN/files/archives/ZIPContents.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
+
+#include <expected>
+
+namespace talvorn {
+
+class FileOps;
+
+// The engine's two extracting operations, synchronous on the caller's thread (the engine runs them on
+// its own executor): one new output through the transactional writer, committed, or on any failure a
+// "Cleaning Up" report, a discard, and the failure, or `cleanupIncomplete` naming what remains.
+class ArchiveExtraction final {
+public:
+    static constexpr qint64 zipFileLimit = 134217728;
+    static constexpr qint64 otherFileLimit = 4398046511104;
+
+    // Parses the held bytes again and refuses when they no longer give the previewed entries.
+    static std::expected<ArchiveOutput, ArchiveFailure>
+    extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination, const QString& name,
+               const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {});
+
+    // Checks the free space for the declared sizes first, then writes one folder, or the single file
+    // when `smartFolder` finds the archive holds one file at its top.
+    static std::expected<ArchiveOutput, ArchiveFailure>
+    extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
+                 const ArchiveDestination& destination, const QString& name, bool smartFolder,
+                 const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {});
+};
+
+} // namespace talvorn

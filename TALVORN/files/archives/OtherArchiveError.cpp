@@ -1,0 +1,64 @@
+#include "TALVORN/files/archives/OtherArchiveError.h"
+
+#include <QLocale>
+
+namespace talvorn {
+
+namespace {
+
+OtherArchiveError make(OtherArchiveError::Kind kind, const QString& text, qint64 bytes, const QString& message)
+{
+    OtherArchiveError error;
+    error.kind = kind;
+    error.text = text;
+    error.bytes = bytes;
+    error.message = message;
+    return error;
+}
+
+} // namespace
+
+OtherArchiveError OtherArchiveError::unsupportedEncryption(const QString& format)
+{
+    return make(Kind::unsupportedEncryption, format, 0,
+                QStringLiteral("This %1 archive is encrypted in a way the system's archive library can't open. "
+                               "Password-protected ZIPs work; encrypted RAR and 7-Zip archives don't yet.")
+                    .arg(format));
+}
+
+OtherArchiveError OtherArchiveError::unreadable(const QString& reason)
+{
+    return make(Kind::unreadable, reason, 0, QStringLiteral("This archive can't be read: ") + reason.left(200));
+}
+
+OtherArchiveError OtherArchiveError::noSpace(qint64 bytes)
+{
+    return make(Kind::noSpace, {}, bytes,
+                QStringLiteral("Not enough free space: extracting needs about %1.")
+                    .arg(QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+}
+
+OtherArchiveError OtherArchiveError::needsPassword()
+{
+    return make(Kind::needsPassword, {}, 0,
+                QStringLiteral("This archive is protected with a password. Type it and try again."));
+}
+
+OtherArchiveError OtherArchiveError::wrongPassword()
+{
+    return make(Kind::wrongPassword, {}, 0,
+                QStringLiteral("That password doesn't open this archive. Check it and try again."));
+}
+
+OtherArchiveError OtherArchiveError::empty()
+{
+    return make(Kind::empty, {}, 0, QStringLiteral("There's nothing in this archive that can be extracted safely."));
+}
+
+OtherArchiveError OtherArchiveError::tooMany()
+{
+    return make(Kind::tooMany, {}, 0,
+                QStringLiteral("This archive has more than 100,000 items. Extract it in parts with another tool."));
+}
+
+} // namespace talvorn

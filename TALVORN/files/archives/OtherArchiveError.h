@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// The failures of reading and extracting archives of other formats through libarchive; `message` is
+// the sentence the user reads.
+struct OtherArchiveError {
+    enum class Kind { unsupportedEncryption, unreadable, noSpace, needsPassword, wrongPassword, empty, tooMany };
+
+    Kind kind = Kind::unreadable;
+    QString text;    // the format of unsupportedEncryption, the reason of unreadable
+    qint64 bytes = 0; // the need of noSpace
+    QString message;
+
+    static OtherArchiveError unsupportedEncryption(const QString& format);
+    static OtherArchiveError unreadable(const QString& reason);
+    static OtherArchiveError noSpace(qint64 bytes);
+    static OtherArchiveError needsPassword();
+    static OtherArchiveError wrongPassword();
+    static OtherArchiveError empty();
+    static OtherArchiveError tooMany();
+
+    QString errorDescription() const { return message; }
+    bool asksForPassword() const { return kind == Kind::needsPassword || kind == Kind::wrongPassword; }
+
+    friend bool operator==(const OtherArchiveError& a, const OtherArchiveError& b)
+    {
+        return a.kind == b.kind && a.text == b.text && a.bytes == b.bytes;
+    }
+};
+
+} // namespace talvorn
