@@ -1,3 +1,4 @@
+#include "TALVORN/files/archives/ZIPContents.h"
 #include "tests/files/output/CrashJob.h"
 #include "tests/support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,55 @@ TEST_F(ArchiveOutputWriterCrashTest, ACommittedOutputHoldsExactlyTheJob)
     const auto items = tree(dest + QLatin1Char('/') + talvorn::testing::crashJobFolderName);
     for (const auto& [path, bytes] : talvorn::testing::crashJobTree())
         EXPECT_EQ(items.value(path), bytes) << path.toStdString();
+}
+
+// A ZIP killed at any call is either nothing, an archive our reader refuses, or the whole archive; a
+// committed one extracts with bsdtar to exactly the job's bytes.
+TEST_F(ArchiveOutputWriterCrashTest, AKilledZipIsRefusedOrWholeAndACommittedOneExtractsWithBsdtar)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+        GTEST_SKIP() << "bsdtar (libarchive-tools) is not installed.";
+    const QString zipName = talvorn::testing::crashJobZipName;
+    const QString whole = freshDestination(QStringLiteral("zip-whole"));
+    const WriterRun counting = runWriter(whole, QStringLiteral("zip"), QStringLiteral("none"), 0);
+    ASSERT_TRUE(counting.output.startsWith("COMMITTED")) << counting.output.toStdString();
+    const QString out = base + QStringLiteral("/zip-bsdtar");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QProcess bsdtar;
+    bsdtar.start(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), whole + QLatin1Char('/') + zipName,
+                                            QStringLiteral("-C"), out});
+    ASSERT_TRUE(bsdtar.waitForFinished(30000));
+    ASSERT_EQ(bsdtar.exitCode(), 0);
+    const auto extracted = tree(out);
+    for (const auto& [path, bytes] : talvorn::testing::crashJobTree())
+        EXPECT_EQ(extracted.value(path), bytes) << path.toStdString();
+
+    for (const QString& kind : {QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("openat")}) {
+        for (int n = 1; n <= counting.counts.value(kind); ++n) {
+            const QString label = QStringLiteral("zip-%1-%2").arg(kind).arg(n);
+            const QString dest = freshDestination(label);
+            ASSERT_TRUE(runWriter(dest, QStringLiteral("zip"), kind, n).killed) << label.toStdString();
+            const auto items = tree(dest);
+            EXPECT_EQ(items.value(QStringLiteral("victim.txt")), "victim") << label.toStdString();
+            for (const QString& key : items.keys())
+                EXPECT_TRUE(key == QLatin1String("victim.txt") || key == zipName) << label.toStdString();
+            if (items.contains(zipName)) {
+                const auto parsed = ZIPContents::parse(items.value(zipName), zipName, std::nullopt);
+                if (parsed) {
+                    const auto job = talvorn::testing::crashJobTree();
+                    ASSERT_EQ(parsed->entries.size(), job.size()) << label.toStdString();
+                    for (qsizetype i = 0; i < job.size(); ++i)
+                        EXPECT_EQ(parsed->extractEntry(parsed->entries.at(i)).value(), job.at(i).second);
+                }
+                EXPECT_TRUE(runWriter(dest, QStringLiteral("zip"), QStringLiteral("none"), 0)
+                                .output.startsWith("An item already uses this output name."))
+                    << label.toStdString();
+            } else {
+                EXPECT_TRUE(runWriter(dest, QStringLiteral("zip"), QStringLiteral("none"), 0).output.startsWith("COMMITTED"))
+                    << label.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

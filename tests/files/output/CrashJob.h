@@ -10,6 +10,7 @@ namespace talvorn::testing {
 // The small job the crash tests kill: what it writes, so the leftovers can be checked against it.
 inline const QString crashJobFolderName = QStringLiteral("Out");
 inline const QString crashJobFileName = QStringLiteral("Out.bin");
+inline const QString crashJobZipName = QStringLiteral("Out.zip");
 
 inline QByteArray crashJobBytes(int size, char seed)
 {

@@ -1,8 +1,9 @@
 // A small job through the output writer, killed by the crash tests at a chosen system call:
-//   talvorn_output_crash_writer <destination> folder|file|fail <crash kind>|none <n>
-// "folder" writes a small tree and commits, "file" one file, "fail" the tree and then discards as a
-// failing job does. Prints COMMITTED or DISCARDED <true|false> or the error's sentence, then how many
+//   talvorn_output_crash_writer <destination> folder|file|zip|fail <crash kind>|none <n>
+// "folder" writes a small tree and commits, "file" one file, "zip" the tree as one ZIP file, "fail"
+// the tree and then discards as a failing job does. Prints COMMITTED or DISCARDED <true|false> or the error's sentence, then how many
 // calls of each kind the run made.
+#include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
@@ -41,9 +42,10 @@ int main(int argc, char** argv)
     const auto destination = ArchiveDestination::capture(real, destinationPath);
     if (!destination)
         return finish(ops, destination.error().message.toUtf8(), 2);
-    const bool folder = mode != QLatin1String("file");
-    const QString name = folder ? testing::crashJobFolderName : testing::crashJobFileName;
-    auto writer = ArchiveOutputWriter::open(ops, *destination, name, folder, std::nullopt, false,
+    const bool zip = mode == QLatin1String("zip");
+    const bool folder = mode != QLatin1String("file") && !zip;
+    const QString name = zip ? testing::crashJobZipName : folder ? testing::crashJobFolderName : testing::crashJobFileName;
+    auto writer = ArchiveOutputWriter::open(ops, *destination, name, folder, std::nullopt, zip,
                                             ArchiveOutputWriter::defaultFileLimit);
     if (!writer)
         return finish(ops, writer.error().message.toUtf8(), 2);
@@ -55,6 +57,19 @@ int main(int argc, char** argv)
                 break;
             result = (*writer)->writeFile(path, [&bytes](ArchiveFileSink& sink) { return sink.write(bytes); });
         }
+    } else if (zip) {
+        result = (*writer)->writeFile(name, [](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
+            ZIPBuildState state;
+            for (const auto& [path, bytes] : testing::crashJobTree()) {
+                if (auto added = state.appendEntry(path, false, bytes, QDateTime::fromSecsSinceEpoch(1700000000),
+                                                   ArchiveCompression::deflate, sink);
+                    !added)
+                    return added;
+            }
+            if (auto finished = state.finish(sink); !finished)
+                return std::unexpected(finished.error());
+            return {};
+        });
     } else {
         result = (*writer)->writeFile(name, [](ArchiveFileSink& sink) { return sink.write(testing::crashJobFile()); });
     }
