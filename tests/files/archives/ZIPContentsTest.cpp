@@ -1,3 +1,4 @@
+#include "TALVORN/files/archives/ArchiveExtraction.h"
 #include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/files/archives/ZIPFormat.h"
@@ -331,6 +332,79 @@ TEST(ZIPBuildStateTest, FieldsOfTheWrittenEntries)
     EXPECT_EQ(dosDateTime(QDateTime(QDate(2108, 6, 1), QTime(0, 0), Qt::LocalTime)), 0x0021u << 16);
     // Random bytes do not deflate shorter, so they are stored; an empty file never reaches zlib.
     EXPECT_FALSE(deflateRaw(QByteArray::fromHex("8f3a99c1d2e4f5061728394a5b6c7d8e9fa0b1c2"))->size() < 20);
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+class ZIPExtractionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = talvorn::testing::temporaryFolder();
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/dest")));
+        QFile victim(base + QStringLiteral("/dest/victim.txt"));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("victim");
+        victim.close();
+        auto captured = ArchiveDestination::capture(ops, base + QStringLiteral("/dest"));
+        ASSERT_OK(captured);
+        destination = *captured;
+    }
+
+    QString base;
+    FileOpsLinux ops;
+    ArchiveDestination destination;
+};
+
+TEST_F(ZIPExtractionTest, ExtractsThePreviewedEntriesIntoANewFolder)
+{
+    RawEntry deflated{"docs/notes.txt", rawDeflate(QByteArray("notes ").repeated(100))};
+    deflated.method = zip::methodDeflated;
+    deflated.declaredSize = 600;
+    deflated.crcOverride = zipCRC32(QByteArray("notes ").repeated(100));
+    const auto contents = ZIPContents::parse(rawZip({{"empty/", ""}, deflated, {"top.txt", "top"}}),
+                                             QStringLiteral("a.zip"), std::nullopt);
+    ASSERT_OK(contents);
+    QStringList reports;
+    const auto output = ArchiveExtraction::extractZIP(ops, *contents, destination, QStringLiteral("a"),
+                                                      [&](const ArchiveProgress& p) { reports.append(p.phase + QLatin1Char(':') + p.item); });
+    ASSERT_OK(output);
+    EXPECT_TRUE(output->directory);
+    EXPECT_EQ(output->fileCount, 2);
+    EXPECT_EQ(output->outputBytes, 603);
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("Extracting ZIP:empty/"), QStringLiteral("Extracting ZIP:docs/notes.txt"),
+                                    QStringLiteral("Extracting ZIP:top.txt")}));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/dest/a/empty")).isDir());
+    QFile notes(base + QStringLiteral("/dest/a/docs/notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("notes ").repeated(100));
+}
+
+TEST_F(ZIPExtractionTest, ACorruptEntryCleansUpAndAChangedArchiveIsRefusedBeforeWriting)
+{
+    RawEntry bad{"z.txt", "zzz"};
+    bad.crcOverride = 7;
+    const auto contents = ZIPContents::parse(rawZip({{"a.txt", "aaa"}, bad}), QStringLiteral("b.zip"), std::nullopt);
+    ASSERT_OK(contents);
+    QStringList phases;
+    const auto failed = ArchiveExtraction::extractZIP(ops, *contents, destination, QStringLiteral("b"),
+                                                      [&](const ArchiveProgress& p) { phases.append(p.phase); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, ArchiveError::corruptEntry(QStringLiteral("z.txt")).message);
+    EXPECT_EQ(phases.last(), QStringLiteral("Cleaning Up"));
+    EXPECT_EQ(QDir(base + QStringLiteral("/dest")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("victim.txt")});
+
+    ZIPContents swapped = *contents;
+    swapped.entries.removeLast();
+    const auto refused = ArchiveExtraction::extractZIP(ops, swapped, destination, QStringLiteral("c"), {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, ArchiveError::invalidZIP().message);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dest/c")));
 }
 
 } // namespace
