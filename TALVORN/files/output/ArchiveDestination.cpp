@@ -58,8 +58,7 @@ std::expected<ArchiveDestination, ArchiveError> ArchiveDestination::capture(File
         return std::unexpected(first.error());
     if (!first->directory || !isLocalVolume(path))
         return std::unexpected(ArchiveError::unsupportedSource(lastComponent(path)));
-    const QByteArray bookmark = QByteArray("{\"kind\":\"") + referenceKind + "\",\"path\":" + ExactJson::quoted(path)
-        + ",\"stamp\":" + first->toJson() + "}";
+    const QByteArray bookmark = referenceBookmark(path, *first);
     if (bookmark.size() > maximumBookmarkBytes)
         return std::unexpected(ArchiveError::changed());
     const auto second = ArchiveStamp::ofPath(ops, path);
@@ -68,6 +67,19 @@ std::expected<ArchiveDestination, ArchiveError> ArchiveDestination::capture(File
     if (!second->directory || !second->sameItem(*first))
         return std::unexpected(ArchiveError::changed());
     return ArchiveDestination{bookmark, path, *first};
+}
+
+QByteArray ArchiveDestination::referenceBookmark(const QString& path, const ArchiveStamp& stamp)
+{
+    return QByteArray("{\"kind\":\"") + referenceKind + "\",\"path\":" + ExactJson::quoted(path)
+        + ",\"stamp\":" + stamp.toJson() + "}";
+}
+
+std::expected<void, ArchiveError> checkSourceItem(const QString& path)
+{
+    if (!isLocalVolume(path))
+        return std::unexpected(ArchiveError::unsupportedSource(lastComponent(path)));
+    return {};
 }
 
 std::expected<QString, ArchiveError> ArchiveDestination::resolve(const QByteArray& bookmark)

@@ -29,6 +29,8 @@ struct ArchiveDestination {
     // The folder's path from its reference; the stamp checks of each user decide whether it is still
     // the chosen folder, so a moved folder is not followed and the user chooses it again.
     static std::expected<QString, ArchiveError> resolve(const QByteArray& bookmark);
+    // The reference of the item at `path` with the stamp it had when chosen.
+    static QByteArray referenceBookmark(const QString& path, const ArchiveStamp& stamp);
 
     QByteArray toJson() const;
     static std::expected<ArchiveDestination, RecordError> fromJson(const QByteArray& text);
@@ -36,6 +38,10 @@ struct ArchiveDestination {
     // Paths compare as Unicode text: precomposed and decomposed accents are the same path.
     friend bool operator==(const ArchiveDestination& a, const ArchiveDestination& b);
 };
+
+// The local-item check of one chosen source: `unsupportedSource` with its last path component when it
+// lies on a network or FUSE volume. Links, devices and FIFOs are refused by its stamp.
+std::expected<void, ArchiveError> checkSourceItem(const QString& path);
 
 // Whether the file system holding `path` is on this machine: network file systems and FUSE mounts
 // (cloud drives, sshfs) are not, and neither is one whose type cannot be read.

@@ -1,4 +1,4 @@
-#include "TALVORN/files/archives/ArchiveExtraction.h"
+#include "TALVORN/files/archives/ArchiveOperations.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
@@ -138,7 +138,7 @@ with tarfile.open("hostile.tar", "w", format=tarfile.GNU_FORMAT) as t:
     EXPECT_EQ(listing->skipped, 11);
     EXPECT_EQ(listing->format, QStringLiteral("tar"));
 
-    const auto output = ArchiveExtraction::extractOther(real, *listing, std::nullopt, destination,
+    const auto output = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
                                                         QStringLiteral("hostile"), false, {});
     ASSERT_OK(output);
     EXPECT_EQ(readAll(dest + QStringLiteral("/hostile/link/pwn.txt")), "inside");
@@ -163,7 +163,7 @@ for name, data in (("first.tar", b"previewed"), ("second.tar", b"swapped in")):
     ASSERT_TRUE(QFile::remove(archive));
     ASSERT_TRUE(QFile::rename(base + QStringLiteral("/second.tar"), archive));
     EXPECT_EQ(listing->verifyParts(real).error(), ArchiveError::changed());
-    const auto output = ArchiveExtraction::extractOther(real, *listing, std::nullopt, destination,
+    const auto output = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
                                                         QStringLiteral("note"), true, {});
     ASSERT_FALSE(output);
     ASSERT_TRUE(output.error().archiveError());
@@ -191,7 +191,7 @@ with gzip.open("notes.txt.gz", "wb") as f:
     FaultyFileOps tight(real);
     tight.availableBytesOverride = otherArchiveFreeSpaceMargin + 1000000; // room for 1 MB of the 3 MB
     QStringList phases;
-    const auto output = ArchiveExtraction::extractOther(tight, *listing, std::nullopt, destination,
+    const auto output = ArchiveOperations::extractOther(tight, *listing, std::nullopt, destination,
                                                         QStringLiteral("notes.txt"), true,
                                                         [&](const ArchiveProgress& p) { phases.append(p.phase); });
     ASSERT_FALSE(output);
@@ -201,7 +201,7 @@ with gzip.open("notes.txt.gz", "wb") as f:
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
 
     // With room, the single file lands under the output name.
-    const auto whole = ArchiveExtraction::extractOther(real, *listing, std::nullopt, destination,
+    const auto whole = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
                                                        QStringLiteral("notes.txt"), true, {});
     ASSERT_OK(whole);
     EXPECT_FALSE(whole->directory);
@@ -224,17 +224,17 @@ TEST_F(OtherArchiveTest, AnEncryptedZipFallsBackToLibarchiveAndAsksForItsPasswor
     ASSERT_OK(listing);
     EXPECT_TRUE(listing->encrypted);
 
-    const auto noPassword = ArchiveExtraction::extractOther(real, *listing, std::nullopt, destination,
+    const auto noPassword = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
                                                             QStringLiteral("a"), false, {});
     ASSERT_FALSE(noPassword);
     EXPECT_EQ(noPassword.error().message,
               QStringLiteral("This archive is protected with a password. Type it and try again."));
-    const auto wrong = ArchiveExtraction::extractOther(real, *listing, QStringLiteral("guess"), destination,
+    const auto wrong = ArchiveOperations::extractOther(real, *listing, QStringLiteral("guess"), destination,
                                                        QStringLiteral("b"), false, {});
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().message, QStringLiteral("That password doesn't open this archive. Check it and try again."));
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
-    const auto right = ArchiveExtraction::extractOther(real, *listing, QStringLiteral("opensesame"), destination,
+    const auto right = ArchiveOperations::extractOther(real, *listing, QStringLiteral("opensesame"), destination,
                                                        QStringLiteral("c"), false, {});
     ASSERT_OK(right);
     EXPECT_EQ(readAll(dest + QStringLiteral("/c/secret.txt")), "the secret");

@@ -1,4 +1,4 @@
-#include "TALVORN/files/archives/ArchiveExtraction.h"
+#include "TALVORN/files/archives/ArchiveOperations.h"
 #include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/files/archives/ZIPFormat.h"
@@ -370,7 +370,7 @@ TEST_F(ZIPExtractionTest, ExtractsThePreviewedEntriesIntoANewFolder)
                                              QStringLiteral("a.zip"), std::nullopt);
     ASSERT_OK(contents);
     QStringList reports;
-    const auto output = ArchiveExtraction::extractZIP(ops, *contents, destination, QStringLiteral("a"),
+    const auto output = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("a"),
                                                       [&](const ArchiveProgress& p) { reports.append(p.phase + QLatin1Char(':') + p.item); });
     ASSERT_OK(output);
     EXPECT_TRUE(output->directory);
@@ -391,7 +391,7 @@ TEST_F(ZIPExtractionTest, ACorruptEntryCleansUpAndAChangedArchiveIsRefusedBefore
     const auto contents = ZIPContents::parse(rawZip({{"a.txt", "aaa"}, bad}), QStringLiteral("b.zip"), std::nullopt);
     ASSERT_OK(contents);
     QStringList phases;
-    const auto failed = ArchiveExtraction::extractZIP(ops, *contents, destination, QStringLiteral("b"),
+    const auto failed = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("b"),
                                                       [&](const ArchiveProgress& p) { phases.append(p.phase); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, ArchiveError::corruptEntry(QStringLiteral("z.txt")).message);
@@ -401,7 +401,7 @@ TEST_F(ZIPExtractionTest, ACorruptEntryCleansUpAndAChangedArchiveIsRefusedBefore
 
     ZIPContents swapped = *contents;
     swapped.entries.removeLast();
-    const auto refused = ArchiveExtraction::extractZIP(ops, swapped, destination, QStringLiteral("c"), {});
+    const auto refused = ArchiveOperations::extractZIP(ops, swapped, destination, QStringLiteral("c"), {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, ArchiveError::invalidZIP().message);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dest/c")));

@@ -1,11 +1,15 @@
-#include "TALVORN/files/archives/ArchiveExtraction.h"
+#include "TALVORN/files/archives/ArchiveOperations.h"
 
+#include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 #include "TALVORN/files/output/FileOps.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <fcntl.h>
 
@@ -34,7 +38,97 @@ ArchiveOutput outputOf(const ArchiveOutputWriter& writer, qint64 files, qint64 i
 } // namespace
 
 std::expected<ArchiveOutput, ArchiveFailure>
-ArchiveExtraction::extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination,
+ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const ArchiveDestination& destination,
+                             const QString& name, ArchiveCompression compression, const ArchiveProgressHandler& progress,
+                             const ArchiveCancellation& cancellation)
+{
+    if (isCancelled(cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    QSet<QUuid> ids;
+    QHash<QUuid, const ArchiveSourceRoot*> roots;
+    for (const ArchiveSourceRoot& root : plan.roots) {
+        ids.insert(root.id);
+        roots.insert(root.id, &root);
+    }
+    if (plan.entries.isEmpty() || plan.roots.isEmpty() || ids.size() != plan.roots.size()
+        || plan.entries.size() > ArchiveCreatePlan::maximumEntries)
+        return std::unexpected(ArchiveError::limit());
+    QList<ArchiveEntryPathItem> names;
+    qint64 total = 0;
+    for (const ArchiveSourceEntry& entry : plan.entries) {
+        names.append({entry.archivePath, entry.stamp.directory});
+        if (entry.stamp.directory)
+            continue;
+        if (entry.stamp.size > ArchiveCreatePlan::fileLimit || total + entry.stamp.size > ArchiveCreatePlan::totalLimit)
+            return std::unexpected(ArchiveError::limit());
+        total += entry.stamp.size;
+    }
+    if (auto unique = uniqueArchiveEntryPaths(names, cancellation); !unique)
+        return std::unexpected(unique.error());
+    if (total != plan.totalBytes)
+        return std::unexpected(ArchiveError::changed());
+    auto opened = ArchiveOutputWriter::open(ops, destination, name, false, std::nullopt, true, zipFileLimit, cancellation);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ArchiveOutputWriter& writer = **opened;
+    for (const ArchiveSourceRoot& root : plan.roots) {
+        if (!root.stamp.directory)
+            continue;
+        const auto folder = ArchiveDestination::resolve(root.bookmark);
+        if (!folder)
+            return std::unexpected(folder.error());
+        QString prefix = QDir::cleanPath(*folder);
+        if (!prefix.endsWith(QLatin1Char('/')))
+            prefix += QLatin1Char('/');
+        if (writer.path().startsWith(prefix))
+            return std::unexpected(ArchiveError::outputInsideSource());
+    }
+    qint64 archiveBytes = 0;
+    auto body = [&]() -> std::expected<void, ArchiveFailure> {
+        auto written = writer.writeFile(writer.name(), [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
+            ZIPBuildState state(cancellation);
+            qint64 running = 0;
+            const qint64 count = plan.entries.size();
+            for (qint64 i = 0; i < count; ++i) {
+                const ArchiveSourceEntry& entry = plan.entries.at(i);
+                if (isCancelled(cancellation))
+                    return std::unexpected(ArchiveError::cancelled());
+                if (progress)
+                    progress(ArchiveProgress{QStringLiteral("Creating ZIP"), entry.archivePath, i, count, running});
+                const ArchiveSourceRoot* root = roots.value(entry.rootID);
+                if (!root)
+                    return std::unexpected(ArchiveError::changed());
+                auto source = ArchiveCreatePlan::verifySources(ops, entry, *root, cancellation);
+                if (!source)
+                    return std::unexpected(source.error());
+                if (auto marked = sink.applyQuarantine(source->quarantine); !marked)
+                    return marked;
+                if (auto added = state.appendEntry(entry.archivePath, entry.stamp.directory, source->contents,
+                                                   QDateTime::fromSecsSinceEpoch(entry.stamp.modifiedSeconds),
+                                                   compression, sink);
+                    !added)
+                    return added;
+                running += source->contents.size();
+            }
+            auto finished = state.finish(sink);
+            if (!finished)
+                return std::unexpected(finished.error());
+            archiveBytes = *finished;
+            return {};
+        });
+        if (!written)
+            return std::unexpected(written.error());
+        if (auto committed = writer.commit(); !committed)
+            return std::unexpected(committed.error());
+        return {};
+    };
+    if (auto done = body(); !done)
+        return std::unexpected(cleanedUp(writer, progress, done.error()));
+    return outputOf(writer, plan.fileCount(), total, archiveBytes);
+}
+
+std::expected<ArchiveOutput, ArchiveFailure>
+ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination,
                               const QString& name, const ArchiveProgressHandler& progress,
                               const ArchiveCancellation& cancellation)
 {
@@ -91,7 +185,7 @@ ArchiveExtraction::extractZIP(FileOps& ops, const ZIPContents& contents, const A
 }
 
 std::expected<ArchiveOutput, ArchiveFailure>
-ArchiveExtraction::extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
+ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
                                 const ArchiveDestination& destination, const QString& name, bool smartFolder,
                                 const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation)
 {

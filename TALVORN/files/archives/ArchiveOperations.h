@@ -4,6 +4,7 @@
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
 
@@ -13,13 +14,20 @@ namespace talvorn {
 
 class FileOps;
 
-// The engine's two extracting operations, synchronous on the caller's thread (the engine runs them on
+// The engine's writing operations, synchronous on the caller's thread (the engine runs them on
 // its own executor): one new output through the transactional writer, committed, or on any failure a
 // "Cleaning Up" report, a discard, and the failure, or `cleanupIncomplete` naming what remains.
-class ArchiveExtraction final {
+class ArchiveOperations final {
 public:
     static constexpr qint64 zipFileLimit = 134217728;
     static constexpr qint64 otherFileLimit = 4398046511104;
+
+    // Checks the plan, refuses a destination inside a chosen folder, and writes the one ZIP file entry by
+    // entry from sources read again and proved unchanged.
+    static std::expected<ArchiveOutput, ArchiveFailure>
+    createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const ArchiveDestination& destination, const QString& name,
+              ArchiveCompression compression, const ArchiveProgressHandler& progress,
+              const ArchiveCancellation& cancellation = {});
 
     // Parses the held bytes again and refuses when they no longer give the previewed entries.
     static std::expected<ArchiveOutput, ArchiveFailure>
