@@ -1,7 +1,15 @@
 #include "TALVORN/files/archives/ZIPContents.h"
 
 #include "TALVORN/files/archives/ZIPFormat.h"
+#include "TALVORN/files/output/ArchiveCreatePlan.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/FileOps.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
 
 #include <QStringDecoder>
 
@@ -88,6 +96,42 @@ struct Span {
 };
 
 } // namespace
+
+std::expected<ZIPContents, ArchiveError> ZIPContents::capture(FileOps& ops, const QString& path,
+                                                              const ArchiveCancellation& cancellation)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return Unexpected(ArchiveError::inaccessible());
+    const auto stamp = ArchiveStamp::ofPath(ops, path);
+    if (!stamp)
+        return Unexpected(stamp.error());
+    if (stamp->directory)
+        return Unexpected(ArchiveError::unsupportedSource(QFileInfo(path).fileName()));
+    const auto opened = ops.openForReading(AT_FDCWD, path.toUtf8());
+    if (!opened)
+        return Unexpected(ArchiveError::inaccessible());
+    struct Close {
+        FileOps& ops;
+        int fd;
+        ~Close() { ops.close(fd); }
+    } close{ops, *opened};
+    const auto openStamp = ArchiveStamp::ofDescriptor(ops, *opened);
+    if (!openStamp || !(*openStamp == *stamp))
+        return Unexpected(ArchiveError::changed());
+    if (auto local = checkSourceItem(path); !local)
+        return Unexpected(local.error());
+    const auto quarantine = readQuarantine(ops, *opened);
+    if (!quarantine)
+        return Unexpected(quarantine.error());
+    const auto bytes = readWholeFile(ops, *opened, zip::sizeLimit, cancellation);
+    if (!bytes)
+        return Unexpected(bytes.error());
+    const auto after = ArchiveStamp::ofDescriptor(ops, *opened);
+    const auto quarantineAgain = readQuarantine(ops, *opened);
+    if (!after || !(*after == *stamp) || !quarantineAgain || *quarantineAgain != *quarantine)
+        return Unexpected(ArchiveError::changed());
+    return parse(*bytes, QFileInfo(path).fileName(), *quarantine, cancellation);
+}
 
 qint64 ZIPContents::fileCount() const
 {

@@ -13,6 +13,8 @@
 
 namespace talvorn {
 
+class FileOps;
+
 // One entry of a parsed ZIP archive, in central directory order.
 struct ZIPEntry {
     QString path; // as stored; a folder keeps its trailing "/"
@@ -38,6 +40,11 @@ struct ZIPContents {
     QDateTime loadedAt;
 
     qint64 fileCount() const;
+
+    // Reads a chosen ZIP file (at most 128 MiB) with its origin mark as one checked snapshot: the file
+    // must not change while it is read, then the bytes are parsed.
+    static std::expected<ZIPContents, ArchiveError> capture(FileOps& ops, const QString& path,
+                                                            const ArchiveCancellation& cancellation = {});
 
     static std::expected<ZIPContents, ArchiveError> parse(const QByteArray& data, const QString& name,
                                                           std::optional<QByteArray> quarantine,

@@ -1,4 +1,5 @@
 list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveListing.cpp

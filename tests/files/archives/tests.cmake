@@ -1,5 +1,6 @@
 list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveCreateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZIPContentsTest.cpp
 )

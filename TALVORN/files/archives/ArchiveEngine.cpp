@@ -1,0 +1,136 @@
+#include "TALVORN/files/archives/ArchiveEngine.h"
+
+#include "TALVORN/files/archives/ArchiveOperations.h"
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/FileOps.h"
+
+#include <QFileInfo>
+#include <QPromise>
+
+#include <fcntl.h>
+
+namespace talvorn {
+
+namespace {
+
+// Runs `work` on the engine's thread. A future of QtConcurrent::run would run a task that has not
+// started yet on whichever thread waits for it, the main thread included; a promise's never does.
+template <typename Work>
+auto runOn(QThreadPool& pool, Work work) -> QFuture<decltype(work())>
+{
+    using Result = decltype(work());
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pool.start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
+ArchiveEngine::ArchiveEngine(std::shared_ptr<FileOps> ops)
+    : m_ops(std::move(ops))
+{
+    // One thread: the engine runs one operation at a time, in the order they were asked for.
+    m_executor.setMaxThreadCount(1);
+    m_executor.setExpiryTimeout(-1);
+}
+
+ArchiveEngine::~ArchiveEngine()
+{
+    m_executor.waitForDone();
+}
+
+QFuture<std::expected<ArchiveCreatePlan, ArchiveFailure>> ArchiveEngine::capturePlan(QStringList paths,
+                                                                                     ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [ops = m_ops, paths, cancellation]() -> std::expected<ArchiveCreatePlan, ArchiveFailure> {
+        auto plan = ArchiveCreatePlan::capture(*ops, paths, cancellation);
+        if (!plan)
+            return std::unexpected(plan.error());
+        return *plan;
+    });
+}
+
+QFuture<std::expected<ZIPContents, ArchiveFailure>> ArchiveEngine::readZIP(QString path, ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [ops = m_ops, path, cancellation]() -> std::expected<ZIPContents, ArchiveFailure> {
+        auto contents = ZIPContents::capture(*ops, path, cancellation);
+        if (!contents)
+            return std::unexpected(contents.error());
+        return *contents;
+    });
+}
+
+QFuture<std::expected<OtherArchiveListing, ArchiveFailure>>
+ArchiveEngine::readOther(QString path, std::optional<QString> password, ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [ops = m_ops, path, password, cancellation]()
+                                              -> std::expected<OtherArchiveListing, ArchiveFailure> {
+        if (!path.startsWith(QLatin1Char('/')))
+            return std::unexpected(ArchiveError::inaccessible());
+        const auto stamp = ArchiveStamp::ofPath(*ops, path);
+        if (!stamp)
+            return std::unexpected(stamp.error());
+        if (stamp->directory)
+            return std::unexpected(ArchiveError::unsupportedSource(QFileInfo(path).fileName()));
+        const auto opened = ops->openForReading(AT_FDCWD, path.toUtf8());
+        if (!opened)
+            return std::unexpected(ArchiveError::inaccessible());
+        const auto mark = readQuarantine(*ops, *opened);
+        ops->close(*opened);
+        const std::optional<QByteArray> quarantine = mark ? *mark : std::nullopt;
+        const std::optional<QString> typed = password && !password->isEmpty() ? password : std::nullopt;
+        const QStringList parts = otherArchiveParts(path);
+        auto listing = OtherArchiveListing::read(*ops, parts, typed, false, quarantine, cancellation);
+        if (!listing && listing.error().otherError()
+            && listing.error().otherError()->kind == OtherArchiveError::Kind::unreadable && isCompressedFileName(path))
+            listing = OtherArchiveListing::read(*ops, parts, typed, true, quarantine, cancellation);
+        return listing;
+    });
+}
+
+QFuture<std::expected<ArchiveDestination, ArchiveFailure>> ArchiveEngine::captureDestination(QString path)
+{
+    return runOn(m_executor, [ops = m_ops, path]() -> std::expected<ArchiveDestination, ArchiveFailure> {
+        auto destination = ArchiveDestination::capture(*ops, path);
+        if (!destination)
+            return std::unexpected(destination.error());
+        return *destination;
+    });
+}
+
+QFuture<std::expected<ArchiveOutput, ArchiveFailure>>
+ArchiveEngine::extractOther(OtherArchiveListing listing, std::optional<QString> password, ArchiveDestination destination,
+                            QString name, bool smartFolder, ArchiveProgressHandler progress,
+                            ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [=, ops = m_ops] {
+        return ArchiveOperations::extractOther(*ops, listing, password, destination, name, smartFolder, progress,
+                                               cancellation);
+    });
+}
+
+QFuture<std::expected<ArchiveOutput, ArchiveFailure>>
+ArchiveEngine::createZIP(ArchiveCreatePlan plan, ArchiveDestination destination, QString name,
+                         ArchiveCompression compression, ArchiveProgressHandler progress,
+                         ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [=, ops = m_ops] {
+        return ArchiveOperations::createZIP(*ops, plan, destination, name, compression, progress, cancellation);
+    });
+}
+
+QFuture<std::expected<ArchiveOutput, ArchiveFailure>>
+ArchiveEngine::extractZIP(ZIPContents contents, ArchiveDestination destination, QString name,
+                          ArchiveProgressHandler progress, ArchiveCancellation cancellation)
+{
+    return runOn(m_executor, [=, ops = m_ops] {
+        return ArchiveOperations::extractZIP(*ops, contents, destination, name, progress, cancellation);
+    });
+}
+
+} // namespace talvorn
