@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -405,6 +406,48 @@ TEST_F(ZIPExtractionTest, ACorruptEntryCleansUpAndAChangedArchiveIsRefusedBefore
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, ArchiveError::invalidZIP().message);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dest/c")));
+}
+
+// Races from the job's own progress callback, as a user or another program could make them.
+TEST_F(ZIPExtractionTest, AFolderSwappedForALinkMidJobFailsAndNothingReachesOutside)
+{
+    const QString outside = base + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const auto contents = ZIPContents::parse(rawZip({{"a/", ""}, {"a/x.txt", "x"}, {"a/y.txt", "y"}}),
+                                             QStringLiteral("r.zip"), std::nullopt);
+    ASSERT_OK(contents);
+    const auto output = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("r"),
+                                                      [&](const ArchiveProgress& p) {
+        if (p.item != QStringLiteral("a/y.txt"))
+            return;
+        QDir().rename(base + QStringLiteral("/dest/r/a"), base + QStringLiteral("/moved"));
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                            QFile::encodeName(base + QStringLiteral("/dest/r/a")).constData()), 0);
+    });
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(base + QStringLiteral("/dest/r")).message);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST_F(ZIPExtractionTest, AFileReplacedBeforeCommitIsKeptAndReported)
+{
+    const auto contents = ZIPContents::parse(rawZip({{"x.txt", "ours"}, {"y.txt", "later"}}), QStringLiteral("k.zip"),
+                                             std::nullopt);
+    ASSERT_OK(contents);
+    const auto output = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("k"),
+                                                      [&](const ArchiveProgress& p) {
+        if (p.item != QStringLiteral("y.txt"))
+            return;
+        QFile::remove(base + QStringLiteral("/dest/k/x.txt"));
+        QFile replacement(base + QStringLiteral("/dest/k/x.txt"));
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write("theirs");
+    });
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(base + QStringLiteral("/dest/k")).message);
+    QFile kept(base + QStringLiteral("/dest/k/x.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "theirs");
 }
 
 } // namespace
