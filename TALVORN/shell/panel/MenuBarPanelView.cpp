@@ -170,6 +170,9 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout->setSpacing(spacing);
     m_stage = new PanelFaceStage(this);
     m_layout->addWidget(m_stage);
+    // The fit asked for when a face arrives still sees the departing one: the panel fits again once
+    // it is gone, so it shrinks after Back.
+    connect(m_stage, &PanelFaceStage::transitionFinished, this, [this] { updateGeometry(); });
     showFace(makeBoard(), PanelFaceStage::Edge::none);
 
     connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this, [this] {

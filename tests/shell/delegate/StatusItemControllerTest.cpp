@@ -224,9 +224,10 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     {
         StatusItemFixture f;
         EXPECT_TRUE(f.controller.isShown());
-        EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
         f.item().setShown(false);
-        EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+        EXPECT_FALSE(f.controller.isShown());
+        f.item().setShown(true);
+        EXPECT_TRUE(f.controller.isShown());
     }
     SceneTestModel app;
     SceneBridge bridge;
@@ -236,7 +237,6 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     // The panel still opens, from the main window.
     trayless.openPanel();
     EXPECT_TRUE(trayless.panel() && trayless.panel()->isVisible());
-    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {

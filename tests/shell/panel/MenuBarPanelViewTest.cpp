@@ -157,6 +157,57 @@ TEST(MenuBarPanelViewTest, aBoardTallerThanTheScreenScrollsAndKeepsTheFooterInVi
     panel.close();
 }
 
+// After Back the panel is as high as the board again: no blank band above the footer.
+TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    PanelFixture f;
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    panel.position(screen, QRect(screen->availableGeometry().center().x(), screen->availableGeometry().top(), 20, 1));
+    panel.show();
+    QTest::qWait(20);
+    const int boardHeight = panel.height();
+    PanelFaceStage* stage = content->stage();
+
+    const auto finishTransition = [&] {
+        stage->transition().setCurrentTime(stage->transition().duration());
+        QTest::qWait(20);
+    };
+    content->openTile(ControlTile::keepAwake);
+    finishTransition();
+    const int detailHeight = panel.height();
+    ASSERT_NE(detailHeight, boardHeight) << "the detail must differ from the board for this test to tell";
+    content->closeTile();
+    finishTransition();
+    EXPECT_EQ(panel.height(), boardHeight);
+    QWidget* footer = content->footer();
+    EXPECT_LE(panel.height() - footer->mapTo(&panel, QPoint(0, footer->height())).y(), MenuBarPanelView::padding + 2)
+        << "no blank band between the board and the footer";
+    talvorn::testing::writeShot(panel, QStringLiteral("panel-after-back"));
+    panel.close();
+}
+
+// A panel opened at the cursor near the bottom of the screen moves up so its footer stays on screen.
+TEST(MenuBarPanelViewTest, aPanelOpenedNearTheBottomStaysWithinTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    PanelFixture f;
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    // Just above the middle, so the panel opens downwards and would run off the bottom.
+    panel.position(screen, QRect(area.center().x(), area.center().y() - 2, 1, 1));
+    panel.show();
+    QTest::qWait(20);
+    content->openTile(ControlTile::keepAwake);
+    content->stage()->transition().setCurrentTime(content->stage()->transition().duration());
+    QTest::qWait(20);
+    EXPECT_LE(panel.geometry().bottom(), area.bottom());
+    EXPECT_GE(panel.geometry().top(), area.top());
+    panel.close();
+}
+
 TEST(MenuBarPanelViewTest, settingsClosesThePanelEvenWithoutASettingsWindow) {
     PanelFixture f;
     f.view->openSettings();
