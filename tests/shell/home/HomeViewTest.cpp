@@ -8,6 +8,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
 #include "TALVORN/shell/tiles/TileBoard.h"
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
@@ -15,6 +16,7 @@
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -172,6 +174,33 @@ TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
     home->setEditing(true);
     EXPECT_TRUE(home->hiddenTiles().isEmpty());
     EXPECT_EQ(interface().preferences().homeTiles, std::nullopt);
+}
+
+// Tab through Home reaches the tiles' controls with a ring the user can see.
+TEST_F(HomeFixture, KeyboardFocusOnATileIsRinged) {
+    build();
+    home->show();
+    home->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
+    settle();
+    auto* ring = home->findChild<FocusRingOverlay*>();
+    ASSERT_NE(ring, nullptr);
+    QWidget* ringed = nullptr;
+    for (int press = 0; press < 40 && !ringed; ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : home.get(), Qt::Key_Tab);
+        if (QApplication::focusWidget() && home->board()->isAncestorOf(QApplication::focusWidget()))
+            ringed = ring->target();
+    }
+    ASSERT_NE(ringed, nullptr) << "a tile's control took the focus and carries the ring";
+    EXPECT_EQ(ringed, QApplication::focusWidget());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->ringRect().contains(ringed->mapTo(ring->parentWidget(), ringed->rect().center())));
+    home->ensureWidgetVisible(ringed);
+    settle();
+    testing::writeShot(*home, QStringLiteral("home-focused-tile"));
+    home->setFocus();
+    settle();
+    EXPECT_EQ(ring->target(), nullptr);
 }
 
 TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {

@@ -8,8 +8,10 @@
 #include "TALVORN/shell/panel/FloatingPanel.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/panel/PanelFaceStage.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
@@ -206,6 +208,29 @@ TEST(MenuBarPanelViewTest, aPanelOpenedNearTheBottomStaysWithinTheScreen) {
     EXPECT_LE(panel.geometry().bottom(), area.bottom());
     EXPECT_GE(panel.geometry().top(), area.top());
     panel.close();
+}
+
+// Tab through the panel shows where the keyboard is before Space acts.
+TEST(MenuBarPanelViewTest, keyboardFocusInThePanelIsRinged) {
+    PanelFixture f;
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+    f.view->setFocus();
+    QWidget* focused = nullptr;
+    for (int press = 0; press < 20 && !focused; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now && now->inherits("QAbstractButton") && !now->inherits("talvorn::KitBorderedButton"))
+            focused = now;
+    }
+    ASSERT_NE(focused, nullptr) << "Tab reaches a tile's control";
+    ASSERT_TRUE(f.view->isAncestorOf(focused));
+    EXPECT_EQ(f.view->focusRing()->target(), focused);
+    EXPECT_TRUE(f.view->focusRing()->isVisible());
+    EXPECT_TRUE(f.view->focusRing()->ringRect().contains(focused->mapTo(f.view.get(), focused->rect().center())));
+    talvorn::testing::writeShot(*f.view, QStringLiteral("panel-focused-control"));
 }
 
 TEST(MenuBarPanelViewTest, settingsClosesThePanelEvenWithoutASettingsWindow) {
