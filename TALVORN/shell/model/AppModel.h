@@ -211,7 +211,8 @@ public:
     // In safe mode: saves the modules that are on now, and every later switch.
     void keepModuleChoices();
     // A controller's report of its module's run state.
-    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module);
+    // `failure`: the sentence that says why, kept only with a failed run.
+    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure = {});
     // The Battery and Statistics controllers' report of their monitoring.
     void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.

@@ -96,12 +96,14 @@ void AppModel::keepModuleChoices() {
     persistModuleChoices();
 }
 
-void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module) {
+void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure) {
     const qsizetype index = indexOfModule(module);
-    if (index < 0 || m_moduleStates[index].runtime == runtime)
+    const QString reason = runtime == ModuleRuntimeState::failed ? failure : QString();
+    if (index < 0 || (m_moduleStates[index].runtime == runtime && m_moduleStates[index].failure == reason))
         return;
     ModuleState state = m_moduleStates[index];
     state.runtime = runtime;
+    state.failure = reason;
     replaceModuleState(index, state);
 }
 

@@ -282,6 +282,13 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
     EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true)}, {}, currentApp));
     EXPECT_FALSE(
         HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true), stateOf(M::windows, true)}, {}, {}));
+    const QMap<QString, GlobalHotKeyRegistrationState> awakeConflict{
+        {QStringLiteral("toggle"), GlobalHotKeyRegistrationState::conflict}};
+    EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::awake, true)}, {}, {}, awakeConflict));
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview({stateOf(M::awake, false)}, {}, {}, awakeConflict));
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview(
+        {stateOf(M::awake, true)}, {}, {},
+        {{QStringLiteral("toggle"), GlobalHotKeyRegistrationState::active}}));
 
     const QList<ModuleState> failing =
         HomeAttention::failingModules({stateOf(M::battery, true, P::granted, ModuleRuntimeState::failed),
@@ -290,6 +297,13 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
     ASSERT_EQ(failing.size(), 2);
     EXPECT_EQ(failing[0].module, M::battery);
     EXPECT_EQ(failing[1].module, M::clipboard);
+
+    // The strip names the reason the module's controller gave.
+    ModuleState awake = stateOf(M::awake, true, P::granted, ModuleRuntimeState::failed);
+    EXPECT_EQ(HomeAttention::failureText(awake), moduleTitle(M::awake) + QStringLiteral(" needs a check."));
+    awake.failure = QStringLiteral("The system bus is not available.");
+    EXPECT_EQ(HomeAttention::failureText(awake),
+              moduleTitle(M::awake) + QStringLiteral(": The system bus is not available."));
 }
 
 TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
