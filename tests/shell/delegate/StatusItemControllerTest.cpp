@@ -7,6 +7,7 @@
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeStatusItems.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/power/Power.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
@@ -291,6 +292,23 @@ TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
     const QStringList indefinite = titles();
     EXPECT_EQ(indefinite.mid(0, 2), (QStringList{QStringLiteral("On · until you end it"), QStringLiteral("End All Sessions")}));
     awake->endAllSessions();
+
+    // With rules saved, the submenu ends with pausing or resuming them.
+    KeepAwakeTriggerController* rules = app.model->keepAwakeTriggers();
+    ASSERT_TRUE(rules);
+    EXPECT_NE(titles().constLast(), QStringLiteral("Pause Rules")) << "no rules, no item";
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Docked");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    rule.maximumMinutes = 120;
+    ASSERT_TRUE(rules->saveRule(rule));
+    ASSERT_EQ(titles().mid(titles().size() - 2), (QStringList{QStringLiteral("-"), QStringLiteral("Pause Rules")}));
+    controller.keepAwakeItems().back().choose();
+    EXPECT_TRUE(rules->configuration().isPaused);
+    EXPECT_EQ(titles().constLast(), QStringLiteral("Resume Rules"));
+    EXPECT_EQ(controller.keepAwakeItems().back().symbol, QStringLiteral("play"));
+    controller.keepAwakeItems().back().choose();
+    EXPECT_FALSE(rules->configuration().isPaused);
 }
 
 } // namespace
