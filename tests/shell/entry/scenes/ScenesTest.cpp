@@ -221,6 +221,15 @@ TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
     EXPECT_EQ(scenes.singleWindow(QStringLiteral("no-such-window")), nullptr);
 }
 
+TEST(ScenesTest, AcknowledgementsLinkTheirAddressesAndEscapeTheRest) {
+    const QString html = AcknowledgementsView::linkedHtml(
+        QStringLiteral("Qt <LGPL> see https://www.qt.io/licensing. Next: http://a.example/x?y=1&z=2"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://www.qt.io/licensing\">https://www.qt.io/licensing</a>.")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://a.example/x?y=1&amp;z=2\">"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;LGPL&gt;")));
+}
+
 TEST(ScenesTest, RestartItemAsksForTheOtherModeAndRelaunches) {
     struct Case {
         std::optional<SafeModeReason> safeMode;
