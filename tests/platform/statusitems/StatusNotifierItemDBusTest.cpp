@@ -100,7 +100,7 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
         callItem(tray, service, path, QStringLiteral("Get"),
                  {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
     ASSERT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
-    // a(iiay): one bitmap, ARGB32 in network byte order.
+    // a(iiay): ARGB32 in network byte order.
     const QDBusArgument pixmaps =
         pixmap.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     QList<std::tuple<int, int, QByteArray>> bitmaps;
@@ -115,11 +115,15 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
         bitmaps.append({width, height, bytes});
     }
     pixmaps.endArray();
-    ASSERT_EQ(bitmaps.size(), 1);
-    EXPECT_EQ(std::get<0>(bitmaps[0]), 4);
-    EXPECT_EQ(std::get<1>(bitmaps[0]), 2);
-    ASSERT_EQ(std::get<2>(bitmaps[0]).size(), 4 * 2 * 4);
-    EXPECT_EQ(std::get<2>(bitmaps[0]).left(4), QByteArray::fromHex("ff102030"));
+    // One bitmap per size panels draw at, each as wide as the image's shape asks.
+    ASSERT_EQ(bitmaps.size(), 4);
+    const int heights[] = {16, 22, 24, 32};
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_EQ(std::get<1>(bitmaps[index]), heights[index]);
+        EXPECT_EQ(std::get<0>(bitmaps[index]), 2 * heights[index]);
+        ASSERT_EQ(std::get<2>(bitmaps[index]).size(), 2 * heights[index] * heights[index] * 4);
+        EXPECT_EQ(std::get<2>(bitmaps[index]).left(4), QByteArray::fromHex("ff102030"));
+    }
 
     callItem(tray, service, path, QStringLiteral("Activate"), {120, 8});
     callItem(tray, service, path, QStringLiteral("ContextMenu"), {0, 0});
