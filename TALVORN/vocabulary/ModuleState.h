@@ -20,9 +20,6 @@ struct ModuleState {
     // Only Battery and Statistics ever carry one.
     std::optional<MonitoringState> monitoring;
     ModuleRuntimeState runtime = ModuleRuntimeState::disabled;
-    // Why the run failed, in the sentence its controller gives; empty unless `runtime` is failed and
-    // the controller said why.
-    QString failure;
 
     // The state the model starts a module with: the template's fields, on when `isEnabled`, no
     // monitoring state, and the run state that follows from the switch.

@@ -84,10 +84,10 @@ QList<ModuleState> HomeAttention::failingModules(const QList<ModuleState>& state
     return failing;
 }
 
-QString HomeAttention::failureText(const ModuleState& state) {
-    if (state.failure.isEmpty())
+QString HomeAttention::failureText(const ModuleState& state, const QString& failure) {
+    if (failure.isEmpty())
         return moduleTitle(state.module) + QStringLiteral(" needs a check.");
-    return QStringLiteral("%1: %2").arg(moduleTitle(state.module), state.failure);
+    return QStringLiteral("%1: %2").arg(moduleTitle(state.module), failure);
 }
 
 QWidget* HomeAttention::button(const QString& title, TalvornDestination destination,
@@ -149,7 +149,7 @@ void HomeAttention::rebuild() {
     }
     for (const ModuleState& state : failing) {
         m_strips.append(new DSStatusStrip(
-            DSStatusStrip::Tone::critical, failureText(state),
+            DSStatusStrip::Tone::critical, failureText(state, m_model.moduleFailure(state.module)),
             button(QStringLiteral("Open"), destinationForModule(state.module), state.module)));
         m_strips.back()->setObjectName(QStringLiteral("failing-%1").arg(state.id()));
     }

@@ -42,7 +42,7 @@ public:
                         const QMap<QString, GlobalHotKeyRegistrationState>& keepAwakeShortcuts = {});
     // What a failing module's strip says: the module and the reason its controller gave, or that it
     // needs a check when none was given.
-    static QString failureText(const ModuleState& state);
+    static QString failureText(const ModuleState& state, const QString& failure);
     // The modules that are on and whose run failed, in the model's order.
     static QList<ModuleState> failingModules(const QList<ModuleState>& states);
 

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QMap>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUuid>
@@ -184,6 +185,9 @@ public:
     // One state per module, in module order, for the whole run.
     const QList<ModuleState>& moduleStates() const override { return m_moduleStates; }
     std::optional<ModuleState> moduleState(TalvornModule module) const override;
+    // Why a module's run failed, in the sentence its controller gave; empty unless its state is failed
+    // and the controller said why. Changes are announced with moduleStatesChanged.
+    QString moduleFailure(TalvornModule module) const { return m_moduleFailures.value(module); }
     const std::optional<SafeModeReason>& safeMode() const { return m_safeMode; }
     // Whether switching a module saves the enabled set; false in safe mode until the user keeps the
     // module choices.
@@ -581,6 +585,7 @@ private:
     std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
+    QMap<TalvornModule, QString> m_moduleFailures;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
     std::shared_ptr<LidAwakeController> m_lidAwake;
     // After m_keepAwake, so it goes first: it follows the keep-awake controller to its end.

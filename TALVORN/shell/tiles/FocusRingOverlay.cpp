@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,7 +19,7 @@ constexpr qreal ringRadius = 8;
 
 // Controls that draw their own ring.
 bool drawsOwnRing(const QWidget* widget) {
-    return qobject_cast<const KitBorderedButton*>(widget) != nullptr;
+    return dynamic_cast<const KitBorderedButton*>(widget) != nullptr;
 }
 
 } // namespace

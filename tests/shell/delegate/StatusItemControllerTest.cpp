@@ -9,6 +9,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
@@ -243,6 +244,8 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
 TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
     testing::PowerFakes power;
     SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        // The rules controller samples the system: without readings there are no rules.
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
         platform.power = std::make_unique<platform::Power>(std::move(power.power));
     });
     SceneBridge bridge;

@@ -300,9 +300,8 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
 
     // The strip names the reason the module's controller gave.
     ModuleState awake = stateOf(M::awake, true, P::granted, ModuleRuntimeState::failed);
-    EXPECT_EQ(HomeAttention::failureText(awake), moduleTitle(M::awake) + QStringLiteral(" needs a check."));
-    awake.failure = QStringLiteral("The system bus is not available.");
-    EXPECT_EQ(HomeAttention::failureText(awake),
+    EXPECT_EQ(HomeAttention::failureText(awake, {}), moduleTitle(M::awake) + QStringLiteral(" needs a check."));
+    EXPECT_EQ(HomeAttention::failureText(awake, QStringLiteral("The system bus is not available.")),
               moduleTitle(M::awake) + QStringLiteral(": The system bus is not available."));
 }
 

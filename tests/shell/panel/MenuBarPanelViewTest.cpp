@@ -9,6 +9,7 @@
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/panel/PanelFaceStage.h"
 #include "TALVORN/shell/tiles/FocusRingOverlay.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
 #include <QApplication>
@@ -222,7 +223,7 @@ TEST(MenuBarPanelViewTest, keyboardFocusInThePanelIsRinged) {
     for (int press = 0; press < 20 && !focused; ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
-        if (now && now->inherits("QAbstractButton") && !now->inherits("talvorn::KitBorderedButton"))
+        if (now && now->inherits("QAbstractButton") && !dynamic_cast<KitBorderedButton*>(now))
             focused = now;
     }
     ASSERT_NE(focused, nullptr) << "Tab reaches a tile's control";

@@ -8,6 +8,7 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,8 @@ TEST(BackgroundActivitySettingsTest, aSwitchTurnsItsWholeModuleOnAndOffAndFollow
 TEST(BackgroundActivitySettingsTest, recordingShowsClipboardHistoryAndTheKeepAwakeRulesOnceARuleExists) {
     PowerFakes power;
     SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        // The rules controller samples the system: without readings there are no rules.
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
         platform.power = std::make_unique<platform::Power>(std::move(power.power));
     });
     app.model->switchOnModules();

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -35,7 +36,8 @@ void placeOverActiveWindow(QWidget& window) {
     QRect placed(QPoint(), window.size());
     placed.moveCenter(over.center());
     if (QScreen* screen = QGuiApplication::screenAt(over.center()))
-        placed.moveTopLeft(placed.topLeft().expandedTo(screen->availableGeometry().topLeft()));
+        placed.moveTopLeft(QPoint(std::max(placed.left(), screen->availableGeometry().left()),
+                                  std::max(placed.top(), screen->availableGeometry().top())));
     window.move(placed.topLeft());
 }
 

@@ -95,8 +95,9 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     for (QAction* menu : bar.actions()) {
         EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();
         for (QAction* item : menu->menu()->actions()) {
-            if (!item->isSeparator() && !plain(menu->text()).startsWith(QLatin1String("Go")))
+            if (!item->isSeparator() && !plain(menu->text()).startsWith(QLatin1String("Go"))) {
                 EXPECT_TRUE(item->text().contains(QLatin1Char('&'))) << item->text().toStdString();
+            }
         }
     }
 
@@ -181,7 +182,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste")}));
+                                  QStringLiteral("Clean Paste"), QStringLiteral("Text")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
