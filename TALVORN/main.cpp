@@ -1,3 +1,4 @@
+#include "TALVORN/shell/entry/CommandLine.h"
 #include "TALVORN/shell/entry/TALVORNApp.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
@@ -6,8 +7,18 @@
 #include "platform/paths/Paths.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before the application object: it aborts without a display, and the help, the version and a
+    // badly written verb need none, nor the running copy.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (const auto answer = talvorn::CommandLine::answerBeforeStart(arguments)) {
+        std::fputs(qUtf8Printable(answer->text), answer->toStandardError ? stderr : stdout);
+        return answer->exitStatus;
+    }
     // The process that may speak to Quorvel must not be open to ptrace or core dumps from the user's
     // other programs, which could otherwise drive the helper through it.
     talvorn::QuorvelClient::protectProcess();
@@ -17,6 +28,7 @@ int main(int argc, char** argv) {
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
+    QApplication::setApplicationVersion(talvorn::CommandLine::version());
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
     talvorn::KitStyle::apply(application);
 

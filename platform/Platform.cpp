@@ -91,7 +91,6 @@ Platform Platform::probe(const Paths& paths)
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.processHandles = std::make_unique<ProcessHandlesPidfd>();
     platform.notifications = std::make_unique<NotificationsDBus>();
-    platform.statusItems = std::make_unique<StatusItemsLinux>();
     platform.keychain = std::make_unique<KeychainSecretService>();
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
@@ -106,6 +105,8 @@ Platform Platform::probe(const Paths& paths)
         if (auto x = XcbEventDispatcher::open())
             platform.x11 = std::move(*x);
     }
+
+    platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);
 
     std::shared_ptr<const WindowPropertyReader> windows;
     if (platform.x11) {

@@ -4,9 +4,16 @@ namespace talvorn::platform {
 
 FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> primary,
                                        std::function<std::unique_ptr<StatusItem>()> makeFallback)
-    : m_current(std::move(primary)), m_makeFallback(std::move(makeFallback)) {
-    attach(*m_current);
-    m_current->setOnUnavailable([this] { fallBack(); });
+    : m_primary(std::move(primary)), m_makeFallback(std::move(makeFallback)) {
+    m_primary->setOnClicked([this](const StatusItemClick& click) {
+        if (m_onClicked)
+            m_onClicked(click);
+    });
+    m_primary->setOnShownChanged([this](bool shown) { primaryShownChanged(shown); });
+    m_primary->setOnUnavailable([this] {
+        if (!m_primary->isShown())
+            standIn();
+    });
 }
 
 FallbackStatusItem::~FallbackStatusItem() = default;
@@ -16,52 +23,65 @@ void FallbackStatusItem::attach(StatusItem& item) {
         if (m_onClicked)
             m_onClicked(click);
     });
-    item.setOnShownChanged([this](bool shown) {
-        if (m_onShownChanged)
-            m_onShownChanged(shown);
-    });
+    item.setOnShownChanged([this](bool) { reportShown(); });
+    item.setOnUnavailable({});
+    item.setToolTip(m_toolTip);
+    item.setAccessibleLabel(m_label);
+    if (!m_image.isNull())
+        item.setImage(m_image);
 }
 
-void FallbackStatusItem::fallBack() {
-    if (!m_makeFallback)
-        return;
-    std::unique_ptr<StatusItem> fallback = std::exchange(m_makeFallback, {})();
-    if (!fallback) {
-        if (m_onUnavailable)
+void FallbackStatusItem::standIn() {
+    if (!m_fallback && m_makeFallback)
+        m_fallback = m_makeFallback();
+    if (!m_fallback) {
+        // Nothing shows the item now; the primary still takes over if its tray appears later.
+        if (!m_unavailableReported && m_onUnavailable) {
+            m_unavailableReported = true;
             m_onUnavailable();
+        }
         return;
     }
-    const bool wasShown = m_current->isShown();
-    // The item that gave up is still on the call stack that reported it: it is released with this one.
-    m_retired = std::exchange(m_current, std::move(fallback));
-    m_retired->setOnClicked({});
-    m_retired->setOnShownChanged({});
-    attach(*m_current);
-    m_current->setOnUnavailable([this] {
-        if (m_onUnavailable)
-            m_onUnavailable();
-    });
-    m_current->setToolTip(m_toolTip);
-    m_current->setAccessibleLabel(m_label);
-    if (!m_image.isNull())
-        m_current->setImage(m_image);
-    if (wasShown != m_current->isShown() && m_onShownChanged)
-        m_onShownChanged(m_current->isShown());
+    attach(*m_fallback);
+    reportShown();
+}
+
+void FallbackStatusItem::primaryShownChanged(bool shown) {
+    if (shown)
+        m_fallback.reset();
+    else
+        standIn();
+    reportShown();
+}
+
+void FallbackStatusItem::reportShown() {
+    const bool shown = isShown();
+    if (shown == m_reportedShown)
+        return;
+    m_reportedShown = shown;
+    if (m_onShownChanged)
+        m_onShownChanged(shown);
 }
 
 void FallbackStatusItem::setImage(const QImage& image) {
     m_image = image;
-    m_current->setImage(image);
+    m_primary->setImage(image);
+    if (m_fallback)
+        m_fallback->setImage(image);
 }
 
 void FallbackStatusItem::setToolTip(const QString& text) {
     m_toolTip = text;
-    m_current->setToolTip(text);
+    m_primary->setToolTip(text);
+    if (m_fallback)
+        m_fallback->setToolTip(text);
 }
 
 void FallbackStatusItem::setAccessibleLabel(const QString& text) {
     m_label = text;
-    m_current->setAccessibleLabel(text);
+    m_primary->setAccessibleLabel(text);
+    if (m_fallback)
+        m_fallback->setAccessibleLabel(text);
 }
 
 void FallbackStatusItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {
@@ -69,7 +89,7 @@ void FallbackStatusItem::setOnClicked(std::function<void(const StatusItemClick&)
 }
 
 bool FallbackStatusItem::isShown() const {
-    return m_current->isShown();
+    return m_primary->isShown() || (m_fallback && m_fallback->isShown());
 }
 
 void FallbackStatusItem::setOnShownChanged(std::function<void(bool)> handler) {

@@ -6,8 +6,11 @@
 
 namespace talvorn::platform {
 
-// An item that starts as `primary` and, when no tray of that kind answers, hands everything it was
-// given (image, texts, handlers) to an item made by `makeFallback` instead. Main thread only.
+// An item that lives as `primary` for the whole run and, while no tray of that kind shows it, has an
+// item made by `makeFallback` stand in with everything it was given (image, texts, handlers). Trays
+// come and go during a session (a desktop starts its panel beside the applications that open at
+// login, a panel restarts), so the primary keeps its handlers and takes over again whenever its tray
+// appears; the stand-in is dropped then, so only one icon shows. Main thread only.
 class FallbackStatusItem final : public StatusItem {
 public:
     FallbackStatusItem(std::unique_ptr<StatusItem> primary, std::function<std::unique_ptr<StatusItem>()> makeFallback);
@@ -23,14 +26,18 @@ public:
 
 private:
     void attach(StatusItem& item);
-    void fallBack();
+    void standIn();
+    void primaryShownChanged(bool shown);
+    void reportShown();
 
-    std::unique_ptr<StatusItem> m_current;
-    std::unique_ptr<StatusItem> m_retired;
+    std::unique_ptr<StatusItem> m_primary;
+    std::unique_ptr<StatusItem> m_fallback;
     std::function<std::unique_ptr<StatusItem>()> m_makeFallback;
     QImage m_image;
     QString m_toolTip;
     QString m_label;
+    bool m_reportedShown = false;
+    bool m_unavailableReported = false;
     std::function<void(const StatusItemClick&)> m_onClicked;
     std::function<void(bool)> m_onShownChanged;
     std::function<void()> m_onUnavailable;

@@ -217,7 +217,12 @@ void StatusNotifierItem::setShown(bool shown) {
 }
 
 void StatusNotifierItem::setImage(const QImage& image) {
-    m_state->object.pixmaps = image.isNull() ? QList<SniPixmap>{} : QList<SniPixmap>{pixmapOf(image)};
+    // The sizes panels draw tray icons at, so the host picks one instead of scaling a single bitmap.
+    m_state->object.pixmaps.clear();
+    if (!image.isNull()) {
+        for (const int side : {16, 22, 24, 32})
+            m_state->object.pixmaps.append(pixmapOf(image.scaledToHeight(side, Qt::SmoothTransformation)));
+    }
     emit m_state->object.NewIcon();
 }
 

@@ -2,17 +2,24 @@
 
 #include "platform/statusitems/StatusItem.h"
 
+#include <QColor>
 #include <memory>
+#include <optional>
 
 class QSystemTrayIcon;
 
 namespace talvorn::platform {
 
+class XcbEventDispatcher;
+
 // An item in an XEmbed tray (the freedesktop system tray), for desktops whose tray does not speak the
-// StatusNotifierItem protocol. That tray reports no click position. Main thread only.
+// StatusNotifierItem protocol. That tray reports no click position. It follows the tray's manager
+// selection for the whole run, so a tray that starts (or restarts) later shows the item, and draws
+// the glyph's ink in the foreground colour the tray publishes. Main thread only.
 class TrayIconStatusItem final : public StatusItem {
 public:
-    TrayIconStatusItem();
+    // Without `x11` the item only knows whether a tray answered when it was given its image.
+    explicit TrayIconStatusItem(std::shared_ptr<XcbEventDispatcher> x11 = nullptr);
     ~TrayIconStatusItem() override;
 
     void setImage(const QImage& image) override;
@@ -23,8 +30,18 @@ public:
     void setOnShownChanged(std::function<void(bool shown)> handler) override;
     void setOnUnavailable(std::function<void()> handler) override;
 
+    // The glyph as the tray draws it: every grey ink pixel in `ink`, keeping its alpha; coloured
+    // marks (a recording's red) stay as they are. Without an ink, the image as given.
+    static QImage tinted(const QImage& image, const std::optional<QColor>& ink);
+
 private:
+    struct Tracker;
+    void trayChanged();
+    void updateShown();
+
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<Tracker> m_tracker;
+    QImage m_image;
     std::function<void(const StatusItemClick&)> m_onClicked;
     std::function<void(bool)> m_onShownChanged;
     bool m_shown = false;

@@ -43,12 +43,6 @@ StatusItemController::StatusItemController(AppModel& model, SceneBridge& bridge,
         m_item->setOnClicked([this](const platform::StatusItemClick& click) {
             pressed(click, QGuiApplication::queryKeyboardModifiers());
         });
-        m_item->setOnShownChanged([](bool shown) {
-            // With the item in a tray the application goes on after its last window closes, as a tray
-            // application does; without one, closing the last window is the way out.
-            QApplication::setQuitOnLastWindowClosed(!shown);
-        });
-        QApplication::setQuitOnLastWindowClosed(!m_item->isShown());
     }
     observeState();
     refreshGlyph();

@@ -11,6 +11,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/Platform.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
@@ -190,6 +191,18 @@ std::vector<StatusItemController::MenuRow> StatusItemController::keepAwakeItems(
     }
     if (awake->isEnabled() && !canStart)
         rows.push_back(note(QStringLiteral("Session limit reached. End a session to add another.")));
+    if (KeepAwakeTriggerController* triggers = m_model.keepAwakeTriggers();
+        triggers && !triggers->configuration().rules.isEmpty() && !triggers->hasLoadFailure()) {
+        rows.push_back(separator);
+        const bool paused = triggers->configuration().isPaused;
+        rows.push_back(item(paused ? QStringLiteral("Resume Rules") : QStringLiteral("Pause Rules"),
+                            paused ? QStringLiteral("play") : QStringLiteral("pause"),
+                            [rules = QPointer<KeepAwakeTriggerController>(triggers)] {
+                                // Read again: the rules may have been paused elsewhere meanwhile.
+                                if (rules)
+                                    rules->setPaused(!rules->configuration().isPaused);
+                            }));
+    }
     return rows;
 }
 

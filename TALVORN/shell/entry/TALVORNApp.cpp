@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -184,8 +185,16 @@ void TALVORNApp::start(const QStringList& arguments) {
     m_watchdog.clearStep();
     registerQuitComponents();
 
-    connect(m_delegate.get(), &StatisticsTerminationDelegate::quitRequested, this,
-            [] { QCoreApplication::quit(); });
+    // Qt's own quit on the last window's close would end the event loop around the quit routine: no
+    // stops, no pending check, nothing saved. Closing the last window goes through the delegate instead.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &TALVORNApp::lastWindowClosed);
+    // A quit refused after the last window closed would leave nothing on screen and, without a tray,
+    // no way back: the window returns.
+    connect(&m_delegate->quitCoordinator(), &QuitCoordinator::quitRefused, this, [this] {
+        if (!SceneBridge::firstVisibleMainWindow() && !(m_statusItem && m_statusItem->isShown()))
+            m_sceneBridge->showMainWindow();
+    });
     m_terminationSignals = std::make_unique<TerminationSignals>();
     // Through the quit routine, so the tools save what they hold; a second signal kills at once.
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
@@ -250,6 +259,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                  if (controller)
                      controller->openPanel();
              });
+             m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
@@ -261,6 +271,14 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                  m_watchdog.addHangHandler(m_platform.switcherInput->emergencyRelease());
          }},
     };
+}
+
+void TALVORNApp::lastWindowClosed() {
+    // With the item in a tray the application goes on after its last window closes, as a tray
+    // application does; without one, closing the last window is the way out.
+    if (m_statusItem && m_statusItem->isShown())
+        return;
+    m_delegate->requestQuit();
 }
 
 void TALVORNApp::runStartupSteps() {

@@ -7,6 +7,7 @@
 #include "platform/instances/RunningApplications.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,7 @@ class ConfigurationFileStore;
 class SceneBridge;
 class Scenes;
 class StatisticsTerminationDelegate;
+class StatusItemController;
 class TerminationSignals;
 
 namespace platform {
@@ -119,6 +121,8 @@ private:
                         platform::RunningApplications::CommandReply reply);
     // The tools whose work ends with the application take their places in the quit coordinator.
     void registerQuitComponents();
+    // The user closed the last window (or the window manager did).
+    void lastWindowClosed();
 
     platform::Platform& m_platform;
     std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
@@ -128,6 +132,8 @@ private:
     std::unique_ptr<Scenes> m_scenes;
     std::unique_ptr<ContinuousTimer> m_completionTimer;
     std::unique_ptr<TerminationSignals> m_terminationSignals;
+    // Kept by the delegate; asked whether a tray shows the item when the last window closes.
+    QPointer<StatusItemController> m_statusItem;
     bool m_started = false;
     std::vector<platform::ActivationRequest> m_pendingActivations;
     std::vector<std::pair<platform::ActivationRequest, platform::RunningApplications::CommandReply>>

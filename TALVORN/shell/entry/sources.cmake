@@ -1,5 +1,6 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BootClockTimer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LaunchGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RelaunchCommand.cpp

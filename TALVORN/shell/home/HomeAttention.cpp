@@ -6,6 +6,7 @@
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
     connect(&m_model, &AppModel::moduleStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::windowShortcutRegistrationStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &HomeAttention::rebuild);
+    if (KeepAwakeController* awake = m_model.keepAwakeController())
+        connect(awake, &KeepAwakeController::shortcutStatesChanged, this, &HomeAttention::rebuild);
     rebuild();
 }
 
@@ -54,7 +57,7 @@ bool HomeAttention::windowModulesNeedPermission(const QList<ModuleState>& states
 bool HomeAttention::shortcutsNeedReview(
     const QList<ModuleState>& states,
     const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
-    const QSet<QString>& switcherConflicts) {
+    const QSet<QString>& switcherConflicts, const QMap<QString, GlobalHotKeyRegistrationState>& keepAwakeShortcuts) {
     if (isOn(states, TalvornModule::switcher) && !switcherConflicts.isEmpty())
         return true;
     if (isOn(states, TalvornModule::windows)) {
@@ -63,7 +66,12 @@ bool HomeAttention::shortcutsNeedReview(
                 return true;
         }
     }
-    // The keep-awake shortcuts join here with their controller.
+    if (isOn(states, TalvornModule::awake)) {
+        for (GlobalHotKeyRegistrationState state : keepAwakeShortcuts) {
+            if (state == GlobalHotKeyRegistrationState::conflict)
+                return true;
+        }
+    }
     return false;
 }
 
@@ -74,6 +82,12 @@ QList<ModuleState> HomeAttention::failingModules(const QList<ModuleState>& state
             failing.append(state);
     }
     return failing;
+}
+
+QString HomeAttention::failureText(const ModuleState& state, const QString& failure) {
+    if (failure.isEmpty())
+        return moduleTitle(state.module) + QStringLiteral(" needs a check.");
+    return QStringLiteral("%1: %2").arg(moduleTitle(state.module), failure);
 }
 
 QWidget* HomeAttention::button(const QString& title, TalvornDestination destination,
@@ -100,8 +114,10 @@ void HomeAttention::rebuild() {
 
     const QList<ModuleState>& states = m_model.moduleStates();
     const bool permission = windowModulesNeedPermission(states);
-    const bool shortcuts = shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(),
-                                               m_model.switcherShortcutConflicts());
+    const KeepAwakeController* awake = m_model.keepAwakeController();
+    const bool shortcuts =
+        shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(), m_model.switcherShortcutConflicts(),
+                            awake ? awake->shortcutStates() : QMap<QString, GlobalHotKeyRegistrationState>());
     const QList<ModuleState> failing = failingModules(states);
     m_hasProblems = permission || shortcuts || !failing.isEmpty();
     if (!m_hasProblems) {
@@ -133,7 +149,7 @@ void HomeAttention::rebuild() {
     }
     for (const ModuleState& state : failing) {
         m_strips.append(new DSStatusStrip(
-            DSStatusStrip::Tone::critical, moduleTitle(state.module) + QStringLiteral(" needs a check."),
+            DSStatusStrip::Tone::critical, failureText(state, m_model.moduleFailure(state.module)),
             button(QStringLiteral("Open"), destinationForModule(state.module), state.module)));
         m_strips.back()->setObjectName(QStringLiteral("failing-%1").arg(state.id()));
     }

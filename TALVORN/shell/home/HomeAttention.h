@@ -33,12 +33,16 @@ public:
 
     // A window module that is on lacks its permission (required or denied).
     static bool windowModulesNeedPermission(const QList<ModuleState>& states);
-    // A shortcut of a module that is on failed to register: the window switcher's own keys, then the
-    // window arrangements. A module that is off never counts.
+    // A shortcut of a module that is on failed to register: the window switcher's own keys, the
+    // window arrangements, then Keep Awake's two. A module that is off never counts.
     static bool
     shortcutsNeedReview(const QList<ModuleState>& states,
                         const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
-                        const QSet<QString>& switcherConflicts);
+                        const QSet<QString>& switcherConflicts,
+                        const QMap<QString, GlobalHotKeyRegistrationState>& keepAwakeShortcuts = {});
+    // What a failing module's strip says: the module and the reason its controller gave, or that it
+    // needs a check when none was given.
+    static QString failureText(const ModuleState& state, const QString& failure);
     // The modules that are on and whose run failed, in the model's order.
     static QList<ModuleState> failingModules(const QList<ModuleState>& states);
 

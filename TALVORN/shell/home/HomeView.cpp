@@ -1,4 +1,5 @@
 #include "TALVORN/shell/home/HomeView.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
 
 #include "TALVORN/shell/home/HomeAttention.h"
 #include "TALVORN/kit/DSSectionHeader.h"
@@ -184,6 +185,8 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     column->addWidget(m_attention);
     column->addStretch(1);
     setWidget(content);
+    // Over the content, so it scrolls with the tiles it rings.
+    new FocusRingOverlay(content);
 
     connect(m_edit, &KitBorderedButton::clicked, this, [this] { setEditing(!m_editing); });
     connect(m_reset, &KitBorderedButton::clicked, this, &HomeView::resetTiles);

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 
+#include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -8,6 +9,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace talvorn {
@@ -22,7 +24,8 @@ SidebarGroupHeading::SidebarGroupHeading(const QString& id, const QString& title
                           KitSystemColors::secondaryLabel())) {
     setObjectName(QStringLiteral("sidebarGroup-%1").arg(id));
     setText(title);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (never by a click): Space or Return folds and unfolds the group.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(title);
@@ -41,10 +44,20 @@ QSize SidebarGroupHeading::sizeHint() const {
     return {layout()->sizeHint().width(), std::max(height, layout()->sizeHint().height())};
 }
 
+void SidebarGroupHeading::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void SidebarGroupHeading::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (hasFocus())
+        KitBezel::paintFocusRing(painter, QRectF(rect()), 6, KitEnvironment::appearance(this));
     if (!showsChevron())
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = KitSymbols::sideForFont(chevronPixels);
     const QRectF box(width() - 8 - 16, m_title->geometry().top(), 16, m_title->height());

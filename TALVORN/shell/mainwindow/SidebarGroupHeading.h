@@ -24,7 +24,7 @@ public:
     bool isFolded() const { return m_folded; }
     bool isHovered() const { return m_hovered; }
     // Whether the chevron is drawn now.
-    bool showsChevron() const { return m_folded || m_hovered; }
+    bool showsChevron() const { return m_folded || m_hovered || hasFocus(); }
     // 0 while folded, 90 while open.
     int chevronRotation() const { return m_folded ? 0 : 90; }
     KitText* title() const { return m_title; }
@@ -37,6 +37,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -6,7 +6,9 @@
 #include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/shell/mainwindow/SidebarRow.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <optional>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -54,6 +56,12 @@ QSize TalvornSidebar::sizeHint() const {
 
 void TalvornSidebar::rebuild() {
     const TalvornDestination current = m_router.destination();
+    // The rows are built anew: a heading folded from the keyboard keeps the focus across it.
+    std::optional<QString> focusedHeading;
+    for (SidebarGroupHeading* heading : m_headings) {
+        if (heading->hasFocus())
+            focusedHeading = heading->id();
+    }
     m_outline = SidebarOutline::make(current, m_interface.preferences(), collapsedGroups(), m_pageExists);
     m_rows.clear();
     m_headings.clear();
@@ -88,6 +96,9 @@ void TalvornSidebar::rebuild() {
         column->addSpacing(6);
         column->addWidget(heading);
         m_headings.push_back(heading);
+        if (focusedHeading == group.id)
+            QMetaObject::invokeMethod(heading, [heading] { heading->setFocus(Qt::TabFocusReason); },
+                                      Qt::QueuedConnection);
         for (TalvornDestination destination : group.rows)
             addRow(destination);
     }
@@ -146,8 +157,42 @@ void TalvornSidebar::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
         event->accept();
         return;
+    case Qt::Key_F10:
+        if (event->modifiers() != Qt::ShiftModifier)
+            break;
+        [[fallthrough]];
+    case Qt::Key_Menu:
+        openRowMenu();
+        event->accept();
+        return;
     default:
-        QScrollArea::keyPressEvent(event);
+        break;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void TalvornSidebar::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key arrives here when the sidebar itself has the focus; a mouse's goes to the row.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openRowMenu();
+        event->accept();
+        return;
+    }
+    QScrollArea::contextMenuEvent(event);
+}
+
+void TalvornSidebar::openRowMenu() {
+    const TalvornDestination current = m_router.destination();
+    for (SidebarRow* row : m_rows) {
+        if (row->destination() != current)
+            continue;
+        ensureWidgetVisible(row);
+        QMenu* menu = contextMenu(current);
+        menu->setObjectName(QStringLiteral("sidebarRowMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // Below the row's start, as a menu opened from the keyboard sits.
+        menu->popup(row->mapToGlobal(QPoint(row->height() / 2, row->height())));
+        return;
     }
 }
 

@@ -51,11 +51,14 @@ public:
     void toggleGroup(const QString& group);
     // The row's context menu, for the caller to show and then delete.
     QMenu* contextMenu(TalvornDestination destination);
+    // The current row's menu, opened from the keyboard (the Menu key or Shift+F10) below the row.
+    void openRowMenu();
 
     QSize sizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void rebuild();

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QMap>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QUuid>
@@ -184,6 +185,9 @@ public:
     // One state per module, in module order, for the whole run.
     const QList<ModuleState>& moduleStates() const override { return m_moduleStates; }
     std::optional<ModuleState> moduleState(TalvornModule module) const override;
+    // Why a module's run failed, in the sentence its controller gave; empty unless its state is failed
+    // and the controller said why. Changes are announced with moduleStatesChanged.
+    QString moduleFailure(TalvornModule module) const { return m_moduleFailures.value(module); }
     const std::optional<SafeModeReason>& safeMode() const { return m_safeMode; }
     // Whether switching a module saves the enabled set; false in safe mode until the user keeps the
     // module choices.
@@ -211,7 +215,8 @@ public:
     // In safe mode: saves the modules that are on now, and every later switch.
     void keepModuleChoices();
     // A controller's report of its module's run state.
-    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module);
+    // `failure`: the sentence that says why, kept only with a failed run.
+    void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure = {});
     // The Battery and Statistics controllers' report of their monitoring.
     void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.
@@ -580,6 +585,7 @@ private:
     std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
+    QMap<TalvornModule, QString> m_moduleFailures;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;
     std::shared_ptr<LidAwakeController> m_lidAwake;
     // After m_keepAwake, so it goes first: it follows the keep-awake controller to its end.

@@ -96,11 +96,21 @@ void AppModel::keepModuleChoices() {
     persistModuleChoices();
 }
 
-void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module) {
+void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure) {
     const qsizetype index = indexOfModule(module);
-    if (index < 0 || m_moduleStates[index].runtime == runtime)
+    const QString reason = runtime == ModuleRuntimeState::failed ? failure : QString();
+    if (index < 0 || (m_moduleStates[index].runtime == runtime && m_moduleFailures.value(module) == reason))
         return;
+    if (reason.isEmpty())
+        m_moduleFailures.remove(module);
+    else
+        m_moduleFailures.insert(module, reason);
     ModuleState state = m_moduleStates[index];
+    if (state.runtime == runtime) {
+        // Only the reason changed: the state is the same, the announcement is not.
+        emit moduleStatesChanged();
+        return;
+    }
     state.runtime = runtime;
     replaceModuleState(index, state);
 }

@@ -58,7 +58,9 @@ void AppModel::startKeepAwake(bool enabled) {
         const ModuleRuntimeState runtime = !controller->sessions().isEmpty() ? ModuleRuntimeState::active
                                            : controller->hasFailure()         ? ModuleRuntimeState::failed
                                                                               : ModuleRuntimeState::ready;
-        self->setModuleRuntime(runtime, TalvornModule::awake);
+        // The sentence goes with the state, so Home can say what went wrong rather than only that
+        // something did.
+        self->setModuleRuntime(runtime, TalvornModule::awake, controller->message().value_or(QString()));
     };
     controller->onShortcutConfigurationChanged = [self] {
         if (self)

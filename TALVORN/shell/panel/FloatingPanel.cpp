@@ -31,6 +31,13 @@ int clampedLeft(qreal midX, int width, const QRect& area) {
     return std::min(x, area.left() + area.width() - width - margin);
 }
 
+// Top edge for a panel `height` tall wanted at `y`, kept inside `area` so its bottom (the footer)
+// stays on screen; a panel taller than the area starts at the area's top.
+int clampedTop(int y, int height, const QRect& area) {
+    y = std::min(y, area.top() + area.height() - height - margin);
+    return std::max(y, area.top());
+}
+
 } // namespace
 
 FloatingPanel::FloatingPanel(QWidget* content, qreal cornerRadius, RoundedPanelBody::Appearance appearance,
@@ -84,11 +91,12 @@ void FloatingPanel::position(QScreen* screen, const QRect& anchor) {
     if (opensUpwards) {
         m_topEdge.reset();
         m_bottomEdge = std::min(area.y() + area.height(), anchor.y() - anchorGap);
-        setGeometry(x, *m_bottomEdge - size.height(), size.width(), size.height());
+        setGeometry(x, clampedTop(*m_bottomEdge - size.height(), size.height(), area), size.width(),
+                    size.height());
     } else {
         m_bottomEdge.reset();
         m_topEdge = std::max(area.y(), anchor.y() + anchor.height() + anchorGap);
-        setGeometry(x, *m_topEdge, size.width(), size.height());
+        setGeometry(x, clampedTop(*m_topEdge, size.height(), area), size.width(), size.height());
     }
 }
 
@@ -167,6 +175,8 @@ void FloatingPanel::applyFit(const QSizeF& contentSize) {
     int y = m_topEdge.value_or(frame.y());
     if (m_bottomEdge)
         y = *m_bottomEdge - fitted.height();
+    if (m_bounds)
+        y = clampedTop(y, fitted.height(), *m_bounds);
     setGeometry(x, y, fitted.width(), fitted.height());
 }
 

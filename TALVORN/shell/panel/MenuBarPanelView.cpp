@@ -1,4 +1,5 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/kit/DSTileGrid.h"
@@ -170,7 +171,11 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout->setSpacing(spacing);
     m_stage = new PanelFaceStage(this);
     m_layout->addWidget(m_stage);
+    // The fit asked for when a face arrives still sees the departing one: the panel fits again once
+    // it is gone, so it shrinks after Back.
+    connect(m_stage, &PanelFaceStage::transitionFinished, this, [this] { updateGeometry(); });
     showFace(makeBoard(), PanelFaceStage::Edge::none);
+    m_focusRing = new FocusRingOverlay(this);
 
     connect(&m_model.interfaceSettings(), &InterfaceSettings::preferencesChanged, this, [this] {
         if (!m_opened)

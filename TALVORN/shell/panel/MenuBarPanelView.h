@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace talvorn {
 
+class FocusRingOverlay;
+
 class AppModel;
 class InterfaceSettings;
 class NavigationRouter;
@@ -96,6 +98,7 @@ public:
     // Where the board and the detail take turns: a detail comes in from the trailing edge, the board
     // from the leading one.
     PanelFaceStage* stage() const { return m_stage; }
+    FocusRingOverlay* focusRing() const { return m_focusRing; }
 
     // The natural height, capped so that the panel fits the screen's available height.
     QSize sizeHint() const override;
@@ -122,6 +125,7 @@ private:
     std::function<void()> m_showQuickActions;
     std::optional<ControlTile> m_opened;
     QVBoxLayout* m_layout = nullptr;
+    FocusRingOverlay* m_focusRing = nullptr;
     PanelFaceStage* m_stage = nullptr;
     QWidget* m_boardBody = nullptr;
     QScrollArea* m_boardScroll = nullptr;

@@ -110,6 +110,7 @@ void PanelFaceStage::place(qreal progress) {
 }
 
 void PanelFaceStage::finish() {
+    const bool hadLeaving = m_leaving;
     if (m_leaving) {
         m_leaving->hide();
         m_leaving->deleteLater();
@@ -120,6 +121,10 @@ void PanelFaceStage::finish() {
         m_face->setGeometry(rect());
     }
     m_direction = 0;
+    if (hadLeaving) {
+        updateGeometry();
+        emit transitionFinished();
+    }
 }
 
 } // namespace talvorn

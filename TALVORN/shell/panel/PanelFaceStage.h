@@ -39,6 +39,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The old face is gone: only the new one counts for the size from now on.
+    void transitionFinished();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

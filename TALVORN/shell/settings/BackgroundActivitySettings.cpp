@@ -9,6 +9,8 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsPage.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 
 #include <QVBoxLayout>
 
@@ -67,7 +69,47 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     m_page->addContent(m_monitoring);
 
     m_recording = new V3OptionGroup(QStringLiteral("Recording and watching"), std::nullopt);
+    const auto divideFromPrevious = [this]() -> QWidget* {
+        if (m_recording->findChildren<V3OptionRow*>().isEmpty())
+            return nullptr;
+        auto* divider = new KitDivider;
+        m_recording->addContent(divider);
+        return divider;
+    };
+    if (ClipboardController* clipboard = m_model.clipboard()) {
+        m_clipboardHistory = V3OptionRow::withSwitch(QStringLiteral("Clipboard history"),
+                                                     QStringLiteral("Keeps new copies on this computer"),
+                                                     clipboard->isMonitoring());
+        connect(m_clipboardHistory, &V3OptionRow::toggled, this, [this, clipboard](bool on) {
+            if (on)
+                clipboard->startMonitoring(true);
+            else
+                // Stored as off with no resume pending, so no running job switches it back on.
+                clipboard->pauseHistoryByUser();
+            refresh();
+        });
+        for (const auto signal : {&ClipboardController::isMonitoringChanged, &ClipboardController::isBusyChanged,
+                                  &ClipboardController::needsRecoveryChanged, &ClipboardController::phaseChanged,
+                                  &ClipboardController::isEnabledChanged})
+            connect(clipboard, signal, this, &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_clipboardHistory);
+    }
+    if (KeepAwakeTriggerController* triggers = m_model.keepAwakeTriggers()) {
+        m_rulesDivider = divideFromPrevious();
+        m_keepAwakeRules = V3OptionRow::withSwitch(QStringLiteral("Keep Awake rules"),
+                                                   QStringLiteral("Watches your rules' apps, times and conditions"),
+                                                   !triggers->configuration().isPaused);
+        connect(m_keepAwakeRules, &V3OptionRow::toggled, this, [this, triggers](bool on) {
+            triggers->setPaused(!on);
+            refresh();
+        });
+        connect(triggers, &KeepAwakeTriggerController::configurationChanged, this, &BackgroundActivitySettings::refresh);
+        connect(triggers, &KeepAwakeTriggerController::hasLoadFailureChanged, this,
+                &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_keepAwakeRules);
+    }
     if (SleepDiagnosticsController* sleep = m_model.sleepDiagnostics()) {
+        divideFromPrevious();
         m_sleepHistory = V3OptionRow::withSwitch(QStringLiteral("Sleep history"),
                                                  QStringLiteral("Records when your computer sleeps and wakes"),
                                                  sleep->isRecording());
@@ -83,6 +125,7 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     m_page->addContent(m_recording);
 
     connect(&m_model, &AppModel::moduleStatesChanged, this, &BackgroundActivitySettings::refresh);
+    refresh();
 }
 
 void BackgroundActivitySettings::refresh() {
@@ -92,6 +135,20 @@ void BackgroundActivitySettings::refresh() {
     }
     if (m_sleepHistory)
         m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
+    if (const ClipboardController* clipboard = m_model.clipboard(); clipboard && m_clipboardHistory) {
+        m_clipboardHistory->setChecked(clipboard->isMonitoring());
+        // Busy, loading or waiting for recovery: the switch cannot be changed.
+        m_clipboardHistory->setEnabled(clipboard->isReady());
+    }
+    if (const KeepAwakeTriggerController* triggers = m_model.keepAwakeTriggers(); triggers && m_keepAwakeRules) {
+        // Shown from the first rule on, with the divider above it.
+        const bool shown = !triggers->configuration().rules.isEmpty();
+        m_keepAwakeRules->setVisible(shown);
+        if (m_rulesDivider)
+            m_rulesDivider->setVisible(shown);
+        m_keepAwakeRules->setChecked(!triggers->configuration().isPaused);
+        m_keepAwakeRules->setEnabled(!triggers->hasLoadFailure());
+    }
 }
 
 } // namespace talvorn

@@ -40,6 +40,9 @@ public:
     V3OptionGroup* recordingGroup() const { return m_recording; }
     // Null without the sleep diary.
     V3OptionRow* sleepHistoryRow() const { return m_sleepHistory; }
+    // None without the clipboard controller or the keep-awake rules.
+    V3OptionRow* clipboardHistoryRow() const { return m_clipboardHistory; }
+    V3OptionRow* keepAwakeRulesRow() const { return m_keepAwakeRules; }
 
 private:
     void refresh();
@@ -51,6 +54,9 @@ private:
     std::vector<V3OptionRow*> m_moduleRows;
     V3OptionGroup* m_recording = nullptr;
     V3OptionRow* m_sleepHistory = nullptr;
+    V3OptionRow* m_clipboardHistory = nullptr;
+    V3OptionRow* m_keepAwakeRules = nullptr;
+    QWidget* m_rulesDivider = nullptr;
 };
 
 } // namespace talvorn

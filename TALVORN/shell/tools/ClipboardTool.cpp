@@ -2,7 +2,11 @@
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 #include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
 #include "TALVORN/clipboard/records/ClipboardView.h"
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/mainwindow/ClipboardBadge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -14,6 +18,7 @@
 #include "platform/input/KeySender.h"
 
 #include <QDir>
+#include <QVBoxLayout>
 
 namespace talvorn {
 
@@ -26,6 +31,23 @@ V3PageDestination pageDestination(TalvornDestination page) {
 
 std::function<bool()> canPasteForUser(const AppModel& model) {
     return [keys = model.platform().keySender.get()] { return keys && keys->canPostKeys(); };
+}
+
+QWidget* emojiTypingSwitch(EmojiTypingController& emoji) {
+    const auto hint = [&emoji] {
+        return emoji.state() == EmojiTypingController::State::needsAccess
+                   ? QStringLiteral("TALVORN can't read typed keys or type in this session.")
+                   : QStringLiteral("Type a colon and the start of an emoji's name, like :rock, then Return.");
+    };
+    auto* row = V3OptionRow::withSwitch(QStringLiteral("Emoji typing"), hint(), emoji.enabled());
+    row->setObjectName(QStringLiteral("emojiTypingSwitch"));
+    // The controller stores the switch and starts or stops listening.
+    QObject::connect(row, &V3OptionRow::toggled, &emoji, [&emoji](bool on) { emoji.setEnabled(on); });
+    QObject::connect(&emoji, &EmojiTypingController::enabledChanged, row,
+                     [row, &emoji] { row->setChecked(emoji.enabled()); });
+    QObject::connect(&emoji, &EmojiTypingController::stateChanged, row,
+                     [row, hint] { row->hintText()->setText(hint()); });
+    return row;
 }
 
 } // namespace
@@ -57,6 +79,16 @@ ToolRegistration clipboardTool() {
              };
              return new ClipboardPageV2(pageDestination(page), std::move(dependencies));
          }},
+        // The text page shows the module page of its module: Snippets (with emoji typing) unless the
+        // router asks for another that has one.
+        {TalvornDestination::text,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             TalvornModule shown = TalvornModule::snippets;
+             if (const std::optional<TalvornModule> asked = router.module();
+                 asked && destinationForModule(*asked) == TalvornDestination::text && ModuleDetailView::hasPage(*asked))
+                 shown = *asked;
+             return new ModuleDetailView(model, shown);
+         }},
         {TalvornDestination::cleanPaste,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              return new CleanPastePageV2(
@@ -84,8 +116,16 @@ ToolRegistration clipboardTool() {
     tool.moduleContents = {
         {TalvornModule::snippets,
          [](AppModel& model) -> QWidget* {
-             return new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
-                                     *model.settingsStore().defaults());
+             // Emoji typing's switch lives with the snippets, its neighbour in typed text, until a
+             // launcher settings page exists.
+             auto* page = new QWidget;
+             auto* column = new QVBoxLayout(page);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->addWidget(emojiTypingSwitch(model.emojiTyping()));
+             column->addWidget(new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
+                                                *model.settingsStore().defaults()),
+                               1);
+             return page;
          }},
         {TalvornModule::clipboard,
          [](AppModel& model) -> QWidget* {

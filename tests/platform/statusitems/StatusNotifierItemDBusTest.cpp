@@ -1,4 +1,6 @@
+#include "platform/statusitems/FallbackStatusItem.h"
 #include "platform/statusitems/StatusNotifierItem.h"
+#include "platform/testing/FakeStatusItem.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -98,7 +100,7 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
         callItem(tray, service, path, QStringLiteral("Get"),
                  {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
     ASSERT_EQ(pixmap.type(), QDBusMessage::ReplyMessage) << pixmap.errorMessage().toStdString();
-    // a(iiay): one bitmap, ARGB32 in network byte order.
+    // a(iiay): ARGB32 in network byte order.
     const QDBusArgument pixmaps =
         pixmap.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
     QList<std::tuple<int, int, QByteArray>> bitmaps;
@@ -113,11 +115,15 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
         bitmaps.append({width, height, bytes});
     }
     pixmaps.endArray();
-    ASSERT_EQ(bitmaps.size(), 1);
-    EXPECT_EQ(std::get<0>(bitmaps[0]), 4);
-    EXPECT_EQ(std::get<1>(bitmaps[0]), 2);
-    ASSERT_EQ(std::get<2>(bitmaps[0]).size(), 4 * 2 * 4);
-    EXPECT_EQ(std::get<2>(bitmaps[0]).left(4), QByteArray::fromHex("ff102030"));
+    // One bitmap per size panels draw at, each as wide as the image's shape asks.
+    ASSERT_EQ(bitmaps.size(), 4);
+    const int heights[] = {16, 22, 24, 32};
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_EQ(std::get<1>(bitmaps[index]), heights[index]);
+        EXPECT_EQ(std::get<0>(bitmaps[index]), 2 * heights[index]);
+        ASSERT_EQ(std::get<2>(bitmaps[index]).size(), 2 * heights[index] * heights[index] * 4);
+        EXPECT_EQ(std::get<2>(bitmaps[index]).left(4), QByteArray::fromHex("ff102030"));
+    }
 
     callItem(tray, service, path, QStringLiteral("Activate"), {120, 8});
     callItem(tray, service, path, QStringLiteral("ContextMenu"), {0, 0});
@@ -156,6 +162,80 @@ TEST_F(StatusNotifierItemDBusTest, WithoutAWatcherReportsUnavailableOnce) {
         EXPECT_FALSE(item.isShown());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-lonely"));
+}
+
+// The desktop starts its panel beside the applications that open at login, so the watcher often comes
+// after the item: the item must then be live (clicks, glyph), and stay so across a panel restart.
+TEST_F(StatusNotifierItemDBusTest, AWatcherThatComesLaterGetsALiveItemEvenAfterRestarting) {
+    QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-late-app"));
+    ASSERT_TRUE(application.isConnected());
+    int standIns = 0;
+    FallbackStatusItem item(
+        std::make_unique<StatusNotifierItem>(application, QStringLiteral("/StatusNotifierItem/1"),
+                                             QStringLiteral("talvorn")),
+        [&] {
+            ++standIns;
+            return std::make_unique<FakeStatusItem>(QStringLiteral("talvorn"));
+        });
+    QList<StatusItemClick> clicks;
+    item.setOnClicked([&](const StatusItemClick& click) { clicks.append(click); });
+    std::vector<bool> shownChanges;
+    item.setOnShownChanged([&](bool shown) { shownChanges.push_back(shown); });
+    QImage first(2, 2, QImage::Format_ARGB32);
+    first.fill(qRgba(0, 0, 0, 0xff));
+    item.setImage(first);
+    ASSERT_TRUE(waitUntil([&] { return standIns == 1; })) << "no watcher at start: the stand-in is asked for";
+    EXPECT_FALSE(item.isShown());
+
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-late-tray"));
+    FakeWatcher watcher;
+    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                    QDBusConnection::ExportAllSlots));
+    const QString service = application.baseService();
+    const QString path = QStringLiteral("/StatusNotifierItem/1");
+    const auto pixelOf = [&] {
+        const QDBusMessage reply =
+            callItem(tray, service, path, QStringLiteral("Get"),
+                     {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("IconPixmap")});
+        const QDBusArgument pixmaps =
+            reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+        QByteArray bytes;
+        pixmaps.beginArray();
+        while (!pixmaps.atEnd()) {
+            int width = 0;
+            int height = 0;
+            pixmaps.beginStructure();
+            pixmaps >> width >> height >> bytes;
+            pixmaps.endStructure();
+        }
+        pixmaps.endArray();
+        return bytes.left(4);
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        ASSERT_TRUE(waitUntil([&] { return item.isShown() && watcher.registered.size() == round + 1; }))
+            << "round " << round;
+        callItem(tray, service, path, QStringLiteral("Activate"), {40, 2});
+        callItem(tray, service, path, QStringLiteral("ContextMenu"), {40, 2});
+        ASSERT_TRUE(waitUntil([&] { return clicks.size() == 2 * (round + 1); })) << "round " << round;
+        EXPECT_EQ(clicks.at(2 * round).button, StatusItemClick::Button::left);
+        EXPECT_EQ(clicks.at(2 * round + 1).button, StatusItemClick::Button::right);
+        QImage next(2, 2, QImage::Format_ARGB32);
+        next.fill(qRgba(0x10 * (round + 1), 0, 0, 0xff));
+        item.setImage(next);
+        EXPECT_EQ(pixelOf(), QByteArray::fromHex("ff") + char(0x10 * (round + 1)) + QByteArray::fromHex("0000"))
+            << "the glyph the tray reads follows the item";
+
+        // The panel restarts: the stand-in covers the gap.
+        tray.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        ASSERT_TRUE(waitUntil([&] { return standIns == round + 2; })) << "round " << round;
+    }
+    EXPECT_EQ(shownChanges, (std::vector<bool>{true, false, true, false}));
+
+    tray.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-late-tray"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-late-app"));
 }
 
 } // namespace

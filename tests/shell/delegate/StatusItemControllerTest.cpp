@@ -7,7 +7,9 @@
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeStatusItems.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
@@ -224,9 +226,10 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     {
         StatusItemFixture f;
         EXPECT_TRUE(f.controller.isShown());
-        EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
         f.item().setShown(false);
-        EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+        EXPECT_FALSE(f.controller.isShown());
+        f.item().setShown(true);
+        EXPECT_TRUE(f.controller.isShown());
     }
     SceneTestModel app;
     SceneBridge bridge;
@@ -236,12 +239,13 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     // The panel still opens, from the main window.
     trayless.openPanel();
     EXPECT_TRUE(trayless.panel() && trayless.panel()->isVisible());
-    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
     testing::PowerFakes power;
     SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        // The rules controller samples the system: without readings there are no rules.
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
         platform.power = std::make_unique<platform::Power>(std::move(power.power));
     });
     SceneBridge bridge;
@@ -291,6 +295,23 @@ TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
     const QStringList indefinite = titles();
     EXPECT_EQ(indefinite.mid(0, 2), (QStringList{QStringLiteral("On · until you end it"), QStringLiteral("End All Sessions")}));
     awake->endAllSessions();
+
+    // With rules saved, the submenu ends with pausing or resuming them.
+    KeepAwakeTriggerController* rules = app.model->keepAwakeTriggers();
+    ASSERT_TRUE(rules);
+    EXPECT_NE(titles().constLast(), QStringLiteral("Pause Rules")) << "no rules, no item";
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Docked");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    rule.maximumMinutes = 120;
+    ASSERT_TRUE(rules->saveRule(rule));
+    ASSERT_EQ(titles().mid(titles().size() - 2), (QStringList{QStringLiteral("-"), QStringLiteral("Pause Rules")}));
+    controller.keepAwakeItems().back().choose();
+    EXPECT_TRUE(rules->configuration().isPaused);
+    EXPECT_EQ(titles().constLast(), QStringLiteral("Resume Rules"));
+    EXPECT_EQ(controller.keepAwakeItems().back().symbol, QStringLiteral("play"));
+    controller.keepAwakeItems().back().choose();
+    EXPECT_FALSE(rules->configuration().isPaused);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace talvorn {
 namespace {
@@ -211,6 +212,26 @@ TEST_F(TALVORNAppTest, SixtySecondsAfterLaunchTheLaunchIsFinished) {
     EXPECT_FALSE(defaults->value(LaunchGuard::counterKey));
     EXPECT_FALSE(application->watchdog().isLaunching());
     EXPECT_EQ(application->watchdog().part(), QStringLiteral("Running"));
+}
+
+// Without a tray, closing the last window (by the user or the window manager) is the way out, and it
+// goes through the quit routine like every other quit.
+TEST_F(TALVORNAppTest, ClosingTheLastWindowWithoutATrayQuitsThroughTheDelegate) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    int quitsThroughTheRoutine = 0;
+    QObject::connect(&application->delegate(), &StatisticsTerminationDelegate::quitRequested, qApp,
+                     [&] { ++quitsThroughTheRoutine; });
+    QMainWindow* window = application->scenes().mainWindows().first();
+    ASSERT_TRUE(window->isVisible());
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    // Ends the loop should nothing quit at all.
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    failsafe.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(quitsThroughTheRoutine, 1);
 }
 
 TEST_F(TALVORNAppTest, TheRelaunchActionQuitsAndTheDelegateOpensTheNewCopyInSafeMode) {

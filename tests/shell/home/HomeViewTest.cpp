@@ -8,6 +8,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
 #include "TALVORN/shell/tiles/TileBoard.h"
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
@@ -15,6 +16,7 @@
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -174,6 +176,33 @@ TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
     EXPECT_EQ(interface().preferences().homeTiles, std::nullopt);
 }
 
+// Tab through Home reaches the tiles' controls with a ring the user can see.
+TEST_F(HomeFixture, KeyboardFocusOnATileIsRinged) {
+    build();
+    home->show();
+    home->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
+    settle();
+    auto* ring = home->findChild<FocusRingOverlay*>();
+    ASSERT_NE(ring, nullptr);
+    QWidget* ringed = nullptr;
+    for (int press = 0; press < 40 && !ringed; ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : home.get(), Qt::Key_Tab);
+        if (QApplication::focusWidget() && home->board()->isAncestorOf(QApplication::focusWidget()))
+            ringed = ring->target();
+    }
+    ASSERT_NE(ringed, nullptr) << "a tile's control took the focus and carries the ring";
+    EXPECT_EQ(ringed, QApplication::focusWidget());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->ringRect().contains(ringed->mapTo(ring->parentWidget(), ringed->rect().center())));
+    home->ensureWidgetVisible(ringed);
+    settle();
+    testing::writeShot(*home, QStringLiteral("home-focused-tile"));
+    home->setFocus();
+    settle();
+    EXPECT_EQ(ring->target(), nullptr);
+}
+
 TEST(HomeTextsTest, EachSentenceShowsOnlyInTheStateItDescribes) {
     const QList<T> every(allControlTiles().begin(), allControlTiles().end());
     const QString allOnHome =
@@ -253,6 +282,13 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
     EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true)}, {}, currentApp));
     EXPECT_FALSE(
         HomeAttention::shortcutsNeedReview({stateOf(M::switcher, true), stateOf(M::windows, true)}, {}, {}));
+    const QMap<QString, GlobalHotKeyRegistrationState> awakeConflict{
+        {QStringLiteral("toggle"), GlobalHotKeyRegistrationState::conflict}};
+    EXPECT_TRUE(HomeAttention::shortcutsNeedReview({stateOf(M::awake, true)}, {}, {}, awakeConflict));
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview({stateOf(M::awake, false)}, {}, {}, awakeConflict));
+    EXPECT_FALSE(HomeAttention::shortcutsNeedReview(
+        {stateOf(M::awake, true)}, {}, {},
+        {{QStringLiteral("toggle"), GlobalHotKeyRegistrationState::active}}));
 
     const QList<ModuleState> failing =
         HomeAttention::failingModules({stateOf(M::battery, true, P::granted, ModuleRuntimeState::failed),
@@ -261,6 +297,12 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
     ASSERT_EQ(failing.size(), 2);
     EXPECT_EQ(failing[0].module, M::battery);
     EXPECT_EQ(failing[1].module, M::clipboard);
+
+    // The strip names the reason the module's controller gave.
+    ModuleState awake = stateOf(M::awake, true, P::granted, ModuleRuntimeState::failed);
+    EXPECT_EQ(HomeAttention::failureText(awake, {}), moduleTitle(M::awake) + QStringLiteral(" needs a check."));
+    EXPECT_EQ(HomeAttention::failureText(awake, QStringLiteral("The system bus is not available.")),
+              moduleTitle(M::awake) + QStringLiteral(": The system bus is not available."));
 }
 
 TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {

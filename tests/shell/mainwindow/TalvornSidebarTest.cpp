@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
@@ -165,6 +166,48 @@ TEST_F(SidebarFixture, ArrowKeysWalkTheVisibleRowsWithoutWrapping) {
     EXPECT_EQ(router.destination(), D::apps);
     QTest::keyClick(sidebar.get(), Qt::Key_Up);
     EXPECT_EQ(router.destination(), D::storage);
+}
+
+TEST_F(SidebarFixture, HeadingsFoldFromTheKeyboardAndKeepTheFocus) {
+    build();
+    sidebar->show();
+    sidebar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
+    sidebar->setFocus();
+    // Tab leaves the rows (walked with the arrows) for the first heading.
+    QTest::keyClick(sidebar.get(), Qt::Key_Tab);
+    auto* focused = qobject_cast<SidebarGroupHeading*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "a group heading takes the focus from Tab";
+    const QString id = focused->id();
+    const bool wasFolded = focused->isFolded();
+    QTest::keyClick(focused, Qt::Key_Space);
+    QTest::qWait(5);
+    ASSERT_NE(heading(id), nullptr);
+    EXPECT_NE(heading(id)->isFolded(), wasFolded);
+    EXPECT_EQ(QApplication::focusWidget(), heading(id)) << "the rebuilt heading keeps the focus";
+    QTest::keyClick(heading(id), Qt::Key_Return);
+    QTest::qWait(5);
+    EXPECT_EQ(heading(id)->isFolded(), wasFolded);
+}
+
+TEST_F(SidebarFixture, TheMenuKeyAndShiftF10OpenTheCurrentRowsMenu) {
+    build();
+    sidebar->show();
+    sidebar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sidebar.get()));
+    router.showDestination(D::battery);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        sidebar->setFocus();
+        QTest::keyClick(sidebar.get(), key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "key " << key;
+        QStringList titles;
+        for (QAction* action : menu->actions())
+            titles << action->text();
+        EXPECT_EQ(titles, (QStringList{"Open in New Window", "Add to Favorites", "Hide from Sidebar"}));
+        menu->close();
+    }
 }
 
 TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {

@@ -8,8 +8,11 @@
 #include "TALVORN/shell/panel/FloatingPanel.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/panel/PanelFaceStage.h"
+#include "TALVORN/shell/tiles/FocusRingOverlay.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
@@ -155,6 +158,80 @@ TEST(MenuBarPanelViewTest, aBoardTallerThanTheScreenScrollsAndKeepsTheFooterInVi
         << "footer at " << footerInPanel.y() << " in a panel " << panel.height() << " high";
     EXPECT_GT(content->boardScroll()->verticalScrollBar()->maximum(), 0);
     panel.close();
+}
+
+// After Back the panel is as high as the board again: no blank band above the footer.
+TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    PanelFixture f;
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    panel.position(screen, QRect(screen->availableGeometry().center().x(), screen->availableGeometry().top(), 20, 1));
+    panel.show();
+    QTest::qWait(20);
+    const int boardHeight = panel.height();
+    PanelFaceStage* stage = content->stage();
+
+    const auto finishTransition = [&] {
+        stage->transition().setCurrentTime(stage->transition().duration());
+        QTest::qWait(20);
+    };
+    content->openTile(ControlTile::keepAwake);
+    finishTransition();
+    const int detailHeight = panel.height();
+    ASSERT_NE(detailHeight, boardHeight) << "the detail must differ from the board for this test to tell";
+    content->closeTile();
+    finishTransition();
+    EXPECT_EQ(panel.height(), boardHeight);
+    QWidget* footer = content->footer();
+    EXPECT_LE(panel.height() - footer->mapTo(&panel, QPoint(0, footer->height())).y(), MenuBarPanelView::padding + 2)
+        << "no blank band between the board and the footer";
+    talvorn::testing::writeShot(panel, QStringLiteral("panel-after-back"));
+    panel.close();
+}
+
+// A panel opened at the cursor near the bottom of the screen moves up so its footer stays on screen.
+TEST(MenuBarPanelViewTest, aPanelOpenedNearTheBottomStaysWithinTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    PanelFixture f;
+    auto* content = f.view.release();
+    FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
+    // Just above the middle, so the panel opens downwards and would run off the bottom.
+    panel.position(screen, QRect(area.center().x(), area.center().y() - 2, 1, 1));
+    panel.show();
+    QTest::qWait(20);
+    content->openTile(ControlTile::keepAwake);
+    content->stage()->transition().setCurrentTime(content->stage()->transition().duration());
+    QTest::qWait(20);
+    EXPECT_LE(panel.geometry().bottom(), area.bottom());
+    EXPECT_GE(panel.geometry().top(), area.top());
+    panel.close();
+}
+
+// Tab through the panel shows where the keyboard is before Space acts.
+TEST(MenuBarPanelViewTest, keyboardFocusInThePanelIsRinged) {
+    PanelFixture f;
+    f.view->resize(MenuBarPanelView::panelWidth, 500);
+    f.view->show();
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+    f.view->setFocus();
+    QWidget* focused = nullptr;
+    for (int press = 0; press < 20 && !focused; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now && now->inherits("QAbstractButton") && !dynamic_cast<KitBorderedButton*>(now))
+            focused = now;
+    }
+    ASSERT_NE(focused, nullptr) << "Tab reaches a tile's control";
+    ASSERT_TRUE(f.view->isAncestorOf(focused));
+    EXPECT_EQ(f.view->focusRing()->target(), focused);
+    EXPECT_TRUE(f.view->focusRing()->isVisible());
+    EXPECT_TRUE(f.view->focusRing()->ringRect().contains(focused->mapTo(f.view.get(), focused->rect().center())));
+    talvorn::testing::writeShot(*f.view, QStringLiteral("panel-focused-control"));
 }
 
 TEST(MenuBarPanelViewTest, settingsClosesThePanelEvenWithoutASettingsWindow) {

@@ -4,6 +4,12 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "tests/shell/settings/SettingsTestModel.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -47,6 +53,41 @@ TEST(BackgroundActivitySettingsTest, aSwitchTurnsItsWholeModuleOnAndOffAndFollow
     app.model->setModuleEnabled(TalvornModule::switcher, true);
     EXPECT_TRUE(tab.moduleRows()[3]->isChecked());
     EXPECT_FALSE(tab.moduleRows()[2]->isChecked());
+}
+
+TEST(BackgroundActivitySettingsTest, recordingShowsClipboardHistoryAndTheKeepAwakeRulesOnceARuleExists) {
+    PowerFakes power;
+    SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        // The rules controller samples the system: without readings there are no rules.
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+    });
+    app.model->switchOnModules();
+    BackgroundActivitySettings tab(*app.model);
+    tab.resize(800, 700);
+    tab.show();
+    QCoreApplication::processEvents();
+
+    V3OptionRow* clipboard = tab.clipboardHistoryRow();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(clipboard->titleText()->text(), QStringLiteral("Clipboard history"));
+    EXPECT_EQ(clipboard->isChecked(), app.model->clipboard()->isMonitoring());
+    EXPECT_EQ(clipboard->isEnabled(), app.model->clipboard()->isReady());
+
+    V3OptionRow* rules = tab.keepAwakeRulesRow();
+    ASSERT_NE(rules, nullptr);
+    EXPECT_FALSE(rules->isVisible()) << "no rule yet";
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Docked");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    rule.maximumMinutes = 120;
+    ASSERT_TRUE(app.model->keepAwakeTriggers()->saveRule(rule));
+    EXPECT_TRUE(rules->isVisible());
+    EXPECT_TRUE(rules->isChecked());
+    QTest::mouseClick(rules->control(), Qt::LeftButton);
+    EXPECT_TRUE(app.model->keepAwakeTriggers()->configuration().isPaused);
+    EXPECT_FALSE(rules->isChecked());
+    shootLightAndDark(tab, QStringLiteral("settings-background-recording"));
 }
 
 } // namespace

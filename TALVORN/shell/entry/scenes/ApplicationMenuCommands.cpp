@@ -5,6 +5,7 @@
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/DestinationSection.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/PageSection.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -19,10 +20,21 @@ namespace talvorn {
 
 namespace {
 
-const QString fileMenu = QStringLiteral("File");
-const QString helpMenu = QStringLiteral("Help");
-const QString goMenu = QStringLiteral("Go");
-const QString actionsMenu = QStringLiteral("Actions");
+// "&" marks each menu's mnemonic: Alt and the letter open it.
+const QString fileMenu = QStringLiteral("&File");
+const QString viewMenu = QStringLiteral("&View");
+const QString helpMenu = QStringLiteral("&Help");
+const QString goMenu = QStringLiteral("&Go");
+const QString actionsMenu = QStringLiteral("&Actions");
+
+// A title as the user reads it, without its mnemonic mark.
+QString plainTitle(const QString& title) {
+    QString plain = title;
+    plain.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    plain.remove(QLatin1Char('&'));
+    plain.replace(QLatin1String("\x01"), QLatin1String("&"));
+    return plain;
+}
 
 // The pages that have a key of their own in the Go menu.
 QKeySequence pageKey(TalvornDestination page) {
@@ -168,12 +180,12 @@ void ApplicationMenuCommands::buildGoMenu() {
 std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands() {
     // The restart item's title follows the safe-mode reason, which never changes during a run.
     const QString restartTitle =
-        m_model.safeMode() ? QStringLiteral("Restart Normally…") : QStringLiteral("Restart in Safe Mode…");
+        m_model.safeMode() ? QStringLiteral("&Restart Normally…") : QStringLiteral("&Restart in Safe Mode…");
     return {
         // Without a navigation router there is no current page to open a second window on, so the new
         // window starts the way a first one does.
         {fileMenu,
-         QStringLiteral("New Window"),
+         QStringLiteral("&New Window"),
          QKeySequence(Qt::CTRL | Qt::Key_N),
          [this] {
              if (m_bridge.openWindowAction())
@@ -183,7 +195,7 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          false},
         // The tray's panel, for desktops that show no tray.
         {fileMenu,
-         QStringLiteral("Quick Controls"),
+         QStringLiteral("Quick &Controls"),
          {},
          [this] {
              if (m_bridge.showQuickControlsAction())
@@ -191,15 +203,34 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        {fileMenu,
+         QStringLiteral("&Settings…"),
+         QKeySequence(Qt::CTRL | Qt::Key_Comma),
+         [this] {
+             if (m_bridge.openSettingsAction())
+                 m_bridge.openSettingsAction()();
+         },
+         {},
+         true},
         {fileMenu, restartTitle, {}, [this] { restart(); }, {}, true},
         {fileMenu,
-         QStringLiteral("Quit TALVORN"),
+         QStringLiteral("&Quit TALVORN"),
          QKeySequence(Qt::CTRL | Qt::Key_Q),
          [this] { m_bridge.requestQuit(); },
          {},
          true},
-        {actionsMenu + QStringLiteral("/Keep Awake"),
-         QStringLiteral("Sleep History…"),
+        // A sidebar hidden because the window is narrow comes back by hand.
+        {viewMenu,
+         QStringLiteral("Show &Sidebar"),
+         {},
+         [this] {
+             if (auto* view = m_menuBar.window()->findChild<MainWindowView*>())
+                 view->setSidebarShown(true);
+         },
+         {},
+         false},
+        {actionsMenu + QStringLiteral("/&Keep Awake"),
+         QStringLiteral("Sleep &History…"),
          {},
          [this] {
              m_model.router().showSection(PageSection::awakeSleep);
@@ -208,7 +239,7 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          {},
          false},
         {helpMenu,
-         QStringLiteral("Acknowledgements…"),
+         QStringLiteral("&Acknowledgements…"),
          {},
          [this] {
              if (m_bridge.openWindowAction())
@@ -216,6 +247,15 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        {helpMenu,
+         QStringLiteral("A&bout TALVORN"),
+         {},
+         [this] {
+             if (m_bridge.openWindowAction())
+                 m_bridge.openWindowAction()(QStringLiteral("about"));
+         },
+         {},
+         true},
     };
 }
 
@@ -223,11 +263,11 @@ QAction* ApplicationMenuCommands::action(const QString& title) const {
     for (QAction* menuAction : m_menuBar.actions()) {
         if (QMenu* menu = menuAction->menu()) {
             for (QAction* item : menu->actions()) {
-                if (item->text() == title)
+                if (plainTitle(item->text()) == title)
                     return item;
                 if (QMenu* submenu = item->menu()) {
                     for (QAction* inner : submenu->actions()) {
-                        if (inner->text() == title)
+                        if (plainTitle(inner->text()) == title)
                             return inner;
                     }
                 }

@@ -21,7 +21,8 @@ QWidget* SceneBridge::firstVisibleMainWindow() {
         QWidget* widget = widgetOfWindow.value(window);
         if (!widget || !widget->objectName().startsWith(QLatin1String("main")))
             continue;
-        if (widget->isVisible() && !widget->isMinimized())
+        // A minimised window is still the user's window: it is restored, never doubled by a new one.
+        if (widget->isVisible())
             return widget;
     }
     return nullptr;
@@ -29,6 +30,9 @@ QWidget* SceneBridge::firstVisibleMainWindow() {
 
 void SceneBridge::showMainWindow() const {
     if (QWidget* window = firstVisibleMainWindow()) {
+        if (window->isMinimized())
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->show();
         window->raise();
         window->activateWindow();
         return;

@@ -46,7 +46,7 @@ public:
     void requestQuit() const;
 
     // Brings the first visible main window (a top-level window whose identifier begins with "main",
-    // in the order the windows were created) to the front; a minimised one does not count. When none
+    // in the order the windows were created) to the front, restoring it when it is minimised. When none
     // qualifies, opens a new one through the open-window action, or does nothing without it.
     void showMainWindow() const;
 

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/scenes/Scenes.h"
 
+#include "TALVORN/shell/entry/scenes/AboutView.h"
 #include "TALVORN/shell/entry/scenes/AcknowledgementsView.h"
 #include "TALVORN/shell/entry/scenes/ActionMenuState.h"
 #include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
@@ -9,14 +10,36 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsView.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
 namespace {
 
 const QSize mainWindowSize(1100, 720);
+
+// A new window of its own opens over the window the user is in (else mid-screen), not at the
+// screen's corner where the window manager would put an unplaced window.
+void placeOverActiveWindow(QWidget& window) {
+    QRect over;
+    if (QWidget* active = QApplication::activeWindow())
+        over = active->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        over = screen->availableGeometry();
+    if (over.isEmpty())
+        return;
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(over.center());
+    if (QScreen* screen = QGuiApplication::screenAt(over.center()))
+        placed.moveTopLeft(QPoint(std::max(placed.left(), screen->availableGeometry().left()),
+                                  std::max(placed.top(), screen->availableGeometry().top())));
+    window.move(placed.topLeft());
+}
 
 void bringForward(QWidget& window) {
     window.show();
@@ -31,6 +54,10 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
         {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
          [](AppModel&, SceneBridge&) {
              return new AcknowledgementsView;
+         }},
+        {QStringLiteral("about"), QStringLiteral("About TALVORN"), QSize(360, 260),
+         [](AppModel&, SceneBridge&) {
+             return new AboutView;
          }},
         {QStringLiteral("settings"), QStringLiteral("TALVORN Settings"),
          QSize(SettingsView::idealWidth, SettingsView::idealHeight),
@@ -140,6 +167,7 @@ void Scenes::openSingleWindow(const SingleScene& scene) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scene.makeContent(m_model, m_bridge));
     window->resize(scene.defaultSize);
+    placeOverActiveWindow(*window);
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, window);
     m_singleWindows.append(window);

@@ -1,4 +1,5 @@
 list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AboutView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AcknowledgementsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActionMenuState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppMover.cpp

@@ -3,7 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QDialogButtonBox>
+#include <QTextBrowser>
 
 namespace talvorn {
 namespace {
@@ -26,10 +27,13 @@ TEST(AcknowledgementsViewTest, ShowsTheBundledNoticesSelectably) {
          {"Qt 6", "LGPLv3", "libarchive", "SQLite", "public domain", "zlib", "OpenSSL 3",
           "Apache License, Version 2.0", "Bootstrap Icons", "MIT License", "GoogleTest", "3-clause BSD"})
         EXPECT_TRUE(view.text().contains(QLatin1String(name))) << name;
-    auto* text = view.findChild<QPlainTextEdit*>();
+    auto* text = view.findChild<QTextBrowser*>();
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(text->textInteractionFlags() & Qt::TextEditable) << "no caret in the notices";
+    EXPECT_TRUE(text->openExternalLinks());
+    EXPECT_NE(view.findChild<QDialogButtonBox*>(), nullptr) << "a Close button";
     EXPECT_GE(text->width(), 420);
     EXPECT_GE(text->height(), 340);
 }
@@ -47,7 +51,7 @@ TEST(AcknowledgementsViewTest, MissingOrNonUtf8NoticesShowTheFallbackSentence) {
 
     AcknowledgementsView readable(writeFile(QByteArray("Qt — LGPLv3\n")));
     readable.show();
-    EXPECT_EQ(readable.text(), QStringLiteral("Qt — LGPLv3\n"));
+    EXPECT_EQ(readable.text().trimmed(), QStringLiteral("Qt — LGPLv3"));
 }
 
 } // namespace

@@ -45,10 +45,23 @@ TEST(SceneBridgeTest, FrontsTheFirstVisibleMainWindowInWindowListOrder) {
     EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
-TEST(SceneBridgeTest, OpensANewMainWindowWhenNoneIsVisible) {
-    // A minimised main window is not visible, and other windows never count.
+TEST(SceneBridgeTest, RestoresAMinimisedMainWindowInsteadOfOpeningAnother) {
     auto minimised = window(QStringLiteral("main-1"));
     minimised->showMinimized();
+    ASSERT_TRUE(minimised->isMinimized());
+
+    Recorder recorder;
+    SceneBridge bridge;
+    bridge.setOpenWindowAction(recorder.action());
+    EXPECT_EQ(SceneBridge::firstVisibleMainWindow(), minimised.get());
+    bridge.showMainWindow();
+    EXPECT_TRUE(recorder.opened.isEmpty());
+    EXPECT_FALSE(minimised->isMinimized());
+    EXPECT_TRUE(minimised->isVisible());
+}
+
+TEST(SceneBridgeTest, OpensANewMainWindowWhenNoneIsVisible) {
+    // Other windows never count.
     auto acknowledgements = window(QStringLiteral("acknowledgements"));
     acknowledgements->show();
     auto hidden = window(QStringLiteral("main-2"));

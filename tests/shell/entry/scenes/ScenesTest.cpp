@@ -9,7 +9,10 @@
 #include "tests/shell/entry/scenes/ModalAlerts.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 
+#include "TALVORN/shell/entry/CommandLine.h"
+
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,20 +23,25 @@ namespace {
 using testing::ModalAlerts;
 using testing::SceneTestModel;
 
+// Titles as read, without the mnemonic marks.
+QString plain(QString title) {
+    return title.remove(QLatin1Char('&'));
+}
+
 QStringList menuTitles(QMenuBar& bar) {
     QStringList titles;
     for (QAction* action : bar.actions())
-        titles.append(action->text());
+        titles.append(plain(action->text()));
     return titles;
 }
 
 QStringList itemTitles(QMenuBar& bar, const QString& menuTitle) {
     QStringList titles;
     for (QAction* action : bar.actions()) {
-        if (action->text() != menuTitle)
+        if (plain(action->text()) != menuTitle)
             continue;
         for (QAction* item : action->menu()->actions())
-            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+            titles.append(item->isSeparator() ? QStringLiteral("-") : plain(item->text()));
     }
     return titles;
 }
@@ -73,20 +81,32 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     QMainWindow& window = *scenes.mainWindows()[0];
     QMenuBar& bar = *window.menuBar();
 
-    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("Go"), QStringLiteral("Actions"),
-                                            QStringLiteral("Help")}));
+    EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Go"),
+                                            QStringLiteral("Actions"), QStringLiteral("Help")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")), QStringList{QStringLiteral("Keep Awake")});
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
-                           QStringLiteral("Restart in Safe Mode…"), QStringLiteral("-"),
-                           QStringLiteral("Quit TALVORN")}));
-    EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")), QStringList{QStringLiteral("Acknowledgements…")});
+                           QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Restart in Safe Mode…"),
+                           QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")),
+              (QStringList{QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("View")), QStringList{QStringLiteral("Show Sidebar")});
+    // Every menu and item has a mnemonic: Alt and a letter reach it from the keyboard.
+    for (QAction* menu : bar.actions()) {
+        EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();
+        for (QAction* item : menu->menu()->actions()) {
+            if (!item->isSeparator() && !plain(menu->text()).startsWith(QLatin1String("Go"))) {
+                EXPECT_TRUE(item->text().contains(QLatin1Char('&'))) << item->text().toStdString();
+            }
+        }
+    }
 
     ApplicationMenuCommands& commands = commandsOf(window);
     EXPECT_EQ(commands.action(QStringLiteral("New Window"))->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(commands.action(QStringLiteral("Quit TALVORN"))->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(commands.action(QStringLiteral("Settings…"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
     for (QAction* action : {commands.action(QStringLiteral("New Window")),
                             commands.action(QStringLiteral("Restart in Safe Mode…")),
                             commands.action(QStringLiteral("Acknowledgements…"))})
@@ -110,6 +130,41 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     bridge.setShowQuickControlsAction([&panels] { ++panels; });
     commands.action(QStringLiteral("Quick Controls"))->trigger();
     EXPECT_EQ(panels, 1);
+
+    // Settings and About are within reach of the window; About names this build's version.
+    commands.action(QStringLiteral("Settings…"))->trigger();
+    EXPECT_NE(scenes.singleWindow(QStringLiteral("settings")), nullptr);
+    commands.action(QStringLiteral("About TALVORN"))->trigger();
+    QWidget* about = scenes.singleWindow(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About TALVORN"));
+    auto* version = about->findChild<QLabel*>(QStringLiteral("aboutVersion"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("Version ") + CommandLine::version());
+    talvorn::testing::writeShot(*about, QStringLiteral("about-window"));
+
+    // A sidebar hidden by hand (or by width) comes back from the View menu.
+    auto* view = window.findChild<MainWindowView*>();
+    view->setSidebarShown(false);
+    commands.action(QStringLiteral("Show Sidebar"))->trigger();
+    EXPECT_TRUE(view->isSidebarShown());
+}
+
+// The menus as the user sees them open, for the record.
+TEST(ScenesTest, MenuShotsWithSettingsAndAbout) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMenuBar& bar = *scenes.mainWindows()[0]->menuBar();
+    for (QAction* menu : bar.actions()) {
+        const QString title = plain(menu->text());
+        if (title != QLatin1String("File") && title != QLatin1String("Help"))
+            continue;
+        menu->menu()->popup(QPoint(100, 100));
+        talvorn::testing::writeShot(*menu->menu(), QStringLiteral("menu-") + title.toLower());
+        menu->menu()->close();
+    }
 }
 
 TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
@@ -127,7 +182,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste")}));
+                                  QStringLiteral("Clean Paste"), QStringLiteral("Text")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
@@ -165,6 +220,15 @@ TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
 
     scenes.openWindow(QStringLiteral("no-such-window"));
     EXPECT_EQ(scenes.singleWindow(QStringLiteral("no-such-window")), nullptr);
+}
+
+TEST(ScenesTest, AcknowledgementsLinkTheirAddressesAndEscapeTheRest) {
+    const QString html = AcknowledgementsView::linkedHtml(
+        QStringLiteral("Qt <LGPL> see https://www.qt.io/licensing. Next: http://a.example/x?y=1&z=2"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://www.qt.io/licensing\">https://www.qt.io/licensing</a>.")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://a.example/x?y=1&amp;z=2\">"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;LGPL&gt;")));
 }
 
 TEST(ScenesTest, RestartItemAsksForTheOtherModeAndRelaunches) {

@@ -1,0 +1,49 @@
+#include "TALVORN/shell/entry/scenes/AboutView.h"
+
+#include "TALVORN/kit/TalvornGlyph.h"
+#include "TALVORN/shell/entry/CommandLine.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+constexpr int markSize = 48;
+constexpr int inset = 24;
+constexpr int nameFontPx = 20;
+
+} // namespace
+
+QString AboutView::versionLine() {
+    return QStringLiteral("Version %1").arg(CommandLine::version());
+}
+
+AboutView::AboutView(QWidget* parent) : QWidget(parent) {
+    auto* mark = new TalvornMark(this);
+    mark->setFixedSize(markSize, markSize);
+    auto* name = new QLabel(QStringLiteral("TALVORN"), this);
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(nameFontPx);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    auto* version = new QLabel(versionLine(), this);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { window()->close(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->addWidget(mark, 0, Qt::AlignHCenter);
+    layout->addWidget(name, 0, Qt::AlignHCenter);
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addWidget(buttons);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
+}
+
+} // namespace talvorn
