@@ -560,6 +560,7 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
         bool primary = false;
     };
     std::vector<Monitor> found;
+    std::vector<xcb_get_atom_name_cookie_t> names;
     if (monitors) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
              xcb_randr_monitor_info_next(&it)) {
@@ -569,9 +570,17 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
             const int outputs = xcb_randr_monitor_info_outputs_length(info);
             monitor.area.id = outputs > 0 ? xcb_randr_monitor_info_outputs(info)[0] : info->name;
             monitor.primary = info->primary;
-            if (!monitor.area.frame.isEmpty())
+            if (!monitor.area.frame.isEmpty()) {
                 found.push_back(monitor);
+                names.push_back(xcb_get_atom_name(c, info->name));
+            }
         }
+    }
+    Batch naming(c);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto name = naming.await<xcb_get_atom_name_reply_t>(names[i].sequence))
+            found[i].area.name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                   xcb_get_atom_name_name_length(name.get()));
     }
     if (found.empty())
         found.push_back(Monitor{DisplayArea{1, screen, screen}, true});
