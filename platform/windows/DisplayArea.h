@@ -14,7 +14,7 @@ struct DisplayArea {
     QRect frame;
     QRect workArea;
     // The monitor's name as RandR gives it (its connector, "DP-1"); empty when it has none.
-    QString name;
+    QString name = {};
 
     friend bool operator==(const DisplayArea&, const DisplayArea&) = default;
 };

@@ -18,7 +18,7 @@ struct DisplayGeometry {
     QRectF frame;
     QRectF visibleFrame;
     // The monitor's name (its connector, "DP-1"); empty when it has none. Not part of its identity.
-    QString name;
+    QString name = {};
 
     // The displays now, the primary first; empty when there is no screen.
     static QList<DisplayGeometry> currentDisplays(const platform::WindowSystem& windows);

@@ -234,6 +234,9 @@ TEST_F(AppModelWindowsX11Test, ATerminalCyclesThroughItsHalvesAndRestores) {
                                 QStringLiteral("50x12+300+200")},
                                QStringLiteral("TalvornCycle"));
     ASSERT_TRUE(terminal);
+    WindowManagementPreferences cycling = model->windowBehavior();
+    cycling.cyclesRepeatedHalves = true;
+    ASSERT_TRUE(model->updateWindowBehavior(cycling));
     const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
     ASSERT_GT(cell.width(), 1);
     const QSizeF slack(cell.width(), cell.height());

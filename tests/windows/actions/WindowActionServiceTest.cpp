@@ -113,6 +113,9 @@ TEST_F(WindowActionServiceTest, AWindowWithResizeStepsCyclesThroughItsHalvesAndR
     terminal.frame = QRect(300, 200, 487, 314);
     terminal.resizeIncrement = QSize(7, 13);
     desktop.addWindow(terminal);
+    WindowManagementPreferences cycling = service.preferences();
+    cycling.cyclesRepeatedHalves = true;
+    service.updatePreferences(cycling);
     for (const A member : {A::leftHalf, A::leftTwoThirds, A::leftThird, A::leftHalf}) {
         const QRectF target = *WindowActionService::targetFrame(member, DisplayGeometry::currentDisplays(desktop),
                                                                 service.preferences(), QRectF(frameOf(9)));
@@ -231,7 +234,7 @@ TEST_F(WindowActionServiceTest, RefusesASecondArrangementWhileOneRuns) {
 }
 
 TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
-    desktop.setBehaviour(7, {Behaviour::Mode::settlesLate, 100ms, {}});
+    desktop.setBehaviour(7, {Behaviour::Mode::settlesLate, 300ms, {}});
     bool cancelled = false;
     std::optional<R> result;
     service.perform(A::leftHalf, snapshot(), std::nullopt, std::nullopt, [&] { return cancelled; },
@@ -239,6 +242,8 @@ TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
     desktop.advance(200ms);
     cancelled = true;
     EXPECT_EQ(finish(result), R::notConfirmed);
+    // The window manager carries out what it was asked, in order: the put-back comes last.
+    desktop.advance(1s);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
 
     std::optional<R> reset;
@@ -246,6 +251,7 @@ TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
     desktop.advance(200ms);
     service.resetHistory();
     EXPECT_EQ(finish(reset), R::notConfirmed);
+    desktop.advance(1s);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
 
     EXPECT_EQ(perform(A::leftHalf, 7, std::nullopt, [] { return true; }), R::notConfirmed);

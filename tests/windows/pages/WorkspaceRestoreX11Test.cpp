@@ -221,7 +221,8 @@ TEST_F(WorkspaceRestoreX11Test, PutsMovedWindowsBackRelaunchesAClosedOneAndUndoe
 // process and its window name two different applications.
 class WorkspaceRestoreIdentityX11Test : public ::testing::Test {
 protected:
-    static constexpr const char* relaunched = "TalvornRelaunched";
+    // The title of the xterm window, as the workspace saved it and as its relaunch shows it again.
+    static constexpr const char* relaunched = "TalvornPlain";
 
     void SetUp() override {
         TALVORN_REQUIRE_X_SERVER();
@@ -341,7 +342,7 @@ protected:
 
 TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindowsIdentityAndStartsNothingElse) {
     const QString unicodeTitle = QStringLiteral("TalvornUnicode");
-    const QString plainTitle = QStringLiteral("TalvornPlain");
+    const QString plainTitle = QLatin1String(relaunched);
     QProcess* unicode = open(QStringLiteral("uxterm"), unicodeTitle, QStringLiteral("40x10+40+60"));
     QProcess* plain = open(QStringLiteral("xterm"), plainTitle, QStringLiteral("40x10+420+360"));
     ASSERT_EQ(titled(unicodeTitle)->applicationId, QStringLiteral("debian-uxterm"));
@@ -349,6 +350,7 @@ TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindo
     ASSERT_EQ(platform.applicationIdentity->identifyProcess(unicode->processId()), QStringLiteral("debian-xterm"))
         << "the fixture needs a process and a window that name different applications";
     const QRect savedPlain = titled(plainTitle)->frame;
+    const quint32 closedID = titled(plainTitle)->id;
     const QSize cell = titled(plainTitle)->resizeIncrement;
 
     WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace(
@@ -364,6 +366,7 @@ TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindo
     const QString message = model->workspaceMessage().value_or(QString());
     const std::optional<platform::WindowDescription> again = titled(QLatin1String(relaunched));
     ASSERT_TRUE(again) << message.toStdString();
+    ASSERT_NE(again->id, closedID);
     EXPECT_TRUE(near(again->frame, savedPlain, cell)) << again->frame.x() << "," << again->frame.y();
     EXPECT_EQ(windowsOf(QStringLiteral("debian-uxterm")).size(), 1) << "no second uxterm";
     EXPECT_TRUE(message.endsWith(QStringLiteral(" 0 apps could not be opened."))) << message.toStdString();
