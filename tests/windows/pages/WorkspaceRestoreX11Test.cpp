@@ -350,7 +350,7 @@ TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindo
     ASSERT_EQ(platform.applicationIdentity->identifyProcess(unicode->processId()), QStringLiteral("debian-xterm"))
         << "the fixture needs a process and a window that name different applications";
     const QRect savedPlain = titled(plainTitle)->frame;
-    const quint32 closedID = titled(plainTitle)->id;
+    const qint64 closedPid = plain->processId();
     const QSize cell = titled(plainTitle)->resizeIncrement;
 
     WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace(
@@ -366,7 +366,7 @@ TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindo
     const QString message = model->workspaceMessage().value_or(QString());
     const std::optional<platform::WindowDescription> again = titled(QLatin1String(relaunched));
     ASSERT_TRUE(again) << message.toStdString();
-    ASSERT_NE(again->id, closedID);
+    EXPECT_NE(again->pid, closedPid) << "a new process, started by the restore";
     EXPECT_TRUE(near(again->frame, savedPlain, cell)) << again->frame.x() << "," << again->frame.y();
     EXPECT_EQ(windowsOf(QStringLiteral("debian-uxterm")).size(), 1) << "no second uxterm";
     EXPECT_TRUE(message.endsWith(QStringLiteral(" 0 apps could not be opened."))) << message.toStdString();
