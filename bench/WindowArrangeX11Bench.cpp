@@ -1,8 +1,9 @@
-// Hot key to window settled on a real X server with openbox: the arrow key of an arrangement chord,
-// typed through XTest, until the window action service has confirmed an xterm of another process at
-// its new frame ("median_ms"), and until the frame first reads as the target ("frame_ms"): the
-// difference is the confirmation rule's own reads, 50 ms apart. Runs under scripts/bench-windows,
-// which starts a private Xvfb with openbox.
+// Hot key to window settled on a real X server with openbox, for a window that must move and resize:
+// the arrow key of an arrangement chord, typed through XTest, until another process's window (xlogo,
+// 300 × 200, no resize steps) reads at its new frame on a connection of its own ("frame_*_ms"), and
+// until the window action service has confirmed it ("median_ms", "p95_ms"). One run starts from a free
+// window, one from a maximised window. Runs under scripts/bench-windows, which starts a private Xvfb
+// with openbox.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -54,6 +57,7 @@ public:
                             XCB_NONE, 0, 0, 0);
         std::free(codes);
     }
+    xcb_connection_t* connection() const { return m_connection; }
     // Returns once the server has handled every key sent so far.
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
@@ -71,22 +75,63 @@ void spin(int ms) {
     }
 }
 
-bool near(const QRect& frame, const QRectF& target, QSize slack) {
+bool near(const QRect& frame, const QRectF& target) {
     return std::abs(frame.x() - target.x()) <= 3 && std::abs(frame.y() - target.y()) <= 3 &&
-           std::abs(frame.width() - target.width()) <= std::max(3, slack.width()) &&
-           std::abs(frame.height() - target.height()) <= std::max(3, slack.height());
+           std::abs(frame.width() - target.width()) <= 3 && std::abs(frame.height() - target.height()) <= 3;
 }
 
-void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty()) {
-        state.SkipWithError("No X server or no xterm: run it through scripts/bench-windows.");
+bool waitFor(const std::function<bool()>& condition, int ms = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        spin(5);
+    }
+    return true;
+}
+
+// The window manager maximises the window, as a double click on its title bar does.
+void maximize(xcb_connection_t* c, quint32 window) {
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = 1;
+    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    event.data.data32[3] = 2;
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xlogo")).isEmpty()) {
+        state.SkipWithError("No X server or no xlogo: run it through scripts/bench-windows.");
         return;
     }
     auto x = platform::XcbEventDispatcher::open();
-    if (!x) {
+    // The observer: another connection, as another program would read the window.
+    auto outside = platform::XcbEventDispatcher::open();
+    if (!x || !outside) {
         state.SkipWithError("The X server did not answer.");
         return;
     }
+    platform::WindowSystemXcb observer(*outside, nullptr);
     auto defaults = std::make_shared<platform::FakeDefaults>();
     defaults->setValue(QStringLiteral("talvorn.enabledModules"), QVariantList{QStringLiteral("WIN")});
     platform::Platform platform;
@@ -105,40 +150,53 @@ void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
     int feedbacks = 0;
     QObject::connect(&model, &AppModel::windowManagementFeedbackChanged, &model, [&] { ++feedbacks; });
 
-    QProcess terminal;
-    terminal.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("TalvornBench"),
-                                            QStringLiteral("-geometry"), QStringLiteral("80x24+200+150")});
+    const QString title = QStringLiteral("TalvornBench");
+    QProcess client;
+    client.start(QStringLiteral("xlogo"), {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
+                                           QStringLiteral("300x200+200+150")});
     std::optional<quint32> id;
-    QElapsedTimer started;
-    started.start();
-    while (!id && started.elapsed() < 5000) {
-        spin(20);
-        if (const auto windows = platform.windowSystem->visibleWindows()) {
+    waitFor([&] {
+        if (const auto windows = observer.visibleWindows()) {
             for (const platform::WindowDescription& window : *windows) {
-                if (window.title == QStringLiteral("TalvornBench") && window.pid == terminal.processId())
+                if (window.title == title && window.pid == client.processId())
                     id = window.id;
             }
         }
-    }
-    if (!id || !platform.windowSystem->activate(*id)) {
-        state.SkipWithError("The xterm window did not appear.");
+        return id.has_value();
+    }, 5000);
+    if (!id || !platform.windowSystem->activate(*id) ||
+        !waitFor([&] { return platform.windowSystem->activeWindow() == id; })) {
+        state.SkipWithError("The xlogo window did not appear.");
         return;
     }
-    while (platform.windowSystem->activeWindow() != id && started.elapsed() < 8000)
-        spin(10);
-    const QSize cell = platform.windowSystem->window(*id)->resizeIncrement;
 
     Keyboard keyboard;
     std::vector<double> confirmed;
     std::vector<double> reached;
     bool toLeft = true;
     for (auto _ : state) {
+        // Back to a free 300 × 200 window (or a maximised one) before every press, so every press moves
+        // and resizes.
+        const QRect free(200 + (toLeft ? 500 : 0), 150, 300, 200);
+        (void)observer.moveResize(*id, free.topLeft(), free.size());
+        if (!waitFor([&] { return near(observer.window(*id)->frame, QRectF(free)); })) {
+            state.SkipWithError("The window did not go back to its free frame.");
+            break;
+        }
+        if (fromMaximized) {
+            maximize(keyboard.connection(), *id);
+            if (!waitFor([&] { return observer.window(*id)->maximized; })) {
+                state.SkipWithError("The window manager did not maximise the window.");
+                break;
+            }
+        }
+        spin(100);
         const WindowArrangement arrangement = toLeft ? WindowArrangement::leftHalf : WindowArrangement::rightHalf;
         const xcb_keysym_t arrow = toLeft ? XK_Left : XK_Right;
         toLeft = !toLeft;
         const QRectF target = *WindowActionService::targetFrame(
-            arrangement, DisplayGeometry::currentDisplays(*platform.windowSystem), model.windowBehavior(),
-            QRectF(platform.windowSystem->window(*id)->frame));
+            arrangement, DisplayGeometry::currentDisplays(observer), model.windowBehavior(),
+            QRectF(observer.window(*id)->frame));
         const int before = feedbacks;
         for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
             keyboard.key(modifier, true);
@@ -152,7 +210,7 @@ void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
         while ((feedbacks == before || model.windowActionInProgressID()) && waited.elapsed() < 3000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             if (!frameAt) {
-                if (const auto window = platform.windowSystem->window(*id); window && near(window->frame, target, cell))
+                if (const auto window = observer.window(*id); window && near(window->frame, target))
                     frameAt = Clock::now();
             }
         }
@@ -171,23 +229,28 @@ void BM_HotKeyToWindowSettledOnXvfb(benchmark::State& state) {
         confirmed.push_back(seconds * 1000);
         if (frameAt)
             reached.push_back(std::chrono::duration<double, std::milli>(*frameAt - pressed).count());
-        // A press while the last arrangement is wound up would be dropped, as it should.
-        spin(150);
     }
-    terminal.kill();
-    terminal.waitForFinished(2000);
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
+    client.kill();
+    client.waitForFinished(2000);
     if (!confirmed.empty()) {
-        state.counters["median_ms"] = median(confirmed);
-        state.counters["max_ms"] = *std::max_element(confirmed.begin(), confirmed.end());
+        state.counters["median_ms"] = percentile(confirmed, 0.5);
+        state.counters["p95_ms"] = percentile(confirmed, 0.95);
     }
-    if (!reached.empty())
-        state.counters["frame_ms"] = median(reached);
+    if (!reached.empty()) {
+        state.counters["frame_median_ms"] = percentile(reached, 0.5);
+        state.counters["frame_p95_ms"] = percentile(reached, 0.95);
+    }
 }
-BENCHMARK(BM_HotKeyToWindowSettledOnXvfb)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+void BM_HotKeyToFreeWindowMovedAndResized(benchmark::State& state) {
+    hotKeyToMoveAndResize(state, false);
+}
+BENCHMARK(BM_HotKeyToFreeWindowMovedAndResized)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+void BM_HotKeyToMaximisedWindowArranged(benchmark::State& state) {
+    hotKeyToMoveAndResize(state, true);
+}
+BENCHMARK(BM_HotKeyToMaximisedWindowArranged)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

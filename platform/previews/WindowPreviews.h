@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvorn::platform {
@@ -18,8 +19,18 @@ class WindowPreviews {
 public:
     virtual ~WindowPreviews() = default;
 
+    // While one lives, windows keep pictures that can be captured. Keeping them can make the server
+    // draw every application's windows off screen, so it is asked for only while pictures are shown;
+    // destroying the last one ends it. Handles may overlap; they must not outlive the facility.
+    class Keeping {
+    public:
+        virtual ~Keeping() = default;
+    };
+
     // Whether windows can be captured in this session.
     virtual bool canCapture() const = 0;
+    // Pictures are kept until the handle is destroyed; captures made without one may find none.
+    virtual std::unique_ptr<Keeping> keepPictures() = 0;
     // Captures the window (its X id) scaled to exactly `size` pixels; nothing when it cannot be
     // captured.
     virtual void capture(quint32 window, QSize size, QObject* context,

@@ -10,6 +10,7 @@ namespace talvorn::platform {
 class WindowPreviewsUnsupported final : public WindowPreviews {
 public:
     bool canCapture() const override { return false; }
+    std::unique_ptr<Keeping> keepPictures() override { return std::make_unique<Keeping>(); }
     void capture(quint32, QSize, QObject* context, std::function<void(std::optional<QImage>)> done) override {
         QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
     }

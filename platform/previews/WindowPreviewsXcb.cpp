@@ -24,7 +24,32 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 struct WindowPreviewsXcb::Connection {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
+    // _NET_WM_CM_S<n>: owned by the compositing manager of the screen, when one runs.
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     bool composite = false;
+    // Worker thread only.
+    bool redirected = false;
+
+    // Automatic redirection leaves the painting of the screen to the server, but every window is then
+    // drawn off screen first; a compositing manager already keeps the pixmaps, and is left alone.
+    void redirect(bool on) {
+        if (!composite || xcb_connection_has_error(connection) || on == redirected)
+            return;
+        if (on) {
+            if (compositorSelection != XCB_ATOM_NONE) {
+                const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+                    connection, xcb_get_selection_owner(connection, compositorSelection), nullptr));
+                if (owner && owner->owner != XCB_WINDOW_NONE)
+                    return;
+            }
+            xcb_composite_redirect_subwindows(connection, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        } else {
+            xcb_composite_unredirect_subwindows(connection, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        }
+        // The request is done (or failed) before the next capture looks for a pixmap.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        redirected = on;
+    }
 
     ~Connection() {
         if (connection)
@@ -108,17 +133,40 @@ WindowPreviewsXcb::WindowPreviewsXcb(const QString& displayName)
     if (screens.rem == 0)
         return;
     m_connection->root = screens.data->root;
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
+    if (const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, quint16(selection.size()), selection.constData()), nullptr));
+        atom)
+        m_connection->compositorSelection = atom->atom;
     const Reply<xcb_composite_query_version_reply_t> version(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!version || (version->major_version == 0 && version->minor_version < 2)) {
         qCInfo(lcPreviews) << "The X server has no Composite extension 0.2 or later; windows have no previews.";
         return;
     }
-    // Automatic redirection leaves the painting of the screen to the server; a compositing manager
-    // that redirects manually already keeps the pixmaps, and this request changes nothing for it.
-    xcb_composite_redirect_subwindows(c, m_connection->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    xcb_flush(c);
     m_connection->composite = true;
+}
+
+class WindowPreviewsXcb::Held final : public WindowPreviews::Keeping {
+public:
+    explicit Held(WindowPreviewsXcb& owner) : m_owner(owner) {}
+    ~Held() override { m_owner.release(); }
+
+private:
+    WindowPreviewsXcb& m_owner;
+};
+
+std::unique_ptr<WindowPreviews::Keeping> WindowPreviewsXcb::keepPictures() {
+    // The worker runs one task at a time, in order: the redirect is in force before any capture asked
+    // for after it.
+    if (m_keeping++ == 0)
+        m_worker->start([connection = m_connection] { connection->redirect(true); });
+    return std::make_unique<Held>(*this);
+}
+
+void WindowPreviewsXcb::release() {
+    if (--m_keeping == 0)
+        m_worker->start([connection = m_connection] { connection->redirect(false); });
 }
 
 WindowPreviewsXcb::~WindowPreviewsXcb() {

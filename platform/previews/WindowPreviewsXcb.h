@@ -10,9 +10,10 @@ class QThreadPool;
 namespace talvorn::platform {
 
 // Window pictures through the X Composite extension, on an X connection of its own that only one
-// worker thread uses. At start every top-level window is redirected (automatically: the server keeps
-// painting the screen), so each one keeps its contents in an off-screen pixmap even where other
-// windows cover it. A capture finds the window manager's frame around the client, names its pixmap,
+// worker thread uses. While pictures are kept, every top-level window is redirected (automatically:
+// the server keeps painting the screen), so each one keeps its contents in an off-screen pixmap even
+// where other windows cover it; where a compositing manager runs, it already redirects them and
+// nothing is asked. A capture finds the window manager's frame around the client, names its pixmap,
 // reads it and scales it.
 //
 // Without the Composite extension nothing can be captured.
@@ -23,13 +24,19 @@ public:
     ~WindowPreviewsXcb() override;
 
     bool canCapture() const override;
+    std::unique_ptr<Keeping> keepPictures() override;
     void capture(quint32 window, QSize size, QObject* context,
                  std::function<void(std::optional<QImage>)> done) override;
 
     struct Connection;
 
 private:
+    class Held;
+    void release();
+
     std::shared_ptr<Connection> m_connection;
+    // Live handles; main thread.
+    int m_keeping = 0;
     std::unique_ptr<QThreadPool> m_worker;
 };
 

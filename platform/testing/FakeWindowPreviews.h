@@ -14,6 +14,19 @@ namespace talvorn::platform {
 class FakeWindowPreviews final : public WindowPreviews {
 public:
     bool canCapture() const override { return m_canCapture; }
+    std::unique_ptr<Keeping> keepPictures() override {
+        class Held final : public Keeping {
+        public:
+            explicit Held(int& count) : m_count(count) { ++m_count; }
+            ~Held() override { --m_count; }
+
+        private:
+            int& m_count;
+        };
+        return std::make_unique<Held>(m_keeping);
+    }
+    // How many handles keep pictures now.
+    int keeping() const { return m_keeping; }
     void capture(quint32 window, QSize size, QObject* context,
                  std::function<void(std::optional<QImage>)> done) override {
         m_requests.append({window, size});
@@ -38,6 +51,7 @@ public:
 
 private:
     bool m_canCapture = true;
+    int m_keeping = 0;
     QHash<quint32, QColor> m_colours;
     QList<Request> m_requests;
 };

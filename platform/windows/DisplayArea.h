@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QtGlobal>
 
 namespace talvorn::platform {
@@ -12,6 +13,8 @@ struct DisplayArea {
     quint32 id = 0;
     QRect frame;
     QRect workArea;
+    // The monitor's name as RandR gives it (its connector, "DP-1"); empty when it has none.
+    QString name = {};
 
     friend bool operator==(const DisplayArea&, const DisplayArea&) = default;
 };

@@ -177,6 +177,8 @@ struct Extents {
         auto sane = [](quint32 value) { return value <= 4096 ? int(value) : 0; };
         return {sane(values[0]), sane(values[1]), sane(values[2]), sane(values[3])};
     }
+
+    friend bool operator==(const Extents&, const Extents&) = default;
 };
 
 // Everything read about one client window in one batch.
@@ -558,6 +560,7 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
         bool primary = false;
     };
     std::vector<Monitor> found;
+    std::vector<xcb_get_atom_name_cookie_t> names;
     if (monitors) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
              xcb_randr_monitor_info_next(&it)) {
@@ -567,9 +570,17 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
             const int outputs = xcb_randr_monitor_info_outputs_length(info);
             monitor.area.id = outputs > 0 ? xcb_randr_monitor_info_outputs(info)[0] : info->name;
             monitor.primary = info->primary;
-            if (!monitor.area.frame.isEmpty())
+            if (!monitor.area.frame.isEmpty()) {
                 found.push_back(monitor);
+                names.push_back(xcb_get_atom_name(c, info->name));
+            }
         }
+    }
+    Batch naming(c);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto name = naming.await<xcb_get_atom_name_reply_t>(names[i].sequence))
+            found[i].area.name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                   xcb_get_atom_name_name_length(name.get()));
     }
     if (found.empty())
         found.push_back(Monitor{DisplayArea{1, screen, screen}, true});
@@ -673,7 +684,10 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
 
     // Window managers ignore a maximised window's new geometry (openbox keeps it maximised), and its
     // decorations are thinner while maximised: the size is worked out with the extents it has once
-    // the window manager has taken it out of that state.
+    // the window manager has taken it out of that state. Openbox drops the maximised state before it
+    // publishes the restored extents, so the state alone does not say the extents are current: they
+    // are awaited themselves, and taken as they stand a short while after the state changed (a window
+    // manager whose decorations look the same either way).
     auto isMaximized = [&](const QList<quint32>& values) {
         return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
     };
@@ -681,18 +695,23 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         constexpr quint32 remove = 0;
         sendToRoot(c, m_x->root(), id, atoms[wmState],
                    {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
+        const Extents maximized = e;
         const auto end = Clock::now() + replyDeadline;
+        std::optional<Clock::time_point> restoredAt;
         while (Clock::now() < end && !m_x->isLost()) {
             const auto stateAgain = property(c, id, atoms[wmState]);
             const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
             Batch again(c);
             const QList<quint32> values = cardinals(again.await<xcb_get_property_reply_t>(stateAgain.sequence).get());
-            const auto extents = again.await<xcb_get_property_reply_t>(extentsAgain.sequence);
+            const Extents extents = Extents::from(again.await<xcb_get_property_reply_t>(extentsAgain.sequence).get());
             if (!isMaximized(values)) {
-                e = Extents::from(extents.get());
-                break;
+                e = extents;
+                if (!restoredAt)
+                    restoredAt = Clock::now();
+                if (extents != maximized || Clock::now() - *restoredAt >= extentsGrace)
+                    break;
             }
-            ::poll(nullptr, 0, 5);
+            ::poll(nullptr, 0, 2);
         }
     }
 

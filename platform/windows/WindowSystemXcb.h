@@ -24,6 +24,9 @@ class XcbEventDispatcher;
 class WindowSystemXcb final : public WindowSystem {
 public:
     static constexpr std::chrono::milliseconds replyDeadline{250};
+    // How long a window taken out of the maximised state may keep its maximised decorations before they
+    // are taken as its own.
+    static constexpr std::chrono::milliseconds extentsGrace{60};
 
     // `x` null or lost: nothing can be managed. `identity` names the applications; it may be null and
     // must outlive the backend.

@@ -107,7 +107,6 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
     m_utilitiesRead.waitForFinished();
-    m_runningApplicationsRead.waitForFinished();
 }
 
 std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {

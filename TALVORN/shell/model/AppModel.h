@@ -562,9 +562,6 @@ private:
     std::unique_ptr<WindowWorkspaceStore> m_workspaces;
     std::optional<QString> m_workspaceMessage;
     std::optional<WindowWorkspace> m_pendingWorkspace;
-    // The read of the running applications a restore makes on the thread pool; waited for on the way
-    // out, as it reads the platform's facility.
-    QFuture<QStringList> m_runningApplicationsRead;
 
     // Edge snapping, hints and extras; after the window system they read, before nothing they need.
     std::unique_ptr<platform::GlobalInput> m_fallbackGlobalInput;

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
+#include "TALVORN/windows/core/FrameMatch.h"
 #include "TALVORN/windows/workspaces/DisplayPlacement.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
@@ -38,11 +39,6 @@ bool regionIsWellFormed(const SavedWindowRegion& region) {
     const quint64 modifiers = keys.modifiers.rawValue;
     return keys.keyCode <= 127 && !keys.keyLabel.isEmpty() && keys.keyLabel.size() <= 32 && modifiers <= 15 &&
            (modifiers & 7) != 0;
-}
-
-bool sameFrame(const QRectF& a, const QRectF& b) {
-    return std::abs(a.x() - b.x()) <= 3 && std::abs(a.y() - b.y()) <= 3 && std::abs(a.width() - b.width()) <= 3 &&
-           std::abs(a.height() - b.height()) <= 3;
 }
 
 } // namespace
@@ -515,8 +511,10 @@ void AppModel::restoreNext(const std::shared_ptr<UndoRun>& run) {
         std::optional<WindowSnapshot> current;
         for (const WindowSnapshot& window :
              WindowSnapshot::visibleWindows(windowSystem(), QCoreApplication::applicationPid())) {
-            if (window.windowID == entry.window.windowID && window.processID == entry.window.processID &&
-                sameFrame(window.bounds, entry.placed)) {
+            if (window.windowID != entry.window.windowID || window.processID != entry.window.processID)
+                continue;
+            const std::optional<platform::WindowDescription> described = windowSystem().window(window.windowID);
+            if (described && FrameMatch{described->resizeIncrement}.holds(window.bounds, entry.placed)) {
                 current = window;
                 break;
             }

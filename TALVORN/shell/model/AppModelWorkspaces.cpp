@@ -2,7 +2,6 @@
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
-#include "platform/instances/RunningApplications.h"
 #include "platform/log/Log.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/windows/WindowSystem.h"
@@ -11,7 +10,6 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace talvorn {
@@ -31,6 +29,8 @@ struct AppModel::WorkspaceRestore {
     // off replaces it, and the restore then stops.
     QUuid generation;
     int failedApps = 0;
+    // Applications started for the restore; one that never showed a window could not be opened either.
+    QStringList launched;
     int waits = 0;
     std::shared_ptr<QPromise<void>> promise;
 };
@@ -70,7 +70,7 @@ void AppModel::setPendingWorkspace(std::optional<WindowWorkspace> workspace) {
 }
 
 QFuture<void> AppModel::restoreWorkspace(const WindowWorkspace& workspace, bool retry) {
-    refreshWindowPermission();
+    setWindowPermission(trustedPermission());
     if (!workspace.isValid() || !isModuleOnAndGranted(TalvornModule::windows) || m_isArrangingBatch ||
         m_isRestoringWorkspace || m_windowActionInProgressID)
         return QtFuture::makeReadyFuture();
@@ -91,22 +91,18 @@ QFuture<void> AppModel::restoreWorkspace(const WindowWorkspace& workspace, bool 
         placeWorkspace(restore);
         return future;
     }
-    // Which applications run is read from every process's files: off the main thread.
-    platform::RunningApplications* applications = m_platform.runningApplications.get();
-    m_runningApplicationsRead = QtConcurrent::run([applications] {
-        QStringList identifiers;
-        for (const platform::RunningApplication& application : applications->all()) {
-            if (!application.terminated)
-                identifiers.append(application.identifier);
+    // An application counts as running when one of its windows is open, named as capture and matching
+    // name windows: a process's own identity can differ from its window's (uxterm's process is xterm's
+    // program), and deciding by it would start the wrong application and skip the closed one. Minimised
+    // windows and those on other desktops count too.
+    QStringList running;
+    if (const auto windows = windowSystem().clientWindows()) {
+        for (const platform::WindowDescription& window : *windows) {
+            if (!window.applicationId.isEmpty() && !running.contains(window.applicationId))
+                running.append(window.applicationId);
         }
-        return identifiers;
-    });
-    auto* watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, restore] {
-        watcher->deleteLater();
-        launchMissingApplications(restore, watcher->future().result());
-    });
-    watcher->setFuture(m_runningApplicationsRead);
+    }
+    launchMissingApplications(restore, running);
     return future;
 }
 
@@ -148,7 +144,9 @@ void AppModel::launchMissingApplications(const std::shared_ptr<WorkspaceRestore>
         if (!started) {
             qCWarning(platform::lcWindowManagement).noquote() << started.error().message;
             ++restore->failedApps;
+            continue;
         }
+        restore->launched.append(bundleID);
     }
     waitForWorkspaceWindows(restore);
 }
@@ -183,8 +181,14 @@ void AppModel::placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore) 
         return;
     }
     const WindowWorkspace& workspace = restore->workspace;
+    const QList<WorkspaceCandidate> candidates = workspaceCandidates();
+    for (const QString& bundleID : std::as_const(restore->launched)) {
+        if (std::none_of(candidates.begin(), candidates.end(),
+                         [&bundleID](const WorkspaceCandidate& candidate) { return candidate.bundleID == bundleID; }))
+            ++restore->failedApps;
+    }
     const WorkspaceMatch match =
-        workspace.matchWindows(workspaceCandidates(), workspaceDisplays(), m_windowBehavior.excludedBundleIDs);
+        workspace.matchWindows(candidates, workspaceDisplays(), m_windowBehavior.excludedBundleIDs);
     const bool append = restore->retry && m_workspaceUndoID == workspace.id;
     QFuture<void> run = runWindowPlacements(match.placements, int(workspace.windows.size()), append);
 

@@ -1,5 +1,6 @@
 #include "TALVORN/windows/actions/WindowActionService.h"
 
+#include "TALVORN/windows/core/FrameMatch.h"
 #include "TALVORN/windows/workspaces/DisplayPlacement.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/log/Log.h"
@@ -21,26 +22,8 @@ WindowReference referenceOf(const WindowSnapshot& window) {
     return {window.processID, window.windowID};
 }
 
-bool within(const QRectF& a, const QRectF& b, double limit) {
-    return std::abs(a.x() - b.x()) <= limit && std::abs(a.y() - b.y()) <= limit &&
-           std::abs(a.width() - b.width()) <= limit && std::abs(a.height() - b.height()) <= limit;
-}
-
-// A client that resizes in whole steps (a terminal's character cell) lands up to one step short of
-// the size asked for, so a flat tolerance would never confirm it.
-QSizeF sizeTolerance(const platform::WindowDescription& window) {
-    return QSizeF(std::max(WindowActionService::tolerance, double(window.resizeIncrement.width())),
-                  std::max(WindowActionService::tolerance, double(window.resizeIncrement.height())));
-}
-
-bool positionHolds(const QRectF& frame, const QRectF& wanted) {
-    return std::abs(frame.x() - wanted.x()) <= WindowActionService::tolerance &&
-           std::abs(frame.y() - wanted.y()) <= WindowActionService::tolerance;
-}
-
-bool sizeHolds(const QRectF& frame, const QRectF& wanted, QSizeF slack) {
-    return std::abs(frame.width() - wanted.width()) <= slack.width() &&
-           std::abs(frame.height() - wanted.height()) <= slack.height();
+FrameMatch matchFor(const platform::WindowDescription& window) {
+    return FrameMatch{window.resizeIncrement, WindowActionService::tolerance};
 }
 
 bool isFinite(const QRectF& r) {
@@ -61,6 +44,15 @@ WindowActionManaging::Cancelled never() {
 }
 
 } // namespace
+
+struct WindowActionService::LandingRun {
+    WindowSnapshot window;
+    QRectF target;
+    Cancelled cancelled;
+    Done<bool> done;
+    int reads = 0;
+    int inARow = 0;
+};
 
 struct WindowActionService::SettleRun {
     WindowSnapshot window;
@@ -191,8 +183,9 @@ void WindowActionService::settle(const WindowSnapshot& window, Step step, Cancel
     if (!now || now->pid != window.processID)
         return done(false);
     const QRectF frame(now->frame);
-    const bool holds = step.setting == Setting::position ? positionHolds(frame, step.wanted)
-                                                          : sizeHolds(frame, step.wanted, sizeTolerance(*now));
+    const FrameMatch match = matchFor(*now);
+    const bool holds = step.setting == Setting::position ? match.positionHolds(frame, step.wanted)
+                                                          : match.sizeHolds(frame.size(), step.wanted.size());
     if (holds)
         return done(true);
     const auto written = step.setting == Setting::position
@@ -212,8 +205,9 @@ void WindowActionService::readSettled(const std::shared_ptr<SettleRun>& run) {
         return run->done(false);
     const QRectF frame(now->frame);
     const bool position = run->step.setting == Setting::position;
-    const bool holds = position ? positionHolds(frame, run->step.wanted)
-                                : sizeHolds(frame, run->step.wanted, sizeTolerance(*now));
+    const FrameMatch match = matchFor(*now);
+    const bool holds = position ? match.positionHolds(frame, run->step.wanted)
+                                : match.sizeHolds(frame.size(), run->step.wanted.size());
     run->inARow = holds ? run->inARow + 1 : 0;
     ++run->reads;
     if (run->inARow >= settledReadsInARow)
@@ -245,6 +239,34 @@ void WindowActionService::runSteps(const WindowSnapshot& window, QList<Step> ste
 
 void WindowActionService::applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,
                                      Done<bool> done) {
+    if (!currentFrame(window) || cancelled())
+        return done(false);
+    // Position and size in one request: the window manager places the whole frame at once, decorations
+    // counted, so a hot key moves and resizes a window as fast as the window manager allows. The
+    // setting-by-setting writes are kept for a window manager or client that does not take it whole.
+    if (!m_windows.moveResize(window.windowID, target.topLeft().toPoint(), target.size().toSize()))
+        return writeStepByStep(window, target, std::move(cancelled), std::move(done));
+    auto run = std::make_shared<LandingRun>(LandingRun{window, target, std::move(cancelled), std::move(done)});
+    after(landingInterval, [this, run] { readLanded(run); });
+}
+
+void WindowActionService::readLanded(const std::shared_ptr<LandingRun>& run) {
+    if (run->cancelled())
+        return run->done(false);
+    const std::optional<platform::WindowDescription> now = m_windows.window(run->window.windowID);
+    if (!now || now->pid != run->window.processID)
+        return run->done(false);
+    run->inARow = matchFor(*now).holds(QRectF(now->frame), run->target) ? run->inARow + 1 : 0;
+    ++run->reads;
+    if (run->inARow >= landedReadsInARow)
+        return run->done(true);
+    if (run->reads >= landingReads)
+        return writeStepByStep(run->window, run->target, run->cancelled, run->done);
+    after(landingInterval, [this, run] { readLanded(run); });
+}
+
+void WindowActionService::writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,
+                                          Done<bool> done) {
     const std::optional<QRectF> current = currentFrame(window);
     if (!current || cancelled())
         return done(false);
@@ -260,8 +282,7 @@ void WindowActionService::applyFrame(const WindowSnapshot& window, const QRectF&
         const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
         if (!now || now->pid != window.processID)
             return done(false);
-        const QRectF frame(now->frame);
-        done(positionHolds(frame, target) && sizeHolds(frame, target, sizeTolerance(*now)));
+        done(matchFor(*now).holds(QRectF(now->frame), target));
     });
 }
 
@@ -306,7 +327,7 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
 
     const auto cycle = m_cycles.constFind(reference);
     const bool continues = m_preferences.cyclesRepeatedHalves && cycle != m_cycles.cend() && cycle->action == action &&
-                           within(current, cycle->frame, tolerance) && !snap && !frame;
+                           matchFor(*described).holds(current, cycle->frame) && !snap && !frame;
     const QList<WindowArrangement> members = cycleMembers(action);
     const int index = continues ? (cycle->index + 1) % int(members.size()) : 0;
     const WindowArrangement used = m_preferences.cyclesRepeatedHalves ? members[index] : action;
@@ -432,8 +453,14 @@ std::optional<QSizeF> WindowActionService::dragRestoreSize(const WindowSnapshot&
     const auto cycle = m_cycles.constFind(reference);
     if (previous == m_previousFrames.cend() || cycle == m_cycles.cend())
         return std::nullopt;
-    const std::optional<QRectF> current = currentFrame(window);
-    if (!current || !within(*current, cycle->frame, 6) || within(*current, *previous, 6))
+    if (window.processID == m_ownPid)
+        return std::nullopt;
+    const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
+    if (!now || now->pid != window.processID)
+        return std::nullopt;
+    const QRectF current(now->frame);
+    const FrameMatch near{now->resizeIncrement, dragTolerance};
+    if (!near.holds(current, cycle->frame) || near.holds(current, *previous))
         return std::nullopt;
     return previous->size();
 }

@@ -38,6 +38,14 @@ public:
     static constexpr int settleReads = 24;
     static constexpr int settledReadsInARow = 3;
     static constexpr double tolerance = 3;
+    // The one request with the whole frame is read back this often, and counts as landed once it
+    // holds on a few reads in a row; when it has not landed after the last read, the frame is written
+    // setting by setting.
+    static constexpr std::chrono::milliseconds landingInterval{5};
+    static constexpr int landingReads = 30;
+    static constexpr int landedReadsInARow = 3;
+    // How far a dragged window may be from a frame and still count as sitting there.
+    static constexpr double dragTolerance = 6;
     static constexpr qsizetype historyLimit = 512;
     static constexpr int activationTests = 8;
 
@@ -77,13 +85,17 @@ private:
         QRectF wanted;
     };
     struct SettleRun;
+    struct LandingRun;
 
     // Writes one setting and waits until it holds on three reads in a row.
     void settle(const WindowSnapshot& window, Step step, Cancelled cancelled, Done<bool> done);
     void readSettled(const std::shared_ptr<SettleRun>& run);
     void runSteps(const WindowSnapshot& window, QList<Step> steps, Cancelled cancelled, Done<bool> done);
-    // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
+    // Asks for the whole frame at once and confirms it; writes it step by step when it did not land.
     void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
+    void readLanded(const std::shared_ptr<LandingRun>& run);
+    // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
+    void writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,
                            Done<WindowActivationResult> done);
     void after(std::chrono::milliseconds delay, std::function<void()> work);

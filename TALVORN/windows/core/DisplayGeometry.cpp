@@ -7,7 +7,7 @@ namespace talvorn {
 QList<DisplayGeometry> DisplayGeometry::currentDisplays(const platform::WindowSystem& windows) {
     QList<DisplayGeometry> displays;
     for (const platform::DisplayArea& area : windows.displays())
-        displays.append({area.id, QRectF(area.frame), QRectF(area.workArea)});
+        displays.append({area.id, QRectF(area.frame), QRectF(area.workArea), area.name});
     return displays;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QString>
 #include <QtGlobal>
 
 namespace talvorn {
@@ -16,6 +17,8 @@ struct DisplayGeometry {
     quint32 displayID = 0;
     QRectF frame;
     QRectF visibleFrame;
+    // The monitor's name (its connector, "DP-1"); empty when it has none. Not part of its identity.
+    QString name = {};
 
     // The displays now, the primary first; empty when there is no screen.
     static QList<DisplayGeometry> currentDisplays(const platform::WindowSystem& windows);

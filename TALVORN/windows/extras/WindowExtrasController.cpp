@@ -204,6 +204,12 @@ void WindowExtrasController::handleEvent(const InputEvent& event) {
             closePalette();
             return;
         }
+        // Window managers open their own window menu on a plain right click of the title bar, and the
+        // next click would close both: the palette takes the Shift+right click, which they leave alone.
+        if (!event.modifiers.contains(platform::InputModifiers::shift)) {
+            closePalette();
+            return;
+        }
         if (!isAvailable()) {
             closePalette();
             return;

@@ -1,4 +1,5 @@
 // Tucking windows at screen edges: the part of WindowExtrasController that moves windows.
+#include "TALVORN/windows/core/FrameMatch.h"
 #include "TALVORN/windows/extras/WindowExtrasController.h"
 #include "TALVORN/windows/extras/WindowSlide.h"
 #include "platform/defaults/Defaults.h"
@@ -28,11 +29,6 @@ std::optional<QRect> rectFromJson(const QJsonValue& value) {
     if (rect.width() <= 0 || rect.height() <= 0)
         return std::nullopt;
     return rect;
-}
-
-bool within(const QRect& a, const QRectF& b, double tolerance) {
-    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance &&
-           std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
 } // namespace
@@ -118,7 +114,8 @@ void WindowExtrasController::tuckWindow(const WindowSnapshot& window, TuckEdge e
     } else if (const auto listed = m_windows.visibleWindows()) {
         QList<platform::WindowDescription> candidates;
         for (const platform::WindowDescription& candidate : *listed) {
-            if (candidate.pid == window.processID && within(candidate.frame, window.bounds, 3))
+            if (candidate.pid == window.processID &&
+                FrameMatch{candidate.resizeIncrement}.holds(QRectF(candidate.frame), window.bounds))
                 candidates.append(candidate);
         }
         if (candidates.size() == 1) {

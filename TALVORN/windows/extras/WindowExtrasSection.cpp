@@ -56,7 +56,7 @@ private:
 QString WindowExtrasSection::triggerText(Trigger trigger) {
     switch (trigger) {
     case Trigger::rightClick:
-        return QStringLiteral("Right-click the title bar");
+        return QStringLiteral("Shift+right-click the title bar");
     case Trigger::option:
         return QStringLiteral("Point at it while holding Alt");
     case Trigger::rest:
@@ -69,7 +69,10 @@ QString WindowExtrasSection::triggerHint(Trigger trigger) {
     return trigger == Trigger::rest
                ? QStringLiteral(
                      "The window manager also opens its own menu when the pointer rests there, so both "
-                     "can show. Right-click avoids that.")
+                     "can show. Shift+right-click avoids that.")
+           : trigger == Trigger::rightClick
+               ? QStringLiteral("A plain right click keeps opening the window manager's own menu; with Shift held it "
+                                "opens the layouts instead.")
                : QStringLiteral(
                      "The window manager keeps its own menu for when the pointer rests on the title bar.");
 }
@@ -105,7 +108,7 @@ QWidget* WindowExtrasSection::makePaletteCard() {
     auto* card = new V3Card(16);
     m_paletteRow = V3OptionRow::withSwitch(
         QStringLiteral("Layouts on the title bar"),
-        QStringLiteral("Right-click a window's title bar and pick where the window goes."),
+        QStringLiteral("Shift+right-click a window's title bar and pick where the window goes."),
         m_controller.preferences().greenButtonPalette);
     connect(m_paletteRow, &V3OptionRow::toggled, this, [this](bool on) {
         WindowExtrasPreferences edited = m_controller.preferences();

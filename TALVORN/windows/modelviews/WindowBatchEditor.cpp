@@ -109,8 +109,9 @@ WindowBatchEditor::~WindowBatchEditor() {
 }
 
 QString WindowBatchEditor::displayLabel(const DisplayGeometry& display) {
-    return QStringLiteral("Display %1 · %2 × %3")
-        .arg(display.displayID)
+    // The desktop names monitors by their connector; the RandR output number means nothing to a user.
+    return QStringLiteral("%1 · %2 × %3")
+        .arg(display.name.isEmpty() ? QStringLiteral("Display") : display.name)
         .arg(qint64(display.visibleFrame.width()))
         .arg(qint64(display.visibleFrame.height()));
 }

@@ -102,7 +102,8 @@ void WindowBehaviorSettingsView::setPage(Page page) {
 }
 
 QString WindowBehaviorSettingsView::pointsHint(double value) {
-    return QStringLiteral("%1 pt").arg(qint64(std::trunc(value)));
+    // Linux desktops give lengths on screen in pixels.
+    return QStringLiteral("%1 px").arg(qint64(std::trunc(value)));
 }
 
 QString WindowBehaviorSettingsView::snappingStatus(const WindowManagementModel& model) {

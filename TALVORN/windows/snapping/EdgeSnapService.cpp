@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
+#include "TALVORN/windows/core/FrameMatch.h"
 #include "TALVORN/windows/snapping/SnapPreviewView.h"
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "platform/appearance/Appearance.h"
@@ -28,8 +29,8 @@ bool holds(const QRectF& rect, QPointF point) {
            point.y() < rect.bottom();
 }
 
-bool sameSize(const QRectF& a, const QRectF& b, double tolerance) {
-    return std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
+bool sameSize(const QRectF& a, const QRectF& b, QSize resizeIncrement, double tolerance) {
+    return FrameMatch{resizeIncrement, tolerance}.sizeHolds(a.size(), b.size());
 }
 
 bool modifierHeld(SnapModifier modifier, InputModifiers held) {
@@ -328,7 +329,7 @@ std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPoint
     window.title = hit->title;
     window.processID = qint32(hit->pid);
     window.bounds = QRectF(hit->frame);
-    return DragSession{window, currentDisplays(), std::nullopt};
+    return DragSession{window, currentDisplays(), std::nullopt, 0, hit->resizeIncrement};
 }
 
 EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, QPointF press) const {
@@ -340,7 +341,7 @@ EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, Q
     const QRectF bounds = session.window.bounds;
     if (bounds.width() <= 0)
         return session;
-    if (std::abs(size->width() - bounds.width()) <= 4 && std::abs(size->height() - bounds.height()) <= 4)
+    if (sameSize(QRectF(QPointF(), *size), bounds, session.resizeIncrement, 4))
         return session;
     const double ratio = std::clamp((press.x() - bounds.left()) / bounds.width(), 0.0, 1.0);
     const QPointF origin(press.x() - ratio * size->width(), bounds.top());
@@ -353,8 +354,16 @@ EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, Q
     return session;
 }
 
-void EdgeSnapService::followRestore(const QRectF& frame) {
-    if (!m_session->restoring || !sameSize(frame, *m_session->restoring, 4))
+void EdgeSnapService::followRestore(const QRectF& frame, bool released) {
+    if (!m_session->restoring)
+        return;
+    if (!sameSize(frame, *m_session->restoring, m_session->resizeIncrement, 4)) {
+        // The window manager keeps the size it chose; the drag goes on at that size.
+        m_session->restoredReads = 0;
+        m_session->window.bounds.setSize(frame.size());
+        return;
+    }
+    if (++m_session->restoredReads < restoreHeldReads && !released)
         return;
     m_session->window.bounds = QRectF(m_session->restoring->topLeft(), frame.size());
     m_session->restoring.reset();
@@ -371,7 +380,7 @@ void EdgeSnapService::dragRead() {
     followRestore(*frame);
     const QRectF bounds = m_session->window.bounds;
     // While a size restore is awaited the window may still show its arranged size.
-    if (!sameSize(*frame, bounds, 3) && !m_session->restoring) {
+    if (!sameSize(*frame, bounds, m_session->resizeIncrement, 3) && !m_session->restoring) {
         // A resize by an edge, not a move.
         cancelSession();
         return;
@@ -489,6 +498,10 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
 
 void EdgeSnapService::confirmSnap() {
     const std::optional<EdgeSnapDestination> previewed = m_destination;
+    if (m_session) {
+        if (const auto frame = frameOf(m_session->window.windowID))
+            followRestore(*frame, true);
+    }
     dragRead();
     if (!m_session || !m_destination || !previewed || *m_destination != *previewed) {
         cancelSession();
@@ -501,7 +514,7 @@ void EdgeSnapService::confirmSnap() {
     }
     const QRectF bounds = m_session->window.bounds;
     const QPointF moved = frame->topLeft() - bounds.topLeft();
-    if (!sameSize(*frame, bounds, 3) || std::hypot(moved.x(), moved.y()) < 6) {
+    if (!sameSize(*frame, bounds, m_session->resizeIncrement, 3) || std::hypot(moved.x(), moved.y()) < 6) {
         cancelSession();
         return;
     }

@@ -46,6 +46,8 @@ public:
     static constexpr double cornerReach = 80;
     static constexpr double readSpacing = 1.0 / 30.0;
     static constexpr int stillReadsLimit = 13;
+    // Reads in a row on which a size restore must show before the window's arranged frame is forgotten.
+    static constexpr int restoreHeldReads = 3;
 
     // `haptics` may be null; it taps when the previewed destination changes.
     EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
@@ -91,14 +93,20 @@ private:
     struct DragSession {
         WindowSnapshot window;
         QList<DisplayGeometry> displays;
-        // The frame asked for by a size restore that has not been seen yet.
+        // The frame asked for by a size restore that has not held yet.
         std::optional<QRectF> restoring;
+        // Reads in a row that showed the restored size.
+        int restoredReads = 0;
+        // The window's resize steps (a terminal's character cell).
+        QSize resizeIncrement{1, 1};
     };
 
     std::optional<DragSession> startSession(QPointF press) const;
     DragSession restoreSize(DragSession session, QPointF press) const;
-    // Whether the frame read shows a size restore still awaited: adopted and reported once seen.
-    void followRestore(const QRectF& frame);
+    // Whether the frame read shows a size restore still awaited: adopted and reported once it has held
+    // on a few reads in a row, or at the release. Openbox puts the drag's own size back on the next
+    // motion after the first read, so one read is no proof.
+    void followRestore(const QRectF& frame, bool released = false);
     void dragRead();
     void confirmSnap();
     void clearDestination();

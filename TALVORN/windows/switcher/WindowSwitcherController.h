@@ -7,6 +7,7 @@
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 #include "TALVORN/windows/switcher/SwitcherWindow.h"
 #include "TALVORN/windows/switcher/SwitcherWindowCommand.h"
+#include "platform/previews/WindowPreviews.h"
 #include "platform/switcherinput/SwitcherInput.h"
 
 #include <QHash>
@@ -204,6 +205,8 @@ private:
     platform::WindowSystem& m_windowSystem;
     platform::SwitcherInput& m_inputFacility;
     platform::WindowPreviews* m_previews;
+    // Held while a session shows previews; windows are not kept off screen otherwise.
+    std::unique_ptr<platform::WindowPreviews::Keeping> m_picturesKept;
     std::function<quint64()> m_uptime;
     std::function<QPoint()> m_pointer;
     qint64 m_ownPid;

@@ -379,6 +379,7 @@ void WindowSwitcherController::endSession() {
     m_previewRunning = false;
     m_previewAttempts.clear();
     m_previewTargetIDs.clear();
+    m_picturesKept.reset();
     m_orderedWindows.clear();
     if (!m_query.isEmpty()) {
         m_query.clear();
@@ -500,8 +501,11 @@ void WindowSwitcherController::schedulePreviews() {
         m_previewRunning = false;
         setThumbnails({});
         m_previewAttempts.clear();
+        m_picturesKept.reset();
         return;
     }
+    if (!m_picturesKept)
+        m_picturesKept = m_previews->keepPictures();
     const QList<SwitcherWindow> targets = m_preferences.previewTargets(m_windows, m_selectedID);
     QSet<QUuid> targetIDs;
     for (const SwitcherWindow& target : targets)

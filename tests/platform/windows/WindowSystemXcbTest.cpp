@@ -175,7 +175,10 @@ TEST_F(WindowSystemX11Test, TakesAMaximisedWindowOutOfMaximisedStateToPlaceIt) {
     const xcb_window_t id = m_client->open("Maximised", QRect(50, 60, 300, 200));
     ASSERT_TRUE(waitUntil([&] { return listed(id).has_value(); }));
     m_client->maximize(id);
-    ASSERT_TRUE(waitUntil([&] { return m_system->window(id)->maximized; }));
+    // Once the frame fills the usable area, the window manager has published its maximised (thinner)
+    // decorations too; a size worked out with those lands a few pixels off.
+    const QRect area = m_system->displays().front().workArea;
+    ASSERT_TRUE(waitUntil([&] { return m_system->window(id)->maximized && m_system->window(id)->frame == area; }));
 
     const QRect target(200, 200, 500, 400);
     ASSERT_OK(m_system->moveResize(id, target.topLeft(), target.size()));

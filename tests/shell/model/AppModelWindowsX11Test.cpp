@@ -111,6 +111,37 @@ protected:
                                                  model->windowBehavior(), current);
     }
 
+    // The window manager maximises the window, as a double click on its title bar does.
+    void maximize(const WindowSnapshot& window) {
+        xcb_connection_t* c = keyboard.connection();
+        auto atom = [c](const char* name) {
+            auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return value;
+        };
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window.windowID;
+        event.type = atom("_NET_WM_STATE");
+        event.data.data32[0] = 1;
+        event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+        event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        event.data.data32[3] = 2;
+        xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&event));
+        keyboard.sync();
+        ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->window(window.windowID)->maximized; }));
+        // The maximised decorations are published after the state.
+        waitUntil([] { return false; }, 100);
+    }
+
+    static std::string describe(const QRectF& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    }
+
     bool landsOn(const WindowSnapshot& window, const QRectF& target, QSizeF slack = QSizeF(3, 3)) {
         return waitUntil([&] {
             const QRectF frame = frameOf(window);
@@ -169,39 +200,61 @@ TEST_F(AppModelWindowsX11Test, HotKeysArrangeAnotherApplicationsTerminalAndResto
     EXPECT_TRUE(landsOn(*terminal, maximized, slack));
 }
 
-TEST_F(AppModelWindowsX11Test, AMaximisedWindowIsArranged) {
-    const auto window = open(QStringLiteral("xterm"),
-                             {QStringLiteral("-T"), QStringLiteral("TalvornMaximised"), QStringLiteral("-geometry"),
-                              QStringLiteral("40x10+50+50")},
+// A maximised client without resize steps: openbox publishes its restored decorations only after it
+// has dropped the maximised state, and a frame worked out with the maximised ones lands a few pixels
+// off, which no resize step absorbs.
+TEST_F(AppModelWindowsX11Test, AMaximisedWindowIsArrangedToEachHalf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xlogo")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xlogo is not installed (scripts/install-deps installs it).");
+    const auto window = open(QStringLiteral("xlogo"),
+                             {QStringLiteral("-title"), QStringLiteral("TalvornMaximised"), QStringLiteral("-geometry"),
+                              QStringLiteral("300x200+50+50")},
                              QStringLiteral("TalvornMaximised"));
     ASSERT_TRUE(window);
-    // The window manager maximises it, as a double click on its title bar does.
-    xcb_connection_t* c = keyboard.connection();
-    auto atom = [c](const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window->windowID;
-    event.type = atom("_NET_WM_STATE");
-    event.data.data32[0] = 1;
-    event.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    event.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    event.data.data32[3] = 2;
-    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-    keyboard.sync();
-    ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->window(window->windowID)->maximized; }));
-    const QSize cell = platform.windowSystem->window(window->windowID)->resizeIncrement;
-    const QRectF target = expected(A::leftHalf, frameOf(*window));
-    press(XK_Left);
-    EXPECT_TRUE(landsOn(*window, target, QSizeF(cell.width(), cell.height())));
-    EXPECT_FALSE(platform.windowSystem->window(window->windowID)->maximized);
+    ASSERT_EQ(platform.windowSystem->window(window->windowID)->resizeIncrement, QSize(1, 1));
+    for (const auto& [key, arrangement] :
+         {std::pair{xcb_keysym_t(XK_Left), A::leftHalf}, std::pair{xcb_keysym_t(XK_Right), A::rightHalf}}) {
+        maximize(*window);
+        const QRectF target = expected(arrangement, frameOf(*window));
+        press(key);
+        EXPECT_TRUE(landsOn(*window, target)) << rawValue(arrangement).toStdString() << " at "
+                                              << describe(frameOf(*window)) << " for " << describe(target);
+        ASSERT_TRUE(model->windowManagementFeedback());
+        EXPECT_EQ(model->windowManagementFeedback()->result, WindowManagementResult::arranged)
+            << model->windowManagementFeedback()->message.toStdString();
+        EXPECT_FALSE(platform.windowSystem->window(window->windowID)->maximized);
+    }
+}
+
+// A terminal lands up to one character cell short of every half: repeated presses still continue
+// its cycle, and restore still knows the frame from before the first press.
+TEST_F(AppModelWindowsX11Test, ATerminalCyclesThroughItsHalvesAndRestores) {
+    const auto terminal = open(QStringLiteral("xterm"),
+                               {QStringLiteral("-T"), QStringLiteral("TalvornCycle"), QStringLiteral("-geometry"),
+                                QStringLiteral("50x12+300+200")},
+                               QStringLiteral("TalvornCycle"));
+    ASSERT_TRUE(terminal);
+    WindowManagementPreferences cycling = model->windowBehavior();
+    cycling.cyclesRepeatedHalves = true;
+    ASSERT_TRUE(model->updateWindowBehavior(cycling));
+    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
+    ASSERT_GT(cell.width(), 1);
+    const QSizeF slack(cell.width(), cell.height());
+    const QRectF before = frameOf(*terminal);
+    for (const A arrangement : {A::leftHalf, A::leftTwoThirds, A::leftThird, A::leftHalf}) {
+        const QRectF target = expected(arrangement, frameOf(*terminal));
+        press(XK_Left);
+        EXPECT_TRUE(landsOn(*terminal, target, slack)) << rawValue(arrangement).toStdString() << " at "
+                                                       << describe(frameOf(*terminal)) << " for " << describe(target);
+        ASSERT_TRUE(model->windowManagementFeedback());
+        EXPECT_EQ(model->windowManagementFeedback()->result, WindowManagementResult::arranged);
+    }
+    press(XK_z);
+    EXPECT_TRUE(waitUntil([&] {
+        return model->windowManagementFeedback() &&
+               model->windowManagementFeedback()->result == WindowManagementResult::restored;
+    }));
+    EXPECT_TRUE(landsOn(*terminal, before, slack)) << describe(frameOf(*terminal)) << " for " << describe(before);
 }
 
 } // namespace

@@ -75,21 +75,59 @@ public:
     WindowActionService service;
 };
 
-TEST_F(WindowActionServiceTest, ArrangesByShrinkingMovingSizingAndMovingAgainThenRemembersTheFrameBefore) {
+TEST_F(WindowActionServiceTest, ArrangesWithOneRequestForTheWholeFrameThenRemembersTheFrameBefore) {
     EXPECT_EQ(perform(A::leftHalf), R::arranged);
     EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
     EXPECT_EQ(service.previousFrame(snapshot()), QRectF(100, 200, 800, 500));
 
     const auto requests = desktop.moveResizeRequests();
-    ASSERT_EQ(requests.size(), 3) << "the second move finds the window in place already";
-    EXPECT_EQ(requests[0].size, QSize(708, 500));
-    EXPECT_EQ(requests[1].position, QPoint(8, 33));
-    EXPECT_EQ(requests[2].size, QSize(708, 859));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].position, QPoint(8, 33));
+    EXPECT_EQ(requests[0].size, QSize(708, 859));
 
     EXPECT_EQ(perform(A::restore), R::restored);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
     EXPECT_FALSE(service.hasPreviousFrame(snapshot()));
     EXPECT_EQ(perform(A::restore), R::noPreviousFrame);
+}
+
+TEST_F(WindowActionServiceTest, AFrameThatDidNotLandWholeIsWrittenByShrinkingMovingSizingAndMovingAgain) {
+    // The window manager carries the request out only after the whole frame was given up on.
+    addWindow(8, QRect(100, 200, 800, 500), Behaviour{Behaviour::Mode::settlesLate, 400ms, {}});
+    EXPECT_EQ(perform(A::leftHalf, 8), R::arranged);
+    EXPECT_EQ(frameOf(8), QRect(8, 33, 708, 859));
+    const auto requests = desktop.moveResizeRequests();
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests[0].position, QPoint(8, 33));
+    EXPECT_EQ(requests[0].size, QSize(708, 859));
+    EXPECT_EQ(requests[1].position, std::nullopt) << "then the size alone, to fit before moving";
+    EXPECT_EQ(requests[1].size, QSize(708, 500));
+}
+
+TEST_F(WindowActionServiceTest, AWindowWithResizeStepsCyclesThroughItsHalvesAndRestores) {
+    platform::WindowDescription terminal;
+    terminal.id = 9;
+    terminal.pid = editorPid;
+    terminal.title = QStringLiteral("Notes");
+    terminal.ownerName = QStringLiteral("Editor");
+    terminal.frame = QRect(300, 200, 487, 314);
+    terminal.resizeIncrement = QSize(7, 13);
+    desktop.addWindow(terminal);
+    WindowManagementPreferences cycling = service.preferences();
+    cycling.cyclesRepeatedHalves = true;
+    service.updatePreferences(cycling);
+    for (const A member : {A::leftHalf, A::leftTwoThirds, A::leftThird, A::leftHalf}) {
+        const QRectF target = *WindowActionService::targetFrame(member, DisplayGeometry::currentDisplays(desktop),
+                                                                service.preferences(), QRectF(frameOf(9)));
+        ASSERT_EQ(perform(A::leftHalf, 9), R::arranged) << rawValue(member).toStdString();
+        const QRect frame = frameOf(9);
+        EXPECT_EQ(frame.topLeft(), target.topLeft().toPoint());
+        EXPECT_LE(target.width() - frame.width(), 7) << "one step short at most";
+        EXPECT_LE(target.height() - frame.height(), 13);
+    }
+    EXPECT_EQ(perform(A::restore, 9), R::restored);
+    EXPECT_EQ(frameOf(9).topLeft(), QPoint(300, 200));
+    EXPECT_EQ(perform(A::restore, 9), R::noPreviousFrame);
 }
 
 TEST_F(WindowActionServiceTest, RefusesWithTheResultThatNamesTheReason) {
@@ -196,7 +234,7 @@ TEST_F(WindowActionServiceTest, RefusesASecondArrangementWhileOneRuns) {
 }
 
 TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
-    desktop.setBehaviour(7, {Behaviour::Mode::settlesLate, 100ms, {}});
+    desktop.setBehaviour(7, {Behaviour::Mode::settlesLate, 300ms, {}});
     bool cancelled = false;
     std::optional<R> result;
     service.perform(A::leftHalf, snapshot(), std::nullopt, std::nullopt, [&] { return cancelled; },
@@ -204,6 +242,8 @@ TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
     desktop.advance(200ms);
     cancelled = true;
     EXPECT_EQ(finish(result), R::notConfirmed);
+    // The window manager carries out what it was asked, in order: the put-back comes last.
+    desktop.advance(1s);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
 
     std::optional<R> reset;
@@ -211,6 +251,7 @@ TEST_F(WindowActionServiceTest, CancellingOrResettingMidwayPutsTheWindowBack) {
     desktop.advance(200ms);
     service.resetHistory();
     EXPECT_EQ(finish(reset), R::notConfirmed);
+    desktop.advance(1s);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
 
     EXPECT_EQ(perform(A::leftHalf, 7, std::nullopt, [] { return true; }), R::notConfirmed);

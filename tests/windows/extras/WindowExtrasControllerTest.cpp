@@ -249,8 +249,9 @@ TEST(WindowExtrasControllerTest, TuckGeometry) {
               QRect(940, 500, 500, 400));
 }
 
-TEST(WindowExtrasControllerTest, ARightClickOnATitleBarOpensThePaletteAndASecondOneClosesIt) {
+TEST(WindowExtrasControllerTest, AShiftRightClickOnATitleBarOpensThePaletteAndASecondOneClosesIt) {
     ExtrasRig rig;
+    const platform::InputModifiers shift{platform::InputModifiers::shift};
     rig.defaults.setValue(WindowExtrasPreferences::storageKey, QByteArray(R"({"greenButtonPalette": true})"));
     rig.windows.addWindow(window(1, 200, {100, 100, 600, 400}));
     rig.windows.addWindow(window(5, ownPid, {900, 100, 300, 300}, "TALVORN"));
@@ -259,23 +260,25 @@ TEST(WindowExtrasControllerTest, ARightClickOnATitleBarOpensThePaletteAndASecond
     controller.setArrange([&](WindowArrangement a, const WindowSnapshot& s) { arranged.append({a, s}); });
 
     rig.input.setPointer({950, 110});
-    rig.input.send({InputEvent::Kind::rightMouseDown, 0, {}, false});
+    rig.input.send({InputEvent::Kind::rightMouseDown, 0, shift, false});
     EXPECT_EQ(controller.palette(), nullptr) << "never on this application's own windows";
     rig.input.setPointer({300, 300});
-    rig.input.send({InputEvent::Kind::rightMouseDown, 0, {}, false});
+    rig.input.send({InputEvent::Kind::rightMouseDown, 0, shift, false});
     EXPECT_EQ(controller.palette(), nullptr) << "only from the title bar";
 
     rig.input.setPointer({300, 110});
     rig.input.send({InputEvent::Kind::rightMouseDown, 0, {}, false});
+    EXPECT_EQ(controller.palette(), nullptr) << "a plain right click is the window manager's menu";
+    rig.input.send({InputEvent::Kind::rightMouseDown, 0, shift, false});
     ASSERT_NE(controller.palette(), nullptr);
     EXPECT_EQ(controller.palette()->pos(), QPoint(288 - 10, 100 + 32 + 6));
     auto* view = controller.palette()->findChild<WindowPaletteView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->headerText(), "Files");
-    rig.input.send({InputEvent::Kind::rightMouseDown, 0, {}, false});
+    rig.input.send({InputEvent::Kind::rightMouseDown, 0, shift, false});
     EXPECT_EQ(controller.palette(), nullptr);
 
-    rig.input.send({InputEvent::Kind::rightMouseDown, 0, {}, false});
+    rig.input.send({InputEvent::Kind::rightMouseDown, 0, shift, false});
     ASSERT_NE(controller.palette(), nullptr);
     controller.choose(WindowPaletteChoice::arrange(WindowArrangement::leftHalf));
     EXPECT_EQ(controller.palette(), nullptr);

@@ -88,7 +88,7 @@ TEST(WindowExtrasSectionTest, PickingATriggerChangesItsHintAndANewControllerRead
     ASSERT_NE(section.findChild<V3Section*>(), nullptr);
     EXPECT_EQ(section.findChild<V3Section*>()->id(), "extras");
     EXPECT_EQ(section.triggerPicker()->choices(),
-              (QStringList{"Right-click the title bar", "Point at it while holding Alt",
+              (QStringList{"Shift+right-click the title bar", "Point at it while holding Alt",
                            "Rest the pointer on it"}));
     Q_EMIT section.triggerPicker()->activated(2);
     EXPECT_EQ(controller.preferences().paletteTrigger, Trigger::rest);

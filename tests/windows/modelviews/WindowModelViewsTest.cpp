@@ -167,7 +167,11 @@ TEST_F(WindowModelViewsTest, TheChooserSheetCountsTheSelectionAndArrangesOnlyFro
     ASSERT_EQ(sheet.displays().size(), 1);
     EXPECT_EQ(sheet.displayID(), 1u) << "the first display is chosen on showing";
     EXPECT_EQ(sheet.displayPicker()->choices(),
-              (QStringList{QStringLiteral("Choose a display"), QStringLiteral("Display 1 · 1440 × 875")}));
+              (QStringList{QStringLiteral("Choose a display"), QStringLiteral("Display · 1440 × 875")}));
+    EXPECT_EQ(WindowBatchEditor::displayLabel(DisplayGeometry{60, QRectF(0, 0, 1920, 1080), QRectF(0, 25, 1920, 1055),
+                                                              QStringLiteral("DP-1")}),
+              QStringLiteral("DP-1 · 1920 × 1055"))
+        << "named as the desktop names the monitor, never by its output number";
     ASSERT_EQ(sheet.toggles().size(), 5);
     EXPECT_EQ(sheet.toggles().first()->text(), "Editor · Untitled window");
     EXPECT_FALSE(sheet.arrangeButton()->isEnabled()) << "nothing selected";

@@ -56,18 +56,18 @@ TEST_F(WindowSettingsViewTest, ShowsTheDefaultsAndAppliesEachControlAtOnce) {
     EXPECT_EQ(view.gapSlider()->value(), 0);
     EXPECT_EQ(view.thresholdSlider()->value(), 20);
     EXPECT_EQ(view.modifierPicker()->currentText(), QStringLiteral("Just drag"));
-    EXPECT_EQ(view.gapRow()->hintText()->text(), QStringLiteral("0 pt"));
+    EXPECT_EQ(view.gapRow()->hintText()->text(), QStringLiteral("0 px"));
     writeShot(view, QStringLiteral("windows-settings-snapping"));
 
     view.hintsRow()->toggled(false);
     EXPECT_EQ(model->windowBehavior().showsShortcutHints, false);
     view.gapSlider()->setValue(12);
     EXPECT_EQ(model->windowBehavior().gap, 12);
-    EXPECT_EQ(view.gapRow()->hintText()->text(), QStringLiteral("12 pt"));
+    EXPECT_EQ(view.gapRow()->hintText()->text(), QStringLiteral("12 px"));
     emit view.modifierPicker()->activated(3);
     EXPECT_EQ(model->windowBehavior().snapModifier, SnapModifier::command);
     EXPECT_EQ(LocalSettingsStore::standard(defaults).windowBehavior(), model->windowBehavior());
-    EXPECT_EQ(WindowBehaviorSettingsView::pointsHint(12.7), QStringLiteral("12 pt"));
+    EXPECT_EQ(WindowBehaviorSettingsView::pointsHint(12.7), QStringLiteral("12 px"));
 
     EXPECT_EQ(WindowBehaviorSettingsView::snappingStatus(*model), QStringLiteral("Snapping is off."));
     model->setEdgeSnappingEnabled(true);

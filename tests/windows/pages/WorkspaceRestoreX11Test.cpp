@@ -4,6 +4,11 @@
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/apps/ProcApplicationReader.h"
+#include "platform/apps/WindowPropertyReaderXcb.h"
+#include "platform/instances/RunningApplicationsProc.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/testing/FakeDefaults.h"
@@ -14,10 +19,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 
@@ -206,6 +214,163 @@ TEST_F(WorkspaceRestoreX11Test, PutsMovedWindowsBackRelaunchesAClosedOneAndUndoe
     finish(model->restoreLastBatch());
     EXPECT_TRUE(near(frame(first), movedFirst));
     EXPECT_TRUE(near(frame(second), movedSecond));
+}
+
+// uxterm and xterm as the desktop names them, through the real chain: desktop entries (as Debian's
+// xterm package installs them), WM_CLASS and /proc. uxterm's process is xterm's own program, so its
+// process and its window name two different applications.
+class WorkspaceRestoreIdentityX11Test : public ::testing::Test {
+protected:
+    // The title of the xterm window, as the workspace saved it and as its relaunch shows it again.
+    static constexpr const char* relaunched = "TalvornPlain";
+
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        for (const char* program : {"xterm", "uxterm"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                TALVORN_SKIP_UNLESS_REQUIRED("xterm is not installed (scripts/install-deps installs it).");
+        }
+        ASSERT_TRUE(folder.isValid());
+        QDir(folder.path()).mkpath(QStringLiteral("applications"));
+        writeEntry(QStringLiteral("debian-uxterm.desktop"), QStringLiteral("UXTerm"), QStringLiteral("uxterm"),
+                   QStringLiteral("UXTerm"));
+        writeEntry(QStringLiteral("debian-xterm.desktop"), QStringLiteral("XTerm"),
+                   QStringLiteral("xterm -T %1 -geometry 40x10+700+120").arg(QLatin1String(relaunched)),
+                   QStringLiteral("XTerm"));
+
+        auto x = platform::XcbEventDispatcher::open(*xDisplay());
+        ASSERT_TRUE(x.has_value());
+        m_x = *x;
+        defaults->setValue(QStringLiteral("talvorn.enabledModules"), QVariant(QStringList{QStringLiteral("WIN")}).toList());
+        platform::DesktopEntryIndex::Locations locations;
+        locations.applicationFolders = {folder.filePath(QStringLiteral("applications"))};
+        locations.executableSearchPath = qEnvironmentVariable("PATH").split(QLatin1Char(':'));
+        auto windows = std::shared_ptr<const platform::WindowPropertyReader>(
+            new platform::WindowPropertyReaderXcb(m_x->get()),
+            [x = m_x](const platform::WindowPropertyReader* reader) { delete reader; });
+        platform.applicationIdentity = std::make_unique<platform::ApplicationIdentityLinux>(
+            std::make_shared<platform::DesktopEntryIndex>(locations), platform::ProcApplicationReader(),
+            std::move(windows));
+        platform.runningApplications = std::make_unique<platform::RunningApplicationsProc>(
+            folder.path(), QStringLiteral("/proc"), m_x, platform.applicationIdentity.get());
+        platform.defaults = defaults;
+        platform.hotKeys = std::make_unique<platform::HotKeysXcb>(m_x);
+        platform.accessibilityTrust = std::make_unique<platform::AccessibilityTrustX11>(m_x);
+        platform.processLauncher = std::make_unique<platform::ProcessLauncherPosix>();
+        platform.windowSystem =
+            std::make_unique<platform::WindowSystemXcb>(m_x, platform.applicationIdentity.get());
+        model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .watchdog = &watchdog,
+            .fansReadable = false,
+        });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(model->moduleState(TalvornModule::windows)->permission, ModulePermissionState::granted);
+    }
+
+    void TearDown() override {
+        // Whatever the restore started runs detached, in a session of its own.
+        if (model && platform.windowSystem) {
+            if (const auto listed = platform.windowSystem->clientWindows()) {
+                for (const platform::WindowDescription& window : *listed) {
+                    if (window.title == QLatin1String(relaunched) || window.title == QLatin1String("uxterm"))
+                        ::kill(pid_t(window.pid), SIGTERM);
+                }
+            }
+        }
+        model.reset();
+        for (QProcess* process : processes) {
+            process->kill();
+            process->waitForFinished(2000);
+            delete process;
+        }
+    }
+
+    void writeEntry(const QString& file, const QString& name, const QString& exec, const QString& windowClass) {
+        QFile entry(folder.filePath(QStringLiteral("applications/") + file));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nStartupWMClass=%3\n")
+                        .arg(name, exec, windowClass)
+                        .toUtf8());
+    }
+
+    QList<platform::WindowDescription> windowsOf(const QString& applicationId) const {
+        QList<platform::WindowDescription> found;
+        if (const auto listed = platform.windowSystem->clientWindows()) {
+            for (const platform::WindowDescription& window : *listed) {
+                if (window.applicationId == applicationId)
+                    found.append(window);
+            }
+        }
+        return found;
+    }
+
+    std::optional<platform::WindowDescription> titled(const QString& title) const {
+        if (const auto listed = platform.windowSystem->clientWindows()) {
+            for (const platform::WindowDescription& window : *listed) {
+                if (window.title == title)
+                    return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QProcess* open(const QString& program, const QString& title, const QString& geometry) {
+        auto* process = new QProcess;
+        processes.push_back(process);
+        process->start(QStandardPaths::findExecutable(program),
+                       {QStringLiteral("-T"), title, QStringLiteral("-geometry"), geometry});
+        EXPECT_TRUE(waitUntil([&] { return titled(title).has_value(); })) << title.toStdString();
+        return process;
+    }
+
+    static bool near(const QRect& a, const QRect& b, QSize slack) {
+        return std::abs(a.x() - b.x()) <= 3 && std::abs(a.y() - b.y()) <= 3 &&
+               std::abs(a.width() - b.width()) <= std::max(3, slack.width()) &&
+               std::abs(a.height() - b.height()) <= std::max(3, slack.height());
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<platform::XcbEventDispatcher> m_x;
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    platform::Platform platform;
+    HangWatchdog watchdog;
+    std::unique_ptr<AppModel> model;
+    std::vector<QProcess*> processes;
+};
+
+TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindowsIdentityAndStartsNothingElse) {
+    const QString unicodeTitle = QStringLiteral("TalvornUnicode");
+    const QString plainTitle = QLatin1String(relaunched);
+    QProcess* unicode = open(QStringLiteral("uxterm"), unicodeTitle, QStringLiteral("40x10+40+60"));
+    QProcess* plain = open(QStringLiteral("xterm"), plainTitle, QStringLiteral("40x10+420+360"));
+    ASSERT_EQ(titled(unicodeTitle)->applicationId, QStringLiteral("debian-uxterm"));
+    ASSERT_EQ(titled(plainTitle)->applicationId, QStringLiteral("debian-xterm"));
+    ASSERT_EQ(platform.applicationIdentity->identifyProcess(unicode->processId()), QStringLiteral("debian-xterm"))
+        << "the fixture needs a process and a window that name different applications";
+    const QRect savedPlain = titled(plainTitle)->frame;
+    const qint64 closedPid = plain->processId();
+    const QSize cell = titled(plainTitle)->resizeIncrement;
+
+    WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace(
+        {titled(unicodeTitle)->id, titled(plainTitle)->id}, QStringLiteral("Terminals"), model->workspaceDisplays(),
+        model->workspaceCandidates());
+    ASSERT_EQ(workspace.windows.size(), 2);
+    workspace.launchMissingApps = true;
+    plain->terminate();
+    ASSERT_TRUE(waitUntil([&] { return !titled(plainTitle); }));
+
+    const QFuture<void> restoring = model->restoreWorkspace(workspace, false);
+    ASSERT_TRUE(waitUntil([&] { return restoring.isFinished(); }, 15000));
+    const QString message = model->workspaceMessage().value_or(QString());
+    const std::optional<platform::WindowDescription> again = titled(QLatin1String(relaunched));
+    ASSERT_TRUE(again) << message.toStdString();
+    EXPECT_NE(again->pid, closedPid) << "a new process, started by the restore";
+    EXPECT_TRUE(near(again->frame, savedPlain, cell)) << again->frame.x() << "," << again->frame.y();
+    EXPECT_EQ(windowsOf(QStringLiteral("debian-uxterm")).size(), 1) << "no second uxterm";
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" 0 apps could not be opened."))) << message.toStdString();
+    EXPECT_FALSE(model->pendingWorkspace());
 }
 
 } // namespace

@@ -281,6 +281,9 @@ TEST(EdgeSnapServiceTest, ASizeRestoreCountsOnlyOnceTheWindowShowsItEvenWhenTheW
     EXPECT_TRUE(rig.service.hasSession()) << "the arranged size while the restore is awaited is no resize";
     rig.windows.advance(100ms);
     rig.send(InputEvent::Kind::leftMouseDragged, {706, 310});
+    rig.send(InputEvent::Kind::leftMouseDragged, {709, 310});
+    EXPECT_TRUE(restored.isEmpty()) << "one read is no proof: the window manager may put the drag's size back";
+    rig.send(InputEvent::Kind::leftMouseDragged, {712, 310});
     EXPECT_EQ(restored, QList<quint32>{1});
     EXPECT_TRUE(rig.service.hasSession());
     rig.dragTo({5, 400}, {-140, 390});

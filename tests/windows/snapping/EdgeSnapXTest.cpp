@@ -108,3 +108,49 @@ TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItO
     QTRY_VERIFY_WITH_TIMEOUT(windows.window(dragged.id())->frame == target.toRect(), 3000);
     service.setMonitoring(false);
 }
+
+// A snapped window dragged away is given its size from before the snap; openbox puts the drag's own
+// size back on the next motion. The arranged frame (and with it "Restore Previous Frame") is
+// forgotten only when the restored size really held.
+TEST(EdgeSnapXTest, ASnappedWindowDraggedAwayIsForgottenOnlyWhenItsOldSizeHolds) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    platform::WindowSystemXcb windows(*x, nullptr);
+    platform::GlobalInputXcb input(*x);
+    if (!windows.canManageWindows())
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+
+    DraggedWindow dragged({300, 200, 500, 360});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
+    QTest::qWait(200);
+    const QRect start = windows.window(dragged.id())->frame;
+    const QSizeF previous(800, 560);
+
+    EdgeSnapService service(windows, input, getpid() + 1, nullptr);
+    service.updatePreferences(WindowManagementPreferences{});
+    int forgotten = 0;
+    service.setOnDragAway([&](const WindowSnapshot&) { return std::optional<QSizeF>(previous); });
+    service.setOnSizeRestored([&](const WindowSnapshot&) { ++forgotten; });
+    service.setOnSnap([](const EdgeSnapRequest&, std::function<void()> finished) { finished(); });
+    ASSERT_TRUE(service.setMonitoring(true));
+
+    talvorn::testing::OtherXClient client;
+    const QPointF grab(start.center().x(), start.top() + 8);
+    fake(client, XCB_MOTION_NOTIFY, 0, grab);
+    fake(client, XCB_BUTTON_PRESS, 1);
+    QTest::qWait(200);
+    for (int step = 1; step <= 10; ++step)
+        fake(client, XCB_MOTION_NOTIFY, 0, QPointF(grab.x() + 20 * step, grab.y() + 15 * step));
+    fake(client, XCB_BUTTON_RELEASE, 1);
+    QTest::qWait(200);
+    service.setMonitoring(false);
+
+    const QSize finalSize = windows.window(dragged.id())->frame.size();
+    const bool restoredHeld =
+        std::abs(finalSize.width() - previous.width()) <= 4 && std::abs(finalSize.height() - previous.height()) <= 4;
+    EXPECT_EQ(forgotten, restoredHeld ? 1 : 0) << "the window ended at " << finalSize.width() << "×"
+                                               << finalSize.height();
+}

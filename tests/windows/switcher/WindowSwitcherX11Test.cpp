@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <thread>
+#include <xcb/composite.h>
 
 namespace talvorn::testing {
 namespace {
@@ -186,6 +187,55 @@ TEST_F(WindowSwitcherX11Test, TheWatchdogsReleaseLetsTheKeyboardGoFromAnotherThr
     other.sync();
     // Once the main thread runs again, the session ends.
     EXPECT_TRUE(waitUntil([&] { return !controller->isPresented(); }, 2000));
+}
+
+// Whether the window manager's frame around `client` is redirected off screen: only a redirected
+// window has a pixmap to name.
+bool redirected(xcb_connection_t* c, xcb_window_t client) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_window_t frame = client;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        frame = parent;
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap));
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    return true;
+}
+
+// Redirecting moves every application's drawing off screen: it is in force only while the switcher
+// shows previews, never from start-up.
+TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviews) {
+    if (!previews->canCapture())
+        TALVORN_SKIP_UNLESS_REQUIRED("The X server has no Composite extension.");
+    controller->setShortcut(KeyboardShortcut{48, QStringLiteral("⇥"), ShortcutModifiers(ShortcutModifiers::command)});
+    const auto first = open(QStringLiteral("SwitcherRedirectFirst"), 100);
+    const auto second = open(QStringLiteral("SwitcherRedirectSecond"), 300);
+    ASSERT_TRUE(first && second);
+    OtherXClient probe;
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(redirected(probe.connection(), *first)) << "redirected before the switcher was shown";
+
+    xdotool({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("key"), QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([&] { return controller->panel() != nullptr; })) << "the panel did not open";
+    EXPECT_TRUE(waitUntil([&] { return redirected(probe.connection(), *first); }));
+    EXPECT_TRUE(waitUntil([&] { return !controller->thumbnails().isEmpty(); })) << "no preview arrived";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isPresented(); }));
+    EXPECT_TRUE(waitUntil([&] { return !redirected(probe.connection(), *first); })) << "still redirected after";
 }
 
 } // namespace
