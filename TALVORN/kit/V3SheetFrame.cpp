@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Palette.h"
@@ -141,11 +142,8 @@ void V3SheetFrame::rebuildButtons() {
 void V3SheetFrame::stylePrimary() {
     if (!m_primary)
         return;
-    // The bordered prominent look: the accent colour behind white text.
-    QPalette prominent = palette();
-    prominent.setColor(QPalette::Button, V3Palette::accent().resolve(KitEnvironment::appearance(this)));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    m_primary->setPalette(prominent);
+    // The style paints the prominent role (the accent behind white text) in both appearances.
+    KitStyle::setProminent(*m_primary);
 }
 
 bool V3SheetFrame::event(QEvent* event) {
