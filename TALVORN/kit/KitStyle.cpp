@@ -198,6 +198,26 @@ QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
     }
 }
 
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                 const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (type != CT_PushButton || !button || button->text.isEmpty())
+        return size;
+    // Fusion leaves 8 pixels between label and border; the kit's bezel reads as cramped with less than
+    // its own padding, and a menu arrow needs its width on top.
+    QString label = button->text;
+    label.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    label.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    int width = button->fontMetrics.horizontalAdvance(label) + 2 * buttonLabelPadding;
+    if (!button->icon.isNull())
+        width += button->iconSize.width() + 4;
+    if (button->features & QStyleOptionButton::HasMenu)
+        width += proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) + 4;
+    size.setWidth(std::max(size.width(), width));
+    return size;
+}
+
 int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
     case PM_ScrollBarExtent:

@@ -19,6 +19,8 @@ public:
     static constexpr int scrollBarMinimumSlider = 24;
     static constexpr int sliderKnob = 16;
     static constexpr int sliderTrack = 4;
+    // Room between a push button's label (with its menu arrow) and its bezel, at each end.
+    static constexpr int buttonLabelPadding = 12;
 
     KitStyle();
 
@@ -37,6 +39,8 @@ public:
                             const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,

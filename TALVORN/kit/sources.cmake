@@ -42,6 +42,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitSystemColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitTextField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitWindowShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralInputTextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpener.cpp
