@@ -1,6 +1,5 @@
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 
-#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -564,7 +563,7 @@ void ClipboardPageV2::refreshCollectionControls() {
     QAction* add = m_collectionMenu->addAction(QStringLiteral("New Collection…"));
     add->setEnabled(library.collections.size() < ClipboardLibrary::collectionLimit);
     connect(add, &QAction::triggered, this, &ClipboardPageV2::askNewCollection);
-    connect(m_collectionMenu->addAction(KitActionText::literal(QStringLiteral("Rename “") + name + QStringLiteral("”…"))), &QAction::triggered,
+    connect(m_collectionMenu->addAction(QStringLiteral("Rename “") + name + QStringLiteral("”…")), &QAction::triggered,
             this, &ClipboardPageV2::askRename);
     QAction* remove = m_collectionMenu->addAction(QStringLiteral("Delete “") + name + QStringLiteral("”…"));
     remove->setObjectName(QStringLiteral("destructive"));
