@@ -30,6 +30,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitRowList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitScreenFit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSearchField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSegmentedControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitShadowPainter.cpp
