@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSet>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace talvorn {
 
@@ -362,6 +364,31 @@ const QHash<QString, QString>& lookUp() {
     return table;
 }
 
+// Parsed SVGs by path: reading and parsing a file costs far more than drawing it, and a sheet full of
+// rows asks for the same few symbols in many sizes and colours. A file that does not load is
+// remembered as null. Main thread only, as all painting is.
+QSvgRenderer* rendererFor(const QString& path) {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const auto found = renderers.constFind(path);
+    if (found != renderers.constEnd())
+        return found->get();
+    std::shared_ptr<QSvgRenderer> renderer;
+    if (QFile::exists(path)) {
+        renderer = std::make_shared<QSvgRenderer>();
+        if (!renderer->load(path) || !renderer->isValid())
+            renderer.reset();
+        else
+            renderer->setAspectRatioMode(Qt::KeepAspectRatio);
+    }
+    renderers.insert(path, renderer);
+    return renderer.get();
+}
+
+QSet<QString>& unmapped() {
+    static QSet<QString> names;
+    return names;
+}
+
 qreal sane(qreal value, qreal fallback) {
     return std::isfinite(value) && value > 0 ? value : fallback;
 }
@@ -383,6 +410,12 @@ QString KitSymbols::defaultFolder() {
 
 QString KitSymbols::iconName(QStringView symbol) {
     return lookUp().value(symbol.toString());
+}
+
+QStringList KitSymbols::unmappedRequests() {
+    QStringList names = unmapped().values();
+    names.sort();
+    return names;
 }
 
 QStringList KitSymbols::symbolNames() {
@@ -408,6 +441,8 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
                            const QString& folder) {
     const qreal size = std::min(sane(side, 1), 4096.0);
     const qreal ratio = std::min(sane(devicePixelRatio, 1), 8.0);
+    if (!lookUp().contains(symbol.toString()))
+        unmapped().insert(symbol.toString());
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * ratio)));
     const QString key = QStringLiteral("talvorn-symbol|%1|%2|%3|%4")
                             .arg(folder, symbol.toString())
@@ -424,10 +459,9 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
         painter.setRenderHint(QPainter::Antialiasing);
         const QString icon = iconName(symbol);
         const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
-        QSvgRenderer renderer;
-        if (!icon.isEmpty() && QFile::exists(path) && renderer.load(path) && renderer.isValid()) {
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        QSvgRenderer* renderer = icon.isEmpty() ? nullptr : rendererFor(path);
+        if (renderer) {
+            renderer->render(&painter, QRectF(0, 0, pixels, pixels));
             // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn.
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(image.rect(), color);

@@ -140,6 +140,9 @@ TEST(KitSymbolsTest, UnknownNamesAndMissingFilesFallBackToADrawnShape) {
     };
     for (const auto& c : cases) {
         const QPixmap pixmap = KitSymbols::pixmap(c.symbol, 24, blue, 2, c.folder);
+        if (KitSymbols::iconName(c.symbol).isEmpty())
+            EXPECT_TRUE(KitSymbols::unmappedRequests().contains(QString::fromUtf16(c.symbol)))
+                << "a name the table lacks is reported for the screenshot sweep";
         EXPECT_EQ(pixmap.size(), QSize(48, 48));
         const Ink ink = inkOf(pixmap, blue);
         EXPECT_GT(ink.pixels, 20);
