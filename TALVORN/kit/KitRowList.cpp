@@ -51,6 +51,10 @@ void KitRowList::setRows(const std::vector<Row>& rows) {
                 continue;
             }
             m_layout->insertWidget(index, widget);
+            // Shown now, not on the layout's queued show: in between, the list would be laid out without
+            // it, shorter, and a scrolled view around it would lose its position.
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
         } else if (m_layout->indexOf(widget) != index) {
             // Moving a widget within the layout keeps it alive, focused and shown.
             m_layout->removeWidget(widget);

@@ -165,7 +165,7 @@ int V3SheetFrame::limit() const {
 }
 
 QSize V3SheetFrame::screenRoom() const {
-    const QRect area = KitScreenFit::availableArea(m_hostWindow ? *m_hostWindow : *this);
+    const QRect area = KitScreenFit::availableArea(m_hostWindow ? *m_hostWindow : static_cast<const QWidget&>(*this));
     if (area.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     // What the window manager's title bar leaves of the screen's available area.

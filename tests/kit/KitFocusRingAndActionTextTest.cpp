@@ -53,27 +53,32 @@ TEST(KitFocusRingTest, TabShowsAClearRingAroundEveryKitControlAndAClickHidesIt) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     field->setFocus(Qt::OtherFocusReason);
 
+    // Tab walks the controls; each shows the ring just outside it, on every side.
     const QColor accent = V3Palette::accent().resolve(lightAppearance());
     for (QWidget* control : {static_cast<QWidget*>(bordered), static_cast<QWidget*>(stock),
                              static_cast<QWidget*>(toggle)}) {
-        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), control);
         ASSERT_EQ(ring.control(), control) << control->metaObject()->className();
         const QImage shot = window->grab().toImage();
         const QRect around = control->geometry().translated(control->parentWidget()->mapTo(window.get(), QPoint()));
-        // A ring stands just outside the control, on every side.
-        const QRect above(around.left(), around.top() - KitFocusRing::outset, around.width(), 2);
-        const QRect below(around.left(), around.bottom() + 1, around.width(), KitFocusRing::outset);
-        EXPECT_GT(pixelsOf(shot, above, accent), around.width() / 3) << control->metaObject()->className();
-        EXPECT_GT(pixelsOf(shot, below, accent), around.width() / 3) << control->metaObject()->className();
+        const QRect above(around.left() + 8, around.top() - KitFocusRing::outset, around.width() - 16, 2);
+        const QRect below(around.left() + 8, around.bottom() + 1, around.width() - 16, KitFocusRing::outset);
+        EXPECT_GT(pixelsOf(shot, above, accent), above.width() / 2) << control->metaObject()->className();
+        EXPECT_GT(pixelsOf(shot, below, accent), below.width() / 2) << control->metaObject()->className();
+        if (control == bordered)
+            writeShot(*window, "kit-focus-ring-light");
     }
-    writeShot(*window, "kit-focus-ring-light");
 
-    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
     EXPECT_EQ(ring.control(), nullptr) << "a text field shows its caret, not a ring";
 
-    bordered->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ring.control(), bordered);
     QTest::mouseClick(bordered, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(ring.control(), nullptr) << "a click hides the ring";

@@ -64,12 +64,13 @@ TEST(KitRowListTest, ARepublishKeepsEachKeysRowWithItsFocusMenuAndScroll) {
     ASSERT_GT(scrolled, 0);
     QPointer<QWidget> removed = list->row("a");
 
-    list->setRows(rows.rows({{"e", "E"}, {"b", "B"}, {"d", "D, renamed"}, {"f", "F"}, {"f", "F twice"}}));
+    list->setRows(
+        rows.rows({{"e", "E"}, {"b", "B"}, {"d", "D, renamed"}, {"f", "F"}, {"g", "G"}, {"f", "F twice"}}));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_EQ(list->keys(), QStringList({"e", "b", "d", "f"}));
-    EXPECT_EQ(rows.made, 6) << "only the new key makes a row";
+    EXPECT_EQ(list->keys(), QStringList({"e", "b", "d", "f", "g"}));
+    EXPECT_EQ(rows.made, 7) << "only the new keys make rows";
     EXPECT_EQ(list->row("d"), typing) << "the kept row is the same widget";
     EXPECT_EQ(typing->placeholderText(), "D, renamed") << "and shows the new state";
     EXPECT_EQ(typing->text(), "half-typed");

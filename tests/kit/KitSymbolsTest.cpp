@@ -47,7 +47,8 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
     static const QStringList otherPrefixes{"org.", "com.", "me.", "io.", "net.", "public.", "talvorn.",
                                            "app.talvorn.", "local."};
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
-                                            "json", "lock", "service", "png", "jpeg", "tiff", "svg"};
+                                            "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
+                                            "cz", "es", "fr", "it", "nl", "jp"};
     static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11"};
@@ -140,9 +141,10 @@ TEST(KitSymbolsTest, UnknownNamesAndMissingFilesFallBackToADrawnShape) {
     };
     for (const auto& c : cases) {
         const QPixmap pixmap = KitSymbols::pixmap(c.symbol, 24, blue, 2, c.folder);
-        if (KitSymbols::iconName(c.symbol).isEmpty())
+        if (KitSymbols::iconName(c.symbol).isEmpty()) {
             EXPECT_TRUE(KitSymbols::unmappedRequests().contains(QString::fromUtf16(c.symbol)))
                 << "a name the table lacks is reported for the screenshot sweep";
+        }
         EXPECT_EQ(pixmap.size(), QSize(48, 48));
         const Ink ink = inkOf(pixmap, blue);
         EXPECT_GT(ink.pixels, 20);
