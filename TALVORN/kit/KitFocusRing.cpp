@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -70,8 +71,6 @@ private:
 
 KitFocusRing::KitFocusRing(QApplication& application)
     : QObject(&application) {
-    connect(&application, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusMoved(now); });
     // Watches every object's events (the control's moves and the user's clicks) without touching them.
     application.installEventFilter(this);
 }
@@ -92,8 +91,13 @@ QWidget* KitFocusRing::ringWidget() const {
     return m_ring.data();
 }
 
-void KitFocusRing::focusMoved(QWidget* now) {
-    const bool fromKeyboard = now && now->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+void KitFocusRing::focusMoved(QWidget* now, Qt::FocusReason reason) {
+    // Tab, Shift+Tab and shortcuts are the keyboard's; coming back to a window keeps what it showed. A
+    // focus set by the program (a sheet focusing its frame) or by a click shows no ring.
+    const bool fromKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                              reason == Qt::ShortcutFocusReason ||
+                              (reason == Qt::ActiveWindowFocusReason &&
+                               now->window()->testAttribute(Qt::WA_KeyboardFocusChange));
     if (!fromKeyboard || now->isWindow() || !now->parentWidget() || showsItsOwnFocus(now)) {
         detach();
         return;
@@ -134,6 +138,14 @@ void KitFocusRing::place() {
 
 bool KitFocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::FocusIn:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget == QApplication::focusWidget())
+            focusMoved(widget, static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::FocusOut:
+        if (watched == m_control && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            detach();
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // A pointer user does not need the ring; the next Tab brings it back.

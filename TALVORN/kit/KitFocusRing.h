@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void focusMoved(QWidget* now);
+    void focusMoved(QWidget* now, Qt::FocusReason reason);
     void attach(QWidget* control);
     void detach();
     void place();
