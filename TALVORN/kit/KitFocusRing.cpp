@@ -5,6 +5,7 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
@@ -31,6 +32,27 @@ bool showsItsOwnFocus(const QWidget* control) {
     return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QAbstractSpinBox*>(control) ||
            qobject_cast<const QTextEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control) ||
            control->inherits("QMenu") || control->inherits("QMenuBar");
+}
+
+QRect ringArea(const QWidget& control, const QWidget& host) {
+    const QRect outer = control.rect().adjusted(-KitFocusRing::outset, -KitFocusRing::outset,
+                                                KitFocusRing::outset, KitFocusRing::outset);
+    return outer.translated(control.mapTo(&host, QPoint(0, 0)));
+}
+
+// The widget the ring is drawn in: the control's parent, or the nearest ancestor with room for the whole
+// ring when the parent is cut tight around its controls (a row of chips). A scroll view's viewport or
+// a window is as far as it goes: what they cut is out of sight anyway.
+QWidget* hostFor(QWidget& control) {
+    QWidget* host = control.parentWidget();
+    while (host && !host->isWindow() && !host->rect().contains(ringArea(control, *host))) {
+        QWidget* above = host->parentWidget();
+        const auto* scrollView = above ? qobject_cast<const QAbstractScrollArea*>(above) : nullptr;
+        if (!above || (scrollView && scrollView->viewport() == host))
+            break;
+        host = above;
+    }
+    return host;
 }
 
 class RingWidget final : public QWidget {
@@ -107,7 +129,7 @@ void KitFocusRing::focusMoved(QWidget* now, Qt::FocusReason reason) {
 
 void KitFocusRing::attach(QWidget* control) {
     m_control = control;
-    QWidget* parent = control->parentWidget();
+    QWidget* parent = hostFor(*control);
     if (!m_ring) {
         m_ring = new RingWidget(parent);
     } else if (m_ring->parentWidget() != parent) {
@@ -130,7 +152,7 @@ void KitFocusRing::place() {
         m_ring->hide();
         return;
     }
-    m_ring->setGeometry(m_control->geometry().adjusted(-outset, -outset, outset, outset));
+    m_ring->setGeometry(ringArea(*m_control, *m_ring->parentWidget()));
     m_ring->raise();
     m_ring->show();
     m_ring->update();
@@ -157,7 +179,12 @@ bool KitFocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ZOrderChange:
-        if (watched == m_control)
+        // The control, or a widget between it and the ring's host, moved.
+        if (m_control && m_ring && m_ring->isVisible() && watched->isWidgetType() && watched != m_ring &&
+            (watched == m_control || static_cast<QWidget*>(watched)->isAncestorOf(m_control)) &&
+            m_ring->parentWidget()->isAncestorOf(static_cast<QWidget*>(watched)))
+            place();
+        else if (watched == m_control)
             place();
         break;
     case QEvent::ParentChange:

@@ -75,7 +75,7 @@ TEST(V3SheetX11Child, TheInnerSheetShowsItsBody) {
     platform::FakeDefaults defaults;
     QPointer<QDialog> inner;
     V3Page::Inputs inputs;
-    inputs.destination = {"windows", "Windows", "macwindow", DSCategory::forPage("windows")};
+    inputs.destination = {"windows", "Windows", "macwindow", DSCategory::forPage(u"windows")};
     inputs.content = new KitText("Page", V3Palette::body(), KitSystemColors::label());
     inputs.sheetContent = [&inner](const PageSheet&) {
         // The outer sheet's content opens the next sheet from inside it, as a page's editor does.
@@ -84,6 +84,7 @@ TEST(V3SheetX11Child, TheInnerSheetShowsItsBody) {
             auto* dialog = new QDialog(open->window());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
+            dialog->setFixedSize(620, 560);
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(new V3SheetFrame(
@@ -111,7 +112,7 @@ TEST(V3SheetX11Child, TheInnerSheetShowsItsBody) {
     const QColor body = V3Palette::window().resolve(platform::AppearanceState{});
     // The server shows the inner sheet's body in the window colour within a short while.
     std::pair<int, int> seen;
-    const bool painted = testing::waitUntil(
+    const bool painted = talvorn::testing::waitUntil(
         [&] {
             seen = serverPixelsOf(*inner, body);
             return seen.second > 0 && seen.first * 10 >= seen.second * 8;
