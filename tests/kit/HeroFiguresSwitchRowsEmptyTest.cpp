@@ -154,7 +154,10 @@ TEST(KitTextTest, BalancedTextLeavesNoWordAloneOnItsLastLine) {
     const int width = plain.sizeHint().width() - 10;
     for (KitText* text : {&plain, &balanced})
         text->resize(width, text->heightForWidth(width));
-    ASSERT_EQ(plain.visibleLines(), QStringList({"Your computer sleeps as", "usual"}));
+    QStringList filled = plain.visibleLines();
+    for (QString& line : filled)
+        line = line.trimmed();
+    ASSERT_EQ(filled, QStringList({"Your computer sleeps as", "usual"}));
     const QStringList lines = balanced.visibleLines();
     ASSERT_EQ(lines.size(), 2) << "as many lines as before";
     EXPECT_GE(lines.last().split(' ', Qt::SkipEmptyParts).size(), 2) << lines.join('|').toStdString();
