@@ -67,8 +67,12 @@ TEST(KitFocusRingTest, TabShowsAClearRingAroundEveryKitControlAndAClickHidesIt) 
         const QRect below(around.left() + 8, around.bottom() + 1, around.width() - 16, KitFocusRing::outset);
         EXPECT_GT(pixelsOf(shot, above, accent), above.width() / 2) << control->metaObject()->className();
         EXPECT_GT(pixelsOf(shot, below, accent), below.width() / 2) << control->metaObject()->className();
-        if (control == bordered)
+        if (control == bordered) {
             writeShot(*window, "kit-focus-ring-light");
+            KitEnvironment::setAppearance(window.get(), darkAppearance());
+            writeShot(*window, "kit-focus-ring-dark");
+            KitEnvironment::setAppearance(window.get(), lightAppearance());
+        }
     }
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
