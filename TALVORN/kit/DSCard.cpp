@@ -3,6 +3,7 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -38,6 +39,19 @@ DSCard::DSCard(QWidget* content, qreal padding, std::optional<AdaptiveColor> hig
         layout->addWidget(content, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     new DSCardLift(this, m_highlight);
+}
+
+QSize DSCard::sizeHint() const {
+    QSize hint = KitSurface::sizeHint();
+    if (hasHeightForWidth() && width() > 0)
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
+void DSCard::resizeEvent(QResizeEvent* event) {
+    KitSurface::resizeEvent(event);
+    if (hasHeightForWidth() && event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 SurfaceLift::Style DSCard::styleFor(const platform::AppearanceState& appearance,

@@ -20,6 +20,10 @@ public:
            QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
+
+    // With content whose height follows its width (wrapped text), the hint is the height at the
+    // card's current width, so the "never taller than its content" bound never cuts a wrapped line.
+    QSize sizeHint() const override;
     const std::optional<AdaptiveColor>& highlight() const { return m_highlight; }
 
     // Border and shadow for an appearance: a highlight draws its colour at 1.5 points whatever the
@@ -27,6 +31,9 @@ public:
     // light (0.5 point). Shadow: black at 8 %, blur 12, 6 points down, in light with standard contrast.
     static SurfaceLift::Style styleFor(const platform::AppearanceState& appearance,
                                        const std::optional<AdaptiveColor>& highlight);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* m_content;

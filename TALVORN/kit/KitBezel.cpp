@@ -53,7 +53,7 @@ void KitBezel::paintFocusRing(QPainter& painter, const QRectF& rect, qreal radiu
                               const platform::AppearanceState& appearance) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen ring(withAlpha(V3Palette::accent().resolve(appearance), 0.6));
+    QPen ring(V3Palette::accent().resolve(appearance));
     ring.setWidthF(2);
     painter.setPen(ring);
     painter.setBrush(Qt::NoBrush);

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
@@ -20,6 +21,7 @@ KitBorderedButton::KitBorderedButton(const QString& title, Size size, QWidget* p
     setAccessibleName(title);
     setFont(size == Size::regular ? V3Palette::body() : V3Palette::caption());
     setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::setCornerRadius(*this, cornerRadius());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -57,17 +59,14 @@ void KitBorderedButton::keyPressEvent(QKeyEvent* event) {
 void KitBorderedButton::paintEvent(QPaintEvent*) {
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     QPainter painter(this);
-    const bool focused = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
     if (m_prominent) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const QColor accent = KitSystemColors::accent().resolve(appearance);
         painter.setBrush(isDown() ? accent.darker(120) : accent);
         painter.drawRoundedRect(QRectF(rect()), cornerRadius(), cornerRadius());
-        if (focused)
-            KitBezel::paintFocusRing(painter, QRectF(rect()), cornerRadius(), appearance);
     } else {
-        KitBezel::paint(painter, QRectF(rect()), cornerRadius(), appearance, {isDown(), focused, isEnabled()});
+        KitBezel::paint(painter, QRectF(rect()), cornerRadius(), appearance, {isDown(), false, isEnabled()});
     }
     if (!isEnabled())
         painter.setOpacity(KitBezel::disabledOpacity);

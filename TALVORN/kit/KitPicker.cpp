@@ -1,5 +1,7 @@
 #include "TALVORN/kit/KitPicker.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -69,6 +71,7 @@ KitPicker::KitPicker(const QStringList& choices, QWidget* parent)
     std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setFont(V3Palette::body());
     setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::setCornerRadius(*this, cornerRadius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(currentText());
     connect(this, &QAbstractButton::clicked, this, &KitPicker::showMenu);
@@ -110,7 +113,7 @@ void KitPicker::showMenu() {
     menu->setAccessibleName(accessibleName());
     auto* group = new QActionGroup(menu);
     for (int i = 0; i < m_choices.size(); ++i) {
-        QAction* action = menu->addAction(m_choices[i]);
+        QAction* action = menu->addAction(KitActionText::literal(m_choices[i]));
         action->setCheckable(true);
         action->setChecked(i == m_current);
         group->addAction(action);
@@ -149,7 +152,7 @@ void KitPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     KitBezel::paint(
         painter, QRectF(rect()), cornerRadius, appearance,
-        {isDown(), hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange), isEnabled()});
+        {isDown(), false, isEnabled()});
     if (!isEnabled())
         painter.setOpacity(KitBezel::disabledOpacity);
     const QColor label = KitSystemColors::label().resolve(appearance);

@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitSegmentedControl.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -144,6 +145,7 @@ KitSegmentedControl::KitSegmentedControl(const QStringList& titles, QWidget* par
     std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setFont(V3Palette::body());
     setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::setCornerRadius(*this, wellRadius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -202,13 +204,6 @@ void KitSegmentedControl::paintEvent(QPaintEvent*) {
     for (int i = 0; i < m_titles.size(); ++i) {
         painter.setPen(KitSystemColors::label().resolve(appearance));
         painter.drawText(segmentRect(i), Qt::AlignCenter, m_titles[i]);
-    }
-    if (hasFocus()) {
-        QColor ring = V3Palette::accent().resolve(appearance);
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(KitShapes::continuousRoundedRect(well.adjusted(1, 1, -1, -1), wellRadius));
     }
 }
 

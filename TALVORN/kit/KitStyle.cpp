@@ -2,11 +2,13 @@
 
 #include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
@@ -17,6 +19,16 @@ namespace talvorn {
 namespace {
 
 constexpr qreal buttonRadius = 6;
+constexpr const char* roleProperty = "talvornButtonRole";
+
+// A default push button counts as prominent, so that every dialog's and sheet's primary action reads
+// as one without each page asking for it.
+bool prominentOption(const QStyleOption* option, const QWidget* widget) {
+    if (KitStyle::isProminent(widget))
+        return true;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && (button->features & QStyleOptionButton::DefaultButton);
+}
 
 platform::AppearanceState appearanceOf(const QWidget* widget) {
     return KitEnvironment::appearance(widget);
@@ -35,6 +47,16 @@ KitStyle::KitStyle()
 
 void KitStyle::apply(QApplication& application) {
     application.setStyle(new KitStyle);
+    new KitFocusRing(application);
+}
+
+void KitStyle::setProminent(QAbstractButton& button, bool prominent) {
+    button.setProperty(roleProperty, prominent ? QStringLiteral("prominent") : QString());
+    button.update();
+}
+
+bool KitStyle::isProminent(const QWidget* widget) {
+    return widget && widget->property(roleProperty).toString() == QLatin1String("prominent");
 }
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -47,9 +69,23 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             element == PE_PanelButtonTool && !(option->state & (State_Raised | State_Sunken | State_On));
         if (autoRaised)
             return;
-        const KitBezel::State state{bool(option->state & (State_Sunken | State_On)),
-                                    bool(option->state & State_HasFocus) &&
-                                        bool(option->state & State_KeyboardFocusChange),
+        if (element == PE_PanelButtonCommand && prominentOption(option, widget)) {
+            const platform::AppearanceState appearance = appearanceOf(widget);
+            QColor fill = V3Palette::accent().resolve(appearance);
+            if (option->state & (State_Sunken | State_On))
+                fill = fill.darker(120);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            if (!(option->state & State_Enabled))
+                painter->setOpacity(painter->opacity() * KitBezel::disabledOpacity);
+            painter->fillPath(
+                KitShapes::continuousRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius),
+                fill);
+            painter->restore();
+            return;
+        }
+        // KitFocusRing shows keyboard focus around every control alike.
+        const KitBezel::State state{bool(option->state & (State_Sunken | State_On)), false,
                                     bool(option->state & State_Enabled)};
         KitBezel::paint(*painter, QRectF(option->rect), buttonRadius, appearanceOf(widget), state);
         return;
@@ -60,6 +96,22 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+}
+
+void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_PushButtonLabel && button && prominentOption(option, widget)) {
+        // White on the accent in every appearance; the disabled label dims with its fill.
+        QStyleOptionButton label(*button);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            label.palette.setColor(group, QPalette::ButtonText, Qt::white);
+            label.palette.setColor(group, QPalette::WindowText, Qt::white);
+        }
+        QProxyStyle::drawControl(element, &label, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -107,13 +159,6 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     painter->setPen(QPen(edge, 0.5));
     painter->setBrush(slider->state & State_Sunken ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::white));
     painter->drawEllipse(QRectF(knob).adjusted(0.5, 0.5, -0.5, -0.5));
-    if ((slider->state & State_HasFocus) && (slider->state & State_KeyboardFocusChange)) {
-        QColor ring = V3Palette::accent().resolve(appearance);
-        ring.setAlphaF(0.6f);
-        painter->setPen(QPen(ring, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(QRectF(knob).adjusted(-1, -1, 1, 1));
-    }
     painter->restore();
 }
 
@@ -151,6 +196,26 @@ QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
     default:
         return {};
     }
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                 const QWidget* widget) const {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (type != CT_PushButton || !button || button->text.isEmpty())
+        return size;
+    // Fusion leaves 8 pixels between label and border; the kit's bezel reads as cramped with less than
+    // its own padding, and a menu arrow needs its width on top.
+    QString label = button->text;
+    label.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    label.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    int width = button->fontMetrics.horizontalAdvance(label) + 2 * buttonLabelPadding;
+    if (!button->icon.isNull())
+        width += button->iconSize.width() + 4;
+    if (button->features & QStyleOptionButton::HasMenu)
+        width += proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) + 4;
+    size.setWidth(std::max(size.width(), width));
+    return size;
 }
 
 int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {

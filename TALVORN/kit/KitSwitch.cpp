@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitSwitch.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/V3Motion.h"
@@ -16,6 +17,7 @@ KitSwitch::KitSwitch(Size size, QWidget* parent)
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::setCornerRadius(*this, KitFocusRing::capsuleRadius);
     setCursor(Qt::PointingHandCursor);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_position = value.toReal();
@@ -75,13 +77,6 @@ void KitSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(edge, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
-    if (hasFocus()) {
-        QColor ring = on;
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(KitShapes::capsule(track.adjusted(-1, -1, 1, 1)));
-    }
 }
 
 } // namespace talvorn

@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSet>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace talvorn {
 
@@ -47,6 +49,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"arrow.triangle.2.circlepath", "arrow-repeat"},
     {"arrow.triangle.branch", "signpost-split"},
     {"arrow.triangle.swap", "arrow-down-up"},
+    {"arrow.trianglehead.2.clockwise.rotate.90", "arrow-repeat"},
     {"arrow.turn.down.right", "arrow-return-right"},
     {"arrow.up", "arrow-up"},
     {"arrow.up.and.down", "arrow-down-up"},
@@ -64,19 +67,25 @@ constexpr SymbolEntry symbolTable[] = {
     {"barcode", "upc"},
     {"battery.100", "battery-full"},
     {"battery.100percent", "battery-full"},
+    {"battery.100percent.bolt", "battery-charging"},
     {"battery.25percent", "battery"},
+    {"battery.50", "battery-half"},
     {"battery.50percent", "battery-half"},
+    {"battery.75", "battery-half"},
     {"battery.75percent", "battery-half"},
     {"bell", "bell"},
+    {"bell.badge", "bell"},
     {"bell.badge.fill", "bell-fill"},
     {"bell.fill", "bell-fill"},
     {"bolt", "lightning"},
+    {"bolt.badge.checkmark", "lightning-charge"},
     {"bolt.badge.clock", "lightning-charge"},
     {"bolt.fill", "lightning-fill"},
     {"bolt.horizontal.circle", "lightning"},
     {"bolt.shield", "shield-fill-check"},
     {"brain.head.profile", "person-bounding-box"},
     {"briefcase", "briefcase"},
+    {"cable.connector", "plug"},
     {"calendar", "calendar"},
     {"calendar.badge.exclamationmark", "calendar-x"},
     {"camera", "camera"},
@@ -108,10 +117,12 @@ constexpr SymbolEntry symbolTable[] = {
     {"clock.arrow.2.circlepath", "arrow-repeat"},
     {"clock.arrow.circlepath", "clock-history"},
     {"clock.badge.checkmark", "clock"},
+    {"clock.fill", "clock-fill"},
     {"computermouse", "mouse"},
     {"contextualmenu.and.cursorarrow", "menu-button"},
     {"cpu", "cpu"},
     {"cpu.fill", "cpu-fill"},
+    {"cup.and.saucer.fill", "cup-hot-fill"},
     {"cursorarrow", "cursor"},
     {"cursorarrow.rays", "cursor-fill"},
     {"desktopcomputer", "pc-display"},
@@ -164,6 +175,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"hand.draw", "hand-index-thumb"},
     {"hand.raised", "hand-index"},
     {"hand.raised.fill", "hand-index-fill"},
+    {"hand.tap", "hand-index"},
     {"headphones", "headphones"},
     {"heart", "heart"},
     {"heart.text.square", "heart-pulse"},
@@ -184,6 +196,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"line.3.horizontal.decrease.circle", "filter-circle"},
     {"link", "link-45deg"},
     {"list.bullet", "list-ul"},
+    {"list.number", "list-ol"},
     {"lock", "lock"},
     {"lock.doc", "file-earmark-lock"},
     {"lock.fill", "lock-fill"},
@@ -194,6 +207,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"memorychip", "memory"},
     {"menubar.rectangle", "menu-app"},
     {"mic", "mic"},
+    {"mic.badge.plus", "mic"},
     {"mic.fill", "mic-fill"},
     {"mic.slash", "mic-mute"},
     {"mic.slash.fill", "mic-mute-fill"},
@@ -246,6 +260,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"powerplug.fill", "plug-fill"},
     {"powersleep", "moon"},
     {"qrcode", "qr-code"},
+    {"questionmark.app.dashed", "question-square"},
     {"questionmark.circle", "question-circle"},
     {"record.circle", "record-circle"},
     {"record.circle.fill", "record-circle-fill"},
@@ -258,6 +273,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"rectangle.dashed", "bounding-box"},
     {"rectangle.fill", "square-fill"},
     {"rectangle.inset.filled", "square-fill"},
+    {"rectangle.inset.filled.and.cursorarrow", "cursor"},
     {"rectangle.leadingthird.inset.filled", "layout-sidebar-inset"},
     {"rectangle.lefthalf.filled", "square-half"},
     {"rectangle.portrait", "phone"},
@@ -293,6 +309,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"square.grid.2x2", "grid"},
     {"square.grid.3x3", "grid-3x3"},
     {"square.stack.3d.up", "layers"},
+    {"square.stack.3d.up.fill", "layers-fill"},
     {"star", "star"},
     {"star.fill", "star-fill"},
     {"stop.fill", "stop-fill"},
@@ -347,6 +364,31 @@ const QHash<QString, QString>& lookUp() {
     return table;
 }
 
+// Parsed SVGs by path: reading and parsing a file costs far more than drawing it, and a sheet full of
+// rows asks for the same few symbols in many sizes and colours. A file that does not load is
+// remembered as null. Main thread only, as all painting is.
+QSvgRenderer* rendererFor(const QString& path) {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const auto found = renderers.constFind(path);
+    if (found != renderers.constEnd())
+        return found->get();
+    std::shared_ptr<QSvgRenderer> renderer;
+    if (QFile::exists(path)) {
+        renderer = std::make_shared<QSvgRenderer>();
+        if (!renderer->load(path) || !renderer->isValid())
+            renderer.reset();
+        else
+            renderer->setAspectRatioMode(Qt::KeepAspectRatio);
+    }
+    renderers.insert(path, renderer);
+    return renderer.get();
+}
+
+QSet<QString>& unmapped() {
+    static QSet<QString> names;
+    return names;
+}
+
 qreal sane(qreal value, qreal fallback) {
     return std::isfinite(value) && value > 0 ? value : fallback;
 }
@@ -368,6 +410,12 @@ QString KitSymbols::defaultFolder() {
 
 QString KitSymbols::iconName(QStringView symbol) {
     return lookUp().value(symbol.toString());
+}
+
+QStringList KitSymbols::unmappedRequests() {
+    QStringList names = unmapped().values();
+    names.sort();
+    return names;
 }
 
 QStringList KitSymbols::symbolNames() {
@@ -393,6 +441,8 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
                            const QString& folder) {
     const qreal size = std::min(sane(side, 1), 4096.0);
     const qreal ratio = std::min(sane(devicePixelRatio, 1), 8.0);
+    if (!lookUp().contains(symbol.toString()))
+        unmapped().insert(symbol.toString());
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * ratio)));
     const QString key = QStringLiteral("talvorn-symbol|%1|%2|%3|%4")
                             .arg(folder, symbol.toString())
@@ -409,10 +459,9 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
         painter.setRenderHint(QPainter::Antialiasing);
         const QString icon = iconName(symbol);
         const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
-        QSvgRenderer renderer;
-        if (!icon.isEmpty() && QFile::exists(path) && renderer.load(path) && renderer.isValid()) {
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        QSvgRenderer* renderer = icon.isEmpty() ? nullptr : rendererFor(path);
+        if (renderer) {
+            renderer->render(&painter, QRectF(0, 0, pixels, pixels));
             // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn.
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(image.rect(), color);

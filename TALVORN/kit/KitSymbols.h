@@ -23,6 +23,9 @@ public:
     static QString iconName(QStringView symbol);
     // Every symbol name of the table, sorted.
     static QStringList symbolNames();
+    // Every name asked for since start-up that the table lacks (each drawn as the plain ring), sorted:
+    // a screenshot sweep checks this is empty after opening every page.
+    static QStringList unmappedRequests();
     // The square, in pixels, that a symbol takes when set in a font of `fontPixels`.
     static qreal sideForFont(qreal fontPixels);
 

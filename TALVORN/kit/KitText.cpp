@@ -50,6 +50,15 @@ void KitText::setHeading(bool heading) {
     m_heading = heading;
 }
 
+void KitText::setBalanced(bool balanced) {
+    if (m_balanced == balanced)
+        return;
+    m_balanced = balanced;
+    forgetMeasures();
+    updateGeometry();
+    update();
+}
+
 void KitText::setText(const QString& text) {
     if (text == m_text)
         return;
@@ -122,17 +131,34 @@ KitText::Lines KitText::layOutLines(int width) const {
     }
 
     const QString text = forLayout(m_text);
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    std::vector<std::pair<int, int>> spans;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(available);
-        spans.emplace_back(line.textStart(), line.textLength());
+    const auto wrap = [&](qreal lineWidth) {
+        QTextLayout layout(text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        std::vector<std::pair<int, int>> found;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            found.emplace_back(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        return found;
+    };
+    std::vector<std::pair<int, int>> spans = wrap(available);
+    if (m_balanced && spans.size() > 1 && (m_maxLines <= 0 || spans.size() <= std::size_t(m_maxLines))) {
+        // The narrowest width that keeps the same number of lines evens them out.
+        qreal low = available / spans.size();
+        qreal high = available;
+        while (high - low > 2) {
+            const qreal middle = (low + high) / 2;
+            if (wrap(middle).size() > spans.size())
+                low = middle;
+            else
+                high = middle;
+        }
+        spans = wrap(high);
     }
-    layout.endLayout();
 
     const std::size_t limit = m_maxLines > 0 ? static_cast<std::size_t>(m_maxLines) : spans.size();
     for (std::size_t i = 0; i < spans.size() && i < limit; ++i) {

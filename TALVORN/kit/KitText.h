@@ -28,6 +28,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // A heading reads as such to assistive technologies (titles of pages, sections, groups and sheets).
     bool isHeading() const { return m_heading; }
+    // Balanced text wraps into lines of even length instead of filling each line and leaving one word
+    // alone on the last (a hero's title).
+    void setBalanced(bool balanced);
     void setHeading(bool heading);
 
     // The lines as drawn at the current width (an ellipsis ends a cut last line).
@@ -64,6 +67,7 @@ private:
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_heading = false;
+    bool m_balanced = false;
     // Layouts ask the height for the same few widths many times while they settle (thousands of times
     // for one settings page): each width is laid out once until the text, the font or the limit changes.
     mutable QHash<int, Lines> m_linesByWidth;

@@ -1,5 +1,6 @@
 #include "TALVORN/kit/PressableSurface.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -21,6 +22,7 @@ PressableSurface::PressableSurface(qreal radius, QWidget* parent)
     , m_radius(std::isfinite(radius) && radius > 0 ? radius : 0)
     , m_fill(V3Palette::surface()) {
     setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::setCornerRadius(*this, m_radius);
     V2PressStyle::apply(this);
     new V2Shadow(this, m_radius);
 }
@@ -58,14 +60,6 @@ void PressableSurface::paintEvent(QPaintEvent*) {
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(KitShapes::strokeWithin(area, m_radius, m_outlineWidth));
-    }
-    // Only a keyboard user needs to see where the focus is.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPen pen(V3Palette::accent().resolve(appearance));
-        pen.setWidthF(2);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(KitShapes::strokeWithin(area, m_radius, 2));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/kit/V2Button.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -25,6 +26,7 @@ V2Button::V2Button(const QString& title, const std::optional<QString>& symbol, R
     setAccessibleName(title);
     setFont(labelFont());
     setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::setCornerRadius(*this, KitFocusRing::capsuleRadius);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     V2PressStyle::apply(this);
@@ -82,13 +84,6 @@ void V2Button::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     painter.fillPath(KitShapes::capsule(area), fill(m_role).resolve(appearance));
-    // Only a keyboard user needs to see where the focus is.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPen ring(V3Palette::accent().resolve(appearance));
-        ring.setWidthF(2);
-        painter.setPen(ring);
-        painter.drawPath(KitShapes::capsule(area.adjusted(1, 1, -1, -1)));
-    }
 
     const QColor color = content(m_role).resolve(appearance);
     const QFontMetricsF metrics(labelFont());

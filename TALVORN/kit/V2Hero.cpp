@@ -23,6 +23,7 @@ V2Hero::V2Hero(const QString& title, const std::optional<QString>& subtitle, QWi
     block->setSpacing(4);
     m_title = new KitText(title, KitFont::make(24, QFont::Bold, KitFont::Design::rounded),
                           KitSystemColors::label(), m_titleBlock);
+    m_title->setBalanced(true);
     block->addWidget(m_title);
     QString spoken = title;
     if (subtitle) {

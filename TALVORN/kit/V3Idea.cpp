@@ -1,5 +1,6 @@
 #include "TALVORN/kit/V3Idea.h"
 
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -113,6 +114,7 @@ V3Idea::V3Idea(const QString& symbol, const QString& title, const QString& text,
     setAccessibleName(title + QStringLiteral(", ") + text);
     setAccessibleDescription(button);
     setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::setCornerRadius(*this, cornerRadius);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -170,14 +172,6 @@ void V3Idea::paintEvent(QPaintEvent*) {
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(KitShapes::strokeWithin(area, cornerRadius, borderWidth));
-    }
-    // Only a keyboard user needs to see where the focus is.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPen ring(V3Palette::accent().resolve(appearance));
-        ring.setWidthF(2);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(KitShapes::strokeWithin(area, cornerRadius, 2));
     }
 }
 

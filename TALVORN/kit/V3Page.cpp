@@ -3,6 +3,7 @@
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -275,7 +276,7 @@ void V3Page::presentSheet() {
     m_sheetDialog->layout()->addWidget(frame);
     m_sheetDialog->setWindowTitle(sheet.title);
     if (!m_sheetDialog->isVisible()) {
-        m_sheetDialog->resize(frame->sizeHint());
+        KitScreenFit::resize(*m_sheetDialog, frame->sizeHint());
         static_cast<QDialog*>(m_sheetDialog.data())->open();
     }
     frame->setFocus();

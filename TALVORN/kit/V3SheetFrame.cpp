@@ -3,6 +3,8 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitScreenFit.h"
+#include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Palette.h"
@@ -141,11 +143,8 @@ void V3SheetFrame::rebuildButtons() {
 void V3SheetFrame::stylePrimary() {
     if (!m_primary)
         return;
-    // The bordered prominent look: the accent colour behind white text.
-    QPalette prominent = palette();
-    prominent.setColor(QPalette::Button, V3Palette::accent().resolve(KitEnvironment::appearance(this)));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    m_primary->setPalette(prominent);
+    // The style paints the prominent role (the accent behind white text) in both appearances.
+    KitStyle::setProminent(*m_primary);
 }
 
 bool V3SheetFrame::event(QEvent* event) {
@@ -162,15 +161,24 @@ int V3SheetFrame::heightLimit(const QWidget* mainWindow) {
 }
 
 int V3SheetFrame::limit() const {
-    return heightLimit(m_hostWindow.data());
+    return std::min(heightLimit(m_hostWindow.data()), screenRoom().height());
+}
+
+QSize V3SheetFrame::screenRoom() const {
+    const QRect area = KitScreenFit::availableArea(m_hostWindow ? *m_hostWindow : static_cast<const QWidget&>(*this));
+    if (area.isEmpty())
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // What the window manager's title bar leaves of the screen's available area.
+    return area.size() - QSize(0, std::min(40, area.height() / 10));
 }
 
 QSize V3SheetFrame::sizeHint() const {
-    return {idealWidth, std::min(limit(), idealHeight)};
+    return QSize(idealWidth, std::min(limit(), idealHeight)).boundedTo(screenRoom());
 }
 
 QSize V3SheetFrame::minimumSizeHint() const {
-    return {minimumWidth, minimumHeight};
+    // The minimum gives way on a screen smaller than it (a small screen at scale 2).
+    return QSize(minimumWidth, minimumHeight).boundedTo(screenRoom());
 }
 
 void V3SheetFrame::keyPressEvent(QKeyEvent* event) {
@@ -196,6 +204,7 @@ void V3SheetFrame::paintEvent(QPaintEvent*) {
 }
 
 void V3SheetFrame::showEvent(QShowEvent* event) {
+    setMinimumSize(minimumSizeHint());
     setMaximumHeight(limit());
     QWidget::showEvent(event);
 }

@@ -43,7 +43,8 @@ public:
     QWidget* scrollView() const { return m_scroll; }
 
     // The tallest the frame lets itself be: the main window's height less 60, but at least 460; 760
-    // without a main window (or, failing that, an active window).
+    // without a main window (or, failing that, an active window). The frame keeps within the available
+    // area of its screen besides, its minimum giving way there.
     static int heightLimit(const QWidget* mainWindow);
 
     QSize sizeHint() const override;
@@ -59,6 +60,7 @@ private:
     void rebuildButtons();
     void stylePrimary();
     int limit() const;
+    QSize screenRoom() const;
 
     QString m_title;
     std::optional<V3SheetActions> m_actions;

@@ -20,13 +20,17 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitDivider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitFocusRing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitPicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitRowList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitScreenFit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSearchField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSegmentedControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitShadowPainter.cpp
@@ -39,6 +43,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitSystemColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitTextField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitWindowShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralInputTextView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpener.cpp

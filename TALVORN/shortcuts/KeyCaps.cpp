@@ -1,5 +1,7 @@
 #include "TALVORN/shortcuts/KeyCaps.h"
 
+#include "TALVORN/shortcuts/ShortcutKeys.h"
+
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -38,7 +40,10 @@ KeyCaps::KeyCaps(const KeyboardShortcut& shortcut, bool onColor, QWidget* parent
     const QString combination = shortcut.displayText();
     setAccessibleName(QStringLiteral("Shortcut ") + combination);
     setToolTip(QStringLiteral("Shortcut: ") + combination);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as one line of caps where there is room; narrower, the caps wrap and the row grows taller.
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 KeyCaps* KeyCaps::make(const std::optional<KeyboardShortcut>& shortcut, bool onColor) {
@@ -48,31 +53,55 @@ KeyCaps* KeyCaps::make(const std::optional<KeyboardShortcut>& shortcut, bool onC
 QStringList KeyCaps::parts(const KeyboardShortcut& shortcut) {
     // One cap per key, named as Linux desktops name them.
     QStringList parts = shortcut.modifiers.names();
-    parts << shortcut.keyLabel;
+    parts << ShortcutKeys::displayLabel(shortcut.keyLabel);
     return parts;
 }
 
-QList<QRectF> KeyCaps::capRects() const {
+QList<QRectF> KeyCaps::capRects(qreal available) const {
     const QFontMetricsF metrics(capFont());
+    const qreal height = std::max(minimumCapHeight, std::ceil(metrics.height()));
     QList<QRectF> rects;
     qreal x = 0;
+    qreal y = 0;
     for (const QString& part : parts()) {
         const qreal padding = graphemeCount(part) > 1 ? wideCapPadding : 0;
         const qreal width =
             std::max(minimumCapWidth, std::ceil(metrics.horizontalAdvance(part)) + 2 * padding);
-        const qreal height = std::max(minimumCapHeight, std::ceil(metrics.height()));
-        rects << QRectF(x, 0, width, height);
+        if (x > 0 && x + width > available) {
+            x = 0;
+            y += height + capSpacing;
+        }
+        rects << QRectF(x, y, width, height);
         x += width + capSpacing;
     }
     return rects;
 }
 
+namespace {
+
+QSize bounds(const QList<QRectF>& rects) {
+    QRectF all;
+    for (const QRectF& rect : rects)
+        all = all.united(rect);
+    return {static_cast<int>(std::ceil(all.right())), static_cast<int>(std::ceil(all.bottom()))};
+}
+
+} // namespace
+
 QSize KeyCaps::sizeHint() const {
-    const QList<QRectF> rects = capRects();
-    if (rects.isEmpty())
-        return {0, 0};
-    return {static_cast<int>(std::ceil(rects.last().right())),
-            static_cast<int>(std::ceil(rects.last().height()))};
+    return bounds(capRects());
+}
+
+QSize KeyCaps::minimumSizeHint() const {
+    QSize widest(0, 0);
+    for (const QRectF& rect : capRects())
+        widest = widest.expandedTo(QSize(static_cast<int>(std::ceil(rect.width())),
+                                         static_cast<int>(std::ceil(rect.height()))));
+    return widest;
+}
+
+int KeyCaps::heightForWidth(int width) const {
+    return bounds(capRects(width)).height();
 }
 
 void KeyCaps::paintEvent(QPaintEvent*) {
@@ -86,9 +115,9 @@ void KeyCaps::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(capFont());
-    const qreal top = (height() - sizeHint().height()) / 2.0;
+    const QList<QRectF> rects = capRects(width());
+    const qreal top = (height() - bounds(rects).height()) / 2.0;
     const QStringList texts = parts();
-    const QList<QRectF> rects = capRects();
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const QRectF cap = rects[i].translated(0, top);
         painter.fillPath(KitShapes::continuousRoundedRect(cap, capRadius), fill);

@@ -6,13 +6,16 @@
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
+#include <limits>
 #include <optional>
 
 namespace talvorn {
 
-// A key combination as a row of small key caps: one per modifier glyph in the order ⌃ ⌥ ⇧ ⌘, then one
-// for the key label. One element for assistive technologies ("Shortcut ⌃⌥⌘←"), with the combination as
-// its tool tip ("Shortcut: ⌃⌥⌘←"). `onColor` is for caps on a strongly coloured background.
+// A key combination as a row of small key caps: one per modifier in the order Ctrl, Alt, Shift, Super,
+// then one for the key, named as a Linux desktop names them. Where the row is narrower than the caps, they
+// wrap onto further lines rather than being cut (height for width). One element for assistive
+// technologies ("Shortcut Ctrl+Alt+Super+←"), with the combination as its tool tip. `onColor` is for caps
+// on a strongly coloured background.
 class KeyCaps final : public QWidget {
 public:
     static constexpr qreal minimumCapWidth = 16;
@@ -28,11 +31,15 @@ public:
     // The cap texts in display order: the modifier glyphs present, then the key label.
     static QStringList parts(const KeyboardShortcut& shortcut);
     QStringList parts() const { return parts(m_shortcut); }
-    // Each cap's rectangle, in display order, from the left edge.
-    QList<QRectF> capRects() const;
+    // Each cap's rectangle, in display order, from the left edge; caps that would pass `width` start a
+    // new line.
+    QList<QRectF> capRects(qreal width = std::numeric_limits<qreal>::infinity()) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The widest cap: narrower than that a cap would be cut.
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

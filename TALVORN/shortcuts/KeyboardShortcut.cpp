@@ -1,5 +1,6 @@
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 
+#include "TALVORN/shortcuts/ShortcutKeys.h"
 #include "TALVORN/shortcuts/TextLength.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ bool KeyboardShortcut::isValid() const {
 
 QString KeyboardShortcut::displayText() const {
     QStringList parts = modifiers.names();
-    parts.append(keyLabel);
+    parts.append(ShortcutKeys::displayLabel(keyLabel));
     return parts.join(QLatin1Char('+'));
 }
 

@@ -1,5 +1,7 @@
 #include "TALVORN/shortcuts/ShortcutKeys.h"
 
+#include <QHash>
+
 #include "platform/hotkeys/VirtualKeyTable.h"
 #include "platform/keyboard/KeyPosition.h"
 
@@ -114,6 +116,15 @@ std::optional<QString> symbolLabel(quint32 virtualKeyCode) {
 }
 
 } // namespace
+
+QString ShortcutKeys::displayLabel(const QString& keyLabel) {
+    static const QHash<QString, QString> words{
+        {QStringLiteral("↩"), QStringLiteral("Return")},  {QStringLiteral("⇥"), QStringLiteral("Tab")},
+        {QStringLiteral("⌫"), QStringLiteral("Backspace")}, {QStringLiteral("⎋"), QStringLiteral("Esc")},
+        {QStringLiteral("⌤"), QStringLiteral("Enter")},    {QStringLiteral("⌦"), QStringLiteral("Delete")},
+    };
+    return words.value(keyLabel, keyLabel);
+}
 
 std::optional<quint32> ShortcutKeys::virtualKeyCodeOfKeysym(quint32 keysym) {
     const auto keys = platform::VirtualKeyTable::keys();

@@ -43,6 +43,9 @@ public:
     // (↩ ⇥ Space ⌫ ⌦ ⌤ ⎋ ← → ↓ ↑, the function keys' and other named keys' names), otherwise the
     // character the key types, upper-cased. None when the key has neither.
     static std::optional<QString> keyLabel(quint32 virtualKeyCode, int qtKey);
+    // A stored key label as shown to the user: the records keep the glyphs of keys that type nothing
+    // ("↩", "⇥", "⌫"), a Linux desktop names those keys in words ("Return", "Tab", "Backspace").
+    static QString displayLabel(const QString& keyLabel);
     // Super is command, Alt option, Control control and Shift shift; other modifiers are dropped.
     static ShortcutModifiers modifiers(Qt::KeyboardModifiers modifiers);
     // Modifier and lock keys, which start a combination rather than end it.

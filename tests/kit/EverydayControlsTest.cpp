@@ -308,3 +308,36 @@ TEST(KitStyleTest, StockButtonsSlidersAndScrollBarsTakeTheKitLook) {
     EXPECT_EQ(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).right(),
               199);
 }
+
+TEST(KitStyleTest, ProminentAndDefaultButtonsAreTheAccentBehindAWhiteLabelInBothAppearances) {
+    KitStyle style;
+    auto* marked = new QPushButton("Stay Awake until 17:30");
+    KitStyle::setProminent(*marked);
+    auto* byDefault = new QPushButton("Save");
+    byDefault->setDefault(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    for (QPushButton* button : {marked, byDefault}) {
+        button->setStyle(&style);
+        button->setMinimumHeight(28);
+        layout->addWidget(button, 0, Qt::AlignLeft);
+    }
+    auto host = shotHost(column, 320);
+    shootBothAppearances(*host, "prominent-buttons-kit-style");
+
+    for (const auto& [appearance, name] :
+         {std::pair{lightAppearance(), "light"}, std::pair{darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(host.get(), appearance);
+        const QColor accent = V3Palette::accent().resolve(appearance);
+        for (QPushButton* button : {marked, byDefault}) {
+            const QImage image = button->grab().toImage();
+            EXPECT_EQ(image.pixelColor(4, image.height() / 2), accent)
+                << name << ", " << button->text().toStdString() << ": the accent fills the button";
+            int white = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    white += image.pixelColor(x, y).lightness() > 235 ? 1 : 0;
+            EXPECT_GT(white, 20) << name << ", " << button->text().toStdString() << ": the label is white";
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "TALVORN/kit/FittingText.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
@@ -139,4 +141,25 @@ TEST(V2EmptyTest, TheTextWrapsBesideTheTileAndTheAction) {
     EXPECT_GE(withAction->action()->geometry().left() - withAction->textView()->geometry().right() - 1, 12);
     EXPECT_EQ(bare->action(), nullptr);
     EXPECT_EQ(bare->tile()->geometry().topLeft(), QPoint(16, 16));
+}
+
+TEST(KitTextTest, BalancedTextLeavesNoWordAloneOnItsLastLine) {
+    const QString title = QStringLiteral("Your computer sleeps as usual");
+    KitText plain(title, KitFont::make(24, QFont::Bold), KitSystemColors::label());
+    KitText balanced(title, KitFont::make(24, QFont::Bold), KitSystemColors::label());
+    plain.setMaxLines(0);
+    balanced.setMaxLines(0);
+    balanced.setBalanced(true);
+    // Just too narrow for one line: filled lines leave "usual" alone.
+    const int width = plain.sizeHint().width() - 10;
+    for (KitText* text : {&plain, &balanced})
+        text->resize(width, text->heightForWidth(width));
+    QStringList filled = plain.visibleLines();
+    for (QString& line : filled)
+        line = line.trimmed();
+    ASSERT_EQ(filled, QStringList({"Your computer sleeps as", "usual"}));
+    const QStringList lines = balanced.visibleLines();
+    ASSERT_EQ(lines.size(), 2) << "as many lines as before";
+    EXPECT_GE(lines.last().split(' ', Qt::SkipEmptyParts).size(), 2) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.join(' ').simplified(), title);
 }

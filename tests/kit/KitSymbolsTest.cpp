@@ -3,7 +3,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 
@@ -34,7 +38,69 @@ Ink inkOf(const QPixmap& pixmap, const QColor& color) {
     return ink;
 }
 
+// Every dotted lower-case string literal in the application's sources ("battery.75percent"), with the
+// file and line of its first use, less the literals that are plainly something else: hosts, reverse-DNS
+// application ids, settings keys, file names and the few dotted identifiers listed here. A new dotted
+// identifier fails the check until it is listed, which is the safe way round.
+QMap<QString, QString> symbolNamesInSources(const QString& root) {
+    static const QRegularExpression literal(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re"));
+    static const QStringList otherPrefixes{"org.", "com.", "me.", "io.", "net.", "public.", "talvorn.",
+                                           "app.talvorn.", "local."};
+    static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
+                                            "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
+                                            "cz", "es", "fr", "it", "nl", "jp"};
+    static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
+                                           "battery.temperature", "charging.compatibility", "charging.status",
+                                           "clipboard.picker", "switcher.primary",       "python3.11"};
+    QMap<QString, QString> names;
+    QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        int lineNumber = 0;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            ++lineNumber;
+            for (auto match = literal.globalMatch(line); match.hasNext();) {
+                const QString name = match.next().captured(1);
+                const bool other =
+                    identifiers.contains(name) || otherEndings.contains(name.section('.', -1)) ||
+                    std::any_of(otherPrefixes.begin(), otherPrefixes.end(),
+                                [&](const QString& prefix) { return name.startsWith(prefix); });
+                if (!other && !names.contains(name))
+                    names.insert(name, QStringLiteral("%1:%2").arg(QDir(root).relativeFilePath(path)).arg(lineNumber));
+            }
+        }
+    }
+    return names;
+}
+
 } // namespace
+
+TEST(KitSymbolsTest, EverySymbolTheSourcesNameIsInTheTableAndDrawsItsSvg) {
+    if (!QDir(KitSymbols::defaultFolder()).exists())
+        GTEST_SKIP() << "bootstrap-icons is not installed (scripts/install-deps installs it).";
+    const QMap<QString, QString> names = symbolNamesInSources(QStringLiteral(TALVORN_SOURCE_ROOT "/TALVORN"));
+    ASSERT_GT(names.size(), 150) << "the sources were not found under " TALVORN_SOURCE_ROOT;
+    const QColor ink(20, 20, 20);
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        const QString icon = KitSymbols::iconName(it.key());
+        EXPECT_FALSE(icon.isEmpty()) << it.key().toStdString() << " (" << it.value().toStdString()
+                                     << ") has no entry in the symbol table";
+        if (icon.isEmpty())
+            continue;
+        EXPECT_TRUE(QFile::exists(KitSymbols::defaultFolder() + '/' + icon + ".svg"))
+            << it.key().toStdString() << " -> " << icon.toStdString() << ".svg is not installed";
+        // The plain ring of a missing symbol inks about 8% of the square; a real glyph differs in shape,
+        // so ask for a drawing that is not blank and not the fallback's.
+        const QPixmap drawn = KitSymbols::pixmap(it.key(), 32, ink, 1);
+        const QPixmap fallback = KitSymbols::pixmap(u"no.such.symbol", 32, ink, 1);
+        EXPECT_GT(inkOf(drawn, ink).pixels, 20) << it.key().toStdString() << " draws blank";
+        EXPECT_NE(drawn.toImage(), fallback.toImage()) << it.key().toStdString() << " draws the fallback ring";
+    }
+}
 
 TEST(KitSymbolsTest, EveryTableEntryNamesAnInstalledSvg) {
     if (!QDir(KitSymbols::defaultFolder()).exists())
@@ -75,6 +141,10 @@ TEST(KitSymbolsTest, UnknownNamesAndMissingFilesFallBackToADrawnShape) {
     };
     for (const auto& c : cases) {
         const QPixmap pixmap = KitSymbols::pixmap(c.symbol, 24, blue, 2, c.folder);
+        if (KitSymbols::iconName(c.symbol).isEmpty()) {
+            EXPECT_TRUE(KitSymbols::unmappedRequests().contains(QString::fromUtf16(c.symbol)))
+                << "a name the table lacks is reported for the screenshot sweep";
+        }
         EXPECT_EQ(pixmap.size(), QSize(48, 48));
         const Ink ink = inkOf(pixmap, blue);
         EXPECT_GT(ink.pixels, 20);

@@ -167,3 +167,27 @@ TEST(KeyCapsTest, ControlsInBothAppearances) {
     EXPECT_EQ(caps->height(), static_cast<int>(KeyCaps::minimumCapHeight));
     EXPECT_EQ(disabled->size(), QSize(30, 30));
 }
+
+TEST(KeyCapsTest, KeysAreNamedInWordsAndANarrowRowWrapsInsteadOfCutting) {
+    const unsigned all = ShortcutModifiers::control | ShortcutModifiers::option | ShortcutModifiers::command;
+    const struct {
+        const char* stored;
+        const char* shown;
+    } keys[] = {{"↩", "Return"}, {"⇥", "Tab"}, {"⌫", "Backspace"}, {"⎋", "Esc"}, {"⌦", "Delete"}, {"←", "←"}};
+    for (const auto& key : keys) {
+        const KeyboardShortcut stored = shortcut(all, key.stored);
+        EXPECT_EQ(KeyCaps::parts(stored).last(), QString::fromUtf8(key.shown));
+        EXPECT_EQ(stored.displayText(), QStringLiteral("Ctrl+Alt+Super+") + QString::fromUtf8(key.shown));
+        EXPECT_EQ(stored.keyLabel, QString::fromUtf8(key.stored)) << "the record keeps its stored form";
+    }
+
+    KeyCaps caps(shortcut(all, "↩"), false);
+    const int oneLine = caps.sizeHint().height();
+    const int narrow = caps.sizeHint().width() / 2;
+    ASSERT_GE(narrow, caps.minimumSizeHint().width());
+    EXPECT_GT(caps.heightForWidth(narrow), oneLine) << "the caps wrap onto a second line";
+    for (const QRectF& cap : caps.capRects(narrow))
+        EXPECT_LE(cap.right(), narrow) << "no cap passes the row's width";
+    caps.resize(narrow, caps.heightForWidth(narrow));
+    talvorn::testing::writeShot(caps, "kit-keycaps-wrapped-light");
+}

@@ -217,3 +217,23 @@ TEST(SurfacesTest, CardsInAColumnTakeTheirPaddedContentHeight) {
     EXPECT_EQ(highlighted->highlight(), V3Palette::orange());
     EXPECT_EQ(card->radius(), 18);
 }
+
+TEST(DSCardTest, ACardAroundWrappedTextGrowsToEveryLineAtItsWidth) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* wrapped = new KitText(QStringLiteral("Keeps the computer awake while the lid is closed and an external "
+                                               "display, power and a keyboard are connected, then lets it sleep."),
+                                V3Palette::body(), KitSystemColors::label());
+    wrapped->setMaxLines(0);
+    auto* card = new DSCard(wrapped, 12);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    host.resize(220, 600);
+    host.show();
+    QCoreApplication::processEvents();
+    const int needed = wrapped->heightForWidth(220 - 24);
+    ASSERT_GT(needed, 2 * wrapped->sizeHint().height()) << "the text wraps onto several lines";
+    EXPECT_GE(wrapped->height(), needed) << "no wrapped line is cut";
+    EXPECT_EQ(card->height(), needed + 24) << "and the card is no taller than its padded content";
+}

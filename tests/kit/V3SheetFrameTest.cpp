@@ -1,5 +1,6 @@
 #include "TALVORN/kit/V3SheetFrame.h"
 
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Palette.h"
@@ -120,9 +121,36 @@ TEST(V3SheetFrameTest, TheHeightLimitFollowsTheMainWindow) {
     V3SheetFrame frame(
         "Rules", false, std::nullopt, [] {}, body());
     frame.setHostWindow(&tall);
-    EXPECT_EQ(frame.sizeHint(), QSize(780, 700));
-    EXPECT_EQ(frame.maximumHeight(), 840);
-    EXPECT_EQ(frame.minimumSizeHint(), QSize(640, 460));
+    // Within the screen's available area, less room for a title bar.
+    const QRect area = KitScreenFit::availableArea(frame);
+    const QSize room = area.size() - QSize(0, std::min(40, area.height() / 10));
+    EXPECT_EQ(frame.sizeHint(), QSize(780, 700).boundedTo(room));
+    EXPECT_EQ(frame.maximumHeight(), std::min(840, room.height()));
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(640, 460).boundedTo(room));
+}
+
+TEST(KitScreenFitTest, AWindowLargerThanItsScreenIsCutToTheAvailableAreaAndItsMinimumGivesWay) {
+    const struct {
+        QSize wanted;
+        QRect available;
+        QSize fitted;
+    } cases[] = {
+        {{2200, 1440}, {0, 0, 1920, 1080}, {1920, 1080}}, // the main window at scale 2 on a 1080p screen
+        {{780, 700}, {0, 0, 960, 540}, {780, 540}},       // a sheet at scale 2
+        {{640, 460}, {0, 32, 1920, 1048}, {640, 460}},    // fits: untouched
+        {{640, 460}, {}, {640, 460}},                     // no screen known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KitScreenFit::fitted(c.wanted, c.available), c.fitted) << c.wanted.width();
+
+    QWidget window;
+    window.setMinimumSize(4000, 3000);
+    KitScreenFit::resize(window, QSize(5000, 4000));
+    const QRect area = KitScreenFit::availableArea(window);
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_LE(window.width(), area.width());
+    EXPECT_LE(window.height(), area.height());
+    EXPECT_LE(window.minimumHeight(), area.height());
 }
 
 TEST(V3SheetFrameTest, SheetsInBothAppearances) {

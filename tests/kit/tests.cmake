@@ -11,6 +11,8 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/HapticSliderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeroFiguresSwitchRowsEmptyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironmentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitFocusRingAndActionTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitRowListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpenerTest.cpp
@@ -26,4 +28,9 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/V3PaletteTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3ScrollSpyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/V3SheetX11Test.cpp
 )
+
+# The symbol check reads the application's sources for the symbol names they use.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "TALVORN_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")

@@ -73,7 +73,7 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     layout->addWidget(m_preview);
     m_details->setStyleSheet(QStringLiteral("color: gray; font-size: 11px"));
     layout->addWidget(m_details);
-    auto* hints = new QLabel(QStringLiteral("↩ Paste   Alt+↩ Plain   Shift+↩ Copy   Ctrl+P Pin   Ctrl+⌫ Delete"), this);
+    auto* hints = new QLabel(QStringLiteral("Return Paste   Alt+Return Plain   Shift+Return Copy   Ctrl+P Pin   Ctrl+Backspace Delete"), this);
     hints->setStyleSheet(QStringLiteral("color: gray; font-size: 11px"));
     layout->addWidget(hints);
 

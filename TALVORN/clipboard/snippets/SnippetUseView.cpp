@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/snippets/SnippetUseView.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -33,7 +34,7 @@ SnippetUseView::SnippetUseView(SnippetLibrary& library, platform::Pasteboard& pa
     , m_preview(new QPlainTextEdit)
     , m_copy(new V2Button(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), V2Button::Role::primary,
                           KitSystemColors::accent()))
-    , m_refresh(new QPushButton(QStringLiteral("Update Date & Time")))
+    , m_refresh(new QPushButton(KitActionText::literal(QStringLiteral("Update Date & Time"))))
     , m_feedbackText(new KitText({}, KitFont::make(11, QFont::Normal), KitSystemColors::green())) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

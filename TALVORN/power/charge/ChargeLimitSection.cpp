@@ -1,5 +1,6 @@
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -334,7 +335,7 @@ void ChargeLimitSection::buildChargeControl(QVBoxLayout* column) {
 QMenu* ChargeLimitSection::optionsMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("chargeLimitMenu"));
-    menu->addAction(QStringLiteral("Profiles & Details\u2026"), this, [this] {
+    menu->addAction(KitActionText::literal(QStringLiteral("Profiles & Details\u2026")), this, [this] {
         if (m_details)
             m_details();
     });

@@ -357,7 +357,7 @@ QWidget* KeepAwakeSessionEditor::extras() {
             field->setText(m_inputs.draft.name);
         emit draftChanged();
     });
-    card->addContent(new V3OptionRow(QStringLiteral("Name"), QStringLiteral("Shown in the menu bar and history"), field));
+    card->addContent(new V3OptionRow(QStringLiteral("Name"), QStringLiteral("Shown in the tray and history"), field));
     return card;
 }
 

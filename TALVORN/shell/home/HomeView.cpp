@@ -173,7 +173,7 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     galleryLayout->setContentsMargins(0, 0, 0, 0);
     addColumn->addWidget(m_gallerySlot);
     if (m_pageExists(TalvornDestination::menuBar)) {
-        QPushButton* link = linkButton(QStringLiteral("Arrange the Menu Bar Panel…"));
+        QPushButton* link = linkButton(QStringLiteral("Arrange the Tray Panel…"));
         connect(link, &QPushButton::clicked, this,
                 [this] { m_router.showDestination(TalvornDestination::menuBar); });
         addColumn->addWidget(link, 0, Qt::AlignLeft);

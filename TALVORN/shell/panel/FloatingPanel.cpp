@@ -1,5 +1,7 @@
 #include "TALVORN/shell/panel/FloatingPanel.h"
 
+#include "TALVORN/kit/KitWindowShape.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -49,6 +51,7 @@ FloatingPanel::FloatingPanel(QWidget* content, qreal cornerRadius, RoundedPanelB
     m_body = new RoundedPanelBody(content, cornerRadius, appearance, this);
     if (!m_body->isOpaque())
         setAttribute(Qt::WA_TranslucentBackground);
+    KitWindowShape::apply(*this, cornerRadius, appearance.compositorRunning);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_body);

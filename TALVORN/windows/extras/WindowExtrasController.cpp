@@ -1,5 +1,7 @@
 #include "TALVORN/windows/extras/WindowExtrasController.h"
 
+#include "TALVORN/kit/KitWindowShape.h"
+
 #include "TALVORN/windows/extras/WindowPaletteView.h"
 #include "TALVORN/windows/extras/WindowSlide.h"
 #include "platform/defaults/Defaults.h"
@@ -283,6 +285,7 @@ void WindowExtrasController::showPalette(quint32 window, const QRect& button) {
                                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
+    KitWindowShape::apply(*panel, WindowPaletteView::cornerRadius);
     panel->setAccessibleName(QStringLiteral("Window layouts"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);

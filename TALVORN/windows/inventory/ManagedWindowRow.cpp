@@ -1,5 +1,6 @@
 #include "TALVORN/windows/inventory/ManagedWindowRow.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -154,7 +155,7 @@ QMenu* ManagedWindowRow::arrangementMenu() {
         if (arrangement >= A::gridSixth11 && arrangement <= A::gridSixteenth44)
             addArrangement(grids, arrangement);
     }
-    QMenu* sizes = menu->addMenu(QStringLiteral("Size, Position & Displays"));
+    QMenu* sizes = menu->addMenu(KitActionText::literal(QStringLiteral("Size, Position & Displays")));
     for (A arrangement : {A::maximize, A::almostMaximize, A::maximizeHeight, A::maximizeWidth, A::center,
                           A::centerProminently, A::smaller, A::larger, A::moveLeft, A::moveRight, A::moveTop,
                           A::moveBottom, A::previousDisplay, A::nextDisplay, A::customRegion})
@@ -163,7 +164,7 @@ QMenu* ManagedWindowRow::arrangementMenu() {
     if (!regions.isEmpty()) {
         QMenu* custom = menu->addMenu(QStringLiteral("Custom Regions"));
         for (const SavedWindowRegion& region : regions) {
-            QAction* action = custom->addAction(region.name);
+            QAction* action = custom->addAction(KitActionText::literal(region.name));
             action->setData(region.id);
             const WindowSnapshot window = m_window;
             connect(action, &QAction::triggered, this,

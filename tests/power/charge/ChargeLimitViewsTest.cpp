@@ -185,7 +185,7 @@ TEST_F(ChargeLimitSectionTest, unavailableAndChargeControlStates) {
     testing::writeShot(*section, QStringLiteral("charge-limit-control"));
     std::unique_ptr<QMenu> menu(section->optionsMenu());
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Profiles & Details\u2026"));
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Profiles && Details\u2026")) << "escaped, so it shows as written";
 }
 
 TEST_F(ChargeLimitSectionTest, theOptionsMenuAndTheRefreshLoop) {
@@ -194,7 +194,7 @@ TEST_F(ChargeLimitSectionTest, theOptionsMenuAndTheRefreshLoop) {
     QStringList titles;
     for (QAction* action : menu->actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{"Profiles & Details\u2026", "Refresh", "-", "About Charge Limits\u2026"}));
+    EXPECT_EQ(titles, (QStringList{"Profiles && Details\u2026", "Refresh", "-", "About Charge Limits\u2026"}));
 
     // The limit changes outside; the next turn of the loop reads it.
     QFile threshold(folder + QStringLiteral("/sys-80/sys/class/power_supply/BAT0/charge_control_end_threshold"));

@@ -5,6 +5,7 @@
 #include "TALVORN/shell/entry/scenes/ActionMenuState.h"
 #include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -144,7 +145,7 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
     });
     window->setCentralWidget(view);
     new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);
-    window->resize(mainWindowSize);
+    KitScreenFit::resize(*window, mainWindowSize);
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, window);
     m_mainWindows.append(window);
@@ -166,7 +167,7 @@ void Scenes::openSingleWindow(const SingleScene& scene) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scene.makeContent(m_model, m_bridge));
-    window->resize(scene.defaultSize);
+    KitScreenFit::resize(*window, scene.defaultSize);
     placeOverActiveWindow(*window);
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, window);

@@ -1,4 +1,5 @@
 #include "TALVORN/shell/entry/scenes/Scenes.h"
+#include "TALVORN/kit/KitScreenFit.h"
 
 #include "TALVORN/shell/entry/scenes/AcknowledgementsView.h"
 #include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -65,7 +67,8 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
     EXPECT_EQ(window.objectName(), QStringLiteral("main-1"));
     // The window opens on Home, the page the model's router starts with.
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
-    EXPECT_EQ(window.size(), QSize(1100, 720));
+    // 1100 × 720, within the screen's available area (the offscreen screen is narrower).
+    EXPECT_EQ(window.size(), KitScreenFit::fitted(QSize(1100, 720), window.screen()->availableGeometry().adjusted(0, 0, 0, -40)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_NE(qobject_cast<MainWindowView*>(window.centralWidget()), nullptr);
 
