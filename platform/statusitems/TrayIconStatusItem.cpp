@@ -71,7 +71,7 @@ struct TrayIconStatusItem::Tracker {
                                           {}});
         Reply<xcb_get_selection_owner_reply_t> current(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-        follow(current ? current->owner : XCB_WINDOW_NONE, false);
+        follow(current ? current->owner : xcb_window_t(XCB_WINDOW_NONE), false);
         x11->drainSoon();
         return true;
     }
