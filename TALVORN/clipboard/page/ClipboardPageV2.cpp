@@ -507,7 +507,7 @@ void ClipboardPageV2::refreshMessage() {
     layout->removeWidget(m_message);
     layout->insertWidget(layout->indexOf(anchor) + 1, m_message);
     QTimer::singleShot(0, this, [this] {
-        if (m_message->isVisible())
+        if (m_message->isVisible() && m_page->scrollArea())
             m_page->scrollArea()->ensureWidgetVisible(m_message);
     });
 }
