@@ -163,7 +163,9 @@ private:
 QLabel* keyPlate(const QString& key, QWidget* parent) {
     auto* plate = new QLabel(key, parent);
     plate->setStyleSheet(QStringLiteral("border: 1px solid rgba(128,128,128,0.45); border-radius: 4px; "
-                                        "padding: 0px 4px; font-size: 11px"));
+                                        "padding: 0px 3px; font-size: 10px"));
+    // The line is full: a plate keeps its whole key rather than being squeezed.
+    plate->setMinimumWidth(plate->sizeHint().width());
     return plate;
 }
 
@@ -259,16 +261,16 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     layout->addWidget(divider());
 
     auto* hints = new QHBoxLayout;
-    hints->setContentsMargins(12, 6, 12, 8);
-    hints->setSpacing(4);
+    hints->setContentsMargins(10, 6, 10, 8);
+    hints->setSpacing(3);
     const std::pair<const char*, const char*> pairs[] = {
         {"↩", "Paste"}, {"Alt+↩", "Plain"}, {"Shift+↩", "Copy"}, {"Ctrl+P", "Pin"}, {"Ctrl+⌫", "Delete"}};
     for (const auto& [key, label] : pairs) {
         hints->addWidget(keyPlate(QString::fromUtf8(key), this));
         auto* text = new QLabel(QString::fromUtf8(label), this);
-        text->setStyleSheet(QStringLiteral("color: gray; font-size: 11px"));
+        text->setStyleSheet(QStringLiteral("color: gray; font-size: 10px"));
         hints->addWidget(text);
-        hints->addSpacing(6);
+        hints->addSpacing(5);
     }
     hints->addStretch(1);
     layout->addLayout(hints);
@@ -464,6 +466,8 @@ void ClipboardPickerView::showPreviewPicture(const ClipboardEntry& entry) {
         const int width = m_previewStrip->width() - 24;
         const QSize size = picture->size().scaled(QSize(width, previewPictureHeight), Qt::KeepAspectRatio);
         m_previewPicture->setPixmap(roundedPicture(*picture, size, 8, false));
+        // The strip grows to the picture now, not at the next layout pass.
+        layout()->activate();
     });
     watcher->setFuture(ClipboardPictureLoader::loadImage(image));
 }
