@@ -467,6 +467,9 @@ void ClipboardPickerView::showPreviewPicture(const ClipboardEntry& entry) {
         const QSize size = picture->size().scaled(QSize(width, previewPictureHeight), Qt::KeepAspectRatio);
         m_previewPicture->setPixmap(roundedPicture(*picture, size, 8, false));
         // The strip grows to the picture now, not at the next layout pass.
+        m_previewStrip->layout()->invalidate();
+        m_previewStrip->layout()->activate();
+        layout()->invalidate();
         layout()->activate();
     });
     watcher->setFuture(ClipboardPictureLoader::loadImage(image));
