@@ -27,6 +27,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -34,6 +36,16 @@
 namespace {
 
 using namespace talvorn;
+
+// A run that cannot be measured ends the program with its reason. Skipping one repetition of five
+// instead hands the library's aggregates runs of unequal length, and it then dies in its own check of
+// them (or, where that check is compiled out, reads past them) without saying what went wrong.
+[[noreturn]] void fail(const char* reason)
+{
+    std::fprintf(stderr, "talvorn_picker_bench: %s\n", reason);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 bool processUntil(const std::function<bool()>& done, int milliseconds = 5'000)
 {
@@ -115,13 +127,11 @@ void pickerShortcutUntilShown(benchmark::State& state)
     auto x = platform::XcbEventDispatcher::open();
     auto board = platform::PasteboardXcb::open();
     if (!x || !board) {
-        state.SkipWithError("No X server answers; run under Xvfb with a window manager.");
-        return;
+        fail("No X server answers; run under Xvfb with a window manager.");
     }
     QTemporaryDir folder;
     if (!saveLibrary(folder.path())) {
-        state.SkipWithError("The library could not be saved.");
-        return;
+        fail("The library could not be saved.");
     }
     platform::FakeDefaults defaults;
     ClipboardPreferences preferences;
@@ -136,10 +146,9 @@ void pickerShortcutUntilShown(benchmark::State& state)
         std::make_unique<ClipboardPasteboard>(*board, [] { return std::optional<ClipboardForeground>(); }), *board,
         false, [] { return ClipboardDate::now(); }, {}});
     clipboard.setEnabled(true);
-    if (!processUntil([&] { return clipboard.isReady(); }) || clipboard.library().entries.size() != 1'100) {
-        state.SkipWithError("The library of 1,100 records did not load.");
-        return;
-    }
+    // Loading is set-up, not measured: a loaded machine may take its time.
+    if (!processUntil([&] { return clipboard.isReady(); }, 60'000) || clipboard.library().entries.size() != 1'100)
+        fail("The library of 1,100 records did not load.");
 
     platform::HotKeysXcb hotKeys(*x);
     platform::FakeKeySender keys;
@@ -177,10 +186,8 @@ void pickerShortcutUntilShown(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!typist.chord({0xffeb /* Super_L */, 0xffe3 /* Control_L */, 'v'}) || !processUntil(shown)) {
-            state.SkipWithError("The picker did not open on its shortcut.");
-            return;
-        }
+        if (!typist.chord({0xffeb /* Super_L */, 0xffe3 /* Control_L */, 'v'}) || !processUntil(shown, 20'000))
+            fail("The picker did not open on its shortcut.");
         QCoreApplication::processEvents(); // the first paint of the exposed panel
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         picker.close();

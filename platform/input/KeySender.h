@@ -19,6 +19,9 @@ public:
     struct Chord {
         quint32 keyCode = 0;
         KeyModifiers modifiers;
+        // The window is a terminal: its paste keys may read the PRIMARY selection rather than the
+        // clipboard (a stock xterm's Shift+Insert), so the text must be offered on both.
+        bool terminal = false;
         bool operator==(const Chord&) const = default;
     };
 
@@ -33,8 +36,10 @@ public:
     virtual void postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) = 0;
     // `count` presses of BackSpace (none for 0 or less), marked.
     virtual void postBackspaces(int count, InjectionMark mark) = 0;
-    // The chord that pastes the clipboard in the focused window: Control+V in most applications,
-    // Control+Shift+V in terminals, where Control+V types a control character.
+    // The chord that pastes in the focused window as it binds it by default: Control+V in most
+    // applications; in terminals, where Control+V types a control character, Shift+Insert (PRIMARY) in
+    // xterm and the rxvt family, which bind no clipboard key, and Control+Shift+V (CLIPBOARD) in the
+    // others (GNOME Terminal, Konsole …).
     virtual Chord pasteChord() const = 0;
     // Shift, Control, Alt and Super as the user holds them now.
     virtual KeyModifiers heldModifiers() const = 0;

@@ -152,25 +152,38 @@ void KeySenderXtest::postBackspaces(int count, InjectionMark mark) {
     d->sync();
 }
 
-bool KeySenderXtest::isTerminalClass(const QString& windowClass) {
+KeySenderXtest::PasteKeys KeySenderXtest::pasteKeysOf(const QString& windowClass) {
+    // xterm and the rxvt family bind Shift+Insert to the PRIMARY selection and have no clipboard key.
+    static const QSet<QString> selectionTerminals{
+        QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("urxvt"), QStringLiteral("rxvt"),
+    };
     static const QSet<QString> terminals{
-        QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"), QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"),
-        QStringLiteral("mate-terminal"), QStringLiteral("lxterminal"), QStringLiteral("qterminal"),
-        QStringLiteral("terminator"), QStringLiteral("tilix"), QStringLiteral("alacritty"), QStringLiteral("kitty"),
-        QStringLiteral("urxvt"), QStringLiteral("rxvt"), QStringLiteral("st-256color"), QStringLiteral("foot"),
+        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"), QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"), QStringLiteral("qterminal"), QStringLiteral("terminator"), QStringLiteral("tilix"),
+        QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("st-256color"), QStringLiteral("foot"),
         QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("terminology"), QStringLiteral("guake"),
         QStringLiteral("tilda"), QStringLiteral("yakuake"), QStringLiteral("sakura"), QStringLiteral("cool-retro-term"),
     };
-    return terminals.contains(windowClass.toLower());
+    const QString name = windowClass.toLower();
+    if (selectionTerminals.contains(name))
+        return PasteKeys::shiftInsert;
+    return terminals.contains(name) ? PasteKeys::controlShiftV : PasteKeys::controlV;
 }
 
 KeySender::Chord KeySenderXtest::pasteChord() const {
-    const quint32 v = d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey);
-    const QString windowClass = xcbfacts::windowClass(d->c(), focusedWindow());
-    if (isTerminalClass(windowClass))
-        return Chord{v, KeyModifier::control | KeyModifier::shift};
-    return Chord{v, KeyModifier::control};
+    switch (pasteKeysOf(xcbfacts::windowClass(d->c(), focusedWindow()))) {
+    case PasteKeys::shiftInsert:
+        if (const auto insert = d->keyForSymbol(XKB_KEY_Insert))
+            return Chord{*insert, KeyModifier::shift, true};
+        // A keyboard map without Insert: the clipboard key, which some of them bind after all.
+        [[fallthrough]];
+    case PasteKeys::controlShiftV:
+        return Chord{d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey), KeyModifier::control | KeyModifier::shift, true};
+    case PasteKeys::controlV:
+        break;
+    }
+    return Chord{d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey), KeyModifier::control};
 }
 
 KeyModifiers KeySenderXtest::heldModifiers() const {

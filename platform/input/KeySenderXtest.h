@@ -26,8 +26,10 @@ public:
     bool nonModifierKeyHeld() const override;
     quint32 focusedWindow() const override;
 
-    // Whether a window of this WM_CLASS pastes with Control+Shift+V.
-    static bool isTerminalClass(const QString& windowClass);
+    // How a window of this WM_CLASS pastes by default: whether it is a terminal, and then whether its
+    // paste key is Shift+Insert (reading PRIMARY) rather than Control+Shift+V.
+    enum class PasteKeys { controlV, controlShiftV, shiftInsert };
+    static PasteKeys pasteKeysOf(const QString& windowClass);
 
     struct Private;
 

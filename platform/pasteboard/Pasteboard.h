@@ -12,7 +12,8 @@
 
 namespace talvorn::platform {
 
-// The desktop's clipboard (the CLIPBOARD selection; never PRIMARY). Main thread.
+// The desktop's clipboard (the CLIPBOARD selection; PRIMARY only where a paste into a terminal needs
+// it). Main thread.
 //
 // An X11 selection holds one item at a time: the set of types (targets) its owner offers. Writing
 // makes TALVORN the owner, which serves the data until another client copies something. Type names
@@ -107,6 +108,11 @@ public:
     // As data, also for data the owner sends in increments (large images); nothing when the owner
     // offers more than `limit` bytes.
     virtual std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const = 0;
+    // Offers the clipboard's current contents as the PRIMARY selection too, for a paste key that reads
+    // PRIMARY (a stock xterm's Shift+Insert). The clipboard and its change count are untouched; a read
+    // of the text through PRIMARY counts as a fetch for whenFetched. False when the clipboard is empty
+    // or unreadable, or the server refused the ownership.
+    virtual bool offerClipboardAsPrimary() = 0;
 };
 
 } // namespace talvorn::platform

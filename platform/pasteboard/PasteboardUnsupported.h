@@ -24,6 +24,7 @@ public:
     bool writeWatched(const Item&, std::function<void(WatchEvent)>) override { return false; }
     std::optional<qint64> ownerProcessID() const override { return std::nullopt; }
     std::optional<QByteArray> largeData(const QString&, qsizetype) const override { return std::nullopt; }
+    bool offerClipboardAsPrimary() override { return false; }
 };
 
 } // namespace talvorn::platform

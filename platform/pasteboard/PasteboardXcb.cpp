@@ -53,7 +53,7 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     XcbConnection connection;
     xcb_window_t window = 0;
     uint8_t xfixesFirstEvent = 0;
-    xcb_atom_t clipboard = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, property = 0, stamp = 0, utf8 = 0;
+    xcb_atom_t clipboard = 0, primary = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, property = 0, stamp = 0, utf8 = 0;
     uint32_t resourceMask = 0;
     qsizetype maximumProperty = 0;
     std::unique_ptr<QObject> mainContext;
@@ -73,6 +73,10 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     std::optional<Item> owned;
     xcb_timestamp_t ownedSince = 0;
     std::optional<std::pair<xcb_window_t, xcb_timestamp_t>> ownNotify;
+    // What PRIMARY offers while we own it (offerClipboardAsPrimary); XFixes is not asked about PRIMARY,
+    // so it never moves the change count.
+    std::optional<Item> primaryOwned;
+    xcb_timestamp_t primarySince = 0;
     QHash<QString, xcb_atom_t> atoms;
     QHash<xcb_atom_t, QString> names;
     struct Waiter {
@@ -151,6 +155,8 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     std::optional<QByteArray> convert(xcb_atom_t target);
     std::optional<QStringList> readTypes();
     bool take(const Item& item, std::optional<qint64> origin = std::nullopt);
+    Snapshot snapshot();
+    bool offerAsPrimary();
     void serve(const xcb_selection_request_event_t* request);
     void checkWaiters();
     void contentsChanged();
@@ -322,6 +328,11 @@ void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
         serve(reinterpret_cast<const xcb_selection_request_event_t*>(event));
         break;
     case XCB_SELECTION_CLEAR:
+        // Losing PRIMARY (someone selected text) leaves the clipboard ours.
+        if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == primary) {
+            primaryOwned.reset();
+            break;
+        }
         owned.reset();
         report(WatchEvent::released);
         watch = nullptr;
@@ -422,6 +433,52 @@ bool PasteboardXcb::Private::take(const Item& item, std::optional<qint64> origin
     return true;
 }
 
+Pasteboard::Snapshot PasteboardXcb::Private::snapshot() {
+    Snapshot snapshot;
+    if (ownerPid > 0)
+        snapshot.originProcessID = ownerPid;
+    if (owned) {
+        snapshot.items.append(*owned);
+        return snapshot;
+    }
+    const auto offered = readTypes();
+    if (!offered || offered->isEmpty())
+        return snapshot;
+    static const QStringList skipped{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+                                     QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+                                     QStringLiteral("INSERT_PROPERTY")};
+    Item item;
+    qsizetype total = 0;
+    for (const QString& type : *offered) {
+        if (skipped.contains(type) || item.entries.size() >= snapshotTypes)
+            continue;
+        const auto bytes = convert(atomFor(type));
+        if (!bytes || total + bytes->size() > snapshotBudget)
+            continue;
+        total += bytes->size();
+        item.entries.append({type, *bytes});
+    }
+    if (!item.entries.isEmpty())
+        snapshot.items.append(item);
+    return snapshot;
+}
+
+bool PasteboardXcb::Private::offerAsPrimary() {
+    const Snapshot contents = snapshot();
+    if (contents.items.isEmpty())
+        return false;
+    const auto time = serverTime();
+    if (!time)
+        return false;
+    xcb_set_selection_owner(c(), window, primary, *time);
+    const auto reply = own(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), primary), nullptr));
+    if (!reply || reply->owner != window)
+        return false;
+    primaryOwned = contents.items.first();
+    primarySince = *time;
+    return true;
+}
+
 void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request) {
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
@@ -432,27 +489,33 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
     notify.property = XCB_ATOM_NONE;
     // Obsolete clients name no property: the target's name stands for it.
     const xcb_atom_t into = request->property == XCB_ATOM_NONE ? request->target : request->property;
-    if (owned && request->selection == clipboard) {
+    const bool fromPrimary = request->selection == primary;
+    const Item* offered = request->selection == clipboard && owned ? &*owned
+                          : fromPrimary && primaryOwned           ? &*primaryOwned
+                                                                  : nullptr;
+    if (offered) {
         if (request->target == targets) {
             std::vector<xcb_atom_t> list{targets, timestamp};
-            for (const auto& [type, bytes] : owned->entries)
+            for (const auto& [type, bytes] : offered->entries)
                 list.push_back(atomFor(type));
             xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, XCB_ATOM_ATOM, 32,
                                 uint32_t(list.size()), list.data());
             notify.property = into;
         } else if (request->target == timestamp) {
-            xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, XCB_ATOM_INTEGER, 32, 1, &ownedSince);
+            xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, XCB_ATOM_INTEGER, 32, 1,
+                                fromPrimary ? &primarySince : &ownedSince);
             notify.property = into;
         } else if (request->target != multiple) {
             const QString type = nameOf(request->target);
-            for (const auto& [name, bytes] : owned->entries) {
+            for (const auto& [name, bytes] : offered->entries) {
                 if (name != type || bytes.size() > maximumProperty)
                     continue;
                 xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, request->target, 8,
                                     uint32_t(bytes.size()), bytes.constData());
                 notify.property = into;
                 if (isTextType(type)) {
-                    noteFetch(request->requestor);
+                    if (!fromPrimary)
+                        noteFetch(request->requestor);
                     const uint32_t client = request->requestor & ~resourceMask;
                     for (Waiter& waiter : waiters)
                         if (!waiter.fetchedAt && waiter.changeCount == counter && (waiter.anyClient || waiter.client == client))
@@ -533,6 +596,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, d->window, d->connection.root(), -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     d->clipboard = d->atomFor(QStringLiteral("CLIPBOARD"));
+    d->primary = XCB_ATOM_PRIMARY;
     d->targets = d->atomFor(QStringLiteral("TARGETS"));
     d->multiple = d->atomFor(QStringLiteral("MULTIPLE"));
     d->timestamp = d->atomFor(QStringLiteral("TIMESTAMP"));
@@ -625,35 +689,7 @@ std::unique_ptr<Pasteboard::ChangeWatch> PasteboardXcb::watchChanges(std::functi
 }
 
 Pasteboard::Snapshot PasteboardXcb::capture() const {
-    return d->call<Snapshot>([d = d.get()] {
-        Snapshot snapshot;
-        if (d->ownerPid > 0)
-            snapshot.originProcessID = d->ownerPid;
-        if (d->owned) {
-            snapshot.items.append(*d->owned);
-            return snapshot;
-        }
-        const auto offered = d->readTypes();
-        if (!offered || offered->isEmpty())
-            return snapshot;
-        static const QStringList skipped{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
-                                         QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
-                                         QStringLiteral("INSERT_PROPERTY")};
-        Item item;
-        qsizetype total = 0;
-        for (const QString& type : *offered) {
-            if (skipped.contains(type) || item.entries.size() >= snapshotTypes)
-                continue;
-            const auto bytes = d->convert(d->atomFor(type));
-            if (!bytes || total + bytes->size() > snapshotBudget)
-                continue;
-            total += bytes->size();
-            item.entries.append({type, *bytes});
-        }
-        if (!item.entries.isEmpty())
-            snapshot.items.append(item);
-        return snapshot;
-    }).value_or(Snapshot{});
+    return d->call<Snapshot>([d = d.get()] { return d->snapshot(); }).value_or(Snapshot{});
 }
 
 bool PasteboardXcb::restore(const Snapshot& snapshot, qint64 expectedChangeCount) {
@@ -700,6 +736,10 @@ std::optional<QByteArray> PasteboardXcb::largeData(const QString& type, qsizetyp
         }
         return d->convertLarge(d->atomFor(type), limit);
     }).value_or(std::nullopt);
+}
+
+bool PasteboardXcb::offerClipboardAsPrimary() {
+    return d->call<bool>([d = d.get()] { return d->offerAsPrimary(); }).value_or(false);
 }
 
 } // namespace talvorn::platform

@@ -40,6 +40,7 @@ public:
     bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
     std::optional<qint64> ownerProcessID() const override;
     std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
+    bool offerClipboardAsPrimary() override;
 
     struct Private;
 

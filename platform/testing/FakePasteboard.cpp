@@ -56,6 +56,13 @@ std::optional<QByteArray> FakePasteboard::largeData(const QString& type, qsizety
     return bytes;
 }
 
+bool FakePasteboard::offerClipboardAsPrimary() {
+    if (m_refuseWrites || m_unreadable || !m_item)
+        return false;
+    m_primary = m_item;
+    return true;
+}
+
 void FakePasteboard::fetchByFront() {
     if (m_watch)
         m_watch(WatchEvent::fetchedByFront);

@@ -28,6 +28,7 @@ public:
     bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
     std::optional<qint64> ownerProcessID() const override { return m_item ? m_ownerProcessID : std::nullopt; }
     std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
+    bool offerClipboardAsPrimary() override;
 
     // Another application copies `item` (no item: it empties the clipboard), through its window
     // `ownerWindow`, from its process `ownerProcess`.
@@ -48,6 +49,8 @@ public:
     void expireWaiters();
 
     const std::optional<Item>& contents() const { return m_item; }
+    // What PRIMARY offers, when we offered the clipboard there.
+    const std::optional<Item>& primary() const { return m_primary; }
     int writeCount() const { return m_writes; }
     int pendingWaiters() const { return int(m_waiters.size()); }
     std::chrono::milliseconds lastLimit() const { return m_lastLimit; }
@@ -60,6 +63,7 @@ private:
     };
 
     std::optional<Item> m_item;
+    std::optional<Item> m_primary;
     qint64 m_changeCount = 0;
     quint32 m_owner = 0;
     bool m_ours = false;

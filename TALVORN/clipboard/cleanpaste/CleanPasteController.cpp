@@ -173,6 +173,9 @@ void CleanPasteController::pasteWhenReleased(int polls) {
     }
     QTimer::singleShot(pasteDelayMs, this, [this] {
         const platform::KeySender::Chord chord = m_keys.pasteChord();
+        // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too.
+        if (chord.terminal)
+            static_cast<void>(m_pasteboard.offerClipboardAsPrimary());
         m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
     });
 }

@@ -30,10 +30,13 @@
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -130,6 +133,7 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     connect(&m_copiedTimer, &QTimer::timeout, this, [this] { setCopied(std::nullopt); });
 
     auto* content = column(nullptr, V3Page::columnSpacing);
+    m_content = content;
     auto* layout = static_cast<QVBoxLayout*>(content->layout());
     m_headerSlot = column();
     layout->addWidget(m_headerSlot);
@@ -198,6 +202,7 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     refresh();
     refreshSequence();
     refreshMessage();
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 ClipboardPageV2::~ClipboardPageV2() = default;
@@ -476,10 +481,35 @@ void ClipboardPageV2::refreshSequence() {
                                && (sequence.position().has_value() || sequence.outcome().has_value()));
 }
 
+bool ClipboardPageV2::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != m_content && m_content->isAncestorOf(widget)) {
+            while (widget->parentWidget() != m_content)
+                widget = widget->parentWidget();
+            if (widget != m_message)
+                m_actionSection = widget;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ClipboardPageV2::refreshMessage() {
     const auto& message = m_clipboard.message();
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
+    if (!message)
+        return;
+    // Under the section the user acted in; with no action yet, near the top, under the notices.
+    auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
+    QWidget* anchor = m_actionSection && m_actionSection->parentWidget() == m_content ? m_actionSection.data() : m_noticeSlot;
+    layout->removeWidget(m_message);
+    layout->insertWidget(layout->indexOf(anchor) + 1, m_message);
+    QTimer::singleShot(0, this, [this] {
+        if (m_message->isVisible() && m_page->scrollArea())
+            m_page->scrollArea()->ensureWidgetVisible(m_message);
+    });
 }
 
 ClipRow* ClipboardPageV2::makeRow(const ClipboardEntry& entry) {

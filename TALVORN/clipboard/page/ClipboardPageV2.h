@@ -6,7 +6,7 @@
 #include "TALVORN/clipboard/page/ClipRow.h"
 #include "TALVORN/clipboard/page/ClipboardPageDialog.h"
 #include "TALVORN/clipboard/page/ClipboardSearch.h"
-#include "TALVORN/clipboard/store/ClipboardImportSheet.h"
+#include "TALVORN/clipboard/page/ClipboardImportSheet.h"
 #include "TALVORN/clipboard/store/ClipboardLibrary.h"
 #include "TALVORN/clipboard/store/ClipboardSelection.h"
 
@@ -147,6 +147,10 @@ public:
     QList<QWidget*> moreTiles() const { return m_tiles; }
     QString cleanPasteSubtitle() const;
 
+protected:
+    // Notes in which section of the page the user last pressed or typed, to show messages there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildMore();
     QWidget* buildChooser();
@@ -204,6 +208,10 @@ private:
     QList<QWidget*> m_tiles;
     KitText* m_cleanSubtitle = nullptr;
     KitText* m_message = nullptr;
+    // The page's column of sections, and the one the user acted in last: messages appear right
+    // under it, where the user is looking, not at the foot of a long page.
+    QWidget* m_content = nullptr;
+    QPointer<QWidget> m_actionSection;
 };
 
 } // namespace talvorn

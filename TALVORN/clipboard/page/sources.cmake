@@ -8,5 +8,6 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SequencePickRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasteInOrderSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPageV2.cpp
 )

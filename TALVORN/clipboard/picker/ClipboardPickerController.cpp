@@ -255,6 +255,9 @@ ClipboardAsync<bool> ClipboardPickerController::deliverAfter(std::shared_ptr<Cli
     if (!self)
         co_return false;
     const platform::KeySender::Chord chord = self->m_keys.pasteChord();
+    // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the record is offered there too.
+    if (chord.terminal)
+        static_cast<void>(self->m_board.offerClipboardAsPrimary());
     self->m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
     self->setMessage(std::nullopt);
     co_return true;

@@ -70,6 +70,9 @@ void TypedReplacement::paste() {
         if (m_keys.focusedWindow() != m_request.window)
             return restoreAndFinish(Outcome::focusChanged);
         const platform::KeySender::Chord chord = m_keys.pasteChord();
+        // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too.
+        if (chord.terminal)
+            static_cast<void>(m_pasteboard.offerClipboardAsPrimary());
         m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::typingShortcut);
         QPointer<TypedReplacement> self(this);
         m_pasteboard.whenFetched(m_ownChange, m_request.window, m_timing.fetchLimit, [self](bool) {

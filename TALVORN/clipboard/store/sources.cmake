@@ -26,5 +26,4 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardImporter.cpp
 )
 list(APPEND CLIPBOARD_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSheet.cpp
 )

@@ -6,12 +6,16 @@
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeySenderXtest.h"
+#include "platform/instances/RunningApplicationsProc.h"
+#include "platform/x11/XcbEventDispatcher.h"
 #include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/clipboard/snippets/XtermTyping.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,7 +140,8 @@ TEST_F(ClipboardHistoryX11Test, aCopyMarkedConcealedByAnotherClientIsNotRecorded
 TEST_F(ClipboardHistoryX11Test, aRecordCopiedBackIsPastedIntoAFocusedXterm) {
     TALVORN_REQUIRE_X_SERVER();
     XtermTyping xterm;
-    if (!xterm.start())
+    // The test pastes by hand, as a user of a terminal with a clipboard key would.
+    if (!xterm.start(XtermTyping::Keys::clipboardKey))
         TALVORN_SKIP_UNLESS_REQUIRED("xterm did not start");
     auto other = platform::PasteboardXcb::open();
     const qint64 before = board->changeCount();
@@ -157,47 +162,135 @@ TEST_F(ClipboardHistoryX11Test, aRecordCopiedBackIsPastedIntoAFocusedXterm) {
     EXPECT_EQ(xterm.line(), QStringLiteral("echo picked"));
 }
 
-TEST_F(ClipboardHistoryX11Test, thePickerPastesTheChosenRecordIntoTheFocusedXterm) {
+// The picker as the application wires it: the target is the active window and the process X-Resource
+// names for it, keys go through XTest, and the record is pasted with the key the window binds.
+class ClipboardPickerX11Test : public ClipboardHistoryX11Test {
+protected:
+    std::unique_ptr<platform::KeySenderXtest> keys;
+    std::shared_ptr<platform::XcbEventDispatcher> dispatcher;
+    std::unique_ptr<platform::RunningApplicationsProc> running;
+    platform::FakeHotKeys hotKeys;
+    std::unique_ptr<ClipboardPickerController> picker;
+
+    void SetUp() override {
+        ClipboardHistoryX11Test::SetUp();
+        if (!xDisplay())
+            return;
+        keys = platform::KeySenderXtest::open(std::make_shared<platform::InjectionLedger>());
+        ASSERT_TRUE(keys);
+        auto opened = platform::XcbEventDispatcher::open();
+        ASSERT_TRUE(opened);
+        dispatcher = *opened;
+        running = std::make_unique<platform::RunningApplicationsProc>(folder.path(), QStringLiteral("/proc"), dispatcher);
+        picker = std::make_unique<ClipboardPickerController>(ClipboardPickerController::Dependencies{
+            *controller, defaults, std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
+            *keys, *board,
+            [this]() -> std::optional<ClipboardPickerController::Target> {
+                const quint32 window = keys->focusedWindow();
+                const auto front = running->frontmost();
+                if (!window || !front || front->pid == QCoreApplication::applicationPid())
+                    return std::nullopt;
+                return ClipboardPickerController::Target{window, front->pid};
+            },
+            {}, [](qint64 pid) { return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, {}, {}, {}});
+        picker->setEnabled(true);
+    }
+    void TearDown() override {
+        picker.reset();
+        other.reset();
+        ClipboardHistoryX11Test::TearDown();
+    }
+
+    // Another client copies each text; it keeps the last one on the clipboard.
+    std::unique_ptr<platform::PasteboardXcb> other;
+    void copyElsewhere(const QList<QByteArray>& texts) {
+        other = platform::PasteboardXcb::open();
+        for (const QByteArray& text : texts) {
+            const qint64 before = board->changeCount();
+            ASSERT_TRUE(other->write({{{QStringLiteral("UTF8_STRING"), text}}}));
+            ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return board->changeCount() != before; }));
+            capture();
+        }
+        ASSERT_EQ(controller->library().entries.size(), texts.size());
+    }
+    // Opens the picker over the window in front and pastes the second record of the list.
+    void pasteSecondRecord() {
+        picker->showPicker();
+        ASSERT_TRUE(picker->target()) << "The window in front was not found.";
+        picker->moveSelection(1);
+        const auto entry = picker->selectedEntry();
+        ASSERT_TRUE(entry);
+        const auto delivery = picker->choose(*entry, ClipboardPickerController::Choice::paste);
+        ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return delivery->isFinished(); }));
+        EXPECT_FALSE(picker->message()) << picker->message().value_or(QString()).toStdString();
+        QTest::qWait(200);
+    }
+};
+
+TEST_F(ClipboardPickerX11Test, thePickerPastesIntoAStockXtermThroughItsShiftInsert) {
     TALVORN_REQUIRE_X_SERVER();
     XtermTyping xterm;
     if (!xterm.start())
         TALVORN_SKIP_UNLESS_REQUIRED("xterm did not start");
-    auto keys = platform::KeySenderXtest::open(std::make_shared<platform::InjectionLedger>());
-    ASSERT_TRUE(keys);
-    auto other = platform::PasteboardXcb::open();
-    for (const QByteArray& text : {QByteArrayLiteral("echo first"), QByteArrayLiteral("echo second")}) {
-        const qint64 before = board->changeCount();
-        ASSERT_TRUE(other->write({{{QStringLiteral("UTF8_STRING"), text}}}));
-        ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return board->changeCount() != before; }));
-        capture();
-    }
-    ASSERT_EQ(controller->library().entries.size(), 2);
-    platform::FakeHotKeys hotKeys;
-    const quint32 xtermWindow = keys->focusedWindow();
-    ASSERT_NE(xtermWindow, 0u);
-    ClipboardPickerController picker({*controller, defaults,
-                                      std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVCL")),
-                                      *keys, *board,
-                                      [&] { return std::optional(ClipboardPickerController::Target{xtermWindow, 1}); },
-                                      {}, {}, {}, {}, {}});
-    picker.setEnabled(true);
-    picker.showPicker();
-    // The older record, second in the list.
-    picker.moveSelection(1);
-    const auto entry = picker.selectedEntry();
-    ASSERT_TRUE(entry);
-    const auto delivery = picker.choose(*entry, ClipboardPickerController::Choice::paste);
-    ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return delivery->isFinished(); }));
-    EXPECT_FALSE(picker.message()) << picker.message().value_or(QString()).toStdString();
-    QTest::qWait(200);
+    copyElsewhere({QByteArrayLiteral("echo first"), QByteArrayLiteral("echo second")});
+    pasteSecondRecord();
+    ASSERT_TRUE(picker->target());
+    EXPECT_EQ(picker->target()->pid, xterm.processId());
     xterm.key(QStringLiteral("Return"));
     EXPECT_EQ(xterm.line(), QStringLiteral("echo first"));
+    // The clipboard holds the record as well, for a paste by hand elsewhere.
+    EXPECT_EQ(board->string(), QStringLiteral("echo first"));
+}
+
+TEST_F(ClipboardPickerX11Test, thePickerPastesIntoATkWindowThatNamesNoProcess) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("wish (tk) is not installed; scripts/install-deps installs it");
+    QTemporaryDir tk;
+    const QString out = tk.filePath(QStringLiteral("line"));
+    QFile script(tk.filePath(QStringLiteral("entry.tcl")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // Tk sets no _NET_WM_PID: only X-Resource can tell whose window this is.
+    script.write(R"(wm title . "Tk paste target"
+entry .e -width 40
+pack .e
+focus .e
+bind .e <Return> {
+    set f [open "[lindex $argv 0].tmp" w]
+    puts -nonewline $f [.e get]
+    close $f
+    file rename -force "[lindex $argv 0].tmp" [lindex $argv 0]
+}
+)");
+    script.close();
+    QProcess wish;
+    wish.start(QStringLiteral("wish"), {script.fileName(), out});
+    ASSERT_TRUE(wish.waitForStarted(5000));
+    const auto stop = qScopeGuard([&] {
+        wish.kill();
+        wish.waitForFinished(2000);
+    });
+    QProcess activate;
+    activate.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral("Tk paste target"),
+                                               QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    ASSERT_TRUE(activate.waitForFinished(10000) && activate.exitCode() == 0) << "The Tk window did not come up.";
+    QTest::qWait(300);
+    copyElsewhere({QByteArrayLiteral("from the picker"), QByteArrayLiteral("not this one")});
+    pasteSecondRecord();
+    ASSERT_TRUE(picker->target());
+    EXPECT_EQ(picker->target()->pid, wish.processId());
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(ClipboardControllerFixture::waitUntil([&] { return QFile::exists(out); }));
+    QFile line(out);
+    ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(line.readAll()), QStringLiteral("from the picker"));
 }
 
 TEST_F(ClipboardHistoryX11Test, aPasteSequenceOfThreeTextsPastesThemInOrder) {
     TALVORN_REQUIRE_X_SERVER();
     XtermTyping xterm;
-    if (!xterm.start())
+    if (!xterm.start(XtermTyping::Keys::clipboardKey))
         TALVORN_SKIP_UNLESS_REQUIRED("xterm did not start");
     ClipboardPasteSequence sequence(*board, std::chrono::milliseconds(150));
     ASSERT_TRUE(sequence.start({QStringLiteral("one "), QStringLiteral("two "), QStringLiteral("three")}));

@@ -18,10 +18,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace talvorn {
 namespace {
@@ -201,6 +203,27 @@ TEST_F(ClipboardPageTest, theStarKeepsInTheCurrentCollectionAndUnkeeps) {
     settle();
     EXPECT_TRUE(favoriteTitles().isEmpty());
     EXPECT_EQ(page->messageText().text(), QStringLiteral("Removed from Favorites."));
+}
+
+TEST_F(ClipboardPageTest, aMessageShowsRightUnderTheSectionTheUserActedIn) {
+    capture({QStringLiteral("keep me")});
+    open();
+    page->resize(700, 500);
+    page->show();
+    page->recentList().rows().first()->starButton().click();
+    settle();
+    QTest::mouseClick(&page->favoriteRows().first()->starButton(), Qt::LeftButton);
+    settle();
+    KitText& message = page->messageText();
+    ASSERT_EQ(message.text(), QStringLiteral("Removed from Favorites."));
+    QWidget* column = message.parentWidget();
+    // The favorites section holds no row any more: found by the chooser it keeps.
+    QWidget* section = &page->collectionMenuButton();
+    while (section && section->parentWidget() != column)
+        section = section->parentWidget();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(column->layout()->indexOf(&message), column->layout()->indexOf(section) + 1);
+    EXPECT_TRUE(message.isVisibleTo(page.get()));
 }
 
 TEST_F(ClipboardPageTest, collectionsAreChosenAndFallBackToTheFirst) {

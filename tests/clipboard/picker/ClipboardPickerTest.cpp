@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeKeySender.h"
 
@@ -154,6 +156,22 @@ TEST_F(ClipboardPickerTest, choicesCopyOnlyPasteOrPasteAsPlainText) {
     EXPECT_EQ(controller->library().entries.size(), 4);
 }
 
+TEST_F(ClipboardPickerTest, aTerminalGetsTheRecordOnPrimaryAsWellAsOnTheClipboard) {
+    picker->showPicker();
+    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
+    EXPECT_FALSE(board.primary());
+    // Shift+Insert, as a stock xterm binds it, reads PRIMARY.
+    keys.setPasteChord({118, platform::KeyModifier::shift, true});
+    picker->showPicker();
+    picker->moveSelection(1);
+    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
+    ASSERT_EQ(pastes(), 2);
+    EXPECT_EQ(keys.sent().last().keyCode, 118u);
+    EXPECT_EQ(board.string(), QStringLiteral("middle"));
+    ASSERT_TRUE(board.primary());
+    EXPECT_EQ(board.primary()->entries.first().second, QByteArrayLiteral("middle"));
+}
+
 TEST_F(ClipboardPickerTest, aFailedPlainWriteIsReportedAndNotPasted) {
     board.refuseWrites(true);
     picker->showPicker();
@@ -249,19 +267,80 @@ TEST_F(ClipboardPickerTest, theViewListsNumberedRowsAndSaysWhyWhenNothingMatches
     auto* list = view.findChild<QListWidget*>();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 3);
-    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("newest")));
-    EXPECT_TRUE(list->item(0)->text().endsWith(QStringLiteral("Ctrl+1")));
-    EXPECT_EQ(ClipboardPickerView::recordDetails(controller->library().entries.first()),
-              QStringLiteral("6 characters · from Text Editor"));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("newest"));
+    EXPECT_EQ(list->item(0)->data(ClipboardPickerView::numberRole).toInt(), 1);
+    EXPECT_EQ(list->item(0)->data(ClipboardPickerView::symbolRole).toString(), QStringLiteral("text.alignleft"));
+    const ClipboardEntry& first = controller->library().entries.first();
+    EXPECT_EQ(ClipboardPickerView::recordDetails(first, first.createdAt + 300),
+              QStringLiteral("6 characters · from Text Editor · 5 minutes ago"));
     EXPECT_EQ(ClipboardPickerView::rowTitle(textEntry(QStringLiteral("\n one\ntwo \n"))), QStringLiteral("one ⏎ two"));
+    // Pointing at a row selects it and the preview follows; typing selects the first row again.
+    emit list->itemEntered(list->item(2));
+    EXPECT_EQ(picker->selection(), 2);
+    const auto labels = view.findChildren<QLabel*>();
+    const auto shows = [&](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+            return label->isVisibleTo(&view) && label->text() == text;
+        });
+    };
+    EXPECT_TRUE(shows(QStringLiteral("oldest")));
+    picker->setSelection(0);
     writeShot(view, QStringLiteral("clipboard-picker"));
     picker->setQuery(QStringLiteral("  "));
     picker->setQuery(QStringLiteral("zzz"));
-    const auto labels = view.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->isVisibleTo(label->parentWidget()) && label->text() == QStringLiteral("Nothing matches “zzz”.");
-    }));
+    EXPECT_TRUE(shows(QStringLiteral("Nothing matches “zzz”.")));
     writeShot(view, QStringLiteral("clipboard-picker-empty"));
+}
+
+TEST_F(ClipboardPickerTest, historyOffWithNothingToShowOffersToTurnItOn) {
+    controller->stopMonitoring();
+    wait(controller->clearHistory(controller->revision()));
+    ClipboardPickerView view(*picker);
+    picker->showPicker();
+    auto* button = view.findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisibleTo(&view));
+    EXPECT_EQ(button->text(), QStringLiteral("Turn On History"));
+    button->click();
+    EXPECT_TRUE(controller->isMonitoring());
+    EXPECT_FALSE(button->isVisibleTo(&view));
+}
+
+TEST_F(ClipboardPickerTest, imageRecordsShowTheirThumbnailInTheRowAndTheirPictureInThePreview) {
+    ClipboardPictureLoader::clearCache();
+    now += 1;
+    board.copyElsewhere(platform::Pasteboard::Item{{{QStringLiteral("image/png"), pngBytes(320, 200, Qt::darkCyan)}}});
+    tick();
+    now += 1;
+    copyText(QStringLiteral("https://example.org/page"));
+    tick();
+    ClipboardPickerView view(*picker);
+    view.show();
+    picker->showPicker();
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    QListWidgetItem* image = nullptr;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(ClipboardPickerView::symbolRole).toString() == QStringLiteral("photo"))
+            image = list->item(row);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(waitUntil([&] { return image->data(ClipboardPickerView::thumbnailRole).canConvert<QImage>(); }));
+    EXPECT_FALSE(image->data(ClipboardPickerView::thumbnailRole).value<QImage>().isNull());
+    EXPECT_EQ(list->item(0)->data(ClipboardPickerView::symbolRole).toString(), QStringLiteral("link"));
+    // The image record selected: its full picture, at most 110 high, and its size in the details.
+    picker->setSelection(list->row(image));
+    const auto pictures = view.findChildren<QLabel*>();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(pictures.begin(), pictures.end(), [&](QLabel* label) {
+            return label->isVisibleTo(&view) && !label->pixmap().isNull() && label->pixmap().height() <= 110
+                   && label->pixmap().width() > 100;
+        });
+    }));
+    EXPECT_TRUE(std::any_of(pictures.begin(), pictures.end(), [&](QLabel* label) {
+        return label->isVisibleTo(&view) && label->text().startsWith(QStringLiteral("320 × 200 · "));
+    }));
+    writeShot(view, QStringLiteral("clipboard-picker-image"));
+    ClipboardPictureLoader::clearCache();
 }
 
 TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingACharacter) {
@@ -279,7 +358,6 @@ TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingAC
     EXPECT_TRUE(row.startsWith(QString(199, QLatin1Char('a'))));
     EXPECT_LT(row.size(), 300);
     EXPECT_EQ(QString::fromUtf8(row.toUtf8()), row); // no lone surrogate, which would come back as U+FFFD
-    EXPECT_TRUE(row.endsWith(QStringLiteral("Ctrl+1")));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ XtermTyping::~XtermTyping() {
     }
 }
 
-bool XtermTyping::start() {
+bool XtermTyping::start(Keys keys) {
     if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty() || !m_folder.isValid())
         return false;
     const QString out = m_folder.filePath(QStringLiteral("line"));
@@ -24,12 +24,15 @@ bool XtermTyping::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     m_xterm.setProcessEnvironment(environment);
-    m_xterm.start(QStringLiteral("xterm"),
-                  {QStringLiteral("-u8"), QStringLiteral("-xrm"), QStringLiteral("XTerm*VT100.translations: #override Shift Ctrl <Key>V: insert-selection(CLIPBOARD)"),
-                   QStringLiteral("-xrm"), QStringLiteral("XTerm*backarrowKeyIsErase: true"),
-                   QStringLiteral("-xrm"), QStringLiteral("XTerm*ptyInitialErase: true"),
-                   QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                   QStringLiteral("touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; mv '%2.tmp' '%2'").arg(ready, out)});
+    QStringList arguments{QStringLiteral("-u8")};
+    if (keys == Keys::clipboardKey)
+        arguments << QStringLiteral("-xrm")
+                  << QStringLiteral("XTerm*VT100.translations: #override Shift Ctrl <Key>V: insert-selection(CLIPBOARD)");
+    arguments << QStringLiteral("-xrm") << QStringLiteral("XTerm*backarrowKeyIsErase: true") << QStringLiteral("-xrm")
+              << QStringLiteral("XTerm*ptyInitialErase: true") << QStringLiteral("-e") << QStringLiteral("sh")
+              << QStringLiteral("-c")
+              << QStringLiteral("touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; mv '%2.tmp' '%2'").arg(ready, out);
+    m_xterm.start(QStringLiteral("xterm"), arguments);
     if (!m_xterm.waitForStarted(5000))
         return false;
     QProcess activate;

@@ -21,5 +21,4 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportMergeTest.cpp
 )
 list(APPEND CLIPBOARD_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardImportSheetTest.cpp
 )

@@ -1,5 +1,5 @@
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
-#include "TALVORN/clipboard/store/ClipboardImportSheet.h"
+#include "TALVORN/clipboard/page/ClipboardImportSheet.h"
 #include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "TALVORN/clipboard/store/ClipboardImportSheet.h"
+#include "TALVORN/clipboard/page/ClipboardImportSheet.h"
 
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"

@@ -1,0 +1,70 @@
+#include "platform/input/InjectionLedger.h"
+#include "platform/input/KeySenderXtest.h"
+#include "platform/pasteboard/PasteboardXcb.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace talvorn::platform {
+
+namespace {
+
+using PasteKeys = KeySenderXtest::PasteKeys;
+
+} // namespace
+
+TEST(KeySenderXtestTest, EachWindowClassPastesWithTheKeyItBindsByDefault) {
+    const struct {
+        const char* windowClass;
+        PasteKeys keys;
+    } cases[] = {
+        {"XTerm", PasteKeys::shiftInsert},         {"UXTerm", PasteKeys::shiftInsert},
+        {"URxvt", PasteKeys::shiftInsert},         {"Gnome-terminal", PasteKeys::controlShiftV},
+        {"konsole", PasteKeys::controlShiftV},     {"kitty", PasteKeys::controlShiftV},
+        {"firefox-esr", PasteKeys::controlV},      {"Wish", PasteKeys::controlV},
+        {"", PasteKeys::controlV},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(KeySenderXtest::pasteKeysOf(QString::fromLatin1(item.windowClass)), item.keys) << item.windowClass;
+}
+
+// What a stock xterm reads on Shift+Insert: the PRIMARY selection, which then holds the clipboard's text.
+TEST(KeySenderXtestTest, TheClipboardOfferedAsPrimaryIsWhatASelectionReaderGets) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed; scripts/install-deps installs it");
+    auto board = PasteboardXcb::open();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("both selections")}}}));
+    const qint64 count = board->changeCount();
+    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    EXPECT_EQ(board->changeCount(), count);
+    for (const char* selection : {"primary", "clipboard"}) {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
+        // The event loop is not needed: the clipboard serves from its own thread.
+        ASSERT_TRUE(xclip.waitForFinished(5000));
+        EXPECT_EQ(xclip.readAllStandardOutput(), QByteArrayLiteral("both selections")) << selection;
+    }
+    // Another program selecting text takes PRIMARY; the clipboard stays ours.
+    QProcess select;
+    select.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")});
+    ASSERT_TRUE(select.waitForStarted(5000));
+    select.write("selected elsewhere");
+    select.closeWriteChannel();
+    QProcess read;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        read.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        read.waitForFinished(5000);
+        if (read.readAllStandardOutput() == QByteArrayLiteral("selected elsewhere"))
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(board->string(), QStringLiteral("both selections"));
+    select.kill();
+    select.waitForFinished(2000);
+}
+
+} // namespace talvorn::platform
