@@ -64,9 +64,14 @@ bool ChargeListener::start() {
     const auto afterLimit = [this, alive] {
         if (alive.expired() || !*alive.lock())
             return;
-        if (m_sleepGuard)
-            m_sleepGuard->restore();
-        activate();
+        if (!m_sleepGuard) {
+            activate();
+            return;
+        }
+        m_sleepGuard->restore([this, alive](bool) {
+            if (!alive.expired() && *alive.lock())
+                activate();
+        });
     };
     if (m_chargeLimit)
         m_chargeLimit->recoverAtLaunch(afterLimit);
@@ -200,13 +205,18 @@ void ChargeListener::servicePass() {
         m_config.exitForUpdate();
 }
 
-bool ChargeListener::handBack() {
+void ChargeListener::handBack(std::function<void(bool)> done) {
     m_fans.beginRemoval();
     const bool fanFailure = m_fans.recoveryFailed();
     m_charge.beginRemoval();
     const bool chargeFailure = m_charge.fault().has_value();
-    const bool sleepFailure = m_sleepGuard && !m_sleepGuard->prepareForRemoval();
-    return !fanFailure && !chargeFailure && !sleepFailure;
+    if (!m_sleepGuard) {
+        done(!fanFailure && !chargeFailure);
+        return;
+    }
+    m_sleepGuard->prepareForRemoval([done, handedBack = !fanFailure && !chargeFailure](bool sleepBack) {
+        done(handedBack && sleepBack);
+    });
 }
 
 void ChargeListener::removal(const QUuid& id, std::function<void(const QByteArray&)> done) {
@@ -218,18 +228,23 @@ void ChargeListener::removal(const QUuid& id, std::function<void(const QByteArra
     const auto finish = [this, alive, id, done, handedBack = !fanFailure && !chargeFailure](bool limitBack) {
         if (alive.expired() || !*alive.lock())
             return;
-        const bool sleepBack = !m_sleepGuard || m_sleepGuard->prepareForRemoval();
-        talvorn::ChargeReply reply;
-        reply.id = id;
-        if (handedBack && limitBack && sleepBack) {
-            reply.state = QStringLiteral("system");
-            reply.message = QStringLiteral("TALVORN hardware control has been released.");
-        } else {
-            reply.state = QStringLiteral("error");
-            reply.message = QStringLiteral("Hardware recovery is incomplete. Keep the service installed and retry "
-                                           "returning control to the system.");
-        }
-        done(reply.encode());
+        const auto answer = [id, done, released = handedBack && limitBack](bool sleepBack) {
+            talvorn::ChargeReply reply;
+            reply.id = id;
+            if (released && sleepBack) {
+                reply.state = QStringLiteral("system");
+                reply.message = QStringLiteral("TALVORN hardware control has been released.");
+            } else {
+                reply.state = QStringLiteral("error");
+                reply.message = QStringLiteral("Hardware recovery is incomplete. Keep the service installed and retry "
+                                               "returning control to the system.");
+            }
+            done(reply.encode());
+        };
+        if (m_sleepGuard)
+            m_sleepGuard->prepareForRemoval(answer);
+        else
+            answer(true);
     };
     if (m_chargeLimit)
         m_chargeLimit->prepareForRemoval(finish);
