@@ -207,8 +207,9 @@ TEST(FanHardwareHwmon, JournalLinesReadBackOnlyAsTheHelperWritesThem) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FanHardwareHwmon::parseJournalLine(c.line), c.entry) << c.line;
-        if (c.entry)
+        if (c.entry) {
             EXPECT_EQ(FanHardwareHwmon::journalLine(*c.entry), QByteArray(c.line)) << c.line;
+        }
     }
     EXPECT_FALSE(FanHardwareHwmon::journalLine(Entry{"hwmon3", "acme ec", 1, 2}).has_value());
     EXPECT_FALSE(FanHardwareHwmon::journalLine(Entry{"hwmon3", "acme\nec", 1, 2}).has_value());
