@@ -192,7 +192,8 @@ TEST_F(SleepGuardDBus, AClosedConnectionGivesTheLockBack) {
     EXPECT_TRUE(fake->lockHeld());
     client.close();
     EXPECT_TRUE(waitFor([&] { return !fake->lockHeld(); })) << "the connection's end releases the guard";
-    EXPECT_FALSE(QFile::exists(folder + "/sleep-guard"));
+    // The record goes once logind's list confirms the lock is gone, an answer later.
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(folder + "/sleep-guard"); }));
 }
 
 // logind as python3-dbusmock serves it, with a ListInhibitors that takes two seconds: the helper's one
