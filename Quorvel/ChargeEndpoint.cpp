@@ -165,9 +165,17 @@ void ChargeEndpoint::serve(const HelperFrame& frame) {
         SleepGuardDaemon* daemon = m_listener.sleepGuard();
         if (!daemon)
             break;
+        ++m_inFlight;
         m_listener.activity().raise();
-        send(sleepGuardMethod, callId, daemon->handle(frame.payload, m_client));
-        m_listener.activity().lower();
+        QPointer<ChargeEndpoint> self(this);
+        ChargeListener& listener = m_listener;
+        daemon->handle(frame.payload, m_client, [self, &listener, callId](const QByteArray& reply) {
+            if (self) {
+                --self->m_inFlight;
+                self->send(sleepGuardMethod, callId, reply);
+            }
+            listener.activity().lower();
+        });
         return;
     }
     case removalMethod: {

@@ -1,5 +1,7 @@
 #include "Quorvel/ChargeHardwareSysfs.h"
 
+#include "shared/ChargeThresholdSysfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
@@ -33,7 +35,7 @@ void ChargeHardwareSysfs::probe() {
     const QDir supplies(m_root + QStringLiteral("/sys/class/power_supply"));
     for (const QString& name : supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         const QString dir = supplies.filePath(name);
-        if (readText(dir + QStringLiteral("/type")) != QStringLiteral("Battery"))
+        if (!talvorn::ChargeThresholdSysfs::isSystemBattery(dir))
             continue;
         const auto values = readText(dir + QStringLiteral("/charge_behaviour"));
         if (!values)

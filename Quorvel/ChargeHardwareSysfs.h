@@ -6,7 +6,8 @@ namespace quorvel {
 
 // Charge control through the battery's charge_behaviour attribute under <root>/sys/class/power_supply:
 // "inhibit-charge" is the paused charge group, "force-discharge" the cut-off adapter, "auto" released.
-// A battery whose attribute lists "inhibit-charge" is eligible; "force-discharge" adds the adapter group.
+// A system battery (ChargeThresholdSysfs::isSystemBattery: not a device's) whose attribute lists
+// "inhibit-charge" is eligible; "force-discharge" adds the adapter group.
 // Any other value (one this helper never writes) is foreign. The battery is found once per instance.
 class ChargeHardwareSysfs final : public ChargeHardwareAccess {
 public:

@@ -64,9 +64,14 @@ bool ChargeListener::start() {
     const auto afterLimit = [this, alive] {
         if (alive.expired() || !*alive.lock())
             return;
-        if (m_sleepGuard)
-            m_sleepGuard->restore();
-        activate();
+        if (!m_sleepGuard) {
+            activate();
+            return;
+        }
+        m_sleepGuard->restore([this, alive](bool) {
+            if (!alive.expired() && *alive.lock())
+                activate();
+        });
     };
     if (m_chargeLimit)
         m_chargeLimit->recoverAtLaunch(afterLimit);
@@ -90,29 +95,45 @@ bool ChargeListener::listen() {
         m_listenSocket = m_config.listenSocket;
     } else {
         const QByteArray path = QFile::encodeName(m_config.socketPath);
+        // Bound and listening under a name of its own first, then renamed into place: a client that finds
+        // the path never meets a socket that still refuses connections.
+        const QByteArray staging = path + ".new";
         sockaddr_un address{};
-        if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) {
+        if (path.isEmpty() || size_t(staging.size()) >= sizeof address.sun_path) {
             m_config.log.write(HelperLog::Level::error, QStringLiteral("Listener"),
                                QStringLiteral("The socket path %1 cannot be used.").arg(m_config.socketPath));
             return false;
         }
+        const auto failed = [this](const QString& what) {
+            m_config.log.write(HelperLog::Level::error, QStringLiteral("Listener"),
+                               QStringLiteral("The socket %1 cannot be %2: %3")
+                                   .arg(m_config.socketPath, what, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        };
+        // Only a socket is ever replaced: any other file in the way stays, and the helper does not listen.
+        struct stat existing {};
+        if (::lstat(path.constData(), &existing) == 0 && !S_ISSOCK(existing.st_mode)) {
+            errno = EEXIST;
+            return failed(QStringLiteral("bound"));
+        }
+        if (::lstat(staging.constData(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+            ::unlink(staging.constData());
         m_listenSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        struct stat existing {};
-        if (::lstat(path.constData(), &existing) == 0 && S_ISSOCK(existing.st_mode))
-            ::unlink(path.constData());
-        if (m_listenSocket < 0 || ::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            m_config.log.write(HelperLog::Level::error, QStringLiteral("Listener"),
-                               QStringLiteral("The socket %1 cannot be bound: %2").arg(m_config.socketPath,
-                                                                                     QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
+        std::memcpy(address.sun_path, staging.constData(), size_t(staging.size()));
+        if (m_listenSocket < 0 || ::bind(m_listenSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return failed(QStringLiteral("bound"));
+        // Who may talk is decided per connection by the authority, not by the socket's mode.
+        ::chmod(staging.constData(), 0666);
+        if (::listen(m_listenSocket, 16) != 0) {
+            ::unlink(staging.constData());
+            return failed(QStringLiteral("listened on"));
+        }
+        if (::rename(staging.constData(), path.constData()) != 0) {
+            ::unlink(staging.constData());
+            return failed(QStringLiteral("put in place"));
         }
         m_ownsSocketPath = true;
-        // Who may talk is decided per connection by the authority, not by the socket's mode.
-        ::chmod(path.constData(), 0666);
-        if (::listen(m_listenSocket, 16) != 0)
-            return false;
     }
     ::fcntl(m_listenSocket, F_SETFL, ::fcntl(m_listenSocket, F_GETFL) | O_NONBLOCK);
     m_acceptNotifier = new QSocketNotifier(m_listenSocket, QSocketNotifier::Read, this);
@@ -200,13 +221,18 @@ void ChargeListener::servicePass() {
         m_config.exitForUpdate();
 }
 
-bool ChargeListener::handBack() {
+void ChargeListener::handBack(std::function<void(bool)> done) {
     m_fans.beginRemoval();
     const bool fanFailure = m_fans.recoveryFailed();
     m_charge.beginRemoval();
     const bool chargeFailure = m_charge.fault().has_value();
-    const bool sleepFailure = m_sleepGuard && !m_sleepGuard->prepareForRemoval();
-    return !fanFailure && !chargeFailure && !sleepFailure;
+    if (!m_sleepGuard) {
+        done(!fanFailure && !chargeFailure);
+        return;
+    }
+    m_sleepGuard->prepareForRemoval([done, handedBack = !fanFailure && !chargeFailure](bool sleepBack) {
+        done(handedBack && sleepBack);
+    });
 }
 
 void ChargeListener::removal(const QUuid& id, std::function<void(const QByteArray&)> done) {
@@ -218,18 +244,23 @@ void ChargeListener::removal(const QUuid& id, std::function<void(const QByteArra
     const auto finish = [this, alive, id, done, handedBack = !fanFailure && !chargeFailure](bool limitBack) {
         if (alive.expired() || !*alive.lock())
             return;
-        const bool sleepBack = !m_sleepGuard || m_sleepGuard->prepareForRemoval();
-        talvorn::ChargeReply reply;
-        reply.id = id;
-        if (handedBack && limitBack && sleepBack) {
-            reply.state = QStringLiteral("system");
-            reply.message = QStringLiteral("TALVORN hardware control has been released.");
-        } else {
-            reply.state = QStringLiteral("error");
-            reply.message = QStringLiteral("Hardware recovery is incomplete. Keep the service installed and retry "
-                                           "returning control to the system.");
-        }
-        done(reply.encode());
+        const auto answer = [id, done, released = handedBack && limitBack](bool sleepBack) {
+            talvorn::ChargeReply reply;
+            reply.id = id;
+            if (released && sleepBack) {
+                reply.state = QStringLiteral("system");
+                reply.message = QStringLiteral("TALVORN hardware control has been released.");
+            } else {
+                reply.state = QStringLiteral("error");
+                reply.message = QStringLiteral("Hardware recovery is incomplete. Keep the service installed and retry "
+                                               "returning control to the system.");
+            }
+            done(reply.encode());
+        };
+        if (m_sleepGuard)
+            m_sleepGuard->prepareForRemoval(answer);
+        else
+            answer(true);
     };
     if (m_chargeLimit)
         m_chargeLimit->prepareForRemoval(finish);

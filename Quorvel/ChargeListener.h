@@ -81,8 +81,9 @@ public:
     // Recovery, power notifications, then listening and the loops. False (with the reason logged) when
     // the socket cannot be set up. Connections are accepted once every recovery is over.
     bool start();
-    // The synchronous hand-back on stop: fans, charging, the sleep guard. True when all are back.
-    bool handBack();
+    // The hand-back on stop: fans and charging at once, then the sleep guard once its queue reaches it;
+    // `done` hears true when all are back, possibly before the call returns.
+    void handBack(std::function<void(bool handedBack)> done);
     // The removal hand-back: fans, charging, the system charge limit, the sleep guard; `done` gets the
     // reply for request `id`, "system" only when everything is back with the system.
     void removal(const QUuid& id, std::function<void(const QByteArray&)> done);

@@ -18,6 +18,29 @@ FanHardwareHwmon::FanHardwareHwmon(QString root, FanOwnershipJournal journal, st
     , m_isRoot(std::move(isRoot))
     , m_uptime(std::move(uptime)) {}
 
+std::optional<FanHardwareHwmon::JournalEntry> FanHardwareHwmon::parseJournalLine(const QByteArray& line) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 4)
+        return std::nullopt;
+    bool channelOk = false;
+    bool enableOk = false;
+    const int channel = fields[2].toInt(&channelOk);
+    const qint64 enable = fields[3].toLongLong(&enableOk);
+    if (!channelOk || !enableOk || enable == 1)
+        return std::nullopt;
+    return JournalEntry{fields[0], fields[1], channel, enable};
+}
+
+std::optional<QByteArray> FanHardwareHwmon::journalLine(const JournalEntry& entry) {
+    const QByteArray line = entry.folder + ' ' + entry.chipName + ' ' + QByteArray::number(entry.channel) + ' ' +
+                            QByteArray::number(entry.enable);
+    // A chip name with a space or a line break would split into other fields, and the fan could then never
+    // be given back: such a fan is not claimed at all.
+    if (line.contains('\n') || parseJournalLine(line) != entry)
+        return std::nullopt;
+    return line;
+}
+
 std::optional<qint64> FanHardwareHwmon::readNumber(const QString& path) const {
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly))
@@ -162,8 +185,10 @@ FanHardwareAccess::Result FanHardwareHwmon::claim(const std::set<qint64>& fans) 
         const auto enable = readNumber(file(fan, QStringLiteral("pwm%1_enable")));
         if (!enable)
             return std::unexpected(Failure::io);
-        record += QFileInfo(fan.chip).fileName().toUtf8() + ' ' + fan.chipName.toUtf8() + ' ' +
-                  QByteArray::number(fan.channel) + ' ' + QByteArray::number(*enable) + '\n';
+        const auto line = journalLine({QFileInfo(fan.chip).fileName().toUtf8(), fan.chipName.toUtf8(), fan.channel, *enable});
+        if (!line)
+            return std::unexpected(Failure::unsupported);
+        record += *line + '\n';
     }
     if (!m_journal.create(record))
         return std::unexpected(Failure::journal);
@@ -213,25 +238,21 @@ FanHardwareAccess::Result FanHardwareHwmon::restoreAutomatic() {
         return std::unexpected(Failure::unsupported);
     discover();
     for (const QByteArray& line : (*record)->split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
         if (line.isEmpty())
             continue;
-        if (fields.size() != 4)
+        const auto entry = parseJournalLine(line);
+        if (!entry)
             return std::unexpected(Failure::journal);
-        bool channelOk = false;
-        bool enableOk = false;
-        const int channel = fields[2].toInt(&channelOk);
-        const qint64 enable = fields[3].toLongLong(&enableOk);
-        if (!channelOk || !enableOk || enable == 1)
-            return std::unexpected(Failure::journal);
+        const int channel = entry->channel;
+        const qint64 enable = entry->enable;
         // The fan is found among those discovered, never through a path read from the record.
         // hwmon folders are numbered anew at every boot: the same folder is preferred, the chip's name and
         // channel decide.
         const auto sameChip = [&](const Fan& candidate) {
-            return candidate.channel == channel && candidate.chipName.toUtf8() == fields[1];
+            return candidate.channel == channel && candidate.chipName.toUtf8() == entry->chipName;
         };
         auto fan = std::find_if(m_fans.begin(), m_fans.end(), [&](const Fan& candidate) {
-            return sameChip(candidate) && QFileInfo(candidate.chip).fileName().toUtf8() == fields[0];
+            return sameChip(candidate) && QFileInfo(candidate.chip).fileName().toUtf8() == entry->folder;
         });
         if (fan == m_fans.end())
             fan = std::find_if(m_fans.begin(), m_fans.end(), sameChip);

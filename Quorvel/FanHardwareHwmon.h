@@ -4,7 +4,9 @@
 #include "Quorvel/FanOwnershipJournal.h"
 
 #include <QString>
+#include <QByteArray>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -19,6 +21,22 @@ class FanHardwareHwmon final : public FanHardwareAccess {
 public:
     FanHardwareHwmon(QString root, FanOwnershipJournal journal, std::function<bool()> isRoot,
                      std::function<double()> uptime);
+
+    // One claimed fan in the ownership journal, one line of four fields separated by single spaces: the
+    // hwmon folder's name, the chip's name, the channel and the pwmN_enable value the hand-back writes.
+    struct JournalEntry {
+        QByteArray folder;
+        QByteArray chipName;
+        int channel = 0;
+        qint64 enable = 0;
+        friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+    };
+    // The entry on one line (without its newline), or nothing when the line is not one the helper
+    // writes: four fields, a whole-number channel and value, and never the forced value 1 (writing that
+    // back would leave the fan forced).
+    static std::optional<JournalEntry> parseJournalLine(const QByteArray& line);
+    // The line for `entry`, or nothing when its names could not be read back as the same fields.
+    static std::optional<QByteArray> journalLine(const JournalEntry& entry);
 
     std::expected<FanHardwareSnapshot, Failure> snapshot() override;
     Result claim(const std::set<qint64>& fans) override;

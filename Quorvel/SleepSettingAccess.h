@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -14,14 +15,17 @@ struct SleepSettingState {
     bool sleepDisabled() const { return ours || others; }
 };
 
-// The system-wide lid-sleep setting the sleep guard changes. Both calls are synchronous and bounded.
+// The system-wide lid-sleep setting the sleep guard changes. Both calls answer through `done` on the
+// helper's thread, once, within a bounded time; an answer may come before the call returns (a change
+// that needs no system call), so a caller must not rely on either. A call never blocks the thread while
+// the system is asked: charge enforcement and fan regulation share it. One write at a time.
 class SleepSettingAccess {
 public:
     virtual ~SleepSettingAccess() = default;
     // The state now, or nothing when it cannot be read.
-    virtual std::optional<SleepSettingState> read() = 0;
+    virtual void read(std::function<void(std::optional<SleepSettingState>)> done) = 0;
     // Takes (true) or gives up (false) the helper's own lock; true when the system accepted the change.
-    virtual bool write(bool sleepDisabled) = 0;
+    virtual void write(bool sleepDisabled, std::function<void(bool accepted)> done) = 0;
 };
 
 } // namespace quorvel

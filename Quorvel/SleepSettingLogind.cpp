@@ -2,12 +2,13 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QUuid>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace quorvel {
@@ -17,14 +18,17 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-// Long enough for a busy logind, short enough that the helper's 2-second tick never stalls for long.
+// Long enough for a busy logind; a read asks its three questions at once, so it waits at most this long.
 constexpr int callTimeoutMs = 3000;
 
-std::optional<QString> managerProperty(QDBusConnection& bus, const QString& name) {
+QDBusMessage propertyCall(const QString& name) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
     call << manager << name;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+    return call;
+}
+
+std::optional<QString> propertyFrom(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
@@ -35,9 +39,7 @@ std::optional<QString> managerProperty(QDBusConnection& bus, const QString& name
 
 // Whether another process holds a blocking lock that keeps the computer from sleeping; nothing when the
 // list cannot be read.
-std::optional<bool> foreignSleepLock(QDBusConnection& bus) {
-    const QDBusMessage call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("ListInhibitors"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
+std::optional<bool> foreignSleepLock(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
         !reply.arguments().first().canConvert<QDBusArgument>())
         return std::nullopt;
@@ -83,39 +85,93 @@ bool SleepSettingLogind::connected() {
     return bus.isConnected();
 }
 
-std::optional<SleepSettingState> SleepSettingLogind::read() {
-    if (!connected())
-        return std::nullopt;
-    QDBusConnection bus(m_connectionName);
-    const auto foreign = foreignSleepLock(bus);
-    const auto onBattery = managerProperty(bus, QStringLiteral("HandleLidSwitch"));
-    const auto onPower = managerProperty(bus, QStringLiteral("HandleLidSwitchExternalPower"));
-    if (!foreign || !onBattery || !onPower)
-        return std::nullopt;
-    const bool lidIgnored = *onBattery == QLatin1String("ignore") && *onPower == QLatin1String("ignore");
-    return SleepSettingState{m_lock >= 0, *foreign || lidIgnored};
+void SleepSettingLogind::watch(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> then) {
+    // A call that failed at once (no bus) still finishes from the event loop.
+    auto* watcher = new QDBusPendingCallWatcher(call, &m_calls);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->reply());
+    });
 }
 
-bool SleepSettingLogind::write(bool sleepDisabled) {
+void SleepSettingLogind::read(std::function<void(std::optional<SleepSettingState>)> done) {
+    if (!connected()) {
+        done(std::nullopt);
+        return;
+    }
+    struct Answers {
+        int outstanding = 3;
+        std::optional<bool> foreign;
+        std::optional<QString> onBattery;
+        std::optional<QString> onPower;
+    };
+    auto answers = std::make_shared<Answers>();
+    const auto settle = [this, answers, done = std::move(done)] {
+        if (--answers->outstanding > 0)
+            return;
+        if (!answers->foreign || !answers->onBattery || !answers->onPower) {
+            done(std::nullopt);
+            return;
+        }
+        const bool lidIgnored =
+            *answers->onBattery == QLatin1String("ignore") && *answers->onPower == QLatin1String("ignore");
+        done(SleepSettingState{m_lock >= 0, *answers->foreign || lidIgnored});
+    };
+    QDBusConnection bus(m_connectionName);
+    watch(bus.asyncCall(QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("ListInhibitors")),
+                        callTimeoutMs),
+          [answers, settle](const QDBusMessage& reply) {
+              answers->foreign = foreignSleepLock(reply);
+              settle();
+          });
+    watch(bus.asyncCall(propertyCall(QStringLiteral("HandleLidSwitch")), callTimeoutMs),
+          [answers, settle](const QDBusMessage& reply) {
+              answers->onBattery = propertyFrom(reply);
+              settle();
+          });
+    watch(bus.asyncCall(propertyCall(QStringLiteral("HandleLidSwitchExternalPower")), callTimeoutMs),
+          [answers, settle](const QDBusMessage& reply) {
+              answers->onPower = propertyFrom(reply);
+              settle();
+          });
+}
+
+void SleepSettingLogind::write(bool sleepDisabled, std::function<void(bool accepted)> done) {
     if (!sleepDisabled) {
+        ++m_releases;
         if (m_lock >= 0)
             ::close(m_lock);
         m_lock = -1;
-        return true;
+        done(true);
+        return;
     }
-    if (m_lock >= 0)
-        return true;
-    if (!connected())
-        return false;
-    QDBusConnection bus(m_connectionName);
+    if (m_lock >= 0) {
+        done(true);
+        return;
+    }
+    if (!connected()) {
+        done(false);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Inhibit"));
     call << QStringLiteral("handle-lid-switch:sleep") << QStringLiteral("TALVORN")
          << QStringLiteral("Keeping the computer awake with its lid closed") << QStringLiteral("block");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, callTimeoutMs);
-    if (!reply.isValid() || !reply.value().isValid())
-        return false;
-    m_lock = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-    return m_lock >= 0;
+    watch(QDBusConnection(m_connectionName).asyncCall(call, callTimeoutMs),
+          [this, releases = m_releases, done = std::move(done)](const QDBusMessage& message) {
+              const QDBusReply<QDBusUnixFileDescriptor> reply(message);
+              if (!reply.isValid() || !reply.value().isValid()) {
+                  done(false);
+                  return;
+              }
+              // Given up while logind was still answering: the lock it granted is closed unused.
+              if (releases != m_releases) {
+                  done(false);
+                  return;
+              }
+              if (m_lock < 0)
+                  m_lock = ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+              done(m_lock >= 0);
+          });
 }
 
 } // namespace quorvel

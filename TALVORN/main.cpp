@@ -7,6 +7,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
     QApplication::setApplicationVersion(talvorn::CommandLine::version());
+    // The window icon: the packaged one from the icon theme, else the same drawing built in (a copy run from
+    // the build tree); the desktop file name ties the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.talvorn.TALVORN"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
+                                                 QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
     talvorn::KitStyle::apply(application);
 

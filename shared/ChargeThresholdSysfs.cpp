@@ -35,6 +35,11 @@ std::optional<QByteArray> readSmall(const QString& path) {
 ChargeThresholdSysfs::ChargeThresholdSysfs(QString root)
     : m_root(std::move(root)) {}
 
+bool ChargeThresholdSysfs::isSystemBattery(const QString& folder) {
+    return readSmall(folder + QStringLiteral("/type")) == QByteArray("Battery") &&
+           readSmall(folder + QStringLiteral("/scope")) != QByteArray("Device");
+}
+
 QString ChargeThresholdSysfs::supplyFolder(const QString& battery) const {
     return QDir(m_root).filePath(QStringLiteral("sys/class/power_supply/") + battery);
 }
@@ -44,8 +49,7 @@ QList<QString> ChargeThresholdSysfs::batteries() const {
     const QDir supplies(QDir(m_root).filePath(QStringLiteral("sys/class/power_supply")));
     for (const QString& name : supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         const QString folder = supplies.filePath(name);
-        if (readSmall(folder + QStringLiteral("/type")) != QByteArray("Battery") ||
-            readSmall(folder + QStringLiteral("/scope")) == QByteArray("Device"))
+        if (!isSystemBattery(folder))
             continue;
         if (QFileInfo::exists(folder + QLatin1Char('/') + endAttribute))
             found.append(name);

@@ -20,6 +20,11 @@ public:
 
     explicit ChargeThresholdSysfs(QString root = QStringLiteral("/"));
 
+    // Whether the supply in `folder` is a battery of the computer itself: type "Battery", scope not
+    // "Device" (a mouse's or a headset's battery is the device's). The helper's charge behaviour picks its
+    // battery by the same rule.
+    static bool isSystemBattery(const QString& folder);
+
     // The names of the system batteries with an end threshold, sorted.
     QList<QString> batteries() const;
     // The folder of one supply.

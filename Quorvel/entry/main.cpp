@@ -98,17 +98,28 @@ int main(int argc, char** argv) {
     config.authority = &authority;
     ChargeListener listener(std::move(config));
 
+    // The hand-back may wait for logind's answers (a few seconds at most), so the loop keeps turning
+    // until it is over; a second signal while it runs changes nothing.
+    bool stopping = false;
+    bool handedBack = false;
+    const auto stop = [&] {
+        if (stopping)
+            return;
+        stopping = true;
+        listener.handBack([&](bool) {
+            handedBack = true;
+            app.exit(0);
+        });
+    };
     QSocketNotifier terminate(signalFd, QSocketNotifier::Read);
     QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {
         signalfd_siginfo info{};
         [[maybe_unused]] const auto got = ::read(signalFd, &info, sizeof info);
-        listener.handBack();
-        app.exit(0);
+        stop();
     });
-    if (!listener.start()) {
-        listener.handBack();
-        return 0;
-    }
-    app.exec();
+    if (!listener.start())
+        stop();
+    if (!handedBack)
+        app.exec();
     return 0;
 }

@@ -58,6 +58,7 @@ std::expected<QByteArray, PlatformError> LaunchAtLoginXdg::entryFor(const QStrin
                                    "Type=Application\n"
                                    "Name=TALVORN\n"
                                    "Exec=%1\n"
+                                   "Icon=app.talvorn.TALVORN\n"
                                    "Terminal=false\n"
                                    "X-GNOME-Autostart-enabled=true\n")
                         .arg(quotedExecArgument(executable));

@@ -4,6 +4,7 @@
 #include "tests/shared/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -185,4 +186,19 @@ TEST(ChargeHardwareSysfs, ABatteryWithoutChargeBehaviourIsNotEligible) {
     EXPECT_FALSE(hardware.eligible());
     EXPECT_EQ(hardware.pauseCharging().error(), Failure::unsupported);
     EXPECT_TRUE(hardware.restore());
+}
+
+TEST(ChargeHardwareSysfs, APeripheralsBatteryIsNeverTheOneControlled) {
+    const QString root = talvorn::testing::copyQuorvelFixture("laptop", talvorn::testing::temporaryFolder());
+    // Listed before BAT0, with the same attribute: a wireless mouse's battery as hid-logitech shows it.
+    const QString mouse = root + "/sys/class/power_supply/AAA-mouse";
+    ASSERT_TRUE(QDir().mkpath(mouse));
+    writeFile(mouse + "/type", "Battery\n");
+    writeFile(mouse + "/scope", "Device\n");
+    writeFile(mouse + "/charge_behaviour", "[auto] inhibit-charge\n");
+    ChargeHardwareSysfs hardware(root, StateFolder(stateFolder(), ::geteuid()), [] { return true; });
+    ASSERT_TRUE(hardware.pauseCharging());
+    EXPECT_EQ(readFile(root + "/sys/class/power_supply/BAT0/charge_behaviour"), "inhibit-charge");
+    EXPECT_EQ(readFile(mouse + "/charge_behaviour"), "[auto] inhibit-charge");
+    ASSERT_TRUE(hardware.restore());
 }

@@ -172,3 +172,45 @@ TEST(FanHardwareHwmon, ACriticalTemperatureReturnsTheFansAtOnce) {
     EXPECT_EQ(readFile(chip + "pwm1_enable"), "2");
     EXPECT_FALSE(QFile::exists(folder + "/fan-owned"));
 }
+
+TEST(FanHardwareHwmon, AFanWhoseChipNameCannotBeJournalledIsNeverForced) {
+    const QString root = talvorn::testing::copyQuorvelFixture("laptop", talvorn::testing::temporaryFolder());
+    const QString folder = stateFolder();
+    const QString chip = root + "/sys/class/hwmon/hwmon3/";
+    // An out-of-tree driver's name with a space: written as it stands, its line would read back as five
+    // fields and the fan could never be handed back.
+    writeFile(chip + "name", "acme ec\n");
+    FanHardwareHwmon hardware(root, FanOwnershipJournal(StateFolder(folder, ::geteuid()), "fan-owned", 4096),
+                              [] { return true; }, [] { return 5.0; });
+    EXPECT_EQ(hardware.claim({0}).error(), Failure::unsupported);
+    EXPECT_EQ(readFile(chip + "pwm1_enable"), "2");
+    EXPECT_FALSE(QFile::exists(folder + "/fan-owned"));
+    ASSERT_TRUE(hardware.claim({1})) << "the other chip's fan is claimed as before";
+    ASSERT_TRUE(hardware.restoreAutomatic());
+    EXPECT_EQ(readFile(root + "/sys/class/hwmon/hwmon4/pwm1_enable"), "5");
+}
+
+TEST(FanHardwareHwmon, JournalLinesReadBackOnlyAsTheHelperWritesThem) {
+    using Entry = FanHardwareHwmon::JournalEntry;
+    struct Case {
+        const char* line;
+        std::optional<Entry> entry;
+    };
+    const std::vector<Case> cases{
+        {"hwmon3 thinkpad 1 2", Entry{"hwmon3", "thinkpad", 1, 2}},
+        {"hwmon3 thinkpad 1 0", Entry{"hwmon3", "thinkpad", 1, 0}},
+        {"hwmon3 thinkpad 1 1", std::nullopt}, // the forced mode is never written back
+        {"hwmon3 thinkpad 1", std::nullopt},
+        {"hwmon3 acme ec 1 2", std::nullopt},
+        {"hwmon3 thinkpad one 2", std::nullopt},
+        {"hwmon3 thinkpad 1 2.5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FanHardwareHwmon::parseJournalLine(c.line), c.entry) << c.line;
+        if (c.entry) {
+            EXPECT_EQ(FanHardwareHwmon::journalLine(*c.entry), QByteArray(c.line)) << c.line;
+        }
+    }
+    EXPECT_FALSE(FanHardwareHwmon::journalLine(Entry{"hwmon3", "acme ec", 1, 2}).has_value());
+    EXPECT_FALSE(FanHardwareHwmon::journalLine(Entry{"hwmon3", "acme\nec", 1, 2}).has_value());
+}

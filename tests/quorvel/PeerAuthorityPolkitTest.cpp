@@ -9,6 +9,7 @@
 #include "Quorvel/simulated/SimulatedSmc.h"
 #include "shared/ChargeReply.h"
 #include "shared/ChargeRequest.h"
+#include "tests/quorvel/support/DBusMock.h"
 #include "tests/quorvel/support/ManualClock.h"
 #include "tests/quorvel/support/SocketClient.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -33,20 +34,6 @@ namespace {
 const QString polkitService = QStringLiteral("org.freedesktop.PolicyKit1");
 const QString authorityPath = QStringLiteral("/org/freedesktop/PolicyKit1/Authority");
 
-// The system's own Python first: a user's interpreter (pyenv, a virtualenv) usually lacks the package.
-QString pythonWithDBusMock() {
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    if (const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3")); !onPath.isEmpty())
-        candidates.append(onPath);
-    for (const QString& python : candidates) {
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return python;
-    }
-    return {};
-}
-
 unsigned long long ownStartTime() {
     QFile stat(QStringLiteral("/proc/self/stat"));
     return stat.open(QIODevice::ReadOnly) ? PeerVerifier::startTimeFromStat(stat.readAll()).value_or(0) : 0;
@@ -55,16 +42,12 @@ unsigned long long ownStartTime() {
 class PeerAuthorityPolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString python = pythonWithDBusMock();
+        const QString python = quorvel::testing::pythonWithDBusMock();
         if (python.isEmpty())
             TALVORN_SKIP_UNLESS_REQUIRED("python3-dbusmock is not installed; scripts/install-deps installs it.");
         if (bus.address.isEmpty())
             TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
-        mock.setProcessEnvironment(environment);
-        mock.setStandardOutputFile(QProcess::nullDevice());
-        mock.start(python, {"-m", "dbusmock", "--session", "--template", "polkitd"});
+        quorvel::testing::startDBusMock(mock, python, bus.address, QStringLiteral("polkitd"));
         ASSERT_TRUE(talvorn::testing::waitUntil(
             [this] {
                 return driver().interface()->isServiceRegistered(polkitService).value() || mock.state() == QProcess::NotRunning;
@@ -77,14 +60,7 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("polkit-driver"));
     }
     QDBusConnection driver() const { return QDBusConnection::connectToBus(bus.address, QStringLiteral("polkit-driver")); }
-    void stopAuthority() {
-        if (mock.state() == QProcess::NotRunning)
-            return;
-        mock.terminate();
-        if (!mock.waitForFinished(10000))
-            mock.kill();
-        mock.waitForFinished(10000);
-    }
+    void stopAuthority() { quorvel::testing::stopDBusMock(mock); }
     // The policy: `desktopUser` in a session whose processes are `activePids`.
     void setPolicy(uid_t desktopUser, const QList<pid_t>& activePids) {
         QStringList pids;

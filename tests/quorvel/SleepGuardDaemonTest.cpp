@@ -17,12 +17,20 @@ using quorvel::testing::ScriptedSleepSetting;
 
 namespace {
 
+// The reply to one request; the scripted setting answers at once, so the guard has answered on return.
+QByteArray handled(SleepGuardDaemon& guard, const QByteArray& request, const QUuid& client) {
+    std::optional<QByteArray> reply;
+    guard.handle(request, client, [&reply](const QByteArray& bytes) { reply = bytes; });
+    EXPECT_TRUE(reply.has_value()) << "no answer";
+    return reply.value_or(QByteArray());
+}
+
 class SleepGuardDaemonTest : public ::testing::Test {
 protected:
     void SetUp() override { ::chmod(QFile::encodeName(folder).constData(), 0755); }
 
     SleepGuardReply send(Operation operation, const QUuid& client, QUuid id = QUuid::createUuid()) {
-        return SleepGuardReply::decode(daemon.handle(SleepGuardRequest{1, id, operation}.encode(), client)).value();
+        return SleepGuardReply::decode(handled(daemon, SleepGuardRequest{1, id, operation}.encode(), client)).value();
     }
     bool journal() const { return QFile::exists(folder + "/sleep-guard"); }
 
@@ -102,7 +110,7 @@ TEST_F(SleepGuardDaemonTest, AFailedHoldKeepsItsRecordOnlyWhenTheChangeMayBeInFo
         setting.writeTakesNoEffect = c.noEffect;
         setting.failReadsAfter = c.readsBeforeFailure;
         const auto reply = SleepGuardReply::decode(
-            guard.handle(SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode(), first));
+            handled(guard, SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode(), first));
         ASSERT_TRUE(reply.has_value()) << c.name;
         EXPECT_FALSE(reply->success) << c.name;
         EXPECT_EQ(reply->message, c.message) << c.name;
@@ -175,7 +183,9 @@ TEST_F(SleepGuardDaemonTest, AFailedRestoreStaysPendingAndIsRetriedByEveryTick) 
 TEST_F(SleepGuardDaemonTest, AJournalLeftByAnEarlierRunIsGivenBackAtStart) {
     ASSERT_TRUE(StateFolder(folder, ::geteuid()).create("sleep-guard", "held\n"));
     EXPECT_FALSE(daemon.isIdle());
-    EXPECT_TRUE(daemon.restore());
+    std::optional<bool> restored;
+    daemon.restore([&restored](bool done) { restored = done; });
+    EXPECT_EQ(restored, true);
     EXPECT_FALSE(journal());
     EXPECT_EQ(setting.writes, 1);
 }
@@ -185,21 +195,77 @@ TEST_F(SleepGuardDaemonTest, OversizedForeignAndRepeatedRequestsAreRefused) {
     QByteArray exact = SleepGuardRequest{1, id, Operation::status}.encode();
     exact.insert(exact.size() - 1, ",\"pad\":\"" + QByteArray(4096 - exact.size() - 9, 'x') + "\"");
     ASSERT_EQ(exact.size(), 4096);
-    EXPECT_TRUE(SleepGuardReply::decode(daemon.handle(exact, first))->success);
+    EXPECT_TRUE(SleepGuardReply::decode(handled(daemon, exact, first))->success);
     QByteArray over = SleepGuardRequest{1, QUuid::createUuid(), Operation::status}.encode();
     over.insert(over.size() - 1, ",\"pad\":\"" + QByteArray(4097 - over.size() - 9, 'x') + "\"");
     ASSERT_EQ(over.size(), 4097);
     for (const QByteArray& refused : {over, SleepGuardRequest{2, id, Operation::hold}.encode(), QByteArray("{}")}) {
-        const auto reply = SleepGuardReply::decode(daemon.handle(refused, first));
+        const auto reply = SleepGuardReply::decode(handled(daemon, refused, first));
         EXPECT_FALSE(reply->success);
         EXPECT_EQ(reply->message, "Unsupported request.");
         EXPECT_NE(reply->id, id);
     }
-    const auto again = SleepGuardReply::decode(daemon.handle(exact, first));
+    const auto again = SleepGuardReply::decode(handled(daemon, exact, first));
     EXPECT_EQ(again->id, id);
     EXPECT_EQ(again->message, "This request was already processed.");
     EXPECT_EQ(setting.writes, 0);
     for (int i = 0; i < 128; ++i)
         send(Operation::status, first);
-    EXPECT_TRUE(SleepGuardReply::decode(daemon.handle(exact, first))->success) << "128 later requests push it out";
+    EXPECT_TRUE(SleepGuardReply::decode(handled(daemon, exact, first))->success) << "128 later requests push it out";
+}
+
+TEST_F(SleepGuardDaemonTest, WorkWaitsItsTurnWhileTheSettingIsSlow) {
+    setting.holdAnswers = true;
+    std::optional<QByteArray> held;
+    daemon.handle(SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode(), first,
+                  [&held](const QByteArray& bytes) { held = bytes; });
+    std::optional<QByteArray> status;
+    daemon.handle(SleepGuardRequest{1, QUuid::createUuid(), Operation::status}.encode(), second,
+                  [&status](const QByteArray& bytes) { status = bytes; });
+    daemon.expireLease();
+    daemon.clientLeft(first);
+    EXPECT_EQ(setting.waiting(), 1u) << "only the hold's first read is out; the rest waits its turn";
+    EXPECT_FALSE(held.has_value());
+    EXPECT_TRUE(daemon.working());
+    EXPECT_FALSE(daemon.isIdle());
+
+    setting.answerAll();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(SleepGuardReply::decode(*held)->held);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(SleepGuardReply::decode(*status)->sleepDisabled) << "answered after the hold, with its lock in force";
+    EXPECT_FALSE(setting.ours) << "the connection's end, queued behind its hold, gave the lock back";
+    EXPECT_FALSE(journal());
+    EXPECT_TRUE(daemon.isIdle());
+}
+
+TEST_F(SleepGuardDaemonTest, TicksDoNotPileUpBehindASlowRestore) {
+    send(Operation::hold, first);
+    setting.acceptWrites = false;
+    send(Operation::release, first);
+    ASSERT_TRUE(journal()) << "a refused restore stays pending";
+    setting.holdAnswers = true;
+    const int writes = setting.writes;
+    for (int i = 0; i < 20; ++i)
+        daemon.expireLease();
+    setting.answerAll();
+    EXPECT_EQ(setting.writes - writes, 2) << "the tick that was out and one waiting behind it";
+    setting.acceptWrites = true;
+    daemon.expireLease();
+    setting.answerAll();
+    EXPECT_FALSE(journal());
+    EXPECT_TRUE(daemon.isIdle());
+}
+
+TEST_F(SleepGuardDaemonTest, TheRemovalHandBackWaitsForTheHoldBeforeIt) {
+    setting.holdAnswers = true;
+    daemon.handle(SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode(), first, [](const QByteArray&) {});
+    std::optional<bool> restored;
+    daemon.prepareForRemoval([&restored](bool done) { restored = done; });
+    EXPECT_FALSE(restored.has_value());
+    setting.answerAll();
+    EXPECT_EQ(restored, true);
+    EXPECT_FALSE(setting.ours);
+    EXPECT_FALSE(daemon.owner().has_value());
+    EXPECT_FALSE(journal());
 }

@@ -6,7 +6,10 @@
 #include "Quorvel/simulated/SimulatedSmc.h"
 #include "shared/SleepGuardReply.h"
 #include "shared/SleepGuardRequest.h"
+#include "shared/ChargeReply.h"
+#include "shared/ChargeRequest.h"
 #include "tests/quorvel/FakeLogin1.h"
+#include "tests/quorvel/support/DBusMock.h"
 #include "tests/quorvel/support/ManualClock.h"
 #include "tests/quorvel/support/ScriptedPeerAuthority.h"
 #include "tests/quorvel/support/SocketClient.h"
@@ -14,6 +17,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -61,8 +66,20 @@ protected:
         QDBusConnection::disconnectFromBus("fake-login1-guard");
     }
     SleepGuardReply send(SleepGuardDaemon& guard, Operation operation, const QUuid& client) {
-        return SleepGuardReply::decode(guard.handle(SleepGuardRequest{1, QUuid::createUuid(), operation}.encode(), client))
-            .value();
+        std::optional<QByteArray> reply;
+        guard.handle(SleepGuardRequest{1, QUuid::createUuid(), operation}.encode(), client,
+                     [&reply](const QByteArray& bytes) { reply = bytes; });
+        EXPECT_TRUE(waitFor([&] { return reply.has_value(); }));
+        return SleepGuardReply::decode(reply.value_or(QByteArray())).value_or(SleepGuardReply{});
+    }
+    static void settle(SleepGuardDaemon& guard) {
+        EXPECT_TRUE(waitFor([&] { return !guard.working(); }));
+    }
+    static std::optional<SleepSettingState> read(SleepSettingAccess& setting) {
+        std::optional<std::optional<SleepSettingState>> state;
+        setting.read([&state](std::optional<SleepSettingState> answer) { state = answer; });
+        EXPECT_TRUE(waitFor([&] { return state.has_value(); }));
+        return state.value_or(std::nullopt);
     }
 
     talvorn::testing::PrivateSessionBus bus;
@@ -97,9 +114,11 @@ TEST_F(SleepGuardDBus, AHoldTakesABlockLockThatReleaseAndLeaseExpiryClose) {
     EXPECT_TRUE(fake->lockHeld());
     uptime += 89;
     guard.expireLease();
+    settle(guard);
     EXPECT_TRUE(fake->lockHeld());
     uptime += 1;
     guard.expireLease();
+    settle(guard);
     EXPECT_FALSE(fake->lockHeld()) << "the lease lapsed 90 seconds after the hold";
     EXPECT_EQ(fake->inhibitCalls, 2);
 }
@@ -129,7 +148,7 @@ TEST_F(SleepGuardDBus, AnotherProgramsSleepLockOrAnIgnoredLidMeansSleepIsAlready
         fake->foreignLocks = c.locks;
         fake->handleLidSwitch = c.onBattery;
         fake->handleLidSwitchExternalPower = c.onPower;
-        const auto state = setting.read();
+        const auto state = read(setting);
         ASSERT_TRUE(state.has_value()) << c.name;
         EXPECT_EQ(state->others, c.others) << c.name;
         EXPECT_FALSE(state->ours) << c.name;
@@ -173,5 +192,80 @@ TEST_F(SleepGuardDBus, AClosedConnectionGivesTheLockBack) {
     EXPECT_TRUE(fake->lockHeld());
     client.close();
     EXPECT_TRUE(waitFor([&] { return !fake->lockHeld(); })) << "the connection's end releases the guard";
-    EXPECT_FALSE(QFile::exists(folder + "/sleep-guard"));
+    // The record goes once logind's list confirms the lock is gone, an answer later.
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(folder + "/sleep-guard"); }));
+}
+
+// logind as python3-dbusmock serves it, with a ListInhibitors that takes two seconds: the helper's one
+// thread must go on serving charging while the sleep guard waits.
+TEST(SleepGuardSlowLogind, AChargeRequestIsServedWhileLogindIsSlowToAnswerAHold) {
+    const QString python = quorvel::testing::pythonWithDBusMock();
+    if (python.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("python3-dbusmock is not installed; scripts/install-deps installs it.");
+    talvorn::testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    QProcess mock;
+    quorvel::testing::startDBusMock(mock, python, bus.address, QStringLiteral("logind"));
+    QDBusConnection driver = QDBusConnection::connectToBus(bus.address, QStringLiteral("slow-login1-driver"));
+    const QString login1 = QStringLiteral("org.freedesktop.login1");
+    ASSERT_TRUE(talvorn::testing::waitUntil(
+        [&] { return driver.interface()->isServiceRegistered(login1).value() || mock.state() == QProcess::NotRunning; },
+        20000));
+    ASSERT_TRUE(driver.interface()->isServiceRegistered(login1).value());
+    const auto mockCall = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
+                                                           QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        call.setArguments(arguments);
+        return driver.call(call, QDBus::Block, 20000).type() == QDBusMessage::ReplyMessage;
+    };
+    const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+    for (const char* property : {"HandleLidSwitch", "HandleLidSwitchExternalPower"})
+        ASSERT_TRUE(mockCall(QStringLiteral("AddProperty"),
+                             {manager, QString::fromLatin1(property), QVariant::fromValue(QDBusVariant(QStringLiteral("suspend")))}));
+    ASSERT_TRUE(mockCall(QStringLiteral("AddMethod"), {manager, QStringLiteral("ListInhibitors"), QString(),
+                                                       QStringLiteral("a(ssssuu)"),
+                                                       QStringLiteral("import time\ntime.sleep(2)\nret = []")}));
+
+    quorvel::testing::ManualClock clock;
+    SimulatedSmc smc{SimulatedSmc::Machine{}, [&] { return clock.continuous(); }, [&] { return clock.now(); }};
+    const QString state = talvorn::testing::temporaryFolder();
+    ::chmod(QFile::encodeName(state).constData(), 0755);
+    ChargeHardware charge{smc, StateFolder(state, ::geteuid()), [] { return true; }};
+    FanHardware fans{{smc, FanOwnershipJournal(StateFolder(state, ::geteuid())), [] { return true; },
+                      [&] { return clock.continuous(); }, [](double) {}}};
+    SleepSettingLogind setting(bus.address);
+    const QString socket = talvorn::testing::temporaryFolder() + "/quorvel.sock";
+    quorvel::testing::ScriptedPeerAuthority authority;
+    ChargeListener listener(quorvel::testing::admittedBy(authority, HelperConfig{
+        -1, socket, PeerVerifier({QFileInfo("/proc/self/exe").symLinkTarget()}, ::geteuid()), charge, fans,
+        [&] { return smc.battery(); }, [] { return false; }, [] { return false; }, clock, clock, nullptr,
+        HelperLog([](auto...) {}), std::nullopt, [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; },
+        {}, {}, {}, &setting, StateFolder(state, ::geteuid())}));
+    ASSERT_TRUE(listener.start());
+
+    quorvel::testing::SocketClient client(socket);
+    ASSERT_TRUE(client.connected());
+    talvorn::ChargeRequest status;
+    status.id = QUuid::createUuid();
+    status.operation = talvorn::ChargeRequest::Operation::status;
+    QElapsedTimer timer;
+    timer.start();
+    client.send(5, 1, SleepGuardRequest{1, QUuid::createUuid(), Operation::hold}.encode());
+    client.send(1, 2, status.encode());
+    const auto first = client.receive(20);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->method, 0x81) << "the charge reply does not wait for logind";
+    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_TRUE(talvorn::ChargeReply::decode(first->payload).has_value());
+    const auto second = client.receive(20);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->method, 0x85);
+    const auto held = SleepGuardReply::decode(second->payload);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(held->held) << held->message.toStdString();
+    EXPECT_GE(timer.elapsed(), 2000) << "the hold waited for logind's list";
+    client.close();
+    quorvel::testing::stopDBusMock(mock);
+    QDBusConnection::disconnectFromBus(QStringLiteral("slow-login1-driver"));
 }

@@ -34,4 +34,5 @@ list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerActorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/ThresholdFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/support/ScriptedSleepSetting.h
+  ${CMAKE_CURRENT_LIST_DIR}/support/DBusMock.h
 )

@@ -127,42 +127,47 @@ void ChargeControlController::returnToSystem() {
     }
     if (m_busy || m_state != QStringLiteral("error") || !m_registration)
         return;
+    m_busy = true;
+    emit changed();
+    const quint64 generation = m_generation;
     QPointer<ChargeControlController> self(this);
-    releaseAndUnregister(
-        Text::recoveryUnverified, [self](std::expected<void, ServiceRegistration::Error> result, quint64 generation) {
-            if (result && self->m_generation != generation) {
-                self->m_busy = false;
-                emit self->changed();
+    releaseForRemoval([self, generation](bool released) {
+        if (!self || self->m_generation != generation)
+            return;
+        if (!released) {
+            self->setStatusText(Text::recoveryUnverified);
+            self->m_busy = false;
+            emit self->changed();
+            return;
+        }
+        self->disconnect();
+        if (self->m_locationProblem && self->m_locationProblem()) {
+            self->finishRecovery();
+            return;
+        }
+        // Control is back with the system: the set-up tool's repair restarts the packaged service, which
+        // recovers at its start. Nothing is removed and installed again on the way.
+        self->m_busy = true;
+        emit self->changed();
+        const quint64 reconnecting = self->m_generation;
+        self->m_registration->repairService([self, reconnecting](std::expected<void, ServiceRegistration::Error> repaired) {
+            if (!self || self->m_generation != reconnecting)
                 return;
-            }
-            if (!result) {
+            if (!repaired) {
                 self->finishRecovery();
                 return;
             }
-            self->disconnect();
-            const bool storageFine = !self->m_locationProblem || !self->m_locationProblem();
-            if (!storageFine) {
-                self->finishRecovery();
-                return;
-            }
-            self->m_registration->registerService([self](std::expected<void, ServiceRegistration::Error> registered) {
-                if (!self)
-                    return;
-                if (!registered) {
-                    self->finishRecovery();
-                    return;
-                }
-                self->m_serviceStatus = self->m_registration->status();
-                self->setStatusText(self->registrationSentence());
-                self->m_busy = false;
-                emit self->changed();
-                if (self->m_serviceStatus == Status::enabled)
-                    self->send(ChargeRequest::Operation::status);
-            });
+            self->m_serviceStatus = self->m_registration->status();
+            self->setStatusText(self->registrationSentence());
+            self->m_busy = false;
+            emit self->changed();
+            if (self->m_serviceStatus == Status::enabled)
+                self->send(ChargeRequest::Operation::status);
         });
+    });
 }
 
-// The end of a recovery that could not register afresh: what to do next depends on what is left.
+// The end of a recovery whose restart could not happen: what to do next depends on what is left.
 void ChargeControlController::finishRecovery() {
     m_serviceStatus = m_registration->status();
     setStatusText(m_serviceStatus == Status::notRegistered ? Text::finishReconnecting : Text::registrationAttention);

@@ -26,6 +26,9 @@ public:
     virtual void registerService(std::function<void(std::expected<void, Error>)> done) = 0;
     // Stops and removes the service; the status is read anew before `done`.
     virtual void unregisterService(std::function<void(std::expected<void, Error>)> done) = 0;
+    // Starts the installed service afresh (enabling it when it is not); the status is read anew before
+    // `done`. Nothing is removed on the way.
+    virtual void repairService(std::function<void(std::expected<void, Error>)> done) = 0;
     // True only when the service manager answered that it knows no such service; false on every doubt.
     virtual void checkGone(std::function<void(bool)> done) = 0;
     // Whether the desktop has a place where the user allows background services.

@@ -161,4 +161,8 @@ void ServiceRegistrationSystemd::unregisterService(std::function<void(std::expec
     runSetup({QStringLiteral("disable")}, std::move(done));
 }
 
+void ServiceRegistrationSystemd::repairService(std::function<void(std::expected<void, Error>)> done) {
+    runSetup({QStringLiteral("repair")}, std::move(done));
+}
+
 } // namespace talvorn

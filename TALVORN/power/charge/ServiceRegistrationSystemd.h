@@ -10,8 +10,9 @@ namespace talvorn {
 
 // Quorvel's registration as a systemd unit. The status comes from systemd's manager on the system bus
 // (the unit file's state and the unit's load state); changes run the root setup tool through pkexec
-// with a fixed verb and no path ("enable" to install, "disable" to remove), so the user confirms them in
-// the desktop's administrator prompt and the packaged units are only enabled or disabled. The desktop has no
+// with a fixed verb and no path ("enable" to install, "repair" to restart, "disable" to remove), so the
+// user confirms them in the desktop's administrator prompt and the packaged units are only enabled,
+// restarted or disabled. The desktop has no
 // place where background services are allowed, so there are no approval settings to open.
 class ServiceRegistrationSystemd final : public QObject, public ServiceRegistration {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
     void refresh(std::function<void(Status)> done) override;
     void registerService(std::function<void(std::expected<void, Error>)> done) override;
     void unregisterService(std::function<void(std::expected<void, Error>)> done) override;
+    void repairService(std::function<void(std::expected<void, Error>)> done) override;
     void checkGone(std::function<void(bool)> done) override;
     bool canOpenApprovalSettings() const override { return false; }
     void openApprovalSettings() override {}

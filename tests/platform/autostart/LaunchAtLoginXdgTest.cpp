@@ -35,6 +35,7 @@ TEST(LaunchAtLoginXdgTest, switchingOnWritesAnEntryIntoANewFolderAndOffRemovesIt
     EXPECT_TRUE(entry->isApplication);
     EXPECT_EQ(entry->name, QStringLiteral("TALVORN"));
     EXPECT_EQ(entry->program, QStringLiteral("/opt/talvorn/bin/TALVORN"));
+    EXPECT_TRUE(readAll(login.entryPath()).contains("\nIcon=app.talvorn.TALVORN\n")) << "the packaged icon";
 
     ASSERT_OK(login.setEnabled(false));
     EXPECT_FALSE(login.isEnabled());

@@ -394,25 +394,42 @@ TEST_F(ChargeControlControllerTest, removeUnregistersOnlyAfterTheSystemHasContro
     EXPECT_EQ(controller->status(), Text::removalFailedPrefix + *registration->unregisterFailure);
 }
 
-TEST_F(ChargeControlControllerTest, returnToSystemRunsOnlyInErrorAndRegistersAfresh) {
+TEST_F(ChargeControlControllerTest, returnToSystemRunsOnlyInErrorAndRepairsTheServiceInOneStep) {
     make();
     sendAndWait(Operation::status);
     controller->returnToSystem();
     EXPECT_FALSE(controller->busy());
-    EXPECT_EQ(registration->unregisters, 0);
+    EXPECT_EQ(registration->repairs, 0);
 
     answerCharge = [](const ChargeRequest&) { return std::nullopt; };
     controller->send(Operation::status);
     clock.advance(std::chrono::seconds(10));
     ASSERT_TRUE(waitUntil([&] { return controller->state() == QStringLiteral("error"); }));
-    registration->afterRegister = Status::requiresApproval;
+    registration->afterRepair = Status::requiresApproval;
     const qsizetype sent = helper.frames.size();
     controller->returnToSystem();
-    ASSERT_TRUE(waitUntil([&] { return !controller->busy() && registration->registers == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy() && registration->repairs == 1; }));
     settle(20);
     EXPECT_EQ(controller->status(), Text::allowService);
-    EXPECT_EQ(registration->unregisters, 1);
+    EXPECT_EQ(registration->unregisters, 0) << "nothing is removed";
+    EXPECT_EQ(registration->registers, 0);
     EXPECT_EQ(helper.frames.size(), sent + 1) << "the removal request only; no status while approval is pending";
+}
+
+TEST_F(ChargeControlControllerTest, aRepairThatFailsLeavesTheRegistrationAsItWas) {
+    make();
+    answerCharge = [](const ChargeRequest&) { return std::nullopt; };
+    controller->send(Operation::status);
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(waitUntil([&] { return controller->state() == QStringLiteral("error"); }));
+    registration->repairFailure = QStringLiteral("The administrator prompt was dismissed.");
+    // Masked meanwhile, so no status request follows that this script would leave unanswered.
+    registration->current = Status::requiresApproval;
+    controller->returnToSystem();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy() && registration->repairs == 1; }));
+    EXPECT_EQ(controller->status(), Text::registrationAttention);
+    EXPECT_EQ(registration->current, Status::requiresApproval) << "still registered";
+    EXPECT_EQ(registration->unregisters, 0);
 }
 
 } // namespace

@@ -15,11 +15,14 @@ public:
     Status current = Status::notRegistered;
     Status afterRegister = Status::enabled;
     Status afterUnregister = Status::notRegistered;
+    Status afterRepair = Status::enabled;
     std::optional<QString> registerFailure;
     std::optional<QString> unregisterFailure;
+    std::optional<QString> repairFailure;
     bool gone = true;
     int registers = 0;
     int unregisters = 0;
+    int repairs = 0;
     int goneChecks = 0;
     bool approvalSettings = false;
     int approvalOpened = 0;
@@ -47,6 +50,17 @@ public:
                 return;
             }
             current = afterUnregister;
+            done({});
+        });
+    }
+    void repairService(std::function<void(std::expected<void, Error>)> done) override {
+        ++repairs;
+        later([this, done] {
+            if (repairFailure) {
+                done(std::unexpected(Error{*repairFailure}));
+                return;
+            }
+            current = afterRepair;
             done({});
         });
     }

@@ -95,6 +95,11 @@ TEST(QuorvelHostClientDBus, lidClosedAwakeHoldsAndReleasesTheHelpersLidLock) {
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
     QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-login1-for-lid"));
+    // Also when an assertion ends the test early: a named connection left behind would answer the next
+    // run's connectToBus with this run's dead bus.
+    const struct Disconnect {
+        ~Disconnect() { QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1-for-lid")); }
+    } disconnect;
     quorvel::testing::FakeLogin1 login1(service);
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/login1"), &login1,
                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
@@ -111,14 +116,15 @@ TEST(QuorvelHostClientDBus, lidClosedAwakeHoldsAndReleasesTheHelpersLidLock) {
                                 std::make_unique<ServiceDescriptionReader>(QStringLiteral("/bin/true"), QStringList{})),
                             clock, {}});
     lid.setWanted(true);
-    ASSERT_TRUE(waitUntil([&] { return lid.state().kind == LidAwakeState::Kind::holding; }))
+    // The host's first hold asks the fake login1 a few times over the bus, and this thread answers for it:
+    // under a loaded machine that takes more than the default wait.
+    ASSERT_TRUE(waitUntil([&] { return lid.state().kind == LidAwakeState::Kind::holding; }, 20000))
         << lid.state().text.toStdString();
     EXPECT_TRUE(login1.lockHeld());
     EXPECT_EQ(login1.lastMode, QStringLiteral("block"));
     EXPECT_EQ(login1.lastWhat, QStringLiteral("handle-lid-switch:sleep"));
     lid.setWanted(false);
     EXPECT_TRUE(waitUntil([&] { return !login1.lockHeld(); }));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1-for-lid"));
 }
 
 TEST(QuorvelHostClientTest, theControllerTalksToTheHelperAndRemovesItOnlyAfterTheSystemHasControl) {

@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
     QObject::connect(&terminate, &QSocketNotifier::activated, &app, [&] {
         signalfd_siginfo info{};
         [[maybe_unused]] const auto got = ::read(signalFd, &info, sizeof info);
-        listening->handBack();
-        app.exit(0);
+        listening->handBack([&app](bool) { app.exit(0); });
     });
     if (!listener.start())
         return 1;

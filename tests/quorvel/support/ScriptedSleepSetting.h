@@ -2,10 +2,13 @@
 
 #include "Quorvel/SleepSettingAccess.h"
 
+#include <deque>
+
 namespace quorvel::testing {
 
 // The lid-sleep setting with scripted answers: `ours` follows the helper's writes unless a write is
-// refused; reads can fail once or for good.
+// refused; reads can fail once or for good. It answers before the call returns, unless `holdAnswers` is
+// set: then answers wait, each computed when it is given, until the test calls `answerNext` or `answerAll`.
 class ScriptedSleepSetting final : public SleepSettingAccess {
 public:
     bool ours = false;
@@ -15,24 +18,56 @@ public:
     bool acceptWrites = true;
     bool writeTakesNoEffect = false;
     int writes = 0;
+    int reads = 0;
+    bool holdAnswers = false;
 
-    std::optional<SleepSettingState> read() override {
-        if (failReadsAfter == 0)
-            return std::nullopt;
-        if (failReadsAfter > 0)
-            --failReadsAfter;
-        if (!readable)
-            return std::nullopt;
-        return SleepSettingState{ours, others};
+    void read(std::function<void(std::optional<SleepSettingState>)> done) override {
+        answerOrWait([this, done] {
+            ++reads;
+            if (failReadsAfter == 0)
+                return done(std::nullopt);
+            if (failReadsAfter > 0)
+                --failReadsAfter;
+            if (!readable)
+                return done(std::nullopt);
+            done(SleepSettingState{ours, others});
+        });
     }
-    bool write(bool disabled) override {
-        ++writes;
-        if (!acceptWrites)
+    void write(bool disabled, std::function<void(bool)> done) override {
+        answerOrWait([this, disabled, done] {
+            ++writes;
+            if (!acceptWrites)
+                return done(false);
+            if (!writeTakesNoEffect)
+                ours = disabled;
+            done(true);
+        });
+    }
+
+    std::size_t waiting() const { return m_waiting.size(); }
+    // Gives the oldest waiting answer; false when none waits.
+    bool answerNext() {
+        if (m_waiting.empty())
             return false;
-        if (!writeTakesNoEffect)
-            ours = disabled;
+        auto answer = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        answer();
         return true;
     }
+    void answerAll() {
+        while (answerNext()) {
+        }
+    }
+
+private:
+    void answerOrWait(std::function<void()> answer) {
+        if (holdAnswers)
+            m_waiting.push_back(std::move(answer));
+        else
+            answer();
+    }
+
+    std::deque<std::function<void()>> m_waiting;
 };
 
 } // namespace quorvel::testing
