@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,10 +2,12 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QTimeZone>
+
 namespace talvorn {
 namespace {
 
-const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+const QDateTime start = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
 StatisticsSnapshot withLoad(std::optional<double> load, double uptime) {
     StatisticsSnapshot snapshot;
