@@ -46,6 +46,10 @@ struct Host {
         QDir().mkpath(state);
         ::chmod(QFile::encodeName(state).constData(), 0755);
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), fixture(QStringLiteral("desktop")), sys});
+        // The fixture's second fan is forced, as another program would leave it; here the system has them.
+        QFile forced(chip() + QStringLiteral("pwm2_enable"));
+        if (forced.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            forced.write("2");
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(QUORVEL_TEST_HOST),
                       {QStringLiteral("--socket"), socket, QStringLiteral("--state"), state, QStringLiteral("--allowed-client"),
