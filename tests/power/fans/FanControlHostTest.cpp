@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,9 +81,16 @@ TEST(FanControlHostTest, AProfileRunsUnderARenewedLeaseAndTheFansAreAlwaysHanded
     QTimer fans;
     QObject::connect(&fans, &QTimer::timeout, &fans, [&] {
         const QByteArray target = readFile(host.chip() + QStringLiteral("fan1_target"));
-        QFile input(host.chip() + QStringLiteral("fan1_input"));
-        if (input.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            input.write(target);
+        const QString input = host.chip() + QStringLiteral("fan1_input");
+        if (target.isEmpty() || readFile(input) == target)
+            return;
+        // Replaced whole, so the helper never reads a half-written speed.
+        QFile next(input + QStringLiteral(".next"));
+        if (next.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            next.write(target + '\n');
+            next.close();
+            ::rename(QFile::encodeName(next.fileName()).constData(), QFile::encodeName(input).constData());
+        }
     });
     fans.start(50);
 
