@@ -3,22 +3,44 @@
 #include "shared/JsonFields.h"
 
 #include <QJsonArray>
+#include <QTextBoundaryFinder>
 #include <set>
 
 namespace talvorn {
 
-std::optional<QString> FanProfile::validationMessage(const std::map<qint64, FanLimits>& limits) const {
+std::optional<QString> FanProfile::nameMessage(const QString& name) {
+    // Format characters (a zero-width joiner) are as invisible as control characters and as refused.
     bool control = false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
+    for (const char32_t scalar : name.toUcs4()) {
+        const auto category = QChar::category(scalar);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
             control = true;
-    if (name.trimmed().isEmpty() || name.toUcs4().size() > 60 || control)
+    }
+    // The length counts what the user sees as characters, so an accented letter made of two scalars
+    // counts once.
+    qsizetype characters = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    while (graphemes.toNextBoundary() != -1)
+        ++characters;
+    if (name.trimmed().isEmpty() || characters > 60 || control)
         return QStringLiteral("Use a profile name of 1–60 characters.");
+    return std::nullopt;
+}
+
+std::optional<QString> FanProfile::ruleCountMessage(const QList<FanControlRule>& rules) {
     std::set<qint64> fans;
     for (const FanControlRule& rule : rules)
         fans.insert(rule.fanID);
     if (rules.isEmpty() || rules.size() > 16 || qsizetype(fans.size()) != rules.size())
         return QStringLiteral("Choose each fan once.");
+    return std::nullopt;
+}
+
+std::optional<QString> FanProfile::validationMessage(const std::map<qint64, FanLimits>& limits) const {
+    if (auto message = nameMessage(name))
+        return message;
+    if (auto message = ruleCountMessage(rules))
+        return message;
     for (const FanControlRule& rule : rules) {
         const auto it = limits.find(rule.fanID);
         if (it == limits.end())

@@ -30,6 +30,10 @@ struct FanProfile {
     // The first check the profile fails against the fans' limits, or nothing when it can run.
     std::optional<QString> validationMessage(const std::map<qint64, FanLimits>& limits) const;
 
+    // The name test and the rule-count test alone, which a stored library passes without fan limits.
+    static std::optional<QString> nameMessage(const QString& name);
+    static std::optional<QString> ruleCountMessage(const QList<FanControlRule>& rules);
+
     QJsonObject toJson() const;
     static std::expected<FanProfile, RecordError> fromJson(const QJsonObject& object);
 };

@@ -9,6 +9,7 @@ set(SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FanCurvePoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanControlRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanProfileLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanControlReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanSensorReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FanRequest.cpp

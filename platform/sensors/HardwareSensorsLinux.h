@@ -3,6 +3,7 @@
 #include "platform/sensors/HardwareSensors.h"
 
 #include <QString>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -13,9 +14,11 @@ public:
     explicit HardwareSensorsLinux(QString root = QStringLiteral("/"));
 
     bool hasReadableFans() const override;
+    bool canControlFans() const override;
 
 private:
     QString m_root;
+    mutable std::optional<bool> m_canControlFans;
 };
 
 } // namespace talvorn::platform

@@ -11,10 +11,13 @@ public:
         : m_readableFans(readableFans) {}
 
     bool hasReadableFans() const override { return m_readableFans; }
+    bool canControlFans() const override { return m_controllableFans; }
+    void setControllableFans(bool controllable) { m_controllableFans = controllable; }
     void setReadableFans(bool readable) { m_readableFans = readable; }
 
 private:
     bool m_readableFans;
+    bool m_controllableFans = false;
 };
 
 } // namespace talvorn::platform

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace talvorn::platform {
 namespace {
@@ -32,6 +33,24 @@ TEST(HardwareSensorsLinuxTest, FindsFanInputsBehindHwmonLinks) {
 
 TEST(HardwareSensorsLinuxTest, NoHwmonFolderMeansNoFans) {
     EXPECT_FALSE(HardwareSensorsLinux(talvorn::testing::temporaryFolder()).hasReadableFans());
+}
+
+TEST(HardwareSensorsLinuxTest, FansAreControllableWithOneToEightDrivableFans) {
+    const auto fixture = [](const char* name) {
+        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") +
+               QLatin1String(name);
+    };
+    // The desktop's board drives two fans; its third has no maximum. The laptop's fan has no maximum.
+    EXPECT_TRUE(HardwareSensorsLinux(fixture("desktop")).canControlFans());
+    EXPECT_FALSE(HardwareSensorsLinux(fixture("laptop")).canControlFans());
+    EXPECT_FALSE(HardwareSensorsLinux(fixture("fanless")).canControlFans());
+    const QString root = talvorn::testing::temporaryFolder();
+    QStringList files;
+    for (int fan = 1; fan <= 9; ++fan)
+        files << QStringLiteral("fan%1_input").arg(fan) << QStringLiteral("fan%1_max").arg(fan)
+              << QStringLiteral("pwm%1_enable").arg(fan);
+    addMonitor(root, QStringLiteral("hwmon0"), files);
+    EXPECT_FALSE(HardwareSensorsLinux(root).canControlFans()) << "nine fans are more than the helper drives";
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TALVORN/statistics/core/CPUTicks.h"
+#include "TALVORN/statistics/core/SystemStatistics.h"
+#include "TALVORN/statistics/core/VolumeMetrics.h"
+#include "platform/sensors/HardwareSnapshot.h"
+#include "shared/BatterySnapshot.h"
+
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+namespace talvorn {
+
+// One read of the system as the sampler takes it; `uptime` is the monotonic clock every rate and gap is
+// measured on.
+struct RawStatisticsSample {
+    QDateTime capturedAt;
+    double uptime = 0;
+    std::optional<QList<CPUTicks>> cpu;
+    std::optional<QList<VolumeMetrics>> volumes;
+    std::optional<QDateTime> volumesCapturedAt;
+    BatterySnapshot battery;
+    std::optional<SystemStatistics> system;
+    std::optional<platform::HardwareSnapshot> hardware;
+};
+
+// Which optional parts a read must include.
+struct StatisticsScope {
+    bool hardware = false;
+    bool storage = false;
+    friend bool operator==(const StatisticsScope&, const StatisticsScope&) = default;
+};
+
+} // namespace talvorn

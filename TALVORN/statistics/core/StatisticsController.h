@@ -1,0 +1,124 @@
+#pragma once
+
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/statistics/core/StatisticsReducer.h"
+#include "TALVORN/statistics/core/StatisticsSampling.h"
+#include "TALVORN/vocabulary/MonitoringState.h"
+#include "platform/power/ContinuousClock.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+class StatisticsAlertsController;
+class StatisticsPreferencesStore;
+
+// The one model of the system statistics. It reads as often as someone looks: live viewers and
+// menu-bar values at the configured interval (1, 2 or 5 seconds; at least 5 on battery when slowing on
+// battery is set), alert rules, archive recording and the battery module alone at least every 10
+// seconds, and with none of them nothing is scheduled. At most one read is in flight; a read started
+// before a reset (sleep, wake, a volume or clock change, new preferences that change what is read) is
+// recognised by its generation and dropped, and a fresh read follows. Waits run on the continuous clock,
+// which keeps counting while the machine sleeps. Main thread only.
+class StatisticsController final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Demand { live, background, idle };
+    static constexpr qsizetype maximumHistoryPoints = 901;
+
+    struct Dependencies {
+        StatisticsPreferencesStore& settings;
+        StatisticsSampling& sampler;
+        StatisticsLifecycleMonitoring& monitor;
+        platform::ContinuousClock& clock;
+        StatisticsAlertsController& alerts;
+        // False: no read is ever scheduled, reads happen only on request.
+        bool schedulesAutomatically = true;
+    };
+
+    explicit StatisticsController(Dependencies dependencies, QObject* parent = nullptr);
+    ~StatisticsController() override;
+
+    MonitoringState monitoringState() const { return m_monitoringState; }
+    bool isEnabled() const { return m_enabled; }
+    bool isSleeping() const { return m_sleeping; }
+    bool isRefreshing() const { return m_refreshing; }
+    const std::optional<StatisticsSnapshot>& snapshot() const { return m_snapshot; }
+    const QList<StatisticsHistoryPoint>& history() const { return m_history; }
+    const StatisticsPreferences& preferences() const { return m_preferences; }
+    std::optional<quint64> selectedGPU() const { return m_selectedGPU; }
+    Demand demand() const { return m_demand; }
+    StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }
+
+    qint64 effectiveIntervalSeconds() const;
+    qint64 samplingInterval() const;
+    double maximumGap() const;
+    bool showsMenuBarValues() const;
+    static StatisticsScope requiredScope(qsizetype liveViewers, const StatisticsPreferences& preferences);
+
+    void setEnabled(bool enabled);
+    // Starts a read now unless one runs (then a storage request makes a full read follow it); does
+    // nothing while off or asleep. Answers whether a read is under way afterwards.
+    bool refresh(bool storage = false);
+    void setPreferences(const StatisticsPreferences& preferences);
+    void addLiveViewer(const QUuid& token);
+    void removeLiveViewer(const QUuid& token);
+    void updateDemand();
+    void selectGPU(quint64 id);
+
+    // Hooks the application model sets.
+    std::function<void(MonitoringState)> onMonitoringStateChanged;
+    std::function<void(bool)> onRefreshStateChanged;
+    std::function<void(bool)> onAvailabilityChanged;
+    std::function<void(const BatterySnapshot&)> onBatterySample;
+    std::function<bool()> needsBackgroundReadings;
+
+Q_SIGNALS:
+    void snapshotChanged();
+    void historyChanged();
+    void preferencesChanged();
+    void monitoringStateChanged(MonitoringState state);
+    void demandChanged(Demand demand);
+
+private:
+    void handleLifecycleEvent(StatisticsLifecycleMonitoring::Event event);
+    void applySample(const RawStatisticsSample& sample);
+    void scheduleNextRead();
+    void trimHistory();
+    void updateMonitoringState();
+    void resetReadings();
+    void configureDependents();
+    void setRefreshing(bool refreshing);
+    void clearSnapshot();
+
+    Dependencies m_dependencies;
+    MonitoringState m_monitoringState = MonitoringState::off;
+    bool m_enabled = false;
+    bool m_sleeping = false;
+    bool m_refreshing = false;
+    std::optional<StatisticsSnapshot> m_snapshot;
+    QList<StatisticsHistoryPoint> m_history;
+    StatisticsPreferences m_preferences;
+    std::optional<quint64> m_selectedGPU;
+    StatisticsReducer m_reducer;
+    // The read in flight: its cancellation flag (a cancelled read keeps the slot until it ends).
+    std::shared_ptr<std::atomic_bool> m_read;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_timer;
+    quint64 m_generation = 0;
+    bool m_pendingStorageRefresh = false;
+    bool m_onExternalPower = false;
+    std::optional<QDateTime> m_lastSampleDate;
+    QSet<QUuid> m_liveViewers;
+    Demand m_demand = Demand::idle;
+    std::optional<StatisticsScope> m_lastScope;
+};
+
+} // namespace talvorn

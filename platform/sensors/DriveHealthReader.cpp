@@ -1,0 +1,87 @@
+#include "platform/sensors/DriveHealthReader.h"
+
+#include "platform/sensors/SysfsText.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/sysmacros.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+// A kernel disk name; anything else (a slash, "..") never reaches a path.
+bool isDiskName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9]{0,31}$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+DriveHealthReader::DriveHealthReader(QString root, Sources sources)
+    : m_root(std::move(root)), m_sources(std::move(sources)) {}
+
+std::optional<DriveIdentity> DriveHealthReader::identity(const QString& bsdName) const {
+    if (!isDiskName(bsdName))
+        return std::nullopt;
+    const QString block = m_root + QStringLiteral("/sys/block/") + bsdName;
+    const auto dev = sysfs::readText(block + QStringLiteral("/dev"));
+    const auto sequence = sysfs::readInteger(block + QStringLiteral("/diskseq"));
+    if (!dev || !sequence)
+        return std::nullopt;
+    const QList<QByteArray> numbers = dev->split(':');
+    if (numbers.size() != 2)
+        return std::nullopt;
+    const quint64 devnum = makedev(numbers[0].toUInt(), numbers[1].toUInt());
+    QString model = QString::fromUtf8(sysfs::readText(block + QStringLiteral("/device/model")).value_or(QByteArray()));
+    if (model.isEmpty())
+        model = bsdName;
+    return DriveIdentity{QStringLiteral("%1:%2").arg(devnum).arg(*sequence), model, bsdName};
+}
+
+DriveHealthReading DriveHealthReader::read(const DriveIdentity& drive, const std::atomic_bool* cancelled) const {
+    DriveHealthReading reading{drive.id, drive.name, drive.bsdName, QDateTime::currentDateTimeUtc(),
+                               HardwareReadState::unsupported, std::nullopt, std::nullopt};
+    if ((cancelled && cancelled->load()) || !isDiskName(drive.bsdName))
+        return reading;
+    const QString block = m_root + QStringLiteral("/sys/block/") + drive.bsdName;
+    if (!QFileInfo::exists(block))
+        return reading;
+    // The same medium: the disk sequence number, the id's last piece, changes whenever the disk is
+    // replaced or appears anew.
+    const QStringList pieces = drive.id.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    bool parsed = false;
+    const quint64 expected = pieces.isEmpty() ? 0 : pieces.last().toULongLong(&parsed);
+    const auto sequence = sysfs::readInteger(block + QStringLiteral("/diskseq"));
+    const auto decided = [&reading](HardwareReadState state) {
+        reading.state = state;
+        reading.capturedAt = QDateTime::currentDateTimeUtc();
+        return reading;
+    };
+    if (!parsed || !sequence || quint64(*sequence) != expected)
+        return decided(HardwareReadState::failed);
+
+    const QString device = QFileInfo(block + QStringLiteral("/device")).canonicalFilePath();
+    if (drive.bsdName.startsWith(QStringLiteral("nvme"))) {
+        const QString controller = QFileInfo(device).fileName();
+        if (!m_sources.nvmeLog || !controller.startsWith(QStringLiteral("nvme")))
+            return reading;
+        const auto log = m_sources.nvmeLog(controller);
+        if (!log)
+            return log.error() == SourceFailure::unsupported ? reading : decided(HardwareReadState::failed);
+        reading.nvme = NVMeHealth::parse(*log);
+        return decided(reading.nvme ? HardwareReadState::available : HardwareReadState::failed);
+    }
+    const bool ata = sysfs::readText(device + QStringLiteral("/vendor")) == QByteArray("ATA") ||
+                     device.contains(QRegularExpression(QStringLiteral("/ata\\d+/")));
+    if (ata && m_sources.ataVerdict) {
+        const auto verdict = m_sources.ataVerdict(drive.bsdName);
+        if (!verdict)
+            return verdict.error() == SourceFailure::unsupported ? reading : decided(HardwareReadState::failed);
+        reading.ataThresholdExceeded = *verdict;
+        return decided(HardwareReadState::available);
+    }
+    return reading;
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,130 @@
+#include "platform/sensors/DriveHealthReader.h"
+
+#include "tests/platform/sensors/HardwareFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <sys/sysmacros.h>
+
+namespace talvorn::platform {
+namespace {
+
+using talvorn::testing::hardwareFixture;
+using Failure = DriveHealthReader::SourceFailure;
+
+QByteArray healthyLog() {
+    QByteArray page(512, '\0');
+    page[0] = 0x05;
+    page[1] = char(0x3A); // 314 K
+    page[2] = char(0x01);
+    page[3] = 100;
+    page[4] = 10;
+    page[5] = 3;
+    page[32] = 1;                         // one data unit read
+    for (int i = 48; i < 64; ++i)         // 2^128 − 1 units written
+        page[i] = char(0xFF);
+    page[128] = char(0x10);               // 4112 hours
+    page[129] = char(0x10);
+    return page;
+}
+
+TEST(DriveHealthReaderTest, ParsesTheNvmeLogExactly) {
+    const auto health = NVMeHealth::parse(healthyLog());
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->warning, 5);
+    EXPECT_NEAR(*health->temperature, 40.85, 1e-9);
+    EXPECT_EQ(health->sparePercent, 100);
+    EXPECT_EQ(health->spareThreshold, 10);
+    EXPECT_EQ(health->enduranceUsedPercent, 3);
+    EXPECT_EQ(health->dataUnitsRead, QStringLiteral("1"));
+    EXPECT_EQ(health->bytesRead, QStringLiteral("512000"));
+    EXPECT_EQ(health->dataUnitsWritten, QStringLiteral("340282366920938463463374607431768211455"));
+    EXPECT_EQ(health->bytesWritten, QStringLiteral("174224571863520493293247799005065324264960000"));
+    EXPECT_EQ(health->powerOnHours, QStringLiteral("4112"));
+    EXPECT_EQ(health->mediaErrors, QStringLiteral("0"));
+
+    EXPECT_FALSE(NVMeHealth::parse(QByteArray(512, '\0')));
+    EXPECT_FALSE(NVMeHealth::parse(QByteArray(511, '\1')));
+    QByteArray last(512, '\0');
+    last[511] = 1;
+    const auto sparse = NVMeHealth::parse(last);
+    ASSERT_TRUE(sparse);
+    EXPECT_EQ(sparse->powerCycles, QStringLiteral("0"));
+    EXPECT_FALSE(sparse->temperature); // 0 K is far below −20 °C
+}
+
+TEST(DriveHealthReaderTest, WarningTextsAndStatusLines) {
+    EXPECT_EQ(NVMeHealth::warnings(0x05).join(QStringLiteral(" · ")),
+              QStringLiteral("Spare capacity below threshold · Reliability degraded"));
+    EXPECT_EQ(NVMeHealth::warnings(0x21).join(QStringLiteral(" · ")),
+              QStringLiteral("Spare capacity below threshold · Additional device warning (0x21)"));
+    EXPECT_EQ(NVMeHealth::warnings(0xA0), QStringList{QStringLiteral("Additional device warning (0xa0)")});
+
+    DriveHealthReading reading;
+    const std::pair<HardwareReadState, QString> states[] = {
+        {HardwareReadState::unsupported, QStringLiteral("Not exposed by this device")},
+        {HardwareReadState::failed, QStringLiteral("Read failed. Try Refresh")},
+        {HardwareReadState::disabled, QStringLiteral("Collection is off")},
+        {HardwareReadState::available, QStringLiteral("Unavailable")}};
+    for (const auto& [state, text] : states) {
+        reading.state = state;
+        EXPECT_EQ(reading.statusText(), text);
+    }
+    reading.ataThresholdExceeded = true;
+    EXPECT_EQ(reading.statusText(), QStringLiteral("SMART threshold exceeded"));
+    reading.ataThresholdExceeded = false;
+    EXPECT_EQ(reading.statusText(), QStringLiteral("No SMART threshold exceeded"));
+    reading.nvme = NVMeHealth{};
+    EXPECT_EQ(reading.statusText(), QStringLiteral("No critical warnings"));
+}
+
+TEST(DriveHealthReaderTest, ReadsTheFixtureDisksThroughTheirSources) {
+    QStringList asked;
+    DriveHealthReader::Sources sources;
+    sources.nvmeLog = [&](const QString& controller) -> std::expected<QByteArray, Failure> {
+        asked.append(controller);
+        return healthyLog();
+    };
+    sources.ataVerdict = [&](const QString& disk) -> std::expected<bool, Failure> {
+        asked.append(disk);
+        return true;
+    };
+    const DriveHealthReader reader(hardwareFixture(QStringLiteral("desktop")), sources);
+    const auto nvme = reader.identity(QStringLiteral("nvme0n1"));
+    ASSERT_TRUE(nvme);
+    EXPECT_EQ(nvme->id, QStringLiteral("%1:1").arg(quint64(makedev(259, 0))));
+    EXPECT_EQ(nvme->name, QStringLiteral("Samsung SSD 980 PRO 1TB"));
+    const DriveHealthReading nvmeReading = reader.read(*nvme);
+    EXPECT_EQ(nvmeReading.state, HardwareReadState::available);
+    ASSERT_TRUE(nvmeReading.nvme);
+    EXPECT_EQ(nvmeReading.statusText(), QStringLiteral("Spare capacity below threshold · Reliability degraded"));
+
+    const auto sata = reader.identity(QStringLiteral("sda"));
+    ASSERT_TRUE(sata);
+    EXPECT_EQ(sata->name, QStringLiteral("WDC WD40EFRX-68N"));
+    EXPECT_EQ(reader.read(*sata).ataThresholdExceeded, true);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("nvme0"), QStringLiteral("sda")}));
+}
+
+TEST(DriveHealthReaderTest, AGoneReplacedOrForeignNameIsNeverAskedAbout) {
+    int asked = 0;
+    DriveHealthReader::Sources sources;
+    sources.nvmeLog = [&](const QString&) -> std::expected<QByteArray, Failure> {
+        ++asked;
+        return std::unexpected(Failure::unsupported);
+    };
+    const DriveHealthReader reader(hardwareFixture(QStringLiteral("desktop")), sources);
+    EXPECT_EQ(reader.read({QStringLiteral("1:1"), QStringLiteral("Old"), QStringLiteral("nvme9n1")}).state,
+              HardwareReadState::unsupported);
+    EXPECT_EQ(reader.read({QStringLiteral("1:7"), QStringLiteral("New"), QStringLiteral("nvme0n1")}).state,
+              HardwareReadState::failed);
+    EXPECT_EQ(reader.read({QStringLiteral("1:1"), QStringLiteral("x"), QStringLiteral("../../etc")}).state,
+              HardwareReadState::unsupported);
+    EXPECT_EQ(asked, 0);
+    // The application's own NVMe source: no privileges, so the drive is not exposed.
+    EXPECT_EQ(reader.read(*reader.identity(QStringLiteral("nvme0n1"))).statusText(),
+              QStringLiteral("Not exposed by this device"));
+    EXPECT_EQ(asked, 1);
+}
+
+} // namespace
+} // namespace talvorn::platform

@@ -1,0 +1,4 @@
+list(APPEND POWER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FanControlControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FanControlHostTest.cpp
+)
