@@ -100,7 +100,7 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
     connect(&m_readTimer, &QTimer::timeout, this, [this] { refresh(); });
     m_readTimer.start();
     m_wasEnabled = isEnabled();
-    update();
+    showReading();
     refresh();
     showSection();
 }
@@ -129,7 +129,7 @@ void BatteryPageV2::takeReading(const BatterySnapshot& snapshot) {
     if (!isEnabled())
         return;
     m_snapshot = snapshot;
-    update();
+    showReading();
 }
 
 void BatteryPageV2::modulesChanged() {
@@ -140,7 +140,7 @@ void BatteryPageV2::modulesChanged() {
         m_snapshot.reset();
         refresh();
     }
-    update();
+    showReading();
 }
 
 const std::optional<PageSheet>& BatteryPageV2::sheet() const {
@@ -223,7 +223,7 @@ void BatteryPageV2::buildContent() {
     column->addStretch();
 }
 
-void BatteryPageV2::update() {
+void BatteryPageV2::showReading() {
     const bool enabled = isEnabled();
     const bool reading = enabled && m_snapshot.has_value();
     m_offHero->setVisible(!enabled);

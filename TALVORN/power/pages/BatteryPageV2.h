@@ -60,7 +60,7 @@ private:
     void takeReading(const BatterySnapshot& snapshot);
     void modulesChanged();
     // Shows what fits the module state and the reading, updating the controls that are there.
-    void update();
+    void showReading();
     void updateHero();
     bool isEnabled() const;
     bool isStatisticsEnabled() const;

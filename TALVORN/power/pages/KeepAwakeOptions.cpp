@@ -16,9 +16,9 @@ namespace talvorn {
 KeepAwakeOptions::KeepAwakeOptions(const PowerPageDependencies& dependencies, KeepAwakeController& awake, QWidget* parent)
     : QWidget(parent), m_dependencies(dependencies), m_awake(awake) {
     build();
-    connect(&m_awake, &KeepAwakeController::changed, this, &KeepAwakeOptions::update);
-    connect(&m_awake, &KeepAwakeController::shortcutStatesChanged, this, &KeepAwakeOptions::update);
-    update();
+    connect(&m_awake, &KeepAwakeController::changed, this, &KeepAwakeOptions::showPreferences);
+    connect(&m_awake, &KeepAwakeController::shortcutStatesChanged, this, &KeepAwakeOptions::showPreferences);
+    showPreferences();
 }
 
 void KeepAwakeOptions::build() {
@@ -81,7 +81,7 @@ void KeepAwakeOptions::build() {
     column->addWidget(m_lid);
 }
 
-void KeepAwakeOptions::update() {
+void KeepAwakeOptions::showPreferences() {
     const KeepAwakePreferences& preferences = m_awake.preferences();
     // A refused write leaves the preference as it was: every control shows the stored value again.
     m_onBattery->setChecked(preferences.stopOnBattery);

@@ -29,7 +29,7 @@ public:
 
 private:
     void build();
-    void update();
+    void showPreferences();
 
     const PowerPageDependencies m_dependencies;
     KeepAwakeController& m_awake;

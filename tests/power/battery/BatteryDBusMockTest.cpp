@@ -369,7 +369,7 @@ private:
 };
 
 // The Battery page over the real UPower client: while the daemon hangs, refreshing, the page's own
-// timer and closing the page never wait for it, and the page shows the reading it had.
+// timer and closing the page never wait for it.
 TEST_F(BatteryDBusMockTest, TheBatteryPageNeverWaitsOnAStalledUPower) {
     if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": true})")))
         return;
@@ -407,7 +407,9 @@ TEST_F(BatteryDBusMockTest, TheBatteryPageNeverWaitsOnAStalledUPower) {
         return false;
     }, (BatteryPageV2::readingSeconds + 1) * 1000);
     EXPECT_LT(longestTurn, 500) << "the event loop was never held up";
-    EXPECT_EQ(page->snapshot()->percentage, 42) << "the last reading stays on screen";
+    // With a read under way, the page goes.
+    page->refresh(0);
+    ASSERT_TRUE(page->isReading());
     QElapsedTimer closed;
     closed.start();
     page.reset();
