@@ -232,8 +232,12 @@ void BatteryPageV2::showReading() {
     m_healthSection->setVisible(reading);
     if (m_chargeLimit)
         m_chargeLimit->setVisible(reading);
-    // Shown only while System sampling is off; it goes as soon as sampling is on.
-    m_moreDetail->setVisible(!isStatisticsEnabled());
+    // Shown only while System sampling is off; it goes as soon as sampling is on. Hidden while it has
+    // the focus, it would hand the focus on and the page would scroll to wherever that lands.
+    const bool offersMore = !isStatisticsEnabled();
+    if (!offersMore && m_moreDetail->hasFocus())
+        m_flow->setFocus(Qt::OtherFocusReason);
+    m_moreDetail->setVisible(offersMore);
     updateHero();
     if (!reading)
         return;

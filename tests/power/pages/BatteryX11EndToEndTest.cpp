@@ -162,13 +162,15 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
     QString accessibilityAddress;
     {
         QDBusConnection bus = QDBusConnection::connectToBus(session.address, driverName);
-        accessibilityAddress = waitFor<QString>([&bus] {
-            QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-            const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-            return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first().toString()
-                                                                                               : QString();
-        });
+        accessibilityAddress = waitFor<std::optional<QString>>([&bus]() -> std::optional<QString> {
+                                   QDBusMessage get = QDBusMessage::createMethodCall(
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                                       QStringLiteral("GetAddress"));
+                                   const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+                                   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                                       return std::nullopt;
+                                   return reply.arguments().first().toString();
+                               }).value_or(QString());
     }
     QDBusConnection::disconnectFromBus(driverName);
     ASSERT_FALSE(accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";

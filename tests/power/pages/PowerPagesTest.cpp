@@ -26,6 +26,7 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
+#include "TALVORN/shortcuts/ShortcutCaptureView.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/power/Power.h"
@@ -48,6 +49,9 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace talvorn {
@@ -239,9 +243,21 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
     QPointer<PowerFlowView> sameFlow = flow;
     page.refresh(0);
     ASSERT_TRUE(testing::waitUntil([&page] { return !page.isReading(); }));
-    more->click();
+    page.resize(980, 500);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    auto* area = page.page()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(more);
+    settle();
+    const int scrolled = area->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
     settle();
     EXPECT_TRUE(more->isHidden()) << "gone as soon as System sampling is on";
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "the page stays where the user is";
     ASSERT_TRUE(sameFlow);
     EXPECT_EQ(findNamed<PowerFlowView>(page, QStringLiteral("powerFlow")), sameFlow.data());
 }
@@ -300,8 +316,9 @@ TEST_F(PowerPages, rulesOpenFromAddRuleAndFromARulesHoverEdit) {
     settle();
 
     V3Row* row = nullptr;
-    for (V3Row* each : page.findChildren<V3Row*>())
-        if (each->titleText()->text() == QStringLiteral("Presentations"))
+    // V3Row has no meta-object of its own: it is told apart by its C++ type.
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if (auto* each = dynamic_cast<V3Row*>(widget); each && each->titleText()->text() == QStringLiteral("Presentations"))
             row = each;
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("editRules")), nullptr) << "only while hovering";
