@@ -104,6 +104,10 @@ void SleepJournalView::rebuild() {
         }
         delete item;
     }
+    // The view keeps its height until the new column is laid out: new children are shown a turn later,
+    // and a column without them in between would pull every enclosing scroll area back to the top.
+    const int heldHeight = height();
+    setMinimumHeight(heldHeight);
     fillColumn(*m_column);
     m_column->addStretch();
     if (hadFocus && !focusedName.isEmpty()) {
@@ -120,8 +124,13 @@ void SleepJournalView::rebuild() {
                 bar->setValue(value);
     };
     restore();
-    // The new column's height reaches the scroll areas only once its layout has run.
-    QTimer::singleShot(0, this, restore);
+    // Two turns: the new children are shown in the first, the column is laid out in the second.
+    QTimer::singleShot(0, this, [this, restore] {
+        QTimer::singleShot(0, this, [this, restore] {
+            setMinimumHeight(0);
+            restore();
+        });
+    });
 }
 
 void SleepJournalView::exportVisible(const ExportTexts& texts) {
