@@ -5,20 +5,17 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace talvorn {
 
 AsyncBatteryReader::AsyncBatteryReader(std::shared_ptr<BatteryReadCoordinator> readings, QObject* parent)
     : QObject(parent)
-    , m_readings(std::move(readings)) {
-    m_executor.setMaxThreadCount(1);
-}
+    , m_readings(std::move(readings)) {}
 
 AsyncBatteryReader::~AsyncBatteryReader() {
+    // A pool of the reader's own would wait for a stalled read here, on the main thread.
     *m_alive = false;
-    // A stalled read must not hold up closing the page: the executor's thread finishes it on its own
-    // time with the coordinator it shares, and its answer goes nowhere.
-    m_executor.clear();
 }
 
 void AsyncBatteryReader::request(double maxAge) {
@@ -32,7 +29,7 @@ void AsyncBatteryReader::request(double maxAge) {
 void AsyncBatteryReader::start(double maxAge) {
     m_reading = true;
     QPointer<AsyncBatteryReader> self(this);
-    m_executor.start([readings = m_readings, maxAge, self, alive = m_alive] {
+    QThreadPool::globalInstance()->start([readings = m_readings, maxAge, self, alive = m_alive] {
         const BatterySnapshot snapshot = readings->snapshot(maxAge);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -3,18 +3,19 @@
 #include "shared/BatterySnapshot.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <memory>
+#include <optional>
 
 namespace talvorn {
 
 class BatteryReadCoordinator;
 
 // Reads the shared battery reading for a page without ever waiting on it: a read can take seconds when
-// UPower stalls (each of its calls is bounded, not short). Requests go to an executor of its own, one
+// UPower stalls (each of its calls is bounded, not short). Requests run on Qt's shared thread pool, one
 // read at a time; a request made while a read runs is answered by one more read after it, however many
 // were made. The answer arrives on the main thread through `readingArrived`, never from within
-// `request`. Main thread.
+// `request`. Destroying the reader never waits for a read under way: the read keeps the coordinator
+// alive and its answer goes nowhere. Main thread.
 class AsyncBatteryReader final : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,6 @@ private:
     void start(double maxAge);
 
     std::shared_ptr<BatteryReadCoordinator> m_readings;
-    QThreadPool m_executor;
     bool m_reading = false;
     std::optional<double> m_queued;
     // Tells a read that finishes after this object went to drop its answer.

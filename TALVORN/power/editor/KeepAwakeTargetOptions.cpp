@@ -51,7 +51,13 @@ QString KeepAwakeTargetOptions::hoursTitle(int hours) {
 }
 
 void KeepAwakeTargetOptions::refreshApplications() {
-    m_applications = m_readApplications ? m_readApplications() : QList<AwakeApplication>{};
+    QList<AwakeApplication> applications = m_readApplications ? m_readApplications() : QList<AwakeApplication>{};
+    // Reports come with every change of the frontmost window too: an unchanged list leaves the picker,
+    // and a menu open on it, alone.
+    if (m_built && applications == m_applications)
+        return;
+    m_built = true;
+    m_applications = std::move(applications);
     if (m_draft.selectedApplication) {
         const auto still = std::find_if(m_applications.begin(), m_applications.end(), [this](const AwakeApplication& app) {
             return app.id == m_draft.selectedApplication->id;

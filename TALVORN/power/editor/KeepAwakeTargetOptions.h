@@ -27,7 +27,7 @@ public:
                            QWidget* parent = nullptr);
 
     // Reads the running applications again and keeps the chosen one only while it still runs (taking
-    // over its current name).
+    // over its current name). The host calls it when applications are launched or quit.
     void refreshApplications();
     // Exactly one local file is accepted; anything else is refused silently.
     bool acceptDroppedFiles(const QMimeData& data);
@@ -54,6 +54,7 @@ private:
     KeepAwakeSessionDraft& m_draft;
     std::function<QList<AwakeApplication>()> m_readApplications;
     QList<AwakeApplication> m_applications;
+    bool m_built = false;
     std::optional<QString> m_fileError;
 };
 

@@ -1,6 +1,7 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/FittingText.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -15,10 +16,12 @@
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/power/battery/AsyncBatteryReader.h"
 #include "TALVORN/power/battery/BatteryAlertsView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryDashboardView.h"
 #include "TALVORN/power/battery/BatterySettingsView.h"
+#include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -84,14 +87,20 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     frame->addWidget(m_page);
-    connect(&m_dependencies.modules, &ModuleDirectory::moduleStatesChanged, this, [this] {
-        m_page->refreshModuleSwitch();
-        refresh();
-    });
+    buildContent();
+    if (m_dependencies.batteryReadings) {
+        m_reader = new AsyncBatteryReader(m_dependencies.batteryReadings, this);
+        connect(m_reader, &AsyncBatteryReader::readingArrived, this, &BatteryPageV2::takeReading);
+    }
+    if (m_dependencies.chargeControl)
+        connect(m_dependencies.chargeControl, &ChargeControlController::changed, this, &BatteryPageV2::updateHero);
+    connect(&m_dependencies.modules, &ModuleDirectory::moduleStatesChanged, this, &BatteryPageV2::modulesChanged);
     connect(&m_router, &Navigation::sectionChanged, this, &BatteryPageV2::showSection);
     m_readTimer.setInterval(readingSeconds * 1000);
-    connect(&m_readTimer, &QTimer::timeout, this, &BatteryPageV2::refresh);
+    connect(&m_readTimer, &QTimer::timeout, this, [this] { refresh(); });
     m_readTimer.start();
+    m_wasEnabled = isEnabled();
+    showReading();
     refresh();
     showSection();
 }
@@ -106,12 +115,32 @@ bool BatteryPageV2::isStatisticsEnabled() const {
     return state && state->isEnabled;
 }
 
-void BatteryPageV2::refresh() {
-    if (isEnabled())
-        m_snapshot = m_dependencies.batteryReadings ? std::optional(m_dependencies.batteryReadings->snapshot(1)) : std::nullopt;
-    else
+void BatteryPageV2::refresh(double maxAge) {
+    if (isEnabled() && m_reader)
+        m_reader->request(maxAge);
+}
+
+bool BatteryPageV2::isReading() const {
+    return m_reader && m_reader->isReading();
+}
+
+void BatteryPageV2::takeReading(const BatterySnapshot& snapshot) {
+    // A reading asked for before monitoring went off is not shown.
+    if (!isEnabled())
+        return;
+    m_snapshot = snapshot;
+    showReading();
+}
+
+void BatteryPageV2::modulesChanged() {
+    m_page->refreshModuleSwitch();
+    const bool enabled = isEnabled();
+    if (enabled != m_wasEnabled) {
+        m_wasEnabled = enabled;
         m_snapshot.reset();
-    fillContent();
+        refresh();
+    }
+    showReading();
 }
 
 const std::optional<PageSheet>& BatteryPageV2::sheet() const {
@@ -138,55 +167,26 @@ void BatteryPageV2::showSection() {
     m_router.setSection(std::nullopt);
 }
 
-void BatteryPageV2::fillContent() {
+void BatteryPageV2::buildContent() {
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget() && item->widget() != m_chargeLimit)
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (m_chargeLimit)
-        m_chargeLimit->hide();
-    if (!isEnabled()) {
-        auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
-        turnOn->setObjectName(QStringLiteral("turnOnButton"));
-        connect(turnOn, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::battery, true); });
-        column->addWidget(new V2Hero(QStringLiteral("Battery monitoring is off"),
-                                     QStringLiteral("Turn it on to see charge, health and time left."),
-                                     new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {turnOn}));
-        column->addStretch();
-        return;
-    }
-    if (!m_snapshot) {
-        column->addWidget(new V2Hero(QStringLiteral("Reading your battery\u2026"), std::nullopt,
-                                     new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {}));
-        column->addStretch();
-        return;
-    }
-    const BatterySnapshot& s = *m_snapshot;
-    const bool charging = s.isCharging == true;
-    auto* ring = new V2Ring(s.percentage ? std::optional(*s.percentage / 100.0) : std::nullopt,
-                            s.percentage ? QStringLiteral("%1%").arg(*s.percentage) : QStringLiteral("\u2014"),
-                            charging ? std::optional(QStringLiteral("charging")) : std::nullopt,
-                            charging ? KitSystemColors::green() : PowerPageColors::accent());
-    auto* refreshButton = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), V2Button::Role::normal,
-                                       KitSystemColors::accent());
-    connect(refreshButton, &QAbstractButton::clicked, this, [this] {
-        if (m_dependencies.batteryReadings)
-            m_dependencies.batteryReadings->invalidate();
-        refresh();
-    });
-    // The charge limit is the charge controller's, which is not built yet: no limit is verified.
-    column->addWidget(new V2Hero(s.statusText(), PowerPageText::timeLeft(s, std::nullopt), ring, {refreshButton}));
+    auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
+    turnOn->setObjectName(QStringLiteral("turnOnButton"));
+    connect(turnOn, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::battery, true); });
+    m_offHero = new V2Hero(QStringLiteral("Battery monitoring is off"), QStringLiteral("Turn it on to see charge, health and time left."),
+                           new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {turnOn});
+    column->addWidget(m_offHero);
+    m_readingHero = new V2Hero(QStringLiteral("Reading your battery\u2026"), std::nullopt,
+                               new V2Orb(QStringLiteral("battery.50percent"), false, KitSystemColors::accent()), {});
+    column->addWidget(m_readingHero);
 
     auto* flowBody = new QWidget;
     auto* flowColumn = new QVBoxLayout(flowBody);
     flowColumn->setContentsMargins(0, 0, 0, 0);
     auto* card = new V3Card(16);
     // The statistics controller's sensor readings are not built yet: the reading has the battery's alone.
-    auto* flow = new PowerFlowView(PowerFlowReading::make(s, {}), 260, true);
-    flow->setObjectName(QStringLiteral("powerFlow"));
-    card->addContent(flow);
+    m_flow = new PowerFlowView(PowerFlowReading::make(std::nullopt, {}), 260, true);
+    m_flow->setObjectName(QStringLiteral("powerFlow"));
+    card->addContent(m_flow);
     auto* captionRow = new QWidget;
     auto* line = new QHBoxLayout(captionRow);
     line->setContentsMargins(0, 0, 0, 0);
@@ -194,39 +194,109 @@ void BatteryPageV2::fillContent() {
     line->addWidget(new KitText(QStringLiteral("Watts from the computer's sensors \u00B7 battery = voltage \u00D7 current \u00B7 \u2248 worked out"),
                                 KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
     line->addStretch();
-    if (!isStatisticsEnabled()) {
-        auto* more = new KitBorderedButton(QStringLiteral("Show More Detail"), KitBorderedButton::Size::small);
-        more->setObjectName(QStringLiteral("moreDetailButton"));
-        more->setToolTip(QStringLiteral("Turns on System sampling, which reads the computer's power sensors"));
-        connect(more, &QAbstractButton::clicked, this, [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, true); });
-        line->addWidget(more);
-    }
+    m_moreDetail = new KitBorderedButton(QStringLiteral("Show More Detail"), KitBorderedButton::Size::small);
+    m_moreDetail->setObjectName(QStringLiteral("moreDetailButton"));
+    m_moreDetail->setToolTip(QStringLiteral("Turns on System sampling, which reads the computer's power sensors"));
+    connect(m_moreDetail, &QAbstractButton::clicked, this,
+            [this] { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, true); });
+    line->addWidget(m_moreDetail);
     card->addContent(captionRow);
     flowColumn->addWidget(card);
-    column->addWidget(new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody));
-    if (m_chargeLimit) {
-        // Other programs that control charging are the battery controller's finding.
-        const BatteryController* battery = m_dependencies.battery;
-        m_chargeLimit->setBattery(s.percentage, battery ? battery->competingControllers() : QStringList());
+    m_powerSection = new V3Section(QStringLiteral("power"), QStringLiteral("Where the power goes"), flowBody);
+    column->addWidget(m_powerSection);
+    if (m_chargeLimit)
         column->addWidget(m_chargeLimit);
-        m_chargeLimit->show();
-    }
 
     auto* figures = new QWidget;
     auto* grid = new EqualGrid(150, 12, 6, figures);
     const QString none = QStringLiteral("\u2014");
-    grid->addWidget(new V2Figure(QStringLiteral("Health"), PowerPageText::health(s), QStringLiteral("heart"), PowerPageColors::accent()));
-    grid->addWidget(new V2Figure(QStringLiteral("Charge cycles"), s.cycles ? QString::number(*s.cycles) : none,
-                                 QStringLiteral("arrow.triangle.2.circlepath"), PowerPageColors::accent()));
-    grid->addWidget(new V2Figure(QStringLiteral("Temperature"),
-                                 s.temperatureCelsius ? QLocale().toString(double(*s.temperatureCelsius), 'f', 1) + QStringLiteral(" \u00B0C")
-                                                      : none,
-                                 QStringLiteral("thermometer.medium"), PowerPageColors::accent()));
-    grid->addWidget(new V2Figure(QStringLiteral("Capacity"),
-                                 s.fullChargeCapacity ? QStringLiteral("%1 mAh").arg(*s.fullChargeCapacity) : none,
-                                 QStringLiteral("battery.100"), PowerPageColors::accent()));
-    column->addWidget(new V3Section(QStringLiteral("health"), QStringLiteral("Health"), figures));
+    m_healthFigure = new V2Figure(QStringLiteral("Health"), none, QStringLiteral("heart"), PowerPageColors::accent());
+    m_cyclesFigure = new V2Figure(QStringLiteral("Charge cycles"), none, QStringLiteral("arrow.triangle.2.circlepath"),
+                                  PowerPageColors::accent());
+    m_temperatureFigure = new V2Figure(QStringLiteral("Temperature"), none, QStringLiteral("thermometer.medium"),
+                                       PowerPageColors::accent());
+    m_capacityFigure = new V2Figure(QStringLiteral("Capacity"), none, QStringLiteral("battery.100"), PowerPageColors::accent());
+    for (V2Figure* figure : {m_healthFigure, m_cyclesFigure, m_temperatureFigure, m_capacityFigure})
+        grid->addWidget(figure);
+    m_healthSection = new V3Section(QStringLiteral("health"), QStringLiteral("Health"), figures);
+    column->addWidget(m_healthSection);
     column->addStretch();
+}
+
+void BatteryPageV2::showReading() {
+    const bool enabled = isEnabled();
+    const bool reading = enabled && m_snapshot.has_value();
+    m_offHero->setVisible(!enabled);
+    m_readingHero->setVisible(enabled && !reading);
+    m_powerSection->setVisible(reading);
+    m_healthSection->setVisible(reading);
+    if (m_chargeLimit)
+        m_chargeLimit->setVisible(reading);
+    // Shown only while System sampling is off; it goes as soon as sampling is on. Hidden while it has
+    // the focus, it would hand the focus on and the page would scroll to wherever that lands.
+    const bool offersMore = !isStatisticsEnabled();
+    if (!offersMore && m_moreDetail->hasFocus())
+        m_flow->setFocus(Qt::OtherFocusReason);
+    m_moreDetail->setVisible(offersMore);
+    updateHero();
+    if (!reading)
+        return;
+    const BatterySnapshot& s = *m_snapshot;
+    m_flow->setReading(PowerFlowReading::make(s, {}));
+    if (m_chargeLimit) {
+        // Other programs that control charging are the battery controller's finding.
+        const BatteryController* battery = m_dependencies.battery;
+        m_chargeLimit->setBattery(s.percentage, battery ? battery->competingControllers() : QStringList());
+    }
+    const QString none = QStringLiteral("\u2014");
+    m_healthFigure->valueView()->setText(PowerPageText::health(s));
+    m_cyclesFigure->valueView()->setText(s.cycles ? QString::number(*s.cycles) : none);
+    m_temperatureFigure->valueView()->setText(PowerPageText::temperature(s.temperatureCelsius));
+    m_capacityFigure->valueView()->setText(s.fullChargeCapacity ? QStringLiteral("%1 mAh").arg(*s.fullChargeCapacity) : none);
+}
+
+void BatteryPageV2::updateHero() {
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    if (!isEnabled() || !m_snapshot) {
+        if (m_hero)
+            m_hero->hide();
+        return;
+    }
+    const BatterySnapshot& s = *m_snapshot;
+    const ChargeControlController* charging = m_dependencies.chargeControl;
+    const std::optional<int> verifiedLimit = charging && charging->verified() ? std::optional(charging->limit()) : std::nullopt;
+    const QString title = s.statusText();
+    const QString subtitle = PowerPageText::timeLeft(s, verifiedLimit);
+    const bool isCharging = s.isCharging == true;
+    const QString key = title + QChar(0) + subtitle + QChar(0) + (s.percentage ? QString::number(*s.percentage) : QString()) +
+                        QChar(0) + (isCharging ? QStringLiteral("c") : QString());
+    if (m_hero && key == m_heroKey) {
+        m_hero->show();
+        return;
+    }
+    m_heroKey = key;
+    auto* ring = new V2Ring(s.percentage ? std::optional(*s.percentage / 100.0) : std::nullopt,
+                            s.percentage ? QStringLiteral("%1%").arg(*s.percentage) : QStringLiteral("\u2014"),
+                            isCharging ? std::optional(QStringLiteral("charging")) : std::nullopt,
+                            isCharging ? KitSystemColors::green() : PowerPageColors::accent());
+    auto* refreshButton = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), V2Button::Role::normal,
+                                       KitSystemColors::accent());
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(refreshButton, &QAbstractButton::clicked, this, [this] {
+        if (m_dependencies.batteryReadings)
+            m_dependencies.batteryReadings->invalidate();
+        refresh(0);
+    });
+    auto* hero = new V2Hero(title, subtitle, ring, {refreshButton});
+    // In the old one's place, so the page below keeps its position.
+    if (m_hero) {
+        column->replaceWidget(m_hero, hero);
+        m_hero->hide();
+        m_hero->deleteLater();
+    } else {
+        column->insertWidget(column->indexOf(m_readingHero) + 1, hero);
+    }
+    m_hero = hero;
 }
 
 } // namespace talvorn

@@ -14,12 +14,19 @@ namespace talvorn {
 
 class Navigation;
 
+class AsyncBatteryReader;
 class ChargeLimitSection;
+class KitBorderedButton;
+class PowerFlowView;
+class V2Figure;
+class V2Hero;
 class V3Page;
 
 // The Battery page: the battery's state and time left, where the power goes, and the battery's
-// health, read from the process's shared battery reading while battery monitoring is on. Main
-// thread only.
+// health, read from the process's shared battery reading while battery monitoring is on. The reading
+// is asked for off the main thread (UPower can take seconds to answer) and drawn when it arrives; the
+// controls are made once and updated in place, so scrolling, focus and open menus survive a reading.
+// Main thread only.
 class BatteryPageV2 final : public QWidget {
     Q_OBJECT
 
@@ -40,14 +47,21 @@ public:
     V3Page* page() const { return m_page; }
     ChargeLimitSection* chargeLimit() const { return m_chargeLimit; }
     const std::optional<BatterySnapshot>& snapshot() const { return m_snapshot; }
-    // Reads the battery anew and draws again.
-    void refresh();
+    // Asks for a reading; the page draws it when it arrives. `maxAge` 0 reads the battery anew.
+    void refresh(double maxAge = 1);
+    // Whether a reading was asked for and has not arrived yet.
+    bool isReading() const;
     void showSection();
     const std::optional<PageSheet>& sheet() const;
     void setSheet(const std::optional<PageSheet>& sheet);
 
 private:
-    void fillContent();
+    void buildContent();
+    void takeReading(const BatterySnapshot& snapshot);
+    void modulesChanged();
+    // Shows what fits the module state and the reading, updating the controls that are there.
+    void showReading();
+    void updateHero();
     bool isEnabled() const;
     bool isStatisticsEnabled() const;
 
@@ -55,9 +69,25 @@ private:
     Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
-    // Kept across redraws: its draft and its controller live as long as the page.
+    AsyncBatteryReader* m_reader = nullptr;
+    // "Battery monitoring is off" and "Reading your battery…", made once.
+    V2Hero* m_offHero = nullptr;
+    V2Hero* m_readingHero = nullptr;
+    // The reading's hero; made again only when what it shows changes (its ring takes no updates).
+    V2Hero* m_hero = nullptr;
+    QString m_heroKey;
+    QWidget* m_powerSection = nullptr;
+    PowerFlowView* m_flow = nullptr;
+    KitBorderedButton* m_moreDetail = nullptr;
+    // Its draft and its controller live as long as the page.
     ChargeLimitSection* m_chargeLimit = nullptr;
+    QWidget* m_healthSection = nullptr;
+    V2Figure* m_healthFigure = nullptr;
+    V2Figure* m_cyclesFigure = nullptr;
+    V2Figure* m_temperatureFigure = nullptr;
+    V2Figure* m_capacityFigure = nullptr;
     std::optional<BatterySnapshot> m_snapshot;
+    bool m_wasEnabled = false;
     QTimer m_readTimer;
 };
 

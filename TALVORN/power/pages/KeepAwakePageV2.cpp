@@ -3,6 +3,7 @@
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2BigChoice.h"
 #include "TALVORN/shortcuts/KeyCaps.h"
@@ -15,12 +16,15 @@
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Row.h"
+#include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
+#include "TALVORN/power/editor/KeepAwakeTargetOptions.h"
 #include "TALVORN/power/keepawake/AwakeApplications.h"
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -38,6 +42,7 @@
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -72,6 +77,14 @@ KeepAwakePageV2::KeepAwakePageV2(const PowerPageDependencies& dependencies, QWid
     if (m_triggers)
         connect(m_triggers, &KeepAwakeTriggerController::changed, this, &KeepAwakePageV2::refresh);
     connect(&m_router, &Navigation::sectionChanged, this, &KeepAwakePageV2::showSection);
+    // The editor's list of running applications follows launches and quits.
+    if (KeepAwakeTriggerMonitor* monitor = m_dependencies.keepAwakeMonitor)
+        connect(monitor, &KeepAwakeTriggerMonitor::applicationsReported, this, [this] {
+            // The sheet lives in a window of its own, not under the page.
+            if (V3SheetFrame* frame = m_page ? m_page->sheetFrame() : nullptr)
+                for (KeepAwakeTargetOptions* options : frame->findChildren<KeepAwakeTargetOptions*>())
+                    options->refreshApplications();
+        });
     // The hero's time left is drawn again every 30 seconds.
     m_heroTimer.setInterval(30'000);
     connect(&m_heroTimer, &QTimer::timeout, this, &KeepAwakePageV2::refresh);
@@ -376,7 +389,22 @@ QWidget* KeepAwakePageV2::automaticSection() {
         for (const KeepAwakeRule& rule : rules) {
             const QUuid id = rule.id;
             auto* row = new V3Row(rule.name.isEmpty() ? QStringLiteral("Rule") : rule.name, rule.trigger.summary(),
-                                  QStringLiteral("bolt.fill"), KitSystemColors::accent(), std::nullopt, [this, id](bool) {
+                                  QStringLiteral("bolt.fill"), KitSystemColors::accent(), std::nullopt, [this, id](bool hovering) {
+                                      auto* trailing = new QWidget;
+                                      auto* line = new QHBoxLayout(trailing);
+                                      line->setContentsMargins(0, 0, 0, 0);
+                                      line->setSpacing(8);
+                                      if (hovering) {
+                                          auto* edit = new V3IconButton(QStringLiteral("pencil"), QStringLiteral("Edit rules"),
+                                                                        KitSystemColors::secondaryLabel());
+                                          edit->setObjectName(QStringLiteral("editRules"));
+                                          // The row makes its trailing controls again as the pointer leaves
+                                          // for the sheet; the sheet opens once this click is over.
+                                          connect(edit, &QAbstractButton::clicked, this, [this] {
+                                              QMetaObject::invokeMethod(this, [this] { setSheet(rulesSheet); }, Qt::QueuedConnection);
+                                          });
+                                          line->addWidget(edit);
+                                      }
                                       auto* toggle = new KitSwitch;
                                       const auto& current = m_triggers->configuration().rules;
                                       const auto found = std::find_if(current.begin(), current.end(),
@@ -385,12 +413,22 @@ QWidget* KeepAwakePageV2::automaticSection() {
                                       toggle->setAccessibleName(QStringLiteral("Rule enabled"));
                                       connect(toggle, &QAbstractButton::toggled, this,
                                               [this, id](bool on) { m_triggers->setRuleEnabled(id, on); });
-                                      return toggle;
+                                      line->addWidget(toggle);
+                                      return trailing;
                                   });
             body->layout()->addWidget(row);
         }
     }
-    return new V3Section(QStringLiteral("auto"), QStringLiteral("Automatically"), body);
+    QWidget* addRule = nullptr;
+    if (m_triggers) {
+        auto* button = new KitBorderedButton(QStringLiteral("Add Rule"));
+        button->setObjectName(QStringLiteral("addRule"));
+        button->setIcon(QIcon(KitSymbols::pixmap(QStringLiteral("plus"), 13, palette().color(QPalette::ButtonText),
+                                                 devicePixelRatioF())));
+        connect(button, &QAbstractButton::clicked, this, [this] { setSheet(rulesSheet); });
+        addRule = button;
+    }
+    return new V3Section(QStringLiteral("auto"), QStringLiteral("Automatically"), body, addRule);
 }
 
 QWidget* KeepAwakePageV2::sleepSection() {

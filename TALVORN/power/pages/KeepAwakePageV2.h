@@ -30,7 +30,7 @@ class KeepAwakePageV2 final : public QWidget {
 public:
     static inline const PageSheet newSheet{QStringLiteral("new"), QStringLiteral("Stay Awake"), false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Keep Awake Options"), false};
-    static inline const PageSheet rulesSheet{QStringLiteral("rules"), QStringLiteral("Keep Awake Rules"), false};
+    static inline const PageSheet rulesSheet{QStringLiteral("rules"), QStringLiteral("Stay Awake Automatically"), false};
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Sleep History"), false};
 
     explicit KeepAwakePageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);

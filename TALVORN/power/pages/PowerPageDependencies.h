@@ -44,8 +44,9 @@ struct PowerPageDependencies {
     SleepDiagnosticsController* sleepDiagnostics = nullptr;
     BatteryController* battery = nullptr;
     ChargeControlController* chargeControl = nullptr;
-    // The process's one shared battery reading; null only for a page built without one (tests).
-    BatteryReadCoordinator* batteryReadings = nullptr;
+    // The process's one shared battery reading, read off the main thread; shared, since a read stalled
+    // on UPower may finish after the page went. Null only for a page built without one (tests).
+    std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
 
     // A shortcut recorder starts (true) or stops (false) recording; global shortcuts pause meanwhile.
     std::function<void(bool recording)> setShortcutRecording = {};

@@ -24,6 +24,15 @@ QString PowerPageText::timeLeft(const BatterySnapshot& snapshot, std::optional<i
                                        : QStringLiteral("About ") + time + QStringLiteral(" left.");
 }
 
+QString PowerPageText::temperature(std::optional<double> celsius) {
+    if (!celsius || !std::isfinite(*celsius))
+        return QStringLiteral("\u2014");
+    // Plus zero: a reading just below zero that rounds to nothing shows no minus sign.
+    const double tenths = std::round(*celsius * 10) + 0.0;
+    const bool whole = std::fmod(tenths, 10) == 0;
+    return QLocale().toString(tenths / 10, 'f', whole ? 0 : 1) + QStringLiteral(" \u00B0C");
+}
+
 QString PowerPageText::health(const BatterySnapshot& snapshot) {
     if (snapshot.designCapacity && *snapshot.designCapacity >= 1 && snapshot.fullChargeCapacity)
         return QStringLiteral("%1%").arg(

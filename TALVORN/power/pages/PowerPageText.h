@@ -12,6 +12,9 @@ class PowerPageText final {
 public:
     // The Battery hero's subtitle; the charge limit (percent) counts only when it is verified.
     static QString timeLeft(const BatterySnapshot& snapshot, std::optional<int> verifiedLimit);
+    // A battery temperature with one fraction digit in the locale and " °C", a whole degree without
+    // one (the reading had none to give); "—" when absent.
+    static QString temperature(std::optional<double> celsius);
     // Full-charge over design capacity in whole percent, else the reported health, else "—".
     static QString health(const BatterySnapshot& snapshot);
 

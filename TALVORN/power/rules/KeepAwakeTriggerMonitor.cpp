@@ -118,6 +118,7 @@ void KeepAwakeTriggerMonitor::deliver(KeepAwakeTriggerMonitorEvent event) {
 void KeepAwakeTriggerMonitor::applicationsChanged() {
     if (m_isRunning && m_readsApplications)
         deliver(KeepAwakeTriggerMonitorEvent::changed);
+    emit applicationsReported();
 }
 
 void KeepAwakeTriggerMonitor::displaysChanged() {

@@ -76,6 +76,11 @@ public:
     QList<KeepAwakeTriggerContext::Application> runningApplications() const;
     std::optional<KeepAwakeTriggerContext::Application> application(const platform::RunningApplication& running) const;
 
+signals:
+    // The session reported applications launched, quit or activated; sent whether or not the monitor
+    // watches, for views that list the running applications.
+    void applicationsReported();
+
 private:
     void startSampling();
     void cancelSampling();

@@ -26,6 +26,13 @@ int minuteOf(const QTime& time) {
     return time.hour() * 60 + time.minute();
 }
 
+QString noteFor(const KeepAwakeSchedule& schedule) {
+    return schedule.endMinute < schedule.startMinute
+               ? QStringLiteral("Ends the following day. Selected weekdays refer to the start of the interval.")
+               : QStringLiteral("Uses your computer\u2019s current time zone. TALVORN must be running at the start of "
+                                "the interval.");
+}
+
 } // namespace
 
 KeepAwakeScheduleEditor::KeepAwakeScheduleEditor(KeepAwakeSchedule schedule, QWidget* parent)
@@ -33,7 +40,9 @@ KeepAwakeScheduleEditor::KeepAwakeScheduleEditor(KeepAwakeSchedule schedule, QWi
     , m_schedule(std::move(schedule))
     , m_start(new QTimeEdit(this))
     , m_end(new QTimeEdit(this))
-    , m_summary(new QLabel(this)) {
+    , m_summary(new QLabel(this))
+    , m_note(new QLabel(this))
+    , m_clockNote(new QLabel(this)) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
 
@@ -83,6 +92,20 @@ KeepAwakeScheduleEditor::KeepAwakeScheduleEditor(KeepAwakeSchedule schedule, QWi
     m_summary->setWordWrap(true);
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     form->addRow(m_summary);
+    m_note->setObjectName(QStringLiteral("scheduleNote"));
+    m_note->setWordWrap(true);
+    m_note->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(m_note);
+    m_clockNote->setObjectName(QStringLiteral("clockNote"));
+    m_clockNote->setWordWrap(true);
+    m_clockNote->setForegroundRole(QPalette::PlaceholderText);
+    QFont small = m_clockNote->font();
+    small.setPixelSize(11);
+    m_clockNote->setFont(small);
+    m_clockNote->setText(QStringLiteral("Clock or time-zone changes end automatic sessions and wait for the next "
+                                        "occurrence. During daylight-saving changes, missing times move forward and "
+                                        "repeated times run only once."));
+    form->addRow(m_clockNote);
     fill();
 }
 
@@ -106,11 +129,13 @@ void KeepAwakeScheduleEditor::fill() {
     m_start->setTime(timeOf(m_schedule.startMinute));
     m_end->setTime(timeOf(m_schedule.endMinute));
     m_summary->setText(m_schedule.summary());
+    m_note->setText(noteFor(m_schedule));
     m_showing = false;
 }
 
 void KeepAwakeScheduleEditor::edited() {
     m_summary->setText(m_schedule.summary());
+    m_note->setText(noteFor(m_schedule));
     emit scheduleChanged();
 }
 

@@ -41,6 +41,13 @@ private:
     QTimeEdit* m_start;
     QTimeEdit* m_end;
     QLabel* m_summary;
+    // What an overnight window means, or which clock the window keeps; then how clock changes count.
+    QLabel* m_note;
+    QLabel* m_clockNote;
+
+public:
+    QLabel* note() const { return m_note; }
+    QLabel* clockNote() const { return m_clockNote; }
 };
 
 } // namespace talvorn

@@ -6,9 +6,13 @@
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/sleep/SleepDiaryFile.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -78,6 +82,21 @@ QMessageBox* SleepJournalView::confirmation() const {
 }
 
 void SleepJournalView::rebuild() {
+    // Hiding the focused control (the "Check Now" just pressed) hands focus to the next one, and the
+    // scroll area around the page scrolls to wherever that lands, often the top. Focus is parked on the
+    // view while the column is made again, then given back to the control of the same name, and every
+    // enclosing scroll area keeps its place.
+    QList<std::pair<QPointer<QScrollBar>, int>> positions;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+            positions.append({area->verticalScrollBar(), area->verticalScrollBar()->value()});
+    QString focusedName;
+    bool hadFocus = false;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        hadFocus = true;
+        focusedName = focused->objectName();
+        setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -85,8 +104,33 @@ void SleepJournalView::rebuild() {
         }
         delete item;
     }
+    // The view keeps its height until the new column is laid out: new children are shown a turn later,
+    // and a column without them in between would pull every enclosing scroll area back to the top.
+    const int heldHeight = height();
+    setMinimumHeight(heldHeight);
     fillColumn(*m_column);
     m_column->addStretch();
+    if (hadFocus && !focusedName.isEmpty()) {
+        const auto same = findChildren<QWidget*>(focusedName);
+        for (QWidget* widget : same)
+            if (widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus && !widget->isHidden()) {
+                widget->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
+    const auto restore = [positions] {
+        for (const auto& [bar, value] : positions)
+            if (bar)
+                bar->setValue(value);
+    };
+    restore();
+    // Two turns: the new children are shown in the first, the column is laid out in the second.
+    QTimer::singleShot(0, this, [this, restore] {
+        QTimer::singleShot(0, this, [this, restore] {
+            setMinimumHeight(0);
+            restore();
+        });
+    });
 }
 
 void SleepJournalView::exportVisible(const ExportTexts& texts) {

@@ -147,6 +147,11 @@ public:
     SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
+    // The same, shared with readers whose reads may outlive their caller (a page's read stalled on UPower).
+    std::shared_ptr<BatteryReadCoordinator> sharedBatteryReadings() {
+        batteryReadings();
+        return m_batteryReadings;
+    }
     // The battery module's controller (AppModelBattery.cpp), made at start-up with the Battery
     // module's row and kept for the run; null when the platform offers no power facilities.
     BatteryController* batteryController() const { return m_battery.get(); }

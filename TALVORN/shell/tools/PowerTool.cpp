@@ -48,7 +48,7 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
     dependencies.sleepDiagnostics = model.sleepDiagnostics();
     dependencies.battery = model.batteryController();
     dependencies.chargeControl = model.chargeControl();
-    dependencies.batteryReadings = &model.batteryReadings();
+    dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
     dependencies.now = sessionClock(model);
     dependencies.runningApplications = [applications = model.platform().runningApplications.get()] {

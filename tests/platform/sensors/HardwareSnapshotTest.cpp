@@ -61,7 +61,13 @@ TEST(HardwareSnapshotTest, PrimarySensorAndSelectedGpuNeverFallBackFromAChoice) 
     EXPECT_FALSE(snapshot.primarySensor());
 
     EXPECT_FALSE(snapshot.selectedGPUReading());
-    snapshot.gpu.devices = {GPUReading{7, QStringLiteral("A")}, GPUReading{9, QStringLiteral("B")}};
+    GPUReading first;
+    first.id = 7;
+    first.name = QStringLiteral("A");
+    GPUReading second;
+    second.id = 9;
+    second.name = QStringLiteral("B");
+    snapshot.gpu.devices = {first, second};
     EXPECT_EQ(snapshot.selectedGPUReading()->id, 7u);
     snapshot.selectedGPU = 9;
     EXPECT_EQ(snapshot.selectedGPUReading()->id, 9u);

@@ -5,6 +5,10 @@
 #include "TALVORN/statistics/core/StatisticsNotificationService.h"
 #include "platform/notifications/NotificationsDBus.h"
 #include "TALVORN/power/battery/AsyncBatteryReader.h"
+#include "TALVORN/power/pages/BatteryPageV2.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "platform/testing/FakeDefaults.h"
 #include "platform/power/BatteryUPowerClient.h"
 #include "platform/power/BluetoothBatteriesBlueZ.h"
 #include "platform/power/PowerHub.h"
@@ -17,6 +21,7 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -321,6 +326,95 @@ TEST_F(BatteryDBusMockTest, AStalledUPowerNeverHoldsUpTheMainThread) {
     ASSERT_TRUE(answered) << "a stalled read ends when its calls time out, then the queued one runs";
     EXPECT_LT(longestTurn, 500) << "the event loop was never held up";
     EXPECT_EQ(arrived.size(), 2) << "three requests during one read are one more read";
+}
+
+// The modules as the Battery page sees them: battery monitoring on, nothing else.
+class BatteryOnlyModules final : public ModuleDirectory {
+public:
+    BatteryOnlyModules() {
+        ModuleState battery;
+        battery.module = TalvornModule::battery;
+        battery.isEnabled = true;
+        m_states.append(battery);
+    }
+    const QList<ModuleState>& moduleStates() const override { return m_states; }
+    std::optional<ModuleState> moduleState(TalvornModule module) const override {
+        for (const ModuleState& state : m_states)
+            if (state.module == module)
+                return state;
+        return std::nullopt;
+    }
+    void setModuleEnabled(TalvornModule, bool) override {}
+
+private:
+    QList<ModuleState> m_states;
+};
+
+// A main window that stays on the Battery page.
+class StillNavigation final : public Navigation {
+public:
+    TalvornDestination destination() const override { return TalvornDestination::battery; }
+    std::optional<TalvornModule> module() const override { return TalvornModule::battery; }
+    std::optional<PageSection> section() const override { return std::nullopt; }
+    const std::optional<QString>& requestedSheet() const override { return m_sheet; }
+    void setDestination(TalvornDestination) override {}
+    void setModule(std::optional<TalvornModule>) override {}
+    void setSection(std::optional<PageSection>) override {}
+    void setRequestedSheet(std::optional<QString>) override {}
+    void showDestination(TalvornDestination, std::optional<TalvornModule>) override {}
+    void showSection(PageSection) override {}
+
+private:
+    std::optional<QString> m_sheet;
+};
+
+// The Battery page over the real UPower client: while the daemon hangs, refreshing, the page's own
+// timer and closing the page never wait for it.
+TEST_F(BatteryDBusMockTest, TheBatteryPageNeverWaitsOnAStalledUPower) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": true})")))
+        return;
+    call(upowerPath, mockInterface, QStringLiteral("AddDischargingBattery"),
+         {QStringLiteral("mock_BAT"), QStringLiteral("Mock Battery"), 42.0, qlonglong(1200)});
+    auto client = std::make_shared<platform::BatteryUPowerClient>(m_bus.address);
+    const auto reader = std::make_shared<BatterySysfsReader>(emptyPowerSupplyRoot());
+    const auto coordinator = std::make_shared<BatteryReadCoordinator>(
+        [client, reader] { return reader->read(client->read()); }, [] { return 0.0; });
+    BatteryOnlyModules modules;
+    StillNavigation navigation;
+    platform::FakeDefaults defaults;
+    PowerPageDependencies dependencies{modules, navigation, defaults};
+    dependencies.batteryReadings = coordinator;
+    auto page = std::make_unique<BatteryPageV2>(dependencies);
+    page->resize(900, 900);
+    page->show();
+    ASSERT_TRUE(waitFor([&] { return page->snapshot().has_value(); })) << "the first reading arrives";
+    EXPECT_EQ(page->snapshot()->percentage, 42);
+    auto* refresh = page->findChild<QAbstractButton*>(QStringLiteral("refreshButton"));
+    ASSERT_NE(refresh, nullptr);
+
+    ASSERT_EQ(::kill(pid_t(m_mock.processId()), SIGSTOP), 0);
+    QElapsedTimer clicked;
+    clicked.start();
+    refresh->click();
+    EXPECT_LT(clicked.elapsed(), 100) << "Refresh asks and returns";
+    EXPECT_TRUE(page->isReading());
+    // Long enough for the page's own timer to ask again while the read hangs.
+    qint64 longestTurn = 0;
+    QElapsedTimer turn;
+    turn.start();
+    waitFor([&] {
+        longestTurn = std::max(longestTurn, turn.restart());
+        return false;
+    }, (BatteryPageV2::readingSeconds + 1) * 1000);
+    EXPECT_LT(longestTurn, 500) << "the event loop was never held up";
+    // With a read under way, the page goes.
+    page->refresh(0);
+    ASSERT_TRUE(page->isReading());
+    QElapsedTimer closed;
+    closed.start();
+    page.reset();
+    EXPECT_LT(closed.elapsed(), 200) << "closing the page does not wait for the hung read";
+    ::kill(pid_t(m_mock.processId()), SIGCONT);
 }
 
 TEST_F(BatteryDBusMockTest, BlueZLevelsAreMatchedToTheirDevicesByAddress) {

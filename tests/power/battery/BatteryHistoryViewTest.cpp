@@ -332,6 +332,40 @@ TEST_F(BatteryHistoryViewTest, AnOpenExportMenuStaysOpenAcrossReadings) {
     menu->close();
 }
 
+// What once ended in a heap-corruption abort: exports, readings arriving, periods changing and menus
+// opening and closing, interleaved for a while. Meant to run under the sanitizers (the ci build).
+TEST_F(BatteryHistoryViewTest, ExportsReadingsAndMenusInterleavedLeaveTheViewSound) {
+    openGolden();
+    QTemporaryDir dir;
+    int exported = 0;
+    view.setChooseExport([&](QWidget*, const QString&, BatteryHistoryView::ExportFormat) {
+        return dir.filePath(QStringLiteral("export-%1").arg(exported++));
+    });
+    const int days[] = {1, 7, 30};
+    for (int round = 0; round < 60; ++round) {
+        view.setDays(days[round % 3]);
+        settle();
+        if (auto* exporting = find<KitBorderedButton>("exportPeriod")) {
+            QTest::mouseClick(exporting, Qt::LeftButton);
+            settle();
+        }
+        history().saveLatestReading();
+        emit controller.recentChanged();
+        emit history().historyChanged();
+        settle();
+        if (QMenu* open = find<QMenu>("exportPeriodMenu")) {
+            open->actions().at(round % 2)->trigger();
+            open->close();
+        }
+        runMenu("exportSavedMenu", (round + 1) % 2);
+        settle();
+    }
+    EXPECT_EQ(view.error(), std::nullopt);
+    EXPECT_GE(exported, 60);
+    for (int index = 0; index < exported; index += 17)
+        EXPECT_FALSE(contents(dir.filePath(QStringLiteral("export-%1").arg(index))).isEmpty()) << index;
+}
+
 TEST_F(BatteryHistoryViewTest, EmptyPeriodsAndTheSavedHistoryControls) {
     ASSERT_NE(find<QWidget>("emptyPeriod"), nullptr);
     EXPECT_EQ(view.chart(), nullptr);

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/TalvornSurface.h"
 #include "TALVORN/kit/V2Hero.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Row.h"
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -14,7 +15,9 @@
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
+#include "TALVORN/power/editor/KeepAwakeTargetOptions.h"
 #include "TALVORN/power/pages/KeepAwakeControls.h"
+#include "TALVORN/power/pages/KeepAwakeOptions.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/KeepAwakeSessionRow.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
@@ -23,23 +26,32 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
+#include "TALVORN/shortcuts/ShortcutCaptureView.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakePowerEvents.h"
 #include "platform/testing/FakePowerSource.h"
 #include "platform/testing/FakeProcessExits.h"
+#include "platform/testing/FakeRunningApplications.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "platform/testing/FakeUserProcesses.h"
 #include "shared/BatteryReadCoordinator.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace talvorn {
@@ -212,8 +224,8 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
     auto* turnOn = findNamed<QAbstractButton>(page, QStringLiteral("turnOnButton"));
     ASSERT_NE(turnOn, nullptr);
     turnOn->click();
+    ASSERT_TRUE(testing::waitUntil([&page] { return page.snapshot().has_value(); })) << "the reading arrives";
     settle();
-    ASSERT_TRUE(page.snapshot().has_value());
     EXPECT_TRUE(heroTitles(page).contains(laptopOnBattery().statusText()));
     auto* flow = findNamed<PowerFlowView>(page, QStringLiteral("powerFlow"));
     ASSERT_NE(flow, nullptr);
@@ -223,7 +235,132 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
     settle();
     EXPECT_EQ(flow->hovered(), QStringLiteral("Battery"));
     testing::writeShot(*flow, QStringLiteral("power-flow-hover"));
-    EXPECT_NE(findNamed<QAbstractButton>(page, QStringLiteral("moreDetailButton")), nullptr);
+    auto* more = findNamed<QAbstractButton>(page, QStringLiteral("moreDetailButton"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isHidden());
+
+    // The page keeps its controls across readings and module changes: the user's place stays.
+    QPointer<PowerFlowView> sameFlow = flow;
+    page.refresh(0);
+    ASSERT_TRUE(testing::waitUntil([&page] { return !page.isReading(); }));
+    page.resize(980, 500);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settle();
+    auto* area = page.page()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(more);
+    settle();
+    const int scrolled = area->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(more->isHidden()) << "gone as soon as System sampling is on";
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "the page stays where the user is";
+    ASSERT_TRUE(sameFlow);
+    EXPECT_EQ(findNamed<PowerFlowView>(page, QStringLiteral("powerFlow")), sameFlow.data());
+}
+
+// Recording one keep-awake shortcut pauses the global shortcuts, which changes their states while the
+// recorder records; a second one is recorded the same way once the first is set.
+TEST_F(PowerPages, theOptionsSheetRecordsOneShortcutAfterAnother) {
+    KeepAwakeOptions options(powerPageDependencies(*app.model, router), awake());
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    const QList<ShortcutRecorderButton*> recorders = options.recorders();
+    ASSERT_EQ(recorders.size(), 2);
+    const struct {
+        int recorder;
+        Qt::Key key;
+    } steps[] = {{0, Qt::Key_K}, {1, Qt::Key_J}};
+    for (const auto& [index, key] : steps) {
+        QPointer<ShortcutRecorderButton> recorder = recorders[index];
+        QTest::mouseClick(recorder->recordButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(recorder) << "the recorder is kept while the shortcuts' states change";
+        ASSERT_TRUE(recorder->isRecording());
+        EXPECT_EQ(app.model->activeWindowShortcutRecorders(), 1);
+        QTest::keyClick(recorder->captureView(), key, Qt::ControlModifier | Qt::AltModifier);
+        settle();
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(app.model->activeWindowShortcutRecorders(), 0) << "the global shortcuts are live again";
+    }
+    const auto& shortcuts = awake().preferences().shortcuts;
+    ASSERT_TRUE(shortcuts.has_value());
+    ASSERT_TRUE(shortcuts->toggle && shortcuts->endAll);
+    EXPECT_NE(*shortcuts->toggle, *shortcuts->endAll);
+    EXPECT_EQ(recorders[0]->shortcut(), shortcuts->toggle);
+    EXPECT_EQ(recorders[1]->shortcut(), shortcuts->endAll);
+    EXPECT_EQ(options.recorders(), recorders) << "updated in place";
+}
+
+// The Automatically section: "Add Rule" and, while the pointer is over a rule, its edit button open the
+// rules sheet, titled as the section menu's command names it.
+TEST_F(PowerPages, rulesOpenFromAddRuleAndFromARulesHoverEdit) {
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Presentations");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    ASSERT_TRUE(app.model->keepAwakeTriggers()->saveRule(rule));
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
+    settle();
+    EXPECT_EQ(KeepAwakePageV2::rulesSheet.title, QStringLiteral("Stay Awake Automatically"));
+    auto* addRule = findNamed<QAbstractButton>(page, QStringLiteral("addRule"));
+    ASSERT_NE(addRule, nullptr);
+    EXPECT_EQ(addRule->text(), QStringLiteral("Add Rule"));
+    addRule->click();
+    settle();
+    EXPECT_EQ(page.sheet(), KeepAwakePageV2::rulesSheet);
+    page.setSheet(std::nullopt);
+    settle();
+
+    V3Row* row = nullptr;
+    // V3Row has no meta-object of its own: it is told apart by its C++ type.
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if (auto* each = dynamic_cast<V3Row*>(widget); each && each->titleText()->text() == QStringLiteral("Presentations"))
+            row = each;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("editRules")), nullptr) << "only while hovering";
+    row->setHovering(true);
+    auto* edit = row->findChild<QAbstractButton*>(QStringLiteral("editRules"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toolTip(), QStringLiteral("Edit rules"));
+    edit->click();
+    settle();
+    EXPECT_EQ(page.sheet(), KeepAwakePageV2::rulesSheet);
+}
+
+// The editor's list of applications follows launches and quits while it is open.
+TEST_F(PowerPages, theEditorsApplicationsFollowLaunchesAndQuits) {
+    ASSERT_NE(app.model->keepAwakeMonitor(), nullptr);
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
+    page.openSessionEditor(KeepAwakeSessionKind::application);
+    settle();
+    V3SheetFrame* frame = page.page()->sheetFrame();
+    ASSERT_NE(frame, nullptr);
+    const auto names = [frame] {
+        QStringList list;
+        if (auto* options = frame->findChild<KeepAwakeTargetOptions*>())
+            for (const AwakeApplication& application : options->applications())
+                list.append(application.name);
+        return list;
+    };
+    ASSERT_NE(frame->findChild<KeepAwakeTargetOptions*>(), nullptr);
+    EXPECT_FALSE(names().contains(QStringLiteral("Text Editor")));
+    platform::RunningApplication editor;
+    editor.pid = 4242;
+    editor.identifier = QStringLiteral("org.gnome.TextEditor");
+    editor.name = QStringLiteral("Text Editor");
+    editor.launchDate = QDateTime(QDate(2025, 3, 10), QTime(8, 0), Qt::UTC);
+    app.runningApplications->setOthers({editor});
+    app.runningApplications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_TRUE(names().contains(QStringLiteral("Text Editor")));
+    app.runningApplications->setOthers({});
+    app.runningApplications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_FALSE(names().contains(QStringLiteral("Text Editor")));
 }
 
 TEST_F(PowerPages, systemOffersSamplingAndMeasures) {
@@ -290,6 +427,17 @@ TEST(PowerPageTextTest, batteryTimeLeftAndHealth) {
     h.designCapacity = 5000;
     h.fullChargeCapacity = 4625;
     EXPECT_EQ(PowerPageText::health(h), QStringLiteral("93%")) << "92.5 rounds away from zero";
+}
+
+TEST(PowerPageTextTest, aTemperatureShowsTheDigitsItWasReadWith) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(PowerPageText::temperature(32), QStringLiteral("32 \u00B0C")) << "a whole degree claims no tenth";
+    EXPECT_EQ(PowerPageText::temperature(31.5), QStringLiteral("31.5 \u00B0C"));
+    EXPECT_EQ(PowerPageText::temperature(-0.04), QStringLiteral("0 \u00B0C")) << "no minus sign on nothing";
+    EXPECT_EQ(PowerPageText::temperature(std::nullopt), QStringLiteral("\u2014"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(PowerPageText::temperature(31.5), QStringLiteral("31,5 \u00B0C"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(PowerPageTextTest, loadSummaryAndOverview) {

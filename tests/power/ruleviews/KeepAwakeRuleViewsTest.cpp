@@ -517,6 +517,8 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionsScheduleSwitchStartsFromTheWorkingWeek)
     ASSERT_NE(editor.scheduleEditor(), nullptr);
 
     KeepAwakeScheduleEditor* schedule = editor.scheduleEditor();
+    EXPECT_TRUE(schedule->note()->text().startsWith("Uses your computer\u2019s current time zone."));
+    EXPECT_TRUE(schedule->clockNote()->text().startsWith("Clock or time-zone changes end automatic sessions"));
     EXPECT_TRUE(schedule->dayButton(2)->isChecked());
     EXPECT_FALSE(schedule->dayButton(1)->isChecked());
     schedule->dayButton(2)->click();
@@ -525,6 +527,8 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionsScheduleSwitchStartsFromTheWorkingWeek)
     schedule->endEdit()->setTime(QTime(6, 30));
     EXPECT_EQ(editor.conditions().schedule, (KeepAwakeSchedule{{1, 3, 4, 5, 6}, 1320, 390}));
     EXPECT_TRUE(shows(editor, "22:00–06:30 (next day)"));
+    EXPECT_EQ(schedule->note()->text(),
+              "Ends the following day. Selected weekdays refer to the start of the interval.");
 
     scheduled->click();
     EXPECT_EQ(editor.conditions().schedule, std::nullopt);

@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -199,6 +201,37 @@ TEST_F(SleepPages, blockersAreCheckedFromThePagesOnlyWhileKeepAwakeIsOn) {
     settle();
     const QStringList shown = texts(history);
     EXPECT_EQ(shown.count("sleep"), 2) << "an empty reason shows the type as subtitle and as trailing text";
+}
+
+// Pressing "Check Now" far down the page redraws the blockers; the page stays where the user is.
+TEST_F(SleepPages, checkingBlockersKeepsThePageWhereItWas) {
+    QList<std::tuple<Kind, QString, std::optional<qint64>>> many;
+    for (int index = 0; index < 40; ++index)
+        many.append({Kind::clockChanged,
+                     QDateTime(QDate(2026, 5, 10), QTime(8, 0)).addSecs(index * 10).toString(Qt::ISODate),
+                     {}});
+    seed(many);
+    fakes.awake.controller->setEnabled(true);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* view = new SleepHistoryView(*diary);
+    area.setWidget(view);
+    area.resize(700, 400);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    settle();
+    auto* checkNow = named<QAbstractButton>(*view, "checkNow");
+    ASSERT_TRUE(checkNow && checkNow->isEnabled());
+    area.ensureWidgetVisible(checkNow);
+    checkNow->setFocus();
+    settle();
+    const int scrolled = area.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 200) << "the button is well below the top";
+    QTest::keyClick(checkNow, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return diary->blockersMeasuredAt().has_value(); }));
+    settle();
+    EXPECT_EQ(area.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(SleepPages, theDiagnosticsPageSummarisesThePeriodAndExportsOldestFirst) {
