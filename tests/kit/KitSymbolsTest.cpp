@@ -45,7 +45,7 @@ Ink inkOf(const QPixmap& pixmap, const QColor& color) {
 QMap<QString, QString> symbolNamesInSources(const QString& root) {
     static const QRegularExpression literal(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re"));
     static const QStringList otherPrefixes{"org.", "com.", "me.", "io.", "net.", "public.", "talvorn.",
-                                           "app.talvorn.", "local."};
+                                           "app.talvorn.", "local.", "user."};
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
                                             "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
                                             "cz", "es", "fr", "it", "nl", "jp"};
