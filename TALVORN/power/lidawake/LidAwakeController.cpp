@@ -209,23 +209,19 @@ void LidAwakeController::repairService() {
     if (!m_service || m_state.kind != LidAwakeState::Kind::needsRepair)
         return;
     QPointer<LidAwakeController> self(this);
-    m_service->unregisterService([self] {
+    m_service->repairService([self] {
         if (!self)
             return;
-        self->m_service->registerService([self] {
-            if (!self)
-                return;
-            if (self->m_service->status() == LidAwakeService::Status::requiresApproval)
-                self->openApprovalSettings();
-            self->m_repairWait = self->m_clock.wakeAt(
-                self->m_clock.continuousNow() + std::chrono::seconds(repairPauseSeconds), [self] {
-                    if (!self)
-                        return;
-                    QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_repairWait, nullptr)] {},
-                                              Qt::QueuedConnection);
-                    self->renewHold([] {});
-                });
-        });
+        if (self->m_service->status() == LidAwakeService::Status::requiresApproval)
+            self->openApprovalSettings();
+        self->m_repairWait = self->m_clock.wakeAt(
+            self->m_clock.continuousNow() + std::chrono::seconds(repairPauseSeconds), [self] {
+                if (!self)
+                    return;
+                QMetaObject::invokeMethod(self, [firing = std::exchange(self->m_repairWait, nullptr)] {},
+                                          Qt::QueuedConnection);
+                self->renewHold([] {});
+            });
     });
 }
 

@@ -21,6 +21,8 @@ public:
     // Errors are not reported: the status read when `done` runs tells the outcome.
     virtual void registerService(std::function<void()> done) = 0;
     virtual void unregisterService(std::function<void()> done) = 0;
+    // Restarts the registered service in one step (the set-up tool's repair), never unregistering it.
+    virtual void repairService(std::function<void()> done) = 0;
     // Where the user allows the service, when the desktop has such a place.
     virtual bool canOpenApprovalSettings() const = 0;
     virtual void openApprovalSettings() = 0;

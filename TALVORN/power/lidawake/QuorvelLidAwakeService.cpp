@@ -51,6 +51,10 @@ void QuorvelLidAwakeService::unregisterService(std::function<void()> done) {
     m_registration->unregisterService([done](auto) { done(); });
 }
 
+void QuorvelLidAwakeService::repairService(std::function<void()> done) {
+    m_registration->repairService([done](auto) { done(); });
+}
+
 bool QuorvelLidAwakeService::canOpenApprovalSettings() const { return m_registration->canOpenApprovalSettings(); }
 
 void QuorvelLidAwakeService::openApprovalSettings() { m_registration->openApprovalSettings(); }

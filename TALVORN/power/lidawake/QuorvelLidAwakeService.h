@@ -23,6 +23,7 @@ public:
     Status status() const override;
     void registerService(std::function<void()> done) override;
     void unregisterService(std::function<void()> done) override;
+    void repairService(std::function<void()> done) override;
     bool canOpenApprovalSettings() const override;
     void openApprovalSettings() override;
     void send(const QByteArray& request, std::function<void(std::optional<QByteArray>)> reply) override;

@@ -27,6 +27,10 @@ public:
         ++unregistrations;
         done();
     }
+    void repairService(std::function<void()> done) override {
+        ++repairs;
+        done();
+    }
     bool canOpenApprovalSettings() const override { return true; }
     void openApprovalSettings() override { ++approvalsOpened; }
     void send(const QByteArray& request, std::function<void(std::optional<QByteArray>)> reply) override {
@@ -54,6 +58,7 @@ public:
     int answered = 0;
     int registrations = 0;
     int unregistrations = 0;
+    int repairs = 0;
     int approvalsOpened = 0;
     int invalidations = 0;
     int descriptions = 0;
@@ -143,11 +148,12 @@ TEST_F(LidAwakeControllerTest, anUnansweredOrMismatchedHoldIsDiagnosed) {
     EXPECT_EQ(service->invalidations, 2);
 
     lid->repairService();
-    EXPECT_EQ(service->unregistrations, 1);
-    EXPECT_EQ(service->registrations, 1);
+    EXPECT_EQ(service->repairs, 1) << "one repair step";
+    EXPECT_EQ(service->unregistrations, 0) << "the service is never unregistered to repair it";
+    EXPECT_EQ(service->registrations, 0);
     const auto before = service->requests.size();
     clock.advance(2s);
-    EXPECT_EQ(service->requests.size(), before + 1) << "a hold two seconds after re-registering";
+    EXPECT_EQ(service->requests.size(), before + 1) << "a hold two seconds after the repair";
 }
 
 TEST_F(LidAwakeControllerTest, registrationDecidesBeforeAnythingIsSent) {
@@ -157,7 +163,7 @@ TEST_F(LidAwakeControllerTest, registrationDecidesBeforeAnythingIsSent) {
     EXPECT_EQ(lid->state().kind, Kind::needsApproval);
     EXPECT_TRUE(service->requests.isEmpty());
     lid->repairService();
-    EXPECT_EQ(service->unregistrations, 0) << "repair only in needsRepair";
+    EXPECT_EQ(service->repairs, 0) << "repair only in needsRepair";
 
     service->currentStatus = LidAwakeService::Status::notRegistered;
     service->statusAfterRegistering = LidAwakeService::Status::requiresApproval;
