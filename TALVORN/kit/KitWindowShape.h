@@ -12,6 +12,8 @@ namespace talvorn {
 // With a compositor running nothing is done and the window's own translucency draws the corners.
 // Main thread only; the shape lives as long as the window.
 class KitWindowShape final : public QObject {
+    Q_OBJECT
+
 public:
     // Shapes `window` with corners of `radius` points when `compositorRunning` is false.
     static void apply(QWidget& window, qreal radius, bool compositorRunning);

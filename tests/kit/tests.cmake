@@ -29,6 +29,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/V3ScrollSpyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetFrameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitWindowShapeTest.cpp
 )
 
 # The symbol check reads the application's sources for the symbol names they use.
