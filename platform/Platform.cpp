@@ -95,10 +95,12 @@ Platform Platform::probe(const Paths& paths)
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
-    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>();
     platform.launchAtLogin =
         std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
     platform.power = std::make_unique<Power>(Power::probe());
+    // The hardware monitors are read under the same root as the power supply, so a fixture tree
+    // replaces both.
+    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     if (session == DisplaySession::Kind::x11) {

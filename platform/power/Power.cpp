@@ -24,6 +24,7 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     events = hub->subscribe(PowerHub::Subscriber::keepAwake, QStringLiteral("End keep-awake sessions"));
     batteryEvents = hub->subscribe(PowerHub::Subscriber::battery, QStringLiteral("Pause battery sampling"));
     diaryEvents = hub->subscribe(PowerHub::Subscriber::diary, QStringLiteral("Note the sleep in the sleep diary"));
+    statisticsEvents = hub->subscribe(PowerHub::Subscriber::statistics, QStringLiteral("Pause system statistics"));
 }
 
 Power Power::probe(const PowerBuses& buses) {

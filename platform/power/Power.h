@@ -51,6 +51,8 @@ struct Power {
     // end on a sleep or a quit are written down before it. The hub's delay lock holds the sleep until
     // it is written down. Null where nothing can be watched.
     std::unique_ptr<PowerEvents> diaryEvents;
+    // The statistics controller's sleep, wake and clock events; told after the diary.
+    std::unique_ptr<PowerEvents> statisticsEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The folder under which /sys/class/power_supply and /sys/class/thermal are read ("/" on a real

@@ -10,6 +10,7 @@ namespace talvorn {
 class BatteryController;
 class BatteryReadCoordinator;
 class ChargeControlController;
+class FanControlController;
 class KeepAwakeController;
 class KeepAwakeTriggerController;
 class KeepAwakeTriggerMonitor;
@@ -17,6 +18,7 @@ class LidAwakeController;
 class ModuleDirectory;
 class Navigation;
 class SleepDiagnosticsController;
+class StatisticsController;
 struct AwakeApplication;
 struct AwakeProcess;
 
@@ -44,6 +46,9 @@ struct PowerPageDependencies {
     SleepDiagnosticsController* sleepDiagnostics = nullptr;
     BatteryController* battery = nullptr;
     ChargeControlController* chargeControl = nullptr;
+    // The System page's fans section and its readings; null where the platform cannot run them.
+    FanControlController* fans = nullptr;
+    StatisticsController* statistics = nullptr;
     // The process's one shared battery reading, read off the main thread; shared, since a read stalled
     // on UPower may finish after the page went. Null only for a page built without one (tests).
     std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};

@@ -10,6 +10,9 @@
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
+#include "TALVORN/power/fans/FanControlPage.h"
+#include "TALVORN/power/sensors/StatisticsAlertsView.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QVBoxLayout>
@@ -30,18 +33,46 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
     inputs.moduleSwitch = V3PageSwitch{
         V3Page::switchLabel(moduleCode(TalvornModule::statistics), moduleTitle(TalvornModule::statistics)),
         [this] { return isEnabled(); }, [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, on); }};
-    // The CPU, memory and network sections and every sheet host the statistics views, which are not
-    // built yet.
-    inputs.openSheet = [](const V3SectionItem&) {};
+    // The CPU, memory and network sections and the other sheets host the statistics views, which are
+    // not built yet.
+    if (m_dependencies.statistics || m_dependencies.fans)
+        inputs.sections = {{QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("cpu"), true}};
+    if (m_dependencies.statistics)
+        inputs.sections.append({alertsSheet.id, alertsSheet.title, QStringLiteral("bell"), false});
+    if (m_dependencies.fans)
+        inputs.sections.append({fansSheet.id, fansSheet.title, QStringLiteral("fan"), false});
+    inputs.openSheet = [this](const V3SectionItem& item) {
+        if (item.id == fansSheet.id && m_dependencies.fans)
+            m_page->setSheet(fansSheet);
+        else if (item.id == alertsSheet.id && m_dependencies.statistics)
+            m_page->setSheet(alertsSheet);
+    };
     inputs.content = m_content;
-    inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
+    inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        if (sheet.id == fansSheet.id && m_dependencies.fans) {
+            ModuleDirectory& modules = m_dependencies.modules;
+            return new FanControlPage(FanControlPage::Dependencies{
+                *m_dependencies.fans, [&modules] { modules.setModuleEnabled(TalvornModule::fans, true); },
+                m_dependencies.statistics});
+        }
+        if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
+            ModuleDirectory& modules = m_dependencies.modules;
+            return new StatisticsAlertsView(*m_dependencies.statistics,
+                                            [&modules] { modules.setModuleEnabled(TalvornModule::statistics, true); });
+        }
+        return new QWidget;
+    };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     frame->addWidget(m_page);
     connect(&m_dependencies.modules, &ModuleDirectory::moduleStatesChanged, this, [this] {
         m_page->refreshModuleSwitch();
-        fillContent();
+        // Other modules' changes leave the figures alone.
+        if (isEnabled() != m_wasEnabled)
+            fillContent();
     });
+    if (m_dependencies.statistics)
+        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::fillContent);
     connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
@@ -52,14 +83,35 @@ bool SystemPageV2::isEnabled() const {
     return state && state->isEnabled;
 }
 
+void SystemPageV2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_dependencies.statistics && m_viewer.isNull()) {
+        m_viewer = QUuid::createUuid();
+        m_dependencies.statistics->addLiveViewer(m_viewer);
+    }
+}
+
+void SystemPageV2::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_dependencies.statistics && !m_viewer.isNull()) {
+        m_dependencies.statistics->removeLiveViewer(m_viewer);
+        m_viewer = QUuid();
+    }
+}
+
 void SystemPageV2::showSection() {
     const auto section = m_router.section();
     if (!section || *section == PageSection::systemOverview)
         return;
+    if (*section == PageSection::systemFans && m_dependencies.fans)
+        m_page->setSheet(fansSheet);
+    else if (*section == PageSection::systemAlerts && m_dependencies.statistics)
+        m_page->setSheet(alertsSheet);
     m_router.setSection(std::nullopt);
 }
 
 void SystemPageV2::fillContent() {
+    m_wasEnabled = isEnabled();
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (item->widget())
@@ -77,8 +129,12 @@ void SystemPageV2::fillContent() {
         column->addStretch();
         return;
     }
-    // The statistics controller that measures the load is not built yet, so no snapshot arrives.
-    const std::optional<double> load;
+    std::optional<double> load;
+    if (m_dependencies.statistics) {
+        const auto& snapshot = m_dependencies.statistics->snapshot();
+        if (snapshot && snapshot->cpu)
+            load = snapshot->cpu->user + snapshot->cpu->system;
+    }
     column->addWidget(new V2Hero(PowerPageText::loadSummary(load, std::nullopt),
                                  PowerPageText::overviewLine(load, std::nullopt, std::nullopt),
                                  new V2Ring(load, PowerPageText::percent(load), QStringLiteral("CPU"), PowerPageColors::accent()),

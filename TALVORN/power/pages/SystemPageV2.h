@@ -1,7 +1,9 @@
 #pragma once
 
 #include "TALVORN/power/pages/PowerPageDependencies.h"
+#include "TALVORN/kit/PageSheet.h"
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 namespace talvorn {
@@ -11,15 +13,23 @@ class Navigation;
 class V3Page;
 
 // The System page: the computer's load in one sentence and one line of figures while System sampling
-// is on, and the offer to turn it on while it is off. Main thread only.
+// is on, and the offer to turn it on while it is off; the fan control page in its Fans sheet. While
+// shown it counts as a live viewer of the statistics. Main thread only.
 class SystemPageV2 final : public QWidget {
     Q_OBJECT
 
 public:
     explicit SystemPageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);
 
+    static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Alerts")};
+    static inline const PageSheet fansSheet{QStringLiteral("fans"), QStringLiteral("Fans")};
+
     V3Page* page() const { return m_page; }
     void showSection();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fillContent();
@@ -29,6 +39,8 @@ private:
     Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
+    QUuid m_viewer;
+    bool m_wasEnabled = false;
 };
 
 } // namespace talvorn

@@ -113,7 +113,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
     // The order is fixed: controllers that others are handed to come first, and the clipboard's rows
     // create what later rows wire.
     return {
-        {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, {}},
+        {TalvornModule::awake, [this](bool on) { startKeepAwake(on); }},        {TalvornModule::fans, [this](bool on) { startFans(on); }},
+        {TalvornModule::statistics, [this](bool on) { startStatistics(on); }},
         {TalvornModule::battery, [this](bool on) { startBattery(on); }},
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, {}},

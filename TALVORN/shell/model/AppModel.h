@@ -62,6 +62,9 @@ class KeepAwakeController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
+class FanControlController;
+class FanServiceClient;
+class StatisticsController;
 class NativeChargeLimitController;
 class SleepDiagnosticsController;
 class TrackpadHaptics;
@@ -157,6 +160,10 @@ public:
     BatteryController* batteryController() const { return m_battery.get(); }
     // Charge control through Quorvel, made with the battery controller, which feeds it each reading.
     ChargeControlController* chargeControl() const { return m_charging.get(); }
+    // The Fan Control module's controller; null where the platform has no power facilities.
+    FanControlController* fans() const { return m_fans.get(); }
+    // The one statistics controller; null where the platform cannot run it.
+    StatisticsController* statistics() const;
     // The battery's own charge limit, read directly and changed through Quorvel; one per view.
     std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
     // Reads the battery now while the Battery module is on: through the statistics sampler while
@@ -416,6 +423,14 @@ private:
     // Battery (AppModelBattery.cpp): builds the controller with its sampler, history store and
     // notification namespace "battery", and wires its monitoring state and module switch.
     void startBattery(bool enabled);
+    // Fan Control (AppModelFans.cpp): the controller over Quorvel's fan side, its stored profiles
+    // ("talvorn.fanProfiles.v1"), module switch and run state.
+    void startFans(bool enabled);
+    static constexpr QLatin1StringView fanProfilesKey{"talvorn.fanProfiles.v1"};
+    // Statistics (AppModelStatistics.cpp): the controller with its sampler, preferences, alerts and
+    // sleep and wake events, and its monitoring state and module switch.
+    void startStatistics(bool enabled);
+    struct StatisticsParts;
     // Whether the Statistics module reads the battery for the battery controller; false until the
     // statistics controller exists.
     bool batteryUsesStatistics() const;
@@ -586,6 +601,10 @@ private:
     // Before the battery controller, which calls it until it is gone.
     std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;
+    // The fan controller goes before its service client, which it invalidates as it ends.
+    std::shared_ptr<FanServiceClient> m_fanService;
+    std::shared_ptr<FanControlController> m_fans;
+    std::shared_ptr<StatisticsParts> m_statistics;
     std::shared_ptr<AwakeSystemSampling> m_awakeSampler;
     QMap<TalvornModule, QString> m_moduleFailures;
     std::shared_ptr<KeepAwakeTriggerController> m_keepAwakeTriggers;

@@ -2,6 +2,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp
@@ -9,6 +10,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSleep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelStatistics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSwitcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActions.cpp

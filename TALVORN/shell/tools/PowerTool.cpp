@@ -48,6 +48,8 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
     dependencies.sleepDiagnostics = model.sleepDiagnostics();
     dependencies.battery = model.batteryController();
     dependencies.chargeControl = model.chargeControl();
+    dependencies.fans = model.fans();
+    dependencies.statistics = model.statistics();
     dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
     dependencies.now = sessionClock(model);

@@ -9,6 +9,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/PageSection.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/power/fans/FanControlMenu.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -108,6 +109,20 @@ ApplicationMenuCommands::ApplicationMenuCommands(QMenuBar& menuBar, AppModel& mo
         connect(action, &QAction::triggered, this, [perform = std::move(command.perform)] { perform(); });
         if (command.enabled)
             m_flagged.emplace_back(action, std::move(command.enabled));
+    }
+    // The Fans submenu follows the fan controller rather than the command table's flags.
+    if (FanControlController* fans = m_model.fans()) {
+        QMenu*& actions = menus[actionsMenu];
+        if (!actions)
+            actions = m_menuBar.insertMenu(menus.value(helpMenu) ? menus.value(helpMenu)->menuAction() : nullptr,
+                                           new QMenu(actionsMenu, &m_menuBar))
+                          ->menu();
+        QMenu* submenu = actions->addMenu(FanControlMenu::title);
+        submenu->setObjectName(QStringLiteral("fansMenu"));
+        new FanControlMenu(*submenu, *fans, [this] {
+            m_model.router().showSection(PageSection::systemFans);
+            m_bridge.showMainWindow();
+        });
     }
     // Go sits before Actions and Help, as menus of a window's own places do.
     m_goMenu = new QMenu(goMenu, &m_menuBar);

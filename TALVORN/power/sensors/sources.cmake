@@ -1,0 +1,3 @@
+list(APPEND POWER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertsView.cpp
+)
