@@ -66,6 +66,9 @@ struct Views {
             // A renewal answers with the profile that runs.
             if (reply && request.operation == Operation::renew)
                 reply->profile = lastStarted;
+            // Quorvel refuses starts while other fan software runs.
+            if (reply && !others.isEmpty())
+                reply->canStart = false;
             return reply;
         };
         controller = std::make_unique<FanControlController>(FanControlController::Dependencies{
@@ -80,7 +83,9 @@ struct Views {
     }
     void settle() { waitUntil([this] { return !controller->busy() && !controller->loadingInitialState(); }, 2000); }
     void status() {
-        controller->perform(Operation::status);
+        bool done = false;
+        controller->perform(Operation::status, std::nullopt, false, [&done] { done = true; });
+        waitUntil([&done] { return done; });
         settle();
     }
     FanControlPage::Dependencies page() {

@@ -160,6 +160,8 @@ TEST(StatisticsAlertsViewTest, NotificationsAskOnceAndRecentAlertsClearOnConfirm
                                              QStringLiteral("Memory runs short"), QStringLiteral("Memory pressure is high.")}});
     EXPECT_EQ(view->recentTitles(), (QStringList{QStringLiteral("Processor busy"), QStringLiteral("Memory runs short")}));
     EXPECT_TRUE(view->clearButton()->isVisibleTo(view));
+    host->resize(720, std::max(host->sizeHint().height(), 1000));
+    waitUntil([&] { return view->notificationSwitch()->knobPosition() >= 1.0; }, 2000); // the switch's slide
     KitEnvironment::setAppearance(host.get(), testing::darkAppearance());
     testing::writeShot(*host, QStringLiteral("statistics-alerts-dark"));
     KitEnvironment::setAppearance(host.get(), testing::lightAppearance());
