@@ -348,6 +348,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"waveform.path.ecg", "activity"},
     {"web.camera.fill", "webcam-fill"},
     {"wifi", "wifi"},
+    {"wind", "wind"},
     {"wrench", "wrench"},
     {"wrench.and.screwdriver", "tools"},
     {"xmark", "x-lg"},

@@ -42,8 +42,11 @@ constexpr qint64 highestCelsius = 120;
 
 const QString automaticSensor = QStringLiteral("Automatic (first CPU temperature zone)");
 
+// Hour and minute in the user's locale; some locales' short format carries seconds too.
 QString timeText(const QDateTime& date) {
-    return QLocale().toString(date.time(), QLocale::ShortFormat);
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+    return QLocale().toString(date.time(), format);
 }
 
 } // namespace

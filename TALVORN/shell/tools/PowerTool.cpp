@@ -2,6 +2,7 @@
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/ChargeLimitSection.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
+#include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/keepawake/AwakeApplications.h"
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -24,6 +25,7 @@
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QScrollArea>
 #include <QPointer>
 
 namespace talvorn {
@@ -127,6 +129,19 @@ ToolRegistration powerTool() {
              if (BatteryController* battery = model.batteryController())
                  return new BatteryDashboardView(*battery, BatteryPage::overview, model.chargeControl());
              return new V2Empty(moduleSymbol(TalvornModule::battery), QStringLiteral("This computer reports no battery."));
+         }},
+        {TalvornModule::fans,
+         [](AppModel& model) -> QWidget* {
+             FanControlController* fans = model.fans();
+             if (!fans)
+                 return new V2Empty(moduleSymbol(TalvornModule::fans),
+                                    QStringLiteral("Fan control needs the session's power facilities, which are not available."));
+             auto* scroll = new QScrollArea;
+             scroll->setWidgetResizable(true);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setWidget(new FanControlPage(FanControlPage::Dependencies{
+                 *fans, [&model] { model.setModuleEnabled(TalvornModule::fans, true); }, model.statistics()}));
+             return scroll;
          }},
         {TalvornModule::awake,
          [](AppModel& model) -> QWidget* {

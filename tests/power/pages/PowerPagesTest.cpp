@@ -24,6 +24,7 @@
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
 #include "TALVORN/shortcuts/ShortcutCaptureView.h"
@@ -375,6 +376,11 @@ TEST_F(PowerPages, systemOffersSamplingAndMeasures) {
     router.showSection(PageSection::systemFans);
     settle();
     EXPECT_EQ(router.section(), std::nullopt);
+    ASSERT_NE(app.model->fans(), nullptr);
+    EXPECT_EQ(page.page()->sheet(), SystemPageV2::fansSheet) << "the Fans menu's way to the fan page";
+    ASSERT_TRUE(page.page()->sheetFrame());
+    EXPECT_TRUE(page.page()->sheetFrame()->findChild<FanControlPage*>());
+    page.page()->setSheet(std::nullopt);
 }
 
 TEST_F(PowerPages, lidStatusFollowsTheController) {
