@@ -187,7 +187,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     for (const ModuleContentView::Row& row : ModuleContentView::rows())
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
-                                                 TalvornModule::windows, TalvornModule::snippets,
+                                                 TalvornModule::windows, TalvornModule::fans, TalvornModule::snippets,
                                                  TalvornModule::clipboard}));
 
     // Each content row builds its tool's view over the model's controllers.
