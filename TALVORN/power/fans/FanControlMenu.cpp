@@ -17,7 +17,9 @@ QString literal(QString text) {
 } // namespace
 
 FanControlMenu::FanControlMenu(QMenu& menu, FanControlController& controller, std::function<void()> openPage)
-    : QObject(&menu), m_menu(menu), m_controller(controller) {
+    : QObject(&menu)
+    , m_menu(menu)
+    , m_controller(controller) {
     m_status = m_menu.addAction(QString());
     m_status->setEnabled(false);
     m_open = m_menu.addAction(QStringLiteral("Fan Control\u2026"));
@@ -26,18 +28,22 @@ FanControlMenu::FanControlMenu(QMenu& menu, FanControlController& controller, st
             openPage();
     });
     m_refresh = m_menu.addAction(QStringLiteral("Refresh Fan State"));
-    connect(m_refresh, &QAction::triggered, this, [this] { m_controller.perform(FanControlController::Operation::status); });
+    connect(m_refresh, &QAction::triggered, this,
+            [this] { m_controller.perform(FanControlController::Operation::status); });
     m_automatic = m_menu.addAction(QStringLiteral("Return Fans to Automatic"));
-    connect(m_automatic, &QAction::triggered, this, [this] { m_controller.perform(FanControlController::Operation::stop); });
+    connect(m_automatic, &QAction::triggered, this,
+            [this] { m_controller.perform(FanControlController::Operation::stop); });
     connect(&m_controller, &FanControlController::changed, this, &FanControlMenu::update);
     connect(&m_controller, &FanControlController::stateChanged, this, &FanControlMenu::update);
     update();
 }
 
 void FanControlMenu::update() {
-    m_status->setText(literal(m_controller.enabled() ? m_controller.statusTitle() : QStringLiteral("Fan Control Off")));
+    m_status->setText(
+        literal(m_controller.enabled() ? m_controller.statusTitle() : QStringLiteral("Fan Control Off")));
     m_refresh->setEnabled(!m_controller.busy());
-    m_automatic->setEnabled(!m_controller.busy() && m_controller.serviceStatus() == FanControlController::ServiceStatus::enabled);
+    m_automatic->setEnabled(!m_controller.busy() &&
+                            m_controller.serviceStatus() == FanControlController::ServiceStatus::enabled);
 
     const auto& library = m_controller.library();
     const bool hasProfiles = library && !library->profiles.isEmpty();

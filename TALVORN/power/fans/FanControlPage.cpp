@@ -37,13 +37,16 @@ KitText* secondary(const QString& text, const QFont& font = V3Palette::detail())
 }
 
 QString ruleCount(const FanProfile& profile) {
-    return profile.rules.size() == 1 ? QStringLiteral("1 fan") : QStringLiteral("%1 fans").arg(profile.rules.size());
+    return profile.rules.size() == 1 ? QStringLiteral("1 fan")
+                                     : QStringLiteral("%1 fans").arg(profile.rules.size());
 }
 
 } // namespace
 
 FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_dependencies(std::move(dependencies)), m_controller(m_dependencies.controller) {
+    : QWidget(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_controller(m_dependencies.controller) {
     setObjectName(QStringLiteral("fanControlPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -63,10 +66,12 @@ FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
     profileColumn->setContentsMargins(0, 0, 0, 0);
     profileColumn->setSpacing(10);
     auto* header = new QHBoxLayout;
-    header->addWidget(secondary(QStringLiteral("Save manual speeds or a curve that follows a temperature.")), 1);
+    header->addWidget(secondary(QStringLiteral("Save manual speeds or a curve that follows a temperature.")),
+                      1);
     m_newProfile = new KitBorderedButton(QStringLiteral("New Profile"));
     m_newProfile->setObjectName(QStringLiteral("fanNewProfile"));
-    connect(m_newProfile, &QAbstractButton::clicked, this, [this] { edit(makeNewProfile(m_controller.reply())); });
+    connect(m_newProfile, &QAbstractButton::clicked, this,
+            [this] { edit(makeNewProfile(m_controller.reply())); });
     header->addWidget(m_newProfile);
     profileColumn->addLayout(header);
     m_profileError = new KitText(QString(), V3Palette::detail(), KitSystemColors::red());
@@ -84,9 +89,12 @@ FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     profileColumn->addWidget(m_rowsHolder);
-    m_runningNote = secondary(QStringLiteral("Return to Automatic before editing or starting another profile."), V3Palette::caption());
+    m_runningNote =
+        secondary(QStringLiteral("Return to Automatic before editing or starting another profile."),
+                  V3Palette::caption());
     profileColumn->addWidget(m_runningNote);
-    auto* surface = new TalvornSurface(QStringLiteral("Profiles"), QStringLiteral("slider.horizontal.3"), cyan(), profiles);
+    auto* surface = new TalvornSurface(QStringLiteral("Profiles"), QStringLiteral("slider.horizontal.3"),
+                                       cyan(), profiles);
     surface->setObjectName(QStringLiteral("fanProfiles"));
     column->addWidget(surface);
 
@@ -94,18 +102,21 @@ FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
     service->setObjectName(QStringLiteral("fanBackgroundService"));
     service->contentLayout()->setSpacing(12);
     service->contentLayout()->setContentsMargins(0, 8, 0, 0);
-    service->contentLayout()->addWidget(secondary(QStringLiteral(
-        "Fan Control and Battery Charging share this service. Removing it stops both kinds of profiles after recovery is confirmed.")));
+    service->contentLayout()->addWidget(
+        secondary(QStringLiteral("Fan Control and Battery Charging share this service. Removing it stops "
+                                 "both kinds of profiles after recovery is confirmed.")));
     auto* remove = new QPushButton(QStringLiteral("Remove Background Service\u2026"));
     remove->setObjectName(QStringLiteral("fanRemoveService"));
     connect(remove, &QAbstractButton::clicked, this, [this] {
         if (m_confirmation)
             return;
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove the background service?"),
-                                    QStringLiteral("Remove the background service?"), QMessageBox::NoButton, this);
-        box->setInformativeText(
-            QStringLiteral("TALVORN will stop fan and charging control, confirm recovery, then remove the shared service."));
-        QPushButton* confirm = box->addButton(QStringLiteral("Stop Profiles and Remove Service"), QMessageBox::DestructiveRole);
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove the background service?"),
+                            QStringLiteral("Remove the background service?"), QMessageBox::NoButton, this);
+        box->setInformativeText(QStringLiteral(
+            "TALVORN will stop fan and charging control, confirm recovery, then remove the shared service."));
+        QPushButton* confirm =
+            box->addButton(QStringLiteral("Stop Profiles and Remove Service"), QMessageBox::DestructiveRole);
         confirm->setObjectName(QStringLiteral("fanConfirmRemoveService"));
         box->addButton(QMessageBox::Cancel);
         box->setDefaultButton(QMessageBox::Cancel);
@@ -128,7 +139,8 @@ FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
     connect(&m_refresh, &QTimer::timeout, this, &FanControlPage::requestStatus);
     connect(&m_controller, &FanControlController::changed, this, &FanControlPage::refresh);
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &FanControlPage::refresh);
+        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this,
+                &FanControlPage::refresh);
     refresh();
 }
 
@@ -174,25 +186,29 @@ QString FanControlPage::cardDetail(const FanControlController& controller) {
     if (controller.serviceStatus() == ServiceStatus::requiresApproval)
         return FanControlText::allowService;
     if (controller.serviceStatus() != ServiceStatus::enabled)
-        return QStringLiteral("Install the background service to choose a speed. This does not change fan control.");
+        return QStringLiteral(
+            "Install the background service to choose a speed. This does not change fan control.");
     const FanControlStatus status{controller.reply()};
     switch (status.control()) {
     case Control::app:
-        return status.isAtTarget() ? QStringLiteral("The measured speed matches your target. Updates automatically.")
-                                   : QStringLiteral("The fan is moving toward your target. Updates automatically.");
+        return status.isAtTarget()
+                   ? QStringLiteral("The measured speed matches your target. Updates automatically.")
+                   : QStringLiteral("The fan is moving toward your target. Updates automatically.");
     case Control::system:
         if (status.reply->state == FanReply::State::stopped || !status.reply->canStart)
             return controller.status();
         return QStringLiteral("The system adjusts cooling as needed. Choose a speed below to use TALVORN.");
     case Control::other:
-        return QStringLiteral("Another app or TALVORN connection is setting the speed. This panel isn't controlling it.");
+        return QStringLiteral(
+            "Another app or TALVORN connection is setting the speed. This panel isn't controlling it.");
     case Control::unconfirmed:
         break;
     }
     return controller.status();
 }
 
-FanControlRule FanControlPage::defaultRule(const FanControlReading& reading, const std::optional<FanReply>& reply) {
+FanControlRule FanControlPage::defaultRule(const FanControlReading& reading,
+                                           const std::optional<FanReply>& reply) {
     FanControlRule rule;
     rule.fanID = reading.id;
     rule.mode = FanControlRule::Mode::manual;
@@ -240,7 +256,8 @@ void FanControlPage::edit(const FanProfile& profile) {
     // A sensor is labelled by the latest reading with its id.
     FanRuleEditor::SensorLabel label;
     if (m_dependencies.statistics) {
-        label = [statistics = QPointer<StatisticsController>(m_dependencies.statistics)](const QString& id) -> std::optional<QString> {
+        label = [statistics = QPointer<StatisticsController>(m_dependencies.statistics)](
+                    const QString& id) -> std::optional<QString> {
             if (!statistics || !statistics->snapshot() || !statistics->snapshot()->hardware)
                 return std::nullopt;
             for (const platform::SensorReading& reading : statistics->snapshot()->hardware->sensors.values) {
@@ -258,10 +275,11 @@ void FanControlPage::edit(const FanProfile& profile) {
 void FanControlPage::requestDelete(const FanProfile& profile) {
     if (m_confirmation)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete profile?"), QStringLiteral("Delete profile?"),
-                                QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete profile?"),
+                                QStringLiteral("Delete profile?"), QMessageBox::NoButton, this);
     box->setInformativeText(QStringLiteral("This removes the saved profile from this computer."));
-    QPushButton* confirm = box->addButton(QStringLiteral("Delete ") + profile.name, QMessageBox::DestructiveRole);
+    QPushButton* confirm =
+        box->addButton(QStringLiteral("Delete ") + profile.name, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("fanConfirmDelete"));
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
@@ -316,7 +334,8 @@ void FanControlPage::refreshAction() {
         if (kind == QStringLiteral("approval")) {
             auto* button = new KitBorderedButton(QStringLiteral("Allow the Service\u2026"));
             button->setProminent(true);
-            connect(button, &QAbstractButton::clicked, this, [this] { m_dependencies.openApprovalSettings(); });
+            connect(button, &QAbstractButton::clicked, this,
+                    [this] { m_dependencies.openApprovalSettings(); });
             m_action = button;
         } else if (kind == QStringLiteral("automatic")) {
             auto* button = new KitBorderedButton(QStringLiteral("Use Automatic"));
@@ -365,7 +384,8 @@ FanControlPage::ProfileRow FanControlPage::makeRow(const FanProfile& profile) {
     auto* current = new QHBoxLayout(row.current);
     current->setContentsMargins(0, 0, 0, 0);
     current->setSpacing(4);
-    current->addWidget(new SymbolTile(QStringLiteral("checkmark.circle"), 12, KitSystemColors::green(), QSizeF(16, 16)));
+    current->addWidget(
+        new SymbolTile(QStringLiteral("checkmark.circle"), 12, KitSystemColors::green(), QSizeF(16, 16)));
     current->addWidget(new KitText(QStringLiteral("Current"), V3Palette::detail(), KitSystemColors::green()));
     line->addWidget(row.current);
     const QUuid id = profile.id;
@@ -415,8 +435,9 @@ void FanControlPage::refreshProfiles() {
     m_profileError->setVisible(error.has_value());
     m_retry->setVisible(error.has_value() && !library);
     const bool empty = library && library->profiles.isEmpty();
-    m_empty->setText(limits.empty() ? QStringLiteral("Profiles are available once current fan readings are confirmed.")
-                                    : QStringLiteral("No saved profiles yet."));
+    m_empty->setText(limits.empty()
+                         ? QStringLiteral("Profiles are available once current fan readings are confirmed.")
+                         : QStringLiteral("No saved profiles yet."));
     m_empty->setVisible(empty);
 
     QList<QUuid> order;
@@ -454,7 +475,8 @@ void FanControlPage::refreshProfiles() {
         row.edit->setAccessibleName(QStringLiteral("Edit ") + profile.name);
         row.remove->setEnabled(canEdit);
         row.remove->setAccessibleName(QStringLiteral("Delete ") + profile.name);
-        const std::optional<QString> message = limits.empty() ? std::nullopt : profile.validationMessage(limits);
+        const std::optional<QString> message =
+            limits.empty() ? std::nullopt : profile.validationMessage(limits);
         row.validation->setText(message.value_or(QString()));
         row.validation->setVisible(message.has_value());
     }

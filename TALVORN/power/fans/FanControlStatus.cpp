@@ -10,8 +10,9 @@ namespace talvorn {
 namespace {
 
 const FanControlReading* readingFor(const FanReply& reply, qint64 fanID) {
-    const auto found = std::find_if(reply.fans.cbegin(), reply.fans.cend(),
-                                    [fanID](const FanControlReading& reading) { return reading.id == fanID; });
+    const auto found =
+        std::find_if(reply.fans.cbegin(), reply.fans.cend(),
+                     [fanID](const FanControlReading& reading) { return reading.id == fanID; });
     return found == reply.fans.cend() ? nullptr : &*found;
 }
 
@@ -52,15 +53,18 @@ QString FanControlStatus::title() const {
     case Control::unconfirmed:
         break;
     }
-    return reply && reply->state == FanReply::State::recoveryFailed ? QStringLiteral("Fan control needs attention")
-                                                                     : QStringLiteral("Fan control not confirmed");
+    return reply && reply->state == FanReply::State::recoveryFailed
+               ? QStringLiteral("Fan control needs attention")
+               : QStringLiteral("Fan control not confirmed");
 }
 
 double FanControlStatus::targetRPM(const FanControlReading& reading) const {
     if (control() == Control::app && reply->profile) {
         const auto& rules = reply->profile->rules;
-        const auto rule = std::find_if(rules.cbegin(), rules.cend(),
-                                       [&reading](const FanControlRule& candidate) { return candidate.fanID == reading.id; });
+        const auto rule =
+            std::find_if(rules.cbegin(), rules.cend(), [&reading](const FanControlRule& candidate) {
+                return candidate.fanID == reading.id;
+            });
         if (rule != rules.cend() && rule->mode == FanControlRule::Mode::manual)
             return rule->manualRPM;
     }

@@ -18,7 +18,9 @@ namespace talvorn {
 
 FanProfileEditor::FanProfileEditor(FanControlController& controller, FanProfile profile, QWidget* parent,
                                    FanRuleEditor::SensorLabel sensorLabel)
-    : QDialog(parent), m_controller(controller), m_profile(std::move(profile)) {
+    : QDialog(parent)
+    , m_controller(controller)
+    , m_profile(std::move(profile)) {
     setObjectName(QStringLiteral("fanProfileEditor"));
     setWindowTitle(QStringLiteral("Fan Profile"));
     setMinimumSize(620, 560);
@@ -50,7 +52,8 @@ FanProfileEditor::FanProfileEditor(FanControlController& controller, FanProfile 
     form->addLayout(nameForm);
 
     const auto limits = m_controller.fanLimits();
-    const QList<FanSensorReading> sensors = m_controller.reply() ? m_controller.reply()->sensors : QList<FanSensorReading>{};
+    const QList<FanSensorReading> sensors =
+        m_controller.reply() ? m_controller.reply()->sensors : QList<FanSensorReading>{};
     for (qsizetype index = 0; index < m_profile.rules.size(); ++index) {
         const FanControlRule& rule = m_profile.rules[index];
         const QString heading = QStringLiteral("Fan %1").arg(rule.fanID + 1);
@@ -60,9 +63,11 @@ FanProfileEditor::FanProfileEditor(FanControlController& controller, FanProfile 
         const auto range = limits.find(rule.fanID);
         if (range == limits.end()) {
             // The rule stays as it is; its fan cannot be edited without known limits.
-            sectionColumn->addWidget(new KitText(unavailableFan, V3Palette::detail(), KitSystemColors::secondaryLabel()));
+            sectionColumn->addWidget(
+                new KitText(unavailableFan, V3Palette::detail(), KitSystemColors::secondaryLabel()));
         } else {
-            auto* editor = new FanRuleEditor(rule, {range->second.minimum, range->second.maximum}, sensors, sensorLabel);
+            auto* editor =
+                new FanRuleEditor(rule, {range->second.minimum, range->second.maximum}, sensors, sensorLabel);
             connect(editor, &FanRuleEditor::ruleChanged, this, [this, editor, index] {
                 m_profile.rules[index] = editor->rule();
                 refresh();
@@ -113,7 +118,8 @@ void FanProfileEditor::save() {
 }
 
 void FanProfileEditor::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
         save();
         return;
     }

@@ -21,8 +21,8 @@ class FanProfileEditor final : public QDialog {
     Q_OBJECT
 
 public:
-    static inline const QString unavailableFan =
-        QStringLiteral("This fan is unavailable. Reconnect to a supported computer before editing its settings.");
+    static inline const QString unavailableFan = QStringLiteral(
+        "This fan is unavailable. Reconnect to a supported computer before editing its settings.");
 
     FanProfileEditor(FanControlController& controller, FanProfile profile, QWidget* parent = nullptr,
                      FanRuleEditor::SensorLabel sensorLabel = {});

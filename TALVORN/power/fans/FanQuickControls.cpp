@@ -36,7 +36,8 @@ constexpr int sliderSteps = 1000;
 class FanPresetButton final : public QAbstractButton {
 public:
     FanPresetButton(const QString& title, const QString& symbol, QWidget* parent = nullptr)
-        : QAbstractButton(parent), m_symbol(symbol) {
+        : QAbstractButton(parent)
+        , m_symbol(symbol) {
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
@@ -85,7 +86,8 @@ protected:
         const QRectF titleRect(left, top + symbolSide + 6, titleWidth + 1, metrics.height());
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
         if (isChecked())
-            KitSymbols::paint(painter, QRectF(titleRect.right() + 3, titleRect.top(), checkSide, titleRect.height()),
+            KitSymbols::paint(painter,
+                              QRectF(titleRect.right() + 3, titleRect.top(), checkSide, titleRect.height()),
                               u"checkmark", checkSide, ink);
     }
 
@@ -106,7 +108,8 @@ QString wholeNumber(double value) {
 
 } // namespace
 
-std::optional<FanProfile> FanQuickControls::quickProfile(double fraction, const std::optional<FanReply>& reply) {
+std::optional<FanProfile> FanQuickControls::quickProfile(double fraction,
+                                                         const std::optional<FanReply>& reply) {
     if (!reply)
         return std::nullopt;
     const double t = std::clamp(fraction, 0.0, 1.0);
@@ -117,15 +120,16 @@ std::optional<FanProfile> FanQuickControls::quickProfile(double fraction, const 
         FanControlRule rule;
         rule.fanID = reading.id;
         rule.mode = FanControlRule::Mode::manual;
-        rule.manualRPM = std::clamp(std::round(reading.minimum + (reading.maximum - reading.minimum) * t), reading.minimum,
-                                    reading.maximum);
+        rule.manualRPM = std::clamp(std::round(reading.minimum + (reading.maximum - reading.minimum) * t),
+                                    reading.minimum, reading.maximum);
         rule.hysteresis = 2.0;
         rule.decreaseRPMPerSecond = 100.0;
         rules.append(rule);
     }
     if (rules.isEmpty())
         return std::nullopt;
-    return FanProfile{QUuid::createUuid(), FanControlStatus::quickPrefix + wholeNumber(fraction * 100) + QStringLiteral(" %"),
+    return FanProfile{QUuid::createUuid(),
+                      FanControlStatus::quickPrefix + wholeNumber(fraction * 100) + QStringLiteral(" %"),
                       rules};
 }
 
@@ -133,7 +137,8 @@ QString FanQuickControls::speedLabel(const FanSpeedDraft& draft, const std::opti
     if (reply && !reply->fans.isEmpty()) {
         const FanControlReading& first = reply->fans.first();
         if (usableLimits(first.minimum, first.maximum))
-            return wholeNumber(first.minimum + (first.maximum - first.minimum) * draft.fraction) + QStringLiteral(" rpm");
+            return wholeNumber(first.minimum + (first.maximum - first.minimum) * draft.fraction) +
+                   QStringLiteral(" rpm");
     }
     return wholeNumber(draft.fraction * 100) + QStringLiteral(" %");
 }
@@ -143,20 +148,26 @@ QString FanQuickControls::otherAppsMessage(const QStringList& names, bool anyRun
     const bool one = names.size() == 1;
     if (anyRunsAsApplication)
         return joined + (one ? QStringLiteral(" is") : QStringLiteral(" are")) +
-               QStringLiteral(" open and can change fan control. Quit ") + (one ? QStringLiteral("it") : QStringLiteral("them")) +
-               QStringLiteral(" to use TALVORN.");
+               QStringLiteral(" open and can change fan control. Quit ") +
+               (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" to use TALVORN.");
     return QStringLiteral("A helper from ") + joined +
-           QStringLiteral(" is still running and can set the fans. Restart the computer, or remove the helper in ") +
-           (one ? QStringLiteral("that app") : QStringLiteral("those apps")) + QStringLiteral(", to pick a speed here.");
+           QStringLiteral(
+               " is still running and can set the fans. Restart the computer, or remove the helper in ") +
+           (one ? QStringLiteral("that app") : QStringLiteral("those apps")) +
+           QStringLiteral(", to pick a speed here.");
 }
 
 QString FanQuickControls::hintText(const FanSpeedDraft& draft) {
-    return draft.isEdited ? QStringLiteral("Not applied yet. Choose Apply to change the fan speed.")
-                          : QStringLiteral("The slider changes your custom speed only when you choose Apply.");
+    return draft.isEdited
+               ? QStringLiteral("Not applied yet. Choose Apply to change the fan speed.")
+               : QStringLiteral("The slider changes your custom speed only when you choose Apply.");
 }
 
-FanQuickControls::FanQuickControls(FanControlController& controller, std::function<void()> enable, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_enable(std::move(enable)) {
+FanQuickControls::FanQuickControls(FanControlController& controller, std::function<void()> enable,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_enable(std::move(enable)) {
     setObjectName(QStringLiteral("fanQuickControls"));
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +185,8 @@ FanQuickControls::FanQuickControls(FanControlController& controller, std::functi
         button->setObjectName(QStringLiteral("fanChoice") + QString::fromLatin1(row.title));
         const bool automatic = row.choice == Choice::automatic;
         const double fraction = row.fraction.value_or(0);
-        connect(button, &QAbstractButton::clicked, this, [this, fraction, automatic] { applySpeed(fraction, automatic); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, fraction, automatic] { applySpeed(fraction, automatic); });
         grid->addWidget(button);
         m_choiceButtons[static_cast<size_t>(row.choice)] = button;
     }
@@ -184,7 +196,8 @@ FanQuickControls::FanQuickControls(FanControlController& controller, std::functi
     auto* customRow = new QHBoxLayout(custom);
     customRow->setContentsMargins(0, 0, 0, 0);
     customRow->setSpacing(12);
-    customRow->addWidget(new KitText(QStringLiteral("Custom speed"), V3Palette::detail(), KitSystemColors::label()));
+    customRow->addWidget(
+        new KitText(QStringLiteral("Custom speed"), V3Palette::detail(), KitSystemColors::label()));
     m_slider = new QSlider(Qt::Horizontal);
     m_slider->setObjectName(QStringLiteral("fanCustomSpeed"));
     m_slider->setRange(0, sliderSteps);
@@ -213,11 +226,13 @@ FanQuickControls::FanQuickControls(FanControlController& controller, std::functi
     m_warning = new QWidget;
     m_warning->setObjectName(QStringLiteral("fanOtherAppsWarning"));
     m_warning->setAttribute(Qt::WA_StyledBackground, true);
-    m_warning->setStyleSheet(QStringLiteral("#fanOtherAppsWarning { background: rgba(255, 149, 0, 26); border-radius: 12px; }"));
+    m_warning->setStyleSheet(
+        QStringLiteral("#fanOtherAppsWarning { background: rgba(255, 149, 0, 26); border-radius: 12px; }"));
     auto* warningRow = new QHBoxLayout(m_warning);
     warningRow->setContentsMargins(12, 12, 12, 12);
     warningRow->setSpacing(12);
-    warningRow->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 15, KitSystemColors::orange(), QSizeF(20, 20)));
+    warningRow->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 15,
+                                         KitSystemColors::orange(), QSizeF(20, 20)));
     m_warningText = new KitText(QString(), V3Palette::detail(), KitSystemColors::label());
     warningRow->addWidget(m_warningText, 1);
     m_warning->hide();
@@ -253,15 +268,16 @@ void FanQuickControls::applySpeed(double fraction, bool automatic) {
         return;
     const QUuid id = profile->id;
     QPointer<FanQuickControls> self(this);
-    m_controller.perform(FanControlController::Operation::start, std::move(profile), true, [self, id, fraction] {
-        if (!self)
-            return;
-        const auto& reply = self->m_controller.reply();
-        if (self->m_controller.holdsLease() && reply && reply->profile && reply->profile->id == id) {
-            self->m_draft = {fraction, false};
-            self->showDraft();
-        }
-    });
+    m_controller.perform(
+        FanControlController::Operation::start, std::move(profile), true, [self, id, fraction] {
+            if (!self)
+                return;
+            const auto& reply = self->m_controller.reply();
+            if (self->m_controller.holdsLease() && reply && reply->profile && reply->profile->id == id) {
+                self->m_draft = {fraction, false};
+                self->showDraft();
+            }
+        });
 }
 
 void FanQuickControls::refresh() {
@@ -280,7 +296,8 @@ void FanQuickControls::refresh() {
     const bool canApply = m_controller.canApplySpeed();
     for (const ChoiceRow& row : choices) {
         QAbstractButton* button = m_choiceButtons[static_cast<size_t>(row.choice)];
-        const bool selected = row.fraction ? quick && std::abs(*quick - *row.fraction) < FanControlStatus::quickFractionTolerance
+        const bool selected = row.fraction ? quick && std::abs(*quick - *row.fraction) <
+                                                          FanControlStatus::quickFractionTolerance
                                            : status.control() == FanControlStatus::Control::system;
         button->setChecked(selected);
         button->setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());

@@ -48,7 +48,8 @@ public:
     }};
 
     // `enable` switches the Fan Control module on; it runs before every speed change.
-    FanQuickControls(FanControlController& controller, std::function<void()> enable, QWidget* parent = nullptr);
+    FanQuickControls(FanControlController& controller, std::function<void()> enable,
+                     QWidget* parent = nullptr);
 
     const FanSpeedDraft& draft() const { return m_draft; }
     // As the slider does: the fraction clamped to 0…1, marked edited.
@@ -65,7 +66,9 @@ public:
     static QString otherAppsMessage(const QStringList& names, bool anyRunsAsApplication);
     static QString hintText(const FanSpeedDraft& draft);
 
-    QAbstractButton* choiceButton(Choice choice) const { return m_choiceButtons[static_cast<size_t>(choice)]; }
+    QAbstractButton* choiceButton(Choice choice) const {
+        return m_choiceButtons[static_cast<size_t>(choice)];
+    }
     QSlider* slider() const { return m_slider; }
     KitBorderedButton* applyButton() const { return m_apply; }
     KitText* speedText() const { return m_speed; }

@@ -37,10 +37,13 @@ std::optional<double> parsed(const QString& text) {
 
 } // namespace
 
-FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensorReading> sensors, SensorLabel sensorLabel,
-                             QWidget* parent)
-    : QWidget(parent), m_rule(std::move(rule)), m_limits(limits), m_sensors(std::move(sensors)),
-      m_sensorLabel(std::move(sensorLabel)) {
+FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensorReading> sensors,
+                             SensorLabel sensorLabel, QWidget* parent)
+    : QWidget(parent)
+    , m_rule(std::move(rule))
+    , m_limits(limits)
+    , m_sensors(std::move(sensors))
+    , m_sensorLabel(std::move(sensorLabel)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -55,8 +58,9 @@ FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensor
     });
     form->addRow(QStringLiteral("Control"), m_mode);
     column->addLayout(form);
-    column->addWidget(new KitText(QStringLiteral("Device range: ") + whole(m_limits.minimum) + QStringLiteral("\u2013") +
-                                      whole(m_limits.maximum) + QStringLiteral(" RPM"),
+    column->addWidget(new KitText(QStringLiteral("Device range: ") + whole(m_limits.minimum) +
+                                      QStringLiteral("\u2013") + whole(m_limits.maximum) +
+                                      QStringLiteral(" RPM"),
                                   V3Palette::caption(), KitSystemColors::secondaryLabel()));
 
     m_manual = new QWidget;
@@ -68,7 +72,8 @@ FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensor
         if (const auto value = parsed(text)) {
             m_rule.manualRPM = *value;
             m_updating = true;
-            m_manualSlider->setValue(int(std::lround(std::clamp(*value, m_limits.minimum, m_limits.maximum))));
+            m_manualSlider->setValue(
+                int(std::lround(std::clamp(*value, m_limits.minimum, m_limits.maximum))));
             m_updating = false;
             changed();
         }
@@ -79,7 +84,8 @@ FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensor
     m_manualSlider->setAccessibleName(QStringLiteral("Target RPM"));
     m_manualSlider->setRange(int(std::ceil(m_limits.minimum)), int(std::floor(m_limits.maximum)));
     m_manualSlider->setSingleStep(1);
-    m_manualSlider->setValue(int(std::lround(std::clamp(m_rule.manualRPM, m_limits.minimum, m_limits.maximum))));
+    m_manualSlider->setValue(
+        int(std::lround(std::clamp(m_rule.manualRPM, m_limits.minimum, m_limits.maximum))));
     connect(m_manualSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_updating)
             return;
@@ -135,10 +141,11 @@ FanRuleEditor::FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensor
     });
     smoothing->addRow(QStringLiteral("Maximum Speed Decrease (RPM/s)"), m_decrease);
     curve->addLayout(smoothing);
-    curve->addWidget(new KitText(QStringLiteral("Use increasing temperatures and nondecreasing speeds. The last point must use "
-                                                "the fan's maximum RPM. Heating increases cooling immediately; hysteresis and "
-                                                "smoothing apply only while cooling."),
-                                 V3Palette::caption(), KitSystemColors::secondaryLabel()));
+    curve->addWidget(new KitText(
+        QStringLiteral("Use increasing temperatures and nondecreasing speeds. The last point must use "
+                       "the fan's maximum RPM. Heating increases cooling immediately; hysteresis and "
+                       "smoothing apply only while cooling."),
+        V3Palette::caption(), KitSystemColors::secondaryLabel()));
     column->addWidget(m_curve);
 
     fillSensors();
@@ -205,7 +212,8 @@ void FanRuleEditor::buildPoints() {
         line->setSpacing(8);
         line->addWidget(new QLabel(QStringLiteral("Temperature \u00B0C")));
         auto* celsius = new QLineEdit(plain(m_rule.points[index].celsius));
-        celsius->setAccessibleName(QStringLiteral("Point ") + number + QStringLiteral(", temperature in Celsius"));
+        celsius->setAccessibleName(QStringLiteral("Point ") + number +
+                                   QStringLiteral(", temperature in Celsius"));
         connect(celsius, &QLineEdit::textEdited, this, [this, index](const QString& text) {
             if (const auto value = parsed(text); value && index < m_rule.points.size()) {
                 m_rule.points[index].celsius = *value;
@@ -246,9 +254,11 @@ void FanRuleEditor::refreshPointButtons() {
 }
 
 void FanRuleEditor::addPoint() {
-    if (m_rule.points.isEmpty() || m_rule.points.size() >= maximumPoints || m_rule.points.last().celsius >= highestCelsius)
+    if (m_rule.points.isEmpty() || m_rule.points.size() >= maximumPoints ||
+        m_rule.points.last().celsius >= highestCelsius)
         return;
-    m_rule.points.append(FanCurvePoint{std::min(m_rule.points.last().celsius + pointStep, highestCelsius), m_limits.maximum});
+    m_rule.points.append(
+        FanCurvePoint{std::min(m_rule.points.last().celsius + pointStep, highestCelsius), m_limits.maximum});
     buildPoints();
     changed();
 }

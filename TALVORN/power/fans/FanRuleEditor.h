@@ -38,8 +38,8 @@ public:
         double maximum = 0;
     };
 
-    FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensorReading> sensors, SensorLabel sensorLabel,
-                  QWidget* parent = nullptr);
+    FanRuleEditor(FanControlRule rule, Limits limits, QList<FanSensorReading> sensors,
+                  SensorLabel sensorLabel, QWidget* parent = nullptr);
 
     const FanControlRule& rule() const { return m_rule; }
     void addPoint();

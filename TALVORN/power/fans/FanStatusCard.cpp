@@ -37,7 +37,8 @@ QWidget* valueColumn(const QString& label, const QString& value) {
 
 } // namespace
 
-FanStatusCard::FanStatusCard(QWidget* action, QWidget* parent) : QWidget(parent) {
+FanStatusCard::FanStatusCard(QWidget* action, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("fanStatusCard"));
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +49,8 @@ FanStatusCard::FanStatusCard(QWidget* action, QWidget* parent) : QWidget(parent)
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    m_symbol = new SymbolTile(QStringLiteral("questionmark.circle"), 22, KitSystemColors::secondaryLabel(), QSizeF(30, 30));
+    m_symbol = new SymbolTile(QStringLiteral("questionmark.circle"), 22, KitSystemColors::secondaryLabel(),
+                              QSizeF(30, 30));
     headerRow->addWidget(m_symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
@@ -59,7 +61,8 @@ FanStatusCard::FanStatusCard(QWidget* action, QWidget* parent) : QWidget(parent)
     stateRow->setSpacing(4);
     m_state = new KitText(QString(), V3Palette::emphasis(), KitSystemColors::secondaryLabel());
     stateRow->addWidget(m_state);
-    m_stateMark = new SymbolTile(QStringLiteral("circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(16, 16));
+    m_stateMark =
+        new SymbolTile(QStringLiteral("circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(16, 16));
     stateRow->addWidget(m_stateMark);
     stateRow->addStretch();
     texts->addLayout(stateRow);
@@ -160,8 +163,8 @@ void FanStatusCard::update(const Inputs& inputs) {
     } else {
         for (const platform::FanReading& reading : inputs.measured) {
             if (reading.rpm)
-                rows << QStringList{QStringLiteral("Actual speed"), rpmText(*reading.rpm), QStringLiteral("Target speed"),
-                                    QStringLiteral("Not confirmed")};
+                rows << QStringList{QStringLiteral("Actual speed"), rpmText(*reading.rpm),
+                                    QStringLiteral("Target speed"), QStringLiteral("Not confirmed")};
         }
     }
     if (rows == m_rowTexts)
@@ -173,12 +176,14 @@ void FanStatusCard::update(const Inputs& inputs) {
     }
     for (const QStringList& row : rows) {
         const bool captioned = row.size() == 5;
-        addRow(captioned ? std::optional<QString>(row[0]) : std::nullopt, row[captioned ? 2 : 1], row[captioned ? 4 : 3]);
+        addRow(captioned ? std::optional<QString>(row[0]) : std::nullopt, row[captioned ? 2 : 1],
+               row[captioned ? 4 : 3]);
     }
     m_rows->setVisible(!rows.isEmpty());
 }
 
-void FanStatusCard::addRow(const std::optional<QString>& caption, const QString& actual, const QString& target) {
+void FanStatusCard::addRow(const std::optional<QString>& caption, const QString& actual,
+                           const QString& target) {
     auto* entry = new QWidget;
     auto* column = new QVBoxLayout(entry);
     column->setContentsMargins(0, 0, 0, 0);

@@ -35,7 +35,8 @@ struct DurationChoice {
     const char* title;
     qint64 seconds;
 };
-constexpr std::array<DurationChoice, 4> durations{{{"10 seconds", 10}, {"30 seconds", 30}, {"1 minute", 60}, {"2 minutes", 120}}};
+constexpr std::array<DurationChoice, 4> durations{
+    {{"10 seconds", 10}, {"30 seconds", 30}, {"1 minute", 60}, {"2 minutes", 120}}};
 
 constexpr qint64 lowestCelsius = 40;
 constexpr qint64 highestCelsius = 120;
@@ -51,11 +52,12 @@ QString timeText(const QDateTime& date) {
 
 } // namespace
 
-TemperatureAlertPreferences StatisticsAlertsView::workingTemperature(const StatisticsAlertPreferences& alerts) {
+TemperatureAlertPreferences
+StatisticsAlertsView::workingTemperature(const StatisticsAlertPreferences& alerts) {
     if (!alerts.temperature)
         return TemperatureAlertPreferences{false, 90};
-    return TemperatureAlertPreferences{alerts.temperature->enabled,
-                                       std::clamp(alerts.temperature->celsius, lowestCelsius, highestCelsius)};
+    return TemperatureAlertPreferences{
+        alerts.temperature->enabled, std::clamp(alerts.temperature->celsius, lowestCelsius, highestCelsius)};
 }
 
 QString StatisticsAlertsView::notificationStatus(const StatisticsAlertsController& alerts, bool isOn) {
@@ -75,25 +77,32 @@ QString StatisticsAlertsView::notificationStatus(const StatisticsAlertsControlle
     return QStringLiteral("Silent, and they follow Do Not Disturb.");
 }
 
-StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn, QWidget* parent)
-    : QWidget(parent), m_statistics(statistics), m_alerts(statistics.alerts()), m_turnOn(std::move(turnOn)) {
+StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , m_statistics(statistics)
+    , m_alerts(statistics.alerts())
+    , m_turnOn(std::move(turnOn)) {
     setObjectName(QStringLiteral("statisticsAlerts"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    column->addWidget(new KitText(QStringLiteral("TALVORN tells you when something stays wrong for a while. Short spikes don't count."),
-                                  V3Palette::body(), KitSystemColors::secondaryLabel()));
+    column->addWidget(new KitText(
+        QStringLiteral("TALVORN tells you when something stays wrong for a while. Short spikes don't count."),
+        V3Palette::body(), KitSystemColors::secondaryLabel()));
 
     m_banner = new QWidget;
     m_banner->setObjectName(QStringLiteral("alertsSamplingOff"));
     m_banner->setAttribute(Qt::WA_StyledBackground, true);
-    m_banner->setStyleSheet(QStringLiteral("#alertsSamplingOff { background: rgba(127, 127, 127, 30); border-radius: 12px; }"));
+    m_banner->setStyleSheet(
+        QStringLiteral("#alertsSamplingOff { background: rgba(127, 127, 127, 30); border-radius: 12px; }"));
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(8);
-    bannerRow->addWidget(new SymbolTile(QStringLiteral("pause.circle"), 15, KitSystemColors::secondaryLabel(), QSizeF(20, 20)));
-    bannerRow->addWidget(new KitText(QStringLiteral("Alerts work while System sampling is on."), V3Palette::body(),
-                                     KitSystemColors::label()),
+    bannerRow->addWidget(new SymbolTile(QStringLiteral("pause.circle"), 15, KitSystemColors::secondaryLabel(),
+                                        QSizeF(20, 20)));
+    bannerRow->addWidget(new KitText(QStringLiteral("Alerts work while System sampling is on."),
+                                     V3Palette::body(), KitSystemColors::label()),
                          1);
     auto* turnOnButton = new KitBorderedButton(QStringLiteral("Turn On"));
     turnOnButton->setObjectName(QStringLiteral("alertsTurnOn"));
@@ -106,17 +115,21 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
 
     auto* rules = new V3OptionGroup(QStringLiteral("Tell me when"), std::nullopt);
     m_cpu = makeRule(
-        QStringLiteral("The processor stays busy"), 50, 100, 5, [](StatisticsAlertPreferences& a, bool on) { a.cpu = on; },
+        QStringLiteral("The processor stays busy"), 50, 100, 5,
+        [](StatisticsAlertPreferences& a, bool on) { a.cpu = on; },
         [](StatisticsAlertPreferences& a, int value) { a.cpuPercent = value; });
     rules->addContent(m_cpu.row);
     rules->addContent(new KitDivider);
     m_memory = V3OptionRow::withSwitch(QStringLiteral("Memory runs short"), std::nullopt, false);
-    connect(m_memory, &V3OptionRow::toggled, this, [this](bool on) { write([on](StatisticsAlertPreferences& a) { a.memoryPressure = on; }); });
+    connect(m_memory, &V3OptionRow::toggled, this,
+            [this](bool on) { write([on](StatisticsAlertPreferences& a) { a.memoryPressure = on; }); });
     rules->addContent(m_memory);
     rules->addContent(new KitDivider);
-    m_thermal = V3OptionRow::withSwitch(QStringLiteral("The computer gets too hot"),
-                                        QStringLiteral("The system starts slowing it down to cool it"), false);
-    connect(m_thermal, &V3OptionRow::toggled, this, [this](bool on) { write([on](StatisticsAlertPreferences& a) { a.thermal = on; }); });
+    m_thermal =
+        V3OptionRow::withSwitch(QStringLiteral("The computer gets too hot"),
+                                QStringLiteral("The system starts slowing it down to cool it"), false);
+    connect(m_thermal, &V3OptionRow::toggled, this,
+            [this](bool on) { write([on](StatisticsAlertPreferences& a) { a.thermal = on; }); });
     rules->addContent(m_thermal);
     rules->addContent(new KitDivider);
     m_temperature = makeRule(
@@ -150,14 +163,15 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
     rules->addContent(m_sensorRow);
     rules->addContent(new KitDivider);
     m_storage = makeRule(
-        QStringLiteral("A disk is almost full"), 1, 30, 1, [](StatisticsAlertPreferences& a, bool on) { a.storage = on; },
+        QStringLiteral("A disk is almost full"), 1, 30, 1,
+        [](StatisticsAlertPreferences& a, bool on) { a.storage = on; },
         [](StatisticsAlertPreferences& a, int value) { a.storagePercent = value; });
     rules->addContent(m_storage.row);
     column->addWidget(rules);
 
-    auto* how = new V3OptionGroup(
-        QStringLiteral("How"),
-        QStringLiteral("One alert per problem. Once it's over, the same alert waits at least 15 minutes before it can come back."));
+    auto* how = new V3OptionGroup(QStringLiteral("How"),
+                                  QStringLiteral("One alert per problem. Once it's over, the same alert "
+                                                 "waits at least 15 minutes before it can come back."));
     QStringList titles;
     for (const DurationChoice& choice : durations)
         titles.append(QString::fromLatin1(choice.title));
@@ -166,7 +180,9 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
     m_duration->setAccessibleName(QStringLiteral("Only after it lasts"));
     connect(m_duration, &KitPicker::activated, this, [this](int index) {
         if (index >= 0 && index < int(durations.size()))
-            write([seconds = durations[size_t(index)].seconds](StatisticsAlertPreferences& a) { a.durationSeconds = seconds; });
+            write([seconds = durations[size_t(index)].seconds](StatisticsAlertPreferences& a) {
+                a.durationSeconds = seconds;
+            });
     });
     how->addContent(new V3OptionRow(QStringLiteral("Only after it lasts"), std::nullopt, m_duration));
     how->addContent(new KitDivider);
@@ -183,7 +199,8 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
     connect(m_notificationSwitch, &QAbstractButton::clicked, this,
             [this](bool on) { write([on](StatisticsAlertPreferences& a) { a.notifications = on; }); });
     notificationLine->addWidget(m_notificationSwitch);
-    m_notificationRow = new V3OptionRow(QStringLiteral("Also as a notification"), QStringLiteral(" "), notificationControl);
+    m_notificationRow =
+        new V3OptionRow(QStringLiteral("Also as a notification"), QStringLiteral(" "), notificationControl);
     how->addContent(m_notificationRow);
     column->addWidget(how);
 
@@ -213,18 +230,24 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
     column->addStretch();
 
     connect(&m_statistics, &StatisticsController::preferencesChanged, this, &StatisticsAlertsView::refresh);
-    connect(&m_statistics, &StatisticsController::monitoringStateChanged, this, &StatisticsAlertsView::refresh);
-    connect(&m_statistics, &StatisticsController::snapshotChanged, this, &StatisticsAlertsView::refreshSensors);
-    connect(&m_alerts, &StatisticsAlertsController::eventsChanged, this, &StatisticsAlertsView::refreshRecent);
-    connect(&m_alerts, &StatisticsAlertsController::permissionChanged, this, &StatisticsAlertsView::refreshNotifications);
-    connect(&m_alerts, &StatisticsAlertsController::errorChanged, this, &StatisticsAlertsView::refreshNotifications);
+    connect(&m_statistics, &StatisticsController::monitoringStateChanged, this,
+            &StatisticsAlertsView::refresh);
+    connect(&m_statistics, &StatisticsController::snapshotChanged, this,
+            &StatisticsAlertsView::refreshSensors);
+    connect(&m_alerts, &StatisticsAlertsController::eventsChanged, this,
+            &StatisticsAlertsView::refreshRecent);
+    connect(&m_alerts, &StatisticsAlertsController::permissionChanged, this,
+            &StatisticsAlertsView::refreshNotifications);
+    connect(&m_alerts, &StatisticsAlertsController::errorChanged, this,
+            &StatisticsAlertsView::refreshNotifications);
     refresh();
     refreshRecent();
 }
 
-StatisticsAlertsView::RuleRow StatisticsAlertsView::makeRule(const QString& title, int minimum, int maximum, int step,
-                                                             std::function<void(StatisticsAlertPreferences&, bool)> setOn,
-                                                             std::function<void(StatisticsAlertPreferences&, int)> setValue) {
+StatisticsAlertsView::RuleRow
+StatisticsAlertsView::makeRule(const QString& title, int minimum, int maximum, int step,
+                               std::function<void(StatisticsAlertPreferences&, bool)> setOn,
+                               std::function<void(StatisticsAlertPreferences&, int)> setValue) {
     RuleRow rule;
     auto* control = new QWidget;
     auto* line = new QHBoxLayout(control);
@@ -232,8 +255,9 @@ StatisticsAlertsView::RuleRow StatisticsAlertsView::makeRule(const QString& titl
     line->setSpacing(12);
     rule.stepper = new KitStepper(minimum, maximum, step, minimum);
     rule.stepper->setAccessibleName(title + QStringLiteral(", level"));
-    connect(rule.stepper, &KitStepper::valueChanged, this,
-            [this, setValue](int value) { write([&setValue, value](StatisticsAlertPreferences& a) { setValue(a, value); }); });
+    connect(rule.stepper, &KitStepper::valueChanged, this, [this, setValue](int value) {
+        write([&setValue, value](StatisticsAlertPreferences& a) { setValue(a, value); });
+    });
     line->addWidget(rule.stepper);
     rule.toggle = new KitSwitch;
     rule.toggle->setAccessibleName(title);
@@ -269,7 +293,8 @@ void StatisticsAlertsView::refresh() {
     showRule(m_cpu, alerts.cpu, alerts.cpuPercent, QStringLiteral("Above %1 %").arg(alerts.cpuPercent));
     showRule(m_temperature, temperature.enabled, temperature.celsius,
              QStringLiteral("Above %1 \u00B0C").arg(temperature.celsius));
-    showRule(m_storage, alerts.storage, alerts.storagePercent, QStringLiteral("Less than %1 % free").arg(alerts.storagePercent));
+    showRule(m_storage, alerts.storage, alerts.storagePercent,
+             QStringLiteral("Less than %1 % free").arg(alerts.storagePercent));
     m_memory->setChecked(alerts.memoryPressure);
     m_thermal->setChecked(alerts.thermal);
     m_sensorRow->setVisible(temperature.enabled);
@@ -323,14 +348,18 @@ void StatisticsAlertsView::refreshRecent() {
     const QList<StatisticsAlertEvent>& events = m_alerts.events();
     m_clear->setVisible(!events.isEmpty());
     if (events.isEmpty()) {
-        m_recent->addWidget(new V2Empty(QStringLiteral("checkmark.shield"), QStringLiteral("Nothing yet. Alerts from this session show here.")));
+        m_recent->addWidget(new V2Empty(QStringLiteral("checkmark.shield"),
+                                        QStringLiteral("Nothing yet. Alerts from this session show here.")));
         return;
     }
     auto* list = new V3List;
     for (const StatisticsAlertEvent& event : events) {
         const QString time = timeText(event.date);
-        list->addRow(new V3Row(event.title, event.message, QStringLiteral("bell.fill"), PowerPageColors::accent(), std::nullopt,
-                               [time](bool) { return new KitText(time, V3Palette::detail(), KitSystemColors::secondaryLabel()); }));
+        list->addRow(new V3Row(event.title, event.message, QStringLiteral("bell.fill"),
+                               PowerPageColors::accent(), std::nullopt, [time](bool) {
+                                   return new KitText(time, V3Palette::detail(),
+                                                      KitSystemColors::secondaryLabel());
+                               }));
     }
     m_recent->addWidget(list);
 }
@@ -345,9 +374,10 @@ QStringList StatisticsAlertsView::recentTitles() const {
 void StatisticsAlertsView::requestClear() {
     if (m_confirmation || m_alerts.events().isEmpty())
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Clear recent alerts?"), QStringLiteral("Clear recent alerts?"),
-                                QMessageBox::NoButton, this);
-    box->setInformativeText(QStringLiteral("Only this list is cleared. Your alert settings stay as they are."));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Clear recent alerts?"),
+                                QStringLiteral("Clear recent alerts?"), QMessageBox::NoButton, this);
+    box->setInformativeText(
+        QStringLiteral("Only this list is cleared. Your alert settings stay as they are."));
     QPushButton* confirm = box->addButton(QStringLiteral("Clear Alerts"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("alertsConfirmClear"));
     box->addButton(QMessageBox::Cancel);

@@ -37,7 +37,8 @@ public:
     };
 
     // `turnOn` switches the Statistics module on.
-    StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn, QWidget* parent = nullptr);
+    StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn,
+                         QWidget* parent = nullptr);
 
     // The working temperature rule: the stored one with its limit kept to 40…120, else off at 90 °C.
     static TemperatureAlertPreferences workingTemperature(const StatisticsAlertPreferences& alerts);

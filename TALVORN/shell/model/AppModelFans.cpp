@@ -1,7 +1,5 @@
 // The Fan Control module's place in the application model: the controller over Quorvel's fan side,
 // its stored profiles, its module switch and run state.
-#include "TALVORN/shell/model/AppModel.h"
-
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "TALVORN/power/charge/QuorvelReleaseCheck.h"
 #include "TALVORN/power/charge/QuorvelServices.h"
@@ -9,6 +7,7 @@
 #include "TALVORN/power/fans/FanControlController.h"
 #include "TALVORN/power/fans/FanServiceClient.h"
 #include "TALVORN/power/fans/OtherFanSoftware.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/power/Power.h"
@@ -23,12 +22,14 @@ void AppModel::startFans(bool enabled) {
         return;
     platform::ContinuousClock& clock = *m_platform.power->clock;
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
-    const QuorvelServices::LocationProblem locationProblem = QuorvelServices::runsFromInternalStorage(copy.paths);
+    const QuorvelServices::LocationProblem locationProblem =
+        QuorvelServices::runsFromInternalStorage(copy.paths);
     std::shared_ptr<ServiceRegistration> releaseRegistration = QuorvelServices::registration(copy.paths);
     const QString stateFolder = copy.paths.stateFolder;
     m_fanService = std::make_shared<FanServiceClient>(FanServiceClient::Dependencies{
-        copy.installed ? QuorvelServices::registration(copy.paths) : nullptr, QuorvelServices::client(copy.paths, clock),
-        locationProblem, [releaseRegistration, stateFolder](std::function<void(bool)> done) {
+        copy.installed ? QuorvelServices::registration(copy.paths) : nullptr,
+        QuorvelServices::client(copy.paths, clock), locationProblem,
+        [releaseRegistration, stateFolder](std::function<void(bool)> done) {
             QuorvelReleaseCheck(stateFolder).run(*releaseRegistration, std::move(done));
         }});
 
@@ -50,9 +51,11 @@ void AppModel::startFans(bool enabled) {
                 return std::unexpected(written.error().message);
             return {};
         },
-        m_platform.hardwareSensors && m_platform.hardwareSensors->canControlFans(),
+        m_platform.hardwareSensors&& m_platform.hardwareSensors->canControlFans(),
         locationProblem ? locationProblem() : std::nullopt,
-        [sysRoot = m_platform.power->sysRoot] { return OtherFanSoftware::detect(sysRoot); }};
+        [sysRoot = m_platform.power->sysRoot] {
+            return OtherFanSoftware::detect(sysRoot);
+        }};
     m_fans = std::make_shared<FanControlController>(std::move(dependencies));
     FanControlController* controller = m_fans.get();
     QPointer<AppModel> self(this);
@@ -60,9 +63,11 @@ void AppModel::startFans(bool enabled) {
         if (self)
             self->setModuleRuntime(controller->runtimeState(), TalvornModule::fans);
     });
-    m_moduleControllers.push_back(ModuleControllerRow{
-        TalvornModule::fans, [controller](bool on) { controller->setEnabled(on); },
-        [controller] { return controller->runtimeState(); }});
+    m_moduleControllers.push_back(ModuleControllerRow{TalvornModule::fans,
+                                                      [controller](bool on) { controller->setEnabled(on); },
+                                                      [controller] {
+                                                          return controller->runtimeState();
+                                                      }});
     controller->setEnabled(enabled);
     setModuleRuntime(controller->runtimeState(), TalvornModule::fans);
 }

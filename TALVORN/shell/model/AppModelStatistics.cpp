@@ -1,7 +1,6 @@
 // The Statistics module's place in the application model: the one statistics controller with its
 // sampler over the machine's hardware readers, its preferences, alerts and sleep and wake events.
 #include "TALVORN/shell/model/AppModel.h"
-
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsLifecycleMonitor.h"
@@ -41,8 +40,8 @@ struct AppModel::StatisticsParts {
 };
 
 void AppModel::startStatistics(bool enabled) {
-    if (!m_platform.power || !m_platform.power->clock || !m_platform.power->statisticsEvents || !m_platform.notifications ||
-        !m_settingsStore.defaults())
+    if (!m_platform.power || !m_platform.power->clock || !m_platform.power->statisticsEvents ||
+        !m_platform.notifications || !m_settingsStore.defaults())
         return;
     platform::Power& power = *m_platform.power;
     auto parts = std::make_shared<StatisticsParts>();
@@ -50,14 +49,16 @@ void AppModel::startStatistics(bool enabled) {
     // /proc is always the machine's; the hardware monitors follow the power supply's root.
     const QString sysRoot = power.sysRoot;
     parts->sampler = std::make_unique<StatisticsSampler>(
-        QStringLiteral("/"), platform::HardwareSampler({platform::HwmonSensorReader(sysRoot), platform::DrmGpuReader(sysRoot),
-                                                        platform::DriveHealthReader(sysRoot, platform::driveHealthSourcesLinux())},
-                                                       monotonicSeconds));
+        QStringLiteral("/"),
+        platform::HardwareSampler({platform::HwmonSensorReader(sysRoot), platform::DrmGpuReader(sysRoot),
+                                   platform::DriveHealthReader(sysRoot, platform::driveHealthSourcesLinux())},
+                                  monotonicSeconds));
     parts->monitor = std::make_unique<StatisticsLifecycleMonitor>(*power.statisticsEvents);
-    parts->notifications = std::make_unique<StatisticsNotificationService>(QStringLiteral("statistics"), *m_platform.notifications);
+    parts->notifications = std::make_unique<StatisticsNotificationService>(QStringLiteral("statistics"),
+                                                                           *m_platform.notifications);
     parts->alerts = std::make_unique<StatisticsAlertsController>(*parts->notifications);
-    parts->controller = std::make_unique<StatisticsController>(
-        StatisticsController::Dependencies{*parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts});
+    parts->controller = std::make_unique<StatisticsController>(StatisticsController::Dependencies{
+        *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts});
     StatisticsController* controller = parts->controller.get();
     m_statistics = std::move(parts);
 

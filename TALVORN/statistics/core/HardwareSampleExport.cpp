@@ -34,12 +34,13 @@ public:
     void add(const QDateTime& time, const QString& source, const QString& metric, std::optional<double> value,
              const QString& unit, bool available) {
         // One instant is one key, whatever zone the time was taken in.
-        const QString key = (time.isValid() ? QString::number(time.toMSecsSinceEpoch()) : QString()) + QChar(0x1f) + source +
-                            QChar(0x1f) + metric;
+        const QString key = (time.isValid() ? QString::number(time.toMSecsSinceEpoch()) : QString()) +
+                            QChar(0x1f) + source + QChar(0x1f) + metric;
         if (m_seen.contains(key))
             return;
         m_seen.insert(key);
-        m_lines.append(QStringList{timestamp(time), quoted(source), quoted(metric), formatExportNumber(value), unit, status(available)}
+        m_lines.append(QStringList{timestamp(time), quoted(source), quoted(metric), formatExportNumber(value),
+                                   unit, status(available)}
                            .join(QLatin1Char(',')));
     }
 
@@ -63,19 +64,21 @@ QString exportRows(const QList<StatisticsHistoryPoint>& history) {
         for (const platform::GPUReading& gpu : hardware->gpu.devices) {
             const QString source = QStringLiteral("GPU:%1 %2").arg(gpu.id).arg(gpu.name);
             const QString percent = QStringLiteral("percent");
-            rows.add(gpuTime, source, QStringLiteral("utilization"), gpu.utilization, percent, gpu.utilization.has_value());
-            rows.add(gpuTime, source, QStringLiteral("renderer"), gpu.renderer, percent, gpu.renderer.has_value());
+            rows.add(gpuTime, source, QStringLiteral("utilization"), gpu.utilization, percent,
+                     gpu.utilization.has_value());
+            rows.add(gpuTime, source, QStringLiteral("renderer"), gpu.renderer, percent,
+                     gpu.renderer.has_value());
             rows.add(gpuTime, source, QStringLiteral("tiler"), gpu.tiler, percent, gpu.tiler.has_value());
             rows.add(gpuTime, source, QStringLiteral("memory_in_use"),
-                     gpu.memoryUsed ? std::optional<double>(double(*gpu.memoryUsed)) : std::nullopt, QStringLiteral("bytes"),
-                     gpu.memoryUsed.has_value());
+                     gpu.memoryUsed ? std::optional<double>(double(*gpu.memoryUsed)) : std::nullopt,
+                     QStringLiteral("bytes"), gpu.memoryUsed.has_value());
         }
         for (const platform::SensorReading& reading : hardware->sensors.values)
             rows.add(reading.capturedAt, QStringLiteral("SMC:") + reading.id, reading.name, reading.value,
                      platform::sensorUnitSymbol(reading.unit), true);
         for (const platform::FanReading& fan : hardware->sensors.fans)
-            rows.add(hardware->sensors.capturedAt, QStringLiteral("SMC:Fan%1").arg(fan.id), QStringLiteral("actual"), fan.rpm,
-                     QStringLiteral("rpm"), fan.rpm.has_value());
+            rows.add(hardware->sensors.capturedAt, QStringLiteral("SMC:Fan%1").arg(fan.id),
+                     QStringLiteral("actual"), fan.rpm, QStringLiteral("rpm"), fan.rpm.has_value());
     }
     return rows.text();
 }

@@ -1,14 +1,13 @@
 #include "TALVORN/power/fans/FanControlStatus.h"
-#include "TALVORN/power/fans/FanQuickControls.h"
-#include "TALVORN/power/fans/FanStatusCard.h"
 
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/power/fans/FanQuickControls.h"
+#include "TALVORN/power/fans/FanStatusCard.h"
 
-#include <gtest/gtest.h>
 #include <QLocale>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace talvorn {
@@ -28,7 +27,8 @@ FanControlRule manual(qint64 fanID, double rpm) {
     return rule;
 }
 
-FanReply reply(State state, bool lease, QList<FanControlReading> fans, std::optional<FanProfile> profile = std::nullopt) {
+FanReply reply(State state, bool lease, QList<FanControlReading> fans,
+               std::optional<FanProfile> profile = std::nullopt) {
     FanReply result;
     result.state = state;
     if (lease)
@@ -51,15 +51,18 @@ TEST(FanControlStatusTest, TheReplyDecidesWhoControlsTheFansAndTheTitle) {
     const QList<Case> cases{
         {std::nullopt, Control::unconfirmed, QStringLiteral("Fan control not confirmed")},
         {reply(State::automatic, false, {}), Control::system, QStringLiteral("Controlled by the system")},
-        {reply(State::externalControl, false, {}), Control::other, QStringLiteral("Controlled outside this panel")},
+        {reply(State::externalControl, false, {}), Control::other,
+         QStringLiteral("Controlled outside this panel")},
         {reply(State::settling, true, {}), Control::app, QStringLiteral("Controlled by TALVORN")},
         {reply(State::active, false, {}), Control::other, QStringLiteral("Controlled outside this panel")},
         {reply(State::stopped, false, {fan(0, 1000, 5000, 1.0, 2000, 2000)}), Control::other,
          QStringLiteral("Controlled outside this panel")},
         {reply(State::stopped, false, {fan(0, 1000, 5000, 0, 2000, 2000)}), Control::system,
          QStringLiteral("Controlled by the system")},
-        {reply(State::recoveryFailed, false, {}), Control::unconfirmed, QStringLiteral("Fan control needs attention")},
-        {reply(State::unavailable, false, {}), Control::unconfirmed, QStringLiteral("Fan control not confirmed")},
+        {reply(State::recoveryFailed, false, {}), Control::unconfirmed,
+         QStringLiteral("Fan control needs attention")},
+        {reply(State::unavailable, false, {}), Control::unconfirmed,
+         QStringLiteral("Fan control not confirmed")},
     };
     for (const Case& item : cases) {
         const FanControlStatus status{item.reply};
@@ -93,7 +96,8 @@ TEST(FanControlStatusTest, TargetIsTheManualRuleOnlyWhileThisApplicationHoldsThe
     FanControlRule curve = manual(1, 0);
     curve.mode = FanControlRule::Mode::curve;
     const auto mine = profile(QStringLiteral("Mine"), {manual(0, 3000), curve});
-    const FanControlStatus ours{reply(State::active, true, {fan(0, 1000, 5000, 1, 2900, 2900), fan(1, 1000, 5000, 1, 2500, 2500)}, mine)};
+    const FanControlStatus ours{reply(
+        State::active, true, {fan(0, 1000, 5000, 1, 2900, 2900), fan(1, 1000, 5000, 1, 2500, 2500)}, mine)};
     EXPECT_EQ(ours.targetRPM(ours.reply->fans[0]), 3000);
     EXPECT_EQ(ours.targetRPM(ours.reply->fans[1]), 2500);
     const FanControlStatus theirs{reply(State::active, false, ours.reply->fans, mine)};
@@ -103,11 +107,17 @@ TEST(FanControlStatusTest, TargetIsTheManualRuleOnlyWhileThisApplicationHoldsThe
 TEST(FanControlStatusTest, QuickFractionReadsAQuickProfileBackWithinItsTolerance) {
     const QList<FanControlReading> fans{fan(0, 1000, 5000, 1, 0, 0), fan(1, 2000, 6000, 1, 0, 0)};
     const auto fractionOf = [&fans](const QString& name, QList<FanControlRule> rules, bool lease = true) {
-        return FanControlStatus{reply(State::active, lease, fans, profile(name, std::move(rules)))}.quickFraction();
+        return FanControlStatus{reply(State::active, lease, fans, profile(name, std::move(rules)))}
+            .quickFraction();
     };
-    const auto at = [](double minimum, double fraction) { return minimum + 4000 * fraction; };
-    EXPECT_NEAR(*fractionOf(QStringLiteral("Quick: 25 %"), {manual(0, at(1000, 0.25)), manual(1, at(2000, 0.2515))}), 0.25, 1e-9);
-    EXPECT_FALSE(fractionOf(QStringLiteral("Quick: 25 %"), {manual(0, at(1000, 0.25)), manual(1, at(2000, 0.2525))}));
+    const auto at = [](double minimum, double fraction) {
+        return minimum + 4000 * fraction;
+    };
+    EXPECT_NEAR(
+        *fractionOf(QStringLiteral("Quick: 25 %"), {manual(0, at(1000, 0.25)), manual(1, at(2000, 0.2515))}),
+        0.25, 1e-9);
+    EXPECT_FALSE(
+        fractionOf(QStringLiteral("Quick: 25 %"), {manual(0, at(1000, 0.25)), manual(1, at(2000, 0.2525))}));
     EXPECT_FALSE(fractionOf(QStringLiteral("Half"), {manual(0, at(1000, 0.5))}));
     EXPECT_FALSE(fractionOf(QStringLiteral("Quick: 50 %"), {manual(0, at(1000, 0.5))}, false));
     FanControlRule curve = manual(0, 3000);
@@ -131,28 +141,35 @@ TEST(FanQuickControlsTest, AQuickProfileRunsEveryUsableFanAtTheSameShareOfItsRan
     EXPECT_EQ(speeds(0.0, two), (QList<double>{1200, 1000}));
     EXPECT_EQ(speeds(1.0, two), (QList<double>{6000, 5000}));
     EXPECT_EQ(speeds(0.5, {fan(0, 1000, 2001, 0, 0, 0)}), (QList<double>{1501}));
-    EXPECT_EQ(speeds(0.5, {fan(0, 0, 5000, 0, 0, 0), fan(1, 1000, 30001, 0, 0, 0), fan(2, 1000, 3000, 0, 0, 0)}),
-              (QList<double>{2000}));
-    EXPECT_FALSE(FanQuickControls::quickProfile(0.5, reply(State::automatic, false, {fan(0, 0, 5000, 0, 0, 0)})));
+    EXPECT_EQ(
+        speeds(0.5, {fan(0, 0, 5000, 0, 0, 0), fan(1, 1000, 30001, 0, 0, 0), fan(2, 1000, 3000, 0, 0, 0)}),
+        (QList<double>{2000}));
+    EXPECT_FALSE(
+        FanQuickControls::quickProfile(0.5, reply(State::automatic, false, {fan(0, 0, 5000, 0, 0, 0)})));
     EXPECT_FALSE(FanQuickControls::quickProfile(0.5, std::nullopt));
 
     const auto half = FanQuickControls::quickProfile(0.5, reply(State::automatic, false, two));
     EXPECT_EQ(half->name, QStringLiteral("Quick: 50 %"));
     EXPECT_EQ(half->rules[0].hysteresis, 2.0);
     EXPECT_EQ(half->rules[0].decreaseRPMPerSecond, 100.0);
-    EXPECT_EQ(FanQuickControls::quickProfile(0.333, reply(State::automatic, false, two))->name, QStringLiteral("Quick: 33 %"));
+    EXPECT_EQ(FanQuickControls::quickProfile(0.333, reply(State::automatic, false, two))->name,
+              QStringLiteral("Quick: 33 %"));
 }
 
 TEST(FanQuickControlsTest, TheSpeedLabelAndTheWarningRead) {
     const FanSpeedDraft draft{0.333, true};
     EXPECT_EQ(FanQuickControls::speedLabel(draft, std::nullopt), QStringLiteral("33 %"));
-    EXPECT_EQ(FanQuickControls::speedLabel(draft, reply(State::automatic, false, {fan(0, 1200, 6000, 0, 0, 0)})),
-              QStringLiteral("2798 rpm"));
-    EXPECT_EQ(FanQuickControls::otherAppsMessage({QStringLiteral("thinkfan")}, false),
-              QStringLiteral("A helper from thinkfan is still running and can set the fans. Restart the computer, or remove "
-                             "the helper in that app, to pick a speed here."));
-    EXPECT_TRUE(FanQuickControls::otherAppsMessage({QStringLiteral("fancontrol"), QStringLiteral("thinkfan")}, false)
-                    .contains(QStringLiteral("in those apps,")));
+    EXPECT_EQ(
+        FanQuickControls::speedLabel(draft, reply(State::automatic, false, {fan(0, 1200, 6000, 0, 0, 0)})),
+        QStringLiteral("2798 rpm"));
+    EXPECT_EQ(
+        FanQuickControls::otherAppsMessage({QStringLiteral("thinkfan")}, false),
+        QStringLiteral(
+            "A helper from thinkfan is still running and can set the fans. Restart the computer, or remove "
+            "the helper in that app, to pick a speed here."));
+    EXPECT_TRUE(
+        FanQuickControls::otherAppsMessage({QStringLiteral("fancontrol"), QStringLiteral("thinkfan")}, false)
+            .contains(QStringLiteral("in those apps,")));
     EXPECT_TRUE(FanQuickControls::otherAppsMessage({QStringLiteral("Fan Tool")}, true)
                     .startsWith(QStringLiteral("Fan Tool is open and can change fan control. Quit it")));
 }
@@ -165,35 +182,55 @@ TEST(FanStatusCardTest, StateLineAndTargetsFollowThePendingRequestAndTheReply) {
               QStringLiteral("Returning to Automatic\u2026"));
     EXPECT_EQ(FanStatusCard::stateLine(Inputs{active, {}, {}, FanRequest::Operation::start, false, {}}),
               QStringLiteral("Applying speed\u2026"));
-    EXPECT_EQ(FanStatusCard::stateLine(Inputs{FanControlStatus{}, {}, {}, std::nullopt, true, {}}), QStringLiteral("Reading fans\u2026"));
-    EXPECT_EQ(FanStatusCard::stateLine(Inputs{active, {}, {}, std::nullopt, false, {}}), QStringLiteral("At target"));
-    EXPECT_EQ(FanStatusCard::stateLine(Inputs{FanControlStatus{reply(State::settling, true, active.reply->fans, mine)}, {}, {},
-                                              std::nullopt, false, {}}),
+    EXPECT_EQ(FanStatusCard::stateLine(Inputs{FanControlStatus{}, {}, {}, std::nullopt, true, {}}),
+              QStringLiteral("Reading fans\u2026"));
+    EXPECT_EQ(FanStatusCard::stateLine(Inputs{active, {}, {}, std::nullopt, false, {}}),
+              QStringLiteral("At target"));
+    EXPECT_EQ(FanStatusCard::stateLine(
+                  Inputs{FanControlStatus{reply(State::settling, true, active.reply->fans, mine)},
+                         {},
+                         {},
+                         std::nullopt,
+                         false,
+                         {}}),
               QStringLiteral("Adjusting speed"));
     EXPECT_EQ(FanStatusCard::stateSymbol(Control::other), QStringLiteral("arrow.triangle.branch"));
 
     EXPECT_EQ(FanStatusCard::targetText(active, active.reply->fans[0]), FanStatusCard::rpmText(2000));
-    const FanControlStatus external{reply(State::externalControl, false, {fan(0, 1000, 5000, 1, 3100, 3000), fan(1, 1000, 5000, 0, 0, 900)})};
+    const FanControlStatus external{reply(
+        State::externalControl, false, {fan(0, 1000, 5000, 1, 3100, 3000), fan(1, 1000, 5000, 0, 0, 900)})};
     EXPECT_EQ(FanStatusCard::targetText(external, external.reply->fans[0]), FanStatusCard::rpmText(3100));
     EXPECT_EQ(FanStatusCard::targetText(external, external.reply->fans[1]), QStringLiteral("Automatic"));
     const FanControlStatus failed{reply(State::recoveryFailed, false, {fan(0, 1000, 5000, 1, 3100, 3000)})};
     EXPECT_EQ(FanStatusCard::targetText(failed, failed.reply->fans[0]), QStringLiteral("Not confirmed"));
-    EXPECT_EQ(FanStatusCard::rpmText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("Not confirmed"));
+    EXPECT_EQ(FanStatusCard::rpmText(std::numeric_limits<double>::quiet_NaN()),
+              QStringLiteral("Not confirmed"));
     EXPECT_EQ(FanStatusCard::rpmText(2400), QLocale().toString(2400.0, 'f', 0) + QStringLiteral(" rpm"));
 }
 
 TEST(FanStatusCardTest, RowsComeFromTheReplyElseFromTheMeasuredSpeeds) {
     FanStatusCard card(nullptr);
-    card.update({FanControlStatus{}, QStringLiteral("Set up fan control"), {}, std::nullopt, true,
+    card.update({FanControlStatus{},
+                 QStringLiteral("Set up fan control"),
+                 {},
+                 std::nullopt,
+                 true,
                  {platform::FanReading{0, std::nullopt}, platform::FanReading{1, 1800.0}}});
-    EXPECT_EQ(card.rowTexts(), (QList<QStringList>{{QStringLiteral("Actual speed"), FanStatusCard::rpmText(1800),
-                                                    QStringLiteral("Target speed"), QStringLiteral("Not confirmed")}}));
+    EXPECT_EQ(card.rowTexts(),
+              (QList<QStringList>{{QStringLiteral("Actual speed"), FanStatusCard::rpmText(1800),
+                                   QStringLiteral("Target speed"), QStringLiteral("Not confirmed")}}));
     EXPECT_EQ(card.symbol()->symbol(), QStringLiteral("questionmark.circle"));
     EXPECT_EQ(card.stateMark()->symbol(), QStringLiteral("clock"));
 
     const FanProfile mine = profile(QStringLiteral("Mine"), {manual(0, 2000), manual(1, 2000)});
-    card.update({FanControlStatus{reply(State::active, true, {fan(0, 1000, 5000, 1, 2000, 2000), fan(1, 1000, 5000, 1, 2000, 2050)}, mine)},
-                 QStringLiteral("Controlled by TALVORN"), {}, std::nullopt, false, {platform::FanReading{0, 900.0}}});
+    card.update({FanControlStatus{
+                     reply(State::active, true,
+                           {fan(0, 1000, 5000, 1, 2000, 2000), fan(1, 1000, 5000, 1, 2000, 2050)}, mine)},
+                 QStringLiteral("Controlled by TALVORN"),
+                 {},
+                 std::nullopt,
+                 false,
+                 {platform::FanReading{0, 900.0}}});
     ASSERT_EQ(card.rowTexts().size(), 2);
     EXPECT_EQ(card.rowTexts()[0].first(), QStringLiteral("Fan 1"));
     EXPECT_EQ(card.rowTexts()[1].first(), QStringLiteral("Fan 2"));

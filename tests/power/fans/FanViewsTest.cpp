@@ -7,7 +7,6 @@
 #include "TALVORN/power/fans/FanQuickControls.h"
 #include "TALVORN/power/fans/FanRuleEditor.h"
 #include "TALVORN/power/fans/FanStatusCard.h"
-
 #include "platform/testing/FakeContinuousClock.h"
 #include "tests/kit/KitShots.h"
 #include "tests/power/fans/ScriptedFanService.h"
@@ -39,9 +38,11 @@ std::optional<FanReply> twoFans(const FanRequest& request) {
     auto reply = fantest::helper(request);
     if (!reply)
         return reply;
-    reply->fans = {FanControlReading{0, 1200, 6000, 0, 1200, 1250}, FanControlReading{1, 1000, 5000, 0, 1000, 1010}};
+    reply->fans = {FanControlReading{0, 1200, 6000, 0, 1200, 1250},
+                   FanControlReading{1, 1000, 5000, 0, 1000, 1010}};
     if (request.operation == Operation::start || request.operation == Operation::renew) {
-        reply->profile = request.operation == Operation::start ? request.profile : std::optional<FanProfile>();
+        reply->profile =
+            request.operation == Operation::start ? request.profile : std::optional<FanProfile>();
         for (FanControlReading& fan : reply->fans)
             fan.mode = 1;
     }
@@ -77,11 +78,16 @@ struct Views {
                 stored = bytes;
                 return {};
             },
-            true, std::nullopt, [this] { return others; }});
+            true, std::nullopt,
+            [this] {
+                return others;
+            }});
         controller->setEnabled(true);
         settle();
     }
-    void settle() { waitUntil([this] { return !controller->busy() && !controller->loadingInitialState(); }, 2000); }
+    void settle() {
+        waitUntil([this] { return !controller->busy() && !controller->loadingInitialState(); }, 2000);
+    }
     void status() {
         bool done = false;
         controller->perform(Operation::status, std::nullopt, false, [&done] { done = true; });
@@ -121,7 +127,8 @@ TEST(FanViewsTest, WithoutTheServiceThePageOffersToInstallIt) {
     shootPage(*host, QStringLiteral("fans-page-no-service"));
     EXPECT_EQ(page->statusCard()->titleText()->text(), QStringLiteral("Set up fan control"));
     EXPECT_EQ(page->statusCard()->detailText()->text(),
-              QStringLiteral("Install the background service to choose a speed. This does not change fan control."));
+              QStringLiteral(
+                  "Install the background service to choose a speed. This does not change fan control."));
     EXPECT_EQ(actionTitle(*page), QStringLiteral("Install Service"));
     EXPECT_FALSE(page->serviceGroup()->isVisibleTo(page));
     EXPECT_FALSE(page->quickControls()->choiceButton(FanQuickControls::Choice::half)->isEnabled());
@@ -144,7 +151,8 @@ TEST(FanViewsTest, HalfStartsAQuickProfileThatTheCardAndPresetsShowRunning) {
     EXPECT_EQ(page->statusCard()->titleText()->text(), QStringLiteral("Controlled by the system"));
     FanQuickControls& quick = *page->quickControls();
     EXPECT_TRUE(quick.choiceButton(FanQuickControls::Choice::automatic)->isChecked());
-    EXPECT_FALSE(quick.choiceButton(FanQuickControls::Choice::automatic)->isEnabled()) << "nothing to hand back";
+    EXPECT_FALSE(quick.choiceButton(FanQuickControls::Choice::automatic)->isEnabled())
+        << "nothing to hand back";
     EXPECT_EQ(quick.speedText()->text(), QStringLiteral("3600 rpm"));
 
     quick.choiceButton(FanQuickControls::Choice::half)->click();
@@ -186,8 +194,10 @@ TEST(FanViewsTest, OtherFanSoftwareIsNamedWhileNoProfileRuns) {
     auto* page = new FanControlPage(v.page());
     auto host = shotPage(page);
     host->show();
-    ASSERT_TRUE(waitUntil([&] { return !v.controller->otherFanApps().isEmpty() && page->quickControls()->warningRow(); }));
-    EXPECT_EQ(page->quickControls()->warningText()->text(), FanQuickControls::otherAppsMessage(v.others, false));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !v.controller->otherFanApps().isEmpty() && page->quickControls()->warningRow(); }));
+    EXPECT_EQ(page->quickControls()->warningText()->text(),
+              FanQuickControls::otherAppsMessage(v.others, false));
     EXPECT_FALSE(page->quickControls()->findChild<QAbstractButton*>(QStringLiteral("fanQuitOther")))
         << "a daemon is named, never offered Quit";
     shootPage(*host, QStringLiteral("fans-page-other-app"));
@@ -208,7 +218,8 @@ TEST(FanViewsTest, ProfileRowsFollowTheLibraryAndItsLimit) {
     EXPECT_EQ(fresh.rules[1].points, (QList<FanCurvePoint>{{35, 1000}, {75, 5000}}));
     ASSERT_TRUE(v.controller->saveProfile(fresh));
     ASSERT_TRUE(page->profileButton(fresh.id, QStringLiteral("start")));
-    EXPECT_EQ(page->profileButton(fresh.id, QStringLiteral("start"))->accessibleName(), QStringLiteral("Start New Profile"));
+    EXPECT_EQ(page->profileButton(fresh.id, QStringLiteral("start"))->accessibleName(),
+              QStringLiteral("Start New Profile"));
     EXPECT_FALSE(page->emptyText()->isVisibleTo(page));
 
     // A target below the fan's minimum starts the new profile's speed at the minimum.
@@ -240,12 +251,12 @@ TEST(FanViewsTest, TheProfileEditorSavesItsCopyOnlyOnSave) {
     v.status();
     FanProfile profile = FanControlPage::makeNewProfile(v.controller->reply());
     profile.rules.append(FanControlRule{7, FanControlRule::Mode::manual, 2000, {}, {}, 2, 100});
-    FanProfileEditor editor(*v.controller, profile, nullptr,
-                            [](const QString& id) -> std::optional<QString> {
-                                return id == QStringLiteral("TC0D") ? std::optional<QString>(QStringLiteral("CPU Package"))
-                                                                    : std::nullopt;
-                            });
-    EXPECT_EQ(editor.sectionTitles(), (QStringList{QStringLiteral("Fan 1"), QStringLiteral("Fan 2"), QStringLiteral("Fan 8")}));
+    FanProfileEditor editor(*v.controller, profile, nullptr, [](const QString& id) -> std::optional<QString> {
+        return id == QStringLiteral("TC0D") ? std::optional<QString>(QStringLiteral("CPU Package"))
+                                            : std::nullopt;
+    });
+    EXPECT_EQ(editor.sectionTitles(),
+              (QStringList{QStringLiteral("Fan 1"), QStringLiteral("Fan 2"), QStringLiteral("Fan 8")}));
     EXPECT_EQ(editor.ruleEditors().size(), 2) << "a fan without limits is not edited";
     EXPECT_FALSE(editor.saveButton()->isEnabled());
     EXPECT_EQ(editor.messageText()->text(), QStringLiteral("A fan in this profile is unavailable."));
@@ -263,11 +274,13 @@ TEST(FanViewsTest, TheProfileEditorSavesItsCopyOnlyOnSave) {
 }
 
 TEST(FanViewsTest, TheRuleEditorKeepsTheCurveWithinItsPointLimits) {
-    FanControlRule rule{0, FanControlRule::Mode::curve, 2500, QStringLiteral("TZZZ"), {{40, 1200}, {107, 6000}}, 2, 100};
+    FanControlRule rule{
+        0, FanControlRule::Mode::curve, 2500, QStringLiteral("TZZZ"), {{40, 1200}, {107, 6000}}, 2, 100};
     FanRuleEditor editor(rule, {1200, 6000}, {FanSensorReading{QStringLiteral("TC0D"), 51}},
                          [](const QString& id) -> std::optional<QString> {
-                             return id == QStringLiteral("TC0D") ? std::optional<QString>(QStringLiteral("CPU Package"))
-                                                                 : std::nullopt;
+                             return id == QStringLiteral("TC0D")
+                                        ? std::optional<QString>(QStringLiteral("CPU Package"))
+                                        : std::nullopt;
                          });
     EXPECT_EQ(editor.sensorPicker()->count(), 2);
     EXPECT_EQ(editor.sensorPicker()->itemText(0), QStringLiteral("CPU Package"));

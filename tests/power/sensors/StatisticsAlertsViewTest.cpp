@@ -1,14 +1,14 @@
+#include "TALVORN/power/sensors/StatisticsAlertsView.h"
+
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
-#include "TALVORN/power/sensors/StatisticsAlertsView.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
-
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/kit/KitShots.h"
@@ -29,18 +29,22 @@ using talvorn::testing::waitUntil;
 // One reading with a processor sensor, a drive sensor and a fan, then nothing new.
 class OneReading final : public StatisticsSampling {
 public:
-    explicit OneReading(platform::FakeContinuousClock& clock) : m_clock(clock) {}
+    explicit OneReading(platform::FakeContinuousClock& clock)
+        : m_clock(clock) {}
     QFuture<std::optional<RawStatisticsSample>> sample(bool, StatisticsScope, platform::HardwarePreferences,
-                                                      std::shared_ptr<std::atomic_bool>) override {
+                                                       std::shared_ptr<std::atomic_bool>) override {
         RawStatisticsSample sample;
         sample.capturedAt = m_clock.wallNow();
         sample.uptime = std::chrono::duration<double>(m_clock.continuousNow()).count();
         platform::HardwareSnapshot hardware;
         hardware.sensors.state = platform::HardwareReadState::available;
         hardware.sensors.values = {
-            platform::SensorReading{QStringLiteral("Tab1"), QStringLiteral("CPU Package"), platform::SensorUnit::celsius, 55, sample.capturedAt},
-            platform::SensorReading{QStringLiteral("Tcd2"), QStringLiteral("Storage Composite"), platform::SensorUnit::celsius, 41, sample.capturedAt},
-            platform::SensorReading{QStringLiteral("Vxy3"), QStringLiteral("CPU Core Voltage"), platform::SensorUnit::volts, 1.1, sample.capturedAt}};
+            platform::SensorReading{QStringLiteral("Tab1"), QStringLiteral("CPU Package"),
+                                    platform::SensorUnit::celsius, 55, sample.capturedAt},
+            platform::SensorReading{QStringLiteral("Tcd2"), QStringLiteral("Storage Composite"),
+                                    platform::SensorUnit::celsius, 41, sample.capturedAt},
+            platform::SensorReading{QStringLiteral("Vxy3"), QStringLiteral("CPU Core Voltage"),
+                                    platform::SensorUnit::volts, 1.1, sample.capturedAt}};
         sample.hardware = hardware;
         return QtFuture::makeReadyFuture(std::optional<RawStatisticsSample>(sample));
     }
@@ -60,12 +64,14 @@ class UndecidedNotifications final : public StatisticsNotificationDelivering {
 public:
     StatisticsNotificationPermission answer = StatisticsNotificationPermission::notDetermined;
     int prompts = 0;
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool prompt) override {
+    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>>
+    requestPermission(bool prompt) override {
         if (prompt) {
             ++prompts;
             answer = StatisticsNotificationPermission::allowed;
         }
-        return QtFuture::makeReadyFuture(std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(answer));
+        return QtFuture::makeReadyFuture(
+            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(answer));
     }
     QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
         return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
@@ -136,7 +142,8 @@ TEST(StatisticsAlertsViewTest, TheSensorPickerLabelsEachSensorFromItsLatestReadi
     EXPECT_EQ(picker->itemText(2), QStringLiteral("Storage Composite"));
     picker->setCurrentIndex(2);
     emit picker->activated(2);
-    EXPECT_EQ(a.controller.preferences().effectiveOptions().effectiveHardware().sensorID, QStringLiteral("Tcd2"));
+    EXPECT_EQ(a.controller.preferences().effectiveOptions().effectiveHardware().sensorID,
+              QStringLiteral("Tcd2"));
     EXPECT_FALSE(view.banner()->isVisibleTo(&view));
 }
 
@@ -148,17 +155,22 @@ TEST(StatisticsAlertsViewTest, NotificationsAskOnceAndRecentAlertsClearOnConfirm
     EXPECT_EQ(view->notificationRow()->hintText()->text(), QStringLiteral("Alerts always show below."));
     EXPECT_FALSE(view->allowButton()->isVisibleTo(view));
     view->notificationSwitch()->click();
-    ASSERT_TRUE(waitUntil([&] { return a.alerts.permission() == StatisticsNotificationPermission::notDetermined; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return a.alerts.permission() == StatisticsNotificationPermission::notDetermined; }));
     EXPECT_TRUE(view->allowButton()->isVisibleTo(view));
-    EXPECT_EQ(view->notificationRow()->hintText()->text(), QStringLiteral("The desktop asks once whether TALVORN may notify you."));
+    EXPECT_EQ(view->notificationRow()->hintText()->text(),
+              QStringLiteral("The desktop asks once whether TALVORN may notify you."));
 
     EXPECT_FALSE(view->clearButton()->isVisibleTo(view));
     const QDateTime now = QDateTime::currentDateTime();
-    a.alerts.setEvents({StatisticsAlertEvent{QUuid::createUuid(), QStringLiteral("cpu"), now, QStringLiteral("Processor busy"),
-                                             QStringLiteral("The processor has stayed above 90 % for 30 seconds.")},
+    a.alerts.setEvents({StatisticsAlertEvent{
+                            QUuid::createUuid(), QStringLiteral("cpu"), now, QStringLiteral("Processor busy"),
+                            QStringLiteral("The processor has stayed above 90 % for 30 seconds.")},
                         StatisticsAlertEvent{QUuid::createUuid(), QStringLiteral("memory"), now.addSecs(-60),
-                                             QStringLiteral("Memory runs short"), QStringLiteral("Memory pressure is high.")}});
-    EXPECT_EQ(view->recentTitles(), (QStringList{QStringLiteral("Processor busy"), QStringLiteral("Memory runs short")}));
+                                             QStringLiteral("Memory runs short"),
+                                             QStringLiteral("Memory pressure is high.")}});
+    EXPECT_EQ(view->recentTitles(),
+              (QStringList{QStringLiteral("Processor busy"), QStringLiteral("Memory runs short")}));
     EXPECT_TRUE(view->clearButton()->isVisibleTo(view));
     host->resize(720, std::max(host->sizeHint().height(), 1000));
     waitUntil([&] { return view->notificationSwitch()->knobPosition() >= 1.0; }, 2000); // the switch's slide
@@ -168,7 +180,8 @@ TEST(StatisticsAlertsViewTest, NotificationsAskOnceAndRecentAlertsClearOnConfirm
     testing::writeShot(*host, QStringLiteral("statistics-alerts-light"));
 
     view->allowButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return a.alerts.permission() == StatisticsNotificationPermission::allowed; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return a.alerts.permission() == StatisticsNotificationPermission::allowed; }));
     EXPECT_EQ(a.notifications.prompts, 1);
     EXPECT_FALSE(view->allowButton()->isVisibleTo(view));
 

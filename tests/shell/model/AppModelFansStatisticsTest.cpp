@@ -54,7 +54,8 @@ TEST_F(AppModelFansStatisticsTest, theStatisticsSwitchStartsSamplingAndItsMonito
     model->setModuleEnabled(TalvornModule::statistics, true);
     EXPECT_TRUE(statistics->isEnabled());
     EXPECT_TRUE(statisticsEvents->isRunning()) << "sleep, wake and clock changes are watched while on";
-    EXPECT_TRUE(waitUntil([&] { return statistics->snapshot().has_value(); }, 10000)) << "switching on reads at once";
+    EXPECT_TRUE(waitUntil([&] { return statistics->snapshot().has_value(); }, 10000))
+        << "switching on reads at once";
     EXPECT_EQ(model->moduleState(TalvornModule::statistics)->monitoring, statistics->monitoringState());
     model->setModuleEnabled(TalvornModule::statistics, false);
     EXPECT_FALSE(statistics->isEnabled());

@@ -1,8 +1,7 @@
 #include "TALVORN/statistics/core/HardwareSampleExport.h"
 
-#include <gtest/gtest.h>
-
 #include <QTimeZone>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace talvorn {
@@ -27,10 +26,11 @@ platform::HardwareSnapshot reading(const QDateTime& at) {
     gpu.memoryUsed = 1073741824;
     hardware.gpu.devices = {gpu};
     hardware.sensors.capturedAt = at;
-    hardware.sensors.values = {
-        platform::SensorReading{QStringLiteral("Tab1"), QStringLiteral("CPU \"Tctl\""), platform::SensorUnit::celsius, 48.25, at},
-        platform::SensorReading{QStringLiteral("Vab2"), QStringLiteral("-12V rail"), platform::SensorUnit::volts,
-                                std::numeric_limits<double>::infinity(), at}};
+    hardware.sensors.values = {platform::SensorReading{QStringLiteral("Tab1"), QStringLiteral("CPU \"Tctl\""),
+                                                       platform::SensorUnit::celsius, 48.25, at},
+                               platform::SensorReading{QStringLiteral("Vab2"), QStringLiteral("-12V rail"),
+                                                       platform::SensorUnit::volts,
+                                                       std::numeric_limits<double>::infinity(), at}};
     hardware.sensors.fans = {platform::FanReading{0, 812.0}, platform::FanReading{1, std::nullopt}};
     return hardware;
 }
@@ -42,14 +42,16 @@ TEST(HardwareSampleExportTest, NoHardwareGivesTheHeaderAlone) {
 
 TEST(HardwareSampleExportTest, EachReadingIsWrittenOnceWithItsStatusAndGuardedText) {
     const QDateTime at(QDate(2026, 12, 18), QTime(12, 30, 5, 250), QTimeZone(3600));
-    const QString text = HardwareSample::exportRows({point(reading(at)), point(reading(at.toUTC())), point(std::nullopt)});
+    const QString text =
+        HardwareSample::exportRows({point(reading(at)), point(reading(at.toUTC())), point(std::nullopt)});
     const QString t = QStringLiteral("2026-12-18T11:30:05Z");
     const QString expected =
-        header + t + QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"utilization\",12.500,percent,available\r\n") + t +
+        header + t +
+        QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"utilization\",12.500,percent,available\r\n") + t +
         QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"renderer\",10.000,percent,available\r\n") + t +
         QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"tiler\",,percent,unavailable\r\n") + t +
-        QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"memory_in_use\",1073741824.000,bytes,available\r\n") + t +
-        QStringLiteral(",\"SMC:Tab1\",\"CPU \"\"Tctl\"\"\",48.250,°C,available\r\n") + t +
+        QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"memory_in_use\",1073741824.000,bytes,available\r\n") +
+        t + QStringLiteral(",\"SMC:Tab1\",\"CPU \"\"Tctl\"\"\",48.250,°C,available\r\n") + t +
         QStringLiteral(",\"SMC:Vab2\",\"'-12V rail\",,V,available\r\n") + t +
         QStringLiteral(",\"SMC:Fan0\",\"actual\",812.000,rpm,available\r\n") + t +
         QStringLiteral(",\"SMC:Fan1\",\"actual\",,rpm,unavailable\r\n");
