@@ -1,4 +1,5 @@
 list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveCreateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveTest.cpp
