@@ -115,6 +115,8 @@ public:
     std::optional<Task> startJob(const QString& title, const QUuid& id, Work work);
     // The quit routine's first step: no job starts any more, and the running one is asked to stop.
     void terminate();
+    // A quit that the user cancelled leaves the tool working again.
+    void resumeAfterCancelledQuit() { m_terminating = false; }
 
     // Inputs. Each answers the started job's task, or none when no job started.
     std::optional<Task> load(const QStringList& paths);

@@ -219,6 +219,14 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     connect(keep, &QAbstractButton::clicked, this, [this] { m_controller.keepPartialOutput(); });
     cleanupRow->addWidget(keep);
     column->addWidget(m_cleanup);
+
+    auto* classic = new QPushButton(QStringLiteral("Every detail"));
+    classic->setObjectName(QStringLiteral("studioClassicLink"));
+    classic->setFlat(true);
+    classic->setCursor(Qt::PointingHandCursor);
+    classic->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
+    connect(classic, &QAbstractButton::clicked, this, &ArchiveStudioView::classicRequested);
+    column->addWidget(classic, 0, Qt::AlignLeft);
     column->addStretch(1);
 
     connect(&m_controller, &ArchiveController::stateChanged, this, &ArchiveStudioView::refresh);

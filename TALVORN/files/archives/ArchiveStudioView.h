@@ -64,6 +64,10 @@ public:
 
     static QString formattedBytes(qint64 bytes);
 
+Q_SIGNALS:
+    // The "Every detail" link: the same screen shows the classic page instead.
+    void classicRequested();
+
 private:
     void prepare(const QStringList& paths, const QString& folder);
     void chooseSources();

@@ -10,6 +10,7 @@ class Defaults;
 
 class ArchiveController;
 class ArchiveStudioView;
+class ArchivesView;
 class ModuleDirectory;
 class V3Page;
 
@@ -26,10 +27,15 @@ public:
     explicit ArchivesPage(Dependencies dependencies, QWidget* parent = nullptr);
 
     ArchiveStudioView* studio() const { return m_studio; }
+    ArchivesView* classic() const { return m_classic; }
+    // The studio layout or the classic page; not kept, a new page starts in the studio layout.
+    void showClassic(bool classic);
 
 private:
     V3Page* m_page = nullptr;
     ArchiveStudioView* m_studio = nullptr;
+    ArchivesView* m_classic = nullptr;
+    QWidget* m_classicLayout = nullptr;
 };
 
 } // namespace talvorn
