@@ -105,6 +105,8 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     tileScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tileScroll->setWidgetResizable(true);
     tileScroll->setFixedHeight(96);
+    // The strip lies on the drop area's own fill.
+    tileScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     tileScroll->viewport()->setAutoFillBackground(false);
     m_tiles = new QWidget;
     m_tiles->setAutoFillBackground(false);

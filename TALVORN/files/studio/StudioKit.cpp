@@ -83,6 +83,7 @@ public:
 QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt)
 {
     FilesAndFoldersPanel panel(parent);
+    panel.setWindowTitle(QStringLiteral("Choose Files and Folders"));
     panel.setLabelText(QFileDialog::Accept, prompt);
     panel.setDirectory(QDir::homePath());
     if (panel.exec() != QDialog::Accepted)

@@ -41,8 +41,11 @@ StudioSaveBar::StudioSaveBar(QWidget* parent)
     m_nameLabel = new KitText(QString(), KitFont::make(13, QFont::Normal), KitSystemColors::secondaryLabel());
     m_name = new KitTextField(QString());
     m_name->setMaximumWidth(380);
+    m_name->setMinimumWidth(220);
+    nameLine->setSpacing(8);
     nameLine->addWidget(m_nameLabel);
     nameLine->addWidget(m_name, 1);
+    nameLine->addStretch(0);
     nameColumn->addLayout(nameLine);
     m_nameError = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::red());
     m_nameError->hide();

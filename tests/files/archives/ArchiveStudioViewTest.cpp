@@ -165,13 +165,14 @@ TEST_F(ArchiveStudioViewTest, ADroppedArchiveIsListedWithItsOptionsAndExtracted)
     EXPECT_TRUE(view.contentsStep()->isVisible());
     EXPECT_FALSE(view.compressionStep()->isVisible());
     EXPECT_EQ(view.saveBar()->saveButton()->text(), QStringLiteral("Extract"));
-    EXPECT_EQ(view.saveBar()->nameField()->text(), QStringLiteral("many"));
+    // The one top folder names the output; "many" itself is taken next to the archive.
+    EXPECT_EQ(view.saveBar()->nameField()->text(), QStringLiteral("many 2"));
     talvorn::testing::writeShot(view, QStringLiteral("archives-studio-extract"));
 
     view.saveBar()->saveButton()->click();
     ASSERT_TRUE(waitFor([this] { return controller.output().has_value() && !controller.isBusy(); }));
     EXPECT_EQ(view.doneCard()->title(), QStringLiteral("Extracted"));
-    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/many 2/f9.txt")).isFile() || QFileInfo(base + QStringLiteral("/many/f9.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/many 2/f9.txt")).isFile());
     EXPECT_FALSE(QFileInfo(base + QStringLiteral("/many 2/link")).exists());
 }
 
