@@ -31,6 +31,11 @@ QFuture<ArchiveController::Outcome> asOutcome(QFuture<std::expected<Value, Archi
     });
 }
 
+QObject* continuationContext()
+{
+    return QCoreApplication::instance();
+}
+
 bool boolSetting(const platform::Defaults& defaults, const char* key)
 {
     const std::optional<QVariant> value = defaults.value(QString::fromLatin1(key));
@@ -291,7 +296,9 @@ std::optional<ArchiveController::Task> ArchiveController::startJob(const QString
     const ArchiveCancellation cancellation = [flag] { return flag->load(); };
     QFuture<Outcome> running = work(cancellation, progressReporter(id));
     QPointer<ArchiveController> self(this);
-    Task task = running.then(this, [self, flag](const Outcome& outcome) {
+    // Qt requires a continuation's context to outlive the work; the application object does, and the
+    // controller may not, so it is held weakly and checked instead.
+    Task task = running.then(continuationContext(), [self, flag](const Outcome& outcome) {
         if (!self)
             return;
         if (outcome)
@@ -423,10 +430,17 @@ std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QStr
                             return asOutcome(engine->readOther(path, password, cancellation));
                         // Our own reader first; what it refuses (a password-protected ZIP among them) is
                         // listed by the other-format reader, whose error is the one shown.
+                        // The fallback starts on the main thread: a continuation on the engine's thread
+                        // must not own the engine, whose last owner would wait there for its own thread.
+                        std::weak_ptr<ArchiveEngine> weakEngine = engine;
                         return engine->readZIP(path, cancellation)
-                            .then([engine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
+                            .then(continuationContext(), [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
                                 if (read)
                                     return QtFuture::makeReadyFuture<Outcome>(Result(std::move(*read)));
+                                const std::shared_ptr<ArchiveEngine> engine = weakEngine.lock();
+                                if (!engine)
+                                    return QtFuture::makeReadyFuture<Outcome>(
+                                        std::unexpected(ArchiveFailure(ArchiveError::cancelled())));
                                 return asOutcome(engine->readOther(path, password, cancellation));
                             })
                             .unwrap();
@@ -462,7 +476,7 @@ void ArchiveController::openArchive(const QString& path)
             self->chooseDestination(folder);
     };
     if (std::optional<Task> reading = loadArchive(path))
-        reading->then(this, thenDestination);
+        reading->then(continuationContext(), thenDestination);
     else
         thenDestination();
 }
@@ -497,7 +511,7 @@ std::optional<ArchiveController::Task> ArchiveController::start()
                          self](const ArchiveCancellation& cancellation, const ArchiveProgressHandler& progress) {
                             return engine
                                 ->extractOther(listing, password, destination, name, smartFolder, progress, cancellation)
-                                .then(QCoreApplication::instance(),
+                                .then(continuationContext(),
                                       [self, listing, trashes](std::expected<ArchiveOutput, ArchiveFailure> output) -> Outcome {
                                           if (!output)
                                               return std::unexpected(output.error());

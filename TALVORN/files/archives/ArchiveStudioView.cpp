@@ -18,6 +18,7 @@
 #include "TALVORN/kit/V2Empty.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -242,6 +243,7 @@ QWidget* ArchiveStudioView::makePasswordField(QLineEdit*& field)
     field->setEchoMode(QLineEdit::Password);
     field->setPlaceholderText(QStringLiteral("Password for this archive"));
     field->setAccessibleName(QStringLiteral("Password for this archive"));
+    field->setMinimumWidth(240);
     field->setMaximumWidth(320);
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller.setPassword(text); });
     return field;
@@ -298,8 +300,9 @@ void ArchiveStudioView::prepare(const QStringList& paths, const QString& folder)
         if (controller)
             controller->chooseDestination(folder);
     };
+    // The application object outlives the job; this view may not, and is not needed after the read.
     if (job)
-        job->then(this, destination);
+        job->then(QCoreApplication::instance(), destination);
     else
         destination();
 }

@@ -9,6 +9,7 @@
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -87,7 +88,7 @@ QuitComponent AppModel::archivesQuitComponent() const {
             return;
         }
         ArchiveController::Task task = *controller->task();
-        task.then(controller.data(), [done] { done(); }).onCanceled([done] { done(); });
+        task.then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
     };
     component.restoreAfterCancelledQuit = [controller] {
         if (controller)
