@@ -341,6 +341,29 @@ TEST_F(ArchiveControllerTest, AFailedCleanupStaysUntilKeptAndOldProgressIsDroppe
     EXPECT_FALSE(controller->failed());
 }
 
+TEST_F(ArchiveControllerTest, AControllerThatGoesDuringAJobAppliesNothingAndItsWorkIsCancelled)
+{
+    auto controller = makeController();
+    auto promise = std::make_shared<QPromise<ArchiveController::Outcome>>();
+    ArchiveCancellation seen;
+    auto job = controller->startJob(QStringLiteral("Extracting ZIP"), QUuid::createUuid(),
+                                    [promise, &seen](const ArchiveCancellation& cancellation, const ArchiveProgressHandler&) {
+                                        seen = cancellation;
+                                        promise->start();
+                                        return promise->future();
+                                    });
+    ASSERT_TRUE(job);
+    controller.reset();
+    EXPECT_TRUE(isCancelled(seen));
+    promise->addResult(ArchiveController::Result(ArchiveDestination{}));
+    promise->finish();
+    QElapsedTimer waited;
+    waited.start();
+    while (!job->isFinished() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(job->isFinished());
+}
+
 TEST_F(ArchiveControllerTest, JudgesTheOutputNameByMode)
 {
     auto controller = makeController();
