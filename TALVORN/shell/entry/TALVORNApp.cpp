@@ -1,6 +1,8 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
@@ -183,6 +185,14 @@ void TALVORNApp::start(const QStringList& arguments) {
     });
     runStartupSteps();
     m_watchdog.clearStep();
+    // An archive handed to the application opens on the Archives page, ready to extract next to itself.
+    m_delegate->setOpenArchive([this](const QString& path) {
+        m_model->setModuleEnabled(TalvornModule::archives, true);
+        if (ArchiveController* archives = m_model->archives())
+            archives->openArchive(path);
+        m_model->router().showDestination(TalvornDestination::fileTools, TalvornModule::archives);
+        m_sceneBridge->showMainWindow();
+    });
     registerQuitComponents();
 
     // Qt's own quit on the last window's close would end the event loop around the quit routine: no

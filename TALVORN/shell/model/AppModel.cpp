@@ -6,6 +6,7 @@
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
@@ -125,7 +126,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, {}},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
-        {TalvornModule::archives, {}},     {TalvornModule::modelData, {}},
+        {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},

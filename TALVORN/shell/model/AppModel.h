@@ -45,6 +45,7 @@
 
 namespace talvorn {
 
+class ArchiveController;
 class AwakeSystemSampling;
 class BatteryReadCoordinator;
 class ArrangeHintService;
@@ -299,6 +300,9 @@ public:
     // clipboard module's row; null when the platform has no clipboard. Its paste sequence's position
     // and its run state are what the status item shows of it.
     ClipboardController* clipboard() const { return m_clipboard.get(); }
+    // The Archives tool's page model, made at start-up (AppModelArchives.cpp).
+    ArchiveController* archives() const { return m_archives.get(); }
+    QuitComponent archivesQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
@@ -449,6 +453,8 @@ private:
     void startCleanPaste(bool enabled);
     // The clipboard module's startup row (AppModelClipboard.cpp).
     void startClipboard(bool enabled);
+    // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
+    void startArchives(bool enabled);
     // Another application came forward: a copy read before it must not be recorded after it.
     void clipboardFrontmostChanged();
     void startModules();
@@ -621,6 +627,7 @@ private:
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::shared_ptr<ClipboardController> m_clipboard;
+    std::unique_ptr<ArchiveController> m_archives;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

@@ -175,8 +175,8 @@ TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
     const auto application = launch({QStringLiteral("/data/report.pdf"), QStringLiteral("/data/a.zip")});
     ASSERT_TRUE(application);
     QCoreApplication::processEvents();
-    EXPECT_EQ(notificationTitles(), (QStringList{QStringLiteral("TALVORN can't open “report.pdf” yet."),
-                                                 QStringLiteral("TALVORN can't open “a.zip” yet.")}));
+    // The archive goes to the Archives tool; only the file no tool opens is reported.
+    EXPECT_EQ(notificationTitles(), (QStringList{QStringLiteral("TALVORN can't open “report.pdf” yet.")}));
 }
 
 TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {

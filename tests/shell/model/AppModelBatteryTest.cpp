@@ -180,7 +180,8 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         EXPECT_LT(static_cast<int>(pages[i - 1].destination), static_cast<int>(pages[i].destination));
     for (TalvornDestination destination : {TalvornDestination::home, TalvornDestination::keepAwake, TalvornDestination::battery,
                                            TalvornDestination::system, TalvornDestination::windows,
-                                           TalvornDestination::clipboard, TalvornDestination::cleanPaste})
+                                           TalvornDestination::clipboard, TalvornDestination::cleanPaste,
+                                           TalvornDestination::fileTools})
         EXPECT_TRUE(hasDestinationPage(destination)) << destinationName(destination).toStdString();
 
     QList<TalvornModule> withContent;
@@ -188,7 +189,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::fans, TalvornModule::snippets,
-                                                 TalvornModule::clipboard}));
+                                                 TalvornModule::clipboard, TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();

@@ -1,0 +1,59 @@
+#include "TALVORN/files/studio/StudioDone.h"
+
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+StudioDone::StudioDone(std::function<void(const QString&)> reveal, QWidget* parent)
+    : QWidget(parent)
+    , m_reveal(std::move(reveal))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new SymbolTile(QStringLiteral("checkmark.circle.fill"), 22, KitSystemColors::green(), QSizeF(28, 28)),
+                   0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new KitText(QString(), KitFont::make(15, QFont::DemiBold), KitSystemColors::label());
+    m_name = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_name->setMaxLines(1);
+    texts->addWidget(m_title);
+    texts->addWidget(m_name);
+    row->addLayout(texts, 1);
+    m_show = new KitBorderedButton(QStringLiteral("Show in Folder"), KitBorderedButton::Size::small);
+    m_show->setVisible(static_cast<bool>(m_reveal));
+    row->addWidget(m_show, 0, Qt::AlignVCenter);
+    connect(m_show, &QAbstractButton::clicked, this, [this] {
+        if (m_reveal && !m_path.isEmpty())
+            m_reveal(m_path);
+    });
+}
+
+void StudioDone::setDone(const QString& title, const QString& path)
+{
+    m_path = path;
+    m_title->setText(title);
+    m_name->setText(QFileInfo(path).fileName());
+    m_name->setToolTip(path);
+}
+
+QString StudioDone::title() const
+{
+    return m_title->text();
+}
+
+QString StudioDone::itemName() const
+{
+    return m_name->text();
+}
+
+} // namespace talvorn

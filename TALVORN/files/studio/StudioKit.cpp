@@ -1,0 +1,94 @@
+#include "TALVORN/files/studio/StudioKit.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
+#include <QListView>
+#include <QTreeView>
+
+namespace talvorn {
+
+const AdaptiveColor& studioAccentColor()
+{
+    static const AdaptiveColor accent{QColor(0x2F, 0x6F, 0xDE), QColor(0x5E, 0x9B, 0xFF), QColor(0x1F, 0x55, 0xB8),
+                                      QColor(0x8B, 0xB8, 0xFF)};
+    return accent;
+}
+
+QString numberedFileName(const QString& base, int index, const std::optional<QString>& extension)
+{
+    QString name = base;
+    if (index != 1)
+        name += QLatin1Char(' ') + QString::number(index);
+    if (extension)
+        name += QLatin1Char('.') + *extension;
+    return name;
+}
+
+std::optional<QString> chooseOutputFolder(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save Here"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+namespace {
+
+// Qt's own (non-native) dialog in folder mode shows files and folders; its views are opened to several
+// items, and confirming takes what is selected, files and folders alike, where the folder mode alone
+// would take folders only.
+class FilesAndFoldersPanel final : public QFileDialog {
+public:
+    explicit FilesAndFoldersPanel(QWidget* parent)
+        : QFileDialog(parent)
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setFileMode(QFileDialog::Directory);
+        const auto views = findChildren<QAbstractItemView*>();
+        for (QAbstractItemView* view : views)
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+
+    QStringList chosen;
+
+    void accept() override
+    {
+        chosen.clear();
+        const auto views = findChildren<QAbstractItemView*>();
+        for (QAbstractItemView* view : views) {
+            if (!view->isVisible() || !view->selectionModel())
+                continue;
+            const QModelIndexList rows = view->selectionModel()->selectedRows();
+            for (const QModelIndex& row : rows) {
+                const QString path = directory().absoluteFilePath(row.data().toString());
+                if (!chosen.contains(path))
+                    chosen.append(path);
+            }
+        }
+        if (chosen.isEmpty()) {
+            QFileDialog::accept();
+            chosen = selectedFiles();
+            return;
+        }
+        QDialog::accept();
+    }
+};
+
+} // namespace
+
+QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt)
+{
+    FilesAndFoldersPanel panel(parent);
+    panel.setWindowTitle(QStringLiteral("Choose Files and Folders"));
+    panel.setLabelText(QFileDialog::Accept, prompt);
+    panel.setDirectory(QDir::homePath());
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.chosen;
+}
+
+} // namespace talvorn

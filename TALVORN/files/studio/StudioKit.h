@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TALVORN/kit/AdaptiveColor.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace talvorn {
+
+// The studio pages' accent: one value for the light and one for the dark appearance.
+const AdaptiveColor& studioAccentColor();
+
+// "base", then " index" when the index is not 1, then ".extension" when there is one:
+// ("Archive", 1, "zip") gives "Archive.zip", ("Archive", 2, "zip") gives "Archive 2.zip".
+QString numberedFileName(const QString& base, int index, const std::optional<QString>& extension);
+
+// Asks for one folder with the button "Save Here"; none when the user cancels.
+std::optional<QString> chooseOutputFolder(QWidget* parent);
+
+// Asks for files and folders together with the button `prompt`; empty when the user cancels. The
+// desktop's own dialogs choose either files or folders, so this is our own panel that takes both.
+QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt);
+
+} // namespace talvorn

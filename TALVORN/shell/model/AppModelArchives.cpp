@@ -1,0 +1,106 @@
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveEngine.h"
+#include "TALVORN/files/archives/ArchiveTrashing.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/delegate/QuitFinding.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/files/Trash.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace talvorn {
+
+namespace {
+
+// Selects the item in the file manager over the desktop's FileManager1 interface; where no file
+// manager answers it, opens the folder that holds the item. Fire and forget.
+void revealInFileManager(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
+        if (watcher->isError())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        watcher->deleteLater();
+    });
+}
+
+} // namespace
+
+void AppModel::startArchives(bool enabled) {
+    auto ops = std::make_shared<FileOpsLinux>();
+    // The platform outlives the model and every task it starts; the Trash is only borrowed here.
+    std::shared_ptr<platform::Trash> trash(std::shared_ptr<void>{}, m_platform.trash.get());
+    platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    m_archives = std::make_unique<ArchiveController>(ArchiveController::Dependencies{
+        *m_settingsStore.defaults(), std::make_shared<ArchiveEngine>(ops),
+        [ops, trash](const OtherArchiveListing& listing) { trashArchiveParts(ops, trash, listing); },
+        revealInFileManager,
+        [pasteboard](const QString& text) {
+            if (!pasteboard)
+                return false;
+            platform::Pasteboard::Item item;
+            const QByteArray bytes = text.toUtf8();
+            for (const QString& type : platform::Pasteboard::plainTextTypes())
+                item.entries.append({type, bytes});
+            return pasteboard->write(item);
+        }});
+    ArchiveController* controller = m_archives.get();
+    controller->setEnabled(enabled);
+    QPointer<AppModel> self(this);
+    controller->onStateChanged = [self, controller] {
+        if (self)
+            self->setModuleRuntime(controller->runtimeState(), TalvornModule::archives);
+    };
+    m_moduleControllers.push_back(ModuleControllerRow{
+        TalvornModule::archives, [controller](bool on) { controller->setEnabled(on); },
+        [controller] { return controller->runtimeState(); }});
+    setModuleRuntime(controller->runtimeState(), TalvornModule::archives);
+}
+
+QuitComponent AppModel::archivesQuitComponent() const {
+    QuitComponent component;
+    component.owner = m_archives.get();
+    if (!m_archives)
+        return component;
+    QPointer<ArchiveController> controller(m_archives.get());
+    component.hasPendingWork = [controller] { return controller && controller->isBusy(); };
+    // No job starts any more; the running one is cancelled and its clean-up awaited before the end.
+    component.finishForQuit = [controller](const QuitComponent::Done& done) {
+        if (controller)
+            controller->terminate();
+        if (!controller || !controller->task()) {
+            done();
+            return;
+        }
+        ArchiveController::Task task = *controller->task();
+        task.then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+    };
+    component.restoreAfterCancelledQuit = [controller] {
+        if (controller)
+            controller->resumeAfterCancelledQuit();
+    };
+    component.findings = [controller] {
+        std::vector<QuitFinding> findings;
+        if (controller && controller->cleanupIssue())
+            findings.push_back({QuitFinding::Concern::partialArchiveOutput, *controller->cleanupIssue()});
+        return findings;
+    };
+    return component;
+}
+
+} // namespace talvorn

@@ -1,0 +1,35 @@
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchivesPage.h"
+#include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+
+namespace talvorn {
+
+ToolRegistration filesTool() {
+    ToolRegistration tool;
+    tool.name = QStringLiteral("files");
+    tool.pages = {
+        {TalvornDestination::fileTools,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             ArchiveController* archives = model.archives();
+             if (!archives)
+                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
+             return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
+         }},
+    };
+    tool.moduleContents = {
+        {TalvornModule::archives,
+         [](AppModel& model) -> QWidget* {
+             if (ArchiveController* archives = model.archives())
+                 return new ArchivesView(ArchivesView::Dependencies{*archives});
+             return new QWidget;
+         }},
+    };
+    tool.quitSteps = {
+        {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
+    };
+    return tool;
+}
+
+} // namespace talvorn

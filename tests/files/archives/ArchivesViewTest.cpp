@@ -1,0 +1,163 @@
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveEngine.h"
+#include "TALVORN/files/archives/ArchivePreviewModel.h"
+#include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPromise>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return condition();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(ArchivePreviewModelTest, SearchIgnoresCaseAndAccentsAndKeepsOrder)
+{
+    const std::vector<std::tuple<QString, QString, bool>> cases{
+        {QStringLiteral("Photos/Été.jpg"), QStringLiteral("ete"), true},
+        {QStringLiteral("Photos/Été.jpg"), QStringLiteral("PHOTOS/"), true},
+        {QStringLiteral("notes.txt"), QStringLiteral(" "), false},
+        {QStringLiteral("my notes.txt"), QStringLiteral(" "), true},
+        {QStringLiteral("anything"), QString(), true},
+    };
+    for (const auto& [path, query, matches] : cases)
+        EXPECT_EQ(ArchivePreviewModel::matches(path, query), matches) << path.toStdString() << " / " << query.toStdString();
+
+    EXPECT_EQ(ArchivesView::progressLine(QStringLiteral("Reading ZIP Preview"), 0, 0), QStringLiteral("Reading ZIP Preview…"));
+    EXPECT_EQ(ArchivesView::progressLine(QStringLiteral("Creating ZIP"), 3, 12000),
+              QStringLiteral("Creating ZIP · 3 of 12000 items"));
+}
+
+class ArchivesViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = talvorn::testing::temporaryFolder();
+        writeFile(base + QStringLiteral("/Photos/Été.txt"), "summer");
+        writeFile(base + QStringLiteral("/Photos/deep/b.txt"), QByteArray(2048, 'b'));
+        controller.setEnabled(true);
+        view.resize(720, 900);
+        view.show();
+    }
+
+    QString base;
+    platform::FakeDefaults defaults;
+    ArchiveController controller{{defaults, std::make_shared<ArchiveEngine>(std::make_shared<FileOpsLinux>())}};
+    QStringList chosen;
+    std::optional<QString> folder;
+    ArchivesView view{{controller, [this](QWidget*, bool) { return chosen; }, [this](QWidget*) { return folder; }}};
+};
+
+TEST_F(ArchivesViewTest, CreatesAZipFromChosenSourcesAndExtractsItAgain)
+{
+    EXPECT_FALSE(view.clearButton()->isEnabled());
+    chosen = {base + QStringLiteral("/Photos")};
+    folder = base;
+    for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
+        if (button->text() == QStringLiteral("Choose Files or Folders…"))
+            button->click();
+    }
+    ASSERT_TRUE(waitFor([this] { return controller.plan() && !controller.isBusy(); }));
+    for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
+        if (button->text() == QStringLiteral("Choose Destination…"))
+            button->click();
+    }
+    ASSERT_TRUE(waitFor([this] { return controller.destination() && !controller.isBusy(); }));
+    EXPECT_EQ(view.summaryText(), QStringLiteral("2 files · 2 folders · ") + ArchivePreviewModel::formattedBytes(2054)
+                                      + QStringLiteral(" uncompressed"));
+    EXPECT_EQ(view.preview().visibleRows().size(), 4);
+    EXPECT_EQ(view.preview().data(view.preview().index(0, 2)), QVariant(QStringLiteral("After creation")));
+    EXPECT_EQ(view.preview().data(view.preview().index(0, 1)), QVariant(QStringLiteral("—")));
+
+    view.searchField()->setText(QStringLiteral("ETE"));
+    EXPECT_EQ(view.preview().visibleRows().size(), 1);
+    EXPECT_EQ(view.captionText(), QStringLiteral("Showing 1 of 4 items. The operation includes the entire preview."));
+    view.searchField()->setText(QStringLiteral("nothing"));
+    EXPECT_EQ(view.captionText(), QStringLiteral("No archive paths match this search.\n"
+                                                 "Showing 0 of 4 items. The operation includes the entire preview."));
+    view.searchField()->setText(QStringLiteral("deep"));
+    talvorn::testing::writeShot(view, QStringLiteral("archives-classic-create"));
+
+    ASSERT_TRUE(view.mainButton()->isEnabled());
+    EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Create ZIP"));
+    view.mainButton()->click();
+    ASSERT_TRUE(waitFor([this] { return controller.output() && !controller.isBusy(); }));
+    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Archive.zip")).isFile());
+    EXPECT_EQ(view.searchField()->text(), QStringLiteral("deep")); // the same plan: the search stays
+
+    // Extract mode: the ZIP just made, listed with its stored sizes.
+    view.operation()->setCurrentIndex(1);
+    EXPECT_EQ(controller.mode(), ArchiveMode::extract);
+    EXPECT_TRUE(view.searchField()->text().isEmpty());
+    chosen = {base + QStringLiteral("/Archive.zip")};
+    for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
+        if (button->text() == QStringLiteral("Choose ZIP…"))
+            button->click();
+    }
+    ASSERT_TRUE(waitFor([this] { return controller.contents() && !controller.isBusy(); }));
+    EXPECT_EQ(view.preview().visibleRows().size(), 4);
+    EXPECT_NE(view.preview().data(view.preview().index(3, 2)), QVariant(QStringLiteral("After creation")));
+    EXPECT_EQ(view.mainButton()->text(), QStringLiteral("Extract to New Folder"));
+    talvorn::testing::writeShot(view, QStringLiteral("archives-classic-extract"));
+    view.mainButton()->click();
+    ASSERT_TRUE(waitFor([this] { return controller.output() && controller.output()->directory && !controller.isBusy(); }));
+    QFile extracted(base + QStringLiteral("/Archive/Photos/Été.txt"));
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(extracted.readAll(), QByteArray("summer"));
+
+    view.openLimits(true);
+    EXPECT_TRUE(view.limits()->isVisible());
+    talvorn::testing::writeShot(view, QStringLiteral("archives-classic-limits"));
+}
+
+TEST_F(ArchivesViewTest, ShowsProgressAndCancelsOnce)
+{
+    auto promise = std::make_shared<QPromise<ArchiveController::Outcome>>();
+    auto job = controller.startJob(QStringLiteral("Extracting ZIP"), QUuid::createUuid(),
+                                   [promise](const ArchiveCancellation&, const ArchiveProgressHandler&) {
+                                       promise->start();
+                                       return promise->future();
+                                   });
+    ASSERT_TRUE(job);
+    EXPECT_EQ(view.progressText(), QStringLiteral("Extracting ZIP…"));
+    talvorn::testing::writeShot(view, QStringLiteral("archives-classic-progress"));
+    view.cancelButton()->click();
+    EXPECT_EQ(view.cancelButton()->text(), QStringLiteral("Cancelling…"));
+    EXPECT_FALSE(view.cancelButton()->isEnabled());
+    promise->addResult(std::unexpected(ArchiveFailure(ArchiveError::cancelled())));
+    promise->finish();
+    ASSERT_TRUE(waitFor([job] { return job->isFinished(); }));
+    EXPECT_TRUE(view.progressText().isEmpty());
+}
+
+} // namespace
+} // namespace talvorn
