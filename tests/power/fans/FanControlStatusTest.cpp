@@ -215,7 +215,7 @@ TEST(FanStatusCardTest, RowsComeFromTheReplyElseFromTheMeasuredSpeeds) {
                  {},
                  std::nullopt,
                  true,
-                 {platform::FanReading{0, std::nullopt}, platform::FanReading{1, 1800.0}}});
+                 {platform::FanReading{0, std::nullopt, {}, {}, {}, {}}, platform::FanReading{1, 1800.0, {}, {}, {}, {}}}});
     EXPECT_EQ(card.rowTexts(),
               (QList<QStringList>{{QStringLiteral("Actual speed"), FanStatusCard::rpmText(1800),
                                    QStringLiteral("Target speed"), QStringLiteral("Not confirmed")}}));
@@ -230,7 +230,7 @@ TEST(FanStatusCardTest, RowsComeFromTheReplyElseFromTheMeasuredSpeeds) {
                  {},
                  std::nullopt,
                  false,
-                 {platform::FanReading{0, 900.0}}});
+                 {platform::FanReading{0, 900.0, {}, {}, {}, {}}}});
     ASSERT_EQ(card.rowTexts().size(), 2);
     EXPECT_EQ(card.rowTexts()[0].first(), QStringLiteral("Fan 1"));
     EXPECT_EQ(card.rowTexts()[1].first(), QStringLiteral("Fan 2"));

@@ -233,8 +233,9 @@ TEST(FanViewsTest, ProfileRowsFollowTheLibraryAndItsLimit) {
         more.id = QUuid::createUuid();
         more.name = QStringLiteral("Profile %1").arg(i);
         ASSERT_TRUE(v.controller->saveProfile(more));
-        if (i == FanProfileLibrary::maximumProfiles - 2)
+        if (i == FanProfileLibrary::maximumProfiles - 2) {
             EXPECT_TRUE(page->newProfileButton()->isEnabled()) << "31 profiles";
+        }
     }
     EXPECT_FALSE(page->newProfileButton()->isEnabled()) << "32 profiles";
 

@@ -31,7 +31,7 @@ platform::HardwareSnapshot reading(const QDateTime& at) {
                                platform::SensorReading{QStringLiteral("Vab2"), QStringLiteral("-12V rail"),
                                                        platform::SensorUnit::volts,
                                                        std::numeric_limits<double>::infinity(), at}};
-    hardware.sensors.fans = {platform::FanReading{0, 812.0}, platform::FanReading{1, std::nullopt}};
+    hardware.sensors.fans = {platform::FanReading{0, 812.0, {}, {}, {}, {}}, platform::FanReading{1, std::nullopt, {}, {}, {}, {}}};
     return hardware;
 }
 
@@ -64,7 +64,7 @@ TEST(HardwareSampleExportTest, OnlyTheFirst901PointsAreRead) {
     for (int i = 0; i < 1000; ++i) {
         platform::HardwareSnapshot hardware;
         hardware.sensors.capturedAt = start.addSecs(i);
-        hardware.sensors.fans = {platform::FanReading{0, 1000.0 + i}};
+        hardware.sensors.fans = {platform::FanReading{0, 1000.0 + i, {}, {}, {}, {}}};
         history.append(point(hardware));
     }
     const QString text = HardwareSample::exportRows(history);
