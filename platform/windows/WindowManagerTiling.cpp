@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
-#include <QtEndian>
 #include <algorithm>
 #include <unistd.h>
 
@@ -24,12 +23,16 @@ constexpr qsizetype hashHeaderBytes = 8;
 constexpr qsizetype itemBytes = 24;
 constexpr quint32 noParent = 0xffffffff;
 
+// Byte by byte, which callers keep inside the file.
 quint32 word(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uchar(bytes.at(at + i));
+    return value;
 }
 
 quint16 half(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
+    return quint16(uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8));
 }
 
 // Whether [start, end) lies inside `bytes`.
