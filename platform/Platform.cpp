@@ -61,6 +61,7 @@
 #include "platform/processes/ProcessHandlesPidfd.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
+#include "platform/windows/WindowManagerTiling.h"
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbEventDispatcher.h"
@@ -180,6 +181,7 @@ Platform Platform::probe(const Paths& paths)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)
         platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
+    platform.windowManagerTiling = std::make_unique<WindowManagerTiling>(WindowManagerTiling::Folders::standard());
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -24,6 +24,7 @@ class StatusItems;
 class Keychain;
 class LaunchAtLogin;
 class WindowSystem;
+class WindowManagerTiling;
 class GlobalInput;
 class SwitcherInput;
 class WindowPreviews;
@@ -71,6 +72,9 @@ struct Platform {
     // Other applications' windows and the monitors' usable areas. After applicationIdentity, which
     // names the windows' applications.
     std::unique_ptr<WindowSystem> windowSystem;
+    // The window manager's own edge tiling, read from its settings; null reads none (as in tests that
+    // do not ask for it).
+    std::unique_ptr<WindowManagerTiling> windowManagerTiling;
     // The pointer and keys of the whole session, watched for edge snapping, hints and the title-bar
     // palette.
     std::unique_ptr<GlobalInput> globalInput;

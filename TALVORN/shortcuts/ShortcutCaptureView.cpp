@@ -98,6 +98,15 @@ bool ShortcutCaptureView::event(QEvent* event) {
         event->accept();
         return true;
     }
+    // QWidget::event gives Tab and Shift+Tab held without Control or Alt to the focus chain before
+    // keyPressEvent sees them, so Super+Tab would move the focus away and end the recording.
+    if (event->type() == QEvent::KeyPress && m_capturing) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -111,8 +111,11 @@ TEST_F(ShortcutRecorderButtonTest, KeysWithoutCommandOptionOrControlBeepAndRecor
     record();
     press(Qt::Key_A, Qt::ShiftModifier);
     press(Qt::Key_F5);
+    // Tab alone is an answer too, not a move to the next control.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
     press(Qt::Key_Control, Qt::ControlModifier); // a modifier on its way to a chord: silent
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps, 4);
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(QWidget::keyboardGrabber(), recorder->captureView());
@@ -130,6 +133,9 @@ TEST_F(ShortcutRecorderButtonTest, NamedKeysRecordTheirSymbols) {
     const QList<Row> rows{
         {Qt::Key_Space, Qt::MetaModifier, keys(49, "Space", command)},
         {Qt::Key_Tab, Qt::AltModifier, keys(48, "⇥", option)},
+        // Without Control or Alt, Qt's focus chain would take these before the recorder.
+        {Qt::Key_Tab, Qt::MetaModifier, keys(48, "⇥", command)},
+        {Qt::Key_Backtab, Qt::MetaModifier | Qt::ShiftModifier, keys(48, "⇥", command | shift)},
         {Qt::Key_Return, Qt::MetaModifier, keys(36, "↩", command)},
         {Qt::Key_Backspace, Qt::MetaModifier, keys(51, "⌫", command)},
         {Qt::Key_Delete, Qt::ControlModifier, keys(117, "⌦", control)},

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/windows/WindowManagerTiling.h"
 
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,12 +57,16 @@ void AppModel::refreshCompetingWindowUtilities() {
     }
     m_utilitiesReading = true;
     const platform::RunningApplications* applications = m_platform.runningApplications.get();
-    m_utilitiesRead = QtConcurrent::run([this, applications] {
+    const platform::WindowManagerTiling* tiling = m_platform.windowManagerTiling.get();
+    m_utilitiesRead = QtConcurrent::run([this, applications, tiling] {
         QStringList names;
         for (const platform::RunningApplication& application : applications->all()) {
             if (const std::optional<QString> name = competingWindowUtilityName(application))
                 names.append(*name);
         }
+        // The window manager may snap windows at the edges itself.
+        if (tiling)
+            names.append(tiling->enabled());
         std::sort(names.begin(), names.end());
         // Posted from here, not from a continuation: the model waits for this function before it
         // goes, so it is still there to be posted to, and a model that went takes the post with it.

@@ -13,6 +13,7 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "TALVORN/windows/snapping/SnapZoneMap.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/windows/WindowManagerTiling.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -190,10 +191,21 @@ void WindowSnappingSection::rebuildWarnings() {
         bold.setBold(true);
         title->setFont(bold);
         texts->addWidget(title);
+        // The window manager's own snapping cannot be quit, only switched off in its settings.
+        const bool windowManager = platform::WindowManagerTiling::isWindowManagerTiling(name);
         texts->addWidget(WindowPageText::caption(
-            QStringLiteral("It snaps windows too, so both would move the same window. Quit it to let TALVORN snap, "
-                           "and turn off its opening at login in its own settings.")));
+            windowManager
+                ? QStringLiteral("The window manager snaps windows dragged to an edge too, so both would move the "
+                                 "same window. Turn it off in the desktop's window settings to let TALVORN snap.")
+                : QStringLiteral("It snaps windows too, so both would move the same window. Quit it to let TALVORN "
+                                 "snap, and turn off its opening at login in its own settings.")));
         line->addLayout(texts, 1);
+        if (windowManager) {
+            card->addContent(row);
+            m_warningLayout->addWidget(card);
+            m_warnings.append(card);
+            continue;
+        }
         auto* quit = new V2Button(QStringLiteral("Quit ") + name, std::nullopt, V2Button::Role::normal,
                                   KitSystemColors::accent());
         connect(quit, &QAbstractButton::clicked, this, [this, name] { quitApplication(name); });

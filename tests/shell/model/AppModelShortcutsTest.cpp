@@ -1,10 +1,14 @@
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "platform/windows/WindowManagerTiling.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUuid>
+#include <unistd.h>
 
 namespace talvorn::testing {
 namespace {
@@ -346,6 +350,32 @@ TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreReadOnceTheLoopRunsListed
     EXPECT_EQ(applications->allCalls(), 2) << "two reports in one turn are read once";
     EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
     EXPECT_EQ(utilities.count(), 1);
+}
+
+TEST_F(AppModelShortcutsTest, theWindowManagersOwnEdgeTilingIsListedWithTheRunningUtilities) {
+    // A session whose window manager is Xfwm4, with its tiling on move left as it comes.
+    const QString root = temporaryFolder();
+    const QString process = root + QStringLiteral("/proc/700");
+    ASSERT_TRUE(QDir().mkpath(process));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(process + QStringLiteral("/stat"), "700 (xfwm4) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 4242 0 0");
+    write(process + QStringLiteral("/status"), "Name:\txfwm4\nUid:\t" + QByteArray::number(::getuid()) + "\t0\t0\t0\n");
+    write(process + QStringLiteral("/comm"), "xfwm4\n");
+    platform.windowManagerTiling = std::make_unique<platform::WindowManagerTiling>(platform::WindowManagerTiling::Folders{
+        root + QStringLiteral("/proc"), root + QStringLiteral("/config"), {}});
+    platform::RunningApplication tool;
+    tool.pid = 3004;
+    tool.identifier = QStringLiteral("quicktile");
+    applications->setOthers({tool});
+
+    const auto model = makeModel();
+    settle();
+    EXPECT_EQ(model->competingWindowUtilities(),
+              (QStringList{QStringLiteral("QuickTile"), platform::WindowManagerTiling::xfwm4Name}));
 }
 
 TEST_F(AppModelShortcutsTest, windowShortcutChangesAreSavedAndResetRestoresTheDefaults) {

@@ -11,8 +11,14 @@
 #include "TALVORN/windows/pages/WindowsPageV2.h"
 #include "tests/windows/pages/WindowPagesTestSupport.h"
 
+#include "platform/windows/WindowManagerTiling.h"
+
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <algorithm>
+#include <unistd.h>
 
 namespace talvorn::testing {
 namespace {
@@ -157,6 +163,35 @@ TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
         QTest::qWait(5);
     EXPECT_TRUE(nobody.isFinished());
     EXPECT_TRUE(desktop->requests().isEmpty());
+}
+
+TEST_F(WindowsPageTest, TheWindowManagersOwnTilingIsExplainedWithoutAQuitButton) {
+    // Xfwm4 runs, with its tiling on move as it comes.
+    const QString root = temporaryFolder();
+    const QString process = root + QStringLiteral("/proc/700");
+    ASSERT_TRUE(QDir().mkpath(process));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(process + QStringLiteral("/stat"), "700 (xfwm4) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 4242 0 0");
+    write(process + QStringLiteral("/status"), "Name:\txfwm4\nUid:\t" + QByteArray::number(::getuid()) + "\t0\t0\t0\n");
+    write(process + QStringLiteral("/comm"), "xfwm4\n");
+    platform.windowManagerTiling = std::make_unique<platform::WindowManagerTiling>(
+        platform::WindowManagerTiling::Folders{root + QStringLiteral("/proc"), root + QStringLiteral("/config"), {}});
+    const auto model = build();
+    settle();
+    ASSERT_EQ(model->competingWindowUtilities(), QStringList{platform::WindowManagerTiling::xfwm4Name});
+
+    WindowSnappingSection section(windowPageDependencies(*model, model->router()));
+    ASSERT_EQ(section.warnings().size(), 1);
+    EXPECT_EQ(section.warnings()[0]->findChild<QAbstractButton*>(), nullptr) << "a window manager cannot be quit";
+    QStringList texts;
+    for (const QLabel* label : section.warnings()[0]->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Xfwm4 tiling is also running"))) << texts.join(u'|').toStdString();
+    writeShot(section, QStringLiteral("windows-snapping-window-manager"));
 }
 
 } // namespace
