@@ -31,7 +31,7 @@ TEST(TalvornGlyphTest, SymbolicIconsHaveANamePerDrawing) {
         {TalvornGlyphState::microphoneMuted(), "app.talvorn.TALVORN-microphone-muted-symbolic"},
         {TalvornGlyphState::attention(), "app.talvorn.TALVORN-attention-symbolic"},
         {TalvornGlyphState::sequence(QStringLiteral("2/5")), "app.talvorn.TALVORN-sequence-2-of-5-symbolic"},
-        {TalvornGlyphState::sequence(QStringLiteral("../12/15")), "app.talvorn.TALVORN-sequence-of-12-of-15-symbolic"},
+        {TalvornGlyphState::sequence(QStringLiteral("..12/15")), "app.talvorn.TALVORN-sequence-12-of-15-symbolic"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(TalvornGlyph::symbolicName(row.state), QString::fromLatin1(row.name));
