@@ -2,9 +2,11 @@
 
 #include "TALVORN/kit/StaticImage.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <algorithm>
 
 namespace talvorn {
@@ -192,6 +194,60 @@ std::optional<QImage> TalvornGlyph::statusImage(const TalvornGlyphState& state, 
     if (image)
         image->setText(QStringLiteral("Description"), state.accessibilityLabel());
     return image;
+}
+
+QByteArray TalvornGlyph::symbolicSvg(const TalvornGlyphState& state) {
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    const QSizeF points = size(state);
+    generator.setSize(points.toSize());
+    generator.setViewBox(QRectF(QPointF(0, 0), points));
+    generator.setTitle(state.accessibilityLabel());
+    QPainter painter;
+    if (!painter.begin(&generator))
+        return {};
+    // The grey symbolic icons are drawn in, which hosts replace by their own foreground.
+    paint(painter, state, QColor(0xbe, 0xbe, 0xbe), std::nullopt);
+    painter.end();
+    return svg;
+}
+
+QString TalvornGlyph::symbolicName(const TalvornGlyphState& state) {
+    using Kind = TalvornGlyphState::Kind;
+    QString kind;
+    switch (state.kind) {
+    case Kind::idle:
+        break;
+    case Kind::awake:
+        kind = QStringLiteral("awake");
+        break;
+    case Kind::recording:
+        kind = QStringLiteral("recording");
+        break;
+    case Kind::microphoneMuted:
+        kind = QStringLiteral("microphone-muted");
+        break;
+    case Kind::attention:
+        kind = QStringLiteral("attention");
+        break;
+    case Kind::sequence: {
+        // "2/5" becomes "sequence-2-of-5"; nothing of the text but digits reaches the name.
+        kind = QStringLiteral("sequence-");
+        for (const QChar c : state.text) {
+            if (c.isDigit() && c.unicode() < 128)
+                kind += c;
+            else if (c == QLatin1Char('/'))
+                kind += QStringLiteral("-of-");
+        }
+        break;
+    }
+    }
+    QString name = QStringLiteral("app.talvorn.TALVORN");
+    if (!kind.isEmpty())
+        name += QLatin1Char('-') + kind;
+    return name + QStringLiteral("-symbolic");
 }
 
 TalvornMark::TalvornMark(QWidget* parent) : QWidget(parent) {

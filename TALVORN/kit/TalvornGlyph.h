@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -57,6 +58,10 @@ public:
     // drawn. Trays on this desktop do not tint their icons, so the ink follows the panel: white on dark,
     // black on light; the recording dot is red on both.
     static std::optional<QImage> statusImage(const TalvornGlyphState& state, bool dark);
+    // The glyph as a one-colour drawing (SVG) for trays that draw themed icons at their own size and in
+    // their own colours, and the icon name it goes by: a different name for every different drawing.
+    static QByteArray symbolicSvg(const TalvornGlyphState& state);
+    static QString symbolicName(const TalvornGlyphState& state);
     // Draws the mark alone, centred in `rect` in `ink`.
     static void paintMark(QPainter& painter, const QRectF& rect, const QColor& ink);
 };

@@ -29,6 +29,8 @@ void FallbackStatusItem::attach(StatusItem& item) {
     item.setAccessibleLabel(m_label);
     if (!m_image.isNull())
         item.setImage(m_image);
+    if (!m_iconName.isEmpty())
+        item.setSymbolicIcon(m_iconName, m_iconSvg);
 }
 
 void FallbackStatusItem::standIn() {
@@ -68,6 +70,14 @@ void FallbackStatusItem::setImage(const QImage& image) {
     m_primary->setImage(image);
     if (m_fallback)
         m_fallback->setImage(image);
+}
+
+void FallbackStatusItem::setSymbolicIcon(const QString& name, const QByteArray& svg) {
+    m_iconName = name;
+    m_iconSvg = svg;
+    m_primary->setSymbolicIcon(name, svg);
+    if (m_fallback)
+        m_fallback->setSymbolicIcon(name, svg);
 }
 
 void FallbackStatusItem::setToolTip(const QString& text) {

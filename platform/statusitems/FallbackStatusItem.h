@@ -17,6 +17,7 @@ public:
     ~FallbackStatusItem() override;
 
     void setImage(const QImage& image) override;
+    void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
@@ -34,6 +35,8 @@ private:
     std::unique_ptr<StatusItem> m_fallback;
     std::function<std::unique_ptr<StatusItem>()> m_makeFallback;
     QImage m_image;
+    QString m_iconName;
+    QByteArray m_iconSvg;
     QString m_toolTip;
     QString m_label;
     bool m_reportedShown = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -25,6 +26,10 @@ public:
 
     // The image the tray draws. Its device pixel ratio tells the size in points.
     virtual void setImage(const QImage& image) = 0;
+    // A one-colour drawing (SVG) the tray may draw instead of the image, at its own size and in its own
+    // colours, published under `name` (an icon name ending in "-symbolic"). Trays that draw only
+    // bitmaps keep the image. An empty name withdraws it.
+    virtual void setSymbolicIcon(const QString& name, const QByteArray& svg) = 0;
     virtual void setToolTip(const QString& text) = 0;
     // What assistive technologies read for the item.
     virtual void setAccessibleLabel(const QString& text) = 0;

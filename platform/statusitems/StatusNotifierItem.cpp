@@ -7,6 +7,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QObject>
 #include <QPointer>
 #include <QtEndian>
@@ -91,6 +95,7 @@ class SniObject final : public QObject {
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QList<SniPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -101,7 +106,8 @@ public:
     QString title() const { return label.isEmpty() ? toolTipText : label; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return {}; }
+    QString iconName() const { return symbolicName; }
+    QString iconThemePath() const { return themePath; }
     QList<SniPixmap> iconPixmap() const { return pixmaps; }
     SniToolTip toolTip() const { return SniToolTip{{}, {}, toolTipText, label}; }
     bool itemIsMenu() const { return false; }
@@ -110,6 +116,8 @@ public:
     QString label;
     QString toolTipText;
     QList<SniPixmap> pixmaps;
+    QString symbolicName;
+    QString themePath;
     std::function<void(const StatusItemClick&)> onClicked;
 
 public Q_SLOTS:
@@ -150,6 +158,9 @@ struct StatusNotifierItem::State {
     QDBusServiceWatcher watcher;
     bool shown = false;
     bool unavailableReported = false;
+    // Where the symbolic drawings are published for the tray to read, made with the first one; a
+    // folder of this process's own, gone with the item.
+    std::unique_ptr<QTemporaryDir> theme;
     std::function<void(bool)> onShownChanged;
     std::function<void()> onUnavailable;
     // Drops answers that arrive after the item is gone.
@@ -224,6 +235,52 @@ void StatusNotifierItem::setImage(const QImage& image) {
             m_state->object.pixmaps.append(pixmapOf(image.scaledToHeight(side, Qt::SmoothTransformation)));
     }
     emit m_state->object.NewIcon();
+}
+
+void StatusNotifierItem::setSymbolicIcon(const QString& name, const QByteArray& svg) {
+    SniObject& object = m_state->object;
+    const QString published = name.isEmpty() ? QString() : publishSymbolic(name, svg);
+    if (published == object.symbolicName)
+        return;
+    object.symbolicName = published;
+    object.themePath = published.isEmpty() || !m_state->theme ? QString() : m_state->theme->path();
+    emit object.NewIcon();
+}
+
+// Writes the drawing where trays look for an item's own icons: in the hicolor layout under the
+// item's theme path, and loose in it for hosts that only search the folder itself. The name is
+// returned when the file is in place, so a host never gets a name it cannot find; without it the
+// host draws the bitmaps.
+QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArray& svg) {
+    // The name becomes a file name: nothing that could leave the folder.
+    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || svg.isEmpty())
+        return {};
+    if (!m_state->theme) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        auto folder = std::make_unique<QTemporaryDir>(
+            (runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/talvorn-tray-XXXXXX"));
+        if (!folder->isValid()) {
+            qWarning("The tray icon could not be published: %s", qUtf8Printable(folder->errorString()));
+            return {};
+        }
+        m_state->theme = std::move(folder);
+    }
+    const QDir root(m_state->theme->path());
+    const QString fileName = name + QStringLiteral(".svg");
+    for (const QString& folder : {QStringLiteral("hicolor/scalable/status"), QString()}) {
+        const QString path = folder.isEmpty() ? root.filePath(fileName) : root.filePath(folder + QLatin1Char('/') + fileName);
+        if (QFile::exists(path))
+            continue;
+        if (!folder.isEmpty() && !root.mkpath(folder))
+            return {};
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
+            qWarning("The tray icon %s could not be written: %s", qUtf8Printable(path),
+                     qUtf8Printable(file.errorString()));
+            return {};
+        }
+    }
+    return name;
 }
 
 void StatusNotifierItem::setToolTip(const QString& text) {

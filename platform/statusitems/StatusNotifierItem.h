@@ -22,6 +22,7 @@ public:
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     void setImage(const QImage& image) override;
+    void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
@@ -34,6 +35,7 @@ private:
     void registerWithWatcher();
     void setShown(bool shown);
     void reportUnavailable();
+    QString publishSymbolic(const QString& name, const QByteArray& svg);
 
     std::unique_ptr<State> m_state;
 };

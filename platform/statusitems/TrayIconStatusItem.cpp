@@ -176,6 +176,11 @@ void TrayIconStatusItem::setImage(const QImage& image) {
     updateShown();
 }
 
+void TrayIconStatusItem::setSymbolicIcon(const QString&, const QByteArray&) {
+    // An XEmbed tray embeds a window we draw ourselves: it knows no icon names, only the image tinted
+    // in its own colours.
+}
+
 void TrayIconStatusItem::trayChanged() {
     if (!m_image.isNull())
         m_icon->setIcon(QIcon(QPixmap::fromImage(tinted(m_image, m_tracker->ink))));

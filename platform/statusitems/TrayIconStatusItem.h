@@ -23,6 +23,7 @@ public:
     ~TrayIconStatusItem() override;
 
     void setImage(const QImage& image) override;
+    void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;

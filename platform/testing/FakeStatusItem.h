@@ -10,6 +10,10 @@ public:
     explicit FakeStatusItem(QString identifier) : m_identifier(std::move(identifier)) {}
 
     void setImage(const QImage& image) override { m_image = image; ++m_imagesSet; }
+    void setSymbolicIcon(const QString& name, const QByteArray& svg) override {
+        m_iconName = name;
+        m_iconSvg = svg;
+    }
     void setToolTip(const QString& text) override { m_toolTip = text; }
     void setAccessibleLabel(const QString& text) override { m_label = text; }
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override {
@@ -36,6 +40,8 @@ public:
     const QString& identifier() const { return m_identifier; }
     const QImage& image() const { return m_image; }
     int imagesSet() const { return m_imagesSet; }
+    const QString& iconName() const { return m_iconName; }
+    const QByteArray& iconSvg() const { return m_iconSvg; }
     const QString& toolTip() const { return m_toolTip; }
     const QString& label() const { return m_label; }
 
@@ -43,6 +49,8 @@ private:
     QString m_identifier;
     QImage m_image;
     int m_imagesSet = 0;
+    QString m_iconName;
+    QByteArray m_iconSvg;
     QString m_toolTip;
     QString m_label;
     bool m_shown = false;

@@ -18,6 +18,29 @@ TEST(TalvornGlyphTest, StatesAndTheirLabels) {
     EXPECT_EQ(TalvornGlyphState::microphoneMuted().accessibilityLabel(), QStringLiteral("TALVORN, microphone muted"));
 }
 
+// A tray caches icons by name, so every different drawing needs a name of its own, and a name becomes a
+// file name: only digits of a paste sequence's text may reach it.
+TEST(TalvornGlyphTest, SymbolicIconsHaveANamePerDrawing) {
+    const struct {
+        TalvornGlyphState state;
+        const char* name;
+    } cases[] = {
+        {TalvornGlyphState::idle(), "app.talvorn.TALVORN-symbolic"},
+        {TalvornGlyphState::awake(), "app.talvorn.TALVORN-awake-symbolic"},
+        {TalvornGlyphState::recording(), "app.talvorn.TALVORN-recording-symbolic"},
+        {TalvornGlyphState::microphoneMuted(), "app.talvorn.TALVORN-microphone-muted-symbolic"},
+        {TalvornGlyphState::attention(), "app.talvorn.TALVORN-attention-symbolic"},
+        {TalvornGlyphState::sequence(QStringLiteral("2/5")), "app.talvorn.TALVORN-sequence-2-of-5-symbolic"},
+        {TalvornGlyphState::sequence(QStringLiteral("..12/15")), "app.talvorn.TALVORN-sequence-12-of-15-symbolic"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(TalvornGlyph::symbolicName(row.state), QString::fromLatin1(row.name));
+        const QByteArray svg = TalvornGlyph::symbolicSvg(row.state);
+        EXPECT_TRUE(svg.contains("<svg")) << row.name;
+        EXPECT_TRUE(svg.contains("#bebebe")) << row.name << ": drawn in the grey hosts recolour";
+    }
+}
+
 TEST(TalvornGlyphTest, MarkKeepsItsProportionsCentred) {
     const TalvornMarkShape bands{TalvornMarkShape::Part::bands};
     const QRectF narrow = bands.path(QRectF(0, 0, 10, 16)).boundingRect();

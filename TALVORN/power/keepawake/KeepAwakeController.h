@@ -91,6 +91,8 @@ public:
     // A views' own change of the message (a dismissed banner); sends `changed`.
     void setMessage(const std::optional<QString>& message);
     bool hasFailure() const { return m_hasFailure; }
+    // The wall clock the sessions are timed by: every view that shows a remaining time reads it here.
+    QDateTime now() const;
     bool isEnabled() const { return m_isEnabled; }
     const std::optional<KeepAwakeSessionKind>& requestedSessionKind() const { return m_requestedSessionKind; }
     void setRequestedSessionKind(const std::optional<KeepAwakeSessionKind>& kind);
@@ -190,7 +192,6 @@ private:
     qsizetype indexOfSession(const QUuid& id) const;
     qsizetype indexOfPending(const QUuid& id) const;
     std::chrono::nanoseconds continuousNow() const;
-    QDateTime now() const;
 
     platform::Power& m_power;
     KeepAwakeSettings m_settings;

@@ -1,5 +1,6 @@
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSwitch.h"
@@ -235,6 +236,12 @@ void KeepAwakePageV2::fillContent() {
     layout->addWidget(hero());
     if (!m_awake)
         return;
+    // A session that could not start says so here, where it was asked for, not only on Home.
+    if (const auto& message = m_awake->message(); message && m_awake->hasFailure()) {
+        auto* failure = new DSStatusStrip(DSStatusStrip::Tone::critical, *message);
+        failure->setObjectName(QStringLiteral("awakeFailure"));
+        layout->addWidget(failure);
+    }
     layout->addWidget(staySection());
     if (m_awake->hasAnySession())
         layout->addWidget(runningSection());

@@ -99,6 +99,8 @@ void StatusItemController::refreshGlyph() {
     m_shown = std::pair{state, dark};
     if (const std::optional<QImage> image = TalvornGlyph::statusImage(state, dark))
         m_item->setImage(*image);
+    // The drawing a tray tints in its own colours, where the image's ink can only guess the panel's.
+    m_item->setSymbolicIcon(TalvornGlyph::symbolicName(state), TalvornGlyph::symbolicSvg(state));
     m_item->setAccessibleLabel(state.accessibilityLabel());
     // The tray reads the tooltip aloud where it has no label of its own; a paste sequence's position
     // is only visible there when the tray draws the icon small.

@@ -12,9 +12,6 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
-#include "platform/Platform.h"
-#include "platform/power/ContinuousClock.h"
-#include "platform/power/Power.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -135,9 +132,7 @@ std::vector<StatusItemController::MenuRow> StatusItemController::keepAwakeItems(
             endTimes.push_back(session.endsAt);
             anyChangeable = anyChangeable || session.canChangeTime();
         }
-        // The clock the sessions were timed by.
-        const platform::Power* power = m_model.platform().power.get();
-        const QDateTime now = power && power->clock ? power->clock->wallNow() : QDateTime::currentDateTime();
+        const QDateTime now = awake->now();
         rows.push_back(note(keepAwakeRemaining(endTimes, now)
                                 ? QStringLiteral("On · ") + keepAwakeRemainingText(endTimes, now) + QStringLiteral(" left")
                                 : QStringLiteral("On · until you end it")));

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -212,6 +213,7 @@ void TALVORNApp::start(const QStringList& arguments) {
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     m_sceneBridge->showMainWindow();
+    deferUntilFirstPaint();
 
     // What the platform does once the event loop runs: launching has finished, then the files the
     // application was opened with are handed over.
@@ -289,6 +291,28 @@ void TALVORNApp::lastWindowClosed() {
     if (m_statusItem && m_statusItem->isShown())
         return;
     m_delegate->requestQuit();
+}
+
+void TALVORNApp::deferUntilFirstPaint() {
+    // Without a window on screen (none could be made) the wait is bounded; the pieces that are asked
+    // for sooner build themselves.
+    constexpr std::chrono::milliseconds longestWait{1500};
+    QTimer::singleShot(longestWait, this, [this] { m_model->runDeferredStart(); });
+    QWidget* window = SceneBridge::firstVisibleMainWindow();
+    if (!window || !window->windowHandle())
+        return;
+    m_firstPaintWindow = window->windowHandle();
+    m_firstPaintWindow->installEventFilter(this);
+}
+
+bool TALVORNApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_firstPaintWindow && event->type() == QEvent::Expose && m_firstPaintWindow->isExposed()) {
+        m_firstPaintWindow->removeEventFilter(this);
+        m_firstPaintWindow = nullptr;
+        // Queued behind the drawing the exposure starts.
+        QTimer::singleShot(0, this, [this] { m_model->runDeferredStart(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TALVORNApp::runStartupSteps() {

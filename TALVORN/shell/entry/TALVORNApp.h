@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+class QEvent;
+class QWindow;
+
 namespace talvorn {
 
 class AppModel;
@@ -123,6 +126,9 @@ private:
     void registerQuitComponents();
     // The user closed the last window (or the window manager did).
     void lastWindowClosed();
+    // The model's deferred start runs once the first window has been drawn.
+    void deferUntilFirstPaint();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     platform::Platform& m_platform;
     std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
@@ -134,6 +140,8 @@ private:
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     // Kept by the delegate; asked whether a tray shows the item when the last window closes.
     QPointer<StatusItemController> m_statusItem;
+    // The first window's surface, watched until it is first shown on screen.
+    QPointer<QWindow> m_firstPaintWindow;
     bool m_started = false;
     std::vector<platform::ActivationRequest> m_pendingActivations;
     std::vector<std::pair<platform::ActivationRequest, platform::RunningApplications::CommandReply>>

@@ -143,6 +143,11 @@ void AppModel::startModules() {
     }
 }
 
+void AppModel::runDeferredStart() {
+    for (const std::function<void()>& work : std::exchange(m_deferredStart, {}))
+        work();
+}
+
 void AppModel::setRelaunch(std::function<void(const QStringList&)> relaunch) {
     m_relaunch = std::move(relaunch);
 }

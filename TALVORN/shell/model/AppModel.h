@@ -207,6 +207,9 @@ public:
     bool persistsModuleChoices() const { return m_persistsModuleChoices; }
     const LocalSettingsStore& settingsStore() const { return m_settingsStore; }
 
+    // Work the first window does not wait for, done once that window is on screen; each piece runs
+    // once, and anything that needs a piece sooner builds it itself.
+    void runDeferredStart();
     // Installed by the application entry after construction: restarts the application with these
     // extra launch arguments.
     void setRelaunch(std::function<void(const QStringList& arguments)> relaunch);
@@ -633,6 +636,7 @@ private:
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
     // Shows and hides the picker's panel; empty without a display (tests).
     std::function<void(bool shown)> m_clipboardPickerHooks;
+    std::vector<std::function<void()>> m_deferredStart;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

@@ -164,24 +164,39 @@ ClipboardPickerController& AppModel::clipboardPicker() {
     ClipboardPickerController* picker = made.get();
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        auto* panel = new ClipboardPickerPanel(new ClipboardPickerView(*picker));
-        panel->setParent(nullptr);
-        QObject::connect(picker, &QObject::destroyed, panel, &QObject::deleteLater);
-        QObject::connect(panel, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);
-        m_clipboardPickerHooks = [picker, panel](bool shown) {
+        // The panel's view costs more to build than the rest of the start together, and the picker is
+        // seldom opened before the first window is up: it is built once that window is on screen, or at
+        // the first opening if that comes sooner.
+        const auto panel = std::make_shared<QPointer<ClipboardPickerPanel>>();
+        const auto build = [picker = QPointer<ClipboardPickerController>(picker), panel]() -> ClipboardPickerPanel* {
+            if (*panel || !picker)
+                return *panel;
+            auto* made = new ClipboardPickerPanel(new ClipboardPickerView(*picker));
+            made->setParent(nullptr);
+            QObject::connect(picker, &QObject::destroyed, made, &QObject::deleteLater);
+            QObject::connect(made, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);
+            *panel = made;
+            return made;
+        };
+        m_clipboardPickerHooks = [picker, panel, build](bool shown) {
             if (!shown) {
-                panel->hide();
+                if (*panel)
+                    (*panel)->hide();
                 return;
             }
+            ClipboardPickerPanel* shownPanel = build();
+            if (!shownPanel)
+                return;
             const QPoint pointer = QCursor::pos();
             QScreen* screen = QGuiApplication::screenAt(pointer);
             const auto area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
-            panel->move(ClipboardPickerController::placement(picker->preferences().placement, pointer,
-                                                             ClipboardPickerController::panelSize, area));
-            panel->show();
-            panel->raise();
-            panel->activateWindow();
+            shownPanel->move(ClipboardPickerController::placement(picker->preferences().placement, pointer,
+                                                                  ClipboardPickerController::panelSize, area));
+            shownPanel->show();
+            shownPanel->raise();
+            shownPanel->activateWindow();
         };
+        m_deferredStart.push_back([build] { build(); });
     }
     m_clipboardPicker = std::move(made);
     picker->onShortcutConfigurationChanged = [self] {

@@ -32,11 +32,11 @@ namespace talvorn {
 
 namespace {
 
-// The clock the keep-awake sessions were timed by; the system's when the platform has none.
+// The clock the keep-awake sessions were timed by: the controller's own. Without a controller there
+// are no sessions, so the system's clock only fills the empty view.
 std::function<QDateTime()> sessionClock(const AppModel& model) {
-    const platform::Power* power = model.platform().power.get();
-    const platform::ContinuousClock* clock = power ? power->clock.get() : nullptr;
-    return [clock] { return clock ? clock->wallNow() : QDateTime::currentDateTime(); };
+    const QPointer<const KeepAwakeController> awake(model.keepAwakeController());
+    return [awake] { return awake ? awake->now() : QDateTime::currentDateTime(); };
 }
 
 } // namespace

@@ -238,6 +238,56 @@ TEST_F(StatusNotifierItemDBusTest, AWatcherThatComesLaterGetsALiveItemEvenAfterR
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-late-app"));
 }
 
+// Hosts that draw themed icons at their own size and tint look the name up under the item's theme path;
+// the bitmaps stay for hosts that draw only those.
+TEST_F(StatusNotifierItemDBusTest, PublishesTheSymbolicIconUnderItsNameBesideThePixmaps) {
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-symbolic-tray"));
+    QDBusConnection application =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-symbolic-app"));
+    ASSERT_TRUE(application.isConnected());
+    const QString service = application.baseService();
+    const QString path = QStringLiteral("/StatusNotifierItem/1");
+    const auto property = [&](const QString& name) {
+        const QDBusMessage reply = callItem(tray, service, path, QStringLiteral("Get"),
+                                            {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    const auto fileText = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    QString themePath;
+    {
+        StatusNotifierItem item(application, path, QStringLiteral("talvorn"));
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        item.setImage(image);
+        EXPECT_EQ(property(QStringLiteral("IconName")), QString());
+
+        const QByteArray idle = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"4\" height=\"4\"/></svg>";
+        item.setSymbolicIcon(QStringLiteral("app.talvorn.TALVORN-symbolic"), idle);
+        EXPECT_EQ(property(QStringLiteral("IconName")), QStringLiteral("app.talvorn.TALVORN-symbolic"));
+        themePath = property(QStringLiteral("IconThemePath"));
+        ASSERT_FALSE(themePath.isEmpty());
+        EXPECT_EQ(fileText(themePath + QStringLiteral("/hicolor/scalable/status/app.talvorn.TALVORN-symbolic.svg")), idle);
+        EXPECT_EQ(fileText(themePath + QStringLiteral("/app.talvorn.TALVORN-symbolic.svg")), idle);
+
+        // A name that would leave the folder is never written nor offered; the host keeps the bitmaps.
+        item.setSymbolicIcon(QStringLiteral("../escaped-symbolic"), idle);
+        EXPECT_EQ(property(QStringLiteral("IconName")), QString());
+        EXPECT_FALSE(QFile::exists(themePath + QStringLiteral("/../escaped-symbolic.svg")));
+
+        const QByteArray awake = "<svg xmlns=\"http://www.w3.org/2000/svg\"><circle r=\"2\"/></svg>";
+        item.setSymbolicIcon(QStringLiteral("app.talvorn.TALVORN-awake-symbolic"), awake);
+        EXPECT_EQ(property(QStringLiteral("IconName")), QStringLiteral("app.talvorn.TALVORN-awake-symbolic"));
+        EXPECT_EQ(fileText(themePath + QStringLiteral("/app.talvorn.TALVORN-awake-symbolic.svg")), awake);
+    }
+    EXPECT_FALSE(QFile::exists(themePath)) << "the published icons go with the item";
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-symbolic-app"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-symbolic-tray"));
+}
+
 } // namespace
 } // namespace talvorn::platform
 

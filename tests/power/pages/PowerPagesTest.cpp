@@ -19,6 +19,7 @@
 #include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakeOptions.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/power/pages/KeepAwakeSessionRow.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/LidAwakeStatus.h"
@@ -97,9 +98,12 @@ BatterySnapshot laptopOnBattery() {
 // The application model on fakes, with keep-awake's power facilities and a scripted battery.
 struct PowerPages : ::testing::Test {
     platform::FakeContinuousClock* clock = nullptr;
+    platform::FakeKeepAwake* keepAwakeFake = nullptr;
     testing::SceneTestModel app{std::nullopt, {}, [this](platform::Platform& platform) {
                                     platform::Power power;
-                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
+                                    auto fakeAwake = std::make_unique<platform::FakeKeepAwake>();
+                                    keepAwakeFake = fakeAwake.get();
+                                    power.keepAwake = std::move(fakeAwake);
                                     power.events = std::make_unique<platform::FakePowerEvents>();
                                     power.source = std::make_unique<platform::FakePowerSource>();
                                     auto fakeClock = std::make_unique<platform::FakeContinuousClock>();
@@ -170,6 +174,29 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
     settle();
     EXPECT_TRUE(awake().sessions().isEmpty());
     EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "history", "options"}));
+}
+
+TEST_F(PowerPages, aSessionThatCannotStartSaysSoOnThePage) {
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
+    EXPECT_EQ(page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure")), nullptr);
+    keepAwakeFake->setRefuses(true);
+    auto* halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
+    ASSERT_NE(halfHour, nullptr);
+    halfHour->click();
+    settle();
+    EXPECT_TRUE(awake().sessions().isEmpty());
+    auto* failure = page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure"));
+    ASSERT_NE(failure, nullptr) << "the reason shows on the page the session was asked from";
+    EXPECT_EQ(failure->text(), QStringLiteral("Keep Awake could not start the new session. Try again."));
+    shoot(page, QStringLiteral("keep-awake-failure"));
+
+    keepAwakeFake->setRefuses(false);
+    halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
+    ASSERT_NE(halfHour, nullptr);
+    halfHour->click();
+    settle();
+    ASSERT_EQ(awake().sessions().size(), 1);
+    EXPECT_EQ(page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure")), nullptr) << "gone once a session runs";
 }
 
 TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {

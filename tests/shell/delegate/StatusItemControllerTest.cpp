@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,6 +92,9 @@ TEST(StatusItemControllerTest, DrawsTheGlyphOnlyWhenStateOrAppearanceChange) {
     EXPECT_FALSE(f.item().image().isNull());
     ASSERT_TRUE(f.controller.shown());
     EXPECT_EQ(f.controller.shown()->first, TalvornGlyphState::idle());
+    // Beside the image, a drawing the tray may tint in its own colours, under a name of its own.
+    EXPECT_EQ(f.item().iconName(), QStringLiteral("app.talvorn.TALVORN-symbolic"));
+    EXPECT_TRUE(QSvgRenderer(f.item().iconSvg()).isValid());
 
     // A burst of notifications that changes nothing the glyph shows draws nothing.
     f.app.model->setModuleEnabled(TalvornModule::clipboard, false);
@@ -110,6 +114,8 @@ TEST(StatusItemControllerTest, DrawsTheGlyphOnlyWhenStateOrAppearanceChange) {
     EXPECT_EQ(f.item().imagesSet(), 1) << "the refresh waits for the burst to settle";
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.item().imagesSet() == 2; }, 3000)) << "2";
     EXPECT_EQ(f.item().label(), QStringLiteral("TALVORN, needs attention"));
+    EXPECT_EQ(f.item().iconName(), QStringLiteral("app.talvorn.TALVORN-attention-symbolic"));
+    EXPECT_TRUE(QSvgRenderer(f.item().iconSvg()).isValid());
 
     // The desktop turning dark redraws the same state in light ink.
     f.appearance.setColorScheme(platform::ColorScheme::dark);
