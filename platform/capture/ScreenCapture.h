@@ -50,6 +50,9 @@ public:
     // One window with its decorations, without the windows in front of it where the session keeps
     // windows' pictures apart (a compositing manager runs); otherwise the screen under its frame.
     virtual std::expected<QImage, PlatformError> grabWindow(quint32 window, bool showsCursor) const = 0;
+    // The desktop's background picture inside `rect` (the wallpaper the desktop set on the root), without
+    // the icons or windows drawn over it; nothing when the desktop set none.
+    virtual std::optional<QImage> desktopPicture(const QRect& rect) const = 0;
     // The pointer's position now; nothing when the session cannot tell.
     virtual std::optional<QPoint> pointer() const = 0;
 };

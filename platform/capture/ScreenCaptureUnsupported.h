@@ -17,6 +17,7 @@ public:
     std::expected<QList<Window>, PlatformError> windows() const override { return fail<QList<Window>>(); }
     std::expected<QImage, PlatformError> grabArea(const QRect&, bool) const override { return fail<QImage>(); }
     std::expected<QImage, PlatformError> grabWindow(quint32, bool) const override { return fail<QImage>(); }
+    std::optional<QImage> desktopPicture(const QRect&) const override { return std::nullopt; }
     std::optional<QPoint> pointer() const override { return std::nullopt; }
 
 private:

@@ -349,6 +349,29 @@ std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window
     return image;
 }
 
+std::optional<QImage> ScreenCaptureXcb::desktopPicture(const QRect& rect) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::nullopt;
+    xcb_connection_t* c = session->get();
+    // Wallpaper setters publish the root's background pixmap under one of these names.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const QList<uint32_t> pixmap = cardinals(c, session->screen->root, atom(c, name), XCB_ATOM_PIXMAP);
+        if (pixmap.isEmpty() || pixmap.first() == XCB_NONE)
+            continue;
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap.first()), nullptr));
+        if (!geometry)
+            continue;
+        const QRect cut = rect & QRect(0, 0, geometry->width, geometry->height);
+        if (cut.isEmpty())
+            continue;
+        if (auto picture = readPixels(c, pixmap.first(), geometry->depth, cut))
+            return *picture;
+    }
+    return std::nullopt;
+}
+
 std::optional<QPoint> ScreenCaptureXcb::pointer() const {
     auto session = connect(m_displayName);
     if (!session)

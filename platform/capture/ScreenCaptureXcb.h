@@ -20,6 +20,7 @@ public:
     std::expected<QList<Window>, PlatformError> windows() const override;
     std::expected<QImage, PlatformError> grabArea(const QRect& rect, bool showsCursor) const override;
     std::expected<QImage, PlatformError> grabWindow(quint32 window, bool showsCursor) const override;
+    std::optional<QImage> desktopPicture(const QRect& rect) const override;
     std::optional<QPoint> pointer() const override;
 
 private:

@@ -76,6 +76,16 @@ public:
             return std::unexpected(PlatformError{QStringLiteral("The window is no longer on screen.")});
         return m_windowPictures.value(window);
     }
+    void setDesktopPicture(std::optional<QImage> picture) {
+        QMutexLocker lock(&m_mutex);
+        m_desktop = std::move(picture);
+    }
+    std::optional<QImage> desktopPicture(const QRect& rect) const override {
+        QMutexLocker lock(&m_mutex);
+        if (!m_desktop)
+            return std::nullopt;
+        return m_desktop->copy(rect);
+    }
     std::optional<QPoint> pointer() const override {
         QMutexLocker lock(&m_mutex);
         return m_pointer;
@@ -89,6 +99,7 @@ private:
     QHash<quint32, QImage> m_windowPictures;
     std::optional<QString> m_failure;
     std::optional<QPoint> m_pointer;
+    std::optional<QImage> m_desktop;
     mutable QStringList m_log;
 };
 

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "platform/capture/ScreenCapture.h"
@@ -61,7 +62,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_preferences(CapturePreferences::load(m_defaults))
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
     , m_shooter(std::make_unique<CaptureShooter>(m_screen))
-    , m_overlay(std::make_unique<CaptureOverlay>(m_screen)) {
+    , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
+    , m_desktopCover(std::make_unique<DesktopCover>(m_screen)) {
     if (!m_scheduler)
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
@@ -343,6 +345,10 @@ QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
 void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& selection) {
     // The screen is read whole, so our own panels are taken off it for the shot rather than cut out of it.
     m_hiddenForShot = hideOwnPanels();
+    if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
+        m_desktopCover->show();
+        m_coveredForCapture = true;
+    }
     const auto settle = m_preferences.hidesDesktopIcons ? coveredSettleWait : settleWait;
     wait(settle, [this, target, selection] {
         const bool pointer = target != CaptureTarget::area && m_preferences.showsCursor;
@@ -395,7 +401,13 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     endStill();
 }
 
-void CaptureCoordinator::endStill() { setBusy(false); }
+void CaptureCoordinator::endStill() {
+    if (m_coveredForCapture) {
+        m_desktopCover->hide();
+        m_coveredForCapture = false;
+    }
+    setBusy(false);
+}
 
 void CaptureCoordinator::playCaptureSound() {
     if (m_playSound)
@@ -569,12 +581,16 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     }
 }
 
-void CaptureCoordinator::shutDown() {
+void CaptureCoordinator::closeSurfaces() {
     m_overlay->cancel();
     closeBar();
     dismissCard();
     if (m_countdownPanel)
         m_countdownPanel->closePanel();
+}
+
+void CaptureCoordinator::shutDown() {
+    closeSurfaces();
     if (m_registry)
         m_registry->unregisterAll();
     m_shuttingDown = true;

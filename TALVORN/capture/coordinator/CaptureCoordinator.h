@@ -28,6 +28,7 @@ class CaptureLibrary;
 class CaptureOverlay;
 class CaptureShooter;
 class CaptureCountdownView;
+class DesktopCover;
 class FileOps;
 namespace platform {
 class Defaults;
@@ -89,6 +90,7 @@ public:
     const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
     CaptureLibrary& library() const { return *m_library; }
     CaptureOverlay& overlay() const { return *m_overlay; }
+    DesktopCover& desktopCover() const { return *m_desktopCover; }
 
     // Wiring set by the application model.
     // Switches a module on.
@@ -135,8 +137,9 @@ public:
     void setShortcut(const std::optional<KeyboardShortcut>& shortcut, CaptureShortcutAction action);
     void perform(CaptureShortcutAction action);
 
-    // Quitting: ends a waiting selection, closes the bar, the card and a countdown, and gives up every
-    // capture key.
+    // Ends a waiting selection and closes the bar, the card and a countdown.
+    void closeSurfaces();
+    // Quitting: closes every surface, gives up every capture key and starts nothing more.
     void shutDown();
 
     // The panels in their slots, for views and tests; null when empty.
@@ -185,6 +188,9 @@ private:
     std::unique_ptr<CaptureLibrary> m_library;
     std::unique_ptr<CaptureShooter> m_shooter;
     std::unique_ptr<CaptureOverlay> m_overlay;
+    std::unique_ptr<DesktopCover> m_desktopCover;
+    // The cover was raised by a capture of this coordinator, which takes it down at its end.
+    bool m_coveredForCapture = false;
     QPointer<CapturePanel> m_bar;
     QPointer<CapturePanel> m_card;
     QPointer<CapturePanel> m_countdownPanel;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <array>
 
 namespace talvorn {
 
@@ -18,11 +19,16 @@ QString rawValue(CaptureShortcutAction action) {
     return {};
 }
 
+std::span<const CaptureShortcutAction> allCaptureShortcutActions() {
+    static constexpr std::array actions{CaptureShortcutAction::bar,    CaptureShortcutAction::area,
+                                        CaptureShortcutAction::window, CaptureShortcutAction::screen,
+                                        CaptureShortcutAction::record, CaptureShortcutAction::text,
+                                        CaptureShortcutAction::scrolling};
+    return actions;
+}
+
 std::optional<CaptureShortcutAction> captureShortcutActionFrom(const QString& raw) {
-    for (CaptureShortcutAction action :
-         {CaptureShortcutAction::bar, CaptureShortcutAction::area, CaptureShortcutAction::window,
-          CaptureShortcutAction::screen, CaptureShortcutAction::record, CaptureShortcutAction::text,
-          CaptureShortcutAction::scrolling})
+    for (CaptureShortcutAction action : allCaptureShortcutActions())
         if (rawValue(action) == raw)
             return action;
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace talvorn {
 
@@ -14,6 +15,7 @@ enum class CaptureShortcutAction { bar, area, window, screen, record, text, scro
 
 QString rawValue(CaptureShortcutAction action);
 std::optional<CaptureShortcutAction> captureShortcutActionFrom(const QString& raw);
+std::span<const CaptureShortcutAction> allCaptureShortcutActions();
 
 // The capture shortcut map under "talvorn.capture.shortcuts.v1": a JSON array alternating an action's
 // raw value and its shortcut.

@@ -46,6 +46,7 @@
 namespace talvorn {
 
 class AwakeSystemSampling;
+class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
@@ -300,6 +301,12 @@ public:
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
 
+    // Screen capture (AppModelCapture.cpp): the one coordinator, made at start-up with the Screenshots
+    // module's row and kept for the run.
+    CaptureCoordinator* capture() const { return m_capture.get(); }
+    // The capture tool's row for the quit coordinator (QuitSlot::capture).
+    QuitComponent captureQuitComponent() const;
+
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
     // pass on the next turn (or by a direct call meanwhile).
@@ -434,6 +441,8 @@ private:
     void startCleanPaste(bool enabled);
     // The clipboard module's startup row (AppModelClipboard.cpp).
     void startClipboard(bool enabled);
+    // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
+    void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
     void clipboardFrontmostChanged();
     void startModules();
@@ -605,6 +614,8 @@ private:
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
+    std::shared_ptr<CaptureCoordinator> m_capture;
+    std::shared_ptr<ShortcutOwner> m_captureShortcutOwner;
     // Shows and hides the picker's panel; empty without a display (tests).
     std::function<void(bool shown)> m_clipboardPickerHooks;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims

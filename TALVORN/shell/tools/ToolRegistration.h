@@ -40,6 +40,7 @@ struct ToolRegistration {
 ToolRegistration windowsTool();
 ToolRegistration powerTool();
 ToolRegistration clipboardTool();
+ToolRegistration captureTool();
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

@@ -3,7 +3,7 @@
 namespace talvorn {
 
 const std::vector<ToolRegistration>& toolRegistrations() {
-    static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool()};
+    static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), captureTool()};
     return tools;
 }
 

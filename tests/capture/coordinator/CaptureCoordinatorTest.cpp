@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeDefaults.h"
@@ -174,6 +175,27 @@ TEST_F(CaptureCoordinatorTest, ScreenAndWindowCapturesDrawThePointerWhenAsked) {
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(screenCapture.log().last(), QStringLiteral("area 0,0 1440x900 cursor"));
     EXPECT_EQ(savedFiles().size(), 1);
+}
+
+TEST_F(CaptureCoordinatorTest, TheDesktopCoverIsRaisedForTheShotAndTakenDownOnlyByWhoRaisedIt) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.hidesDesktopIcons = true; });
+    nextSelection = CaptureSelection::area(QRect(0, 0, 50, 50), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_TRUE(coordinator->desktopCover().isUp());
+    EXPECT_EQ(clock.delays.last(), CaptureCoordinator::coveredSettleWait);
+    clock.advance(CaptureCoordinator::coveredSettleWait);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    EXPECT_FALSE(coordinator->desktopCover().isUp());
+
+    // Raised by someone else: the capture leaves it up.
+    coordinator->desktopCover().show();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_EQ(clock.delays.last(), CaptureCoordinator::coveredSettleWait);
+    clock.advance(CaptureCoordinator::coveredSettleWait);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    EXPECT_TRUE(coordinator->desktopCover().isUp());
+    EXPECT_EQ(savedFiles().size(), 2);
 }
 
 TEST_F(CaptureCoordinatorTest, CancellingTheSelectionEndsQuietly) {
