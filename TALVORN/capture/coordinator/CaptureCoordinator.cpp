@@ -61,7 +61,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_reveal(std::move(dependencies.reveal))
     , m_preferences(CapturePreferences::load(m_defaults))
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
-    , m_shooter(std::make_unique<CaptureShooter>(m_screen))
+    , m_shooter(std::make_shared<CaptureShooter>(m_screen))
     , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
     , m_desktopCover(std::make_unique<DesktopCover>(m_screen)) {
     if (!m_scheduler)
@@ -355,7 +355,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
         const QString folder = m_library->folder();
         const std::shared_ptr<FileOps> files = m_library->files();
         const QDateTime date = m_now();
-        CaptureShooter* shooter = m_shooter.get();
+        std::shared_ptr<CaptureShooter> shooter = m_shooter;
         QtConcurrent::run([shooter, selection, pointer, folder, files, date] {
             auto shot = std::make_shared<Shot>();
             shot->date = date;

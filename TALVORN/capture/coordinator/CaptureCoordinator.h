@@ -186,7 +186,8 @@ private:
     QMap<QString, GlobalHotKeyRegistrationState> m_shortcutStates;
 
     std::unique_ptr<CaptureLibrary> m_library;
-    std::unique_ptr<CaptureShooter> m_shooter;
+    // Shared with a shot in flight, which may outlive the coordinator at quit.
+    std::shared_ptr<CaptureShooter> m_shooter;
     std::unique_ptr<CaptureOverlay> m_overlay;
     std::unique_ptr<DesktopCover> m_desktopCover;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.

@@ -126,8 +126,11 @@ void CaptureOverlayView::mousePressEvent(QMouseEvent* event) {
 
 void CaptureOverlayView::mouseMoveEvent(QMouseEvent* event) {
     m_hover = event->position().toPoint();
-    if (m_anchor)
-        m_dragged = QRect(*m_anchor, toRoot(m_hover)).normalized();
+    if (m_anchor) {
+        const QPoint root = toRoot(m_hover);
+        m_dragged = QRect(std::min(m_anchor->x(), root.x()), std::min(m_anchor->y(), root.y()),
+                          std::abs(root.x() - m_anchor->x()), std::abs(root.y() - m_anchor->y()));
+    }
     update();
 }
 
