@@ -39,6 +39,9 @@ void CapturePanel::showOn(QScreen* screen, Placement where, bool makeKey) {
     adjustSize();
     position(size());
     show();
+    // A window manager may place a new window by its own rule when it is mapped (openbox's smart
+    // placement does); moving it once it is shown puts it at its anchor.
+    position(size());
     raise();
     if (makeKey)
         activateWindow();
