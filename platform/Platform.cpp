@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/capture/ScreenCaptureUnsupported.h"
+#include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/ProcApplicationReader.h"
 #include "platform/apps/WindowPropertyReaderXcb.h"
@@ -79,7 +81,8 @@ Platform::Platform()
     , keyListener(std::make_unique<KeyListenerUnsupported>(
           QStringLiteral("Typing shortcuts and emoji typing are not available in this session.")))
     , keySender(std::make_unique<KeySenderUnsupported>())
-    , caretLocator(std::make_unique<CaretLocatorUnsupported>()) {}
+    , caretLocator(std::make_unique<CaretLocatorUnsupported>())
+    , screenCapture(std::make_unique<ScreenCaptureUnsupported>()) {}
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
@@ -135,6 +138,7 @@ Platform Platform::probe(const Paths& paths)
         platform.switcherInput = std::make_unique<SwitcherInputXcb>(platform.x11);
         platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
+        platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
     } else if (session == DisplaySession::Kind::wayland) {
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(

@@ -36,6 +36,7 @@ class KeyListener;
 class KeySender;
 class Pasteboard;
 class CaretLocator;
+class ScreenCapture;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -100,6 +101,8 @@ struct Platform {
     std::unique_ptr<KeySender> keySender;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
+    // The screen's pixels for still captures, read on connections of its own.
+    std::unique_ptr<ScreenCapture> screenCapture;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

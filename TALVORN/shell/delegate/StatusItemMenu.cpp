@@ -3,6 +3,7 @@
 // while the menu is closed.
 
 #include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -209,7 +210,29 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         parent.submenu = std::move(awake);
         rows.push_back(std::move(parent));
     }
-    // The microphone, capture and menu-bar value rows come with their tools.
+    if (CaptureCoordinator* capture = m_model.capture()) {
+        const QPointer<CaptureCoordinator> held(capture);
+        const auto start = [held](CaptureTarget target) {
+            return [held, target] {
+                if (held)
+                    held->beginCapture(CaptureMode::screenshot, target);
+            };
+        };
+        MenuRow parent = item(QStringLiteral("Capture"), QStringLiteral("camera.viewfinder"), {});
+        parent.submenu = {
+            item(QStringLiteral("Open the Capture Bar"), {},
+                 [held] {
+                     if (held)
+                         held->showCaptureBar();
+                 }),
+            separator,
+            item(QStringLiteral("Screenshot of an Area"), {}, start(CaptureTarget::area)),
+            item(QStringLiteral("Screenshot of a Window"), {}, start(CaptureTarget::window)),
+            item(QStringLiteral("Screenshot of the Screen"), {}, start(CaptureTarget::screen)),
+        };
+        rows.push_back(std::move(parent));
+    }
+    // The microphone and menu-bar value rows come with their tools.
     std::vector<MenuRow> rest = {
         separator,
         item(QStringLiteral("Open TALVORN"), QStringLiteral("macwindow"), [this] { m_bridge.showMainWindow(); }),

@@ -1,4 +1,5 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/files/archives/ArchiveController.h"
@@ -271,6 +272,8 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                  if (controller)
                      controller->openPanel();
              });
+             if (CaptureCoordinator* capture = m_model->capture())
+                 capture->showMainWindow = [bridge = m_sceneBridge.get()] { bridge->showMainWindow(); };
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},

@@ -124,7 +124,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
-        {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, {}},
+        {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},

@@ -47,6 +47,7 @@ namespace talvorn {
 
 class ArchiveController;
 class AwakeSystemSampling;
+class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
@@ -314,6 +315,12 @@ public:
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
 
+    // Screen capture (AppModelCapture.cpp): the one coordinator, made at start-up with the Screenshots
+    // module's row and kept for the run.
+    CaptureCoordinator* capture() const { return m_capture.get(); }
+    // The capture tool's row for the quit coordinator (QuitSlot::capture).
+    QuitComponent captureQuitComponent() const;
+
     // The one registration pass over every owner of global shortcuts, now. Changes do not call it
     // directly: each asks for a pass, and every request of one turn of the event loop is served by one
     // pass on the next turn (or by a direct call meanwhile).
@@ -458,6 +465,8 @@ private:
     void startClipboard(bool enabled);
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
+    // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
+    void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
     void clipboardFrontmostChanged();
     void startModules();
@@ -634,6 +643,8 @@ private:
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
+    std::shared_ptr<CaptureCoordinator> m_capture;
+    std::shared_ptr<ShortcutOwner> m_captureShortcutOwner;
     // Shows and hides the picker's panel; empty without a display (tests).
     std::function<void(bool shown)> m_clipboardPickerHooks;
     std::vector<std::function<void()>> m_deferredStart;

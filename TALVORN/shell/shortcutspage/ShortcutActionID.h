@@ -2,7 +2,7 @@
 
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/shell/shortcutspage/CaptureShortcutAction.h"
+#include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/clipboard/controller/ClipboardShortcutAction.h"
 #include "TALVORN/shell/shortcutspage/MicrophoneAction.h"
 #include "TALVORN/windows/core/WindowArrangement.h"

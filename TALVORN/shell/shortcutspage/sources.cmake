@@ -1,5 +1,4 @@
 list(APPEND SHELL_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionID.cpp

@@ -41,6 +41,7 @@ ToolRegistration windowsTool();
 ToolRegistration powerTool();
 ToolRegistration clipboardTool();
 ToolRegistration filesTool();
+ToolRegistration captureTool();
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

@@ -3,7 +3,8 @@
 namespace talvorn {
 
 const std::vector<ToolRegistration>& toolRegistrations() {
-    static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool()};
+    static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
+                                                     captureTool()};
     return tools;
 }
 

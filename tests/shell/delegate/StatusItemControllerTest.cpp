@@ -6,6 +6,7 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeStatusItems.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
@@ -212,20 +213,31 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     QStringList titles;
     for (QAction* action : menu.actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Open TALVORN"), QStringLiteral("Settings…"), QStringLiteral("-"),
-                                   QStringLiteral("Quit TALVORN")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Capture"), QStringLiteral("-"), QStringLiteral("Open TALVORN"),
+                                   QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
+    QStringList captureTitles;
+    for (QAction* action : menu.actions().at(0)->menu()->actions())
+        captureTitles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(captureTitles, (QStringList{QStringLiteral("Open the Capture Bar"), QStringLiteral("-"),
+                                          QStringLiteral("Screenshot of an Area"), QStringLiteral("Screenshot of a Window"),
+                                          QStringLiteral("Screenshot of the Screen")}));
+    // The entries reach the one coordinator: here, one that cannot read the screen says why.
+    ASSERT_TRUE(f.app.model->capture());
+    menu.actions().at(0)->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(f.app.model->capture()->message(), CaptureCoordinator::permissionMessage);
+    EXPECT_FALSE(f.app.model->capture()->busy());
     for (QAction* action : menu.actions())
         EXPECT_TRUE(action->isEnabled());
     EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     testing::writeShot(menu, QStringLiteral("status-item-menu"));
 
-    menu.actions().at(0)->trigger();
+    menu.actions().at(2)->trigger();
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
     // menu picks the action up when it next opens.
-    menu.actions().at(1)->trigger();
+    menu.actions().at(3)->trigger();
     f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
-    menu.actions().at(1)->trigger();
+    menu.actions().at(3)->trigger();
     EXPECT_EQ(f.settings, 1);
 
     // Ctrl+Q while the menu is open chooses "Quit TALVORN".

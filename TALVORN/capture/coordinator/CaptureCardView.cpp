@@ -1,0 +1,124 @@
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+namespace {
+
+constexpr QSize thumbnailBox(168, 104);
+
+QPixmap thumbnail(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(thumbnailBox, Qt::KeepAspectRatio));
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
+CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_item(item)
+    , m_actions(std::move(actions))
+    , m_feedback(new QLabel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QFileInfo(item.path).completeBaseName(), this);
+    title->setObjectName(QStringLiteral("captureCardTitle"));
+    title->setMaximumWidth(200);
+    title->setTextInteractionFlags(Qt::NoTextInteraction);
+    QFont font = title->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    title->setFont(font);
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(tr("Close"));
+    close->setAutoRaise(true);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("captureCardPicture"));
+    picture->setFixedSize(thumbnailBox);
+    picture->setAlignment(Qt::AlignCenter);
+    if (item.kind == CaptureItem::Kind::image)
+        picture->setPixmap(thumbnail(item.path));
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    auto* copy = new QPushButton(tr("Copy"), this);
+    auto* reveal = new QPushButton(tr("Show in Folder"), this);
+    buttons->addWidget(copy);
+    buttons->addWidget(reveal);
+    layout->addLayout(buttons);
+    m_feedback->setVisible(false);
+    layout->addWidget(m_feedback);
+
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_actions.close)
+            m_actions.close();
+    });
+    connect(copy, &QPushButton::clicked, this, [this] {
+        const bool copied = m_actions.copy && m_actions.copy();
+        m_feedback->setText(copied ? tr("Copied.") : tr("It couldn't be copied."));
+        m_feedback->setVisible(true);
+    });
+    connect(reveal, &QPushButton::clicked, this, [this] {
+        if (m_actions.reveal)
+            m_actions.reveal();
+    });
+}
+
+CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("captureNoticeText"));
+    label->setWordWrap(true);
+    label->setMinimumWidth(260);
+    label->setMaximumWidth(340);
+    auto* button = new QToolButton(this);
+    button->setText(QStringLiteral("✕"));
+    button->setToolTip(tr("Close"));
+    button->setAutoRaise(true);
+    layout->addWidget(label, 1);
+    layout->addWidget(button, 0, Qt::AlignTop);
+    connect(button, &QToolButton::clicked, this, [close] {
+        if (close)
+            close();
+    });
+}
+
+CaptureCountdownView::CaptureCountdownView(QWidget* parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 10, 18, 10);
+    QFont font = m_label->font();
+    font.setPixelSize(64);
+    font.setBold(true);
+    m_label->setFont(font);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setMinimumSize(96, 96);
+    layout->addWidget(m_label);
+}
+
+void CaptureCountdownView::setRemaining(int seconds) {
+    m_remaining = seconds;
+    m_label->setText(QString::number(seconds));
+}
+
+} // namespace talvorn

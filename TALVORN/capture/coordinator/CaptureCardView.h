@@ -1,0 +1,55 @@
+#pragma once
+
+#include "TALVORN/capture/library/CaptureItem.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace talvorn {
+
+// The card in the screen's corner after a capture: the picture small, its name, and what to do with it.
+class CaptureCardView final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<bool()> copy;
+        std::function<void()> reveal;
+        std::function<void()> close;
+    };
+
+    CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);
+
+    const CaptureItem& item() const { return m_item; }
+
+private:
+    CaptureItem m_item;
+    Actions m_actions;
+    QLabel* m_feedback;
+};
+
+// A short message in the corner, with a close control.
+class CaptureNoticeView final : public QWidget {
+    Q_OBJECT
+
+public:
+    CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent = nullptr);
+};
+
+// The seconds left before a capture.
+class CaptureCountdownView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CaptureCountdownView(QWidget* parent = nullptr);
+    void setRemaining(int seconds);
+    int remaining() const { return m_remaining; }
+
+private:
+    QLabel* m_label;
+    int m_remaining = 0;
+};
+
+} // namespace talvorn

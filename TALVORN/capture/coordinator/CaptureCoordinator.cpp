@@ -1,0 +1,603 @@
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+
+#include "TALVORN/capture/coordinator/CaptureBarView.h"
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "platform/capture/ScreenCapture.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+// One still capture between the shot and its file: made on the thread pool, finished here.
+struct CaptureCoordinator::Shot {
+    std::optional<QString> failure;
+    QString path;
+    QDateTime date;
+    qint64 bytes = 0;
+};
+
+namespace {
+
+QScreen* screenUnderPointer() {
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+void playDesktopCaptureSound() {
+    static const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
+    if (!player.isEmpty())
+        QProcess::startDetached(player, {QStringLiteral("-i"), QStringLiteral("screen-capture")});
+}
+
+} // namespace
+
+CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_screen(dependencies.screen)
+    , m_pasteboard(dependencies.pasteboard)
+    , m_registry(std::move(dependencies.registry))
+    , m_scheduler(std::move(dependencies.scheduler))
+    , m_selector(std::move(dependencies.selector))
+    , m_now(dependencies.now ? std::move(dependencies.now) : [] { return QDateTime::currentDateTime(); })
+    , m_playSound(dependencies.playSound ? std::move(dependencies.playSound) : playDesktopCaptureSound)
+    , m_reveal(std::move(dependencies.reveal))
+    , m_preferences(CapturePreferences::load(m_defaults))
+    , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
+    , m_shooter(std::make_shared<CaptureShooter>(m_screen))
+    , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
+    , m_desktopCover(std::make_unique<DesktopCover>(m_screen)) {
+    if (!m_scheduler)
+        m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
+            QTimer::singleShot(delay, this, std::move(work));
+        };
+    if (!m_selector)
+        m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
+            m_overlay->select(target, std::move(done));
+        };
+    if (!m_reveal)
+        m_reveal = [](const QString& path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        };
+    loadShortcuts();
+    if (m_registry) {
+        QPointer<CaptureCoordinator> self(this);
+        m_registry->setOnShortcut([self](const QString& identifier) {
+            if (!self)
+                return;
+            if (const auto action = captureShortcutActionFrom(identifier))
+                self->perform(*action);
+        });
+    }
+}
+
+CaptureCoordinator::~CaptureCoordinator() {
+    m_shuttingDown = true;
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+        if (panel) {
+            panel->onClose = nullptr;
+            delete panel;
+        }
+}
+
+void CaptureCoordinator::wait(std::chrono::milliseconds delay, std::function<void()> work) {
+    QPointer<CaptureCoordinator> self(this);
+    m_scheduler(delay, [self, work = std::move(work)] {
+        if (self && !self->m_shuttingDown)
+            work();
+    });
+}
+
+void CaptureCoordinator::setBusy(bool busy) {
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void CaptureCoordinator::setMessage(const std::optional<QString>& message) {
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+// Preferences and the folder.
+
+void CaptureCoordinator::updatePreferences(const std::function<void(CapturePreferences&)>& change) {
+    CapturePreferences changed = m_preferences;
+    change(changed);
+    if (!changed.isValid() || changed == m_preferences)
+        return;
+    const bool folderMoved = changed.folderPath != m_preferences.folderPath;
+    m_preferences = changed;
+    emit preferencesChanged();
+    CapturePreferences::save(m_preferences, m_defaults);
+    if (folderMoved)
+        m_library->setFolder(m_preferences.folderPath);
+}
+
+void CaptureCoordinator::setLastMode(CaptureMode mode) {
+    updatePreferences([mode](CapturePreferences& p) { p.lastMode = mode; });
+}
+
+void CaptureCoordinator::chooseFolder() {
+    QFileDialog dialog(nullptr, tr("Choose where TALVORN saves screenshots and recordings."), m_library->folder());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, tr("Use This Folder"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
+    const std::optional<QString> stored =
+        chosen == QDir::cleanPath(CaptureLibrary::defaultFolder()) ? std::nullopt : std::optional<QString>(chosen);
+    updatePreferences([&stored](CapturePreferences& p) { p.folderPath = stored; });
+}
+
+void CaptureCoordinator::requestScreenAccess() {
+    setMessage(permissionMessage);
+    // A session either lets every client read the screen or none: there is nothing to ask for, only
+    // the reason to show where the user will see it.
+    if (m_screen.canCapture())
+        return;
+    if (showMainWindow)
+        showMainWindow();
+}
+
+QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
+    QList<quint32> numbers;
+    for (const CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+        if (panel && panel->windowNumber() != 0)
+            numbers.append(panel->windowNumber());
+    return numbers;
+}
+
+// The card and notices.
+
+void CaptureCoordinator::showCard(const CaptureItem& item) {
+    dismissCard();
+    QPointer<CaptureCoordinator> self(this);
+    auto* view = new CaptureCardView(
+        item, CaptureCardView::Actions{
+                  [self, item] {
+                      return self && self->m_pasteboard && CaptureLibrary::copyToPasteboard(item, *self->m_pasteboard);
+                  },
+                  [self, item] {
+                      if (self)
+                          self->m_reveal(item.path);
+                  },
+                  [self] {
+                      if (self)
+                          self->dismissCard();
+                  }});
+    auto* panel = new CapturePanel(view, 20);
+    panel->setObjectName(QStringLiteral("captureCard"));
+    QPointer<CapturePanel> held(panel);
+    panel->onClose = [self, held] {
+        if (self && self->m_card == held) {
+            self->m_card = nullptr;
+            ++self->m_cardTimer;
+        }
+        if (held)
+            held->deleteLater();
+    };
+    m_card = panel;
+    panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
+    scheduleCardDismissal();
+}
+
+void CaptureCoordinator::showNotice(const QString& text) {
+    setMessage(text);
+    QPointer<CaptureCoordinator> self(this);
+    auto* view = new CaptureNoticeView(text, [self] {
+        if (self)
+            self->dismissCard();
+    });
+    auto* panel = new CapturePanel(view, 18);
+    panel->setObjectName(QStringLiteral("captureNotice"));
+    dismissCard();
+    QPointer<CapturePanel> held(panel);
+    panel->onClose = [self, held] {
+        if (self && self->m_card == held)
+            self->m_card = nullptr;
+        if (held)
+            held->deleteLater();
+    };
+    m_card = panel;
+    panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
+    scheduleCardDismissal();
+}
+
+void CaptureCoordinator::dismissCard() {
+    ++m_cardTimer;
+    QPointer<CapturePanel> panel = m_card;
+    m_card = nullptr;
+    if (!panel)
+        return;
+    if (panel->isVisible())
+        panel->closePanel();
+    else
+        panel->deleteLater();
+}
+
+void CaptureCoordinator::scheduleCardDismissal() {
+    const quint64 timer = ++m_cardTimer;
+    if (m_preferences.cardSeconds < 1)
+        return;
+    wait(std::chrono::seconds(m_preferences.cardSeconds), [this, timer] {
+        if (timer == m_cardTimer)
+            dismissCard();
+    });
+}
+
+// The bar and the still road.
+
+void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
+    closeBar();
+    QPointer<CaptureCoordinator> self(this);
+    auto* view = new CaptureBarView(mode.value_or(m_preferences.lastMode), m_preferences);
+    connect(view, &CaptureBarView::targetChosen, this, [this](CaptureTarget target) {
+        beginCapture(CaptureMode::screenshot, target);
+    });
+    connect(view, &CaptureBarView::preferencesEdited, this, [this](const CapturePreferences& edited) {
+        updatePreferences([&edited](CapturePreferences& p) {
+            p.showsCursor = edited.showsCursor;
+            p.copiesScreenshots = edited.copiesScreenshots;
+            p.timer = edited.timer;
+        });
+    });
+    connect(view, &CaptureBarView::closeRequested, this, &CaptureCoordinator::closeBar);
+    auto* panel = new CapturePanel(view, 22);
+    panel->setObjectName(QStringLiteral("captureBar"));
+    QPointer<CapturePanel> held(panel);
+    panel->onClose = [self, held] {
+        if (self && self->m_bar == held)
+            self->m_bar = nullptr;
+        if (held)
+            held->deleteLater();
+    };
+    m_bar = panel;
+    panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
+}
+
+void CaptureCoordinator::closeBar() {
+    QPointer<CapturePanel> panel = m_bar;
+    m_bar = nullptr;
+    if (!panel)
+        return;
+    if (panel->isVisible())
+        panel->closePanel();
+    else
+        panel->deleteLater();
+}
+
+void CaptureCoordinator::beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection) {
+    closeBar();
+    if (m_busy || m_overlay->isWaiting() || m_shuttingDown)
+        return;
+    if (mode != CaptureMode::screenshot)
+        return;
+    if (selection)
+        wait(preselectedWait, [this, target, selection] { captureStill(target, selection); });
+    else
+        captureStill(target, std::nullopt);
+}
+
+void CaptureCoordinator::captureStill(CaptureTarget target, std::optional<CaptureSelection> selection) {
+    if (m_busy)
+        return;
+    if (!screenshotsEnabled())
+        enable(TalvornModule::screenshots);
+    if (!m_screen.canCapture()) {
+        requestScreenAccess();
+        return;
+    }
+    setBusy(true);
+    const auto afterSelection = [this, target](const CaptureSelection& chosen) {
+        countdown(m_preferences.timer, [this, target, chosen](bool goOn) {
+            if (!goOn) {
+                setBusy(false);
+                return;
+            }
+            takeShot(target, chosen);
+        });
+    };
+    if (selection) {
+        afterSelection(*selection);
+        return;
+    }
+    selectRegion(target, [this, afterSelection](std::optional<CaptureSelection> chosen) {
+        if (!chosen) {
+            setBusy(false);
+            return;
+        }
+        afterSelection(*chosen);
+    });
+}
+
+QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
+    QList<QPointer<CapturePanel>> hidden;
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+        if (panel && panel->isVisible()) {
+            panel->hide();
+            hidden.append(panel);
+        }
+    return hidden;
+}
+
+void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& selection) {
+    // The screen is read whole, so our own panels are taken off it for the shot rather than cut out of it.
+    m_hiddenForShot = hideOwnPanels();
+    if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
+        m_desktopCover->show();
+        m_coveredForCapture = true;
+    }
+    const auto settle = m_preferences.hidesDesktopIcons ? coveredSettleWait : settleWait;
+    wait(settle, [this, target, selection] {
+        const bool pointer = target != CaptureTarget::area && m_preferences.showsCursor;
+        const QString folder = m_library->folder();
+        const std::shared_ptr<FileOps> files = m_library->files();
+        const QDateTime date = m_now();
+        std::shared_ptr<CaptureShooter> shooter = m_shooter;
+        QtConcurrent::run([shooter, selection, pointer, folder, files, date] {
+            auto shot = std::make_shared<Shot>();
+            shot->date = date;
+            auto picture = shooter->captureNow(selection, pointer);
+            if (!picture) {
+                shot->failure = picture.error().message;
+                return shot;
+            }
+            auto png = CaptureShooter::pngData(*picture);
+            if (!png) {
+                shot->failure = png.error().message;
+                return shot;
+            }
+            auto path = CaptureLibrary::writeNewCapture(folder, *files, *png, screenshotBaseName, date);
+            if (!path) {
+                shot->failure = path.error().message;
+                return shot;
+            }
+            shot->path = *path;
+            shot->bytes = png->size();
+            return shot;
+        }).then(this, [this](std::shared_ptr<Shot> shot) { finishShot(shot); });
+    });
+}
+
+void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
+    for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
+        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
+            panel->show();
+    if (shot->failure) {
+        showNotice(*shot->failure);
+        endStill();
+        return;
+    }
+    const CaptureItem item = m_library->itemAt(shot->path, shot->date, shot->bytes);
+    emit captureSaved(item);
+    playCaptureSound();
+    if (m_preferences.copiesScreenshots && m_pasteboard)
+        CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+    // The editor is not part of this build: the card stands in for it, also when opensEditor is on.
+    showCard(item);
+    setMessage(std::nullopt);
+    endStill();
+}
+
+void CaptureCoordinator::endStill() {
+    if (m_coveredForCapture) {
+        m_desktopCover->hide();
+        m_coveredForCapture = false;
+    }
+    setBusy(false);
+}
+
+void CaptureCoordinator::playCaptureSound() {
+    if (m_playSound)
+        m_playSound();
+}
+
+// Selection and countdown.
+
+void CaptureCoordinator::selectRegion(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
+    if (target != CaptureTarget::screen) {
+        m_selector(target, std::move(done));
+        return;
+    }
+    platform::ScreenCapture* screen = &m_screen;
+    QtConcurrent::run([screen] { return screen->displays(); })
+        .then(this, [this, target, done = std::move(done)](
+                        std::expected<QList<platform::ScreenCapture::Display>, platform::PlatformError> displays) mutable {
+            if (displays && displays->size() == 1) {
+                done(CaptureSelection::screen(displays->first().id));
+                return;
+            }
+            m_selector(target, std::move(done));
+        });
+}
+
+void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) {
+    if (seconds < 1) {
+        done(true);
+        return;
+    }
+    // One running countdown; each tick's wait holds it, so nothing holds it once it has ended.
+    struct Run : std::enable_shared_from_this<Run> {
+        CaptureCoordinator* coordinator = nullptr;
+        int counter = 0;
+        bool cancelled = false;
+        QPointer<CapturePanel> panel;
+        QPointer<CaptureCountdownView> view;
+        std::function<void(bool)> done;
+
+        void tick() {
+            if (counter - 1 > 0 && !cancelled) {
+                --counter;
+                if (view)
+                    view->setRemaining(counter);
+                coordinator->wait(countdownTick, [run = shared_from_this()] { run->tick(); });
+                return;
+            }
+            if (panel) {
+                panel->onClose = nullptr;
+                panel->closePanel();
+                panel->deleteLater();
+            }
+            if (coordinator->m_countdownPanel == panel)
+                coordinator->m_countdownPanel = nullptr;
+            if (cancelled) {
+                done(false);
+                return;
+            }
+            coordinator->wait(countdownClearWait, [finish = done] { finish(true); });
+        }
+    };
+    auto run = std::make_shared<Run>();
+    run->coordinator = this;
+    run->counter = seconds;
+    run->done = std::move(done);
+    auto* view = new CaptureCountdownView;
+    view->setRemaining(seconds);
+    auto* panel = new CapturePanel(view, 36);
+    panel->setObjectName(QStringLiteral("captureCountdown"));
+    std::weak_ptr<Run> weak = run;
+    panel->onClose = [weak] {
+        if (const auto live = weak.lock())
+            live->cancelled = true;
+    };
+    run->panel = panel;
+    run->view = view;
+    m_countdownPanel = panel;
+    QScreen* screen = screenUnderPointer();
+    panel->showOn(screen, CapturePanel::Placement::bottomCenter, true);
+    if (screen)
+        panel->move(screen->geometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
+    wait(countdownTick, [run] { run->tick(); });
+}
+
+// Shortcuts.
+
+void CaptureCoordinator::loadShortcuts() {
+    const std::optional<QVariant> stored = m_defaults.value(CaptureShortcutMap::key);
+    if (!stored) {
+        m_shortcuts = CaptureShortcutMap::defaults();
+        return;
+    }
+    if (stored->typeId() == QMetaType::QByteArray)
+        if (const auto decoded = CaptureShortcutMap::decode(stored->toByteArray()))
+            m_shortcuts = *decoded;
+}
+
+bool CaptureCoordinator::isPerformable(CaptureShortcutAction action) {
+    switch (action) {
+    case CaptureShortcutAction::bar:
+    case CaptureShortcutAction::area:
+    case CaptureShortcutAction::window:
+    case CaptureShortcutAction::screen:
+        return true;
+    // Recording, reading text and scrolling captures are not part of this build: their keys stay free.
+    case CaptureShortcutAction::record:
+    case CaptureShortcutAction::text:
+    case CaptureShortcutAction::scrolling:
+        return false;
+    }
+    return false;
+}
+
+QMap<QString, KeyboardShortcut> CaptureCoordinator::shortcutAssignments() const {
+    QMap<QString, KeyboardShortcut> assignments;
+    for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it)
+        if (isPerformable(it.key()))
+            assignments.insert(rawValue(it.key()), it.value());
+    return assignments;
+}
+
+void CaptureCoordinator::applyShortcuts(bool recording, const QSet<QString>& conflicts, bool enabled) {
+    QMap<QString, GlobalHotKeyRegistrationState> states;
+    if (m_registry && enabled && !recording && !m_shuttingDown) {
+        const QMap<QString, KeyboardShortcut> all = shortcutAssignments();
+        QMap<QString, KeyboardShortcut> free = all;
+        for (const QString& conflict : conflicts)
+            free.remove(conflict);
+        states = m_registry->applyAssignments(free);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (conflicts.contains(it.key()))
+                states.insert(it.key(), GlobalHotKeyRegistrationState::conflict);
+    } else if (m_registry) {
+        m_registry->unregisterAll();
+    }
+    if (states == m_shortcutStates)
+        return;
+    m_shortcutStates = states;
+    emit shortcutStatesChanged();
+}
+
+void CaptureCoordinator::setShortcut(const std::optional<KeyboardShortcut>& shortcut, CaptureShortcutAction action) {
+    if (shortcut && !shortcut->isValid())
+        return;
+    QMap<CaptureShortcutAction, KeyboardShortcut> changed = m_shortcuts;
+    if (shortcut)
+        changed.insert(action, *shortcut);
+    else
+        changed.remove(action);
+    // A stored map that did not load is kept aside once before the new map takes its place.
+    if (const std::optional<QVariant> stored = m_defaults.value(CaptureShortcutMap::key);
+        stored && (stored->typeId() != QMetaType::QByteArray || !CaptureShortcutMap::decode(stored->toByteArray()))
+        && !m_defaults.value(CaptureShortcutMap::recoveryKey))
+        m_defaults.setValue(CaptureShortcutMap::recoveryKey, *stored);
+    m_defaults.setValue(CaptureShortcutMap::key, CaptureShortcutMap::encode(changed));
+    m_shortcuts = changed;
+    emit shortcutsChanged();
+    if (onShortcutConfigurationChanged)
+        onShortcutConfigurationChanged();
+}
+
+void CaptureCoordinator::perform(CaptureShortcutAction action) {
+    switch (action) {
+    case CaptureShortcutAction::bar: showCaptureBar(); return;
+    case CaptureShortcutAction::area: beginCapture(CaptureMode::screenshot, CaptureTarget::area); return;
+    case CaptureShortcutAction::window: beginCapture(CaptureMode::screenshot, CaptureTarget::window); return;
+    case CaptureShortcutAction::screen: beginCapture(CaptureMode::screenshot, CaptureTarget::screen); return;
+    case CaptureShortcutAction::record:
+    case CaptureShortcutAction::text:
+    case CaptureShortcutAction::scrolling: return;
+    }
+}
+
+void CaptureCoordinator::closeSurfaces() {
+    m_overlay->cancel();
+    closeBar();
+    dismissCard();
+    if (m_countdownPanel)
+        m_countdownPanel->closePanel();
+}
+
+void CaptureCoordinator::shutDown() {
+    closeSurfaces();
+    if (m_registry)
+        m_registry->unregisterAll();
+    m_shuttingDown = true;
+    if (!m_shortcutStates.isEmpty()) {
+        m_shortcutStates.clear();
+        emit shortcutStatesChanged();
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "TALVORN/capture/coordinator/CapturePanel.h"
+#include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
+#include "TALVORN/capture/library/CaptureItem.h"
+#include "TALVORN/capture/library/CaptureKinds.h"
+#include "TALVORN/capture/library/CapturePreferences.h"
+#include "TALVORN/capture/shooter/CaptureSelection.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+class CaptureLibrary;
+class CaptureOverlay;
+class CaptureShooter;
+class CaptureCountdownView;
+class DesktopCover;
+class FileOps;
+namespace platform {
+class Defaults;
+class Pasteboard;
+class ScreenCapture;
+} // namespace platform
+
+// The one object every capture starts and ends through: the capture bar, area, window and screen
+// screenshots, the after-capture card and notices, the countdown and the capture shortcuts. Main
+// thread; the pixels are read, encoded and written on the thread pool, and the road resumes here.
+// `busy`, not a lock, keeps a second capture out while one runs.
+class CaptureCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> work)>;
+    using Selector =
+        std::function<void(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done)>;
+
+    static constexpr std::chrono::milliseconds preselectedWait{150};
+    static constexpr std::chrono::milliseconds settleWait{120};
+    static constexpr std::chrono::milliseconds coveredSettleWait{220};
+    static constexpr std::chrono::milliseconds countdownTick{1000};
+    static constexpr std::chrono::milliseconds countdownClearWait{80};
+    static inline const QString screenshotBaseName = QStringLiteral("Screenshot");
+    static inline const QString permissionMessage = QStringLiteral(
+        "TALVORN needs permission to see the screen. Allow it in the desktop's privacy settings.");
+    static inline const QString registrySignature = QStringLiteral("TVCP");
+
+    struct Dependencies {
+        // Must outlive the coordinator.
+        platform::Defaults& defaults;
+        platform::ScreenCapture& screen;
+        // Null: copying is not offered.
+        platform::Pasteboard* pasteboard = nullptr;
+        // The capture shortcuts' registry; null: no capture shortcut is ever registered.
+        std::unique_ptr<GlobalShortcutRegistering> registry = {};
+        // Waits; a single-shot timer when empty.
+        Scheduler scheduler = {};
+        // Asks the user for a selection; the overlay when empty.
+        Selector selector = {};
+        // The file calls of the captures folder; the real ones when null.
+        std::shared_ptr<FileOps> files = {};
+        std::function<QDateTime()> now = {};
+        // The capture sound; the desktop's "screen-capture" event sound when empty.
+        std::function<void()> playSound = {};
+        // Shows a file in the file manager; opens its folder when empty.
+        std::function<void(const QString& path)> reveal = {};
+    };
+
+    explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
+    ~CaptureCoordinator() override;
+
+    // Published state.
+    const CapturePreferences& preferences() const { return m_preferences; }
+    const std::optional<QString>& message() const { return m_message; }
+    bool busy() const { return m_busy; }
+    const QMap<CaptureShortcutAction, KeyboardShortcut>& shortcuts() const { return m_shortcuts; }
+    const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
+    CaptureLibrary& library() const { return *m_library; }
+    CaptureOverlay& overlay() const { return *m_overlay; }
+    DesktopCover& desktopCover() const { return *m_desktopCover; }
+
+    // Wiring set by the application model.
+    // Switches a module on.
+    std::function<void(TalvornModule)> enable = [](TalvornModule) {};
+    // Whether the Screenshots module is on.
+    std::function<bool()> screenshotsEnabled = [] { return true; };
+    // Called after a capture shortcut was changed and stored.
+    std::function<void()> onShortcutConfigurationChanged;
+    // Brings the main window forward, where the user can read why capturing is not possible.
+    std::function<void()> showMainWindow;
+
+    // Keeps a change when the changed copy is valid and differs; stores it and moves the library when
+    // the folder changed.
+    void updatePreferences(const std::function<void(CapturePreferences&)>& change);
+    void setLastMode(CaptureMode mode);
+    void chooseFolder();
+    void requestScreenAccess();
+    // The X windows of the coordinator's own panels (bar, card, countdown), which no capture shows.
+    QList<quint32> ownPanelWindowNumbers() const;
+
+    void showCard(const CaptureItem& item);
+    void showNotice(const QString& text);
+    void dismissCard();
+    void scheduleCardDismissal();
+
+    // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
+    void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
+    void closeBar();
+    // Starts a capture unless one runs or a selection waits. Recording and reading text are not part of
+    // this build: those modes do nothing.
+    void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
+
+    // A screen target on a single display is that display at once; otherwise the overlay asks.
+    void selectRegion(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done);
+    // Calls `done(true)` after `seconds` one-second ticks, or `done(false)` when the user closed the
+    // countdown; fewer than 1 second goes on at once.
+    void countdown(int seconds, std::function<void(bool)> done);
+
+    // Capture shortcuts.
+    QMap<QString, KeyboardShortcut> shortcutAssignments() const;
+    // Which actions a shortcut can run in this build.
+    static bool isPerformable(CaptureShortcutAction action);
+    void applyShortcuts(bool recording, const QSet<QString>& conflicts, bool enabled);
+    void setShortcut(const std::optional<KeyboardShortcut>& shortcut, CaptureShortcutAction action);
+    void perform(CaptureShortcutAction action);
+
+    // Ends a waiting selection and closes the bar, the card and a countdown.
+    void closeSurfaces();
+    // Quitting: closes every surface, gives up every capture key and starts nothing more.
+    void shutDown();
+
+    // The panels in their slots, for views and tests; null when empty.
+    CapturePanel* barPanel() const { return m_bar; }
+    CapturePanel* cardPanel() const { return m_card; }
+    CapturePanel* countdownPanel() const { return m_countdownPanel; }
+
+signals:
+    void preferencesChanged();
+    void messageChanged();
+    void busyChanged();
+    void shortcutsChanged();
+    void shortcutStatesChanged();
+    // A still capture was saved (before the card or the copy).
+    void captureSaved(const talvorn::CaptureItem& item);
+
+private:
+    struct Shot;
+    void wait(std::chrono::milliseconds delay, std::function<void()> work);
+    void setBusy(bool busy);
+    void setMessage(const std::optional<QString>& message);
+    void loadShortcuts();
+    void captureStill(CaptureTarget target, std::optional<CaptureSelection> selection);
+    void takeShot(CaptureTarget target, const CaptureSelection& selection);
+    void finishShot(const std::shared_ptr<Shot>& shot);
+    void endStill();
+    void playCaptureSound();
+    QList<QPointer<CapturePanel>> hideOwnPanels();
+
+    platform::Defaults& m_defaults;
+    platform::ScreenCapture& m_screen;
+    platform::Pasteboard* m_pasteboard;
+    std::unique_ptr<GlobalShortcutRegistering> m_registry;
+    Scheduler m_scheduler;
+    Selector m_selector;
+    std::function<QDateTime()> m_now;
+    std::function<void()> m_playSound;
+    std::function<void(const QString&)> m_reveal;
+
+    CapturePreferences m_preferences;
+    std::optional<QString> m_message;
+    bool m_busy = false;
+    QMap<CaptureShortcutAction, KeyboardShortcut> m_shortcuts;
+    QMap<QString, GlobalHotKeyRegistrationState> m_shortcutStates;
+
+    std::unique_ptr<CaptureLibrary> m_library;
+    // Shared with a shot in flight, which may outlive the coordinator at quit.
+    std::shared_ptr<CaptureShooter> m_shooter;
+    std::unique_ptr<CaptureOverlay> m_overlay;
+    std::unique_ptr<DesktopCover> m_desktopCover;
+    // The cover was raised by a capture of this coordinator, which takes it down at its end.
+    bool m_coveredForCapture = false;
+    QPointer<CapturePanel> m_bar;
+    QPointer<CapturePanel> m_card;
+    QPointer<CapturePanel> m_countdownPanel;
+    quint64 m_cardTimer = 0;
+    QList<QPointer<CapturePanel>> m_hiddenForShot;
+    bool m_shuttingDown = false;
+};
+
+} // namespace talvorn

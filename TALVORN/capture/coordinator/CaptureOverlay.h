@@ -1,0 +1,89 @@
+#pragma once
+
+#include "TALVORN/capture/library/CaptureKinds.h"
+#include "TALVORN/capture/shooter/CaptureSelection.h"
+#include "platform/capture/ScreenCapture.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace talvorn {
+
+// The surface the user picks on: the frozen screen, dimmed, with the dragged area, the window under the
+// pointer or the display under it outlined and a one-line instruction. Coordinates are root pixels; the
+// view stands at the displays' union, where Qt's coordinates are the root's (a scale of 1).
+class CaptureOverlayView final : public QWidget {
+    Q_OBJECT
+
+public:
+    CaptureOverlayView(CaptureTarget target, QImage frozen, QList<platform::ScreenCapture::Display> displays,
+                       QList<platform::ScreenCapture::Window> windows, QWidget* parent = nullptr);
+
+    // The instruction shown for a target.
+    static QString instruction(CaptureTarget target);
+    // The display that holds `point`, else the first.
+    static std::optional<platform::ScreenCapture::Display>
+    displayAt(const QList<platform::ScreenCapture::Display>& displays, const QPoint& point);
+
+signals:
+    void picked(const talvorn::CaptureSelection& selection);
+    void cancelled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPoint toRoot(const QPoint& local) const { return local + m_origin; }
+    std::optional<platform::ScreenCapture::Window> windowAt(const QPoint& root) const;
+
+    CaptureTarget m_target;
+    QImage m_frozen;
+    QList<platform::ScreenCapture::Display> m_displays;
+    QList<platform::ScreenCapture::Window> m_windows;
+    QPoint m_origin;
+    std::optional<QPoint> m_anchor;
+    QRect m_dragged;
+    QPoint m_hover;
+};
+
+// Asks the user for a selection on the overlay. One selection at a time; main thread.
+class CaptureOverlay final : public QObject {
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(std::optional<CaptureSelection>)>;
+
+    explicit CaptureOverlay(platform::ScreenCapture& screen, QObject* parent = nullptr);
+    ~CaptureOverlay() override;
+
+    // A selection is on screen, or being prepared.
+    bool isWaiting() const { return static_cast<bool>(m_done); }
+    // Freezes the screen off the main thread, shows the overlay and calls `done` once with the pick, or
+    // with nothing when the user cancels or the screen cannot be read.
+    void select(CaptureTarget target, Done done);
+    // Ends a waiting selection with nothing.
+    void cancel();
+    // The last committed area and its display, for capturing the same area again.
+    const std::optional<CaptureSelection>& rememberedArea() const { return m_rememberedArea; }
+    CaptureOverlayView* view() const { return m_view; }
+
+private:
+    void finish(std::optional<CaptureSelection> selection);
+
+    platform::ScreenCapture& m_screen;
+    Done m_done;
+    QPointer<CaptureOverlayView> m_view;
+    std::optional<CaptureSelection> m_rememberedArea;
+    quint64 m_generation = 0;
+};
+
+} // namespace talvorn

@@ -1,0 +1,99 @@
+#include "TALVORN/capture/coordinator/CapturePanel.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+CapturePanel::CapturePanel(QWidget* content, int cornerRadius, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_cornerRadius(cornerRadius) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(cornerRadius / 2 + 4, 8, cornerRadius / 2 + 4, 8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
+}
+
+QPoint CapturePanel::origin(Placement placement, const QRect& area, const QSize& size) {
+    const int centredX = area.x() + (area.width() - size.width()) / 2;
+    const int bottom = area.y() + area.height();
+    switch (placement) {
+    case Placement::bottomCenter: return {centredX, bottom - 28 - size.height()};
+    case Placement::bottomTrailing: return {area.x() + area.width() - size.width() - 20, bottom - 20 - size.height()};
+    case Placement::topCenter: return {centredX, area.y() + 12};
+    }
+    return area.topLeft();
+}
+
+void CapturePanel::showOn(QScreen* screen, Placement where, bool makeKey) {
+    placement = where;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    area = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !makeKey);
+    adjustSize();
+    position(size());
+    show();
+    // A window manager may place a new window by its own rule when it is mapped (openbox's smart
+    // placement does); moving it once it is shown puts it at its anchor.
+    position(size());
+    raise();
+    if (makeKey)
+        activateWindow();
+}
+
+void CapturePanel::position(const QSize& size) {
+    if (!area)
+        return;
+    move(origin(placement, *area, size));
+}
+
+void CapturePanel::closePanel() {
+    if (!isVisible())
+        return;
+    hide();
+    if (onClose) {
+        // The callback may drop the last owner of this panel.
+        const auto callback = onClose;
+        callback();
+    }
+}
+
+quint32 CapturePanel::windowNumber() const {
+    return testAttribute(Qt::WA_WState_Created) ? static_cast<quint32>(winId()) : 0;
+}
+
+void CapturePanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && closesOnEscape) {
+        closePanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CapturePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
+    painter.fillPath(body, palette().window());
+    painter.setPen(QPen(palette().mid().color(), 1));
+    painter.drawPath(body);
+}
+
+void CapturePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Without a compositing manager a translucent corner would show black: the shape cuts it instead.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    if (area)
+        position(size());
+}
+
+} // namespace talvorn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QScreen;
+
+namespace talvorn {
+
+// The floating panel of every small capture surface (bar, card, notice, countdown): frameless, above
+// other windows, never taking focus unless shown as key, rounded, sized to its content and kept at one
+// of three anchors of a screen's available area. It knows nothing of captures; its owner gives it the
+// content, the radius, the placement and what to do when it closes.
+class CapturePanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Placement { bottomCenter, bottomTrailing, topCenter };
+
+    // `content` becomes the panel's child.
+    CapturePanel(QWidget* content, int cornerRadius, QWidget* parent = nullptr);
+
+    // Run after the panel closed through closePanel or Escape.
+    std::function<void()> onClose;
+    bool closesOnEscape = true;
+    Placement placement = Placement::bottomCenter;
+    // The available area of the screen the panel was last shown on (Qt's global coordinates).
+    std::optional<QRect> area;
+
+    // Places the panel in `screen`'s available area (the primary screen's when null) and shows it,
+    // taking the keyboard only when `makeKey`.
+    void showOn(QScreen* screen, Placement placement, bool makeKey);
+    // Moves the panel to its anchor for `size`; nothing without an area.
+    void position(const QSize& size);
+    // When visible: hides the panel, then runs onClose. Otherwise nothing.
+    void closePanel();
+    // The X window of the panel, to leave it out of captures; 0 before it has one.
+    quint32 windowNumber() const;
+
+    // The panel's top-left in Qt's coordinates (y down) for an available area and a panel size:
+    // bottomCenter 28 above the area's bottom, bottomTrailing 20 in from the bottom right corner,
+    // topCenter 12 below its top.
+    static QPoint origin(Placement placement, const QRect& area, const QSize& size);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_cornerRadius;
+};
+
+// Global rectangles between Qt's top-left, y-down coordinates and the bottom-left, y-up ones that
+// anchored panels are specified in, for a primary screen `primaryHeight` high. The conversion is its
+// own inverse.
+struct ScreenCoordinates {
+    static QRectF flipped(const QRectF& rect, double primaryHeight) {
+        return QRectF(rect.x(), primaryHeight - rect.y() - rect.height(), rect.width(), rect.height());
+    }
+};
+
+} // namespace talvorn

@@ -1,0 +1,9 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutAction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureOverlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCardView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureBarView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopCover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinator.cpp
+)

@@ -1,0 +1,86 @@
+// Screen capture's place in the application model: the one coordinator, its global shortcuts ("TVCP")
+// in the registration pass as "capture.<action>", and its quit row.
+#include "TALVORN/shell/model/AppModel.h"
+
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/model/ShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "platform/Platform.h"
+#include "platform/capture/ScreenCapture.h"
+
+#include <QPointer>
+
+namespace talvorn {
+namespace {
+
+class CaptureShortcutOwner final : public ShortcutOwner {
+public:
+    CaptureShortcutOwner(CaptureCoordinator& coordinator, std::function<bool()> included)
+        : m_coordinator(coordinator)
+        , m_included(std::move(included)) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("capture"); }
+    // The capture keys are live while any of the capture modules is on.
+    bool isIncluded() const override { return m_included(); }
+    QList<ShortcutClaim> claims() const override {
+        QList<ShortcutClaim> claims;
+        const QMap<QString, KeyboardShortcut> assignments = m_coordinator.shortcutAssignments();
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            claims.append({it.key(), it.value(), false});
+        return claims;
+    }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_coordinator.applyShortcuts(context.recording, context.conflictingKeys, context.isIncluded);
+    }
+
+private:
+    CaptureCoordinator& m_coordinator;
+    std::function<bool()> m_included;
+};
+
+} // namespace
+
+void AppModel::startCapture() {
+    if (m_capture)
+        return;
+    m_capture = std::make_shared<CaptureCoordinator>(CaptureCoordinator::Dependencies{
+        *m_settingsStore.defaults(), *m_platform.screenCapture, m_platform.pasteboard.get(),
+        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCP"))});
+    CaptureCoordinator* capture = m_capture.get();
+    QPointer<AppModel> self(this);
+    capture->enable = [self](TalvornModule module) {
+        if (self)
+            self->setModuleEnabled(module, true);
+    };
+    capture->screenshotsEnabled = [self] { return self && self->isModuleOn(TalvornModule::screenshots); };
+    capture->onShortcutConfigurationChanged = [self] {
+        if (self)
+            self->scheduleGlobalShortcutPass();
+    };
+    m_captureShortcutOwner = std::make_shared<CaptureShortcutOwner>(*capture, [self] {
+        return self
+               && (self->isModuleOn(TalvornModule::screenshots) || self->isModuleOn(TalvornModule::screenRecording)
+                   || self->isModuleOn(TalvornModule::ocr));
+    });
+    m_shortcutOwners.push_back(m_captureShortcutOwner.get());
+}
+
+QuitComponent AppModel::captureQuitComponent() const {
+    QuitComponent row;
+    row.owner = m_capture.get();
+    QPointer<CaptureCoordinator> capture(m_capture.get());
+    // Every quit request takes the capture surfaces down; the keys go only once quitting is agreed.
+    row.stopNow = [capture] {
+        if (capture)
+            capture->closeSurfaces();
+    };
+    row.endForQuit = [capture](QuitComponent::Done done) {
+        if (capture)
+            capture->shutDown();
+        done();
+    };
+    return row;
+}
+
+} // namespace talvorn

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+#include <expected>
+#include <optional>
+
+namespace talvorn::platform {
+
+// The pixels of the screen for still captures. Every operation blocks on the display server and may be
+// called from any thread (the capture runs on the thread pool, never on the main thread); a backend
+// answers each call on a connection of its own. Rectangles are in root pixels (origin at the top left
+// of the first screen, y down).
+class ScreenCapture {
+public:
+    // One monitor; `id` is the capture's display number (the monitor's first output).
+    struct Display {
+        quint32 id = 0;
+        QRect frame;
+        // Pixels per point; 1 wherever the root's pixels are the captured pixels.
+        double scale = 1.0;
+        QString name;
+        bool operator==(const Display&) const = default;
+    };
+    // A window the user may pick: a normal application window that is on the current desktop, shown,
+    // and big enough to aim at; `frame` includes its decorations.
+    struct Window {
+        quint32 id = 0;
+        QRect frame;
+        QString title;
+        bool operator==(const Window&) const = default;
+    };
+
+    virtual ~ScreenCapture() = default;
+
+    // Whether this session lets TALVORN read the screen at all.
+    virtual bool canCapture() const = 0;
+    // The monitors, the first monitor first; never empty when it succeeds.
+    virtual std::expected<QList<Display>, PlatformError> displays() const = 0;
+    // The windows offered for picking, front to back.
+    virtual std::expected<QList<Window>, PlatformError> windows() const = 0;
+    // The screen's pixels inside `rect` (cut to the screen), the pointer drawn in when asked.
+    virtual std::expected<QImage, PlatformError> grabArea(const QRect& rect, bool showsCursor) const = 0;
+    // One window with its decorations, without the windows in front of it where the session keeps
+    // windows' pictures apart (a compositing manager runs); otherwise the screen under its frame.
+    virtual std::expected<QImage, PlatformError> grabWindow(quint32 window, bool showsCursor) const = 0;
+    // The desktop's background picture inside `rect` (the wallpaper the desktop set on the root), without
+    // the icons or windows drawn over it; nothing when the desktop set none.
+    virtual std::optional<QImage> desktopPicture(const QRect& rect) const = 0;
+    // The pointer's position now; nothing when the session cannot tell.
+    virtual std::optional<QPoint> pointer() const = 0;
+};
+
+} // namespace talvorn::platform

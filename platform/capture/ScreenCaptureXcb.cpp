@@ -1,0 +1,387 @@
+#include "platform/capture/ScreenCaptureXcb.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace talvorn::platform {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+// Bytes asked for in one get_image: well inside any server's maximum reply.
+constexpr int stripBytes = 4 << 20;
+// Windows smaller than this on either edge are not offered: there is nothing to aim at.
+constexpr int smallestPickableEdge = 24;
+
+PlatformError failure(const char* sentence) { return PlatformError{QString::fromUtf8(sentence)}; }
+
+struct Session {
+    Connection connection;
+    xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
+    xcb_connection_t* get() const { return connection.get(); }
+};
+
+std::expected<Session, PlatformError> connect(const QString& displayName) {
+    int screenNumber = 0;
+    const QByteArray name = displayName.toLocal8Bit();
+    Connection connection(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber));
+    if (!connection || xcb_connection_has_error(connection.get()))
+        return std::unexpected(failure("TALVORN could not reach the X server to read the screen."));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem)
+        return std::unexpected(failure("TALVORN could not reach the X server to read the screen."));
+    xcb_screen_t* screen = it.data;
+    return Session{std::move(connection), screen, screenNumber};
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const QByteArray& name) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
+                                         xcb_atom_t type, uint32_t words = 4096) {
+    return Reply<xcb_get_property_reply_t>(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, words), nullptr));
+}
+
+QList<uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+    QList<uint32_t> values;
+    const auto reply = property(c, window, name, type);
+    if (!reply || reply->format != 32)
+        return values;
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+int bitsPerPixel(xcb_connection_t* c, uint8_t depth) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == depth)
+            return it.data->bits_per_pixel;
+    return 0;
+}
+
+// The pixels of `rect` (in the drawable's own coordinates) as 32-bit RGB.
+std::expected<QImage, PlatformError> readPixels(xcb_connection_t* c, xcb_drawable_t drawable, uint8_t depth,
+                                                const QRect& rect) {
+    if ((depth != 24 && depth != 32) || bitsPerPixel(c, depth) != 32
+        || xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN cannot read a screen of %1-bit colour; it reads 24- and 32-bit screens.")
+                .arg(depth)});
+    QImage image(rect.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return std::unexpected(PlatformError{
+            QStringLiteral("TALVORN could not hold a picture of %1 × %2 pixels in memory.")
+                .arg(rect.width())
+                .arg(rect.height())});
+    const int rowBytes = rect.width() * 4;
+    const int stripRows = std::max(1, stripBytes / rowBytes);
+    for (int top = 0; top < rect.height(); top += stripRows) {
+        const int rows = std::min(stripRows, rect.height() - top);
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(rect.x()),
+                          static_cast<int16_t>(rect.y() + top), static_cast<uint16_t>(rect.width()),
+                          static_cast<uint16_t>(rows), ~0u),
+            &error));
+        std::free(error);
+        if (!reply)
+            return std::unexpected(failure("The X server did not hand over the screen's pixels; try the capture again."));
+        const int length = xcb_get_image_data_length(reply.get());
+        if (length < rows * rowBytes)
+            return std::unexpected(failure("The X server handed over fewer pixels than were asked for; try the capture again."));
+        const uint8_t* data = xcb_get_image_data(reply.get());
+        const int stride = length / rows;
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(image.scanLine(top + row), data + static_cast<std::ptrdiff_t>(row) * stride,
+                        static_cast<size_t>(rowBytes));
+    }
+    return image;
+}
+
+// Draws the pointer as the server shows it; `origin` is the picture's top left in root pixels.
+void drawPointer(xcb_connection_t* c, QImage& image, const QPoint& origin) {
+    const Reply<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (!version)
+        return;
+    const Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0)
+        return;
+    QImage picture(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+    const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+    for (int y = 0; y < cursor->height; ++y)
+        std::memcpy(picture.scanLine(y), pixels + static_cast<std::ptrdiff_t>(y) * cursor->width,
+                    static_cast<size_t>(cursor->width) * 4);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(cursor->x - cursor->xhot - origin.x(), cursor->y - cursor->yhot - origin.y()), picture);
+}
+
+// The child of the root that holds `window`: its frame under a reparenting window manager.
+std::optional<xcb_window_t> topLevel(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return current;
+        current = tree->parent;
+    }
+    return std::nullopt;
+}
+
+struct Placement {
+    QRect frame; // root pixels, border included
+    uint8_t depth = 0;
+};
+
+std::optional<Placement> placement(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const Reply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
+    if (!position)
+        return std::nullopt;
+    const int border = geometry->border_width;
+    return Placement{QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+                           geometry->height + 2 * border),
+                     geometry->depth};
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t window) {
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QString title(xcb_connection_t* c, xcb_window_t window) {
+    if (const auto name = property(c, window, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 256);
+        name && xcb_get_property_value_length(name.get()) > 0)
+        return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                 xcb_get_property_value_length(name.get()));
+    if (const auto name = property(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 256))
+        return QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   xcb_get_property_value_length(name.get()));
+    return {};
+}
+
+bool compositingManagerRuns(const Session& session) {
+    xcb_connection_t* c = session.get();
+    const xcb_atom_t selection = atom(c, QByteArray("_NET_WM_CM_S") + QByteArray::number(session.screenNumber));
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return false;
+    const Reply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
+    return version && (version->major_version > 0 || version->minor_version >= 2);
+}
+
+} // namespace
+
+ScreenCaptureXcb::ScreenCaptureXcb(QString displayName)
+    : m_displayName(std::move(displayName)) {}
+
+bool ScreenCaptureXcb::canCapture() const { return connect(m_displayName).has_value(); }
+
+std::expected<QList<ScreenCapture::Display>, PlatformError> ScreenCaptureXcb::displays() const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::unexpected(session.error());
+    xcb_connection_t* c = session->get();
+    const QRect rootFrame(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+    QList<Display> found;
+    const Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+        const Reply<xcb_randr_get_monitors_reply_t> monitors(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, session->screen->root, 1), nullptr));
+        if (monitors) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t* info = it.data;
+                const int outputs = xcb_randr_monitor_info_outputs_length(info);
+                Display display;
+                // A monitor made without outputs (xrandr --setmonitor … none) is known by its name.
+                display.id = outputs > 0 ? xcb_randr_monitor_info_outputs(info)[0] : info->name;
+                display.frame = QRect(info->x, info->y, info->width, info->height) & rootFrame;
+                const Reply<xcb_get_atom_name_reply_t> name(
+                    xcb_get_atom_name_reply(c, xcb_get_atom_name(c, info->name), nullptr));
+                if (name)
+                    display.name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                     xcb_get_atom_name_name_length(name.get()));
+                if (display.frame.isEmpty())
+                    continue;
+                if (info->primary)
+                    found.prepend(display);
+                else
+                    found.append(display);
+            }
+        }
+    }
+    if (found.isEmpty())
+        found.append(Display{session->screen->root, rootFrame, 1.0, QStringLiteral("Screen")});
+    return found;
+}
+
+std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::windows() const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::unexpected(session.error());
+    xcb_connection_t* c = session->get();
+    const xcb_window_t root = session->screen->root;
+    QList<uint32_t> stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (stacking.isEmpty())
+        stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const QList<uint32_t> currentDesktop = cardinals(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const xcb_atom_t wmDesktop = atom(c, "_NET_WM_DESKTOP");
+    const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t wmType = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t typeNormal = atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t typeDialog = atom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+
+    QList<Window> offered;
+    for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
+        const xcb_window_t client = *it;
+        if (!viewable(c, client))
+            continue;
+        if (cardinals(c, client, wmState, XCB_ATOM_ATOM).contains(hidden))
+            continue;
+        const QList<uint32_t> types = cardinals(c, client, wmType, XCB_ATOM_ATOM);
+        if (!types.isEmpty() && !types.contains(typeNormal) && !types.contains(typeDialog))
+            continue;
+        const QList<uint32_t> desktop = cardinals(c, client, wmDesktop, XCB_ATOM_CARDINAL);
+        if (!desktop.isEmpty() && !currentDesktop.isEmpty() && desktop.first() != 0xFFFFFFFFu
+            && desktop.first() != currentDesktop.first())
+            continue;
+        const auto frame = topLevel(c, client, root);
+        if (!frame || !viewable(c, *frame))
+            continue;
+        const auto where = placement(c, *frame, root);
+        if (!where || where->frame.width() < smallestPickableEdge || where->frame.height() < smallestPickableEdge)
+            continue;
+        offered.append(Window{client, where->frame, title(c, client)});
+    }
+    return offered;
+}
+
+std::expected<QImage, PlatformError> ScreenCaptureXcb::grabArea(const QRect& rect, bool showsCursor) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::unexpected(session.error());
+    const QRect cut = rect & QRect(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+    if (cut.isEmpty())
+        return std::unexpected(failure("The chosen area lies outside the screen."));
+    auto image = readPixels(session->get(), session->screen->root, session->screen->root_depth, cut);
+    if (image && showsCursor)
+        drawPointer(session->get(), *image, cut.topLeft());
+    return image;
+}
+
+std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window, bool showsCursor) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::unexpected(session.error());
+    xcb_connection_t* c = session->get();
+    const xcb_window_t root = session->screen->root;
+    const PlatformError gone = failure("The window is no longer on screen.");
+    const auto frame = topLevel(c, window, root);
+    if (!frame || !viewable(c, *frame))
+        return std::unexpected(gone);
+    const auto where = placement(c, *frame, root);
+    if (!where || where->frame.isEmpty())
+        return std::unexpected(gone);
+
+    std::expected<QImage, PlatformError> image = std::unexpected(gone);
+    if (compositingManagerRuns(*session)) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, *frame, pixmap));
+        if (!error) {
+            image = readPixels(c, pixmap, where->depth, QRect(QPoint(0, 0), where->frame.size()));
+            xcb_free_pixmap(c, pixmap);
+        }
+        std::free(error);
+    }
+    if (!image) {
+        // Without a compositing manager the server keeps no picture of a covered window: the screen
+        // under its frame is the best there is.
+        const QRect cut = where->frame & QRect(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+        if (cut.isEmpty())
+            return std::unexpected(gone);
+        image = readPixels(c, root, session->screen->root_depth, cut);
+        if (image && showsCursor)
+            drawPointer(c, *image, cut.topLeft());
+        return image;
+    }
+    if (showsCursor)
+        drawPointer(c, *image, where->frame.topLeft());
+    return image;
+}
+
+std::optional<QImage> ScreenCaptureXcb::desktopPicture(const QRect& rect) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::nullopt;
+    xcb_connection_t* c = session->get();
+    // Wallpaper setters publish the root's background pixmap under one of these names.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const QList<uint32_t> pixmap = cardinals(c, session->screen->root, atom(c, name), XCB_ATOM_PIXMAP);
+        if (pixmap.isEmpty() || pixmap.first() == XCB_NONE)
+            continue;
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap.first()), nullptr));
+        if (!geometry)
+            continue;
+        const QRect cut = rect & QRect(0, 0, geometry->width, geometry->height);
+        if (cut.isEmpty())
+            continue;
+        if (auto picture = readPixels(c, pixmap.first(), geometry->depth, cut))
+            return *picture;
+    }
+    return std::nullopt;
+}
+
+std::optional<QPoint> ScreenCaptureXcb::pointer() const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::nullopt;
+    xcb_connection_t* c = session->get();
+    const Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, session->screen->root), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->root_x, reply->root_y);
+}
+
+} // namespace talvorn::platform

@@ -1,0 +1,360 @@
+#include "TALVORN/capture/coordinator/CaptureBarView.h"
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "platform/capture/ScreenCaptureUnsupported.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeScreenCapture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits on a virtual clock: work runs only when the test moves the clock past its time.
+class VirtualClock {
+public:
+    CaptureCoordinator::Scheduler scheduler() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> work) {
+            m_pending.push_back({m_now + delay, m_sequence++, std::move(work)});
+            delays.append(delay);
+        };
+    }
+    void advance(std::chrono::milliseconds by) {
+        const auto until = m_now + by;
+        for (;;) {
+            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
+                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+            });
+            if (next == m_pending.end() || next->due > until)
+                break;
+            m_now = next->due;
+            auto work = std::move(next->work);
+            m_pending.erase(next);
+            work();
+        }
+        m_now = until;
+    }
+    QList<std::chrono::milliseconds> delays;
+
+private:
+    struct Pending {
+        std::chrono::milliseconds due;
+        quint64 sequence;
+        std::function<void()> work;
+    };
+    std::chrono::milliseconds m_now{0};
+    quint64 m_sequence = 0;
+    std::vector<Pending> m_pending;
+};
+
+class RecordingRegistry final : public GlobalShortcutRegistering {
+public:
+    ShortcutCallback onShortcut() const override { return m_onShortcut; }
+    void setOnShortcut(ShortcutCallback callback) override { m_onShortcut = std::move(callback); }
+    ShortcutCallback onShortcutReleased() const override { return {}; }
+    void setOnShortcutReleased(ShortcutCallback) override {}
+    QMap<QString, GlobalHotKeyRegistrationState> applyAssignments(const QMap<QString, KeyboardShortcut>& assignments) override {
+        registered = assignments;
+        QMap<QString, GlobalHotKeyRegistrationState> states;
+        for (auto it = assignments.begin(); it != assignments.end(); ++it)
+            states.insert(it.key(), GlobalHotKeyRegistrationState::active);
+        return states;
+    }
+    void unregisterAll() override { registered.clear(); }
+    void press(const QString& action) const { m_onShortcut(action); }
+    QMap<QString, KeyboardShortcut> registered;
+
+private:
+    ShortcutCallback m_onShortcut;
+};
+
+class CaptureCoordinatorTest : public ::testing::Test {
+protected:
+    CaptureCoordinatorTest() {
+        QImage screen(1440, 900, QImage::Format_RGB32);
+        screen.fill(QColor(40, 40, 40));
+        QPainter painter(&screen);
+        painter.fillRect(QRect(100, 100, 200, 100), QColor(255, 128, 0));
+        painter.end();
+        screenCapture.setScreen(screen);
+        folder = testing::temporaryFolder();
+        CapturePreferences preferences;
+        preferences.folderPath = folder;
+        CapturePreferences::save(preferences, defaults);
+    }
+
+    void make(std::unique_ptr<platform::ScreenCapture> replacement = nullptr) {
+        if (replacement)
+            ownScreen = std::move(replacement);
+        auto registry = std::make_unique<RecordingRegistry>();
+        registryView = registry.get();
+        coordinator = std::make_unique<CaptureCoordinator>(CaptureCoordinator::Dependencies{
+            defaults, ownScreen ? *ownScreen : static_cast<platform::ScreenCapture&>(screenCapture), &pasteboard,
+            std::move(registry), clock.scheduler(),
+            [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
+                asked.append(target);
+                done(nextSelection);
+            },
+            nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); }, [this] { ++sounds; },
+            [](const QString&) {}});
+        coordinator->enable = [this](TalvornModule module) { enabled.append(module); };
+    }
+
+    QStringList savedFiles() const { return QDir(folder).entryList(QDir::Files); }
+
+    // The road's pixels and file work run on the thread pool; the settle wait is on the virtual clock.
+    bool runShot() {
+        clock.advance(CaptureCoordinator::settleWait);
+        return testing::waitUntil([this] { return !coordinator->busy(); }, 15000);
+    }
+
+    platform::FakeDefaults defaults;
+    platform::FakeScreenCapture screenCapture;
+    std::unique_ptr<platform::ScreenCapture> ownScreen;
+    platform::FakePasteboard pasteboard;
+    VirtualClock clock;
+    RecordingRegistry* registryView = nullptr;
+    std::unique_ptr<CaptureCoordinator> coordinator;
+    std::optional<CaptureSelection> nextSelection;
+    QList<CaptureTarget> asked;
+    QList<TalvornModule> enabled;
+    int sounds = 0;
+    QString folder;
+};
+
+TEST_F(CaptureCoordinatorTest, AnAreaCaptureSavesTheAreaCopiesItAndShowsTheCard) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) {
+        p.copiesScreenshots = true;
+        p.showsCursor = true;
+    });
+    nextSelection = CaptureSelection::area(QRect(100, 100, 200, 100), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_TRUE(coordinator->busy());
+    ASSERT_TRUE(runShot());
+
+    ASSERT_EQ(savedFiles(), QStringList{QStringLiteral("Screenshot 2026-03-05 at 14.07.09.png")});
+    const QImage saved(QDir(folder).filePath(savedFiles().first()));
+    EXPECT_EQ(saved.size(), QSize(200, 100));
+    EXPECT_EQ(saved.pixelColor(0, 0), QColor(255, 128, 0));
+    EXPECT_EQ(saved.pixelColor(199, 99), QColor(255, 128, 0));
+    // An area never shows the pointer, whatever the setting.
+    EXPECT_EQ(screenCapture.log().last(), QStringLiteral("area 100,100 200x100"));
+    EXPECT_EQ(sounds, 1);
+    ASSERT_TRUE(pasteboard.contents());
+    EXPECT_EQ(pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_TRUE(coordinator->cardPanel()->isVisible());
+    EXPECT_FALSE(coordinator->message());
+    EXPECT_EQ(asked, QList<CaptureTarget>{CaptureTarget::area});
+    testing::writeShot(*coordinator->cardPanel(), QStringLiteral("capture-card"));
+
+    // The card goes by itself after its eight seconds.
+    clock.advance(8s);
+    EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST_F(CaptureCoordinatorTest, ScreenAndWindowCapturesDrawThePointerWhenAsked) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.showsCursor = true; });
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+    ASSERT_TRUE(testing::waitUntil([this] { return !clock.delays.isEmpty(); }));
+    ASSERT_TRUE(runShot());
+    // One display: no overlay was asked for.
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(screenCapture.log().last(), QStringLiteral("area 0,0 1440x900 cursor"));
+    EXPECT_EQ(savedFiles().size(), 1);
+}
+
+TEST_F(CaptureCoordinatorTest, TheDesktopCoverIsRaisedForTheShotAndTakenDownOnlyByWhoRaisedIt) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.hidesDesktopIcons = true; });
+    nextSelection = CaptureSelection::area(QRect(0, 0, 50, 50), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_TRUE(coordinator->desktopCover().isUp());
+    EXPECT_EQ(clock.delays.last(), CaptureCoordinator::coveredSettleWait);
+    clock.advance(CaptureCoordinator::coveredSettleWait);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    EXPECT_FALSE(coordinator->desktopCover().isUp());
+
+    // Raised by someone else: the capture leaves it up.
+    coordinator->desktopCover().show();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_EQ(clock.delays.last(), CaptureCoordinator::coveredSettleWait);
+    clock.advance(CaptureCoordinator::coveredSettleWait);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    EXPECT_TRUE(coordinator->desktopCover().isUp());
+    EXPECT_EQ(savedFiles().size(), 2);
+}
+
+TEST_F(CaptureCoordinatorTest, CancellingTheSelectionEndsQuietly) {
+    make();
+    nextSelection = std::nullopt;
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_FALSE(coordinator->message());
+    EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST_F(CaptureCoordinatorTest, TheCountdownKeepsOtherCapturesOutAndCanBeClosed) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.timer = 3; });
+    nextSelection = CaptureSelection::area(QRect(0, 0, 50, 50), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(coordinator->countdownPanel());
+    testing::writeShot(*coordinator->countdownPanel(), QStringLiteral("capture-countdown"));
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::window);
+    EXPECT_EQ(asked.size(), 1);
+
+    clock.advance(1s);
+    auto* view = coordinator->countdownPanel()->findChild<CaptureCountdownView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->remaining(), 2);
+    QTest::keyClick(coordinator->countdownPanel(), Qt::Key_Escape);
+    EXPECT_TRUE(coordinator->busy());
+    clock.advance(1s);
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_FALSE(coordinator->countdownPanel());
+    EXPECT_TRUE(savedFiles().isEmpty());
+}
+
+TEST_F(CaptureCoordinatorTest, ACountdownRunsItsSecondsThenTheShot) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.timer = 3; });
+    nextSelection = CaptureSelection::area(QRect(0, 0, 50, 50), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    clock.advance(3s);
+    EXPECT_FALSE(coordinator->countdownPanel());
+    EXPECT_TRUE(screenCapture.log().isEmpty());
+    clock.advance(CaptureCoordinator::countdownClearWait);
+    ASSERT_TRUE(runShot());
+    EXPECT_EQ(savedFiles().size(), 1);
+}
+
+TEST_F(CaptureCoordinatorTest, APreselectedAreaIsTakenAfterAShortWaitWithoutTheOverlay) {
+    make();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area, CaptureSelection::area(QRect(10, 10, 20, 20), 1));
+    EXPECT_FALSE(coordinator->busy());
+    clock.advance(CaptureCoordinator::preselectedWait);
+    EXPECT_TRUE(coordinator->busy());
+    ASSERT_TRUE(runShot());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(savedFiles().size(), 1);
+}
+
+TEST_F(CaptureCoordinatorTest, AFailedShotShowsItsSentenceAsANotice) {
+    make();
+    screenCapture.setFailure(QStringLiteral("The X server did not hand over the screen's pixels; try the capture again."));
+    nextSelection = CaptureSelection::area(QRect(0, 0, 50, 50), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    EXPECT_EQ(coordinator->message(),
+              QStringLiteral("The X server did not hand over the screen's pixels; try the capture again."));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->cardPanel()->objectName(), QStringLiteral("captureNotice"));
+    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_EQ(sounds, 0);
+    testing::writeShot(*coordinator->cardPanel(), QStringLiteral("capture-notice"));
+}
+
+TEST_F(CaptureCoordinatorTest, ANoticeReplacesTheCardAndTheOldCardLeavesTheSlotAlone) {
+    make();
+    coordinator->showCard(CaptureItem{QDir(folder).filePath(QStringLiteral("x.png")), CaptureItem::Kind::image, {}, 0, {}});
+    QPointer<CapturePanel> card = coordinator->cardPanel();
+    ASSERT_TRUE(card);
+    auto onClose = card->onClose;
+    coordinator->showNotice(QStringLiteral("Something went wrong."));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->cardPanel()->objectName(), QStringLiteral("captureNotice"));
+    if (onClose)
+        onClose();
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->cardPanel()->objectName(), QStringLiteral("captureNotice"));
+}
+
+TEST_F(CaptureCoordinatorTest, WithoutScreenAccessTheModuleIsSwitchedOnAndTheReasonShown) {
+    make(std::make_unique<platform::ScreenCaptureUnsupported>());
+    coordinator->screenshotsEnabled = [] { return false; };
+    bool mainWindow = false;
+    coordinator->showMainWindow = [&mainWindow] { mainWindow = true; };
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_EQ(enabled, QList<TalvornModule>{TalvornModule::screenshots});
+    EXPECT_EQ(coordinator->message(), CaptureCoordinator::permissionMessage);
+    EXPECT_TRUE(mainWindow);
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(CaptureCoordinatorTest, PreferenceChangesAreKeptOnlyWhenValidAndDifferent) {
+    make();
+    const QByteArray before = *defaults.data(CapturePreferences::key);
+    coordinator->updatePreferences([](CapturePreferences& p) { p.timer = 7; });
+    EXPECT_EQ(coordinator->preferences().timer, 0);
+    EXPECT_EQ(*defaults.data(CapturePreferences::key), before);
+
+    const QString other = testing::temporaryFolder();
+    coordinator->updatePreferences([&other](CapturePreferences& p) { p.folderPath = other; });
+    EXPECT_EQ(coordinator->library().folder(), other);
+    coordinator->updatePreferences([](CapturePreferences& p) { p.folderPath.reset(); });
+    EXPECT_EQ(coordinator->library().folder(), QDir::cleanPath(CaptureLibrary::defaultFolder()));
+}
+
+TEST_F(CaptureCoordinatorTest, ShortcutsRegisterWithTheirConflictsAndPauseWhileRecording) {
+    make();
+    EXPECT_EQ(coordinator->shortcuts(), CaptureShortcutMap::defaults());
+    const KeyboardShortcut areaKey{0, QStringLiteral("A"), ShortcutModifiers(5)};
+    int reregistered = 0;
+    coordinator->onShortcutConfigurationChanged = [&reregistered] { ++reregistered; };
+    coordinator->setShortcut(areaKey, CaptureShortcutAction::area);
+    coordinator->setShortcut(KeyboardShortcut{0, QStringLiteral("A"), ShortcutModifiers(8)}, CaptureShortcutAction::screen);
+    EXPECT_EQ(reregistered, 1);
+
+    coordinator->applyShortcuts(false, {QStringLiteral("area")}, true);
+    EXPECT_EQ(registryView->registered.keys(), QStringList{QStringLiteral("bar")});
+    EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("area")), GlobalHotKeyRegistrationState::conflict);
+    EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("bar")), GlobalHotKeyRegistrationState::active);
+
+    coordinator->applyShortcuts(true, {}, true);
+    EXPECT_TRUE(registryView->registered.isEmpty());
+    EXPECT_TRUE(coordinator->shortcutStates().isEmpty());
+    coordinator->applyShortcuts(false, {}, true);
+    EXPECT_EQ(registryView->registered.size(), 2);
+
+    // The bar's key opens the bar.
+    registryView->press(QStringLiteral("bar"));
+    ASSERT_TRUE(coordinator->barPanel());
+    testing::writeShot(*coordinator->barPanel(), QStringLiteral("capture-bar-light"));
+    coordinator->shutDown();
+    EXPECT_FALSE(coordinator->barPanel());
+    EXPECT_TRUE(registryView->registered.isEmpty());
+}
+
+TEST_F(CaptureCoordinatorTest, AClearedMapStaysClearedAndAnUnreadableOneIsKeptAside) {
+    make();
+    coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
+    EXPECT_EQ(*defaults.data(CaptureShortcutMap::key), QByteArray("[]"));
+    make();
+    EXPECT_TRUE(coordinator->shortcuts().isEmpty());
+
+    defaults.setValue(CaptureShortcutMap::key, QByteArray("[\"bar\""));
+    make();
+    EXPECT_TRUE(coordinator->shortcuts().isEmpty());
+    coordinator->setShortcut(KeyboardShortcut{1, QStringLiteral("S"), ShortcutModifiers(1)}, CaptureShortcutAction::screen);
+    EXPECT_EQ(*defaults.data(CaptureShortcutMap::recoveryKey), QByteArray("[\"bar\""));
+    EXPECT_EQ(coordinator->shortcuts().size(), 1);
+}
+
+} // namespace
+} // namespace talvorn
