@@ -1,12 +1,10 @@
 #include "TALVORN/kit/V3OptionGroup.h"
 
-#include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSurface.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Shadow.h"
-#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
 
 #include <QVBoxLayout>
@@ -16,8 +14,6 @@ namespace talvorn {
 namespace {
 
 constexpr qreal surfaceRadius = 16;
-// What an option row keeps above and below its texts.
-constexpr int contentPadding = 10;
 
 } // namespace
 
@@ -56,16 +52,8 @@ V3OptionGroup::V3OptionGroup(const QString& title, const std::optional<QString>&
 }
 
 void V3OptionGroup::addContent(QWidget* content) {
-    if (!content)
-        return;
-    // Option rows and rules bring their own padding; any other content (a list, an editor) gets the
-    // same room above and below, so its first line does not touch the surface's top edge.
-    const bool padded = qobject_cast<V3OptionRow*>(content) || dynamic_cast<KitDivider*>(content);
-    if (!padded)
-        m_rows->addSpacing(contentPadding);
-    m_rows->addWidget(content);
-    if (!padded)
-        m_rows->addSpacing(contentPadding);
+    if (content)
+        m_rows->addWidget(content);
 }
 
 } // namespace talvorn

@@ -12,7 +12,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,24 +63,6 @@ TEST(V3OptionGroupTest, TheNoteSitsEightPointsUnderTheSurfaceIndentedByFour) {
     bare.show();
     EXPECT_EQ(bare.noteText(), nullptr);
     EXPECT_EQ(bare.surface()->geometry().bottom(), bare.height() - 1);
-}
-
-TEST(V3OptionGroupTest, ContentWithoutItsOwnPaddingKeepsARowsRoomFromTheSurfaceEdges) {
-    V3OptionGroup rows("Behaviour", std::nullopt);
-    auto* row = V3OptionRow::withSwitch("Snap to edges", std::nullopt, false);
-    rows.addContent(row);
-    V3OptionGroup list("Apps", std::nullopt);
-    auto* plain = new QLabel("LibreOffice Calc");
-    list.addContent(plain);
-    for (V3OptionGroup* group : {&rows, &list}) {
-        group->resize(420, group->heightForWidth(420));
-        group->show();
-    }
-    // A row's texts start 6 + 10 points below the surface's top; plain content starts as low.
-    const int rowText = row->titleText()->mapTo(rows.surface(), QPoint(0, 0)).y();
-    EXPECT_GE(rowText, 16);
-    EXPECT_EQ(plain->geometry().top(), 16) << "the first line does not touch the surface's top edge";
-    EXPECT_EQ(list.surface()->height() - plain->geometry().bottom() - 1, 16);
 }
 
 TEST(V3OptionGroupTest, ALongWrappingHintIsShownWholeAndSpareHeightNeverStretchesTheSurface) {
