@@ -67,7 +67,6 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
         m_rows.push_back(row);
     }
     m_page->addContent(m_permissions);
-    refresh();
 
     m_data = new V3OptionGroup(QStringLiteral("Your data"), std::nullopt);
     auto* lock = new SymbolTile(QStringLiteral("lock.fill"), 16, KitSystemColors::green(), QSizeF(20, 20));
@@ -121,6 +120,8 @@ void PrivacySettings::refresh() {
         const bool granted = isGranted(row->permission());
         row->setGranted(granted);
         const bool shown = isShown(row->permission(), granted);
+        // Decided when the tab is shown, not while it is built: rows hidden before the settings window
+        // first laid the group out left their room in it.
         row->setVisible(shown);
         m_dividers[i]->setVisible(shown && anyShown);
         anyShown = anyShown || shown;

@@ -52,6 +52,9 @@ TEST(PrivacySettingsTest, permissionsTheSessionGivesByItselfHaveNoRowUntilTheyAr
     app.permissions->setStatus(SystemPermission::screenRecording, PermissionStatus::authorized);
     app.permissions->setStatus(SystemPermission::camera, PermissionStatus::authorized);
     PrivacySettings tab(*app.model);
+    tab.resize(800, 680);
+    tab.show();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(rowFor(tab, SystemPermission::accessibility)->isVisibleTo(&tab));
     EXPECT_FALSE(rowFor(tab, SystemPermission::screenRecording)->isVisibleTo(&tab));
     EXPECT_TRUE(rowFor(tab, SystemPermission::camera)->isVisibleTo(&tab)) << "a device the user can take away";
