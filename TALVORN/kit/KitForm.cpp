@@ -4,7 +4,11 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Palette.h"
 
+#include <QFormLayout>
 #include <QGridLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace talvorn {
 
@@ -40,6 +44,37 @@ void KitForm::addRow(const QString& label, QWidget* control, const std::optional
         m_grid->addWidget(note, m_nextLine++, 1);
     }
     m_rows.push_back({title, control, note});
+}
+
+void KitForm::alignColumns(QWidget& root) {
+    const QList<QFormLayout*> forms = root.findChildren<QFormLayout*>();
+    const auto depth = [&root](const QFormLayout* form) {
+        int steps = 0;
+        for (const QWidget* widget = form->parentWidget(); widget && widget != &root; widget = widget->parentWidget())
+            ++steps;
+        return steps;
+    };
+    int outermost = std::numeric_limits<int>::max();
+    int widest = 0;
+    for (QFormLayout* form : forms) {
+        outermost = std::min(outermost, depth(form));
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                item->widget()->setMinimumWidth(0);
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+        }
+    }
+    for (QFormLayout* form : forms) {
+        form->setHorizontalSpacing(columnSpacing);
+        if (depth(form) > outermost) {
+            const QMargins margins = form->contentsMargins();
+            form->setContentsMargins(0, margins.top(), 0, margins.bottom());
+        }
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                item->widget()->setMinimumWidth(widest);
+    }
 }
 
 } // namespace talvorn

@@ -22,6 +22,12 @@ public:
 
     explicit KitForm(QWidget* parent = nullptr);
 
+    // Lines up the stock forms (QFormLayout) inside `root`, nested ones included, so their controls start
+    // at one x position: every label takes the widest label's width, the column spacing is the kit's,
+    // and a form nested in another's spanning row starts at that form's leading edge. Call again after
+    // a nested form is replaced.
+    static void alignColumns(QWidget& root);
+
     // Appends a row; the form takes over `control`.
     void addRow(const QString& label, QWidget* control, const std::optional<QString>& description = {});
 

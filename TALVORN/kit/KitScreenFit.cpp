@@ -7,6 +7,12 @@
 
 namespace talvorn {
 
+namespace {
+// Room for a title bar, and for the borders left and right, in pixels.
+constexpr int titleBar = 40;
+constexpr int frameSides = 8;
+} // namespace
+
 QSize KitScreenFit::fitted(QSize wanted, const QRect& available) {
     if (available.isEmpty())
         return wanted;
@@ -21,16 +27,30 @@ QRect KitScreenFit::availableArea(const QWidget& window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QSize KitScreenFit::room(const QRect& available) {
+    return available.size() - QSize(std::min(frameSides, available.width() / 10), std::min(titleBar, available.height() / 10));
+}
+
 void KitScreenFit::resize(QWidget& window, QSize wanted) {
     const QRect area = availableArea(window);
     if (area.isEmpty()) {
         window.resize(wanted);
         return;
     }
-    // The frame the window manager adds is not known before the window is shown; leave it some room.
-    const QRect room = area.adjusted(0, 0, 0, -std::min(40, area.height() / 10));
-    window.setMinimumSize(window.minimumSize().boundedTo(room.size()));
-    const QSize size = fitted(wanted, room);
+    const QSize space = room(area);
+    window.setMinimumSize(window.minimumSize().boundedTo(space));
+    // A part's own minimum (a main window's content under its menu bar) gives way too, by as much as the
+    // window's layout would otherwise stand out of the area.
+    const QSize needed = window.minimumSizeHint();
+    const QSize overflow(std::max(0, needed.width() - space.width()), std::max(0, needed.height() - space.height()));
+    if (overflow.width() > 0 || overflow.height() > 0) {
+        for (QWidget* part : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QSize own = part->minimumSize();
+            if (!part->isWindow() && (own.width() > 0 || own.height() > 0))
+                part->setMinimumSize((own - overflow).expandedTo(QSize(0, 0)));
+        }
+    }
+    const QSize size = fitted(wanted, QRect(area.topLeft(), space));
     window.resize(size);
     if (window.isVisible()) {
         QRect frame(window.pos(), size);

@@ -19,7 +19,10 @@ public:
     // The available area of the screen `window` is on (or its parent's, before it is shown); empty
     // without a screen.
     static QRect availableArea(const QWidget& window);
-    // Resizes `window` to `wanted` within its screen's available area, lowering its minimum size where
+    // What a window's own area may take of `available`: room is left for the frame the window manager
+    // adds (not known before the window is shown), a title bar above and a border on each side.
+    static QSize room(const QRect& available);
+    // Resizes `window` to `wanted` within room() of its screen's available area, lowering its minimum size where
     // that would not fit, and moves it inside the area when it stands partly outside.
     static void resize(QWidget& window, QSize wanted);
 };

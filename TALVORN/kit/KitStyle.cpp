@@ -69,10 +69,13 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             element == PE_PanelButtonTool && !(option->state & (State_Raised | State_Sunken | State_On));
         if (autoRaised)
             return;
-        if (element == PE_PanelButtonCommand && prominentOption(option, widget)) {
+        // A checked toggle (a weekday, a filter) wears the accent like a prominent button, so chosen and
+        // not chosen differ by more than the faint shade of a press.
+        const bool checked = option->state & State_On;
+        if (checked || (element == PE_PanelButtonCommand && prominentOption(option, widget))) {
             const platform::AppearanceState appearance = appearanceOf(widget);
             QColor fill = V3Palette::accent().resolve(appearance);
-            if (option->state & (State_Sunken | State_On))
+            if (option->state & State_Sunken)
                 fill = fill.darker(120);
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
@@ -85,7 +88,7 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             return;
         }
         // KitFocusRing shows keyboard focus around every control alike.
-        const KitBezel::State state{bool(option->state & (State_Sunken | State_On)), false,
+        const KitBezel::State state{bool(option->state & State_Sunken), false,
                                     bool(option->state & State_Enabled)};
         KitBezel::paint(*painter, QRectF(option->rect), buttonRadius, appearanceOf(widget), state);
         return;
@@ -100,14 +103,26 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 
 void KitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element == CE_PushButtonLabel && button && prominentOption(option, widget)) {
-        // White on the accent in every appearance; the disabled label dims with its fill.
-        QStyleOptionButton label(*button);
+    // White on the accent, in every appearance, for a prominent button and a checked toggle (a weekday,
+    // a filter); the disabled label dims with its fill.
+    const auto whiteLabel = [](QStyleOption& label) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             label.palette.setColor(group, QPalette::ButtonText, Qt::white);
             label.palette.setColor(group, QPalette::WindowText, Qt::white);
         }
+    };
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_PushButtonLabel && button &&
+        ((button->state & State_On) || prominentOption(option, widget))) {
+        QStyleOptionButton label(*button);
+        whiteLabel(label);
+        QProxyStyle::drawControl(element, &label, painter, widget);
+        return;
+    }
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (element == CE_ToolButtonLabel && tool && (tool->state & State_On)) {
+        QStyleOptionToolButton label(*tool);
+        whiteLabel(label);
         QProxyStyle::drawControl(element, &label, painter, widget);
         return;
     }

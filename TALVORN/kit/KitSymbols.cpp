@@ -118,6 +118,8 @@ constexpr SymbolEntry symbolTable[] = {
     {"clock.arrow.circlepath", "clock-history"},
     {"clock.badge.checkmark", "clock"},
     {"clock.fill", "clock-fill"},
+    // The key that pastes: a keyboard, since the Command key's own sign is a Mac's, not Ctrl's.
+    {"command", "keyboard"},
     {"computermouse", "mouse"},
     {"contextualmenu.and.cursorarrow", "menu-button"},
     {"cpu", "cpu"},

@@ -168,8 +168,8 @@ QSize V3SheetFrame::screenRoom() const {
     const QRect area = KitScreenFit::availableArea(m_hostWindow ? *m_hostWindow : static_cast<const QWidget&>(*this));
     if (area.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    // What the window manager's title bar leaves of the screen's available area.
-    return area.size() - QSize(0, std::min(40, area.height() / 10));
+    // What the window manager's frame leaves of the screen's available area.
+    return KitScreenFit::room(area);
 }
 
 QSize V3SheetFrame::sizeHint() const {

@@ -59,7 +59,7 @@ constexpr std::array<DestinationRow, 31> rows{{
     {D::camera, "camera", "Camera", "video", cameraModules},
     {D::displays, "displays", "Displays", "display", displayModules},
     {D::notch, "notch", "Notch", "rectangle.topthird.inset.filled", {}},
-    {D::menuBar, "menuBar", "Menu Bar", "menubar.rectangle", {}},
+    {D::menuBar, "menuBar", "Tray", "menubar.rectangle", {}},
     {D::mouse, "mouse", "Mouse", "computermouse", {}},
     {D::wallpapers, "wallpapers", "Wallpapers", "photo.artframe", {}},
     {D::shelf, "shelf", "Shelf", "tray.full", shelfModules},

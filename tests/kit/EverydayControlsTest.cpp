@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QFormLayout>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -340,4 +341,65 @@ TEST(KitStyleTest, ProminentAndDefaultButtonsAreTheAccentBehindAWhiteLabelInBoth
             EXPECT_GT(white, 20) << name << ", " << button->text().toStdString() << ": the label is white";
         }
     }
+}
+
+TEST(KitStyleTest, ACheckedToggleIsTheAccentBehindAWhiteLabelAndAnUncheckedOneTheBezel) {
+    KitStyle style;
+    auto* chosen = new QToolButton;
+    chosen->setText("Mon");
+    chosen->setCheckable(true);
+    chosen->setChecked(true);
+    auto* other = new QToolButton;
+    other->setText("Tue");
+    other->setCheckable(true);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    for (QToolButton* button : {chosen, other}) {
+        button->setStyle(&style);
+        button->setMinimumSize(44, 28);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    auto host = shotHost(row, 320);
+    shootBothAppearances(*host, "checked-toggles-kit-style");
+
+    for (const auto& [appearance, name] :
+         {std::pair{lightAppearance(), "light"}, std::pair{darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(host.get(), appearance);
+        const QImage on = chosen->grab().toImage();
+        const QImage off = other->grab().toImage();
+        EXPECT_EQ(on.pixelColor(4, on.height() / 2), V3Palette::accent().resolve(appearance))
+            << name << ": the accent fills the checked day";
+        EXPECT_EQ(off.pixelColor(4, off.height() / 2), KitBezel::fill().resolve(appearance))
+            << name << ": an unchecked day stays in the bezel";
+        int white = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                white += on.pixelColor(x, y).lightness() > 235 ? 1 : 0;
+        EXPECT_GT(white, 10) << name << ": the checked day's label is white";
+    }
+}
+
+TEST(KitFormTest, NestedStockFormsStartTheirControlsAtOneXPosition) {
+    QWidget root;
+    auto* outer = new QFormLayout(&root);
+    outer->setContentsMargins(24, 0, 24, 0);
+    auto* name = new QLineEdit;
+    outer->addRow("Name", name);
+    // A part of the editor with a form of its own, default margins and a longer label, in a spanning row.
+    auto* part = new QWidget;
+    auto* inner = new QFormLayout(part);
+    auto* start = new QLineEdit;
+    inner->addRow("Maximum minutes", start);
+    outer->addRow(part);
+    auto* when = new QLineEdit;
+    outer->addRow("When", when);
+    KitForm::alignColumns(root);
+    root.resize(480, 200);
+    root.show();
+    QCoreApplication::processEvents();
+    const auto x = [&root](QWidget* control) { return control->mapTo(&root, QPoint(0, 0)).x(); };
+    EXPECT_EQ(x(name), x(start));
+    EXPECT_EQ(x(when), x(start));
+    EXPECT_GT(x(start), 24 + QFontMetrics(start->font()).horizontalAdvance("Maximum"));
 }

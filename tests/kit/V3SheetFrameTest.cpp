@@ -121,9 +121,11 @@ TEST(V3SheetFrameTest, TheHeightLimitFollowsTheMainWindow) {
     V3SheetFrame frame(
         "Rules", false, std::nullopt, [] {}, body());
     frame.setHostWindow(&tall);
-    // Within the screen's available area, less room for a title bar.
+    // Within the screen's available area, less room for a title bar and borders.
     const QRect area = KitScreenFit::availableArea(frame);
-    const QSize room = area.size() - QSize(0, std::min(40, area.height() / 10));
+    const QSize room = KitScreenFit::room(area);
+    EXPECT_LT(room.width(), area.width());
+    EXPECT_LT(room.height(), area.height());
     EXPECT_EQ(frame.sizeHint(), QSize(780, 700).boundedTo(room));
     EXPECT_EQ(frame.maximumHeight(), std::min(840, room.height()));
     EXPECT_EQ(frame.minimumSizeHint(), QSize(640, 460).boundedTo(room));

@@ -30,8 +30,9 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetFrameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitWindowShapeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserFacingTextTest.cpp
 )
 
-# The symbol check reads the application's sources for the symbol names they use.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp PROPERTIES
+# The symbol and user-facing text checks read the application's sources for the symbol names they use.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UserFacingTextTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "TALVORN_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")

@@ -25,7 +25,8 @@ CleanPasteAppsList::CleanPasteAppsList(CleanPasteController& cleaner, std::funct
     , m_appName(std::move(appName))
     , m_addApp(std::move(addApp))
     , m_rows(new QVBoxLayout(this)) {
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    // The group's surface pads option rows, which bring their own room; these lines bring it here.
+    m_rows->setContentsMargins(0, 10, 0, 0);
     m_rows->setSpacing(8);
     connect(&m_cleaner, &CleanPasteController::optionsChanged, this, [this] {
         if (m_shown != m_cleaner.options().excludedApps)

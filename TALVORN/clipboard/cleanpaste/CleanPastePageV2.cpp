@@ -268,7 +268,7 @@ QWidget* CleanPastePageV2::optionsSheet() {
         {&CleanPasteOptions::tidiesLines, QStringLiteral("Tidy lines"),
          QStringLiteral("At most one empty line in a row, no spaces at line ends.")},
         {&CleanPasteOptions::tidiesLists, QStringLiteral("Tidy lists"),
-         QStringLiteral("“•⇥item” from Word or a PDF becomes “• item”, sub-items indented.")},
+         QStringLiteral("A bullet and a tab before an item, from Word or a PDF, become “• item”, sub-items indented.")},
         {&CleanPasteOptions::straightQuotes, QStringLiteral("Straight quotes"),
          QStringLiteral("“ ” and ‘ ’ become \" and ', for code and terminals.")},
         {&CleanPasteOptions::joinsLines, QStringLiteral("Join lines from PDFs"),

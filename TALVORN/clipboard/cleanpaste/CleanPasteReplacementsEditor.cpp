@@ -32,7 +32,7 @@ CleanPasteReplacementsEditor::CleanPasteReplacementsEditor(CleanPasteController&
     , m_cleaner(cleaner)
     , m_column(new QVBoxLayout(this))
     , m_empty(new V3OptionRow(QStringLiteral("None yet"),
-                              QStringLiteral("For example, replace “ -- ” with “ – ”, or remove “Sent from my iPhone”"), nullptr))
+                              QStringLiteral("For example, replace “ -- ” with “ – ”, or remove “Sent from my phone”"), nullptr))
     , m_list(new QWidget)
     , m_listColumn(new QVBoxLayout(m_list))
     , m_add(new KitBorderedButton(QStringLiteral("Add Replacement"), KitBorderedButton::Size::small)) {

@@ -33,6 +33,22 @@ QLabel* textLabel(const QString& text, qreal pixels, QFont::Weight weight, bool 
     return label;
 }
 
+// The file each keeps its history in, as the user would find it in a copy of its folder.
+QString databaseFileName(ClipboardImportSource source)
+{
+    switch (source) {
+    case ClipboardImportSource::maccy:
+        return QStringLiteral("Storage.sqlite");
+    case ClipboardImportSource::alfred:
+        return QStringLiteral("clipboard.alfdb");
+    case ClipboardImportSource::clipy:
+        return QStringLiteral("sqlite.db");
+    case ClipboardImportSource::raycast:
+        break;
+    }
+    return QStringLiteral(".rayconfig");
+}
+
 QLabel* symbolLabel()
 {
     auto* label = new QLabel;
@@ -64,10 +80,10 @@ ClipboardImportSheet::ClipboardImportSheet(ClipboardHistoryImporting& clipboard,
     , m_environment(std::move(environment))
 {
     if (!m_environment.chooseFile)
-        m_environment.chooseFile = [](QWidget* owner) -> std::optional<QString> {
+        m_environment.chooseFile = [](QWidget* owner, const QString& title) -> std::optional<QString> {
             QFileDialog dialog(owner, QString(), QString());
             dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setWindowTitle(QStringLiteral("Choose a Raycast export (.rayconfig)"));
+            dialog.setWindowTitle(title);
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return std::nullopt;
             return dialog.selectedFiles().first();
@@ -107,7 +123,12 @@ void ClipboardImportSheet::build()
         line->addStretch();
         row->read = new QPushButton;
         row->read->setObjectName(QStringLiteral("read-") + ClipboardImportSources::rawValue(source));
-        connect(row->read, &QPushButton::clicked, this, [this, source] { readHistory(source); });
+        connect(row->read, &QPushButton::clicked, this, [this, source] {
+            if (ClipboardImportSources::firstExistingLocation(source, m_environment.home))
+                readHistory(source);
+            else
+                readChosenDatabase(source);
+        });
         line->addWidget(row->read);
         layout->addLayout(line);
         m_rows.append(row);
@@ -212,14 +233,16 @@ void ClipboardImportSheet::refresh()
         setSymbol(row->symbol, found ? QStringLiteral("doc.on.clipboard") : QStringLiteral("questionmark.app.dashed"),
                   found ? accent : secondary);
         if (!found)
-            row->status->setText(tr("Not found on this computer."));
+            row->status->setText(tr("Not found on this computer. Choose a copy of its %1.").arg(databaseFileName(row->source)));
         else if (row->source == ClipboardImportSource::maccy)
             row->status->setText(tr("Found. The desktop may ask once whether TALVORN may read another app's data."));
         else
             row->status->setText(tr("Found on this computer."));
         const bool readingThis = m_reading && m_source == row->source;
-        row->read->setText(readingThis ? tr("Reading") + ellipsis : tr("Read History"));
-        row->read->setEnabled(found && !m_reading && !m_importing);
+        row->read->setText(readingThis ? tr("Reading") + ellipsis
+                           : found     ? tr("Read History")
+                                       : tr("Choose File") + ellipsis);
+        row->read->setEnabled(!m_reading && !m_importing);
     }
     m_raycastDetail->setText(m_raycastFile ? QFileInfo(*m_raycastFile).fileName()
                                            : tr("In Raycast, run Export Settings & Data with Clipboard History, then "
@@ -264,21 +287,39 @@ void ClipboardImportSheet::applyRead(ClipboardImportSource,
 
 void ClipboardImportSheet::readHistory(ClipboardImportSource source)
 {
+    readDatabase(source, std::nullopt);
+}
+
+void ClipboardImportSheet::readChosenDatabase(ClipboardImportSource source)
+{
+    if (m_reading || m_importing)
+        return;
+    const auto chosen = m_environment.chooseFile(
+        this, tr("Choose a copy of %1's %2").arg(ClipboardImportSources::displayName(source), databaseFileName(source)));
+    if (!chosen)
+        return;
+    readDatabase(source, *chosen);
+}
+
+void ClipboardImportSheet::readDatabase(ClipboardImportSource source, std::optional<QString> chosenPath)
+{
     m_source = source;
     m_reading = true;
     m_problem.reset();
     m_preview.reset();
     refresh();
     const QString home = m_environment.home, temporary = m_environment.temporaryFolder;
-    QtConcurrent::run([source, home, temporary] { return ClipboardImporter::preview(source, home, temporary); })
-        .then(this, [this, source](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
-            applyRead(source, result);
-        });
+    QtConcurrent::run([source, home, temporary, chosenPath] {
+        return chosenPath ? ClipboardImporter::readDatabase(source, *chosenPath, temporary)
+                          : ClipboardImporter::preview(source, home, temporary);
+    }).then(this, [this, source](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
+        applyRead(source, result);
+    });
 }
 
 void ClipboardImportSheet::chooseExport()
 {
-    const auto chosen = m_environment.chooseFile(this);
+    const auto chosen = m_environment.chooseFile(this, tr("Choose a Raycast export (.rayconfig)"));
     if (!chosen)
         return;
     m_raycastFile = *chosen;

@@ -31,8 +31,9 @@ public:
         QString home;
         QString temporaryFolder;
         std::shared_ptr<const RaycastExportDecoding> raycast;
-        // Asks the user for one file; nothing when cancelled. By default a modal open panel.
-        std::function<std::optional<QString>(QWidget* parent)> chooseFile;
+        // Asks the user for one file, under the panel title `title`; nothing when cancelled. By default
+        // a modal open panel.
+        std::function<std::optional<QString>(QWidget* parent, const QString& title)> chooseFile;
         // Seconds since 2001-01-01 UTC; by default the system clock.
         std::function<double()> now;
     };
@@ -42,6 +43,9 @@ public:
     ~ClipboardImportSheet() override;
 
     void readHistory(ClipboardImportSource source);
+    // Reads a database of `source` that the user chooses: a copy brought over from another computer,
+    // where its own location is never found here.
+    void readChosenDatabase(ClipboardImportSource source);
     void chooseExport();
     void readRaycastExport();
     void importPreview();
@@ -69,6 +73,7 @@ private:
     struct SourceRow;
     void build();
     void applyRead(ClipboardImportSource source, const std::expected<ClipboardImportPreview, ClipboardImportError>& result);
+    void readDatabase(ClipboardImportSource source, std::optional<QString> chosenPath);
 
     ClipboardHistoryImporting& m_clipboard;
     std::function<void()> m_close;

@@ -211,16 +211,12 @@ qint64 ClipboardOptions::stepped(qint64 value, bool up) {
 
 QString ClipboardOptions::knownPasswordManager(const QString& identifier) {
     static const QHash<QString, QString> names{
-        {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
-        {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
-        {QStringLiteral("com.1password.1password"), QStringLiteral("1Password")},
-        {QStringLiteral("com.agilebits.onepassword7"), QStringLiteral("1Password 7")},
-        {QStringLiteral("com.bitwarden.desktop"), QStringLiteral("Bitwarden")},
-        {QStringLiteral("org.keepassxc.keepassxc"), QStringLiteral("KeePassXC")},
         {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC")},
+        {QStringLiteral("com.bitwarden.desktop"), QStringLiteral("Bitwarden")},
+        {QStringLiteral("com.onepassword.OnePassword"), QStringLiteral("1Password")},
+        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("Passwords and Keys")},
+        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("KWalletManager")},
         {QStringLiteral("com.dashlane.dashlanephonefinal"), QStringLiteral("Dashlane")},
-        {QStringLiteral("com.lastpass.LastPass"), QStringLiteral("LastPass")},
-        {QStringLiteral("com.nordpass.macos.NordPass"), QStringLiteral("NordPass")},
         {QStringLiteral("me.proton.pass.electron"), QStringLiteral("Proton Pass")},
     };
     return names.value(identifier);

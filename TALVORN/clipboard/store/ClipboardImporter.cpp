@@ -144,11 +144,25 @@ convert(ClipboardImportSource source, const QList<Grouped<Key>>& copies, double 
     return preview;
 }
 
+// The database may be a file the user chose: opened without blocking and copied only when fstat says it
+// is a regular file, so a FIFO named like a database never hangs the read.
 bool copyFile(const QString& from, const QString& to)
 {
-    QFile source(from);
+    const int descriptor = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat facts {};
+    if (::fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(descriptor);
+        return false;
+    }
+    QFile source;
+    if (!source.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
     QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray chunk;

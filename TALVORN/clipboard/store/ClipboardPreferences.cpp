@@ -11,17 +11,16 @@ namespace talvorn {
 
 QSet<QString> ClipboardPreferences::defaultExcludedBundleIDs()
 {
+    // The password managers of a Linux desktop by their desktop-file ids, one id each: KeePassXC,
+    // Bitwarden, 1Password (their Flatpak ids), GNOME's Passwords and Keys, KWalletManager. Packages
+    // whose desktop id holds no "." cannot pass the identifier rule; their copies are kept out by the
+    // secret marker.
     return {
-        QStringLiteral("com.apple.Passwords"),
-        QStringLiteral("com.apple.keychainaccess"),
-        QStringLiteral("com.1password.1password"),
-        QStringLiteral("com.agilebits.onepassword7"),
-        QStringLiteral("com.bitwarden.desktop"),
-        QStringLiteral("org.keepassxc.keepassxc"),
-        // The same managers' desktop-file ids on Linux: KeePassXC's; Bitwarden's Flatpak id is the one
-        // above. The ids of their other packages ("bitwarden", "1password") hold no "." and cannot pass
-        // the identifier rule; their copies are kept out by the secret marker below.
         QStringLiteral("org.keepassxc.KeePassXC"),
+        QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("com.onepassword.OnePassword"),
+        QStringLiteral("org.gnome.seahorse.Application"),
+        QStringLiteral("org.kde.kwalletmanager5"),
     };
 }
 

@@ -177,14 +177,17 @@ QWidget* BatteryAlertsView::notificationsCard() {
     row->addStretch(1);
     auto* check = new KitBorderedButton(QStringLiteral("Check"));
     check->setObjectName(QStringLiteral("check"));
-    auto* allow = new KitBorderedButton(QStringLiteral("Allow Notifications…"));
-    allow->setObjectName(QStringLiteral("allow"));
-    for (KitBorderedButton* button : {check, allow}) {
-        button->setEnabled(!m_controller.isCheckingPermission());
-        row->addWidget(button);
-    }
+    check->setEnabled(!m_controller.isCheckingPermission());
+    row->addWidget(check);
     connect(check, &KitBorderedButton::clicked, this, [this] { m_controller.checkPermission(false); });
-    connect(allow, &KitBorderedButton::clicked, this, [this] { m_controller.checkPermission(true); });
+    // Once the notification service has answered that it shows ours, there is nothing left to allow.
+    if (m_controller.notificationPermission() != StatisticsNotificationPermission::allowed) {
+        auto* allow = new KitBorderedButton(QStringLiteral("Allow Notifications…"));
+        allow->setObjectName(QStringLiteral("allow"));
+        allow->setEnabled(!m_controller.isCheckingPermission());
+        row->addWidget(allow);
+        connect(allow, &KitBorderedButton::clicked, this, [this] { m_controller.checkPermission(true); });
+    }
     column->addLayout(row);
     if (const auto& error = m_controller.notificationError()) {
         auto* text = new KitText(*error, KitFont::make(12, QFont::Normal), KitSystemColors::orange());

@@ -214,7 +214,7 @@ void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
             // Only desktops with a place to allow background services get a button that goes there.
             const auto* registration = native.helper().registration();
             if (registration && registration->canOpenApprovalSettings()) {
-                auto* allow = new KitBorderedButton(QStringLiteral("Allow in Login Items & Extensions\u2026"));
+                auto* allow = new KitBorderedButton(QStringLiteral("Allow the Background Service\u2026"));
                 allow->setObjectName(QStringLiteral("allowServiceButton"));
                 connect(allow, &QAbstractButton::clicked, this, [this] {
                     if (auto* r = m_native->helper().registration())

@@ -228,7 +228,7 @@ void BatteryChargingView::addServiceControls(QVBoxLayout* column) {
     const auto openSettings = [this](const QString& name) -> QAbstractButton* {
         if (!m_controller.canOpenApprovalSettings())
             return nullptr;
-        QAbstractButton* open = Parts::button(QStringLiteral("Open Login Items"), name);
+        QAbstractButton* open = Parts::button(QStringLiteral("Open Background Services"), name);
         connect(open, &QAbstractButton::clicked, this, [this] { m_controller.openApprovalSettings(); });
         return open;
     };

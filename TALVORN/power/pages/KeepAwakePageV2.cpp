@@ -324,10 +324,11 @@ QWidget* KeepAwakePageV2::staySection() {
         std::optional<KeyboardShortcut> shortcut;
         if (!seconds && m_awake->preferences().shortcuts)
             shortcut = m_awake->preferences().shortcuts->toggle;
+        // "Most used" is said in words: a filled tile would read as the one already chosen.
         auto* choice = new V2BigChoice(QString::fromLatin1(title), QString::fromLatin1(symbol),
-                                       hour ? std::optional(QStringLiteral("Most used")) : std::nullopt, hour && idle,
+                                       hour ? std::optional(QStringLiteral("Most used")) : std::nullopt, false,
                                        hour ? PowerPageColors::strong() : KitSystemColors::accent(),
-                                       KeyCaps::make(shortcut, hour && idle));
+                                       KeyCaps::make(shortcut, false));
         choice->setObjectName(QStringLiteral("quick-") + QString::fromLatin1(title));
         const KeepAwakeLength length = seconds ? KeepAwakeLength::duration(*seconds) : KeepAwakeLength::indefinitely();
         connect(choice, &QAbstractButton::clicked, this, [this, length] { startQuickSession(length); });

@@ -46,7 +46,7 @@ QString LidAwakeStatus::buttonTitle() const {
         return QStringLiteral("Install Service");
     case K::needsApproval:
         // Desktops without a place to allow background services get no button that leads nowhere.
-        return m_lid.canOpenApprovalSettings() ? QStringLiteral("Open Login Items") : QString();
+        return m_lid.canOpenApprovalSettings() ? QStringLiteral("Open Background Services") : QString();
     case K::needsRepair:
         return QStringLiteral("Repair Service");
     default:

@@ -56,7 +56,7 @@ KeepAwakeRuleApplicationPicker::KeepAwakeRuleApplicationPicker(std::optional<Kee
 
     column->addWidget(secondaryLabel(
         tr("Starts when this app runs, and ends when that instance quits. Reopening the app is a new occurrence. "
-           "Moving the app requires choosing it again. Background-only apps are not supported."),
+           "Moving the app requires choosing it again. Programs that open no window are not supported."),
         this));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setForegroundRole(QPalette::PlaceholderText);

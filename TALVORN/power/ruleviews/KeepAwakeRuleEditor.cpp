@@ -1,5 +1,6 @@
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 
+#include "TALVORN/kit/KitForm.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/power/keepawake/GraphemeText.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
@@ -293,6 +294,7 @@ void KeepAwakeRuleEditor::showTriggerSettings() {
     m_settings->addWidget(m_settingsView);
     // A widget that joins an open sheet stays hidden until told otherwise.
     m_settingsView->show();
+    KitForm::alignColumns(*this);
 }
 
 void KeepAwakeRuleEditor::refresh() {

@@ -264,7 +264,7 @@ void TALVORNApp::registerQuitComponents() {
 
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
-        {QStringLiteral("Menu bar"),
+        {QStringLiteral("Tray"),
          [this] {
              auto statusItem = std::make_unique<StatusItemController>(
                  *m_model, *m_sceneBridge, m_platform.statusItems.get(), m_platform.appearance.get());

@@ -313,13 +313,13 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     const QJsonValue looks = field("menuBarLooks");
     if (!absent(looks)) {
         if (!looks.isObject())
-            return unreadable("the menu bar looks are not an object");
+            return unreadable("the tray item looks are not an object");
         QMap<MenuBarValueKind, MenuBarLook> parsed;
         const QJsonObject looksObject = looks.toObject();
         for (auto look = looksObject.constBegin(); look != looksObject.constEnd(); ++look) {
             const std::optional<MenuBarValueKind> kind = menuBarValueKindFromName(look.key());
             if (!kind || !look.value().isObject())
-                return unreadable("a menu bar look names an unknown item");
+                return unreadable("a tray item look names an unknown item");
             std::expected<MenuBarLook, QString> decoded = MenuBarLook::fromJson(look.value().toObject());
             if (!decoded)
                 return std::unexpected(decoded.error());
@@ -331,7 +331,7 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     if (!absent(extras)) {
         record.menuBarExtras = parseNames<MenuBarValueKind>(extras, menuBarValueKindFromName);
         if (!record.menuBarExtras)
-            return unreadable("the menu bar items name an unknown item");
+            return unreadable("the tray items name an unknown item");
     }
 
     const std::optional<QList<TalvornDestination>> hidden =

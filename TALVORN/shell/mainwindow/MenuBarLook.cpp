@@ -64,7 +64,7 @@ QJsonObject MenuBarLook::toJson() const {
 
 std::expected<MenuBarLook, QString> MenuBarLook::fromJson(const QJsonObject& object) {
     const auto unreadable = [] {
-        return std::unexpected(QStringLiteral("A menu bar look could not be read."));
+        return std::unexpected(QStringLiteral("A tray item look could not be read."));
     };
     MenuBarLook look;
     const QJsonValue style = object.value(QStringLiteral("style"));

@@ -17,8 +17,9 @@ class PageHeader final : public QWidget {
 public:
     static constexpr int spacing = 12;
     static constexpr int minimumTrailingSpace = 12;
-    static constexpr int badgeSize = 40;
-    static constexpr int titlePixels = 22;
+    // As large as every other page's header (V3Page's badge and title).
+    static constexpr int badgeSize = 44;
+    static constexpr int titlePixels = 26;
     static constexpr int horizontalInset = 24;
     static constexpr int topInset = 16;
     static constexpr int bottomInset = 8;

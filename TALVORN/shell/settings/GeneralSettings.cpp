@@ -56,19 +56,8 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
         buildLoginGroup();
     }
 
-    auto* feedback = new V3OptionGroup(QStringLiteral("Feedback"), std::nullopt);
-    m_hapticRow = V3OptionRow::withSwitch(
-        QStringLiteral("Haptic feedback"),
-        QStringLiteral("Light taps for selections and alignment on a touchpad that gives haptic feedback."),
-        hapticFeedbackShown(m_interface.preferences()));
-    connect(m_hapticRow, &V3OptionRow::toggled, this, [this](bool on) {
-        (void)m_interface.setHapticFeedback(on);
-        // A refused change shows the stored value again.
-        m_hapticRow->setChecked(hapticFeedbackShown(m_interface.preferences()));
-    });
-    feedback->addContent(m_hapticRow);
-    m_page->addContent(feedback);
-
+    // No haptic feedback row: a Linux desktop has no haptic touchpad to tap, so the switch would change
+    // nothing anyone can feel. The stored choice is kept as it is.
     m_sidebarSlot = groupSlot(*m_page);
     buildSidebarGroup();
 
@@ -81,10 +70,6 @@ V3OptionGroup* GeneralSettings::loginGroup() const {
 
 V3OptionGroup* GeneralSettings::sidebarGroup() const {
     return static_cast<V3OptionGroup*>(m_sidebarGroup.data());
-}
-
-bool GeneralSettings::hapticFeedbackShown(const InterfacePreferences& preferences) {
-    return preferences.hapticFeedback.value_or(preferences.notchHaptics.value_or(false));
 }
 
 QString GeneralSettings::sidebarNote(bool anyHidden) {
@@ -155,7 +140,6 @@ void GeneralSettings::buildSidebarGroup() {
 }
 
 void GeneralSettings::refresh() {
-    m_hapticRow->setChecked(hapticFeedbackShown(m_interface.preferences()));
     buildSidebarGroup();
 }
 

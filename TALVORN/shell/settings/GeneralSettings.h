@@ -21,8 +21,7 @@ namespace platform {
 class LaunchAtLogin;
 }
 
-// The General tab of the settings window: opening TALVORN at login, the haptic feedback switch and the
-// tools hidden from the sidebar, each with a button to show it again. It keeps nothing of its own:
+// The General tab of the settings window: opening TALVORN at login and the tools hidden from the sidebar, each with a button to show it again. It keeps nothing of its own:
 // every value comes from the interface settings and the desktop at the moment it is drawn, and it
 // redraws when the interface settings publish a change. Main thread only.
 class GeneralSettings final : public QWidget {
@@ -35,15 +34,12 @@ public:
     // Null where the platform offers no launch at login.
     V3OptionRow* loginRow() const { return m_loginRow; }
     V3OptionGroup* loginGroup() const;
-    V3OptionRow* hapticRow() const { return m_hapticRow; }
     V3OptionGroup* sidebarGroup() const;
     // The Sidebar group's rows, in order: "All tools are shown", or one per hidden page.
     const QList<V3OptionRow*>& sidebarRows() const { return m_sidebarRows; }
     // How many dividers stand between the Sidebar group's rows.
     int sidebarDividerCount() const { return m_sidebarDividers; }
 
-    // The haptic switch's state: hapticFeedback, else notchHaptics, else off.
-    static bool hapticFeedbackShown(const InterfacePreferences& preferences);
     static QString sidebarNote(bool anyHidden);
 
 protected:
@@ -62,7 +58,6 @@ private:
     QPointer<QWidget> m_loginGroup;
     V3OptionRow* m_loginRow = nullptr;
     std::optional<QString> m_loginFailure;
-    V3OptionRow* m_hapticRow = nullptr;
     QVBoxLayout* m_sidebarSlot = nullptr;
     QPointer<QWidget> m_sidebarGroup;
     QList<V3OptionRow*> m_sidebarRows;

@@ -58,8 +58,9 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
         QStringLiteral("Permissions"),
         QStringLiteral("TALVORN asks for a permission only when you use the feature that needs it."));
     for (const PermissionText& text : permissionTexts()) {
-        if (!m_rows.empty())
-            m_permissions->addContent(new KitDivider);
+        auto* divider = new KitDivider;
+        m_permissions->addContent(divider);
+        m_dividers.push_back(divider);
         auto* row = new PermissionRow(text.permission, text.title, text.hint, isGranted(text.permission),
                                       m_controller.get());
         m_permissions->addContent(row);
@@ -104,9 +105,28 @@ void PrivacySettings::showEvent(QShowEvent* event) {
     refresh();
 }
 
+bool PrivacySettings::isShown(SystemPermission permission, bool granted) {
+    // An X11 session gives these two by itself and no panel can take them away, so a row would only
+    // report "Allowed" for something the user never has to decide.
+    const bool givenBySession =
+        permission == SystemPermission::accessibility || permission == SystemPermission::screenRecording;
+    return !(givenBySession && granted);
+}
+
 void PrivacySettings::refresh() {
-    for (PermissionRow* row : m_rows)
-        row->setGranted(isGranted(row->permission()));
+    bool anyShown = false;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        PermissionRow* row = m_rows[i];
+        const bool granted = isGranted(row->permission());
+        row->setGranted(granted);
+        const bool shown = isShown(row->permission(), granted);
+        // Decided when the tab is shown, not while it is built: rows hidden before the settings window
+        // first laid the group out left their room in it.
+        row->setVisible(shown);
+        m_dividers[i]->setVisible(shown && anyShown);
+        anyShown = anyShown || shown;
+    }
+    m_permissions->setVisible(anyShown);
 }
 
 } // namespace talvorn

@@ -37,6 +37,8 @@ public:
     // Accessibility: recorded as granted for window management, else the session's trust now. The
     // others: what the session answers now.
     bool isGranted(platform::SystemPermission permission) const;
+    // Whether a permission's row is shown: hidden where the session gives it and nothing can change that.
+    static bool isShown(platform::SystemPermission permission, bool granted);
 
     SettingsPage* page() const { return m_page; }
     V3OptionGroup* permissionsGroup() const { return m_permissions; }
@@ -58,6 +60,8 @@ private:
     SettingsPage* m_page;
     V3OptionGroup* m_permissions;
     std::vector<PermissionRow*> m_rows;
+    // The rule above each row, shown only between two shown rows.
+    std::vector<QWidget*> m_dividers;
     V3OptionGroup* m_data;
     std::vector<V3OptionRow*> m_dataRows;
 };

@@ -138,7 +138,7 @@ TEST_F(ClipboardPasteSequenceTest, importTakesNewAcceptableCopiesNewestFirstAndR
     };
     const QList<ClipboardImportItem> items{
         item("  already\n", 10), item("new one", 20), item("new two", 30),
-        item("from a password manager", 40, QStringLiteral("org.keepassxc.keepassxc")),
+        item("from a password manager", 40, QStringLiteral("org.keepassxc.KeePassXC")),
         item("too old", 24 * 3600)};
     std::optional<qint64> added;
     wait(controller->importHistory(ClipboardImportSource::clipy, items, [&](qint64 count) { added = count; }));

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace talvorn {
 namespace {
@@ -64,22 +65,28 @@ protected:
     FakeClipboard clipboard;
     int closed = 0;
     std::optional<QString> chosen;
+    QStringList chooserTitles;
     std::unique_ptr<ClipboardImportSheet> sheet;
 
     void SetUp() override
     {
         clipboard.current.maximumItems = 50;
         ClipboardImportSheet::Environment environment{home, temporaryFolder(), std::make_shared<OneRecordExport>(),
-                                                      [this](QWidget*) { return chosen; }, [] { return 700'000'000.0; }};
+                                                      [this](QWidget*, const QString& title) {
+                                                          chooserTitles.append(title);
+                                                          return chosen;
+                                                      },
+                                                      [] { return 700'000'000.0; }};
         sheet = std::make_unique<ClipboardImportSheet>(clipboard, [this] { ++closed; }, environment);
         sheet->resize(560, 520);
         sheet->show();
     }
     QPushButton* button(const char* name) const { return sheet->findChild<QPushButton*>(QString::fromLatin1(name)); }
     QString text(const char* name) const { return sheet->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
-    void makeAlfred() const
+    void makeAlfred(QString path = {}) const
     {
-        const QString path = home + QStringLiteral("/Library/Application Support/Alfred/Databases/clipboard.alfdb");
+        if (path.isEmpty())
+            path = home + QStringLiteral("/Library/Application Support/Alfred/Databases/clipboard.alfdb");
         QDir().mkpath(QFileInfo(path).absolutePath());
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
@@ -96,21 +103,43 @@ protected:
     }
 };
 
-TEST_F(ClipboardImportSheetTest, NothingFoundLeavesOnlyTheRaycastExportToChoose)
+TEST_F(ClipboardImportSheetTest, SourcesNotFoundHereAreReadFromACopyTheUserChooses)
 {
     for (const char* name : {"read-maccy", "read-alfred", "read-clipy"}) {
-        EXPECT_FALSE(button(name)->isEnabled()) << name;
-        EXPECT_EQ(button(name)->text(), QStringLiteral("Read History"));
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+        EXPECT_EQ(button(name)->text(), QStringLiteral("Choose File…"));
     }
     const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
-                            [](QLabel* l) { return l->text() == QStringLiteral("Not found on this computer."); }),
+                            [](QLabel* l) { return l->text().startsWith(QStringLiteral("Not found on this computer.")); }),
               3);
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
                             [](QLabel* l) { return l->property("symbol") == QStringLiteral("questionmark.app.dashed"); }),
               3);
     EXPECT_TRUE(button("choose-export")->isEnabled());
     EXPECT_FALSE(button("import")->isEnabled());
+
+    chosen.reset();
+    QTest::mouseClick(button("read-alfred"), Qt::LeftButton);
+    EXPECT_EQ(chooserTitles.value(0), QStringLiteral("Choose a copy of Alfred's clipboard.alfdb"));
+    EXPECT_FALSE(sheet->isReading()) << "a cancelled panel reads nothing";
+
+    const QString copied = home + QStringLiteral("/from-the-old-laptop/clipboard.alfdb");
+    makeAlfred(copied);
+    chosen = copied;
+    QTest::mouseClick(button("read-alfred"), Qt::LeftButton);
+    waitForRead();
+    ASSERT_TRUE(sheet->preview()) << sheet->problem().value_or(QString()).toStdString();
+    EXPECT_EQ(text("headline"), QStringLiteral("Alfred has 2 copies TALVORN can keep"));
+
+    // A chosen "database" that is a FIFO is refused at once instead of waiting for a writer forever.
+    const QString pipe = home + QStringLiteral("/sqlite.db");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    chosen = pipe;
+    QTest::mouseClick(button("read-clipy"), Qt::LeftButton);
+    waitForRead();
+    EXPECT_FALSE(sheet->preview());
+    EXPECT_TRUE(sheet->problem().has_value());
 }
 
 TEST_F(ClipboardImportSheetTest, ReadingAFoundSourceShowsItsPreviewThenImportsAndCloses)
@@ -120,7 +149,8 @@ TEST_F(ClipboardImportSheetTest, ReadingAFoundSourceShowsItsPreviewThenImportsAn
     ASSERT_TRUE(button("read-alfred")->isEnabled());
     QTest::mouseClick(button("read-alfred"), Qt::LeftButton);
     EXPECT_EQ(button("read-alfred")->text(), QStringLiteral("Reading…"));
-    EXPECT_EQ(button("read-maccy")->text(), QStringLiteral("Read History"));
+    EXPECT_EQ(button("read-maccy")->text(), QStringLiteral("Choose File…"));
+    EXPECT_FALSE(button("read-maccy")->isEnabled()) << "one read at a time";
     EXPECT_FALSE(button("choose-export")->isEnabled());
     waitForRead();
     ASSERT_TRUE(sheet->preview());

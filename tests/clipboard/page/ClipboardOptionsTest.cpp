@@ -88,8 +88,8 @@ TEST_F(ClipboardOptionsTest, excludedAppsAreListedByIdentifierAndABadChoiceIsSai
             names << row->titleText()->text();
         return names;
     }();
-    EXPECT_EQ(before.first(), QStringLiteral("1Password"));
-    EXPECT_TRUE(before.contains(QStringLiteral("KeePassXC")));
+    // The password managers of a Linux desktop, each once, in the order of their identifiers.
+    EXPECT_EQ(before, (QStringList{"Bitwarden", "1Password", "Passwords and Keys", "KWalletManager", "KeePassXC"}));
 
     chosenApp = QStringLiteral("/usr/share/applications/org.example.Vault.desktop");
     options->addAppButton().click();

@@ -255,8 +255,13 @@ TEST(ClipboardLibraryTest, PreferencesDefaultsChecksAndJson)
 {
     const ClipboardPreferences defaults;
     EXPECT_TRUE(defaults.isValid());
-    EXPECT_TRUE(defaults.excludedBundleIDs.contains(QStringLiteral("org.keepassxc.keepassxc")));
-    EXPECT_TRUE(defaults.excludedBundleIDs.contains(QStringLiteral("org.keepassxc.KeePassXC")));
+    for (const char* desktopId : {"org.keepassxc.KeePassXC", "com.bitwarden.desktop", "com.onepassword.OnePassword",
+                                  "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"})
+        EXPECT_TRUE(defaults.excludedBundleIDs.contains(QString::fromLatin1(desktopId))) << desktopId;
+    QSet<QString> folded;
+    for (const QString& identifier : defaults.excludedBundleIDs)
+        folded.insert(identifier.toLower());
+    EXPECT_EQ(folded.size(), defaults.excludedBundleIDs.size()) << "no manager is listed twice";
     const auto with = [](auto change) {
         ClipboardPreferences preferences;
         change(preferences);

@@ -96,24 +96,27 @@ TEST_F(BatteryAlertsViewTest, WithoutACurrentTemperatureTheToggleIsOffLimitsAndT
 
 TEST_F(BatteryAlertsViewTest, PermissionRowAndRecentAlerts) {
     EXPECT_EQ(find<KitText>("permission")->text(), QStringLiteral("Permission: Not checked"));
-    QTest::mouseClick(find<KitBorderedButton>("check"), Qt::LeftButton);
-    ASSERT_TRUE(testing::turnUntil([&] { return !controller.isCheckingPermission(); }));
-    settle();
-    EXPECT_EQ(find<KitText>("permission")->text(), QStringLiteral("Permission: Allowed"));
-    EXPECT_EQ(find<KitText>("notificationError"), nullptr);
-
-    flip("lowAlert");
-    controller.setEnabled(true, false);
-    settle();
-    ASSERT_EQ(controller.events().size(), 1);
-    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("event")).size(), 1);
-
     notifications->permissionFails = true;
     QTest::mouseClick(find<KitBorderedButton>("allow"), Qt::LeftButton);
     ASSERT_TRUE(testing::turnUntil([&] { return !controller.isCheckingPermission(); }));
     settle();
     ASSERT_NE(find<KitText>("notificationError"), nullptr);
     EXPECT_EQ(find<KitText>("notificationError")->text(), BatteryController::permissionFailedMessage);
+    ASSERT_NE(find<KitBorderedButton>("allow"), nullptr) << "still something to allow";
+
+    notifications->permissionFails = false;
+    QTest::mouseClick(find<KitBorderedButton>("check"), Qt::LeftButton);
+    ASSERT_TRUE(testing::turnUntil([&] { return !controller.isCheckingPermission(); }));
+    settle();
+    EXPECT_EQ(find<KitText>("permission")->text(), QStringLiteral("Permission: Allowed"));
+    EXPECT_EQ(find<KitText>("notificationError"), nullptr);
+    EXPECT_EQ(find<KitBorderedButton>("allow"), nullptr) << "nothing left to allow once the service shows ours";
+
+    flip("lowAlert");
+    controller.setEnabled(true, false);
+    settle();
+    ASSERT_EQ(controller.events().size(), 1);
+    EXPECT_EQ(view.findChildren<QWidget*>(QStringLiteral("event")).size(), 1);
     QTest::qWait(300); // the switches slide to their states
     testing::writeShot(view, QStringLiteral("battery-alerts"));
 }

@@ -19,10 +19,10 @@ TEST(PageHeaderTest, TheHomeHeaderShowsTheHouseBadgeWithoutCategoryAndTheTitleAs
     EXPECT_EQ(header->badge()->symbol(), QStringLiteral("house"));
     EXPECT_EQ(header->badge()->category(), std::nullopt);
     EXPECT_TRUE(header->badge()->isActive());
-    EXPECT_EQ(header->badge()->badgeSize(), 40);
+    EXPECT_EQ(header->badge()->badgeSize(), 44) << "as large as every other page's";
     EXPECT_EQ(header->title()->text(), QStringLiteral("Home"));
     EXPECT_TRUE(header->title()->isHeading());
-    EXPECT_EQ(header->title()->font().pixelSize(), 22);
+    EXPECT_EQ(header->title()->font().pixelSize(), 26);
     EXPECT_EQ(header->title()->font().weight(), QFont::Bold);
 
     auto* row = qobject_cast<QHBoxLayout*>(header->layout());
@@ -32,7 +32,7 @@ TEST(PageHeaderTest, TheHomeHeaderShowsTheHouseBadgeWithoutCategoryAndTheTitleAs
     EXPECT_EQ(header->badge()->x(), 24);
     EXPECT_EQ(header->title()->x(), header->badge()->geometry().right() + 1 + 12);
     EXPECT_NEAR(header->title()->geometry().center().y(), header->badge()->geometry().center().y(), 1);
-    EXPECT_EQ(header->height(), 16 + 40 + 8);
+    EXPECT_EQ(header->height(), 16 + 44 + 8);
 }
 
 TEST(PageHeaderTest, EveryPageCarriesItsTitleSymbolAndCategory) {

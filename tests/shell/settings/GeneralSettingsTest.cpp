@@ -74,38 +74,13 @@ TEST(GeneralSettingsTest, hiddenToolsAreListedInTheOrderHiddenAndShowBringsThemB
     EXPECT_EQ(sidebarTitles(tab), QStringList{QStringLiteral("All tools are shown")});
 }
 
-TEST(GeneralSettingsTest, hapticSwitchFallsBackToTheNotchChoiceAndWritesOnlyItsOwnField) {
-    const struct {
-        std::optional<bool> haptic;
-        std::optional<bool> notch;
-        bool shown;
-    } cases[] = {
-        {std::nullopt, std::nullopt, false},
-        {std::nullopt, true, true},
-        {false, true, false},
-        {true, false, true},
-    };
-    for (const auto& testCase : cases) {
-        InterfacePreferences preferences;
-        preferences.hapticFeedback = testCase.haptic;
-        preferences.notchHaptics = testCase.notch;
-        EXPECT_EQ(GeneralSettings::hapticFeedbackShown(preferences), testCase.shown);
-    }
-
+TEST(GeneralSettingsTest, noRowForHapticFeedbackWhichNoLinuxTouchpadGives) {
     SettingsTestModel app;
-    InterfaceSettings& interface = app.model->interfaceSettings();
-    ASSERT_TRUE(interface.update([](InterfacePreferences& preferences) { preferences.notchHaptics = true; })
-                    .value_or(false));
     GeneralSettings tab(*app.model);
-    tab.resize(800, 600);
-    tab.show();
-    settle();
-    ASSERT_TRUE(tab.hapticRow()->isChecked());
-
-    QTest::mouseClick(switchOf(tab.hapticRow()), Qt::LeftButton);
-    EXPECT_EQ(interface.preferences().hapticFeedback, std::optional<bool>(false));
-    EXPECT_EQ(interface.preferences().notchHaptics, std::optional<bool>(true));
-    EXPECT_FALSE(tab.hapticRow()->isChecked());
+    const QList<KitText*> texts = tab.findChildren<KitText*>();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const KitText* text : texts)
+        EXPECT_FALSE(text->text().contains(QStringLiteral("aptic"))) << text->text().toStdString();
 }
 
 TEST(GeneralSettingsTest, openAtLoginFollowsTheDesktopAndShowsWhyASwitchFailed) {

@@ -46,6 +46,25 @@ TEST(PrivacySettingsTest, accessibilityRecordedForWindowManagementShowsAllowedWi
     }
 }
 
+TEST(PrivacySettingsTest, permissionsTheSessionGivesByItselfHaveNoRowUntilTheyAreMissing) {
+    SettingsTestModel app;
+    trustOf(app).setTrusted(true);
+    app.permissions->setStatus(SystemPermission::screenRecording, PermissionStatus::authorized);
+    app.permissions->setStatus(SystemPermission::camera, PermissionStatus::authorized);
+    PrivacySettings tab(*app.model);
+    tab.resize(800, 680);
+    tab.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rowFor(tab, SystemPermission::accessibility)->isVisibleTo(&tab));
+    EXPECT_FALSE(rowFor(tab, SystemPermission::screenRecording)->isVisibleTo(&tab));
+    EXPECT_TRUE(rowFor(tab, SystemPermission::camera)->isVisibleTo(&tab)) << "a device the user can take away";
+
+    // Outside an X11 session the portal may refuse: the row comes back with its way to allow it.
+    app.permissions->setStatus(SystemPermission::screenRecording, PermissionStatus::denied);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rowFor(tab, SystemPermission::screenRecording)->isVisibleTo(&tab));
+}
+
 TEST(PrivacySettingsTest, aMissingPermissionReadsNotYetWithAnAllowButtonAndAGrantedOneOffersSettings) {
     SettingsTestModel app;
     for (const auto status : {PermissionStatus::notDetermined, PermissionStatus::denied}) {

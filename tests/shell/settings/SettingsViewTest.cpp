@@ -2,6 +2,7 @@
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/entry/scenes/Scenes.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/settings/AdvancedSettings.h"
@@ -13,6 +14,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutRowView.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QScreen>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -78,7 +80,8 @@ TEST(SettingsViewTest, theSettingsActionOpensOneWindowAtTheModelsTabThatStopsShr
     bridge.openSettingsAction()();
     QWidget* window = scenes.singleWindow(QStringLiteral("settings"));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->size(), QSize(800, 680));
+    // 800 × 680 within what the screen leaves a window beside its frame.
+    EXPECT_EQ(window->size(), QSize(800, 680).boundedTo(KitScreenFit::room(window->screen()->availableGeometry())));
     EXPECT_EQ(window->minimumSizeHint().expandedTo(window->minimumSize()), QSize(760, 600));
     auto* view = window->findChild<SettingsView*>();
     ASSERT_NE(view, nullptr);

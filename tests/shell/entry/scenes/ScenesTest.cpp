@@ -68,7 +68,7 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
     // The window opens on Home, the page the model's router starts with.
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
     // 1100 × 720, within the screen's available area (the offscreen screen is narrower).
-    EXPECT_EQ(window.size(), KitScreenFit::fitted(QSize(1100, 720), window.screen()->availableGeometry().adjusted(0, 0, 0, -40)));
+    EXPECT_EQ(window.size(), QSize(1100, 720).boundedTo(KitScreenFit::room(window.screen()->availableGeometry())));
     EXPECT_TRUE(window.isVisible());
     EXPECT_NE(qobject_cast<MainWindowView*>(window.centralWidget()), nullptr);
 
