@@ -21,6 +21,7 @@
 #include "platform/testing/FakeRunningApplications.h"
 #include "platform/testing/FakeTrash.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakePowerEvents.h"
@@ -132,14 +133,7 @@ int main(int argc, char** argv) {
     platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>();
     platform.notifications = std::make_unique<platform::FakeNotifications>();
     platform.trash = std::make_unique<platform::FakeTrash>();
-    platform::Power power;
-    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-    power.events = std::make_unique<platform::FakePowerEvents>();
-    power.source = std::make_unique<platform::FakePowerSource>();
-    power.clock = std::make_unique<platform::FakeContinuousClock>();
-    power.processExits = std::make_unique<platform::FakeProcessExits>();
-    power.processes = std::make_shared<platform::FakeUserProcesses>();
-    power.readings = std::make_shared<platform::FakeSystemReadings>();
+    platform::Power power = platform::fakePower();
     platform.power = std::make_unique<platform::Power>(std::move(power));
     AppModel model(AppModel::Dependencies{
         .settingsStore = LocalSettingsStore::standard(platform.defaults),

@@ -12,7 +12,8 @@ using talvorn::platform::WindowManagerTiling;
 namespace {
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/") + name;
+    // The test's source folder as the build gives it: __FILE__ is relative to the build folder there.
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/") + name;
 }
 
 QByteArray fixtureBytes(const QString& name) {

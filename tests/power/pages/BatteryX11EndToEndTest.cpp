@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <memory>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
@@ -155,9 +156,13 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
     // Its bus socket goes under the runtime folder: one of the test's own.
     launcherEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), testing::temporaryFolder());
     launcher.setProcessEnvironment(launcherEnvironment);
-    launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The bus daemon it starts outlives a launcher that is killed: it must not hold the test's output
+    // open, or the test's runner waits for it long after the test has ended.
     launcher.setStandardOutputFile(QProcess::nullDevice());
+    launcher.setStandardErrorFile(QProcess::nullDevice());
     launcher.start(launcherPath, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
+    // Stopped on every way out of the test, a failed assertion included, so it takes its bus down.
+    const std::shared_ptr<void> stopLauncher(nullptr, [&launcher](void*) { stop(launcher); });
     const QString driverName = QStringLiteral("e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString accessibilityAddress;
     {
@@ -197,6 +202,7 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
     program.setStandardOutputFile(QProcess::nullDevice());
     program.start(QStringLiteral(TALVORN_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(10'000));
+    const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) { stop(program); });
 
     AccessibilityBus accessibility(accessibilityAddress);
     ASSERT_TRUE(accessibility.isConnected());
@@ -226,7 +232,6 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
 
     stop(program);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program quits on SIGTERM through its quit routine";
-    stop(launcher);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "TALVORN/power/sleep/SleepDiagnosticsView.h"
 #include "TALVORN/power/sleep/SleepDiaryText.h"
 #include "TALVORN/power/sleep/SleepHistoryView.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakeProcessExits.h"
@@ -299,14 +300,7 @@ TEST_F(SleepPages, anUnreadableDiaryOffersOnlyRecoveryOnBothPages) {
 // section and the Background tab's switch.
 struct SleepInTheModel : ::testing::Test {
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
-                                    platform::Power power;
-                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-                                    power.events = std::make_unique<platform::FakePowerEvents>();
-                                    power.source = std::make_unique<platform::FakePowerSource>();
-                                    power.clock = std::make_unique<platform::FakeContinuousClock>();
-                                    power.processExits = std::make_unique<platform::FakeProcessExits>();
-                                    power.processes = std::make_shared<platform::FakeUserProcesses>();
-                                    power.readings = std::make_shared<platform::FakeSystemReadings>();
+                                    platform::Power power = platform::fakePower();
                                     power.diaryEvents = std::make_unique<platform::FakePowerEvents>();
                                     power.assertions = std::make_shared<platform::FakePowerAssertions>();
                                     platform.power = std::make_unique<platform::Power>(std::move(power));

@@ -16,6 +16,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakePowerEvents.h"
@@ -181,14 +182,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     Sweep sweep(qEnvironmentVariable(runVariable));
     // The power tools on fakes too, so their pages and sheets show what they hold.
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
-                                    platform::Power power;
-                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-                                    power.events = std::make_unique<platform::FakePowerEvents>();
-                                    power.source = std::make_unique<platform::FakePowerSource>();
-                                    power.clock = std::make_unique<platform::FakeContinuousClock>();
-                                    power.processExits = std::make_unique<platform::FakeProcessExits>();
-                                    power.processes = std::make_shared<platform::FakeUserProcesses>();
-                                    power.readings = std::make_shared<platform::FakeSystemReadings>();
+                                    platform::Power power = platform::fakePower();
                                     platform.power = std::make_unique<platform::Power>(std::move(power));
                                 }};
     app.model->setModuleEnabled(TalvornModule::awake, true);
