@@ -31,9 +31,14 @@ QFuture<ArchiveController::Outcome> asOutcome(QFuture<std::expected<Value, Archi
     });
 }
 
+// Continuations come back to the main thread through this object, made there by the first job. It is
+// never destroyed: Qt asserts when a continuation's context is gone by the time the work ends, and a job
+// may end after the application object (a copy torn down mid-job); with no event loop left, what it
+// posts is simply never run.
 QObject* continuationContext()
 {
-    return QCoreApplication::instance();
+    static QObject* const context = new QObject;
+    return context;
 }
 
 bool boolSetting(const platform::Defaults& defaults, const char* key)
@@ -260,11 +265,13 @@ std::optional<QString> ArchiveController::outputPath() const
 ArchiveProgressHandler ArchiveController::progressReporter(const QUuid& id)
 {
     QPointer<ArchiveController> self(this);
-    return [self, id](const ArchiveProgress& progress) {
+    // Taken here, on the main thread, so the context is made on it.
+    QObject* const context = continuationContext();
+    return [self, id, context](const ArchiveProgress& progress) {
         // Called on the engine's thread: only a copy of the weak reference crosses; it is read on the
         // main thread, where the controller lives and dies.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            context,
             [self, id, progress] {
                 if (!self || self->m_generation != id || !self->m_busy)
                     return;
