@@ -168,7 +168,7 @@ bool WindowManagerTiling::isWindowManagerTiling(const QString& name) {
 WindowManagerTiling::Folders WindowManagerTiling::Folders::standard() {
     Folders folders;
     const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The specification asks for absolute paths; a relative one is ignored.
+    // The base directory convention takes absolute paths only; a relative one is ignored.
     folders.configHome = !home.isEmpty() && QDir::isAbsolutePath(home) ? home : QDir::homePath() + QStringLiteral("/.config");
     for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (QDir::isAbsolutePath(folder))

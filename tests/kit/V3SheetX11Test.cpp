@@ -53,18 +53,7 @@ TEST(V3SheetX11Test, ASheetOpenedFromASheetIsPaintedOnTheXServer) {
     TALVORN_REQUIRE_X_SERVER();
     if (qEnvironmentVariableIsSet(childMarker))
         GTEST_SKIP() << "this is the child's run";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(childMarker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=V3SheetX11Child.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    talvorn::testing::runOnXcbInAChild(childMarker, QStringLiteral("V3SheetX11Child.*"));
 }
 
 TEST(V3SheetX11Child, TheInnerSheetShowsItsBody) {

@@ -30,18 +30,7 @@ TEST(ShortcutRecorderX11Test, SuperTabTypedOnTheXServerIsRecorded) {
         GTEST_SKIP() << "this is the child's run";
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed; it plays the user's keys.");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(childMarker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ShortcutRecorderX11Child.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    talvorn::testing::runOnXcbInAChild(childMarker, QStringLiteral("ShortcutRecorderX11Child.*"));
 }
 
 TEST(ShortcutRecorderX11Child, TabChordsAreRecordedNotTakenByTheFocusChain) {

@@ -40,6 +40,12 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 // there is a failure of the run, not a skip.
 bool integrationRequired();
 
+// Runs the tests matching `filter` of this same program in a child process on the xcb platform, with
+// `marker` set in its environment so the child's tests run and the parent's skip, and expects exactly
+// one of them to pass. Tests that need Qt's X11 windows use it while the rest of the program runs
+// offscreen.
+void runOnXcbInAChild(const char* marker, const QString& filter);
+
 } // namespace talvorn::testing
 
 #define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))

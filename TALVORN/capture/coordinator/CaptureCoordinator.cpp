@@ -189,16 +189,7 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   }});
     auto* panel = new CapturePanel(view, 20);
     panel->setObjectName(QStringLiteral("captureCard"));
-    QPointer<CapturePanel> held(panel);
-    panel->onClose = [self, held] {
-        if (self && self->m_card == held) {
-            self->m_card = nullptr;
-            ++self->m_cardTimer;
-        }
-        if (held)
-            held->deleteLater();
-    };
-    m_card = panel;
+    hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
     scheduleCardDismissal();
 }
@@ -213,16 +204,25 @@ void CaptureCoordinator::showNotice(const QString& text) {
     auto* panel = new CapturePanel(view, 18);
     panel->setObjectName(QStringLiteral("captureNotice"));
     dismissCard();
+    hold(panel, &CaptureCoordinator::m_card);
+    panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
+    scheduleCardDismissal();
+}
+
+void CaptureCoordinator::hold(CapturePanel* panel, QPointer<CapturePanel> CaptureCoordinator::*slot) {
+    QPointer<CaptureCoordinator> self(this);
     QPointer<CapturePanel> held(panel);
-    panel->onClose = [self, held] {
-        if (self && self->m_card == held)
-            self->m_card = nullptr;
+    panel->onClose = [self, held, slot] {
+        if (self && self->*slot == held) {
+            self->*slot = nullptr;
+            // A card or notice closed by hand has nothing left for its dismissal timer to do.
+            if (slot == &CaptureCoordinator::m_card)
+                ++self->m_cardTimer;
+        }
         if (held)
             held->deleteLater();
     };
-    m_card = panel;
-    panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
-    scheduleCardDismissal();
+    this->*slot = panel;
 }
 
 void CaptureCoordinator::dismissCard() {
@@ -266,14 +266,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     connect(view, &CaptureBarView::closeRequested, this, &CaptureCoordinator::closeBar);
     auto* panel = new CapturePanel(view, 22);
     panel->setObjectName(QStringLiteral("captureBar"));
-    QPointer<CapturePanel> held(panel);
-    panel->onClose = [self, held] {
-        if (self && self->m_bar == held)
-            self->m_bar = nullptr;
-        if (held)
-            held->deleteLater();
-    };
-    m_bar = panel;
+    hold(panel, &CaptureCoordinator::m_bar);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
 }
 

@@ -113,6 +113,8 @@ public:
 
     void showCard(const CaptureItem& item);
     void showNotice(const QString& text);
+    // Keeps `panel` in `slot` until it closes, then lets it go.
+    void hold(CapturePanel* panel, QPointer<CapturePanel> CaptureCoordinator::*slot);
     void dismissCard();
     void scheduleCardDismissal();
 
