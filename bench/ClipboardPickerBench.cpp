@@ -2,6 +2,7 @@
 // 100 favorites, texts of about 3 kB): from the press of its shortcut, typed through XTest by another
 // client, through the grab on our shared connection, until the panel is mapped, exposed and painted with
 // its list. Runs under scripts/bench-picker, which starts a private Xvfb with openbox.
+#include "BenchFailure.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
@@ -36,16 +37,6 @@
 namespace {
 
 using namespace talvorn;
-
-// A run that cannot be measured ends the program with its reason. Skipping one repetition of five
-// instead hands the library's aggregates runs of unequal length, and it then dies in its own check of
-// them (or, where that check is compiled out, reads past them) without saying what went wrong.
-[[noreturn]] void fail(const char* reason)
-{
-    std::fprintf(stderr, "talvorn_picker_bench: %s\n", reason);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
 
 bool processUntil(const std::function<bool()>& done, int milliseconds = 5'000)
 {
@@ -127,11 +118,11 @@ void pickerShortcutUntilShown(benchmark::State& state)
     auto x = platform::XcbEventDispatcher::open();
     auto board = platform::PasteboardXcb::open();
     if (!x || !board) {
-        fail("No X server answers; run under Xvfb with a window manager.");
+        bench::endRun("No X server answers; run under Xvfb with a window manager.");
     }
     QTemporaryDir folder;
     if (!saveLibrary(folder.path())) {
-        fail("The library could not be saved.");
+        bench::endRun("The library could not be saved.");
     }
     platform::FakeDefaults defaults;
     ClipboardPreferences preferences;
@@ -148,7 +139,7 @@ void pickerShortcutUntilShown(benchmark::State& state)
     clipboard.setEnabled(true);
     // Loading is set-up, not measured: a loaded machine may take its time.
     if (!processUntil([&] { return clipboard.isReady(); }, 60'000) || clipboard.library().entries.size() != 1'100)
-        fail("The library of 1,100 records did not load.");
+        bench::endRun("The library of 1,100 records did not load.");
 
     platform::HotKeysXcb hotKeys(*x);
     platform::FakeKeySender keys;
@@ -187,7 +178,7 @@ void pickerShortcutUntilShown(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         if (!typist.chord({0xffeb /* Super_L */, 0xffe3 /* Control_L */, 'v'}) || !processUntil(shown, 20'000))
-            fail("The picker did not open on its shortcut.");
+            bench::endRun("The picker did not open on its shortcut.");
         QCoreApplication::processEvents(); // the first paint of the exposed panel
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         picker.close();

@@ -2,6 +2,7 @@
 // content (seven 4 MiB images among the favorites, texts for the rest). Load is what a start pays:
 // read the saved file, decode and check the library, and check the image files; a commit is what
 // every copy pays: insert the new record, encode the library and save it over the last revision.
+#include "BenchFailure.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardFileStore.h"
 #include "TALVORN/clipboard/store/ClipboardLibrary.h"
@@ -98,10 +99,10 @@ void BM_ClipboardLoadAtLimits(benchmark::State& state)
     for (auto _ : state) {
         const auto loaded = finished(f.store->load());
         if (!loaded || !*loaded)
-            state.SkipWithError("load failed");
+            bench::endRun("The saved library did not load.");
         auto library = ClipboardLibrary::decoded((*loaded)->data);
         if (!library || !finished(f.store->verifyImages(f.imageSizes)))
-            state.SkipWithError("the library did not load whole");
+            bench::endRun("The library did not load whole.");
         benchmark::DoNotOptimize(library);
     }
     reportMemory(state);
@@ -118,10 +119,10 @@ void BM_ClipboardCommitAfterACopy(benchmark::State& state)
                                                   f.preferences);
         const auto bytes = f.library.encoded(true);
         if (!inserted || !bytes)
-            state.SkipWithError("the copy was refused");
+            bench::endRun("The copy was refused.");
         const auto saved = finished(f.store->save(*bytes, f.revision));
         if (!saved)
-            state.SkipWithError("the commit failed");
+            bench::endRun("The commit failed.");
         f.revision = saved->revision;
     }
     reportMemory(state);

@@ -1,5 +1,6 @@
 // The settings store's costs that the launch and every toggle pay: opening a full database, saving a
 // switch beside a large record, saving the launch counter.
+#include "BenchFailure.h"
 #include "platform/defaults/DefaultsSqlite.h"
 
 #include <QTemporaryDir>
@@ -73,7 +74,7 @@ void BM_DefaultsWriteBoolBeside4MiBRecord(benchmark::State& state) {
         defaults.setValue(QStringLiteral("talvorn.flag"), flag);
     }
     if (!defaults.synchronize())
-        state.SkipWithError("The writes were not saved.");
+        talvorn::bench::endRun("The writes were not saved.");
 }
 BENCHMARK(BM_DefaultsWriteBoolBeside4MiBRecord)
     ->Unit(benchmark::kMicrosecond)
@@ -86,7 +87,7 @@ void BM_DefaultsWriteLaunchCounter(benchmark::State& state) {
     for (auto _ : state)
         defaults.setValue(launchCounterKey, ++launches % 4);
     if (!defaults.synchronize())
-        state.SkipWithError("The writes were not saved.");
+        talvorn::bench::endRun("The writes were not saved.");
 }
 BENCHMARK(BM_DefaultsWriteLaunchCounter)
     ->Unit(benchmark::kMicrosecond)

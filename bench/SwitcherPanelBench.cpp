@@ -1,6 +1,7 @@
 // The window switcher's opening: from the shortcut's press to the panel shown with a card per window,
 // on a real X server (run it under Xvfb with openbox, as scripts/bench-switcher does) with 20 windows
 // of another client. Previews come later and are not part of it.
+#include "BenchFailure.h"
 #include "TALVORN/windows/switcher/SwitcherHost.h"
 #include "TALVORN/windows/switcher/SwitcherPanel.h"
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
@@ -69,8 +70,7 @@ void BM_SwitcherPanelOpens(benchmark::State& state) {
     static TwentyWindows windows;
     auto x = platform::XcbEventDispatcher::open();
     if (!x) {
-        state.SkipWithError("No X server answers; run under Xvfb with a window manager.");
-        return;
+        bench::endRun("No X server answers; run under Xvfb with a window manager.");
     }
     platform::WindowSystemXcb windowSystem(*x, nullptr);
     platform::SwitcherInputXcb input(*x);
@@ -101,7 +101,7 @@ void BM_SwitcherPanelOpens(benchmark::State& state) {
     }
     state.counters["cards"] = double(cards);
     if (cards < 20)
-        state.SkipWithError("The panel did not show a card for each of the 20 windows.");
+        bench::endRun("The panel did not show a card for each of the 20 windows.");
 }
 BENCHMARK(BM_SwitcherPanelOpens)
     ->UseManualTime()

@@ -9,20 +9,27 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace talvorn {
+
+// Unwinds a piece of clipboard work whose wait found it no longer wanted; thrown by ClipboardStill's
+// awaiter inside the work's body and caught by the work's own promise, never anywhere else.
+struct ClipboardStop {};
 
 // A piece of clipboard work on the main thread that waits (co_await) for a store or processor
 // future, a delay or another piece of work, and resumes on the main thread's event loop after each
 // wait. It starts when awaited, or when handed to startClipboardWork. Nothing about it is thread-safe:
 // it is made, awaited and resumed on the main thread only.
 //
-// The work keeps running while the object that started it may be gone: code after every co_await
-// re-checks its owner through a QPointer before touching it.
+// The work keeps running while the object that started it may be gone: every wait that can outlast
+// its owner goes through a ClipboardStill (below), which ends the work there when the owner is gone or
+// the job is no longer current.
 //
-// Await named objects only (`auto pending = clipboardWait(...); co_await pending;`): GCC 12 destroys a
-// temporary with captures or copies inside a co_await operand twice, which frees shared data early.
+// Await named objects only (`auto reading = clipboardWait(...); co_await owned(reading);`): GCC 12
+// destroys a temporary with captures or copies inside a co_await operand twice, which frees shared
+// data early. ClipboardStill's awaiter holds only references, so it is safe as a temporary.
 template <typename T>
 class [[nodiscard]] ClipboardAsync final {
 public:
@@ -48,7 +55,16 @@ public:
         void return_value(U&& result) {
             value.emplace(std::forward<U>(result));
         }
-        void unhandled_exception() noexcept { std::terminate(); }
+        // A wait that found its work no longer wanted set the result and unwound the body with
+        // ClipboardStop; the work then ends like any other and its awaiting work resumes.
+        void unhandled_exception() noexcept {
+            try {
+                throw;
+            } catch (const ClipboardStop&) {
+            } catch (...) {
+                std::terminate();
+            }
+        }
     };
 
     ClipboardAsync(ClipboardAsync&& other) noexcept
@@ -142,6 +158,62 @@ struct ClipboardDelay {
         QTimer::singleShot(duration, QCoreApplication::instance(), [resume] { resume.resume(); });
     }
     void await_resume() const noexcept {}
+};
+
+// What a piece of work requires after each of its waits, and what it gives when that no longer holds:
+// `co_await owned(reading)` awaits the named awaitable `reading`, then goes on only while `wanted()`
+// holds; otherwise the work ends at that wait with `stopped()` as its result and none of its later
+// lines run (its locals are destroyed as at a co_return). Each work states its own checks, one guard
+// per check (its owner still there; its job still the current one), and each wait names the guard
+// it needs.
+template <typename Wanted, typename Stopped>
+class ClipboardStill final {
+public:
+    using Result = std::invoke_result_t<Stopped>;
+    using Promise = typename ClipboardAsync<Result>::promise_type;
+
+    ClipboardStill(Wanted wanted, Stopped stopped)
+        : m_wanted(std::move(wanted))
+        , m_stopped(std::move(stopped)) {}
+
+    template <typename Step>
+    struct Awaiter {
+        const ClipboardStill& still;
+        Step& step;
+        Promise* promise = nullptr;
+
+        bool await_ready() const noexcept { return false; }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> work) {
+            promise = &work.promise();
+            if (step.await_ready())
+                return work;
+            using Suspended = decltype(step.await_suspend(work));
+            if constexpr (std::is_void_v<Suspended>) {
+                step.await_suspend(work);
+                return std::noop_coroutine();
+            } else if constexpr (std::is_same_v<Suspended, bool>) {
+                return step.await_suspend(work) ? std::noop_coroutine() : std::coroutine_handle<>(work);
+            } else {
+                return step.await_suspend(work);
+            }
+        }
+        decltype(auto) await_resume() {
+            if (!still.m_wanted()) {
+                promise->value.emplace(still.m_stopped());
+                throw ClipboardStop{};
+            }
+            return step.await_resume();
+        }
+    };
+
+    template <typename Step>
+    Awaiter<Step> operator()(Step& step) const {
+        return Awaiter<Step>{*this, step};
+    }
+
+private:
+    Wanted m_wanted;
+    Stopped m_stopped;
 };
 
 } // namespace talvorn

@@ -304,20 +304,17 @@ ClipboardController::Job ClipboardController::commit(const ClipboardLibrary& lib
     return startJob(Operation::mutation, QStringLiteral("Saving Clipboard Changes"), [this, library, successMessage](QUuid id) {
         return [](ClipboardController* controller, QUuid job, ClipboardLibrary changed, QString success) -> ClipboardAsync<Done> {
             QPointer<ClipboardController> self(controller);
-            auto pending1 = clipboardWait(QtConcurrent::run([changed] { return changed.verifyImages(); }));
-            const auto verified = co_await pending1;
-            if (!self)
-                co_return Done{};
+            const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
+            auto verifying = clipboardWait(QtConcurrent::run([changed] { return changed.verifyImages(); }));
+            const auto verified = co_await owned(verifying);
             if (!verified)
                 co_return std::unexpected(ClipboardError::of(Kind::cancelled));
             if (!*verified)
                 co_return std::unexpected(verified->error());
             if (!self->isCurrent(job))
                 co_return Done{};
-            auto pending2 = self->persist(changed, self->m_preferences);
-            const auto saved = co_await pending2;
-            if (!self)
-                co_return Done{};
+            auto saving = self->persist(changed, self->m_preferences);
+            const auto saved = co_await owned(saving);
             if (!saved)
                 co_return std::unexpected(saved.error());
             if (self->isCurrent(job))

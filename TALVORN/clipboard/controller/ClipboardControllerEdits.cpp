@@ -151,12 +151,11 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::copyOperation(QUu
                                                                             ClipboardCopyFormat format, QString separator,
                                                                             QUuid revision, qint64 changeCount, bool quiet) {
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
     if (format == ClipboardCopyFormat::original && entries.size() == 1) {
         if (ClipboardImage* image = entries.first().payload.asImage(); image && !image->png) {
-            auto pending1 = loadImageData(*image);
-            const auto bytes = co_await pending1;
-            if (!self)
-                co_return Done{};
+            auto loading = loadImageData(*image);
+            const auto bytes = co_await owned(loading);
             if (!bytes)
                 co_return std::unexpected(bytes.error());
             image->png = *bytes;
@@ -165,18 +164,14 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::copyOperation(QUu
     ClipboardLibrary chosen;
     chosen.collections = self->m_library.collections;
     chosen.entries = entries;
-    auto pending2 = clipboardWait(QtConcurrent::run([chosen] { return chosen.verifyImages(); }));
-    const auto verified = co_await pending2;
-    if (!self)
-        co_return Done{};
+    auto verifying = clipboardWait(QtConcurrent::run([chosen] { return chosen.verifyImages(); }));
+    const auto verified = co_await owned(verifying);
     if (!verified)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*verified)
         co_return std::unexpected(verified->error());
-    auto pending3 = clipboardWait(self->m_processor->checkEntries(entries));
-    const auto checked = co_await pending3;
-    if (!self)
-        co_return Done{};
+    auto checking = clipboardWait(self->m_processor->checkEntries(entries));
+    const auto checked = co_await owned(checking);
     if (!checked)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*checked)
@@ -212,10 +207,9 @@ ClipboardController::Job ClipboardController::savePreferences(const ClipboardPre
         return [](ClipboardController* controller, QUuid job, ClipboardLibrary library,
                   ClipboardPreferences wanted) -> ClipboardAsync<Done> {
             QPointer<ClipboardController> self(controller);
-            auto pending4 = controller->persist(library, wanted);
-            const auto saved = co_await pending4;
-            if (!self)
-                co_return Done{};
+            const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
+            auto saving = controller->persist(library, wanted);
+            const auto saved = co_await owned(saving);
             if (!saved)
                 co_return std::unexpected(saved.error());
             if (self->isCurrent(job))
@@ -287,26 +281,23 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::resetOperation(QU
                                                                              std::optional<ClipboardStorageRevision> stored,
                                                                              std::optional<ClipboardStorageRevision> legacy) {
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
     const ClipboardLibrary empty = ClipboardLibrary::makeNew();
     std::optional<ClipboardStorageRevision> newRevision;
     if (stored) {
         const auto data = empty.encoded(false);
         if (!data)
             co_return std::unexpected(data.error());
-        auto pending5 = clipboardWait(m_storage->saveKeepingRecoveryCopy(*data, stored));
-        const auto saved = co_await pending5;
-        if (!self)
-            co_return Done{};
+        auto saving = clipboardWait(m_storage->saveKeepingRecoveryCopy(*data, stored));
+        const auto saved = co_await owned(saving);
         if (!saved)
             co_return std::unexpected(ClipboardError::of(Kind::cancelled));
         if (!*saved)
             co_return std::unexpected(saved->error());
         newRevision = (**saved).revision;
     } else {
-        auto pending6 = clipboardWait(m_storage->retireLegacy(legacy, true));
-        const auto retired = co_await pending6;
-        if (!self)
-            co_return Done{};
+        auto retiring = clipboardWait(m_storage->retireLegacy(legacy, true));
+        const auto retired = co_await owned(retiring);
         if (!retired)
             co_return std::unexpected(ClipboardError::of(Kind::cancelled));
         if (!*retired)

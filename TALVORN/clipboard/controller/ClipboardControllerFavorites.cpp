@@ -48,10 +48,11 @@ ClipboardController::Job ClipboardController::addFavorite(const QUuid& collectio
     return startJob(Operation::mutation, QStringLiteral("Preparing Favorite"), [this, collection, maker](QUuid id) {
         return [](ClipboardController* controller, QUuid job, QUuid into, PayloadMaker make) -> ClipboardAsync<Done> {
             QPointer<ClipboardController> self(controller);
-            auto pending1 = clipboardWait(make());
-            const auto made = co_await pending1;
-            if (!self || !self->isCurrent(job))
-                co_return std::unexpected(ClipboardError::of(Kind::cancelled));
+            const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
+            const ClipboardStill current([&] { return self && self->isCurrent(job); },
+                                         [] { return Done(std::unexpected(ClipboardError::of(Kind::cancelled))); });
+            auto making = clipboardWait(make());
+            const auto made = co_await current(making);
             if (!made)
                 co_return std::unexpected(ClipboardError::of(Kind::cancelled));
             if (!*made)
@@ -65,10 +66,8 @@ ClipboardController::Job ClipboardController::addFavorite(const QUuid& collectio
                 ClipboardEntry{QUuid::createUuid(), payload.defaultTitle(), payload, self->m_now(), std::nullopt, into});
             if (const auto limits = checkLimits(changed); !limits)
                 co_return std::unexpected(limits.error());
-            auto pending2 = self->persist(changed, self->m_preferences);
-            const auto saved = co_await pending2;
-            if (!self)
-                co_return Done{};
+            auto saving = self->persist(changed, self->m_preferences);
+            const auto saved = co_await owned(saving);
             if (!saved)
                 co_return std::unexpected(saved.error());
             if (self->isCurrent(job))

@@ -56,6 +56,7 @@ ClipboardController::importOperation(QUuid job, ClipboardImportSource source, QL
                                      ClipboardPreferences preferences, ClipboardLibrary library, double now, qint64 budget,
                                      std::function<void(qint64)> completion) {
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
     QSet<QString> seen;
     for (const ClipboardEntry& record : library.entries)
         if (const auto key = importKey(record.payload))
@@ -76,10 +77,8 @@ ClipboardController::importOperation(QUuid job, ClipboardImportSource source, QL
         const bool isImage = std::holds_alternative<ClipboardRawPayload::Image>(item.raw.value);
         if (isImage && imageBytes >= budget)
             continue;
-        auto pending1 = clipboardWait(self->m_processor->makePayload(item.raw));
-        const auto made = co_await pending1;
-        if (!self)
-            co_return Done{};
+        auto making = clipboardWait(self->m_processor->makePayload(item.raw));
+        const auto made = co_await owned(making);
         if (!made || !*made)
             continue;
         const ClipboardPayload payload = **made;
@@ -115,10 +114,8 @@ ClipboardController::importOperation(QUuid job, ClipboardImportSource source, QL
             completion(0);
         co_return Done{};
     }
-    auto pending2 = self->persist(merged, preferences);
-    const auto saved = co_await pending2;
-    if (!self)
-        co_return Done{};
+    auto saving = self->persist(merged, preferences);
+    const auto saved = co_await owned(saving);
     if (!saved)
         co_return std::unexpected(saved.error());
     if (!self->isCurrent(job))

@@ -34,8 +34,8 @@ ClipboardController::expectedImageFiles(ClipboardLibrary library, bool sealed) {
     using Result = std::expected<ImageMap, ClipboardError>;
     std::optional<ClipboardHistoryKey> key;
     if (sealed) {
-        auto pending1 = requireHistoryKey(false);
-        const auto loaded = co_await pending1;
+        auto keying = requireHistoryKey(false);
+        const auto loaded = co_await keying;
         if (!loaded)
             co_return Result(std::unexpected(loaded.error()));
         key = *loaded;
@@ -51,6 +51,7 @@ ClipboardController::expectedImageFiles(ClipboardLibrary library, bool sealed) {
 ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(QUuid job) {
     QPointer<ClipboardController> self(this);
     const auto current = [&] { return self && self->isCurrent(job); };
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
     // Marks what a failure leaves: waiting for the keyring, or saved data needing recovery.
     const auto failed = [&](ClipboardError failure) -> Done {
         if (failure.kind == Kind::decoding)
@@ -66,20 +67,16 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     };
 
     // 1. Read the current file, else the older one.
-    auto pending2 = clipboardWait(m_storage->load());
-    const auto read = co_await pending2;
-    if (!self)
-        co_return Done{};
+    auto reading = clipboardWait(m_storage->load());
+    const auto read = co_await owned(reading);
     if (!read)
         co_return fail(Kind::cancelled);
     if (!*read)
         co_return std::unexpected(read->error());
     std::optional<ClipboardStoredData> legacy;
     if (!**read) {
-        auto pending3 = clipboardWait(self->m_storage->loadLegacy());
-        const auto older = co_await pending3;
-        if (!self)
-            co_return Done{};
+        auto readingLegacy = clipboardWait(self->m_storage->loadLegacy());
+        const auto older = co_await owned(readingLegacy);
         if (!older)
             co_return fail(Kind::cancelled);
         if (!*older)
@@ -100,10 +97,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     if (source) {
         QByteArray bytes = source->data;
         if (sourceSealed) {
-            auto pending4 = self->requireHistoryKey(false);
-            const auto key = co_await pending4;
-            if (!self)
-                co_return Done{};
+            auto keying = self->requireHistoryKey(false);
+            const auto key = co_await owned(keying);
             if (!key) {
                 const bool keyFailure = key.error().kind == Kind::encryption || key.error().kind == Kind::keychain;
                 co_return failed(ClipboardError::of(keyFailure ? Kind::keychain : Kind::library));
@@ -120,10 +115,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     }
 
     // 5-7. The image files the library expects, of the right sizes, and the images held inline.
-    auto pending5 = self->expectedImageFiles(library, sourceSealed);
-    auto expected = co_await pending5;
-    if (!self)
-        co_return Done{};
+    auto listing = self->expectedImageFiles(library, sourceSealed);
+    auto expected = co_await owned(listing);
     if (!expected)
         co_return failed(expected.error());
     QHash<QString, qint64> sizes;
@@ -131,19 +124,15 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         if (const auto file = expected->constFind(image.digest); file != expected->constEnd())
             sizes.insert(file->name, image.byteCount + (file->form == ClipboardImageForm::plain ? 0 : ClipboardProcessor::sealOverhead));
     if (!sizes.isEmpty()) {
-        auto pending6 = clipboardWait(self->m_storage->verifyImages(sizes));
-        const auto checked = co_await pending6;
-        if (!self)
-            co_return Done{};
+        auto checking = clipboardWait(self->m_storage->verifyImages(sizes));
+        const auto checked = co_await owned(checking);
         if (!checked)
             co_return fail(Kind::cancelled);
         if (!*checked)
             co_return failed(checked->error());
     }
-    auto pending7 = clipboardWait(QtConcurrent::run([library] { return library.verifyImages(); }));
-    const auto verified = co_await pending7;
-    if (!self)
-        co_return Done{};
+    auto verifying = clipboardWait(QtConcurrent::run([library] { return library.verifyImages(); }));
+    const auto verified = co_await owned(verifying);
     if (!verified)
         co_return fail(Kind::cancelled);
     if (!*verified)
@@ -164,26 +153,20 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
         if (rewrite) {
             const ImageMap before = self->m_imageFiles;
             auto written = std::make_shared<QSet<QString>>();
-            auto pending8 = self->writeImages(library.entries, preferences.retentionHours,
-                                                     preferences.keepsHistoryAfterRestart, written);
-            auto images = co_await pending8;
-            if (!self)
-                co_return Done{};
+            auto writing = self->writeImages(library.entries, preferences.retentionHours,
+                                             preferences.keepsHistoryAfterRestart, written);
+            auto images = co_await owned(writing);
             std::expected<ClipboardSavedData, ClipboardError> saved = fail(Kind::cancelled);
             if (images) {
                 auto data = library.encoded(preferences.keepsHistoryAfterRestart);
                 if (data && sealNow) {
-                    auto pending9 = self->requireHistoryKey(true);
-                    const auto key = co_await pending9;
-                    if (!self)
-                        co_return Done{};
+                    auto keying = self->requireHistoryKey(true);
+                    const auto key = co_await owned(keying);
                     data = key ? ClipboardProcessor::seal(*data, *key) : std::unexpected(key.error());
                 }
                 if (data) {
-                    auto pending10 = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
-                    const auto committed = co_await pending10;
-                    if (!self)
-                        co_return Done{};
+                    auto saving = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+                    const auto committed = co_await owned(saving);
                     if (committed)
                         saved = *committed;
                 } else {
@@ -193,10 +176,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                 saved = std::unexpected(images.error());
             }
             if (!saved) {
-                auto pending11 = self->discardWrittenImages(saved.error(), *written, before);
-                const auto discarded = co_await pending11;
-                if (!self)
-                    co_return Done{};
+                auto discarding = self->discardWrittenImages(saved.error(), *written, before);
+                const auto discarded = co_await owned(discarding);
                 co_return failed(discarded.error());
             }
             if (!current())
@@ -209,10 +190,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                 orphans.remove(file.name);
             self->m_imageFiles = *images;
             if (!orphans.isEmpty()) {
-                auto pending12 = clipboardWait(self->m_storage->removeImages(orphans));
-                co_await pending12;
-                if (!self)
-                    co_return Done{};
+                auto removing = clipboardWait(self->m_storage->removeImages(orphans));
+                co_await owned(removing);
             }
             const bool migration = !stored;
             if (!saved->directorySyncConfirmed) {
@@ -222,23 +201,17 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
                                      : QStringLiteral("Expired history was removed, but disk synchronization could not be "
                                                       "confirmed."));
             } else if (migration) {
-                auto pending13 = clipboardWait(self->m_storage->load());
-                const auto back = co_await pending13;
-                if (!self)
-                    co_return Done{};
+                auto rereading = clipboardWait(self->m_storage->load());
+                const auto back = co_await owned(rereading);
                 if (back && *back && **back && (**back)->revision == saved->revision) {
-                    auto pending14 = clipboardWait(self->m_storage->retireLegacy(legacy->revision, false));
-                    co_await pending14;
+                    auto retiring = clipboardWait(self->m_storage->retireLegacy(legacy->revision, false));
+                    co_await owned(retiring);
                 }
-                if (!self)
-                    co_return Done{};
             }
         }
         if (stored) {
-            auto pending15 = clipboardWait(self->m_storage->retireLegacy(std::nullopt, false));
-            co_await pending15;
-            if (!self)
-                co_return Done{};
+            auto retiring = clipboardWait(self->m_storage->retireLegacy(std::nullopt, false));
+            co_await owned(retiring);
         }
     }
 
@@ -258,8 +231,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::loadSavedLibrary(
     QSet<QString> keep;
     for (const ClipboardImageFile& file : std::as_const(self->m_imageFiles))
         keep.insert(file.name);
-    auto pending16 = clipboardWait(self->m_storage->pruneImages(keep));
-    co_await pending16;
+    auto pruning = clipboardWait(self->m_storage->pruneImages(keep));
+    co_await pruning;
     co_return Done{};
 }
 

@@ -24,10 +24,9 @@ ClipboardAsync<ClipboardController::KeyResult> ClipboardController::requireHisto
         co_return *m_historyKey;
     if (!m_loadKey)
         co_return KeyResult(fail(Kind::encryption));
-    auto pending1 = clipboardWait(m_loadKey(create));
-    const auto loaded = co_await pending1;
-    if (!self)
-        co_return KeyResult(fail(Kind::cancelled));
+    const ClipboardStill owned([&] { return bool(self); }, [] { return KeyResult(fail(Kind::cancelled)); });
+    auto asking = clipboardWait(m_loadKey(create));
+    const auto loaded = co_await owned(asking);
     if (!loaded)
         co_return KeyResult(fail(Kind::keychain));
     if (*loaded)
@@ -42,8 +41,8 @@ ClipboardController::imageKey(ClipboardImageForm form, bool create) {
         co_return Result(std::nullopt);
     if (form == ClipboardImageForm::session)
         co_return Result(m_sessionKey);
-    auto pending2 = requireHistoryKey(create);
-    const auto key = co_await pending2;
+    auto keying = requireHistoryKey(create);
+    const auto key = co_await keying;
     if (!key)
         co_return Result(std::unexpected(key.error()));
     co_return Result(*key);
@@ -63,6 +62,7 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
                                  std::shared_ptr<QSet<QString>> written) {
     using Result = std::expected<ImageMap, ClipboardError>;
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Result(fail(Kind::cancelled)); });
     QHash<QString, ClipboardImage> images;
     ClipboardLibrary holder;
     holder.entries = entries;
@@ -101,10 +101,8 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
             result.insert(digest, *current);
             continue;
         }
-        auto pending3 = self->imageKey(form, true);
-        const auto key = co_await pending3;
-        if (!self)
-            co_return Result(fail(Kind::cancelled));
+        auto keying = self->imageKey(form, true);
+        const auto key = co_await owned(keying);
         if (!key)
             co_return Result(std::unexpected(key.error()));
         const QString name = ClipboardProcessor::imageFileName(digest, *key);
@@ -112,15 +110,13 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
         if (image.png) {
             bytes = *image.png;
         } else if (current != before.constEnd()) {
-            auto pending4 = self->imageKey(current->form, false);
-            const auto oldKey = co_await pending4;
-            if (!self)
-                co_return Result(fail(Kind::cancelled));
+            auto oldKeying = self->imageKey(current->form, false);
+            const auto oldKey = co_await owned(oldKeying);
             if (!oldKey)
                 co_return Result(std::unexpected(oldKey.error()));
-            auto pending5 = clipboardWait(self->m_storage->readImage(current->name, *oldKey, image));
-            const auto read = co_await pending5;
-            if (!self || !read)
+            auto reading = clipboardWait(self->m_storage->readImage(current->name, *oldKey, image));
+            const auto read = co_await owned(reading);
+            if (!read)
                 co_return Result(fail(Kind::cancelled));
             if (!*read)
                 co_return Result(std::unexpected(read->error()));
@@ -128,9 +124,9 @@ ClipboardController::writeImages(QList<ClipboardEntry> entries, qint64 retention
         } else {
             co_return Result(fail(Kind::library));
         }
-        auto pending6 = clipboardWait(self->m_storage->writeImage(bytes, name, *key));
-        const auto stored = co_await pending6;
-        if (!self || !stored)
+        auto writing = clipboardWait(self->m_storage->writeImage(bytes, name, *key));
+        const auto stored = co_await owned(writing);
+        if (!stored)
             co_return Result(fail(Kind::cancelled));
         if (!*stored)
             co_return Result(std::unexpected(stored->error()));
@@ -150,8 +146,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::discardWrittenIma
     for (const ClipboardImageFile& file : before)
         written.remove(file.name);
     if (!written.isEmpty()) {
-        auto pending7 = clipboardWait(m_storage->removeImages(written));
-        co_await pending7;
+        auto removing = clipboardWait(m_storage->removeImages(written));
+        co_await removing;
     }
     co_return std::unexpected(failure);
 }
@@ -160,6 +156,7 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
                                                                                  ClipboardPreferences preferences) {
     using Result = std::expected<bool, ClipboardError>;
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Result(fail(Kind::cancelled)); });
     if (isCancelled())
         co_return Result(fail(Kind::cancelled));
     if (const auto limits = checkLimits(library); !limits)
@@ -179,48 +176,41 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     const QByteArray preferencesJson = preferences.toJson();
     const ImageMap before = m_imageFiles;
     auto written = std::make_shared<QSet<QString>>();
-    auto pending8 = writeImages(library.entries, preferences.retentionHours,
-                                       preferences.keepsHistoryAfterRestart, written);
-    auto images = co_await pending8;
-    if (!self)
-        co_return Result(fail(Kind::cancelled));
+    auto writing = writeImages(library.entries, preferences.retentionHours, preferences.keepsHistoryAfterRestart, written);
+    auto images = co_await owned(writing);
     if (!images) {
-        auto pending9 = self->discardWrittenImages(images.error(), *written, before);
-        const auto discarded = co_await pending9;
+        auto discarding = self->discardWrittenImages(images.error(), *written, before);
+        const auto discarded = co_await discarding;
         co_return Result(std::unexpected(discarded.error()));
     }
     bool synchronized = true;
     if (data) {
         if (sealNew) {
-            auto pending10 = self->requireHistoryKey(true);
-            const auto key = co_await pending10;
-            if (!self)
-                co_return Result(fail(Kind::cancelled));
+            auto keying = self->requireHistoryKey(true);
+            const auto key = co_await owned(keying);
             auto sealed = key ? ClipboardProcessor::seal(*data, *key) : std::unexpected(key.error());
             if (!sealed) {
-                auto pending11 = self->discardWrittenImages(sealed.error(), *written, before);
-                const auto discarded = co_await pending11;
+                auto discarding = self->discardWrittenImages(sealed.error(), *written, before);
+                const auto discarded = co_await discarding;
                 co_return Result(std::unexpected(discarded.error()));
             }
             data = std::move(*sealed);
         }
-        auto pending12 = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
-        const auto saved = co_await pending12;
-        if (!self)
-            co_return Result(fail(Kind::cancelled));
+        auto saving = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+        const auto saved = co_await owned(saving);
         const auto failure = !saved ? std::optional(ClipboardError::of(Kind::cancelled))
                              : !*saved ? std::optional((*saved).error())
                                        : std::nullopt;
         if (failure) {
-            auto pending13 = self->discardWrittenImages(*failure, *written, before);
-            const auto discarded = co_await pending13;
+            auto discarding = self->discardWrittenImages(*failure, *written, before);
+            const auto discarded = co_await discarding;
             co_return Result(std::unexpected(discarded.error()));
         }
         self->m_storedRevision = (**saved).revision;
         synchronized = (**saved).directorySyncConfirmed;
     } else if (self->isCancelled()) {
-        auto pending14 = self->discardWrittenImages(ClipboardError::of(Kind::cancelled), *written, before);
-        const auto discarded = co_await pending14;
+        auto discarding = self->discardWrittenImages(ClipboardError::of(Kind::cancelled), *written, before);
+        const auto discarded = co_await discarding;
         co_return Result(std::unexpected(discarded.error()));
     }
     if (preferences != self->m_preferences)
@@ -239,10 +229,10 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     self->m_imageFiles = *images;
     self->newRevision();
     if (!orphans.isEmpty()) {
-        auto pending15 = clipboardWait(self->m_storage->removeImages(orphans));
-        co_await pending15;
-        if (!self)
-            co_return Result(synchronized);
+        // Saved already: an owner gone while the orphans go away still reports the save.
+        const ClipboardStill ownedAfterSaving([&] { return bool(self); }, [&] { return Result(synchronized); });
+        auto removing = clipboardWait(self->m_storage->removeImages(orphans));
+        co_await ownedAfterSaving(removing);
     }
     if (self->isCancelled())
         self->setMessage(QStringLiteral("Changes were already saved before cancellation."));
@@ -257,15 +247,14 @@ ClipboardAsync<std::expected<QByteArray, ClipboardError>> ClipboardController::l
     if (!m_isEnabled || !m_loaded || file == m_imageFiles.constEnd())
         co_return Result(fail(Kind::changed));
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Result(fail(Kind::changed)); });
     const ClipboardImageFile stored = *file;
-    auto pending16 = imageKey(stored.form, false);
-    const auto key = co_await pending16;
-    if (!self)
-        co_return Result(fail(Kind::changed));
+    auto keying = imageKey(stored.form, false);
+    const auto key = co_await owned(keying);
     if (!key)
         co_return Result(std::unexpected(key.error()));
-    auto pending17 = clipboardWait(self->m_storage->readImage(stored.name, *key, image));
-    const auto read = co_await pending17;
+    auto reading = clipboardWait(self->m_storage->readImage(stored.name, *key, image));
+    const auto read = co_await reading;
     if (!read)
         co_return Result(fail(Kind::changed));
     co_return *read;

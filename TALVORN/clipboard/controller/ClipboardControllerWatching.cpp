@@ -130,11 +130,11 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
                                                                            QUuid historyID,
                                                                            ClipboardPreferences preferences) {
     QPointer<ClipboardController> self(this);
+    const ClipboardStill owned([&] { return bool(self); }, [] { return Done{}; });
+    const ClipboardStill current([&] { return self && self->isCurrent(job); }, [] { return Done{}; });
     // The owner is asked off the main thread; its failures are this tick's, not the job's.
-    auto pending1 = clipboardWait(m_reader->read(changeCount, preferences));
-    const auto read = co_await pending1;
-    if (!self || !self->isCurrent(job))
-        co_return Done{};
+    auto reading = clipboardWait(m_reader->read(changeCount, preferences));
+    const auto read = co_await current(reading);
     if (!read)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*read) {
@@ -151,10 +151,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     const ClipboardSnapshot snapshot = ***read;
     const double createdAt = self->m_now();
 
-    auto pending2 = clipboardWait(self->m_processor->makePayload(snapshot.payload));
-    const auto made = co_await pending2;
-    if (!self)
-        co_return Done{};
+    auto making = clipboardWait(self->m_processor->makePayload(snapshot.payload));
+    const auto made = co_await owned(making);
     if (!made)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*made) {
@@ -184,10 +182,8 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         co_return Done{};
     }
     const bool movedToTop = **inserted;
-    auto pending3 = self->persist(library, self->m_preferences);
-    const auto saved = co_await pending3;
-    if (!self)
-        co_return Done{};
+    auto saving = self->persist(library, self->m_preferences);
+    const auto saved = co_await owned(saving);
     if (!saved)
         co_return std::unexpected(saved.error());
     if (!self->isCurrent(job) || self->m_historyID != historyID)

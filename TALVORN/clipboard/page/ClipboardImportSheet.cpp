@@ -6,10 +6,12 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardImporter.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -162,7 +164,7 @@ void ClipboardImportSheet::build()
     m_passphrase->setEchoMode(QLineEdit::Password);
     m_passphrase->setPlaceholderText(tr("Export passphrase"));
     m_passphrase->setMaximumWidth(240);
-    connect(m_passphrase, &QLineEdit::returnPressed, this, &ClipboardImportSheet::readRaycastExport);
+    m_passphrase->installEventFilter(this);
     connect(m_passphrase, &QLineEdit::textChanged, this, &ClipboardImportSheet::refresh);
     passphraseLine->addWidget(m_passphrase);
     m_readExport = new QPushButton;
@@ -216,6 +218,20 @@ void ClipboardImportSheet::build()
 QString ClipboardImportSheet::passphrase() const
 {
     return m_passphrase->text();
+}
+
+bool ClipboardImportSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the passphrase field reads the export and goes no further: the line edit passes the
+    // key on after its returnPressed, and the window holding the sheet takes it as Done.
+    if (watched == m_passphrase && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            readRaycastExport();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClipboardImportSheet::showEvent(QShowEvent* event)
@@ -312,8 +328,9 @@ void ClipboardImportSheet::readDatabase(ClipboardImportSource source, std::optio
     QtConcurrent::run([source, home, temporary, chosenPath] {
         return chosenPath ? ClipboardImporter::readDatabase(source, *chosenPath, temporary)
                           : ClipboardImporter::preview(source, home, temporary);
-    }).then(this, [this, source](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
-        applyRead(source, result);
+    }).then(qApp, [self = QPointer(this), source](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
+        if (self)
+            self->applyRead(source, result);
     });
 }
 
@@ -347,8 +364,9 @@ void ClipboardImportSheet::readRaycastExport()
     }
     QtConcurrent::run([file, passphrase, now, reader = m_environment.raycast] {
         return ClipboardImporter::previewRaycastExport(file, passphrase, *reader, now);
-    }).then(this, [this](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
-        applyRead(ClipboardImportSource::raycast, result);
+    }).then(qApp, [self = QPointer(this)](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
+        if (self)
+            self->applyRead(ClipboardImportSource::raycast, result);
     });
 }
 

@@ -29,8 +29,8 @@ ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std:
                                         std::function<void()> success) {
     ClipboardEntry withData = record;
     if (ClipboardImage* image = withData.payload.asImage(); image && !image->png) {
-        auto pending1 = clipboardWait(self->imageData(*image));
-        const auto bytes = co_await pending1;
+        auto reading = clipboardWait(self->imageData(*image));
+        const auto bytes = co_await reading;
         if (!bytes)
             co_return std::unexpected(ClipboardError::of(Kind::cancelled));
         if (!*bytes)
@@ -40,8 +40,8 @@ ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std:
             co_return std::unexpected(attached.error());
         *image = std::move(*attached);
     }
-    auto pending2 = clipboardWait(preparation->prepare(withData));
-    const auto prepared = co_await pending2;
+    auto preparing = clipboardWait(preparation->prepare(withData));
+    const auto prepared = co_await preparing;
     if (!prepared)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
     if (!*prepared)

@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/maintenance/importing/RaycastExport.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -69,7 +70,7 @@ ToolRegistration clipboardTool() {
              dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
              dependencies.canPasteForUser = canPasteForUser(model);
              dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
-             dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), nullptr, {}, {}};
+             dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), std::make_shared<RaycastExport>(), {}, {}};
              dependencies.identity = model.platform().applicationIdentity.get();
              dependencies.makeRecordsView = [](ClipboardController& controller) -> QWidget* {
                  return new ClipboardView(controller);

@@ -1,4 +1,5 @@
 list(APPEND CLIPBOARD_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardAsyncTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCaptureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteSequenceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardHistoryX11Test.cpp

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -56,6 +59,41 @@ public:
     QList<RaycastExportRecord> clipboardRecords(const QJsonValue&) const override
     {
         return {{QStringLiteral("from raycast"), QStringLiteral("text"), std::nullopt}};
+    }
+};
+
+// Opens only once the test lets it, so the sheet can be closed while a read runs.
+class HeldExport final : public RaycastExportDecoding {
+public:
+    mutable QSemaphore started;
+    mutable QSemaphore release;
+    std::expected<QByteArray, RaycastExportFailure> decodeSealed(const QByteArray&, const QString&) const override
+    {
+        started.release();
+        release.acquire();
+        return QByteArray("{}");
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodeCompressed(const QByteArray& b, const QString& p) const override
+    {
+        return decodeSealed(b, p);
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodePlain(const QByteArray& b, const QString& p) const override
+    {
+        return decodeSealed(b, p);
+    }
+    QList<RaycastExportRecord> clipboardRecords(const QJsonValue&) const override { return {}; }
+};
+
+// Counts the keys that reach it, as the window holding a sheet takes Return for Done.
+class KeyCountingHost final : public QWidget {
+public:
+    int returns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return)
+            ++returns;
     }
 };
 
@@ -211,6 +249,35 @@ TEST_F(ClipboardImportSheetTest, ARaycastExportIsReadWithItsPassphraseWhichIsNev
     EXPECT_EQ(text("headline"), QStringLiteral("Raycast has 1 copies TALVORN can keep"));
     EXPECT_TRUE(passphrase->text().isEmpty());
     writeShot(*sheet, QStringLiteral("clipboard-import-sheet-raycast"));
+}
+
+TEST(ClipboardImportSheetReadTest, ASheetClosedWhileItsExportIsReadIsLeftAloneAndReturnStaysInIt)
+{
+    FakeClipboard clipboard;
+    auto reader = std::make_shared<HeldExport>();
+    const QString file = temporaryFolder() + QStringLiteral("/held.rayconfig");
+    QFile exported(file);
+    ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
+    exported.write("RAYC held");
+    exported.close();
+    KeyCountingHost host;
+    auto* sheet = new ClipboardImportSheet(clipboard, {}, {temporaryFolder(), temporaryFolder(), reader,
+                                                           [file](QWidget*, const QString&) { return std::optional(file); },
+                                                           [] { return 700'000'000.0; }},
+                                           &host);
+    host.show();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("choose-export")), Qt::LeftButton);
+    auto* passphrase = sheet->findChild<QLineEdit*>(QStringLiteral("passphrase"));
+    QTest::keyClicks(passphrase, QStringLiteral("pass"));
+    QTest::keyClick(passphrase, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isReading());
+    EXPECT_EQ(host.returns, 0) << "Return in the passphrase field reads; the window never sees it as Done";
+
+    ASSERT_TRUE(reader->started.tryAcquire(1, 10'000));
+    delete sheet;
+    reader->release.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "tests/maintenance/importing/RaycastExportFixture.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+using Kind = RaycastExportFailure::Kind;
+
+const QByteArray history = R"({"builtin_package_clipboardHistory":{"clipboardHistoryRecords":[
+    {"text":"first copy","category":"text","createdAt":"2024-03-01T10:00:00Z"},
+    {"text":"https://example.org","category":"link","lastCopiedAt":1709287200123}]}})";
+
+QJsonValue parsed(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+std::optional<Kind> failureOf(const RaycastExport::Opened& opened)
+{
+    return opened ? std::nullopt : std::optional(opened.error().kind);
+}
+
+TEST(RaycastExportTest, eachLayoutOpensWithItsPassphraseAndRefusesAnother) {
+    const QString passphrase = QStringLiteral("corr3ct horse ünïcode");
+    const RaycastExport reader;
+    const std::array layouts{std::pair{"container", containerExport(history, passphrase)},
+                             std::pair{"envelope", envelopeExport(history, passphrase)},
+                             std::pair{"block cipher", blockCipherExport(history, passphrase)}};
+    for (const auto& [name, file] : layouts) {
+        SCOPED_TRACE(name);
+        const auto decode = [&](const QString& typed) {
+            return file.startsWith("RAYC")       ? reader.decodeSealed(file, typed)
+                   : file.startsWith("\x1f\x8b") ? reader.decodeCompressed(file, typed)
+                                                 : reader.decodePlain(file, typed);
+        };
+        const auto opened = decode(passphrase);
+        ASSERT_TRUE(opened) << qPrintable(opened.error().message);
+        EXPECT_EQ(*opened, history);
+        EXPECT_EQ(failureOf(decode(QStringLiteral("wrong"))), Kind::passphrase);
+        // Another normalisation of the same letters is another passphrase.
+        EXPECT_EQ(failureOf(decode(passphrase.normalized(QString::NormalizationForm_D))), Kind::passphrase);
+    }
+}
+
+TEST(RaycastExportTest, alteredSealedBytesAndBadFramingFailAsTheFormatSays) {
+    const QByteArray good = containerExport(history, QStringLiteral("pw"));
+    QByteArray flippedCipher = good;
+    flippedCipher[flippedCipher.size() - 20] = char(flippedCipher[flippedCipher.size() - 20] ^ 1);
+    QByteArray flippedTag = good;
+    flippedTag[flippedTag.size() - 1] = char(flippedTag[flippedTag.size() - 1] ^ 1);
+    const auto container = [](QByteArray header, qsizetype payload) {
+        QByteArray file("RAYC\0\0\0\0", 8);
+        const auto length = quint32(header.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            file.append(char(length >> shift & 0xff));
+        return file + header + QByteArray(payload, 'x');
+    };
+    const QByteArray validHeader = gzipped(R"({"encryption":{"iv":"00112233445566778899aabbccddeeff","salt":"01"}})");
+    const struct {
+        const char* name;
+        QByteArray file;
+        Kind kind;
+    } cases[] = {
+        {"ciphertext altered", flippedCipher, Kind::passphrase},
+        {"tag altered", flippedTag, Kind::passphrase},
+        {"twelve bytes", QByteArray("RAYC\0\0\0\0\0\0\0\0", 12), Kind::corrupt},
+        {"header length zero", QByteArray("RAYC\0\0\0\0\0\0\0\0x", 13), Kind::notRaycast},
+        {"header to the end", container(validHeader, 0), Kind::notRaycast},
+        {"header a JSON list", container(gzipped("[1,2]"), 40), Kind::notRaycast},
+        {"header not JSON", container(gzipped("nope"), 40), Kind::notRaycast},
+        {"odd iv", container(gzipped(R"({"encryption":{"iv":"abc","salt":"01"}})"), 40), Kind::notRaycast},
+        {"payload of 16 bytes", container(validHeader, 16), Kind::corrupt},
+        {"payload of 17 bytes", container(validHeader, 17), Kind::passphrase},
+        {"empty iv", container(gzipped(R"({"encryption":{"iv":"","salt":"01"}})"), 40), Kind::passphrase},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf(RaycastExport::decodeContainer(c.file, QStringLiteral("pw"))), c.kind);
+    }
+    EXPECT_EQ(failureOf(RaycastExport::decodeEnvelope(gzipped(R"({"data":"00"})"), {})), Kind::notRaycast);
+    EXPECT_EQ(failureOf(RaycastExport::decodeEnvelope(QByteArray("\x1f\x8bnot gzip at all!!!!"), {})), Kind::notRaycast);
+    EXPECT_EQ(failureOf(RaycastExport::decodeBlockCipher(QByteArray(31, 'a'), {})), Kind::notRaycast);
+    EXPECT_EQ(failureOf(RaycastExport::decodeBlockCipher(QByteArray(40, 'a'), {})), Kind::notRaycast);
+    EXPECT_EQ(failureOf(RaycastExport::decodeBlockCipher(QByteArray(32, 'a'), {})), Kind::passphrase);
+}
+
+TEST(RaycastExportTest, aSealedPlaintextThatIsNotGzipComesBackAsItIs) {
+    const SealedPayload box = sealed("{\"plain\":true}", QStringLiteral(""));
+    const auto opened = RaycastExport::openSealed(box.ciphertext, box.tag, box.iv, box.salt, QString());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, "{\"plain\":true}");
+}
+
+TEST(RaycastExportTest, scryptAndItsPbkdf2MatchThePublishedVectors) {
+    EXPECT_EQ(RaycastExport::pbkdf2SHA256("passwd", "salt", 64)->toHex(),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+    EXPECT_EQ(RaycastExport::scrypt("password", "NaCl", 1024, 8, 16, 64)->toHex(),
+              "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+              "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
+    const QByteArray key = "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2";
+    EXPECT_EQ(RaycastExport::scrypt("pleaseletmein", "SodiumChloride", 16384, 8, 1, 64)->toHex().first(64), key);
+    EXPECT_EQ(RaycastExport::scrypt("pleaseletmein", "SodiumChloride", RaycastExport::scryptN, RaycastExport::scryptR,
+                                    RaycastExport::scryptP, RaycastExport::keyLength)
+                  ->toHex(),
+              key);
+
+    const struct {
+        quint64 n, r, p;
+        bool accepted;
+    } bounds[] = {{1, 1, 1, false},       {3, 1, 1, false},          {quint64(1) << 21, 1, 1, false},
+                  {2, 0, 1, false},       {2, 1, 0, false},          {2, quint64(1) << 10, quint64(1) << 10, false},
+                  {2, 1, 1, true},        {2, 2, 3, true}};
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(::testing::Message() << b.n << " " << b.r << " " << b.p);
+        EXPECT_EQ(RaycastExport::scrypt("p", "s", b.n, b.r, b.p, 16).has_value(), b.accepted);
+    }
+}
+
+TEST(RaycastExportTest, gzipHeadersWithEveryOptionalFieldInflate) {
+    const QByteArray plain = "inflated";
+    const QByteArray member = gzipped(plain);
+    QByteArray full = member.first(10);
+    full[3] = char(2 | 4 | 8 | 16);
+    full += QByteArray("\x03\x00xyz", 5) + QByteArray("name\0", 5) + QByteArray("comment\0", 8) + QByteArray("\0\0", 2);
+    full += member.sliced(10);
+    EXPECT_EQ(RaycastExport::gunzip(full), plain);
+    QByteArray overlong = member;
+    overlong[3] = char(4);
+    overlong[10] = char(0xff);
+    overlong[11] = char(0xff);
+    EXPECT_EQ(RaycastExport::gunzip(overlong), std::nullopt);
+    EXPECT_EQ(RaycastExport::gunzip(member.first(member.size() - 12)), std::nullopt);
+    EXPECT_EQ(RaycastExport::hexBytes(QStringLiteral("00fFa1")), QByteArray("\x00\xff\xa1", 3));
+    EXPECT_EQ(RaycastExport::hexBytes(QString()), QByteArray());
+    EXPECT_EQ(RaycastExport::hexBytes(QStringLiteral("0g")), std::nullopt);
+}
+
+TEST(RaycastExportTest, recordsAreTakenFromEitherLayoutOfTheHistory) {
+    const auto records = RaycastExport::records(parsed(R"({"builtin_package_clipboardHistory":{"clipboardHistoryRecords":[
+        {"text":"a","category":"Link","date":10000000000},
+        {"text":"","category":"text"},
+        {"text":"   ","category":7,"createdAt":10000000001},
+        {"text":"b","category":"","lastCopiedAt":"nonsense","createdAt":"2024-03-01T10:00:00.250+01:00"}]},
+        "clipboardHistory":{"clipboardEntries":[{"title":"ignored"}]}})"));
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].category, "Link");
+    EXPECT_EQ(records[0].date, QDateTime::fromSecsSinceEpoch(10'000'000'000LL, Qt::UTC));
+    EXPECT_EQ(records[1].text, "   ");
+    EXPECT_EQ(records[1].category, "text");
+    EXPECT_EQ(records[1].date, QDateTime::fromMSecsSinceEpoch(10'000'000'001LL, Qt::UTC));
+    EXPECT_EQ(records[2].category, "");
+    EXPECT_EQ(records[2].date, QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0, 250), Qt::UTC));
+
+    // An empty first list still wins; a list with a non-object falls through to the entries.
+    EXPECT_TRUE(RaycastExport::records(parsed(R"({"builtin_package_clipboardHistory":{"clipboardHistoryRecords":[]},
+        "clipboardHistory":{"clipboardEntries":[{"title":"x"}]}})")).isEmpty());
+    const auto entries = RaycastExport::records(parsed(R"({"builtin_package_clipboardHistory":{"clipboardHistoryRecords":[1]},
+        "clipboardHistory":{"clipboardEntries":[
+          {"items":[{"representations":[{"contentType":"image","content":"png"},{"content":"second"}]}],
+           "categories":["Color"],"copiedAt":"2024-03-01T10:00:00"},
+          {"items":[{"representations":[{"contentType":"Text","content":"case"}]}],"title":"titled","categories":[]},
+          {"title":""}]}})"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].text, "second");
+    EXPECT_EQ(entries[0].category, "Color");
+    EXPECT_EQ(entries[0].date, std::nullopt) << "a date without a zone is not an internet date";
+    EXPECT_EQ(entries[1].text, "titled");
+    EXPECT_EQ(entries[1].category, "text");
+    EXPECT_TRUE(RaycastExport::records(QJsonArray{}).isEmpty());
+}
+
+} // namespace
+} // namespace talvorn
