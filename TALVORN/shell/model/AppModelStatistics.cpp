@@ -12,6 +12,7 @@
 #include "platform/power/PowerEvents.h"
 #include "platform/sensors/DriveHealthSourcesLinux.h"
 #include "platform/sensors/HardwareSampler.h"
+#include "platform/sysstats/StatisticsReadsLinux.h"
 
 #include <QPointer>
 #include <time.h>
@@ -49,7 +50,7 @@ void AppModel::startStatistics(bool enabled) {
     // /proc is always the machine's; the hardware monitors follow the power supply's root.
     const QString sysRoot = power.sysRoot;
     parts->sampler = std::make_unique<StatisticsSampler>(
-        QStringLiteral("/"),
+        QStringLiteral("/"), std::make_unique<platform::StatisticsReadsLinux>(),
         platform::HardwareSampler({platform::HwmonSensorReader(sysRoot), platform::DrmGpuReader(sysRoot),
                                    platform::DriveHealthReader(sysRoot, platform::driveHealthSourcesLinux())},
                                   monotonicSeconds));

@@ -134,7 +134,7 @@ void StatisticsController::applySample(const RawStatisticsSample& sample) {
         m_reducer.reset();
     }
     m_lastSampleDate = sample.capturedAt;
-    StatisticsReducer::Result reduced = m_reducer.reduce(sample, maximumGap());
+    StatisticsReducer::Result reduced = m_reducer.reduce(sample, m_preferences.networkInterface, maximumGap());
     if (reduced.snapshot.hardware)
         reduced.snapshot.hardware->selectedGPU = m_selectedGPU;
     if (reduced.point.hardware)

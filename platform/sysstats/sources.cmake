@@ -1,0 +1,4 @@
+list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsParsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsReadsLinux.cpp
+)
