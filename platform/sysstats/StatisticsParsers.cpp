@@ -47,28 +47,59 @@ std::optional<quint64> number(QByteArrayView text, int base = 10) {
     return ok ? std::optional<quint64>(value) : std::nullopt;
 }
 
-// meminfo's values in bytes by key; a line that is not "Key: value [kB]" is left out.
-QHash<QByteArray, quint64> meminfoValues(QByteArrayView meminfo) {
-    QHash<QByteArray, quint64> values;
-    for (const QByteArrayView line : lines(meminfo)) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QList<QByteArrayView> rest = fields(line.sliced(colon + 1));
-        if (rest.isEmpty())
-            continue;
-        const auto value = number(rest[0]);
-        if (!value)
-            continue;
-        const bool kibibytes = rest.size() > 1 && rest[1] == "kB";
-        if (kibibytes && *value > std::numeric_limits<quint64>::max() / 1024)
-            continue;
-        values.insert(line.first(colon).toByteArray(), kibibytes ? *value * 1024 : *value);
+// The meminfo lines the statistics use, in bytes; a line that is not "Key: value [kB]" is left out.
+// A fixed table, since the file is read every sample and most of its lines are of no interest.
+class Meminfo {
+public:
+    explicit Meminfo(QByteArrayView meminfo) {
+        qsizetype start = 0;
+        while (start < meminfo.size()) {
+            qsizetype end = meminfo.indexOf('\n', start);
+            if (end < 0)
+                end = meminfo.size();
+            const QByteArrayView line = meminfo.sliced(start, end - start);
+            start = end + 1;
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const int key = indexOf(line.first(colon));
+            if (key < 0)
+                continue;
+            const QList<QByteArrayView> rest = fields(line.sliced(colon + 1));
+            if (rest.isEmpty())
+                continue;
+            const auto value = number(rest[0]);
+            if (!value)
+                continue;
+            const bool kibibytes = rest.size() > 1 && rest[1] == "kB";
+            if (kibibytes && *value > std::numeric_limits<quint64>::max() / 1024)
+                continue;
+            m_values[key] = kibibytes ? *value * 1024 : *value;
+        }
     }
-    return values;
-}
+    quint64 value(const char* key) const { return contains(key) ? *m_values[indexOf(key)] : 0; }
+    bool contains(const char* key) const {
+        const int index = indexOf(key);
+        return index >= 0 && m_values[index].has_value();
+    }
 
-bool addTo(quint64& sum, quint64 value) { return !__builtin_add_overflow(sum, value, &sum); }
+private:
+    static constexpr const char* keys[] = {"MemTotal",       "MemAvailable", "AnonPages",  "Shmem",
+                                           "SUnreclaim",     "KernelStack",  "PageTables", "SecPageTables",
+                                           "Percpu",         "Hugetlb",      "Zswap",      "Active(file)",
+                                           "Inactive(file)", "SwapTotal",    "SwapFree"};
+    static int indexOf(QByteArrayView key) {
+        for (int i = 0; i < int(std::size(keys)); ++i)
+            if (key == QByteArrayView(keys[i]))
+                return i;
+        return -1;
+    }
+    std::optional<quint64> m_values[std::size(keys)];
+};
+
+bool addTo(quint64& sum, quint64 value) {
+    return !__builtin_add_overflow(sum, value, &sum);
+}
 
 std::optional<double> psiAverage(QByteArrayView psi, QByteArrayView kind) {
     for (const QByteArrayView line : lines(psi)) {
@@ -87,15 +118,16 @@ std::optional<double> psiAverage(QByteArrayView psi, QByteArrayView kind) {
     return std::nullopt;
 }
 
-template <typename T>
-bool copyOut(QByteArrayView bytes, qsizetype offset, T& out) {
+template <typename T> bool copyOut(QByteArrayView bytes, qsizetype offset, T& out) {
     if (offset < 0 || bytes.size() - offset < qsizetype(sizeof(T)))
         return false;
     std::memcpy(&out, bytes.data() + offset, sizeof(T));
     return true;
 }
 
-qsizetype aligned(qsizetype length) { return (length + NLMSG_ALIGNTO - 1) & ~qsizetype(NLMSG_ALIGNTO - 1); }
+qsizetype aligned(qsizetype length) {
+    return (length + NLMSG_ALIGNTO - 1) & ~qsizetype(NLMSG_ALIGNTO - 1);
+}
 
 } // namespace
 
@@ -125,10 +157,13 @@ std::optional<QList<CPUTicks>> StatisticsParsers::processorTicks(QByteArrayView 
     return processors;
 }
 
-std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo, std::optional<QByteArrayView> swaps,
+std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo,
+                                                       std::optional<QByteArrayView> swaps,
                                                        const QList<QByteArray>& zramStats) {
-    const QHash<QByteArray, quint64> values = meminfoValues(meminfo);
-    const auto value = [&values](const char* key) { return values.value(QByteArray(key)); };
+    const Meminfo values(meminfo);
+    const auto value = [&values](const char* key) {
+        return values.value(key);
+    };
     MemoryMetrics metrics;
     metrics.physical = value("MemTotal");
     if (metrics.physical == 0)
@@ -171,7 +206,8 @@ std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo, s
             metrics.swapTotal = total;
             metrics.swap = inUse;
         }
-    } else if (values.contains("SwapTotal") && values.contains("SwapFree") && value("SwapFree") <= value("SwapTotal")) {
+    } else if (values.contains("SwapTotal") && values.contains("SwapFree") &&
+               value("SwapFree") <= value("SwapTotal")) {
         metrics.swapTotal = value("SwapTotal");
         metrics.swap = value("SwapTotal") - value("SwapFree");
     }
@@ -213,13 +249,14 @@ StatisticsParsers::LinkDump StatisticsParsers::linkDump(QByteArrayView bytes) {
                 if (end - at < qsizetype(sizeof attribute) || !copyOut(bytes, at, attribute) ||
                     attribute.rta_len < sizeof attribute || qsizetype(attribute.rta_len) > end - at)
                     return result;
-                const QByteArrayView payload = bytes.sliced(at + qsizetype(RTA_LENGTH(0)),
-                                                            qsizetype(attribute.rta_len) - qsizetype(RTA_LENGTH(0)));
+                const QByteArrayView payload = bytes.sliced(
+                    at + qsizetype(RTA_LENGTH(0)), qsizetype(attribute.rta_len) - qsizetype(RTA_LENGTH(0)));
                 if (attribute.rta_type == IFLA_IFNAME) {
                     QByteArrayView raw = payload.first(std::min<qsizetype>(payload.size(), 16));
                     const qsizetype nul = raw.indexOf('\0');
                     name = QString::fromUtf8(nul >= 0 ? raw.first(nul) : raw);
-                } else if (attribute.rta_type == IFLA_STATS64 && payload.size() >= qsizetype(sizeof(rtnl_link_stats64))) {
+                } else if (attribute.rta_type == IFLA_STATS64 &&
+                           payload.size() >= qsizetype(sizeof(rtnl_link_stats64))) {
                     rtnl_link_stats64 values{};
                     std::memcpy(&values, payload.data(), sizeof values);
                     stats = values;
@@ -228,15 +265,17 @@ StatisticsParsers::LinkDump StatisticsParsers::linkDump(QByteArrayView bytes) {
             }
             // Up, running and no loopback, with the same bit values as everywhere.
             if ((info.ifi_flags & 0x49) == 0x41 && !name.isEmpty() && stats && info.ifi_index > 0)
-                counters.append({name, quint32(info.ifi_index), stats->rx_bytes, stats->tx_bytes, stats->rx_packets,
-                                 stats->tx_packets, stats->rx_errors, stats->tx_errors, stats->rx_dropped});
+                counters.append({name, quint32(info.ifi_index), stats->rx_bytes, stats->tx_bytes,
+                                 stats->rx_packets, stats->tx_packets, stats->rx_errors, stats->tx_errors,
+                                 stats->rx_dropped});
         }
         offset = std::min<qsizetype>(bytes.size(), offset + aligned(header.nlmsg_len));
     }
     if (!done || result.interrupted)
         return result;
-    std::stable_sort(counters.begin(), counters.end(),
-                     [](const NetworkCounter& a, const NetworkCounter& b) { return naturalLess(a.name, b.name); });
+    std::stable_sort(counters.begin(), counters.end(), [](const NetworkCounter& a, const NetworkCounter& b) {
+        return naturalLess(a.name, b.name);
+    });
     result.counters = counters;
     return result;
 }
@@ -272,8 +311,8 @@ std::optional<QString> StatisticsParsers::primaryInterface(std::optional<QByteAr
         for (const QByteArrayView row : lines(*ipv6Route)) {
             // destination prefix source prefix next-hop metric references use flags interface
             const QList<QByteArrayView> parts = fields(row);
-            if (parts.size() < 10 || parts[0] != QByteArrayView("00000000000000000000000000000000") || parts[1] != "00" ||
-                parts[9] == "lo")
+            if (parts.size() < 10 || parts[0] != QByteArrayView("00000000000000000000000000000000") ||
+                parts[1] != "00" || parts[9] == "lo")
                 continue;
             const auto flags = number(parts[8], 16);
             const auto metric = number(parts[5], 16);
@@ -304,15 +343,19 @@ QString StatisticsParsers::unescapeMountField(QByteArrayView field) {
     return QString::fromUtf8(path);
 }
 
-bool StatisticsParsers::isFuse(const QString& type) { return type == QStringLiteral("fuseblk"); }
+bool StatisticsParsers::isFuse(const QString& type) {
+    return type == QStringLiteral("fuseblk");
+}
 
 std::optional<QList<StatisticsParsers::Mount>> StatisticsParsers::mounts(QByteArrayView mountinfo) {
     static const QSet<QString> localTypes{
-        QStringLiteral("ext2"),    QStringLiteral("ext3"),    QStringLiteral("ext4"),     QStringLiteral("xfs"),
-        QStringLiteral("btrfs"),   QStringLiteral("f2fs"),    QStringLiteral("vfat"),     QStringLiteral("exfat"),
-        QStringLiteral("ntfs"),    QStringLiteral("ntfs3"),   QStringLiteral("fuseblk"),  QStringLiteral("hfsplus"),
-        QStringLiteral("jfs"),     QStringLiteral("udf"),     QStringLiteral("iso9660"),  QStringLiteral("nilfs2"),
-        QStringLiteral("bcachefs"), QStringLiteral("zfs"),    QStringLiteral("reiserfs"), QStringLiteral("msdos")};
+        QStringLiteral("ext2"),     QStringLiteral("ext3"),     QStringLiteral("ext4"),
+        QStringLiteral("xfs"),      QStringLiteral("btrfs"),    QStringLiteral("f2fs"),
+        QStringLiteral("vfat"),     QStringLiteral("exfat"),    QStringLiteral("ntfs"),
+        QStringLiteral("ntfs3"),    QStringLiteral("fuseblk"),  QStringLiteral("hfsplus"),
+        QStringLiteral("jfs"),      QStringLiteral("udf"),      QStringLiteral("iso9660"),
+        QStringLiteral("nilfs2"),   QStringLiteral("bcachefs"), QStringLiteral("zfs"),
+        QStringLiteral("reiserfs"), QStringLiteral("msdos")};
     QList<Mount> result;
     QSet<QPair<QString, QString>> seen;
     for (const QByteArrayView line : lines(mountinfo)) {
@@ -321,12 +364,15 @@ std::optional<QList<StatisticsParsers::Mount>> StatisticsParsers::mounts(QByteAr
         if (parts.size() < 10 || separator < 6 || separator + 2 >= parts.size())
             continue;
         Mount mount{unescapeMountField(parts[4]), QString::fromUtf8(parts[separator + 1]),
-                    unescapeMountField(parts[separator + 2]), QString::fromUtf8(parts[2]), unescapeMountField(parts[3])};
+                    unescapeMountField(parts[separator + 2]), QString::fromUtf8(parts[2]),
+                    unescapeMountField(parts[3])};
         const QString& path = mount.path;
         const bool shown = path == QStringLiteral("/") || path == QStringLiteral("/home") ||
-                           path.startsWith(QStringLiteral("/media/")) || path.startsWith(QStringLiteral("/run/media/")) ||
+                           path.startsWith(QStringLiteral("/media/")) ||
+                           path.startsWith(QStringLiteral("/run/media/")) ||
                            path.startsWith(QStringLiteral("/mnt/"));
-        const bool blockBacked = mount.source.startsWith(QStringLiteral("/dev/")) || mount.type == QStringLiteral("zfs");
+        const bool blockBacked =
+            mount.source.startsWith(QStringLiteral("/dev/")) || mount.type == QStringLiteral("zfs");
         if (!shown || !localTypes.contains(mount.type) || !blockBacked)
             continue;
         // A file system mounted over another at the same place hides it.
@@ -345,7 +391,7 @@ std::optional<QList<StatisticsParsers::Mount>> StatisticsParsers::mounts(QByteAr
 
 std::optional<MemoryPressure> StatisticsParsers::memoryPressure(std::optional<QByteArrayView> psi,
                                                                 QByteArrayView meminfo) {
-    const QHash<QByteArray, quint64> values = meminfoValues(meminfo);
+    const Meminfo values(meminfo);
     std::optional<double> availablePercent;
     if (values.value("MemTotal") > 0 && values.contains("MemAvailable"))
         availablePercent = 100.0 * double(values.value("MemAvailable")) / double(values.value("MemTotal"));
@@ -364,7 +410,9 @@ std::optional<ThermalLevel> StatisticsParsers::thermalLevel(const QList<Zone>& z
     if (zones.isEmpty())
         return std::nullopt;
     ThermalLevel level = throttling ? ThermalLevel::serious : ThermalLevel::nominal;
-    const auto raise = [&level](ThermalLevel to) { level = std::max(level, to); };
+    const auto raise = [&level](ThermalLevel to) {
+        level = std::max(level, to);
+    };
     for (const Zone& zone : zones) {
         for (const Trip& trip : zone.trips) {
             if (trip.kind == Trip::Kind::active)
@@ -386,8 +434,8 @@ bool StatisticsParsers::isInterfaceName(const QString& name) {
     if (bytes.size() > interfaceNameBytes)
         return false;
     return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-               c == '_';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
     });
 }
 

@@ -68,7 +68,8 @@ struct StatisticsParsers {
     static bool isFuse(const QString& type);
 
     // PSI `/proc/pressure/memory` (absent without PSI) and meminfo's MemAvailable against MemTotal.
-    static std::optional<MemoryPressure> memoryPressure(std::optional<QByteArrayView> psi, QByteArrayView meminfo);
+    static std::optional<MemoryPressure> memoryPressure(std::optional<QByteArrayView> psi,
+                                                        QByteArrayView meminfo);
 
     struct Trip {
         enum class Kind { active, passive, hot, critical };

@@ -90,11 +90,14 @@ struct StatisticsReadsLinux::FuseQuery {
 };
 
 StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs)
-    : m_root(std::move(root)), m_statFs(std::move(statFs)) {
+    : m_root(std::move(root))
+    , m_statFs(std::move(statFs)) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
     if (!m_statFs)
-        m_statFs = [](const QByteArray& path, struct statfs* out) { return ::statfs(path.constData(), out); };
+        m_statFs = [](const QByteArray& path, struct statfs* out) {
+            return ::statfs(path.constData(), out);
+        };
 }
 
 StatisticsReadsLinux::~StatisticsReadsLinux() = default;
@@ -108,10 +111,16 @@ std::optional<MemoryMetrics> StatisticsReadsLinux::readMemoryMetrics() {
     const auto meminfo = readFile(m_root + QStringLiteral("proc/meminfo"));
     if (!meminfo)
         return std::nullopt;
+    if (!m_zramStats) {
+        m_zramStats = QStringList();
+        const QDir block(m_root + QStringLiteral("sys/block"));
+        for (const QString& device :
+             block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot))
+            m_zramStats->append(block.filePath(device) + QStringLiteral("/mm_stat"));
+    }
     QList<QByteArray> zram;
-    const QDir block(m_root + QStringLiteral("sys/block"));
-    for (const QString& device : block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
-        if (const auto stat = readFile(block.filePath(device) + QStringLiteral("/mm_stat"), 4096))
+    for (const QString& path : std::as_const(*m_zramStats)) {
+        if (const auto stat = readFile(path, 4096))
             zram.append(*stat);
     }
     const auto swaps = readFile(m_root + QStringLiteral("proc/swaps"));
@@ -135,7 +144,8 @@ std::optional<QByteArray> StatisticsReadsLinux::dumpLinks() {
     request.info.ifi_family = AF_UNSPEC;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.descriptor, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    if (::sendto(socket.descriptor, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) < 0)
         return std::nullopt;
     QByteArray dump;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
@@ -169,8 +179,10 @@ std::optional<QList<NetworkCounter>> StatisticsReadsLinux::readNetworkCounters()
 
 std::optional<QString> StatisticsReadsLinux::readPrimaryInterface() {
     const auto route = readFile(m_root + QStringLiteral("proc/net/route"));
+    if (auto primary = StatisticsParsers::primaryInterface(view(route), std::nullopt))
+        return primary;
     const auto ipv6 = readFile(m_root + QStringLiteral("proc/net/ipv6_route"));
-    return StatisticsParsers::primaryInterface(view(route), view(ipv6));
+    return StatisticsParsers::primaryInterface(std::nullopt, view(ipv6));
 }
 
 std::optional<VolumeMetrics> StatisticsReadsLinux::measure(const StatisticsParsers::Mount& mount) {
@@ -210,7 +222,8 @@ std::optional<VolumeMetrics> StatisticsReadsLinux::measure(const StatisticsParse
         return std::nullopt;
     VolumeMetrics volume;
     volume.path = mount.path;
-    volume.name = mount.path == QStringLiteral("/") ? QStringLiteral("Startup Disk") : mount.path.section(QLatin1Char('/'), -1);
+    volume.name = mount.path == QStringLiteral("/") ? QStringLiteral("Startup Disk")
+                                                    : mount.path.section(QLatin1Char('/'), -1);
     volume.total = quint64(total);
     volume.available = quint64(free);
     int words[2] = {};
@@ -247,23 +260,44 @@ std::optional<MemoryPressure> StatisticsReadsLinux::readMemoryPressure() {
 
 std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
     using Trip = StatisticsParsers::Trip;
-    const QDir thermal(m_root + QStringLiteral("sys/class/thermal"));
+    if (!m_zones) {
+        m_zones = QList<Zone>();
+        const QDir thermal(m_root + QStringLiteral("sys/class/thermal"));
+        for (const QString& name : thermal.entryList({QStringLiteral("thermal_zone*")},
+                                                     QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString zone = thermal.filePath(name) + QLatin1Char('/');
+            Zone files{zone + QStringLiteral("temp"), {}};
+            for (int trip = 0; QFile::exists(zone + QStringLiteral("trip_point_%1_type").arg(trip)); ++trip) {
+                const QString prefix = zone + QStringLiteral("trip_point_%1_").arg(trip);
+                files.trips.append({prefix + QStringLiteral("type"), prefix + QStringLiteral("temp")});
+            }
+            m_zones->append(files);
+        }
+        const QDir cpus(m_root + QStringLiteral("sys/devices/system/cpu"));
+        for (const QString& cpu : cpus.entryList({QStringLiteral("cpu[0-9]*")},
+                                                 QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+            for (const char* counter : {"core_throttle_count", "package_throttle_count"}) {
+                const QString path =
+                    cpus.filePath(cpu) + QStringLiteral("/thermal_throttle/") + QLatin1String(counter);
+                if (QFile::exists(path))
+                    m_throttleCounters.append(path);
+            }
+        }
+    }
     QList<StatisticsParsers::Zone> zones;
-    for (const QString& name : thermal.entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString zone = thermal.filePath(name) + QLatin1Char('/');
-        const auto celsius = millidegrees(zone + QStringLiteral("temp"));
+    for (const Zone& files : std::as_const(*m_zones)) {
+        const auto celsius = millidegrees(files.temperature);
         if (!celsius)
             continue;
         StatisticsParsers::Zone reading{*celsius, {}};
-        for (int trip = 0; trip < 32; ++trip) {
-            const QString prefix = zone + QStringLiteral("trip_point_%1_").arg(trip);
-            const auto type = readFile(prefix + QStringLiteral("type"), 64);
-            const auto at = millidegrees(prefix + QStringLiteral("temp"));
+        for (const auto& [typeFile, temperatureFile] : files.trips) {
+            const auto type = readFile(typeFile, 64);
+            const auto at = millidegrees(temperatureFile);
             if (!type || !at)
-                break;
+                continue;
             const QByteArray kind = type->trimmed();
-            const Trip::Kind tripKind = kind == "critical" ? Trip::Kind::critical
-                                        : kind == "hot"    ? Trip::Kind::hot
+            const Trip::Kind tripKind = kind == "critical"  ? Trip::Kind::critical
+                                        : kind == "hot"     ? Trip::Kind::hot
                                         : kind == "passive" ? Trip::Kind::passive
                                                             : Trip::Kind::active;
             // Zones that leave a trip unset report it at zero or below.
@@ -274,15 +308,12 @@ std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
     }
     // The processors' own throttle counts: a rise since the last read means they are being slowed.
     std::optional<quint64> throttled;
-    const QDir cpus(m_root + QStringLiteral("sys/devices/system/cpu"));
-    for (const QString& cpu : cpus.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
-        for (const char* counter : {"core_throttle_count", "package_throttle_count"}) {
-            const auto text = readFile(cpus.filePath(cpu) + QStringLiteral("/thermal_throttle/") + QLatin1String(counter), 64);
-            bool ok = false;
-            const quint64 value = text ? text->trimmed().toULongLong(&ok) : 0;
-            if (ok)
-                throttled = throttled.value_or(0) + value;
-        }
+    for (const QString& path : std::as_const(m_throttleCounters)) {
+        const auto text = readFile(path, 64);
+        bool ok = false;
+        const quint64 value = text ? text->trimmed().toULongLong(&ok) : 0;
+        if (ok)
+            throttled = throttled.value_or(0) + value;
     }
     const bool rising = throttled && m_throttleCount && *throttled > *m_throttleCount;
     m_throttleCount = throttled;

@@ -44,6 +44,15 @@ private:
     // FUSE mounts by path: the last answer and the query still out, if one hangs.
     QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
     QHash<QString, VolumeMetrics> m_lastFuse;
+    // Where the zram statistics, thermal zones and throttle counts are, looked up at the first read:
+    // devices and zones come with the machine, and a sample should not list folders.
+    struct Zone {
+        QString temperature;
+        QList<QPair<QString, QString>> trips; // type file, temperature file
+    };
+    std::optional<QStringList> m_zramStats;
+    std::optional<QList<Zone>> m_zones;
+    QStringList m_throttleCounters;
     std::optional<quint64> m_throttleCount;
 };
 

@@ -17,12 +17,15 @@ ToolRegistration statisticsTool() {
          [](AppModel& model) -> QWidget* {
              StatisticsController* statistics = model.statistics();
              if (!statistics)
-                 return new V2Empty(moduleSymbol(TalvornModule::statistics),
-                                    QStringLiteral("Statistics need the session's power facilities, which are not available."));
+                 return new V2Empty(
+                     moduleSymbol(TalvornModule::statistics),
+                     QStringLiteral(
+                         "Statistics need the session's power facilities, which are not available."));
              auto* scroll = new QScrollArea;
              scroll->setWidgetResizable(true);
              scroll->setFrameShape(QFrame::NoFrame);
-             scroll->setWidget(new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics}));
+             scroll->setWidget(
+                 new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics}));
              return scroll;
          }},
     };

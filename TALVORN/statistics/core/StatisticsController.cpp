@@ -61,6 +61,7 @@ void StatisticsController::setRefreshing(bool refreshing) {
     if (m_refreshing == refreshing)
         return;
     m_refreshing = refreshing;
+    Q_EMIT refreshingChanged(refreshing);
     if (onRefreshStateChanged)
         onRefreshStateChanged(refreshing && m_enabled && !m_sleeping);
 }

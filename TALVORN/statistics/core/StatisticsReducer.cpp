@@ -4,8 +4,8 @@
 
 namespace talvorn {
 
-StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& sample, const QString& preferredInterface,
-                                                    double maximumGap) {
+StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& sample,
+                                                    const QString& preferredInterface, double maximumGap) {
     const double dt = m_previous ? sample.uptime - m_previous->uptime : std::nan("");
     // NaN compares false: a missing or broken clock is a fresh start.
     const bool continuous = m_previous && dt > 0 && dt <= maximumGap;
@@ -14,9 +14,11 @@ StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& s
 
     Result result;
     StatisticsSnapshot& snapshot = result.snapshot;
-    const std::optional<CPULoad> load = continuous ? CPULoad::between(m_previous->cpu, sample.cpu) : std::nullopt;
+    const std::optional<CPULoad> load =
+        continuous ? CPULoad::between(m_previous->cpu, sample.cpu) : std::nullopt;
 
-    const QString chosenName = !preferredInterface.isEmpty() ? preferredInterface : sample.primaryInterface.value_or(QString());
+    const QString chosenName =
+        !preferredInterface.isEmpty() ? preferredInterface : sample.primaryInterface.value_or(QString());
     std::optional<platform::NetworkCounter> chosen;
     if (sample.interfaces && !chosenName.isEmpty()) {
         for (const platform::NetworkCounter& counter : *sample.interfaces) {
@@ -27,10 +29,12 @@ StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& s
         }
     }
     // A counter that went down was reset with its interface: no rate, never a wrap.
-    const auto rate = [dt](const platform::NetworkCounter& before, const platform::NetworkCounter& after) -> std::optional<NetworkRate> {
+    const auto rate = [dt](const platform::NetworkCounter& before,
+                           const platform::NetworkCounter& after) -> std::optional<NetworkRate> {
         if (after.received < before.received || after.sent < before.sent)
             return std::nullopt;
-        return NetworkRate{double(after.received - before.received) / dt, double(after.sent - before.sent) / dt};
+        return NetworkRate{double(after.received - before.received) / dt,
+                           double(after.sent - before.sent) / dt};
     };
     if (continuous && chosen && m_previousInterface && chosen->id() == m_previousInterface->id())
         snapshot.network = rate(*m_previousInterface, *chosen);
@@ -41,7 +45,8 @@ StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& s
 
     if (continuous && sample.interfaces) {
         QHash<QString, platform::NetworkCounter> before;
-        for (const platform::NetworkCounter& counter : m_previous->interfaces.value_or(QList<platform::NetworkCounter>()))
+        for (const platform::NetworkCounter& counter :
+             m_previous->interfaces.value_or(QList<platform::NetworkCounter>()))
             before.insert(counter.id(), counter);
         for (const platform::NetworkCounter& counter : *sample.interfaces) {
             const auto previous = before.constFind(counter.id());

@@ -1,7 +1,5 @@
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 
-#include "shared/BatterySysfsReader.h"
-
 #include <QtConcurrent/QtConcurrentRun>
 #include <time.h>
 
@@ -17,9 +15,9 @@ double monotonicSeconds() {
 
 } // namespace
 
-StatisticsSampler::StatisticsSampler(QString root, std::unique_ptr<platform::StatisticsReads> reads,
+StatisticsSampler::StatisticsSampler(BatteryRead battery, std::unique_ptr<platform::StatisticsReads> reads,
                                      platform::HardwareSampler hardware, Uptime uptime)
-    : m_root(std::move(root))
+    : m_battery(std::move(battery))
     , m_reads(std::move(reads))
     , m_uptime(uptime ? std::move(uptime) : Uptime(monotonicSeconds))
     , m_hardware(std::move(hardware)) {
@@ -28,15 +26,19 @@ StatisticsSampler::StatisticsSampler(QString root, std::unique_ptr<platform::Sta
     m_executor.setExpiryTimeout(-1);
 }
 
-StatisticsSampler::~StatisticsSampler() { m_executor.waitForDone(); }
+StatisticsSampler::~StatisticsSampler() {
+    m_executor.waitForDone();
+}
 
 RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
-                                            const platform::HardwarePreferences& hardware, const std::atomic_bool& cancelled) {
+                                            const platform::HardwarePreferences& hardware,
+                                            const std::atomic_bool& cancelled) {
     const double t0 = m_uptime();
     const QDateTime start = QDateTime::currentDateTimeUtc();
     if (scope.storage) {
         // A stamp later than now is a clock that went back: stale.
-        const bool stale = !m_lastStorageUptime || *m_lastStorageUptime > t0 || t0 - *m_lastStorageUptime >= volumeInterval;
+        const bool stale =
+            !m_lastStorageUptime || *m_lastStorageUptime > t0 || t0 - *m_lastStorageUptime >= volumeInterval;
         if (force || stale) {
             m_volumes = m_reads->readVolumes();
             m_volumesCapturedAt = m_volumes ? std::optional<QDateTime>(start) : std::nullopt;
@@ -50,7 +52,7 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
     sample.primaryInterface = m_reads->readPrimaryInterface();
     sample.volumes = m_volumes;
     sample.volumesCapturedAt = m_volumesCapturedAt;
-    sample.battery = BatterySysfsReader(m_root).read();
+    sample.battery = m_battery ? m_battery() : BatterySnapshot();
     if (scope.hardware && !cancelled.load()) {
         // A battery reading without power facts counts as on battery, as the sensor spacing asks.
         const bool onBattery = !sample.battery.isExternalPower.value_or(false);
@@ -67,14 +69,15 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
     return sample;
 }
 
-QFuture<std::optional<RawStatisticsSample>> StatisticsSampler::sample(bool storage, StatisticsScope scope,
-                                                                     platform::HardwarePreferences hardware,
-                                                                     std::shared_ptr<std::atomic_bool> cancelled) {
-    return QtConcurrent::run(&m_executor, [this, storage, scope, hardware, cancelled]() -> std::optional<RawStatisticsSample> {
-        if (cancelled->load())
-            return std::nullopt;
-        return read(storage, scope, hardware, *cancelled);
-    });
+QFuture<std::optional<RawStatisticsSample>>
+StatisticsSampler::sample(bool storage, StatisticsScope scope, platform::HardwarePreferences hardware,
+                          std::shared_ptr<std::atomic_bool> cancelled) {
+    return QtConcurrent::run(
+        &m_executor, [this, storage, scope, hardware, cancelled]() -> std::optional<RawStatisticsSample> {
+            if (cancelled->load())
+                return std::nullopt;
+            return read(storage, scope, hardware, *cancelled);
+        });
 }
 
 } // namespace talvorn

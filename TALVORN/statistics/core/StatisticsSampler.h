@@ -11,7 +11,7 @@
 namespace talvorn {
 
 // The raw samples of the system: processor ticks, memory, interfaces, the primary interface and the
-// kernel's verdicts through the statistics reads, the battery from `<root>/sys/class/power_supply`,
+// kernel's verdicts through the statistics reads, the battery through the shared battery reading,
 // the mounted volumes (at most every volumeInterval seconds unless a storage read is forced) and the
 // hardware readings when the scope asks for them. Reads run one at a time on a thread of its own, so a
 // slow read holds no shared pool; the caches and the hardware sampler's live there.
@@ -21,19 +21,22 @@ public:
     // Seconds on the monotonic clock.
     using Uptime = std::function<double()>;
 
-    StatisticsSampler(QString root, std::unique_ptr<platform::StatisticsReads> reads, platform::HardwareSampler hardware,
-                      Uptime uptime = {});
+    // A battery reading, safe to call from the sampler's thread.
+    using BatteryRead = std::function<BatterySnapshot()>;
+
+    StatisticsSampler(BatteryRead battery, std::unique_ptr<platform::StatisticsReads> reads,
+                      platform::HardwareSampler hardware, Uptime uptime = {});
     ~StatisticsSampler() override;
 
     QFuture<std::optional<RawStatisticsSample>> sample(bool storage, StatisticsScope scope,
-                                                      platform::HardwarePreferences hardware,
-                                                      std::shared_ptr<std::atomic_bool> cancelled) override;
+                                                       platform::HardwarePreferences hardware,
+                                                       std::shared_ptr<std::atomic_bool> cancelled) override;
 
 private:
     RawStatisticsSample read(bool force, StatisticsScope scope, const platform::HardwarePreferences& hardware,
                              const std::atomic_bool& cancelled);
 
-    QString m_root;
+    BatteryRead m_battery;
     std::unique_ptr<platform::StatisticsReads> m_reads;
     Uptime m_uptime;
     // Touched only on the executor's one thread.

@@ -6,8 +6,8 @@ bool StatisticsSnapshot::hasReadings() const {
     if (cpuAvailable || memory || networkAvailable || volumes)
         return true;
     if (battery && (battery->percentage || battery->isCharging || battery->isExternalPower ||
-                    (battery->voltageMillivolts && battery->currentMilliamps) || battery->cycles || battery->fullChargeCapacity ||
-                    battery->temperatureCelsius))
+                    (battery->voltageMillivolts && battery->currentMilliamps) || battery->cycles ||
+                    battery->fullChargeCapacity || battery->temperatureCelsius))
         return true;
     if (system)
         return true;

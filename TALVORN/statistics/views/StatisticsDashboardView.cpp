@@ -26,12 +26,13 @@ namespace talvorn {
 namespace {
 
 const QString emDash = QStringLiteral("\u2014");
-const QStringList allSections{QStringLiteral("cpu"),     QStringLiteral("memory"), QStringLiteral("network"),
+const QStringList allSections{QStringLiteral("cpu"),     QStringLiteral("memory"),  QStringLiteral("network"),
                               QStringLiteral("disk"),    QStringLiteral("storage"), QStringLiteral("power"),
                               QStringLiteral("hardware")};
 
 const AdaptiveColor& teal() {
-    static const AdaptiveColor color{QColor(48, 176, 199), QColor(64, 200, 224), QColor(0, 130, 153), QColor(93, 230, 255)};
+    static const AdaptiveColor color{QColor(48, 176, 199), QColor(64, 200, 224), QColor(0, 130, 153),
+                                     QColor(93, 230, 255)};
     return color;
 }
 
@@ -48,7 +49,9 @@ KitText* label(const QString& value, qreal pixels = 13, QFont::Weight weight = Q
     return text;
 }
 
-KitText* caption(const QString& value) { return label(value, 11, QFont::Normal, KitSystemColors::secondaryLabel()); }
+KitText* caption(const QString& value) {
+    return label(value, 11, QFont::Normal, KitSystemColors::secondaryLabel());
+}
 
 // A titled card of the dashboard; the content is inset by 6 points inside the card's own padding.
 QWidget* titledCard(const QString& title, QWidget* content, const QString& objectName) {
@@ -59,6 +62,15 @@ QWidget* titledCard(const QString& title, QWidget* content, const QString& objec
     auto* card = new DSCard(inner, 16);
     card->setObjectName(objectName);
     return card;
+}
+
+// A large value over its title, as every section opens.
+QWidget* metricHeader(KitText* value, const QString& title) {
+    auto* header = new QWidget;
+    QVBoxLayout* layout = column(header, 3);
+    layout->addWidget(value);
+    layout->addWidget(caption(title));
+    return header;
 }
 
 QToolButton* disclosure(const QString& title) {
@@ -81,19 +93,22 @@ QString timeWithSeconds(const QTime& time) {
     return QLocale().toString(time, format);
 }
 
-bool historyShown(const StatisticsOptions& options) { return options.recentHistoryEnabled.value_or(true); }
+bool historyShown(const StatisticsOptions& options) {
+    return options.recentHistoryEnabled.value_or(true);
+}
 
 } // namespace
 
 StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_controller(dependencies.controller) {
+    : QWidget(parent)
+    , m_controller(dependencies.controller) {
     setObjectName(QStringLiteral("statisticsDashboard"));
     QVBoxLayout* page = column(this, 20);
     const auto& snapshot = m_controller.snapshot();
-    m_status = new MonitoringStatusView(TalvornModule::statistics, m_controller.monitoringState(),
-                                        m_controller.isRefreshing(),
-                                        snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime()) : std::nullopt,
-                                        [this] { m_controller.refresh(true); });
+    m_status = new MonitoringStatusView(
+        TalvornModule::statistics, m_controller.monitoringState(), m_controller.isRefreshing(),
+        snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime()) : std::nullopt,
+        [this] { m_controller.refresh(true); });
     page->addWidget(m_status);
     m_caption = value(QStringLiteral("caption"), caption({}));
     page->addWidget(m_caption);
@@ -128,9 +143,10 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
         updateSections();
         updateCharts();
     });
-    connect(&m_controller, &StatisticsController::historyChanged, this, &StatisticsDashboardView::updateCharts);
-    // The refreshing flag is published through the controller's hook only; the status line polls it
-    // with every other change, and a refresh always ends in one.
+    connect(&m_controller, &StatisticsController::historyChanged, this,
+            &StatisticsDashboardView::updateCharts);
+    connect(&m_controller, &StatisticsController::refreshingChanged, this,
+            &StatisticsDashboardView::updateStatus);
     updateStatus();
     updateSections();
     updateCharts();
@@ -157,12 +173,14 @@ void StatisticsDashboardView::hideEvent(QHideEvent* event) {
     }
 }
 
-QString StatisticsDashboardView::headerCaption(qint64 intervalSeconds, const StatisticsPreferences& preferences) {
+QString StatisticsDashboardView::headerCaption(qint64 intervalSeconds,
+                                               const StatisticsPreferences& preferences) {
     const QString interval = QStringLiteral("Update interval: ") + QString::number(intervalSeconds) +
                              (intervalSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
-    const QString history = historyShown(preferences.effectiveOptions())
-                                ? QString::number(preferences.historyMinutes) + QStringLiteral("-minute recent history")
-                                : QStringLiteral("Recent history off");
+    const QString history =
+        historyShown(preferences.effectiveOptions())
+            ? QString::number(preferences.historyMinutes) + QStringLiteral("-minute recent history")
+            : QStringLiteral("Recent history off");
     return interval + QStringLiteral(" \u00B7 ") + history;
 }
 
@@ -179,9 +197,8 @@ KitText* StatisticsDashboardView::value(const QString& name, KitText* text) {
 QWidget* StatisticsDashboardView::buildCPU() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(value(QStringLiteral("cpu.total"), label(emDash, 22, QFont::DemiBold)));
-    layout->addSpacing(-9);
-    layout->addWidget(caption(QStringLiteral("Total CPU")));
+    layout->addWidget(metricHeader(value(QStringLiteral("cpu.total"), label(emDash, 22, QFont::DemiBold)),
+                                   QStringLiteral("Total CPU")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::cpu);
     m_charts.insert(QStringLiteral("cpu"), chart);
     layout->addWidget(chart);
@@ -215,9 +232,8 @@ QWidget* StatisticsDashboardView::buildCPU() {
 QWidget* StatisticsDashboardView::buildMemory() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(value(QStringLiteral("memory.total"), label(emDash, 22, QFont::DemiBold)));
-    layout->addSpacing(-9);
-    layout->addWidget(caption(QStringLiteral("Memory used \u00B7 estimate")));
+    layout->addWidget(metricHeader(value(QStringLiteral("memory.total"), label(emDash, 22, QFont::DemiBold)),
+                                   QStringLiteral("Memory used \u00B7 estimate")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::memory);
     m_charts.insert(QStringLiteral("memory"), chart);
     layout->addWidget(chart);
@@ -243,7 +259,8 @@ QWidget* StatisticsDashboardView::buildMemory() {
     QVBoxLayout* detailRows = column(details, 8);
     addRow(detailRows, QStringLiteral("memory.fileBacked"), QStringLiteral("File-backed pages"));
     addRow(detailRows, QStringLiteral("memory.purgeable"), QStringLiteral("Purgeable pages"));
-    detailRows->addWidget(caption(QStringLiteral("These categories can overlap; do not add them to used memory.")));
+    detailRows->addWidget(
+        caption(QStringLiteral("These categories can overlap; do not add them to used memory.")));
     details->setVisible(false);
     layout->addWidget(details);
     connect(m_detailsToggle, &QAbstractButton::toggled, details, &QWidget::setVisible);
@@ -275,13 +292,10 @@ QWidget* StatisticsDashboardView::buildNetwork() {
     auto* rateLine = new QHBoxLayout(rates);
     rateLine->setContentsMargins(0, 0, 0, 0);
     rateLine->setSpacing(32);
-    for (const auto& [name, title] : {std::pair{QStringLiteral("network.received"), QStringLiteral("\u2193 Receive")},
-                                      std::pair{QStringLiteral("network.sent"), QStringLiteral("\u2191 Send")}}) {
-        auto* metric = new QWidget;
-        QVBoxLayout* metricColumn = column(metric, 3);
-        metricColumn->addWidget(value(name, label(emDash, 22, QFont::DemiBold)));
-        metricColumn->addWidget(caption(title));
-        rateLine->addWidget(metric);
+    for (const auto& [name, title] :
+         {std::pair{QStringLiteral("network.received"), QStringLiteral("\u2193 Receive")},
+          std::pair{QStringLiteral("network.sent"), QStringLiteral("\u2191 Send")}}) {
+        rateLine->addWidget(metricHeader(value(name, label(emDash, 22, QFont::DemiBold)), title));
     }
     rateLine->addStretch(1);
     layout->addWidget(rates);
@@ -289,9 +303,10 @@ QWidget* StatisticsDashboardView::buildNetwork() {
     m_charts.insert(QStringLiteral("network"), chart);
     layout->addWidget(chart);
     layout->addWidget(value(QStringLiteral("network.interface"), caption({})));
-    layout->addWidget(value(QStringLiteral("network.waiting"), caption(QStringLiteral("Waiting for two samples on this interface."))));
-    layout->addWidget(caption(QStringLiteral(
-        "One interface at a time, including its local or VPN traffic. Exported rates always use bytes per second.")));
+    layout->addWidget(value(QStringLiteral("network.waiting"),
+                            caption(QStringLiteral("Waiting for two samples on this interface."))));
+    layout->addWidget(caption(QStringLiteral("One interface at a time, including its local or VPN traffic. "
+                                             "Exported rates always use bytes per second.")));
     return titledCard(QStringLiteral("Network"), content, QStringLiteral("statisticsNetwork"));
 }
 
@@ -301,11 +316,12 @@ QWidget* StatisticsDashboardView::buildStorage() {
     m_volumeList = new QWidget;
     column(m_volumeList, 16);
     layout->addWidget(m_volumeList);
-    layout->addWidget(value(QStringLiteral("storage.none"),
-                            label(QStringLiteral("Volume capacity is unavailable."), 13, QFont::Normal,
-                                  KitSystemColors::secondaryLabel())));
-    layout->addWidget(caption(QStringLiteral("Kernel-cached free space, updated every 30 seconds. Volumes of one "
-                                             "Btrfs or ZFS pool may share capacity; do not add them together.")));
+    layout->addWidget(
+        value(QStringLiteral("storage.none"), label(QStringLiteral("Volume capacity is unavailable."), 13,
+                                                    QFont::Normal, KitSystemColors::secondaryLabel())));
+    layout->addWidget(
+        caption(QStringLiteral("Kernel-cached free space, updated every 30 seconds. Volumes of one "
+                               "Btrfs or ZFS pool may share capacity; do not add them together.")));
     layout->addWidget(value(QStringLiteral("storage.read"), caption({})));
     return titledCard(QStringLiteral("Storage"), content, QStringLiteral("statisticsStorage"));
 }
@@ -317,11 +333,13 @@ QWidget* StatisticsDashboardView::buildHiddenNotice() {
     KitText* title = label(QStringLiteral("Sections Hidden"), 17, QFont::DemiBold);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    KitText* description = label(QStringLiteral("Measurements continue for history, alerts and the menu bar."), 13,
-                                 QFont::Normal, KitSystemColors::secondaryLabel());
+    KitText* description =
+        label(QStringLiteral("Measurements continue for history, alerts and the menu bar."), 13,
+              QFont::Normal, KitSystemColors::secondaryLabel());
     description->setAlignment(Qt::AlignHCenter);
     layout->addWidget(description);
-    auto* button = new V2Button(QStringLiteral("Show All Sections"), QStringLiteral("eye"), V2Button::Role::normal, teal());
+    auto* button = new V2Button(QStringLiteral("Show All Sections"), QStringLiteral("eye"),
+                                V2Button::Role::normal, teal());
     m_showAll = button;
     layout->addWidget(button, 0, Qt::AlignHCenter);
     connect(button, &QAbstractButton::clicked, this, &StatisticsDashboardView::showAllSections);
@@ -339,16 +357,20 @@ void StatisticsDashboardView::showAllSections() {
 void StatisticsDashboardView::updateStatus() {
     const auto& snapshot = m_controller.snapshot();
     m_status->setStatus(m_controller.monitoringState(), m_controller.isRefreshing(),
-                        snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime()) : std::nullopt);
+                        snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime())
+                                 : std::nullopt);
     m_caption->setText(headerCaption(m_controller.effectiveIntervalSeconds(), m_controller.preferences()));
 }
 
 void StatisticsDashboardView::updateSections() {
     const MonitoringState state = m_controller.monitoringState();
     const auto& snapshot = m_controller.snapshot();
-    const bool shown = snapshot && (state == MonitoringState::monitoring || state == MonitoringState::unavailable);
+    const bool shown =
+        snapshot && (state == MonitoringState::monitoring || state == MonitoringState::unavailable);
     const QStringList sections = m_controller.preferences().effectiveOptions().sections;
-    const auto visible = [&](const char* section) { return shown && sections.contains(QLatin1String(section)); };
+    const auto visible = [&](const char* section) {
+        return shown && sections.contains(QLatin1String(section));
+    };
     m_cards.value(QStringLiteral("cpu"))->setVisible(visible("cpu"));
     m_cards.value(QStringLiteral("memory"))->setVisible(visible("memory"));
     m_cards.value(QStringLiteral("pair"))->setVisible(visible("cpu") || visible("memory"));
@@ -365,19 +387,24 @@ void StatisticsDashboardView::updateSections() {
 
 void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
     const auto& load = snapshot.cpu;
-    const std::optional<double> total = load ? std::optional<double>(load->user + load->system) : std::nullopt;
+    const std::optional<double> total =
+        load ? std::optional<double>(load->user + load->system) : std::nullopt;
     m_texts.value(QStringLiteral("cpu.total"))->setText(formatPercent(total));
-    m_texts.value(QStringLiteral("cpu.user"))->setText(formatPercent(load ? std::optional<double>(load->user) : std::nullopt));
-    m_texts.value(QStringLiteral("cpu.system"))->setText(formatPercent(load ? std::optional<double>(load->system) : std::nullopt));
+    m_texts.value(QStringLiteral("cpu.user"))
+        ->setText(formatPercent(load ? std::optional<double>(load->user) : std::nullopt));
+    m_texts.value(QStringLiteral("cpu.system"))
+        ->setText(formatPercent(load ? std::optional<double>(load->system) : std::nullopt));
     std::optional<double> idle;
     if (total)
         idle = std::isfinite(1 - *total) ? std::max(0.0, 1 - *total) : 0.0;
     m_texts.value(QStringLiteral("cpu.idle"))->setText(formatPercent(idle));
-    m_charts.value(QStringLiteral("cpu"))->setSummary(QStringLiteral("Current total CPU: ") + formatPercent(total));
+    m_charts.value(QStringLiteral("cpu"))
+        ->setSummary(QStringLiteral("Current total CPU: ") + formatPercent(total));
     const QList<double> averages = snapshot.system ? snapshot.system->loadAverages : QList<double>();
     m_rows.value(QStringLiteral("cpu.load"))->setVisible(averages.size() == 3);
     if (averages.size() == 3)
-        m_texts.value(QStringLiteral("cpu.load"))->setText(StatisticsFormat::loadAverages(averages[0], averages[1], averages[2]));
+        m_texts.value(QStringLiteral("cpu.load"))
+            ->setText(StatisticsFormat::loadAverages(averages[0], averages[1], averages[2]));
     const qsizetype cores = load ? load->cores.size() : 0;
     m_coresToggle->setVisible(load.has_value());
     m_cores->setVisible(load.has_value() && m_coresToggle->isChecked());
@@ -408,34 +435,49 @@ void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
 void StatisticsDashboardView::updateMemory(const StatisticsSnapshot& snapshot) {
     const QString units = m_controller.preferences().effectiveOptions().units;
     const auto& memory = snapshot.memory;
-    const auto bytes = [&units](std::optional<quint64> count) { return StatisticsFormat::byteCount(count, units); };
+    const auto bytes = [&units](std::optional<quint64> count) {
+        return StatisticsFormat::byteCount(count, units);
+    };
     const std::optional<quint64> used = memory ? std::optional<quint64>(memory->used()) : std::nullopt;
     m_texts.value(QStringLiteral("memory.total"))
-        ->setText(formatPercent(memory ? std::optional<double>(double(*used) / double(memory->physical)) : std::nullopt));
+        ->setText(formatPercent(memory ? std::optional<double>(double(*used) / double(memory->physical))
+                                       : std::nullopt));
     m_charts.value(QStringLiteral("memory"))
-        ->setSummary(QStringLiteral("Current memory used: ") + StatisticsFormat::byteCount(used, QStringLiteral("binary")));
+        ->setSummary(QStringLiteral("Current memory used: ") +
+                     StatisticsFormat::byteCount(used, QStringLiteral("binary")));
     QString pressure = QStringLiteral("Unavailable");
     if (snapshot.system && snapshot.system->pressure) {
         switch (*snapshot.system->pressure) {
-        case platform::MemoryPressure::normal: pressure = QStringLiteral("Normal"); break;
-        case platform::MemoryPressure::warning: pressure = QStringLiteral("Elevated"); break;
-        case platform::MemoryPressure::critical: pressure = QStringLiteral("Critical"); break;
+        case platform::MemoryPressure::normal:
+            pressure = QStringLiteral("Normal");
+            break;
+        case platform::MemoryPressure::warning:
+            pressure = QStringLiteral("Elevated");
+            break;
+        case platform::MemoryPressure::critical:
+            pressure = QStringLiteral("Critical");
+            break;
         }
     }
     m_texts.value(QStringLiteral("memory.pressure"))->setText(pressure);
     m_texts.value(QStringLiteral("memory.used"))
-        ->setText(bytes(used) + QStringLiteral(" / ") + bytes(memory ? std::optional<quint64>(memory->physical) : std::nullopt));
+        ->setText(bytes(used) + QStringLiteral(" / ") +
+                  bytes(memory ? std::optional<quint64>(memory->physical) : std::nullopt));
     m_texts.value(QStringLiteral("memory.available"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->physical - *used) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.app"))->setText(bytes(memory ? std::optional<quint64>(memory->app) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.wired"))->setText(bytes(memory ? std::optional<quint64>(memory->wired) : std::nullopt));
+    m_texts.value(QStringLiteral("memory.app"))
+        ->setText(bytes(memory ? std::optional<quint64>(memory->app) : std::nullopt));
+    m_texts.value(QStringLiteral("memory.wired"))
+        ->setText(bytes(memory ? std::optional<quint64>(memory->wired) : std::nullopt));
     m_texts.value(QStringLiteral("memory.compressed"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->compressed) : std::nullopt));
     m_texts.value(QStringLiteral("memory.swap"))
         ->setText(bytes(memory ? memory->swap : std::nullopt) + QStringLiteral(" / ") +
                   bytes(memory ? memory->swapTotal : std::nullopt));
-    m_texts.value(QStringLiteral("memory.fileBacked"))->setText(bytes(memory ? memory->fileBacked : std::nullopt));
-    m_texts.value(QStringLiteral("memory.purgeable"))->setText(bytes(memory ? memory->purgeable : std::nullopt));
+    m_texts.value(QStringLiteral("memory.fileBacked"))
+        ->setText(bytes(memory ? memory->fileBacked : std::nullopt));
+    m_texts.value(QStringLiteral("memory.purgeable"))
+        ->setText(bytes(memory ? memory->purgeable : std::nullopt));
 }
 
 void StatisticsDashboardView::updateNetwork(const StatisticsSnapshot& snapshot) {
@@ -448,15 +490,19 @@ void StatisticsDashboardView::updateNetwork(const StatisticsSnapshot& snapshot) 
     const QString sent = rate(network ? std::optional<double>(network->sent) : std::nullopt);
     m_texts.value(QStringLiteral("network.received"))->setText(received);
     m_texts.value(QStringLiteral("network.sent"))->setText(sent);
-    m_charts.value(QStringLiteral("network"))->setSummary(QStringLiteral("Receive ") + received + QStringLiteral(", send ") + sent);
+    m_charts.value(QStringLiteral("network"))
+        ->setSummary(QStringLiteral("Receive ") + received + QStringLiteral(", send ") + sent);
     KitText* line = m_texts.value(QStringLiteral("network.interface"));
     if (snapshot.interface) {
         line->setText(snapshot.interface->name + QStringLiteral(" \u00B7 Interface counters: ") +
-                      StatisticsFormat::byteCount(snapshot.interface->received, options.units) + QStringLiteral(" received, ") +
-                      StatisticsFormat::byteCount(snapshot.interface->sent, options.units) + QStringLiteral(" sent"));
+                      StatisticsFormat::byteCount(snapshot.interface->received, options.units) +
+                      QStringLiteral(" received, ") +
+                      StatisticsFormat::byteCount(snapshot.interface->sent, options.units) +
+                      QStringLiteral(" sent"));
     } else {
         line->setText(snapshot.networkAvailable
-                          ? QStringLiteral("No active matching interface. Choose an interface or check your connection.")
+                          ? QStringLiteral(
+                                "No active matching interface. Choose an interface or check your connection.")
                           : QStringLiteral("Network measurements are unavailable."));
     }
     m_texts.value(QStringLiteral("network.waiting"))->setVisible(snapshot.interface && !network);
@@ -521,8 +567,10 @@ void StatisticsDashboardView::updateStorage(const StatisticsSnapshot& snapshot) 
     }
     for (qsizetype i = 0; i < volumes.size(); ++i) {
         const VolumeMetrics& volume = volumes[i];
-        const double used = volume.total > 0 ? double(volume.total - volume.available) / double(volume.total) : 0;
-        m_volumes[i].space->setText(StatisticsFormat::byteCount(volume.available, units) + QStringLiteral(" free of ") +
+        const double used =
+            volume.total > 0 ? double(volume.total - volume.available) / double(volume.total) : 0;
+        m_volumes[i].space->setText(StatisticsFormat::byteCount(volume.available, units) +
+                                    QStringLiteral(" free of ") +
                                     StatisticsFormat::byteCount(volume.total, units));
         m_volumes[i].bar->setValue(int(std::lround(used * 1000)));
         m_volumes[i].bar->setAccessibleDescription(formatPercent(used));
@@ -531,7 +579,8 @@ void StatisticsDashboardView::updateStorage(const StatisticsSnapshot& snapshot) 
     KitText* read = m_texts.value(QStringLiteral("storage.read"));
     read->setVisible(snapshot.volumesCapturedAt.has_value());
     if (snapshot.volumesCapturedAt)
-        read->setText(QStringLiteral("Capacity read: ") + timeWithSeconds(snapshot.volumesCapturedAt->toLocalTime().time()));
+        read->setText(QStringLiteral("Capacity read: ") +
+                      timeWithSeconds(snapshot.volumesCapturedAt->toLocalTime().time()));
 }
 
 void StatisticsDashboardView::updateCharts() {

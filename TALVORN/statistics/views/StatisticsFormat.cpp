@@ -58,8 +58,8 @@ QString StatisticsFormat::dataRate(std::optional<double> bytesPerSecond, const Q
 
 QString StatisticsFormat::loadAverages(double one, double five, double fifteen) {
     const QLocale locale;
-    return locale.toString(one, 'f', 2) + QStringLiteral(" / ") + locale.toString(five, 'f', 2) + QStringLiteral(" / ") +
-           locale.toString(fifteen, 'f', 2);
+    return locale.toString(one, 'f', 2) + QStringLiteral(" / ") + locale.toString(five, 'f', 2) +
+           QStringLiteral(" / ") + locale.toString(fifteen, 'f', 2);
 }
 
 } // namespace talvorn

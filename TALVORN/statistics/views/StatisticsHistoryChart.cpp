@@ -20,21 +20,26 @@ constexpr int axisWidth = 64;
 constexpr int desiredTicks = 3;
 
 const AdaptiveColor& teal() {
-    static const AdaptiveColor color{QColor(48, 176, 199), QColor(64, 200, 224), QColor(0, 130, 153), QColor(93, 230, 255)};
+    static const AdaptiveColor color{QColor(48, 176, 199), QColor(64, 200, 224), QColor(0, 130, 153),
+                                     QColor(93, 230, 255)};
     return color;
 }
 
 const AdaptiveColor& indigo() {
-    static const AdaptiveColor color{QColor(88, 86, 214), QColor(94, 92, 230), QColor(54, 52, 163), QColor(125, 122, 255)};
+    static const AdaptiveColor color{QColor(88, 86, 214), QColor(94, 92, 230), QColor(54, 52, 163),
+                                     QColor(125, 122, 255)};
     return color;
 }
 
-std::optional<double> valueOf(const StatisticsHistoryPoint& point, StatisticsHistoryChart::Kind kind, int series) {
+std::optional<double> valueOf(const StatisticsHistoryPoint& point, StatisticsHistoryChart::Kind kind,
+                              int series) {
     switch (kind) {
-    case StatisticsHistoryChart::Kind::cpu: return point.cpu ? std::optional<double>(*point.cpu * 100) : std::nullopt;
+    case StatisticsHistoryChart::Kind::cpu:
+        return point.cpu ? std::optional<double>(*point.cpu * 100) : std::nullopt;
     case StatisticsHistoryChart::Kind::memory:
         return point.memory ? std::optional<double>(*point.memory * 100) : std::nullopt;
-    case StatisticsHistoryChart::Kind::network: return series == 0 ? point.received : point.sent;
+    case StatisticsHistoryChart::Kind::network:
+        return series == 0 ? point.received : point.sent;
     }
     return std::nullopt;
 }
@@ -42,14 +47,16 @@ std::optional<double> valueOf(const StatisticsHistoryPoint& point, StatisticsHis
 } // namespace
 
 StatisticsHistoryChart::StatisticsHistoryChart(Kind kind, QWidget* parent)
-    : QWidget(parent), m_kind(kind) {
+    : QWidget(parent)
+    , m_kind(kind) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(kind == Kind::cpu      ? QStringLiteral("CPU history")
                       : kind == Kind::memory ? QStringLiteral("Memory history")
                                              : QStringLiteral("Network history"));
 }
 
-QList<StatisticsHistoryChart::Line> StatisticsHistoryChart::linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind) {
+QList<StatisticsHistoryChart::Line>
+StatisticsHistoryChart::linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind) {
     QList<Line> lines;
     const int seriesCount = kind == Kind::network ? 2 : 1;
     for (int series = 0; series < seriesCount; ++series) {
@@ -73,7 +80,8 @@ QList<StatisticsHistoryChart::Line> StatisticsHistoryChart::linesOf(const QList<
     return lines;
 }
 
-void StatisticsHistoryChart::setHistory(const QList<StatisticsHistoryPoint>& history, const QString& units, bool bits) {
+void StatisticsHistoryChart::setHistory(const QList<StatisticsHistoryPoint>& history, const QString& units,
+                                        bool bits) {
     m_lines = linesOf(history, m_kind);
     m_units = units;
     m_bits = bits;
@@ -82,11 +90,17 @@ void StatisticsHistoryChart::setHistory(const QList<StatisticsHistoryPoint>& his
     update();
 }
 
-void StatisticsHistoryChart::setSummary(const QString& summary) { setAccessibleDescription(summary); }
+void StatisticsHistoryChart::setSummary(const QString& summary) {
+    setAccessibleDescription(summary);
+}
 
-QSize StatisticsHistoryChart::sizeHint() const { return {320, chartHeight}; }
+QSize StatisticsHistoryChart::sizeHint() const {
+    return {320, chartHeight};
+}
 
-QSize StatisticsHistoryChart::minimumSizeHint() const { return {160, chartHeight}; }
+QSize StatisticsHistoryChart::minimumSizeHint() const {
+    return {160, chartHeight};
+}
 
 void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -104,7 +118,8 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
                 upper = std::max(upper, point.second);
         upper = upper > 0 ? upper : 1024;
     }
-    QList<double> ticks = m_kind == Kind::network ? ChartTicks::values(0, upper, desiredTicks) : QList<double>{0, 50, 100};
+    QList<double> ticks =
+        m_kind == Kind::network ? ChartTicks::values(0, upper, desiredTicks) : QList<double>{0, 50, 100};
     if (!ticks.isEmpty())
         upper = std::max(upper, ticks.last());
     painter.setFont(KitFont::make(10, QFont::Normal));
@@ -115,7 +130,8 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
         painter.setPen(secondary);
         const QString label = m_kind == Kind::network ? StatisticsFormat::dataRate(tick, m_units, m_bits)
                                                       : QString::number(int(tick)) + QLatin1Char('%');
-        painter.drawText(QRectF(plot.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.drawText(QRectF(plot.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         label);
     }
     bool any = false;
     for (const Line& line : m_lines)

@@ -50,7 +50,8 @@ struct LinkDumpBytes {
         stats.rx_errors = 1;
         stats.tx_errors = 2;
         stats.rx_dropped = 3;
-        payload.append(attribute(IFLA_STATS64, QByteArray(reinterpret_cast<const char*>(&stats), sizeof stats)));
+        payload.append(
+            attribute(IFLA_STATS64, QByteArray(reinterpret_cast<const char*>(&stats), sizeof stats)));
         return message(RTM_NEWLINK, messageFlags, payload);
     }
     static QByteArray done() { return message(NLMSG_DONE, NLM_F_MULTI, QByteArray(4, '\0')); }

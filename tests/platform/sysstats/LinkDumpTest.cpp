@@ -39,8 +39,9 @@ TEST(LinkDumpTest, KeepsInterfacesUpAndRunningButNotLoopbackInNaturalOrder) {
 }
 
 TEST(LinkDumpTest, SameNameAtTwoIndexesIsTwoInterfaces) {
-    const auto parsed = StatisticsParsers::linkDump(Bytes::link(4, Bytes::upAndRunning, "en0", 1, 1) +
-                                                    Bytes::link(9, Bytes::upAndRunning, "en0", 2, 2) + Bytes::done());
+    const auto parsed =
+        StatisticsParsers::linkDump(Bytes::link(4, Bytes::upAndRunning, "en0", 1, 1) +
+                                    Bytes::link(9, Bytes::upAndRunning, "en0", 2, 2) + Bytes::done());
     ASSERT_TRUE(parsed.counters);
     ASSERT_EQ(parsed.counters->size(), 2);
     EXPECT_EQ(parsed.counters->at(0).id(), QStringLiteral("4:en0"));
@@ -58,14 +59,16 @@ TEST(LinkDumpTest, ABrokenOrUnfinishedDumpIsAbsentNotPartial) {
         {"last message cut short", good + Bytes::link(3, Bytes::upAndRunning, "eth1", 1, 1).chopped(9)},
         {"no end of dump", good},
         {"an error answer", good + Bytes::message(NLMSG_ERROR, 0, QByteArray(20, '\0'))},
-        {"a length past the end", [&] {
+        {"a length past the end",
+         [&] {
              QByteArray bytes = complete;
              bytes[0] = char(0xFF);
              bytes[1] = char(0x7F);
              return bytes;
          }()},
         {"too few bytes for a header", QByteArray(4, '\x04') + complete},
-        {"an attribute past its message", [&] {
+        {"an attribute past its message",
+         [&] {
              QByteArray bytes = complete;
              // The first attribute's length field, right after the header and the link record.
              const qsizetype at = qsizetype(NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(ifinfomsg)));
@@ -73,7 +76,8 @@ TEST(LinkDumpTest, ABrokenOrUnfinishedDumpIsAbsentNotPartial) {
              bytes[at + 1] = char(0x0F);
              return bytes;
          }()},
-        {"an end with a failure status", good + Bytes::message(NLMSG_DONE, NLM_F_MULTI, QByteArray("\xfc\xff\xff\xff", 4))},
+        {"an end with a failure status",
+         good + Bytes::message(NLMSG_DONE, NLM_F_MULTI, QByteArray("\xfc\xff\xff\xff", 4))},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(StatisticsParsers::linkDump(c.bytes).counters) << c.what;

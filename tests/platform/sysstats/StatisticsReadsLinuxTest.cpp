@@ -12,7 +12,8 @@ namespace {
 constexpr quint64 KiB = 1024;
 
 QString laptop() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/sysstats/laptop");
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+           QStringLiteral("/../../fixtures/sysstats/laptop");
 }
 
 // statfs answers by mount path; a path can be made to hang until released, as a FUSE daemon would.
@@ -34,7 +35,9 @@ struct ScriptedStatFs {
 };
 
 TEST(StatisticsReadsLinuxTest, ReadsTheMachineUnderItsRootFolder) {
-    StatisticsReadsLinux reads(laptop(), [](const QByteArray& path, struct statfs* out) { return ScriptedStatFs::answer(path, out); });
+    StatisticsReadsLinux reads(laptop(), [](const QByteArray& path, struct statfs* out) {
+        return ScriptedStatFs::answer(path, out);
+    });
     const auto ticks = reads.readProcessorTicks();
     ASSERT_TRUE(ticks);
     EXPECT_EQ(*ticks, (QList<CPUTicks>{{1393, 300, 1842, 280}, {3312, 312, 1880, 76}}));

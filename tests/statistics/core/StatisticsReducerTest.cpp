@@ -24,7 +24,8 @@ RawStatisticsSample sampleAt(double uptime, quint32 ticks, quint64 bytes,
     sample.cpu = QList<CPUTicks>{{ticks, ticks, 4 * ticks, 0}};
     sample.memory = platform::MemoryMetrics{1000, 200, 100, 50, 0, 0, std::nullopt, 0};
     sample.interfaces = interfaces ? *interfaces
-                                   : QList<NetworkCounter>{counter("eth0", 2, bytes, bytes / 2), counter("wg-home", 5, 2 * bytes, bytes)};
+                                   : QList<NetworkCounter>{counter("eth0", 2, bytes, bytes / 2),
+                                                           counter("wg-home", 5, 2 * bytes, bytes)};
     sample.primaryInterface = QStringLiteral("eth0");
     return sample;
 }
@@ -35,9 +36,11 @@ TEST(StatisticsReducerTest, SegmentsBreakAtAGapAndAtAMissingReading) {
     const auto second = reducer.reduce(sampleAt(102, 200, 3000), {}, 10);
     const auto third = reducer.reduce(sampleAt(130, 300, 5000), {}, 10);
     EXPECT_EQ((QList<quint64>{first.point.id, second.point.id, third.point.id}), (QList<quint64>{1, 2, 3}));
-    EXPECT_EQ((QList<quint64>{first.point.segment, second.point.segment, third.point.segment}), (QList<quint64>{2, 2, 4}));
-    EXPECT_EQ((QList<quint64>{first.point.networkSegment, second.point.networkSegment, third.point.networkSegment}),
+    EXPECT_EQ((QList<quint64>{first.point.segment, second.point.segment, third.point.segment}),
               (QList<quint64>{2, 2, 4}));
+    EXPECT_EQ(
+        (QList<quint64>{first.point.networkSegment, second.point.networkSegment, third.point.networkSegment}),
+        (QList<quint64>{2, 2, 4}));
     EXPECT_TRUE(first.snapshot.cpuAvailable);
     EXPECT_FALSE(first.snapshot.cpu);
     EXPECT_FALSE(first.point.received);
@@ -93,7 +96,8 @@ TEST(StatisticsReducerTest, ThePreferredInterfaceWinsAndAnUnknownOneMeasuresNoth
 
 TEST(StatisticsReducerTest, AnEmptyInterfaceListIsAReadingAndAnAbsentOneIsNot) {
     StatisticsReducer reducer;
-    EXPECT_TRUE(reducer.reduce(sampleAt(100, 1, 1, QList<NetworkCounter>{}), {}, 10).snapshot.networkAvailable);
+    EXPECT_TRUE(
+        reducer.reduce(sampleAt(100, 1, 1, QList<NetworkCounter>{}), {}, 10).snapshot.networkAvailable);
     RawStatisticsSample absent = sampleAt(101, 2, 2);
     absent.interfaces.reset();
     EXPECT_FALSE(reducer.reduce(absent, {}, 10).snapshot.networkAvailable);

@@ -11,7 +11,8 @@ namespace talvorn {
 namespace {
 
 QString machine(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") + QLatin1String(name);
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") +
+           QLatin1String(name);
 }
 
 std::optional<RawStatisticsSample> take(StatisticsSampler& sampler, bool force, StatisticsScope scope) {
@@ -31,15 +32,17 @@ TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThi
     eth0.received = 10;
     reads.interfaces = QList<platform::NetworkCounter>{eth0};
     reads.primaryInterface = QStringLiteral("eth0");
-    reads.volumes = QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 100, 40, std::nullopt}};
+    reads.volumes =
+        QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 100, 40, std::nullopt}};
     reads.pressure = platform::MemoryPressure::normal;
     double uptime = 100;
-    StatisticsSampler sampler(talvorn::testing::temporaryFolder(), std::move(owned),
-                              platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
-                                                         platform::DrmGpuReader(QStringLiteral("/nonexistent")),
-                                                         platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
-                                                        [&uptime] { return uptime; }),
-                              [&uptime] { return uptime; });
+    StatisticsSampler sampler(
+        [] { return BatterySnapshot(); }, std::move(owned),
+        platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
+                                   platform::DrmGpuReader(QStringLiteral("/nonexistent")),
+                                   platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
+                                  [&uptime] { return uptime; }),
+        [&uptime] { return uptime; });
 
     const auto first = take(sampler, false, {false, false});
     ASSERT_TRUE(first);
@@ -76,7 +79,7 @@ TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThi
 
 TEST(StatisticsSamplerTest, HardwareIsReadOnlyWhenTheScopeAsksForIt) {
     double uptime = 100;
-    StatisticsSampler sampler(machine("desktop"), std::make_unique<platform::FakeStatisticsReads>(),
+    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::make_unique<platform::FakeStatisticsReads>(),
                               platform::HardwareSampler({platform::HwmonSensorReader(machine("desktop")),
                                                          platform::DrmGpuReader(machine("desktop")),
                                                          platform::DriveHealthReader(machine("desktop"), {})},

@@ -5,3 +5,4 @@ list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsReducerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsSamplerTest.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/../views/tests.cmake)
