@@ -265,8 +265,8 @@ QWidget* StatisticsDashboardView::buildMemory() {
     layout->addWidget(details);
     connect(m_detailsToggle, &QAbstractButton::toggled, details, &QWidget::setVisible);
     layout->addWidget(caption(QStringLiteral(
-        "Used is application, kernel and compressed memory; it reads up to 5% of physical memory away from "
-        "free's \u201Cused\u201D, which counts reclaimable kernel caches differently. Memory pressure is the "
+        "Used is application, kernel and compressed memory. It can read up to 10% of physical memory below "
+        "free's \u201Cused\u201D, which also counts kernel memory that is not itemised. Memory pressure is the "
         "level the kernel reports, not the percentage of RAM used. Allocated swap can grow or shrink.")));
     return titledCard(QStringLiteral("Memory"), content, QStringLiteral("statisticsMemory"));
 }
