@@ -120,6 +120,12 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     }
     QList<double> ticks =
         m_kind == Kind::network ? ChartTicks::values(0, upper, desiredTicks) : QList<double>{0, 50, 100};
+    // The scale ends at a tick, so the largest value never stands above the top line.
+    if (ticks.size() >= 2 && ticks.last() < upper) {
+        const double step = ticks[1] - ticks[0];
+        while (step > 0 && ticks.last() < upper)
+            ticks.append(ticks.last() + step);
+    }
     if (!ticks.isEmpty())
         upper = std::max(upper, ticks.last());
     painter.setFont(KitFont::make(10, QFont::Normal));
