@@ -49,6 +49,9 @@ struct PowerPageDependencies {
     // The System page's fans section and its readings; null where the platform cannot run them.
     FanControlController* fans = nullptr;
     StatisticsController* statistics = nullptr;
+    // The statistics dashboard for the System page's Details sheet, made by the statistics tool; null
+    // leaves the sheet out.
+    std::function<QWidget*()> makeStatisticsDashboard = {};
     // The process's one shared battery reading, read off the main thread; shared, since a read stalled
     // on UPower may finish after the page went. Null only for a page built without one (tests).
     std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};

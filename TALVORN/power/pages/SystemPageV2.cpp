@@ -33,10 +33,10 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
     inputs.moduleSwitch = V3PageSwitch{
         V3Page::switchLabel(moduleCode(TalvornModule::statistics), moduleTitle(TalvornModule::statistics)),
         [this] { return isEnabled(); }, [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, on); }};
-    // The CPU, memory and network sections and the other sheets host the statistics views, which are
-    // not built yet.
     if (m_dependencies.statistics || m_dependencies.fans)
         inputs.sections = {{QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("cpu"), true}};
+    if (m_dependencies.statistics && m_dependencies.makeStatisticsDashboard)
+        inputs.sections.append({detailsSheet.id, detailsSheet.title, QStringLiteral("chart.xyaxis.line"), false});
     if (m_dependencies.statistics)
         inputs.sections.append({alertsSheet.id, alertsSheet.title, QStringLiteral("bell"), false});
     if (m_dependencies.fans)
@@ -46,6 +46,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             m_page->setSheet(fansSheet);
         else if (item.id == alertsSheet.id && m_dependencies.statistics)
             m_page->setSheet(alertsSheet);
+        else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
+            m_page->setSheet(detailsSheet);
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
@@ -55,6 +57,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
                 *m_dependencies.fans, [&modules] { modules.setModuleEnabled(TalvornModule::fans, true); },
                 m_dependencies.statistics});
         }
+        if (sheet.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
+            return m_dependencies.makeStatisticsDashboard();
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
             ModuleDirectory& modules = m_dependencies.modules;
             return new StatisticsAlertsView(*m_dependencies.statistics,
@@ -130,13 +134,20 @@ void SystemPageV2::fillContent() {
         return;
     }
     std::optional<double> load;
+    std::optional<double> memory;
+    std::optional<PowerPageText::Thermal> thermal;
     if (m_dependencies.statistics) {
         const auto& snapshot = m_dependencies.statistics->snapshot();
         if (snapshot && snapshot->cpu)
             load = snapshot->cpu->user + snapshot->cpu->system;
+        if (snapshot && snapshot->memory && snapshot->memory->physical > 0)
+            memory = double(snapshot->memory->used()) / double(snapshot->memory->physical);
+        // The two scales name the same four levels in the same order.
+        if (snapshot && snapshot->system && snapshot->system->thermal)
+            thermal = PowerPageText::Thermal(int(*snapshot->system->thermal));
     }
     column->addWidget(new V2Hero(PowerPageText::loadSummary(load, std::nullopt),
-                                 PowerPageText::overviewLine(load, std::nullopt, std::nullopt),
+                                 PowerPageText::overviewLine(load, memory, thermal),
                                  new V2Ring(load, PowerPageText::percent(load), QStringLiteral("CPU"), PowerPageColors::accent()),
                                  {}));
     column->addStretch();

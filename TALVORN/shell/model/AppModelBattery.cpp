@@ -12,6 +12,7 @@
 #include "TALVORN/power/charge/QuorvelServices.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/battery/BatteryHistoryArchive.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsNotificationService.h"
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
@@ -48,8 +49,8 @@ double systemUptime() {
 } // namespace
 
 bool AppModel::batteryUsesStatistics() const {
-    // The statistics controller hands its battery readings over once it exists.
-    return false;
+    // While Statistics samples, its reads carry the battery and hand each reading over.
+    return statistics() && isModuleOn(TalvornModule::statistics);
 }
 
 void AppModel::startBattery(bool enabled) {
@@ -88,11 +89,21 @@ void AppModel::startBattery(bool enabled) {
     m_moduleControllers.push_back(ModuleControllerRow{
         TalvornModule::battery,
         [self, controller](bool on) {
-            if (self)
-                controller->setEnabled(on, self->batteryUsesStatistics());
+            if (!self)
+                return;
+            controller->setEnabled(on, self->batteryUsesStatistics());
+            // Statistics keep a background pace for the battery module only while it is on.
+            if (StatisticsController* statistics = self->statistics())
+                statistics->updateDemand();
         },
         {}});
+    controller->setOnRefreshShared([self] {
+        if (self && self->statistics())
+            self->statistics()->refresh(false);
+    });
     controller->setEnabled(enabled, batteryUsesStatistics());
+    if (StatisticsController* statistics = this->statistics())
+        statistics->updateDemand();
 }
 
 std::unique_ptr<NativeChargeLimitController> AppModel::makeNativeChargeLimit() const {

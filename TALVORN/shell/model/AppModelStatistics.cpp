@@ -1,5 +1,6 @@
 // The Statistics module's place in the application model: the one statistics controller with its
 // sampler over the machine's hardware readers, its preferences, alerts and sleep and wake events.
+#include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -12,6 +13,9 @@
 #include "platform/power/PowerEvents.h"
 #include "platform/sensors/DriveHealthSourcesLinux.h"
 #include "platform/sensors/HardwareSampler.h"
+#include "platform/sysstats/MountChangesLinux.h"
+#include "platform/sysstats/StatisticsReadsLinux.h"
+#include "shared/BatteryReadCoordinator.h"
 
 #include <QPointer>
 #include <time.h>
@@ -32,6 +36,7 @@ double monotonicSeconds() {
 struct AppModel::StatisticsParts {
     std::unique_ptr<StatisticsPreferencesStore> preferences;
     std::unique_ptr<StatisticsSampler> sampler;
+    std::unique_ptr<platform::MountChanges> mounts;
     std::unique_ptr<StatisticsLifecycleMonitor> monitor;
     std::unique_ptr<StatisticsNotificationDelivering> notifications;
     std::unique_ptr<StatisticsAlertsController> alerts;
@@ -48,12 +53,16 @@ void AppModel::startStatistics(bool enabled) {
     parts->preferences = std::make_unique<StatisticsPreferencesStore>(*m_settingsStore.defaults());
     // /proc is always the machine's; the hardware monitors follow the power supply's root.
     const QString sysRoot = power.sysRoot;
+    // The battery as every other reader sees it, at most a second old.
+    std::shared_ptr<BatteryReadCoordinator> battery = sharedBatteryReadings();
     parts->sampler = std::make_unique<StatisticsSampler>(
-        QStringLiteral("/"),
+        [battery] { return battery->snapshot(1.0); }, std::make_unique<platform::StatisticsReadsLinux>(),
         platform::HardwareSampler({platform::HwmonSensorReader(sysRoot), platform::DrmGpuReader(sysRoot),
                                    platform::DriveHealthReader(sysRoot, platform::driveHealthSourcesLinux())},
                                   monotonicSeconds));
-    parts->monitor = std::make_unique<StatisticsLifecycleMonitor>(*power.statisticsEvents);
+    parts->mounts = std::make_unique<platform::MountChangesLinux>();
+    parts->monitor =
+        std::make_unique<StatisticsLifecycleMonitor>(*power.statisticsEvents, parts->mounts.get());
     parts->notifications = std::make_unique<StatisticsNotificationService>(QStringLiteral("statistics"),
                                                                            *m_platform.notifications);
     parts->alerts = std::make_unique<StatisticsAlertsController>(*parts->notifications);
@@ -67,9 +76,29 @@ void AppModel::startStatistics(bool enabled) {
         if (self)
             self->setModuleMonitoring(state, TalvornModule::statistics);
     };
+    // The battery module reads its battery through statistics while both are on: each applied sample's
+    // reading and the refreshing flag go to it, and while it is on statistics keep a background pace.
+    controller->onRefreshStateChanged = [self](bool refreshing) {
+        if (self && self->m_battery)
+            self->m_battery->setStatisticsRefreshing(refreshing);
+    };
+    controller->onBatterySample = [self](const BatterySnapshot& reading) {
+        if (!self || !self->m_battery)
+            return;
+        BatteryController& battery = *self->m_battery;
+        if (battery.isEnabled() && !battery.isSleeping() && battery.usesStatistics())
+            battery.applySample(reading);
+    };
+    controller->needsBackgroundReadings = [self] {
+        return self && self->isModuleOn(TalvornModule::battery);
+    };
     m_moduleControllers.push_back(ModuleControllerRow{TalvornModule::statistics,
-                                                      [controller](bool on) {
+                                                      [self, controller](bool on) {
                                                           controller->setEnabled(on);
+                                                          if (self && self->m_battery)
+                                                              self->m_battery->setEnabled(
+                                                                  self->isModuleOn(TalvornModule::battery),
+                                                                  self->batteryUsesStatistics());
                                                           controller->updateDemand();
                                                       },
                                                       {}});

@@ -42,6 +42,7 @@ ToolRegistration powerTool();
 ToolRegistration clipboardTool();
 ToolRegistration filesTool();
 ToolRegistration captureTool();
+ToolRegistration statisticsTool();
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

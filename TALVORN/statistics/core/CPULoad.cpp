@@ -2,6 +2,18 @@
 
 namespace talvorn {
 
+namespace {
+
+// Unsigned subtraction: a counter that wrapped still gives its small difference. The kernel's idle and
+// iowait counts may also step back a little; such a "difference" of half the counter's range or more
+// cannot be real ticks within a sampling gap and counts as none.
+quint32 elapsed(quint32 before, quint32 after) {
+    const quint32 difference = after - before;
+    return difference >= (quint32(1) << 31) ? 0 : difference;
+}
+
+} // namespace
+
 std::optional<CPULoad> CPULoad::between(const std::optional<QList<CPUTicks>>& previous,
                                         const std::optional<QList<CPUTicks>>& current) {
     if (!previous || !current || previous->isEmpty() || previous->size() != current->size())
@@ -13,11 +25,10 @@ std::optional<CPULoad> CPULoad::between(const std::optional<QList<CPUTicks>>& pr
     for (qsizetype i = 0; i < current->size(); ++i) {
         const CPUTicks& a = previous->at(i);
         const CPUTicks& b = current->at(i);
-        // Unsigned subtraction: a counter that wrapped still gives its small difference.
-        const quint32 dUser = b.user - a.user;
-        const quint32 dSystem = b.system - a.system;
-        const quint32 dIdle = b.idle - a.idle;
-        const quint32 dNice = b.nice - a.nice;
+        const quint32 dUser = elapsed(a.user, b.user);
+        const quint32 dSystem = elapsed(a.system, b.system);
+        const quint32 dIdle = elapsed(a.idle, b.idle);
+        const quint32 dNice = elapsed(a.nice, b.nice);
         const double busy = double(dUser) + double(dNice) + double(dSystem);
         const double all = busy + double(dIdle);
         if (all == 0)

@@ -18,6 +18,10 @@ struct RawStatisticsSample {
     QDateTime capturedAt;
     double uptime = 0;
     std::optional<QList<CPUTicks>> cpu;
+    std::optional<platform::MemoryMetrics> memory;
+    // Absent when unreadable; empty when read and none is up.
+    std::optional<QList<platform::NetworkCounter>> interfaces;
+    std::optional<QString> primaryInterface;
     std::optional<QList<VolumeMetrics>> volumes;
     std::optional<QDateTime> volumesCapturedAt;
     BatterySnapshot battery;

@@ -61,6 +61,7 @@ void StatisticsController::setRefreshing(bool refreshing) {
     if (m_refreshing == refreshing)
         return;
     m_refreshing = refreshing;
+    Q_EMIT refreshingChanged(refreshing);
     if (onRefreshStateChanged)
         onRefreshStateChanged(refreshing && m_enabled && !m_sleeping);
 }
@@ -134,7 +135,7 @@ void StatisticsController::applySample(const RawStatisticsSample& sample) {
         m_reducer.reset();
     }
     m_lastSampleDate = sample.capturedAt;
-    StatisticsReducer::Result reduced = m_reducer.reduce(sample, maximumGap());
+    StatisticsReducer::Result reduced = m_reducer.reduce(sample, m_preferences.networkInterface, maximumGap());
     if (reduced.snapshot.hardware)
         reduced.snapshot.hardware->selectedGPU = m_selectedGPU;
     if (reduced.point.hardware)

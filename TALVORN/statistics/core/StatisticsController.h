@@ -87,6 +87,7 @@ Q_SIGNALS:
     void preferencesChanged();
     void monitoringStateChanged(MonitoringState state);
     void demandChanged(Demand demand);
+    void refreshingChanged(bool refreshing);
 
 private:
     void handleLifecycleEvent(StatisticsLifecycleMonitoring::Event event);

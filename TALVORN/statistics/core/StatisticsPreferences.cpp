@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 
+#include "platform/sysstats/StatisticsParsers.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QSet>
@@ -134,11 +136,7 @@ StatisticsPreferences StatisticsPreferences::normalized() const {
         result.intervalSeconds = 2;
     if (historyMinutes != 1 && historyMinutes != 5 && historyMinutes != 15)
         result.historyMinutes = 5;
-    const QByteArray name = networkInterface.toUtf8();
-    bool valid = name.size() <= 15;
-    for (const char byte : name)
-        valid = valid && ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'));
-    if (!valid)
+    if (!platform::StatisticsParsers::isInterfaceName(networkInterface))
         result.networkInterface.clear();
     if (advanced)
         result.advanced = advanced->normalized();

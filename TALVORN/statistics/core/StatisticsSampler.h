@@ -2,38 +2,48 @@
 
 #include "TALVORN/statistics/core/StatisticsSampling.h"
 #include "platform/sensors/HardwareSampler.h"
+#include "platform/sysstats/StatisticsReads.h"
 
 #include <QThreadPool>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 namespace talvorn {
 
-// The raw samples of the system under a root folder: processor ticks from /proc/stat, the battery
-// from /sys/class/power_supply, the mounted volumes when storage is asked for, and the hardware
-// readings through the hardware sampler when the scope asks for them. Reads run one at a time on a
-// serial executor of its own; the hardware sampler's caches live there.
+// The raw samples of the system: processor ticks, memory, interfaces, the primary interface and the
+// kernel's verdicts through the statistics reads, the battery through the shared battery reading,
+// the mounted volumes (at most every volumeInterval seconds unless a storage read is forced) and the
+// hardware readings when the scope asks for them. Reads run one at a time on a thread of its own, so a
+// slow read holds no shared pool; the caches and the hardware sampler's live there.
 class StatisticsSampler final : public StatisticsSampling {
 public:
-    StatisticsSampler(QString root, platform::HardwareSampler hardware);
+    static constexpr double volumeInterval = 30;
+    // Seconds on the monotonic clock.
+    using Uptime = std::function<double()>;
+
+    // A battery reading, safe to call from the sampler's thread.
+    using BatteryRead = std::function<BatterySnapshot()>;
+
+    StatisticsSampler(BatteryRead battery, std::unique_ptr<platform::StatisticsReads> reads,
+                      platform::HardwareSampler hardware, Uptime uptime = {});
     ~StatisticsSampler() override;
 
     QFuture<std::optional<RawStatisticsSample>> sample(bool storage, StatisticsScope scope,
-                                                      platform::HardwarePreferences hardware,
-                                                      std::shared_ptr<std::atomic_bool> cancelled) override;
-
-    // The tick counters of each processor in `<root>/proc/stat`; none when unreadable.
-    static std::optional<QList<CPUTicks>> readTicks(const QString& root);
+                                                       platform::HardwarePreferences hardware,
+                                                       std::shared_ptr<std::atomic_bool> cancelled) override;
 
 private:
-    RawStatisticsSample read(bool storage, StatisticsScope scope, const platform::HardwarePreferences& hardware,
+    RawStatisticsSample read(bool force, StatisticsScope scope, const platform::HardwarePreferences& hardware,
                              const std::atomic_bool& cancelled);
 
-    QString m_root;
+    BatteryRead m_battery;
+    std::unique_ptr<platform::StatisticsReads> m_reads;
+    Uptime m_uptime;
     // Touched only on the executor's one thread.
     platform::HardwareSampler m_hardware;
     std::optional<QList<VolumeMetrics>> m_volumes;
     std::optional<QDateTime> m_volumesCapturedAt;
+    std::optional<double> m_lastStorageUptime;
     QThreadPool m_executor;
 };
 

@@ -3,10 +3,11 @@
 namespace talvorn {
 
 bool StatisticsSnapshot::hasReadings() const {
-    if (cpuAvailable || volumes)
+    if (cpuAvailable || memory || networkAvailable || volumes)
         return true;
     if (battery && (battery->percentage || battery->isCharging || battery->isExternalPower ||
-                    (battery->voltageMillivolts && battery->currentMilliamps) || battery->temperatureCelsius))
+                    (battery->voltageMillivolts && battery->currentMilliamps) || battery->cycles ||
+                    battery->fullChargeCapacity || battery->temperatureCelsius))
         return true;
     if (system)
         return true;

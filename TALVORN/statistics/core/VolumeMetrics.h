@@ -1,18 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <optional>
+#include "platform/sysstats/StatisticsRecords.h"
 
 namespace talvorn {
 
-// One mounted volume's space.
-struct VolumeMetrics {
-    QString name;
-    QString path;
-    quint64 total = 0;
-    quint64 available = 0;
-    // The mounted file system's identity; absent where it could not be formed.
-    std::optional<QString> identity;
-};
+using VolumeMetrics = platform::VolumeMetrics;
 
 } // namespace talvorn

@@ -12,7 +12,9 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeNotifications.h"
 #include "shared/BatteryReadCoordinator.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 #include "tests/power/battery/BatteryTestSupport.h"
@@ -30,6 +32,7 @@ protected:
         auto events = std::make_unique<platform::FakePowerEvents>();
         batteryEvents = events.get();
         fakes.power.batteryEvents = std::move(events);
+        fakes.power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
         clock = fakes.clock;
         platform.power = std::make_unique<platform::Power>(std::move(fakes.power));
         readings = std::make_shared<BatteryReadCoordinator>(
@@ -174,6 +177,32 @@ TEST_F(AppModelBatteryTest, theSidebarBadgeShowsTheChargeOnlyWhileTheModuleIsOnA
     EXPECT_FALSE(badge->isVisible()) << "module off again, even with a reading";
 }
 
+TEST_F(AppModelBatteryTest, withStatisticsOnTheBatteryIsReadThroughItsSamplesAndKeepsItReading) {
+    // Statistics come with the session's notifications.
+    platform.notifications = std::make_unique<platform::FakeNotifications>();
+    const auto model = makeBatteryModel();
+    BatteryController* battery = model->batteryController();
+    StatisticsController* statistics = model->statistics();
+    ASSERT_NE(battery, nullptr);
+    ASSERT_NE(statistics, nullptr);
+    model->setModuleEnabled(TalvornModule::statistics, true);
+    EXPECT_EQ(statistics->demand(), StatisticsController::Demand::idle) << "nobody looks and no battery module";
+    model->setModuleEnabled(TalvornModule::battery, true);
+    EXPECT_TRUE(battery->usesStatistics());
+    EXPECT_EQ(statistics->demand(), StatisticsController::Demand::background) << "the battery module keeps it reading";
+    EXPECT_TRUE(waitUntil([&] { return statistics->snapshot().has_value() && battery->snapshot().has_value(); }, 20000));
+    if (statistics->snapshot() && battery->snapshot()) {
+        EXPECT_EQ(battery->snapshot()->capturedAt, statistics->snapshot()->battery->capturedAt)
+            << "the battery module shows the statistics sample's reading";
+    }
+
+    model->setModuleEnabled(TalvornModule::statistics, false);
+    EXPECT_FALSE(battery->usesStatistics()) << "without statistics the battery reads on its own again";
+    model->setModuleEnabled(TalvornModule::battery, false);
+    model->setModuleEnabled(TalvornModule::statistics, true);
+    EXPECT_EQ(statistics->demand(), StatisticsController::Demand::idle);
+}
+
 TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     const auto pages = destinationPageRows();
     for (std::size_t i = 1; i < pages.size(); ++i)
@@ -188,7 +217,8 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     for (const ModuleContentView::Row& row : ModuleContentView::rows())
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
-                                                 TalvornModule::windows, TalvornModule::fans, TalvornModule::snippets,
+                                                 TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
+                                                 TalvornModule::snippets,
                                                  TalvornModule::clipboard, TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.

@@ -281,13 +281,16 @@ TEST(StatisticsControllerTest, PreferencesNormaliseIntervalsAndInterfaceNames) {
     StatisticsPreferences odd;
     odd.intervalSeconds = 3;
     odd.historyMinutes = 10;
-    odd.networkInterface = QStringLiteral("en-0");
+    odd.networkInterface = QStringLiteral("en 0");
     const auto normal = odd.normalized();
     EXPECT_EQ(normal.intervalSeconds, 2);
     EXPECT_EQ(normal.historyMinutes, 5);
     EXPECT_TRUE(normal.networkInterface.isEmpty());
-    odd.networkInterface = QStringLiteral("bridge100");
-    EXPECT_EQ(odd.normalized().networkInterface, QStringLiteral("bridge100"));
+    // Bridges, tunnels and VLANs keep their names.
+    for (const char* name : {"bridge100", "br-3f2a", "wg-home", "eth0.100", "virbr0_nic"}) {
+        odd.networkInterface = QString::fromLatin1(name);
+        EXPECT_EQ(odd.normalized().networkInterface, QString::fromLatin1(name));
+    }
     odd.networkInterface = QString(16, QLatin1Char('a'));
     EXPECT_TRUE(odd.normalized().networkInterface.isEmpty());
 }

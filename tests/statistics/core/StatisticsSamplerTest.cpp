@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 
+#include "platform/testing/FakeStatisticsReads.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -10,25 +11,75 @@ namespace talvorn {
 namespace {
 
 QString machine(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") + QLatin1String(name);
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") +
+           QLatin1String(name);
 }
 
-TEST(StatisticsSamplerTest, ProcessorTicksAreReadPerCoreWithIoWaitAsIdle) {
-    const QString root = talvorn::testing::temporaryFolder();
-    QDir().mkpath(root + QStringLiteral("/proc"));
-    QFile stat(root + QStringLiteral("/proc/stat"));
-    ASSERT_TRUE(stat.open(QIODevice::WriteOnly));
-    stat.write("cpu  30 2 20 400 8 0 0 0 0 0\ncpu0 10 1 5 200 4 0 0 0 0 0\ncpu1 20 1 15 200 4 0 0 0 0 0\nintr 1 2\n");
-    stat.close();
-    const auto ticks = StatisticsSampler::readTicks(root);
-    ASSERT_TRUE(ticks);
-    EXPECT_EQ(*ticks, (QList<CPUTicks>{{10, 5, 204, 1}, {20, 15, 204, 1}}));
-    EXPECT_FALSE(StatisticsSampler::readTicks(talvorn::testing::temporaryFolder()));
+std::optional<RawStatisticsSample> take(StatisticsSampler& sampler, bool force, StatisticsScope scope) {
+    auto future = sampler.sample(force, scope, {}, std::make_shared<std::atomic_bool>(false));
+    future.waitForFinished();
+    return future.result();
+}
+
+TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThirtySeconds) {
+    auto owned = std::make_unique<platform::FakeStatisticsReads>();
+    platform::FakeStatisticsReads& reads = *owned;
+    reads.ticks = QList<CPUTicks>{{1, 2, 3, 4}};
+    reads.memory = platform::MemoryMetrics{100, 10, 5, 1, 0, 20, std::nullopt, 0};
+    platform::NetworkCounter eth0;
+    eth0.name = QStringLiteral("eth0");
+    eth0.index = 2;
+    eth0.received = 10;
+    reads.interfaces = QList<platform::NetworkCounter>{eth0};
+    reads.primaryInterface = QStringLiteral("eth0");
+    reads.volumes =
+        QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 100, 40, std::nullopt}};
+    reads.pressure = platform::MemoryPressure::normal;
+    double uptime = 100;
+    StatisticsSampler sampler(
+        [] { return BatterySnapshot(); }, std::move(owned),
+        platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
+                                   platform::DrmGpuReader(QStringLiteral("/nonexistent")),
+                                   platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
+                                  [&uptime] { return uptime; }),
+        [&uptime] { return uptime; });
+
+    const auto first = take(sampler, false, {false, false});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->cpu, reads.ticks);
+    EXPECT_EQ(first->memory, reads.memory);
+    EXPECT_EQ(first->interfaces, reads.interfaces);
+    EXPECT_EQ(first->primaryInterface, QStringLiteral("eth0"));
+    ASSERT_TRUE(first->system);
+    EXPECT_EQ(first->system->pressure, platform::MemoryPressure::normal);
+    EXPECT_FALSE(first->system->thermal);
+    // Storage out of scope: no volumes yet.
+    EXPECT_FALSE(first->volumes);
+    EXPECT_EQ(reads.volumeReads.load(), 0);
+
+    const auto second = take(sampler, false, {false, true});
+    ASSERT_TRUE(second && second->volumes && second->volumesCapturedAt);
+    EXPECT_LE(*second->volumesCapturedAt, second->capturedAt);
+    uptime += 29.9;
+    const auto third = take(sampler, false, {false, true});
+    EXPECT_EQ(reads.volumeReads.load(), 1);
+    EXPECT_EQ(third->volumesCapturedAt, second->volumesCapturedAt);
+    // Forced, the list is read again at once.
+    take(sampler, true, {false, true});
+    EXPECT_EQ(reads.volumeReads.load(), 2);
+    uptime += 30;
+    take(sampler, false, {false, true});
+    EXPECT_EQ(reads.volumeReads.load(), 3);
+    // A failed volume read leaves them absent until the next one succeeds.
+    reads.volumes.reset();
+    const auto failed = take(sampler, true, {false, true});
+    EXPECT_FALSE(failed->volumes);
+    EXPECT_FALSE(failed->volumesCapturedAt);
 }
 
 TEST(StatisticsSamplerTest, HardwareIsReadOnlyWhenTheScopeAsksForIt) {
     double uptime = 100;
-    StatisticsSampler sampler(machine("desktop"),
+    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::make_unique<platform::FakeStatisticsReads>(),
                               platform::HardwareSampler({platform::HwmonSensorReader(machine("desktop")),
                                                          platform::DrmGpuReader(machine("desktop")),
                                                          platform::DriveHealthReader(machine("desktop"), {})},

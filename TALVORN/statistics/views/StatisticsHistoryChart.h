@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TALVORN/statistics/core/StatisticsReducer.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace talvorn {
+
+// The recent history of one measure as lines over time: processor or memory use on a fixed 0–100 %
+// scale, or the network's receive (solid) and send (dashed) rates from zero to the largest. A line
+// never crosses a break in measurement: points join only within one segment.
+class StatisticsHistoryChart final : public QWidget {
+public:
+    enum class Kind { cpu, memory, network };
+
+    struct Line {
+        // 0: the measure (or receive); 1: send.
+        int series = 0;
+        QList<QPair<QDateTime, double>> points;
+    };
+
+    explicit StatisticsHistoryChart(Kind kind, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setHistory(const QList<StatisticsHistoryPoint>& history, const QString& units, bool bits);
+    // Said to assistive technology as the chart's value.
+    void setSummary(const QString& summary);
+    const QList<Line>& lines() const { return m_lines; }
+
+    // The lines a history draws: a new line wherever the segment changes or a value is missing.
+    static QList<Line> linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+    QList<Line> m_lines;
+    QString m_units;
+    bool m_bits = false;
+    QDateTime m_from;
+    QDateTime m_to;
+};
+
+} // namespace talvorn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/sysstats/StatisticsParsers.h"
+#include "platform/sysstats/StatisticsReads.h"
+
+#include <QHash>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sys/vfs.h>
+
+namespace talvorn::platform {
+
+// /proc, /sys and rtnetlink under a root folder ("/" on the machine, a fixture tree in tests). The
+// network counters come from the kernel's socket, whatever the root. Not thread-safe: one caller.
+class StatisticsReadsLinux final : public StatisticsReads {
+public:
+    // statfs of one mount path; 0 on success as the system call answers.
+    using StatFs = std::function<int(const QByteArray& path, struct statfs* out)>;
+    // How long a FUSE file system may take to say how full it is before its last value stands in.
+    static constexpr std::chrono::milliseconds fuseTimeLimit{250};
+
+    explicit StatisticsReadsLinux(QString root = QStringLiteral("/"), StatFs statFs = {});
+    ~StatisticsReadsLinux() override;
+
+    std::optional<QList<CPUTicks>> readProcessorTicks() override;
+    std::optional<MemoryMetrics> readMemoryMetrics() override;
+    std::optional<QList<NetworkCounter>> readNetworkCounters() override;
+    std::optional<QString> readPrimaryInterface() override;
+    std::optional<QList<VolumeMetrics>> readVolumes() override;
+    std::optional<MemoryPressure> readMemoryPressure() override;
+    std::optional<ThermalLevel> readThermalLevel() override;
+    QList<double> readLoadAverages() override;
+
+    // The whole RTM_GETLINK dump of one request, or absent when the socket failed.
+    static std::optional<QByteArray> dumpLinks();
+
+private:
+    struct FuseQuery;
+    std::optional<VolumeMetrics> measure(const StatisticsParsers::Mount& mount);
+
+    QString m_root;
+    StatFs m_statFs;
+    // FUSE mounts by path: the last answer and the query still out, if one hangs.
+    QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
+    QHash<QString, VolumeMetrics> m_lastFuse;
+    // Where the zram statistics, thermal zones and throttle counts are, looked up at the first read:
+    // devices and zones come with the machine, and a sample should not list folders.
+    struct Zone {
+        QString temperature;
+        QList<QPair<QString, QString>> trips; // type file, temperature file
+    };
+    std::optional<QStringList> m_zramStats;
+    std::optional<QList<Zone>> m_zones;
+    QStringList m_throttleCounters;
+    std::optional<quint64> m_throttleCount;
+};
+
+} // namespace talvorn::platform

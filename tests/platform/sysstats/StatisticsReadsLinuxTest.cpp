@@ -1,0 +1,135 @@
+#include "platform/sysstats/StatisticsReadsLinux.h"
+
+#include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace talvorn::platform {
+namespace {
+
+constexpr quint64 KiB = 1024;
+
+QString laptop() {
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+           QStringLiteral("/../../fixtures/sysstats/laptop");
+}
+
+// statfs answers by mount path; a path can be made to hang until released, as a FUSE daemon would.
+struct ScriptedStatFs {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool hanging = false;
+    std::atomic_int calls = 0;
+
+    static int answer(const QByteArray& path, struct statfs* out) {
+        *out = {};
+        out->f_bsize = 4096;
+        out->f_frsize = path.endsWith("/home") ? 1024 : 4096;
+        out->f_blocks = 1000;
+        out->f_bavail = 250;
+        out->f_fsid = {{7, -3}};
+        return 0;
+    }
+};
+
+TEST(StatisticsReadsLinuxTest, ReadsTheMachineUnderItsRootFolder) {
+    StatisticsReadsLinux reads(laptop(), [](const QByteArray& path, struct statfs* out) {
+        return ScriptedStatFs::answer(path, out);
+    });
+    const auto ticks = reads.readProcessorTicks();
+    ASSERT_TRUE(ticks);
+    EXPECT_EQ(*ticks, (QList<CPUTicks>{{1393, 300, 1842, 280}, {3312, 312, 1880, 76}}));
+
+    const auto memory = reads.readMemoryMetrics();
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->physical, 16303428 * KiB);
+    EXPECT_EQ(memory->app, (4830848 + 598016) * KiB);
+    EXPECT_EQ(memory->wired, (300084 + 27376 + 62832 + 10432) * KiB);
+    // zswap's pool and zram's memory, the zram device left out of swap.
+    EXPECT_EQ(memory->compressed, 65536 * KiB + 25165824);
+    EXPECT_EQ(memory->swapTotal, 4194300 * KiB);
+    EXPECT_EQ(memory->swap, 262144 * KiB);
+
+    EXPECT_EQ(reads.readPrimaryInterface(), QStringLiteral("br-3f2a"));
+    EXPECT_EQ(reads.readMemoryPressure(), MemoryPressure::warning);
+    EXPECT_EQ(reads.readThermalLevel(), ThermalLevel::fair);
+    EXPECT_EQ(reads.readLoadAverages(), (QList<double>{0.52, 0.58, 0.59}));
+
+    const auto volumes = reads.readVolumes();
+    ASSERT_TRUE(volumes);
+    ASSERT_EQ(volumes->size(), 4);
+    EXPECT_EQ(volumes->at(0).name, QStringLiteral("Startup Disk"));
+    EXPECT_EQ(volumes->at(0).total, 4096u * 1000);
+    EXPECT_EQ(volumes->at(0).available, 4096u * 250);
+    EXPECT_EQ(volumes->at(0).identity, QStringLiteral("7:-3:/"));
+    // The fragment size counts, not the preferred transfer size.
+    EXPECT_EQ(volumes->at(1).total, 1024u * 1000);
+    EXPECT_EQ(volumes->at(3).name, QStringLiteral("My Photos"));
+    EXPECT_EQ(volumes->at(3).path, QStringLiteral("/run/media/ann/My Photos"));
+}
+
+TEST(StatisticsReadsLinuxTest, AFuseVolumeThatHangsKeepsItsLastValueAndHoldsNothingElse) {
+    auto script = std::make_shared<ScriptedStatFs>();
+    StatisticsReadsLinux reads(laptop(), [script](const QByteArray& path, struct statfs* out) {
+        if (path.endsWith("tab")) {
+            ++script->calls;
+            std::unique_lock lock(script->mutex);
+            script->released.wait(lock, [&] { return !script->hanging; });
+        }
+        return ScriptedStatFs::answer(path, out);
+    });
+    const auto fusePaths = [](const std::optional<QList<VolumeMetrics>>& volumes) {
+        int found = 0;
+        for (const VolumeMetrics& volume : volumes.value_or(QList<VolumeMetrics>()))
+            found += volume.path.endsWith(QStringLiteral("tab")) ? 1 : 0;
+        return found;
+    };
+    {
+        std::lock_guard lock(script->mutex);
+        script->hanging = true;
+    }
+    // Never answered: left out, the others read.
+    auto volumes = reads.readVolumes();
+    ASSERT_TRUE(volumes);
+    EXPECT_EQ(volumes->size(), 3);
+    EXPECT_EQ(fusePaths(volumes), 0);
+    // Still hanging: no second query piles up behind the first.
+    volumes = reads.readVolumes();
+    EXPECT_EQ(script->calls.load(), 1);
+    {
+        std::lock_guard lock(script->mutex);
+        script->hanging = false;
+    }
+    script->released.notify_all();
+    // The hung query ends; a new one answers in time.
+    for (int attempt = 0; attempt < 100 && fusePaths(volumes) == 0; ++attempt)
+        volumes = reads.readVolumes();
+    EXPECT_EQ(fusePaths(volumes), 1);
+    {
+        std::lock_guard lock(script->mutex);
+        script->hanging = true;
+    }
+    volumes = reads.readVolumes();
+    EXPECT_EQ(fusePaths(volumes), 1) << "the last value stands in";
+    {
+        std::lock_guard lock(script->mutex);
+        script->hanging = false;
+    }
+    script->released.notify_all();
+}
+
+TEST(StatisticsReadsLinuxTest, AMissingTreeReadsAsAbsent) {
+    StatisticsReadsLinux reads(QStringLiteral("/nonexistent-talvorn-root"));
+    EXPECT_FALSE(reads.readProcessorTicks());
+    EXPECT_FALSE(reads.readMemoryMetrics());
+    EXPECT_FALSE(reads.readVolumes());
+    EXPECT_FALSE(reads.readPrimaryInterface());
+    EXPECT_FALSE(reads.readMemoryPressure());
+    EXPECT_FALSE(reads.readThermalLevel());
+    EXPECT_TRUE(reads.readLoadAverages().isEmpty());
+}
+
+} // namespace
+} // namespace talvorn::platform

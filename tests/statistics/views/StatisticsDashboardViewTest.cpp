@@ -1,0 +1,280 @@
+#include "TALVORN/statistics/views/StatisticsDashboardView.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/statistics/core/StatisticsAlertsController.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/statistics/views/StatisticsHistoryChart.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLocale>
+
+namespace talvorn {
+namespace {
+
+using talvorn::testing::waitUntil;
+using namespace std::chrono_literals;
+constexpr quint64 GiB = 1ULL << 30;
+
+// Answers each read at once with the reading the test scripted, uptime one second further each time.
+class ScriptedSampler final : public StatisticsSampling {
+public:
+    RawStatisticsSample next;
+    bool cpu = true;
+    double uptime = 100;
+    quint32 ticks = 0;
+
+    QFuture<std::optional<RawStatisticsSample>> sample(bool, StatisticsScope, platform::HardwarePreferences,
+                                                       std::shared_ptr<std::atomic_bool>) override {
+        RawStatisticsSample sample = next;
+        uptime += 1;
+        ticks += 100;
+        sample.uptime = uptime;
+        sample.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + qint64(uptime), Qt::UTC);
+        if (cpu)
+            sample.cpu = QList<CPUTicks>{{ticks / 4, ticks / 8, ticks * 5 / 8, 0},
+                                         {ticks / 2, ticks / 4, ticks / 4, 0}};
+        if (sample.interfaces)
+            for (platform::NetworkCounter& counter : *sample.interfaces) {
+                counter.received += quint64(uptime) * 1'300'000;
+                counter.sent += quint64(uptime) * 200'000;
+            }
+        return QtFuture::makeReadyFuture(std::optional<RawStatisticsSample>(sample));
+    }
+};
+
+class NoLifecycle final : public StatisticsLifecycleMonitoring {
+public:
+    void setHandler(std::function<void(Event)>) override {}
+    void start() override {}
+    void stop() override {}
+};
+
+class NoNotifications final : public StatisticsNotificationDelivering {
+public:
+    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>>
+    requestPermission(bool) override {
+        return QtFuture::makeReadyFuture(
+            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
+                StatisticsNotificationPermission::allowed));
+    }
+    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
+        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
+    }
+};
+
+platform::NetworkCounter counter(const char* name, quint32 index) {
+    platform::NetworkCounter result;
+    result.name = QString::fromLatin1(name);
+    result.index = index;
+    return result;
+}
+
+struct Dashboard {
+    platform::FakeContinuousClock clock;
+    platform::FakeDefaults defaults;
+    StatisticsPreferencesStore store{defaults};
+    ScriptedSampler sampler;
+    NoLifecycle monitor;
+    NoNotifications notifications;
+    StatisticsAlertsController alerts{notifications};
+    StatisticsController controller{{store, sampler, monitor, clock, alerts, false}};
+    std::unique_ptr<StatisticsDashboardView> view;
+
+    Dashboard() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        RawStatisticsSample& next = sampler.next;
+        next.memory =
+            platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 0, 3 * GiB, std::nullopt, 2 * GiB};
+        next.interfaces =
+            QList<platform::NetworkCounter>{counter("br-3f2a", 4), counter("eth0", 2), counter("wg-home", 7)};
+        next.primaryInterface = QStringLiteral("eth0");
+        next.volumes =
+            QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 500'000'000'000,
+                                  125'000'000'000, QStringLiteral("1:2:/")},
+                                 {QStringLiteral("My Photos"), QStringLiteral("/run/media/ann/My Photos"),
+                                  64'000'000'000, 60'000'000'000, std::nullopt}};
+        next.volumesCapturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        SystemStatistics system;
+        system.pressure = platform::MemoryPressure::warning;
+        system.loadAverages = {1.52, 1.31, 1.2};
+        next.system = system;
+        view = std::make_unique<StatisticsDashboardView>(StatisticsDashboardView::Dependencies{controller});
+        view->resize(760, 1500);
+    }
+    ~Dashboard() { QLocale::setDefault(QLocale::c()); }
+
+    // Takes `count` readings, each applied before the next.
+    void read(int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto before = controller.history().isEmpty() ? 0 : controller.history().last().id;
+            controller.refresh(false);
+            ASSERT_TRUE(waitUntil(
+                [&] { return !controller.history().isEmpty() && controller.history().last().id > before; }));
+        }
+    }
+};
+
+TEST(StatisticsDashboardViewTest, WaitingShowsTheStatusAndNoCard) {
+    Dashboard d;
+    d.view->show();
+    EXPECT_FALSE(d.view->card(QStringLiteral("cpu"))->isVisible());
+    EXPECT_TRUE(d.view->text(QStringLiteral("caption")).endsWith(QStringLiteral("\u00B7 5-minute recent history")));
+    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-waiting"));
+}
+
+TEST(StatisticsDashboardViewTest, TheCaptionTellsTheIntervalAndTheHistory) {
+    StatisticsPreferences preferences;
+    EXPECT_EQ(StatisticsDashboardView::headerCaption(2, preferences),
+              QStringLiteral("Update interval: 2 seconds \u00B7 5-minute recent history"));
+    preferences.historyMinutes = 15;
+    EXPECT_EQ(StatisticsDashboardView::headerCaption(1, preferences),
+              QStringLiteral("Update interval: 1 second \u00B7 15-minute recent history"));
+    StatisticsOptions options;
+    options.recentHistoryEnabled = false;
+    preferences.advanced = options;
+    EXPECT_EQ(StatisticsDashboardView::headerCaption(5, preferences),
+              QStringLiteral("Update interval: 5 seconds \u00B7 Recent history off"));
+}
+
+TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
+    Dashboard d;
+    d.view->show();
+    d.controller.setEnabled(true);
+    d.read(3);
+    for (const char* section : {"cpu", "memory", "network", "storage"})
+        EXPECT_TRUE(d.view->card(QString::fromLatin1(section))->isVisible()) << section;
+    // Both processors: (25 + 12.5) % and 75 % busy of their ticks.
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu.total")), QStringLiteral("56%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu.idle")), QStringLiteral("44%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu.load")), QStringLiteral("1.52 / 1.31 / 1.20"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.total")), QStringLiteral("56%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("9 GiB / 16 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.available")), QStringLiteral("7 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.pressure")), QStringLiteral("Elevated"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.swap")), QStringLiteral("0 B / 2 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.purgeable")), QStringLiteral("Unavailable"));
+    EXPECT_EQ(d.view->text(QStringLiteral("network.received")), QStringLiteral("1.2 MiB/s"));
+    EXPECT_TRUE(d.view->text(QStringLiteral("network.interface"))
+                    .startsWith(QStringLiteral("eth0 \u00B7 Interface counters: ")));
+    EXPECT_TRUE(d.view->text(QStringLiteral("storage.read")).startsWith(QStringLiteral("Capacity read: ")));
+    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-light"));
+    KitEnvironment::setAppearance(d.view.get(), {platform::ColorScheme::dark});
+    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-dark"));
+
+    StatisticsPreferences decimal = d.controller.preferences();
+    StatisticsOptions options = decimal.effectiveOptions();
+    options.units = QStringLiteral("decimal");
+    decimal.advanced = options;
+    d.controller.setPreferences(decimal);
+    d.read(1);
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("9.66 GB / 17.18 GB"));
+}
+
+TEST(StatisticsDashboardViewTest, ChoosingATunnelByItsNameFollowsIt) {
+    Dashboard d;
+    d.view->show();
+    d.controller.setEnabled(true);
+    d.read(2);
+    QComboBox* picker = d.view->interfacePicker();
+    ASSERT_EQ(picker->count(), 4);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Automatic"));
+    const int tunnel = picker->findText(QStringLiteral("wg-home"));
+    ASSERT_GE(tunnel, 0);
+    picker->setCurrentIndex(tunnel);
+    Q_EMIT picker->activated(tunnel);
+    EXPECT_EQ(d.controller.preferences().networkInterface, QStringLiteral("wg-home"));
+    d.read(2);
+    EXPECT_TRUE(
+        d.view->text(QStringLiteral("network.interface")).startsWith(QStringLiteral("wg-home \u00B7")));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("wg-home"));
+}
+
+TEST(StatisticsDashboardViewTest, WithoutReadingsTheCardsSaySo) {
+    Dashboard d;
+    d.sampler.cpu = false;
+    d.sampler.next.memory.reset();
+    d.sampler.next.interfaces.reset();
+    d.sampler.next.volumes.reset();
+    d.view->show();
+    d.controller.setEnabled(true);
+    d.read(2);
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu.total")), QStringLiteral("\u2014"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu.state")), QStringLiteral("CPU measurements are unavailable."));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("Unavailable / Unavailable"));
+    EXPECT_EQ(d.view->text(QStringLiteral("network.interface")),
+              QStringLiteral("Network measurements are unavailable."));
+    EXPECT_TRUE(d.view->findChild<QWidget*>(QStringLiteral("statisticsStorage"))->isVisible());
+}
+
+TEST(StatisticsDashboardViewTest, HiddenSectionsCanAllBeShownAgain) {
+    Dashboard d;
+    StatisticsPreferences none = d.controller.preferences();
+    StatisticsOptions options = none.effectiveOptions();
+    options.sections.clear();
+    none.advanced = options;
+    none.historyMinutes = 15;
+    d.controller.setPreferences(none);
+    d.view->show();
+    d.controller.setEnabled(true);
+    d.read(1);
+    EXPECT_TRUE(d.view->sectionsHiddenNotice()->isVisible());
+    EXPECT_FALSE(d.view->card(QStringLiteral("cpu"))->isVisible());
+    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-hidden-sections"));
+    d.view->showAllSectionsButton()->click();
+    EXPECT_EQ(d.controller.preferences().effectiveOptions().sections.size(), 7);
+    EXPECT_EQ(d.controller.preferences().historyMinutes, 15);
+    d.read(1);
+    EXPECT_FALSE(d.view->sectionsHiddenNotice()->isVisible());
+    EXPECT_TRUE(d.view->card(QStringLiteral("storage"))->isVisible());
+}
+
+TEST(StatisticsDashboardViewTest, ChartLinesBreakWhereMeasurementDid) {
+    QList<StatisticsHistoryPoint> history;
+    const auto point = [&](qint64 second, std::optional<double> cpu, quint64 segment,
+                           std::optional<double> received, quint64 networkSegment) {
+        StatisticsHistoryPoint p;
+        p.id = quint64(history.size() + 1);
+        p.time = QDateTime::fromSecsSinceEpoch(1'700'000'000 + second, Qt::UTC);
+        p.cpu = cpu;
+        p.segment = segment;
+        p.received = received;
+        p.sent = received;
+        p.networkSegment = networkSegment;
+        history.append(p);
+    };
+    point(0, std::nullopt, 2, std::nullopt, 2);
+    point(2, 0.2, 2, 100, 2);
+    point(4, 0.4, 2, 300, 2);
+    point(30, std::nullopt, 4, std::nullopt, 4);
+    point(32, 0.3, 4, 200, 4);
+    point(34, 0.5, 4, std::nullopt, 5);
+    point(36, 0.6, 4, 50, 5);
+    const auto cpu = StatisticsHistoryChart::linesOf(history, StatisticsHistoryChart::Kind::cpu);
+    ASSERT_EQ(cpu.size(), 2);
+    EXPECT_EQ(cpu[0].points.size(), 2);
+    EXPECT_EQ(cpu[1].points.size(), 3);
+    const auto network = StatisticsHistoryChart::linesOf(history, StatisticsHistoryChart::Kind::network);
+    // Receive and send each: [2,4], [32], [36].
+    ASSERT_EQ(network.size(), 6);
+    EXPECT_EQ(network[0].points.size(), 2);
+    EXPECT_EQ(network[1].points.size(), 1);
+    EXPECT_EQ(network[3].series, 1);
+
+    StatisticsHistoryChart cpuChart(StatisticsHistoryChart::Kind::cpu);
+    cpuChart.setHistory(history, QStringLiteral("binary"), false);
+    cpuChart.resize(420, 120);
+    talvorn::testing::writeShot(cpuChart, QStringLiteral("statistics-chart-cpu-break"));
+    StatisticsHistoryChart networkChart(StatisticsHistoryChart::Kind::network);
+    networkChart.setHistory(history, QStringLiteral("binary"), false);
+    networkChart.resize(420, 120);
+    talvorn::testing::writeShot(networkChart, QStringLiteral("statistics-chart-network-break"));
+}
+
+} // namespace
+} // namespace talvorn

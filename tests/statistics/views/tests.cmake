@@ -1,0 +1,4 @@
+list(APPEND STATISTICS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsDashboardViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsFormatTest.cpp
+)
