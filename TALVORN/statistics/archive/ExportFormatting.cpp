@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <cmath>
 
 namespace talvorn {
@@ -16,6 +17,22 @@ QString formatPercent(std::optional<double> fraction) {
     if (!fraction || !std::isfinite(*fraction))
         return QStringLiteral("—");
     return QLocale().toString(*fraction * 100.0, 'f', 0) + QLocale().percent();
+}
+
+QString csvField(const std::optional<QString>& text) {
+    QString field = text.value_or(QString());
+    if (!field.isEmpty()) {
+        const QChar first = field.front();
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
+            first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+            field.prepend(QLatin1Char('\''));
+    }
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+QString csvTimestamp(const QDateTime& time) {
+    return time.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
 } // namespace talvorn

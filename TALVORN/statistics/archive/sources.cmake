@@ -1,4 +1,12 @@
 list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExportFormatting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveMetric.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchivePoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveReducer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStore.cpp
 )
