@@ -8,5 +8,6 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchivePoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveReducer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStore.cpp
 )
