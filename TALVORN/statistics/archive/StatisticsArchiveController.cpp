@@ -80,17 +80,23 @@ void StatisticsArchiveController::record(const StatisticsSnapshot& snapshot, dou
 void StatisticsArchiveController::record(const StatisticsArchiveSample& sample, double uptime, double maxGap) {
     if (!m_isRecording)
         return;
+    const bool hadPending = hasPending();
     const QList<StatisticsArchivePoint> closed = m_reducer.fold(sample, uptime, maxGap);
-    const auto& open = m_reducer.current();
-    std::optional<StatisticsArchivePoint> pending = open && !open->metrics.isEmpty() ? open : std::nullopt;
-    const bool pendingChanged = pending != m_pending;
-    m_pending = std::move(pending);
     if (!closed.isEmpty()) {
         appendClosed(closed, sample.capturedAt);
         saveIfNeeded();
-    } else if (pendingChanged) {
+    } else if (hadPending || hasPending()) {
         Q_EMIT archiveChanged();
     }
+}
+
+bool StatisticsArchiveController::hasPending() const {
+    const auto& open = m_reducer.current();
+    return open && !open->metrics.isEmpty();
+}
+
+std::optional<StatisticsArchivePoint> StatisticsArchiveController::pending() const {
+    return hasPending() ? m_reducer.current() : std::nullopt;
 }
 
 void StatisticsArchiveController::appendClosed(const QList<StatisticsArchivePoint>& closed, const QDateTime& now) {
@@ -101,12 +107,11 @@ void StatisticsArchiveController::appendClosed(const QList<StatisticsArchivePoin
 }
 
 void StatisticsArchiveController::flush() {
+    const bool hadOpen = m_reducer.current().has_value();
     if (auto closed = m_reducer.close())
         appendClosed({*closed}, m_dependencies.now());
-    if (m_pending) {
-        m_pending.reset();
+    else if (hadOpen)
         Q_EMIT archiveChanged();
-    }
     saveIfNeeded();
 }
 
@@ -178,7 +183,6 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark, cons
         return m_task->future();
     if (auto closed = m_reducer.close())
         appendClosed({*closed}, m_dependencies.now());
-    m_pending.reset();
     std::optional<QList<StatisticsArchivePoint>> carry;
     if (m_dirty)
         carry = m_points;
@@ -200,7 +204,6 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark, cons
             m_points = **result;
             std::stable_sort(m_points.begin(), m_points.end(),
                              [](const StatisticsArchivePoint& a, const StatisticsArchivePoint& b) { return a.start < b.start; });
-            m_pending.reset();
             m_reducer = StatisticsArchiveReducer();
             m_dirty = prune(m_dependencies.now());
             m_folderName = folderName;
@@ -250,7 +253,6 @@ void StatisticsArchiveController::clear() {
         return;
     m_points.clear();
     m_reducer = StatisticsArchiveReducer();
-    m_pending.reset();
     m_dirty = true;
     Q_EMIT archiveChanged();
     saveIfNeeded();
@@ -258,12 +260,12 @@ void StatisticsArchiveController::clear() {
 
 QList<StatisticsArchivePoint> StatisticsArchiveController::allPoints() const {
     QList<StatisticsArchivePoint> all = m_points;
-    if (m_pending)
-        all.append(*m_pending);
+    if (hasPending())
+        all.append(*m_reducer.current());
     return all;
 }
 
-bool StatisticsArchiveController::hasUnsavedWork() const { return m_pending.has_value() || m_dirty || m_task; }
+bool StatisticsArchiveController::hasUnsavedWork() const { return hasPending() || m_dirty || m_task; }
 
 bool StatisticsArchiveController::canRetryOpening() const {
     return m_error && !hasUnsavedWork() && m_dependencies.settings.statisticsArchiveBookmark().has_value();
@@ -301,7 +303,7 @@ void StatisticsArchiveController::waitForQuit(std::shared_ptr<QPromise<bool>> pr
         continueArchiveWork(m_task->future(), this, [this, promise](bool) { waitForQuit(promise); });
         return;
     }
-    promise->addResult(!m_dirty && !m_pending);
+    promise->addResult(!m_dirty && !hasPending());
     promise->finish();
 }
 

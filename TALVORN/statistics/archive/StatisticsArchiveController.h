@@ -53,7 +53,8 @@ public:
     ~StatisticsArchiveController() override;
 
     const QList<StatisticsArchivePoint>& points() const { return m_points; }
-    const std::optional<StatisticsArchivePoint>& pending() const { return m_pending; }
+    // The open point while it holds a metric; read from the reducer, never copied per sample.
+    std::optional<StatisticsArchivePoint> pending() const;
     bool isReady() const { return m_isReady; }
     bool isBusy() const { return m_isBusy; }
     const std::optional<QString>& error() const { return m_error; }
@@ -98,10 +99,10 @@ private:
     void finishTask();
     void waitForQuit(std::shared_ptr<QPromise<bool>> promise);
     bool recordingAllowed() const;
+    bool hasPending() const;
 
     Dependencies m_dependencies;
     QList<StatisticsArchivePoint> m_points;
-    std::optional<StatisticsArchivePoint> m_pending;
     bool m_isReady = false;
     bool m_isBusy = false;
     std::optional<QString> m_error;

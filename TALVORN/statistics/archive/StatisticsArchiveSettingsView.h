@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -7,7 +8,7 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
+
 
 namespace talvorn {
 

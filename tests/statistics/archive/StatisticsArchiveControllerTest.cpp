@@ -49,11 +49,10 @@ public:
     QFuture<std::expected<void, StatisticsArchiveError>> save(const QList<StatisticsArchivePoint>& points) override {
         using R = std::expected<void, StatisticsArchiveError>;
         bool valid = open && !failSaves && points.size() <= StatisticsArchiveFile::mostPoints;
-        for (const StatisticsArchivePoint& point : points) {
-            if (valid && !seen.contains(point.id)) {
-                valid = point.isValid();
-                seen.insert(point.id);
-            }
+        // New points are appended: walk back to the first one already checked.
+        for (qsizetype i = points.size() - 1; valid && i >= 0 && !seen.contains(points[i].id); --i) {
+            valid = points[i].isValid();
+            seen.insert(points[i].id);
         }
         if (!valid) {
             ++refusedSaves;

@@ -5,5 +5,6 @@ list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveReducerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStoreTest.cpp
 )
