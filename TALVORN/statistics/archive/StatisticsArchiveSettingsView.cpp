@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -16,7 +17,6 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QFileDialog>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -80,13 +80,6 @@ QWidget* warningRow(KitText** text, const QString& name, QWidget* owner) {
     return row;
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
 QString daysText(qint64 days) {
     return days == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(days);
 }
@@ -128,10 +121,10 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     headingRow->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(new KitText(QStringLiteral("Keep a long history of how your Mac runs"),
+    texts->addWidget(new KitText(QStringLiteral("Keep a long history of how your computer runs"),
                                  KitFont::make(16, QFont::DemiBold), KitSystemColors::label()));
     texts->addWidget(new KitText(QStringLiteral("CPU, memory, network, heat and power, summarised every five minutes and "
-                                                "kept on this Mac for up to 30 days. Off until you start it."),
+                                                "kept on this computer for up to 30 days. Off until you start it."),
                                  KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     headingRow->addLayout(texts, 1);
     m_startCard->addContent(heading);
@@ -159,7 +152,7 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     m_recordSwitch->setObjectName(QStringLiteral("recordHistory"));
     connect(m_recordSwitch, &V3OptionRow::toggled, this, &StatisticsArchiveSettingsView::setRecordsHistory);
     m_recording->addContent(m_recordSwitch);
-    m_recording->addContent(divider());
+    m_recording->addContent(new KitDivider);
     QStringList choices;
     for (const Retention& retention : retentions)
         choices.append(QString::fromLatin1(retention.title));
@@ -169,7 +162,7 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     connect(m_retention, &KitPicker::activated, this,
             [this](int index) { chooseRetention(retentions[std::size_t(std::clamp(index, 0, 2))].days); });
     m_recording->addContent(new V3OptionRow(QStringLiteral("Keep for"), std::nullopt, m_retention));
-    m_recording->addContent(divider());
+    m_recording->addContent(new KitDivider);
     auto* folderControl = new QWidget;
     auto* folderRow = new QHBoxLayout(folderControl);
     folderRow->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +207,7 @@ void StatisticsArchiveSettingsView::refresh() {
     m_useAnother->setEnabled(!busy);
     m_recording->setVisible(folder.has_value());
     if (KitText* note = m_recording->noteText())
-        note->setText(m_archive.isRecording() ? QStringLiteral("Recording on this Mac.") : QStringLiteral("Paused."));
+        note->setText(m_archive.isRecording() ? QStringLiteral("Recording on this computer.") : QStringLiteral("Paused."));
     m_recordSwitch->setChecked(options.recordsHistory);
     m_recordSwitch->setEnabled(!busy);
     if (!m_retentionQuestion)

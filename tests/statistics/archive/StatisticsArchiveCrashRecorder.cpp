@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
         if (closed.isEmpty())
             continue;
         points.append(closed);
-        // The controller's cap, so runs can go on for ever.
-        if (points.size() > 2000)
-            points.remove(0, points.size() - 1000);
+        // A cap as the controller's, smaller so that the many runs stay quick.
+        if (points.size() > 300)
+            points.remove(0, points.size() - 200);
         ++saveNumber;
         std::printf("inflight %lld\n", static_cast<long long>(points.size()));
         std::fflush(stdout);

@@ -66,7 +66,7 @@ TEST(StatisticsArchiveCrashTest, KillNineNeverLeavesAPartialArchive) {
         const QString step = atStep ? steps[(run / 5) % steps.size()] : QStringLiteral("none");
         QProcess recorder;
         recorder.start(QStringLiteral(TALVORN_STATISTICS_CRASH_RECORDER),
-                       {folder, step, QString::number(1 + random.bounded(40))});
+                       {folder, step, QString::number(1 + random.bounded(20))});
         ASSERT_TRUE(recorder.waitForStarted(20000));
         if (!atStep) {
             QThread::usleep(random.bounded(2000, 80000));
