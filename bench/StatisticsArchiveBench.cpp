@@ -28,9 +28,10 @@ QList<StatisticsArchivePoint> fullArchive() {
         }
         point.network = QStringLiteral("2:wlp0s20f3");
         point.disk = QStringLiteral("Samsung SSD 980 PRO 1TB · nvme0n1 [259:0]");
-        point.hardwareSources = QMap<QString, QString>{{QStringLiteral("GPU"), QStringLiteral("Radeon [1]")},
-                                                       {QStringLiteral("Sensor Temperature"), QStringLiteral("SMC:TC0P")},
-                                                       {QStringLiteral("Fan Speed"), QStringLiteral("SMC:F0Ac")}};
+        point.hardwareSources =
+            QMap<QString, QString>{{QStringLiteral("GPU"), QStringLiteral("Radeon [1]")},
+                                   {QStringLiteral("Sensor Temperature"), QStringLiteral("SMC:TC0P")},
+                                   {QStringLiteral("Fan Speed"), QStringLiteral("SMC:F0Ac")}};
         points.append(point);
     }
     return points;

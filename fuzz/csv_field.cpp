@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < inner.size(); ++i) {
         if (inner[i] != QLatin1Char('"'))
             continue;
-        require(i + 1 < inner.size() && inner[i + 1] == QLatin1Char('"'), "inner quotes come in pairs", bytes);
+        require(i + 1 < inner.size() && inner[i + 1] == QLatin1Char('"'), "inner quotes come in pairs",
+                bytes);
         ++i;
     }
     QString unquoted = inner;

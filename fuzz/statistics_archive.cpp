@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(again->points.size() == decoded->points.size(), "the round trip keeps every point", bytes);
     for (qsizetype i = 0; i < again->points.size(); ++i) {
         require(again->points[i].id == decoded->points[i].id, "identities survive the round trip", bytes);
-        require(again->points[i].metrics.keys() == decoded->points[i].metrics.keys(), "measures survive", bytes);
+        require(again->points[i].metrics.keys() == decoded->points[i].metrics.keys(), "measures survive",
+                bytes);
     }
     return 0;
 }

@@ -12,18 +12,19 @@ namespace talvorn {
 // on a context destroyed before the future ends).
 template <typename T, typename Done> void continueArchiveWork(QFuture<T> future, QObject* owner, Done done) {
     auto* watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        const QFuture<T> finished = watcher->future();
-        if constexpr (std::is_void_v<T>) {
-            done(!finished.isCanceled());
-        } else {
-            if (finished.isCanceled() || finished.resultCount() == 0)
-                done(std::optional<T>());
-            else
-                done(std::optional<T>(finished.result()));
-        }
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         const QFuture<T> finished = watcher->future();
+                         if constexpr (std::is_void_v<T>) {
+                             done(!finished.isCanceled());
+                         } else {
+                             if (finished.isCanceled() || finished.resultCount() == 0)
+                                 done(std::optional<T>());
+                             else
+                                 done(std::optional<T>(finished.result()));
+                         }
+                     });
     watcher->setFuture(std::move(future));
 }
 

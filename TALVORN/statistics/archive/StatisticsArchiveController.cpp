@@ -22,7 +22,8 @@ QFuture<void> finished() {
 
 QString abbreviatedHome(const QString& path) {
     const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+    if (!home.isEmpty() && home != QLatin1String("/") &&
+        (path == home || path.startsWith(home + QLatin1Char('/'))))
         return QStringLiteral("~") + path.mid(home.size());
     return path;
 }
@@ -77,7 +78,8 @@ void StatisticsArchiveController::record(const StatisticsSnapshot& snapshot, dou
     record(StatisticsArchiveSample::from(snapshot, diskID), uptime, maxGap);
 }
 
-void StatisticsArchiveController::record(const StatisticsArchiveSample& sample, double uptime, double maxGap) {
+void StatisticsArchiveController::record(const StatisticsArchiveSample& sample, double uptime,
+                                         double maxGap) {
     if (!m_isRecording)
         return;
     const bool hadPending = hasPending();
@@ -99,7 +101,8 @@ std::optional<StatisticsArchivePoint> StatisticsArchiveController::pending() con
     return hasPending() ? m_reducer.current() : std::nullopt;
 }
 
-void StatisticsArchiveController::appendClosed(const QList<StatisticsArchivePoint>& closed, const QDateTime& now) {
+void StatisticsArchiveController::appendClosed(const QList<StatisticsArchivePoint>& closed,
+                                               const QDateTime& now) {
     m_points.append(closed);
     prune(now);
     m_dirty = true;
@@ -118,9 +121,8 @@ void StatisticsArchiveController::flush() {
 bool StatisticsArchiveController::prune(const QDateTime& now) {
     const QDateTime oldest = now.addSecs(-m_retentionDays * 86'400);
     const QDateTime newest = now.addSecs(futureToleranceSeconds);
-    const qsizetype removed = m_points.removeIf([&](const StatisticsArchivePoint& point) {
-        return point.start < oldest || point.start > newest;
-    });
+    const qsizetype removed = m_points.removeIf(
+        [&](const StatisticsArchivePoint& point) { return point.start < oldest || point.start > newest; });
     const qsizetype over = m_points.size() - mostPoints;
     if (over > 0)
         m_points.remove(0, over);
@@ -177,8 +179,8 @@ QFuture<void> StatisticsArchiveController::openSavedFolder() {
     return m_task ? m_task->future() : finished();
 }
 
-QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark, const std::optional<QString>& folderName,
-                                                bool chosen) {
+QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark,
+                                                const std::optional<QString>& folderName, bool chosen) {
     if (m_task)
         return m_task->future();
     if (auto closed = m_reducer.close())
@@ -192,46 +194,52 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark, cons
     const QFuture<void> future = m_task->future();
 
     const auto openNew = [this, bookmark, folderName, chosen] {
-        continueArchiveWork(m_dependencies.store->openFolder(bookmark), this, [this, bookmark, folderName, chosen](
-                                const std::optional<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>& result) {
-            if (!result || !*result) {
-                m_error = openFailedMessage;
-                m_isReady = false;
+        continueArchiveWork(
+            m_dependencies.store->openFolder(bookmark), this,
+            [this, bookmark, folderName, chosen](
+                const std::optional<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>&
+                    result) {
+                if (!result || !*result) {
+                    m_error = openFailedMessage;
+                    m_isReady = false;
+                    finishTask();
+                    saveIfNeeded();
+                    return;
+                }
+                m_points = **result;
+                std::stable_sort(m_points.begin(), m_points.end(),
+                                 [](const StatisticsArchivePoint& a, const StatisticsArchivePoint& b) {
+                                     return a.start < b.start;
+                                 });
+                m_reducer = StatisticsArchiveReducer();
+                m_dirty = prune(m_dependencies.now());
+                m_folderName = folderName;
+                if (chosen)
+                    m_dependencies.settings.setStatisticsArchiveBookmark(bookmark, folderName);
+                m_error.reset();
+                m_isReady = true;
+                setRecording(recordingAllowed());
                 finishTask();
                 saveIfNeeded();
-                return;
-            }
-            m_points = **result;
-            std::stable_sort(m_points.begin(), m_points.end(),
-                             [](const StatisticsArchivePoint& a, const StatisticsArchivePoint& b) { return a.start < b.start; });
-            m_reducer = StatisticsArchiveReducer();
-            m_dirty = prune(m_dependencies.now());
-            m_folderName = folderName;
-            if (chosen)
-                m_dependencies.settings.setStatisticsArchiveBookmark(bookmark, folderName);
-            m_error.reset();
-            m_isReady = true;
-            setRecording(recordingAllowed());
-            finishTask();
-            saveIfNeeded();
-        });
+            });
     };
     if (!carry) {
         openNew();
         return future;
     }
-    continueArchiveWork(m_dependencies.store->save(*carry), this,
-                        [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
-                            if (!outcome || !*outcome) {
-                                m_error = folderUnchangedMessage;
-                                m_isReady = false;
-                                finishTask();
-                                saveIfNeeded();
-                                return;
-                            }
-                            m_dirty = false;
-                            openNew();
-                        });
+    continueArchiveWork(
+        m_dependencies.store->save(*carry), this,
+        [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+            if (!outcome || !*outcome) {
+                m_error = folderUnchangedMessage;
+                m_isReady = false;
+                finishTask();
+                saveIfNeeded();
+                return;
+            }
+            m_dirty = false;
+            openNew();
+        });
     return future;
 }
 
@@ -240,7 +248,8 @@ std::expected<void, StatisticsArchiveError> StatisticsArchiveController::useDefa
         return {};
     const QString folder = m_dependencies.defaultFolder;
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        return std::unexpected(StatisticsArchiveError::invalidFolder(QStringLiteral("The history folder could not be created.")));
+        return std::unexpected(StatisticsArchiveError::invalidFolder(
+            QStringLiteral("The history folder could not be created.")));
     auto bookmark = LocalHistoryStore::makeBookmark(folder);
     if (!bookmark)
         return std::unexpected(bookmark.error());
@@ -265,7 +274,9 @@ QList<StatisticsArchivePoint> StatisticsArchiveController::allPoints() const {
     return all;
 }
 
-bool StatisticsArchiveController::hasUnsavedWork() const { return hasPending() || m_dirty || m_task; }
+bool StatisticsArchiveController::hasUnsavedWork() const {
+    return hasPending() || m_dirty || m_task;
+}
 
 bool StatisticsArchiveController::canRetryOpening() const {
     return m_error && !hasUnsavedWork() && m_dependencies.settings.statisticsArchiveBookmark().has_value();

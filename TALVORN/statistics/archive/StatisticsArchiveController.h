@@ -27,11 +27,13 @@ struct StatisticsSnapshot;
 class StatisticsArchiveController final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString saveFailedMessage = QStringLiteral(
-        "History could not be saved. Export Saved History to keep the measurements in memory, then reconnect the "
-        "disk or choose the folder again.");
+    static inline const QString saveFailedMessage =
+        QStringLiteral("History could not be saved. Export Saved History to keep the measurements in memory, "
+                       "then reconnect the "
+                       "disk or choose the folder again.");
     static inline const QString folderUnchangedMessage = QStringLiteral(
-        "History could not be saved. The folder was not changed. Unsaved readings are still in memory. Reconnect "
+        "History could not be saved. The folder was not changed. Unsaved readings are still in memory. "
+        "Reconnect "
         "the original disk and retry saving, or export the readings before leaving this session.");
     static inline const QString openFailedMessage = QStringLiteral(
         "History could not be opened. Reconnect the disk and retry opening, or choose an accessible folder.");
@@ -65,7 +67,8 @@ public:
 
     // `enabled`: the module is on and its sampler awake; `options` normalised.
     void configure(bool enabled, const StatisticsOptions& options);
-    void record(const StatisticsSnapshot& snapshot, double uptime, const std::optional<QString>& diskID, double maxGap);
+    void record(const StatisticsSnapshot& snapshot, double uptime, const std::optional<QString>& diskID,
+                double maxGap);
     // The same with the archive's reading of a sample already taken.
     void record(const StatisticsArchiveSample& sample, double uptime, double maxGap);
     void flush();

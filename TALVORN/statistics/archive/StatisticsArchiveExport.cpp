@@ -9,9 +9,10 @@ namespace talvorn {
 
 QString archiveCSVText(const QList<StatisticsArchivePoint>& points) {
     static const QString lineEnd = QStringLiteral("\r\n");
-    QString text = QStringLiteral("start_utc,bin_seconds,metric,unit,time_weighted_mean,minimum,maximum,samples,"
-                                  "covered_seconds,network_identity,disk_identity,hardware_source") +
-                   lineEnd;
+    QString text =
+        QStringLiteral("start_utc,bin_seconds,metric,unit,time_weighted_mean,minimum,maximum,samples,"
+                       "covered_seconds,network_identity,disk_identity,hardware_source") +
+        lineEnd;
     for (const StatisticsArchivePoint& point : points) {
         const QString start = csvTimestamp(point.start);
         const QString network = csvField(point.network);

@@ -40,7 +40,9 @@ std::expected<StatisticsArchiveFile, RecordError> StatisticsArchiveFile::decode(
         return std::unexpected(RecordError{QStringLiteral("The saved history has no list of points.")});
     const QJsonArray array = pointsValue.toArray();
     StatisticsArchiveFile file;
-    file.version = version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max() ? 0 : int(version);
+    file.version = version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max()
+                       ? 0
+                       : int(version);
     file.points.reserve(array.size());
     for (const QJsonValue& value : array) {
         if (!value.isObject())

@@ -32,7 +32,9 @@ constexpr MetricRow metricRows[] = {
     {StatisticsArchiveMetric::gpuMemory, "GPU Memory", 0, twoToThe64, "bytes"},
 };
 
-const MetricRow& rowOf(StatisticsArchiveMetric metric) { return metricRows[static_cast<int>(metric)]; }
+const MetricRow& rowOf(StatisticsArchiveMetric metric) {
+    return metricRows[static_cast<int>(metric)];
+}
 
 } // namespace
 
@@ -78,6 +80,8 @@ bool isRate(StatisticsArchiveMetric metric) {
            metric == StatisticsArchiveMetric::read || metric == StatisticsArchiveMetric::write;
 }
 
-QString exportUnit(StatisticsArchiveMetric metric) { return QString::fromLatin1(rowOf(metric).unit); }
+QString exportUnit(StatisticsArchiveMetric metric) {
+    return QString::fromLatin1(rowOf(metric).unit);
+}
 
 } // namespace talvorn

@@ -20,7 +20,9 @@ constexpr qsizetype longestDisk = 400;
 // Reference seconds beyond this are no date anyone measured; refused before they become milliseconds.
 constexpr double farthestStartSeconds = 1.0e12;
 
-qsizetype utf8Length(const QString& text) { return text.toUtf8().size(); }
+qsizetype utf8Length(const QString& text) {
+    return text.toUtf8().size();
+}
 
 double significant(double value) {
     if (!std::isfinite(value) || value == 0)
@@ -63,7 +65,8 @@ bool StatisticsArchivePoint::isValid() const {
                 return false;
         }
     }
-    return (!network || utf8Length(*network) <= longestNetwork) && (!disk || utf8Length(*disk) <= longestDisk);
+    return (!network || utf8Length(*network) <= longestNetwork) &&
+           (!disk || utf8Length(*disk) <= longestDisk);
 }
 
 QJsonObject StatisticsArchivePoint::toJson() const {
@@ -77,7 +80,8 @@ QJsonObject StatisticsArchivePoint::toJson() const {
         const double minimum = written(a.minimum, range);
         const double maximum = written(a.maximum, range);
         aggregates.insert(it.key(),
-                          QJsonObject{{QStringLiteral("mean"), std::clamp(significant(a.mean), minimum, std::max(minimum, maximum))},
+                          QJsonObject{{QStringLiteral("mean"),
+                                       std::clamp(significant(a.mean), minimum, std::max(minimum, maximum))},
                                       {QStringLiteral("minimum"), minimum},
                                       {QStringLiteral("maximum"), maximum},
                                       {QStringLiteral("samples"), a.samples},
@@ -102,14 +106,16 @@ QJsonObject StatisticsArchivePoint::toJson() const {
     return object;
 }
 
-std::expected<StatisticsArchivePoint, RecordError> StatisticsArchivePoint::fromJson(const QJsonObject& object) {
+std::expected<StatisticsArchivePoint, RecordError>
+StatisticsArchivePoint::fromJson(const QJsonObject& object) {
     TALVORN_JSON_FIELD(id, json::requiredUuid(object, QStringLiteral("id")));
     TALVORN_JSON_FIELD(startSeconds, json::requiredDouble(object, QStringLiteral("start")));
     if (!std::isfinite(startSeconds) || std::fabs(startSeconds) > farthestStartSeconds)
         return std::unexpected(RecordError{QStringLiteral("A saved point starts at no usable time.")});
     const QJsonValue metricsValue = object.value(QStringLiteral("metrics"));
     if (!metricsValue.isObject())
-        return std::unexpected(RecordError{QStringLiteral("The field \u201cmetrics\u201d is not an object.")});
+        return std::unexpected(
+            RecordError{QStringLiteral("The field \u201cmetrics\u201d is not an object.")});
     StatisticsArchivePoint point;
     point.id = id;
     point.start = json::dateFromReferenceSeconds(startSeconds);
@@ -132,7 +138,8 @@ std::expected<StatisticsArchivePoint, RecordError> StatisticsArchivePoint::fromJ
     const QJsonValue sourcesValue = object.value(QStringLiteral("hardwareSources"));
     if (!sourcesValue.isUndefined() && !sourcesValue.isNull()) {
         if (!sourcesValue.isObject())
-            return std::unexpected(RecordError{QStringLiteral("The field \u201chardwareSources\u201d is not an object.")});
+            return std::unexpected(
+                RecordError{QStringLiteral("The field \u201chardwareSources\u201d is not an object.")});
         QMap<QString, QString> sources;
         const QJsonObject sourceObject = sourcesValue.toObject();
         for (auto it = sourceObject.constBegin(); it != sourceObject.constEnd(); ++it) {

@@ -14,9 +14,10 @@ qint64 floorDiv(qint64 value, qint64 divisor) {
 }
 
 bool reachedMostSamples(const StatisticsArchivePoint& point) {
-    return std::any_of(point.metrics.cbegin(), point.metrics.cend(), [](const StatisticsAggregate& aggregate) {
-        return aggregate.samples >= StatisticsArchivePoint::mostSamples;
-    });
+    return std::any_of(point.metrics.cbegin(), point.metrics.cend(),
+                       [](const StatisticsAggregate& aggregate) {
+                           return aggregate.samples >= StatisticsArchivePoint::mostSamples;
+                       });
 }
 
 // Uptime differences beyond this are no stream the reducer folds, whatever the caller's limit.
@@ -24,12 +25,14 @@ constexpr double longestStreamGap = 86'400.0 * 365;
 
 } // namespace
 
-std::optional<StatisticsArchivePoint> StatisticsArchiveReducer::usable(std::optional<StatisticsArchivePoint> point) {
+std::optional<StatisticsArchivePoint>
+StatisticsArchiveReducer::usable(std::optional<StatisticsArchivePoint> point) {
     if (!point)
         return std::nullopt;
     // The folding above keeps every aggregate valid; this is the last line before a point can reach a
     // save, where one bad point would refuse the whole archive.
-    point->metrics.removeIf([](const auto& entry) { return !StatisticsArchivePoint::isValid(entry.key(), entry.value()); });
+    point->metrics.removeIf(
+        [](const auto& entry) { return !StatisticsArchivePoint::isValid(entry.key(), entry.value()); });
     if (point->metrics.isEmpty() || !point->isValid())
         return std::nullopt;
     return point;
@@ -54,13 +57,13 @@ void StatisticsArchiveReducer::openPoint(const QDateTime& start, const Statistic
 }
 
 QList<StatisticsArchivePoint> StatisticsArchiveReducer::fold(const StatisticsSnapshot& snapshot,
-                                                              const std::optional<QString>& diskID, double uptime,
-                                                              double maxGap) {
+                                                             const std::optional<QString>& diskID,
+                                                             double uptime, double maxGap) {
     return fold(StatisticsArchiveSample::from(snapshot, diskID), uptime, maxGap);
 }
 
-QList<StatisticsArchivePoint> StatisticsArchiveReducer::fold(const StatisticsArchiveSample& sample, double uptime,
-                                                              double maxGap) {
+QList<StatisticsArchivePoint> StatisticsArchiveReducer::fold(const StatisticsArchiveSample& sample,
+                                                             double uptime, double maxGap) {
     QList<StatisticsArchivePoint> closed;
     const auto append = [&closed](std::optional<StatisticsArchivePoint> point) {
         if (auto kept = usable(std::move(point)))
@@ -83,7 +86,8 @@ QList<StatisticsArchivePoint> StatisticsArchiveReducer::fold(const StatisticsArc
 
     if (m_current) {
         const QMap<QString, QString> sources = m_current->hardwareSources.value_or(QMap<QString, QString>{});
-        if (m_current->network != sample.network || m_current->disk != sample.disk || sources != sample.hardwareSources)
+        if (m_current->network != sample.network || m_current->disk != sample.disk ||
+            sources != sample.hardwareSources)
             append(std::exchange(m_current, std::nullopt));
     }
 

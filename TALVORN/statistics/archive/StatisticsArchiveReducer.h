@@ -31,8 +31,8 @@ public:
     const std::optional<double>& lastUptime() const { return m_lastUptime; }
 
     // The points this sample closed, oldest first.
-    QList<StatisticsArchivePoint> fold(const StatisticsSnapshot& snapshot, const std::optional<QString>& diskID,
-                                       double uptime, double maxGap);
+    QList<StatisticsArchivePoint> fold(const StatisticsSnapshot& snapshot,
+                                       const std::optional<QString>& diskID, double uptime, double maxGap);
     QList<StatisticsArchivePoint> fold(const StatisticsArchiveSample& sample, double uptime, double maxGap);
     // The open point when it holds a metric; the next sample only re-arms the reducer.
     std::optional<StatisticsArchivePoint> close();

@@ -41,7 +41,8 @@ StatisticsArchiveSample StatisticsArchiveSample::from(const StatisticsSnapshot& 
     const qint64 age = sensors.capturedAt.isValid() && snapshot.capturedAt.isValid()
                            ? sensors.capturedAt.msecsTo(snapshot.capturedAt)
                            : -1;
-    if (sensors.state != platform::HardwareReadState::available || age < 0 || age > oldestSensorSeconds * 1000)
+    if (sensors.state != platform::HardwareReadState::available || age < 0 ||
+        age > oldestSensorSeconds * 1000)
         return sample;
     if (const auto primary = hardware.primarySensor()) {
         sample.hardwareSources.insert(rawValue(M::temperature), QStringLiteral("SMC:") + primary->id);

@@ -31,10 +31,12 @@ struct StatisticsArchiveSample {
     }
 
     // `diskID` is the disk chosen for disk activity, none when none is chosen.
-    static StatisticsArchiveSample from(const StatisticsSnapshot& snapshot, const std::optional<QString>& diskID);
+    static StatisticsArchiveSample from(const StatisticsSnapshot& snapshot,
+                                        const std::optional<QString>& diskID);
 
     // Used memory as a share of physical memory in percent, the byte counts summed without wrapping.
-    static std::optional<double> memoryPercent(quint64 physical, quint64 app, quint64 wired, quint64 compressed);
+    static std::optional<double> memoryPercent(quint64 physical, quint64 app, quint64 wired,
+                                               quint64 compressed);
 };
 
 } // namespace talvorn

@@ -15,7 +15,8 @@ public:
     virtual std::optional<QByteArray> statisticsArchiveBookmark() const = 0;
     virtual std::optional<QString> statisticsArchiveFolderName() const = 0;
     // No folder name removes the stored one.
-    virtual void setStatisticsArchiveBookmark(const QByteArray& bookmark, const std::optional<QString>& folderName) = 0;
+    virtual void setStatisticsArchiveBookmark(const QByteArray& bookmark,
+                                              const std::optional<QString>& folderName) = 0;
 };
 
 } // namespace talvorn

@@ -30,14 +30,14 @@ namespace talvorn {
 namespace {
 
 const AdaptiveColor& archiveOrange() {
-    static const AdaptiveColor color{QColor(0xD4, 0x6F, 0x00), QColor(0xFF, 0x9F, 0x0A), QColor(0xB4, 0x5E, 0x00),
-                                     QColor(0xFF, 0x9F, 0x0A)};
+    static const AdaptiveColor color{QColor(0xD4, 0x6F, 0x00), QColor(0xFF, 0x9F, 0x0A),
+                                     QColor(0xB4, 0x5E, 0x00), QColor(0xFF, 0x9F, 0x0A)};
     return color;
 }
 
 const AdaptiveColor& archiveOrangeFill() {
-    static const AdaptiveColor color{QColor(0xD4, 0x6F, 0x00), QColor(0xD4, 0x6F, 0x00), QColor(0xB4, 0x5E, 0x00),
-                                     QColor(0xB4, 0x5E, 0x00)};
+    static const AdaptiveColor color{QColor(0xD4, 0x6F, 0x00), QColor(0xD4, 0x6F, 0x00),
+                                     QColor(0xB4, 0x5E, 0x00), QColor(0xB4, 0x5E, 0x00)};
     return color;
 }
 
@@ -72,7 +72,8 @@ QWidget* warningRow(KitText** text, const QString& name, QWidget* owner) {
     layout->setSpacing(6);
     auto* symbol = new QLabel;
     symbol->setPixmap(KitSymbols::pixmap(QStringLiteral("exclamationmark.triangle"), 12,
-                                         owner->palette().color(QPalette::WindowText), owner->devicePixelRatioF()));
+                                         owner->palette().color(QPalette::WindowText),
+                                         owner->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignTop);
     *text = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
     (*text)->setObjectName(name);
@@ -87,7 +88,8 @@ QString daysText(qint64 days) {
 } // namespace
 
 StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsController& statistics,
-                                                             StatisticsArchiveController& archive, QWidget* parent)
+                                                             StatisticsArchiveController& archive,
+                                                             QWidget* parent)
     : QWidget(parent)
     , m_statistics(statistics)
     , m_archive(archive)
@@ -113,7 +115,8 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
     const QColor orange = archiveOrange().light;
-    badge->setPixmap(KitSymbols::pixmap(QStringLiteral("clock.arrow.circlepath"), 20, orange, devicePixelRatioF()));
+    badge->setPixmap(
+        KitSymbols::pixmap(QStringLiteral("clock.arrow.circlepath"), 20, orange, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 36); border-radius: 14px;")
                              .arg(orange.red())
                              .arg(orange.green())
@@ -123,21 +126,23 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     texts->setSpacing(4);
     texts->addWidget(new KitText(QStringLiteral("Keep a long history of how your computer runs"),
                                  KitFont::make(16, QFont::DemiBold), KitSystemColors::label()));
-    texts->addWidget(new KitText(QStringLiteral("CPU, memory, network, heat and power, summarised every five minutes and "
-                                                "kept on this computer for up to 30 days. Off until you start it."),
-                                 KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
+    texts->addWidget(
+        new KitText(QStringLiteral("CPU, memory, network, heat and power, summarised every five minutes and "
+                                   "kept on this computer for up to 30 days. Off until you start it."),
+                    KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     headingRow->addLayout(texts, 1);
     m_startCard->addContent(heading);
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(12);
-    m_start = new V2Button(QStringLiteral("Start Recording"), QStringLiteral("record.circle"), V2Button::Role::primary,
-                           archiveOrangeFill());
+    m_start = new V2Button(QStringLiteral("Start Recording"), QStringLiteral("record.circle"),
+                           V2Button::Role::primary, archiveOrangeFill());
     m_start->setObjectName(QStringLiteral("startRecording"));
     connect(m_start, &QAbstractButton::clicked, this, &StatisticsArchiveSettingsView::startRecording);
     actionRow->addWidget(m_start);
-    m_useAnother = button(QStringLiteral("Use Another Folder…"), QString(), QStringLiteral("useAnotherFolder"), this);
+    m_useAnother =
+        button(QStringLiteral("Use Another Folder…"), QString(), QStringLiteral("useAnotherFolder"), this);
     connect(m_useAnother, &QAbstractButton::clicked, this,
             [this] { QTimer::singleShot(0, this, &StatisticsArchiveSettingsView::chooseFolder); });
     actionRow->addWidget(m_useAnother);
@@ -179,11 +184,12 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     column->addWidget(m_recording);
 
     m_errorRow = warningRow(&m_errorText, QStringLiteral("archiveError"), this);
-    m_retrySave = button(QStringLiteral("Retry Save"), QStringLiteral("arrow.clockwise"), QStringLiteral("retrySave"), this);
+    m_retrySave = button(QStringLiteral("Retry Save"), QStringLiteral("arrow.clockwise"),
+                         QStringLiteral("retrySave"), this);
     connect(m_retrySave, &QAbstractButton::clicked, this, [this] { m_archive.retrySave(); });
     m_errorRow->layout()->addWidget(m_retrySave);
-    m_retryOpening =
-        button(QStringLiteral("Retry Opening"), QStringLiteral("arrow.clockwise"), QStringLiteral("retryOpening"), this);
+    m_retryOpening = button(QStringLiteral("Retry Opening"), QStringLiteral("arrow.clockwise"),
+                            QStringLiteral("retryOpening"), this);
     connect(m_retryOpening, &QAbstractButton::clicked, this, [this] { m_archive.retryOpening(); });
     m_errorRow->layout()->addWidget(m_retryOpening);
     column->addWidget(m_errorRow);
@@ -191,8 +197,10 @@ StatisticsArchiveSettingsView::StatisticsArchiveSettingsView(StatisticsControlle
     m_folderErrorRow = warningRow(&m_folderErrorText, QStringLiteral("folderError"), this);
     column->addWidget(m_folderErrorRow);
 
-    connect(&m_archive, &StatisticsArchiveController::archiveChanged, this, &StatisticsArchiveSettingsView::refresh);
-    connect(&m_statistics, &StatisticsController::preferencesChanged, this, &StatisticsArchiveSettingsView::refresh);
+    connect(&m_archive, &StatisticsArchiveController::archiveChanged, this,
+            &StatisticsArchiveSettingsView::refresh);
+    connect(&m_statistics, &StatisticsController::preferencesChanged, this,
+            &StatisticsArchiveSettingsView::refresh);
     refresh();
 }
 
@@ -207,7 +215,8 @@ void StatisticsArchiveSettingsView::refresh() {
     m_useAnother->setEnabled(!busy);
     m_recording->setVisible(folder.has_value());
     if (KitText* note = m_recording->noteText())
-        note->setText(m_archive.isRecording() ? QStringLiteral("Recording on this computer.") : QStringLiteral("Paused."));
+        note->setText(m_archive.isRecording() ? QStringLiteral("Recording on this computer.")
+                                              : QStringLiteral("Paused."));
     m_recordSwitch->setChecked(options.recordsHistory);
     m_recordSwitch->setEnabled(!busy);
     if (!m_retentionQuestion)
@@ -264,18 +273,20 @@ void StatisticsArchiveSettingsView::chooseRetention(qint64 days) {
     // retention in force until then.
     if (m_retentionQuestion)
         m_retentionQuestion->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Keep Saved History for %1?").arg(daysText(days)),
-                                QStringLiteral("Keep saved history for %1?").arg(daysText(days)), QMessageBox::NoButton,
-                                this);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Keep Saved History for %1?").arg(daysText(days)),
+        QStringLiteral("Keep saved history for %1?").arg(daysText(days)), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("retentionQuestion"));
-    box->setInformativeText(removed == 1 ? QStringLiteral("1 five-minute summary older than %1 will be deleted from the "
-                                                          "history folder. Export Saved History first to keep a copy.")
-                                               .arg(daysText(days))
-                                         : QStringLiteral("%1 five-minute summaries older than %2 will be deleted from "
-                                                          "the history folder. Export Saved History first to keep a copy.")
-                                               .arg(removed)
-                                               .arg(daysText(days)));
-    QPushButton* remove = box->addButton(QStringLiteral("Delete Older Summaries"), QMessageBox::DestructiveRole);
+    box->setInformativeText(
+        removed == 1 ? QStringLiteral("1 five-minute summary older than %1 will be deleted from the "
+                                      "history folder. Export Saved History first to keep a copy.")
+                           .arg(daysText(days))
+                     : QStringLiteral("%1 five-minute summaries older than %2 will be deleted from "
+                                      "the history folder. Export Saved History first to keep a copy.")
+                           .arg(removed)
+                           .arg(daysText(days)));
+    QPushButton* remove =
+        box->addButton(QStringLiteral("Delete Older Summaries"), QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -9,7 +9,6 @@
 
 class QLabel;
 
-
 namespace talvorn {
 
 class KitBorderedButton;
@@ -33,7 +32,8 @@ class StatisticsArchiveSettingsView final : public QWidget {
 public:
     static inline const QString defaultFolderFailedMessage =
         QStringLiteral("TALVORN couldn't make its history folder. Choose a folder instead.");
-    static inline const QString chooserFailedMessage = QStringLiteral("The folder could not be selected. Try again.");
+    static inline const QString chooserFailedMessage =
+        QStringLiteral("The folder could not be selected. Try again.");
     static inline const QString folderRefusedMessage =
         QStringLiteral("This folder could not be selected. Choose an accessible folder on a local disk.");
 
@@ -45,7 +45,9 @@ public:
     ~StatisticsArchiveSettingsView() override;
 
     // Replaces the desktop's folder chooser (tests).
-    void setFolderChooser(std::function<FolderChoice(QWidget* parent)> chooser) { m_chooseFolder = std::move(chooser); }
+    void setFolderChooser(std::function<FolderChoice(QWidget* parent)> chooser) {
+        m_chooseFolder = std::move(chooser);
+    }
     const std::optional<QString>& folderError() const { return m_folderError; }
     // The open question before a shorter retention deletes saved summaries, if any.
     QMessageBox* retentionQuestion() const { return m_retentionQuestion; }

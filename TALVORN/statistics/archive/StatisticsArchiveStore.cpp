@@ -12,7 +12,8 @@ HistoryFileFormat statisticsArchiveFormat() {
                 if (!decoded)
                     return std::unexpected(decoded.error().message);
                 if (!decoded->isValid())
-                    return std::unexpected(QStringLiteral("The history file is not a valid statistics archive."));
+                    return std::unexpected(
+                        QStringLiteral("The history file is not a valid statistics archive."));
                 return {};
             }};
 }
@@ -32,13 +33,16 @@ pointsOf(std::expected<std::optional<QByteArray>, StatisticsArchiveError> opened
 
 } // namespace
 
-std::expected<QByteArray, StatisticsArchiveError> StatisticsArchiveStore::encoded(const QList<StatisticsArchivePoint>& points) {
+std::expected<QByteArray, StatisticsArchiveError>
+StatisticsArchiveStore::encoded(const QList<StatisticsArchivePoint>& points) {
     const StatisticsArchiveFile file{1, points};
     if (!file.isValid())
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The statistics archive is not valid.")));
+        return std::unexpected(
+            StatisticsArchiveError::invalidFile(QStringLiteral("The statistics archive is not valid.")));
     QByteArray bytes = file.encode();
     if (bytes.size() > LocalHistoryStore::byteLimit)
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The statistics archive is larger than 16 MiB.")));
+        return std::unexpected(StatisticsArchiveError::invalidFile(
+            QStringLiteral("The statistics archive is larger than 16 MiB.")));
     return bytes;
 }
 
@@ -50,18 +54,22 @@ StatisticsArchiveStore::openFolder(const QByteArray& bookmark) {
     return m_store.openFolder(bookmark).then(QtFuture::Launch::Sync, &pointsOf);
 }
 
-QFuture<std::expected<void, StatisticsArchiveError>> StatisticsArchiveStore::save(const QList<StatisticsArchivePoint>& points) {
+QFuture<std::expected<void, StatisticsArchiveError>>
+StatisticsArchiveStore::save(const QList<StatisticsArchivePoint>& points) {
     return m_store.save(std::function([points] { return encoded(points); }));
 }
 
-QFuture<void> StatisticsArchiveStore::closeFolder() { return m_store.closeFolder(); }
+QFuture<void> StatisticsArchiveStore::closeFolder() {
+    return m_store.closeFolder();
+}
 
 std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>
 StatisticsArchiveStore::openFolderNow(const QByteArray& bookmark) {
     return pointsOf(m_store.openFolderNow(bookmark));
 }
 
-std::expected<void, StatisticsArchiveError> StatisticsArchiveStore::saveNow(const QList<StatisticsArchivePoint>& points) {
+std::expected<void, StatisticsArchiveError>
+StatisticsArchiveStore::saveNow(const QList<StatisticsArchivePoint>& points) {
     auto bytes = encoded(points);
     if (!bytes)
         return std::unexpected(bytes.error());

@@ -22,7 +22,8 @@ public:
     openFolder(const QByteArray& bookmark) = 0;
     // Writes the points as the current folder's archive file, unless they are not a valid archive or
     // the folder or the file changed since they were last read or written.
-    virtual QFuture<std::expected<void, StatisticsArchiveError>> save(const QList<StatisticsArchivePoint>& points) = 0;
+    virtual QFuture<std::expected<void, StatisticsArchiveError>>
+    save(const QList<StatisticsArchivePoint>& points) = 0;
     virtual QFuture<void> closeFolder() = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
+
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
@@ -21,7 +22,8 @@ public:
     std::optional<QString> name;
     std::optional<QByteArray> statisticsArchiveBookmark() const override { return bookmark; }
     std::optional<QString> statisticsArchiveFolderName() const override { return name; }
-    void setStatisticsArchiveBookmark(const QByteArray& data, const std::optional<QString>& folderName) override {
+    void setStatisticsArchiveBookmark(const QByteArray& data,
+                                      const std::optional<QString>& folderName) override {
         bookmark = data;
         name = folderName;
     }
@@ -39,14 +41,17 @@ public:
     // appended, pruned or replaced, so checking the ones this archive has not seen is the same test.
     QSet<QUuid> seen;
 
-    QFuture<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>> openFolder(const QByteArray& bookmark) override {
+    QFuture<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>
+    openFolder(const QByteArray& bookmark) override {
         using R = std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>;
         if (!folders.contains(bookmark))
-            return QtFuture::makeReadyFuture(R(std::unexpected(StatisticsArchiveError::invalidFolder(QStringLiteral("gone")))));
+            return QtFuture::makeReadyFuture(
+                R(std::unexpected(StatisticsArchiveError::invalidFolder(QStringLiteral("gone")))));
         open = bookmark;
         return QtFuture::makeReadyFuture(R(folders.value(bookmark)));
     }
-    QFuture<std::expected<void, StatisticsArchiveError>> save(const QList<StatisticsArchivePoint>& points) override {
+    QFuture<std::expected<void, StatisticsArchiveError>>
+    save(const QList<StatisticsArchivePoint>& points) override {
         using R = std::expected<void, StatisticsArchiveError>;
         bool valid = open && !failSaves && points.size() <= StatisticsArchiveFile::mostPoints;
         // New points are appended: walk back to the first one already checked.
@@ -56,7 +61,8 @@ public:
         }
         if (!valid) {
             ++refusedSaves;
-            return QtFuture::makeReadyFuture(R(std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("refused")))));
+            return QtFuture::makeReadyFuture(
+                R(std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("refused")))));
         }
         folders[*open] = points;
         saves.append({*open, points.size()});
@@ -263,7 +269,8 @@ TEST_F(StatisticsArchiveControllerTest, AScriptedMonthSavesEveryTimeAndKeepsEver
         sample.capturedAt = now;
         for (const M metric : allStatisticsArchiveMetrics()) {
             const auto range = acceptedRange(metric);
-            sample[metric] = range.lower + (std::min(range.upper, 1.0e9) - range.lower) * random.generateDouble();
+            sample[metric] =
+                range.lower + (std::min(range.upper, 1.0e9) - range.lower) * random.generateDouble();
         }
         archive.record(sample, uptime, 10);
         if (i % 500 == 0)

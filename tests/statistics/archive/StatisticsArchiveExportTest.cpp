@@ -1,17 +1,19 @@
-#include "TALVORN/statistics/archive/ExportFormatting.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveExport.h"
+
+#include "TALVORN/statistics/archive/ExportFormatting.h"
 
 #include <QLocale>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 #include <clocale>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace talvorn {
 namespace {
 
-const QString header = QStringLiteral("start_utc,bin_seconds,metric,unit,time_weighted_mean,minimum,maximum,samples,"
-                                      "covered_seconds,network_identity,disk_identity,hardware_source\r\n");
+const QString header =
+    QStringLiteral("start_utc,bin_seconds,metric,unit,time_weighted_mean,minimum,maximum,samples,"
+                   "covered_seconds,network_identity,disk_identity,hardware_source\r\n");
 
 StatisticsArchivePoint examplePoint() {
     StatisticsArchivePoint point;
@@ -23,19 +25,21 @@ StatisticsArchivePoint examplePoint() {
     point.metrics.insert(QStringLiteral("battery"), {1, 1, 1, 1, 1});
     point.network = QStringLiteral("2:wlan0");
     point.disk = QStringLiteral("=Data \"fast\" · sda [8:0]");
-    point.hardwareSources = QMap<QString, QString>{{QStringLiteral("Sensor Temperature"), QStringLiteral("SMC:TC0P")}};
+    point.hardwareSources =
+        QMap<QString, QString>{{QStringLiteral("Sensor Temperature"), QStringLiteral("SMC:TC0P")}};
     return point;
 }
 
 TEST(StatisticsArchiveExportTest, PointsBecomeOneLinePerKnownMetricInKeyOrder) {
     const QString expected =
         header +
-        QStringLiteral("2025-03-01T12:05:00Z,300,\"Battery\",percent,80.000,79.000,81.000,3,6.000,\"2:wlan0\","
-                       "\"'=Data \"\"fast\"\" · sda [8:0]\",\"\"\r\n"
-                       "2025-03-01T12:05:00Z,300,\"CPU\",percent,12.346,1.500,99.250,150,300.000,\"2:wlan0\","
-                       "\"'=Data \"\"fast\"\" · sda [8:0]\",\"\"\r\n"
-                       "2025-03-01T12:05:00Z,300,\"Sensor Temperature\",celsius,55.500,40.000,71.000,120,240.500,"
-                       "\"2:wlan0\",\"'=Data \"\"fast\"\" · sda [8:0]\",\"SMC:TC0P\"\r\n");
+        QStringLiteral(
+            "2025-03-01T12:05:00Z,300,\"Battery\",percent,80.000,79.000,81.000,3,6.000,\"2:wlan0\","
+            "\"'=Data \"\"fast\"\" · sda [8:0]\",\"\"\r\n"
+            "2025-03-01T12:05:00Z,300,\"CPU\",percent,12.346,1.500,99.250,150,300.000,\"2:wlan0\","
+            "\"'=Data \"\"fast\"\" · sda [8:0]\",\"\"\r\n"
+            "2025-03-01T12:05:00Z,300,\"Sensor Temperature\",celsius,55.500,40.000,71.000,120,240.500,"
+            "\"2:wlan0\",\"'=Data \"\"fast\"\" · sda [8:0]\",\"SMC:TC0P\"\r\n");
     EXPECT_EQ(archiveCSVText({examplePoint()}), expected);
     EXPECT_EQ(archiveCSVText({}), header);
 }
@@ -76,7 +80,8 @@ TEST(StatisticsArchiveExportTest, NumbersThatAreNotFiniteLeaveTheirFieldEmpty) {
     StatisticsArchivePoint point = examplePoint();
     point.metrics = {{QStringLiteral("CPU"), {std::numeric_limits<double>::infinity(), 1, 2, 1, 1}}};
     const QString line = archiveCSVText({point}).mid(header.size());
-    EXPECT_TRUE(line.startsWith(QStringLiteral("2025-03-01T12:05:00Z,300,\"CPU\",percent,,1.000,2.000,1,1.000,")));
+    EXPECT_TRUE(
+        line.startsWith(QStringLiteral("2025-03-01T12:05:00Z,300,\"CPU\",percent,,1.000,2.000,1,1.000,")));
     EXPECT_EQ(formatExportNumber(-0.0004), QStringLiteral("-0.000"));
 }
 

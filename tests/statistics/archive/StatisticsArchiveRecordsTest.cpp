@@ -20,7 +20,9 @@ StatisticsArchivePoint pointWith(const QString& key, StatisticsAggregate aggrega
     return point;
 }
 
-StatisticsAggregate flat(double value) { return {value, value, value, 1, 2}; }
+StatisticsAggregate flat(double value) {
+    return {value, value, value, 1, 2};
+}
 
 TEST(StatisticsArchiveRecordsTest, AggregatesAreValidOnlyWithinTheirMetricsRangeAndLimits) {
     struct Case {
@@ -93,10 +95,12 @@ TEST(StatisticsArchiveRecordsTest, PointsRoundTripAndLeaveAbsentSourcesOut) {
     full.hardwareSources = QMap<QString, QString>{{QStringLiteral("Fan Speed"), QStringLiteral("SMC:F0Ac")}};
     file.points.append(full);
     const QByteArray bytes = file.encode();
-    const QJsonObject first = QJsonDocument::fromJson(bytes).object()[QStringLiteral("points")].toArray()[0].toObject();
+    const QJsonObject first =
+        QJsonDocument::fromJson(bytes).object()[QStringLiteral("points")].toArray()[0].toObject();
     EXPECT_FALSE(first.contains(QStringLiteral("network")));
     EXPECT_FALSE(first.contains(QStringLiteral("hardwareSources")));
-    EXPECT_EQ(first[QStringLiteral("id")].toString(), file.points[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(first[QStringLiteral("id")].toString(),
+              file.points[0].id.toString(QUuid::WithoutBraces).toUpper());
     const auto decoded = StatisticsArchiveFile::decode(bytes);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->points, file.points);
@@ -127,7 +131,8 @@ TEST(StatisticsArchiveRecordsTest, AMonthOfFullyPopulatedPointsFitsTheFileLimit)
             const double top = std::min(range.upper, 1.0e12);
             const double low = range.lower + (top - range.lower) * 0.123456789123;
             const double high = range.lower + (top - range.lower) * 0.987654321987;
-            point.metrics.insert(rawValue(metric), {(low + high) / 2.0 + 1.0 / 3.0, low, high, 151, 299.999999999});
+            point.metrics.insert(rawValue(metric),
+                                 {(low + high) / 2.0 + 1.0 / 3.0, low, high, 151, 299.999999999});
         }
         point.network = QStringLiteral("2:wlp0s20f3");
         point.disk = QStringLiteral("Samsung SSD 980 PRO 1TB · nvme0n1 [259:0]");
@@ -151,8 +156,9 @@ TEST(StatisticsArchiveRecordsTest, AMonthOfFullyPopulatedPointsFitsTheFileLimit)
 TEST(StatisticsArchiveRecordsTest, WritingKeepsBoundaryValuesInsideTheirRange) {
     StatisticsArchiveFile file;
     const double justBelowTop = 18446744073709549568.0; // the largest double below 2^64
-    file.points = {pointWith(QStringLiteral("Network Send"), {justBelowTop, justBelowTop, justBelowTop, 1, 0.0004}),
-                   pointWith(QStringLiteral("CPU"), {99.9999999996, 99.9999999995, 99.9999999997, 2, 1})};
+    file.points = {
+        pointWith(QStringLiteral("Network Send"), {justBelowTop, justBelowTop, justBelowTop, 1, 0.0004}),
+        pointWith(QStringLiteral("CPU"), {99.9999999996, 99.9999999995, 99.9999999997, 2, 1})};
     const auto decoded = StatisticsArchiveFile::decode(file.encode());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->isValid());

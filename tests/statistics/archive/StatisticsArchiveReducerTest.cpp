@@ -1,5 +1,6 @@
-#include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveReducer.h"
+
+#include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "TALVORN/statistics/core/StatisticsSnapshot.h"
 
 #include <QRandomGenerator>
@@ -13,7 +14,8 @@ using M = StatisticsArchiveMetric;
 
 const QDateTime twelveFour(QDate(2026, 3, 1), QTime(12, 4, 58), QTimeZone::utc());
 
-StatisticsArchiveSample cpuAt(const QDateTime& at, double percent = 50, QString network = QStringLiteral("2:eth0")) {
+StatisticsArchiveSample cpuAt(const QDateTime& at, double percent = 50,
+                              QString network = QStringLiteral("2:eth0")) {
     StatisticsArchiveSample sample;
     sample.capturedAt = at;
     sample[M::cpu] = percent;
@@ -51,7 +53,7 @@ TEST(StatisticsArchiveReducerTest, TheFirstSampleOnlyArmsAndTheBoundarySampleClo
 
 TEST(StatisticsArchiveReducerTest, AnIntervalAcrossABoundaryCountsInBothPoints) {
     Stream s;
-    s.at(cpuAt(twelveFour.addSecs(-1)), 0); // 12:04:57
+    s.at(cpuAt(twelveFour.addSecs(-1)), 0);    // 12:04:57
     s.at(cpuAt(twelveFour.addSecs(1), 20), 2); // 12:04:59
     s.at(cpuAt(twelveFour.addSecs(3), 80), 2); // 12:05:01
     ASSERT_EQ(s.closed.size(), 1);
@@ -73,12 +75,9 @@ TEST(StatisticsArchiveReducerTest, GapsClockJumpsAndRestartsBreakTheStream) {
         bool breaks;
     };
     const Case cases[] = {
-        {"exactly maxGap", 10, 10'000, false},
-        {"beyond maxGap", 11, 11'000, true},
-        {"clock an hour ahead", 2, 3'602'000, true},
-        {"clock 0.9 s off", 2, 2'900, false},
-        {"uptime went back", -5, 2'000, true},
-        {"uptime stood still", 0, 2'000, true},
+        {"exactly maxGap", 10, 10'000, false},       {"beyond maxGap", 11, 11'000, true},
+        {"clock an hour ahead", 2, 3'602'000, true}, {"clock 0.9 s off", 2, 2'900, false},
+        {"uptime went back", -5, 2'000, true},       {"uptime stood still", 0, 2'000, true},
     };
     for (const Case& c : cases) {
         Stream s;
@@ -176,8 +175,9 @@ TEST(StatisticsArchiveReducerTest, SnapshotsGiveHardwareLabelsAndStaleSensorsAre
     hardware.gpu.devices = {gpu};
     hardware.sensors.state = platform::HardwareReadState::available;
     hardware.sensors.capturedAt = twelveFour.addSecs(-15);
-    hardware.sensors.values = {{QStringLiteral("TC0P"), QStringLiteral("CPU Package"), platform::SensorUnit::celsius, 55, {}},
-                               {QStringLiteral("PSTR"), QStringLiteral("System"), platform::SensorUnit::watts, 18, {}}};
+    hardware.sensors.values = {
+        {QStringLiteral("TC0P"), QStringLiteral("CPU Package"), platform::SensorUnit::celsius, 55, {}},
+        {QStringLiteral("PSTR"), QStringLiteral("System"), platform::SensorUnit::watts, 18, {}}};
     platform::FanReading fan;
     fan.id = 1;
     fan.rpm = 1800.0;

@@ -1,9 +1,10 @@
+#include "TALVORN/statistics/archive/StatisticsArchiveSettingsView.h"
+
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
-#include "TALVORN/statistics/archive/StatisticsArchiveSettingsView.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -25,7 +26,7 @@ namespace {
 class IdleSampler final : public StatisticsSampling {
 public:
     QFuture<std::optional<RawStatisticsSample>> sample(bool, StatisticsScope, platform::HardwarePreferences,
-                                                      std::shared_ptr<std::atomic_bool>) override {
+                                                       std::shared_ptr<std::atomic_bool>) override {
         return QtFuture::makeReadyFuture(std::optional<RawStatisticsSample>());
     }
 };
@@ -39,9 +40,11 @@ public:
 
 class SilentDeliverer final : public StatisticsNotificationDelivering {
 public:
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool) override {
+    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>>
+    requestPermission(bool) override {
         return QtFuture::makeReadyFuture(
-            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(StatisticsNotificationPermission::allowed));
+            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
+                StatisticsNotificationPermission::allowed));
     }
     QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
         return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
@@ -54,7 +57,8 @@ public:
     std::optional<QString> name;
     std::optional<QByteArray> statisticsArchiveBookmark() const override { return bookmark; }
     std::optional<QString> statisticsArchiveFolderName() const override { return name; }
-    void setStatisticsArchiveBookmark(const QByteArray& data, const std::optional<QString>& folderName) override {
+    void setStatisticsArchiveBookmark(const QByteArray& data,
+                                      const std::optional<QString>& folderName) override {
         bookmark = data;
         name = folderName;
     }
@@ -71,8 +75,8 @@ struct Fixture {
     StatisticsAlertsController alerts{deliverer};
     MemorySettings settings;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
-    StatisticsArchiveController archive{
-        {settings, std::make_shared<StatisticsArchiveStore>(), [this] { return now; }, home + QStringLiteral("/History"), 7}};
+    StatisticsArchiveController archive{{settings, std::make_shared<StatisticsArchiveStore>(),
+                                         [this] { return now; }, home + QStringLiteral("/History"), 7}};
     StatisticsController statistics{{preferences, sampler, monitor, clock, alerts, &archive}};
 
     bool settled(const std::function<bool()>& condition) {
@@ -152,8 +156,9 @@ TEST(StatisticsArchiveSettingsViewTest, AShorterRetentionAsksBeforeDeletingSaved
     view.chooseRetention(1);
     ASSERT_TRUE(view.retentionQuestion());
     QList<QPushButton*> buttons = view.retentionQuestion()->findChildren<QPushButton*>();
-    auto remove = std::find_if(buttons.begin(), buttons.end(),
-                               [](QPushButton* b) { return b->text() == QStringLiteral("Delete Older Summaries"); });
+    auto remove = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) {
+        return b->text() == QStringLiteral("Delete Older Summaries");
+    });
     ASSERT_NE(remove, buttons.end());
     (*remove)->click();
     ASSERT_TRUE(f.settled([&] { return f.archive.points().size() == 1 && !f.archive.isBusy(); }));

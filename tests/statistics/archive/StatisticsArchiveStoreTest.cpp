@@ -1,12 +1,13 @@
-#include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
+
+#include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTimeZone>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
