@@ -96,7 +96,7 @@ TEST(StatisticsArchiveSettingsViewTest, StartRecordingMakesTheDefaultFolderAndSw
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("archiveRecording"))->isVisible());
-    testing::writeShot(view, QStringLiteral("archive-settings-start.png"));
+    testing::writeShot(view, QStringLiteral("archive-settings-start"));
 
     QTest::mouseClick(view.findChild<V2Button*>(QStringLiteral("startRecording")), Qt::LeftButton);
     ASSERT_TRUE(f.settled([&] { return f.archive.isReady(); }));
