@@ -1,6 +1,8 @@
 list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExportFormatting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartBin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveFile.cpp

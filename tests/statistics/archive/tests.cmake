@@ -1,5 +1,6 @@
 list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ExportFormattingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveCrashTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExportTest.cpp
