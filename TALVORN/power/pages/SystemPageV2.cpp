@@ -12,6 +12,7 @@
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/sensors/StatisticsAlertsView.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveSettingsView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/defaults/Defaults.h"
 
@@ -41,9 +42,13 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         inputs.sections.append({alertsSheet.id, alertsSheet.title, QStringLiteral("bell"), false});
     if (m_dependencies.fans)
         inputs.sections.append({fansSheet.id, fansSheet.title, QStringLiteral("fan"), false});
+    if (m_dependencies.statistics && m_dependencies.statistics->archive())
+        inputs.sections.append({historySheet.id, historySheet.title, QStringLiteral("clock.arrow.circlepath"), false});
     inputs.openSheet = [this](const V3SectionItem& item) {
         if (item.id == fansSheet.id && m_dependencies.fans)
             m_page->setSheet(fansSheet);
+        else if (item.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
+            m_page->setSheet(historySheet);
         else if (item.id == alertsSheet.id && m_dependencies.statistics)
             m_page->setSheet(alertsSheet);
         else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
@@ -59,6 +64,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         }
         if (sheet.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             return m_dependencies.makeStatisticsDashboard();
+        if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
+            return new StatisticsArchiveSettingsView(*m_dependencies.statistics, *m_dependencies.statistics->archive());
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
             ModuleDirectory& modules = m_dependencies.modules;
             return new StatisticsAlertsView(*m_dependencies.statistics,

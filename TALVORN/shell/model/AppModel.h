@@ -174,6 +174,9 @@ public:
     // The battery history's quit steps: its pending work, the last save and the resumption after a
     // cancelled quit.
     QuitComponent batteryHistoryQuitComponent() const;
+    // The statistics archive's quit steps: its unsaved points, the last save and the resumption after a
+    // cancelled quit.
+    QuitComponent statisticsArchiveQuitComponent() const;
 
     // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
     // run; null before that step.

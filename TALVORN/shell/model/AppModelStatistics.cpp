@@ -1,7 +1,12 @@
 // The Statistics module's place in the application model: the one statistics controller with its
-// sampler over the machine's hardware readers, its preferences, alerts and sleep and wake events.
+// sampler over the machine's hardware readers, its preferences, alerts, sleep and wake events and its
+// long-term archive with the archive's quit steps.
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveController.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsLifecycleMonitor.h"
@@ -17,6 +22,8 @@
 #include "platform/sysstats/StatisticsReadsLinux.h"
 #include "shared/BatteryReadCoordinator.h"
 
+#include <QDir>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <time.h>
 
@@ -30,6 +37,28 @@ double monotonicSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The archive folder's reference and name among the user defaults.
+class ArchiveSettings final : public StatisticsArchiveSettings {
+public:
+    ArchiveSettings(LocalSettingsStore& store, platform::Defaults& defaults)
+        : m_store(store), m_defaults(defaults) {}
+
+    std::optional<QByteArray> statisticsArchiveBookmark() const override { return m_store.statisticsArchiveBookmark(); }
+    std::optional<QString> statisticsArchiveFolderName() const override {
+        const auto value = m_defaults.value(LocalSettingsStore::statisticsArchiveFolderNameKey);
+        if (!value || value->typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value->toString();
+    }
+    void setStatisticsArchiveBookmark(const QByteArray& bookmark, const std::optional<QString>& folderName) override {
+        m_store.setStatisticsArchiveBookmark(bookmark, folderName);
+    }
+
+private:
+    LocalSettingsStore& m_store;
+    platform::Defaults& m_defaults;
+};
+
 } // namespace
 
 // What the statistics controller is built over, kept for as long as the controller.
@@ -40,6 +69,8 @@ struct AppModel::StatisticsParts {
     std::unique_ptr<StatisticsLifecycleMonitor> monitor;
     std::unique_ptr<StatisticsNotificationDelivering> notifications;
     std::unique_ptr<StatisticsAlertsController> alerts;
+    std::unique_ptr<ArchiveSettings> archiveSettings;
+    std::unique_ptr<StatisticsArchiveController> archive;
     // Last: it is built over everything above and goes first.
     std::unique_ptr<StatisticsController> controller;
 };
@@ -66,8 +97,13 @@ void AppModel::startStatistics(bool enabled) {
     parts->notifications = std::make_unique<StatisticsNotificationService>(QStringLiteral("statistics"),
                                                                            *m_platform.notifications);
     parts->alerts = std::make_unique<StatisticsAlertsController>(*parts->notifications);
+    parts->archiveSettings = std::make_unique<ArchiveSettings>(m_settingsStore, *m_settingsStore.defaults());
+    parts->archive = std::make_unique<StatisticsArchiveController>(StatisticsArchiveController::Dependencies{
+        *parts->archiveSettings, std::make_shared<StatisticsArchiveStore>(), [] { return QDateTime::currentDateTimeUtc(); },
+        QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("History")),
+        parts->preferences->load().effectiveOptions().archiveDays});
     parts->controller = std::make_unique<StatisticsController>(StatisticsController::Dependencies{
-        *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts});
+        *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts, parts->archive.get()});
     StatisticsController* controller = parts->controller.get();
     m_statistics = std::move(parts);
 
@@ -103,6 +139,33 @@ void AppModel::startStatistics(bool enabled) {
                                                       },
                                                       {}});
     controller->setEnabled(enabled);
+}
+
+QuitComponent AppModel::statisticsArchiveQuitComponent() const {
+    QuitComponent component;
+    StatisticsArchiveController* archive = m_statistics ? m_statistics->archive.get() : nullptr;
+    component.owner = archive;
+    if (!archive)
+        return component;
+    QPointer<StatisticsArchiveController> controller(archive);
+    component.hasPendingWork = [controller] { return controller && controller->hasUnsavedWork(); };
+    component.saveHistory = [controller](const QuitComponent::Saved& saved) {
+        if (!controller) {
+            saved(true);
+            return;
+        }
+        auto watcher = new QFutureWatcher<bool>(controller.data());
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, saved] {
+            watcher->deleteLater();
+            saved(watcher->future().resultCount() > 0 && watcher->future().result());
+        });
+        watcher->setFuture(controller->finishForQuit());
+    };
+    component.restoreAfterCancelledQuit = [controller] {
+        if (controller)
+            controller->updateRecordingState();
+    };
+    return component;
 }
 
 StatisticsController* AppModel::statistics() const {

@@ -158,6 +158,7 @@ ToolRegistration powerTool() {
     };
     tool.quitSteps = {
         {QuitSlot::batteryHistory, [](AppModel& model) -> std::optional<QuitComponent> { return model.batteryHistoryQuitComponent(); }},
+        {QuitSlot::archive, [](AppModel& model) -> std::optional<QuitComponent> { return model.statisticsArchiveQuitComponent(); }},
         {QuitSlot::keepAwake,
          [](AppModel& model) -> std::optional<QuitComponent> {
              KeepAwakeController* awake = model.keepAwakeController();

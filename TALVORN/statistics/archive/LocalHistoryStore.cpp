@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace talvorn {
 
@@ -48,6 +49,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     bool valid() const { return m_fd >= 0; }
 
 private:
@@ -93,7 +95,10 @@ LocalHistoryStore::LocalHistoryStore(HistoryFileFormat format)
     m_executor.setExpiryTimeout(-1);
 }
 
-LocalHistoryStore::~LocalHistoryStore() { m_executor.waitForDone(); }
+LocalHistoryStore::~LocalHistoryStore() {
+    m_executor.waitForDone();
+    closeFolderNow();
+}
 
 std::expected<QByteArray, StatisticsArchiveError> LocalHistoryStore::makeBookmark(const QString& folder) {
     struct stat status {};
@@ -133,6 +138,16 @@ QFuture<std::expected<void, StatisticsArchiveError>> LocalHistoryStore::save(con
     return QtConcurrent::run(&m_executor, [this, bytes] { return saveNow(bytes); });
 }
 
+QFuture<std::expected<void, StatisticsArchiveError>>
+LocalHistoryStore::save(std::function<std::expected<QByteArray, StatisticsArchiveError>()> bytes) {
+    return QtConcurrent::run(&m_executor, [this, bytes = std::move(bytes)]() -> std::expected<void, StatisticsArchiveError> {
+        const auto made = bytes();
+        if (!made)
+            return std::unexpected(made.error());
+        return saveNow(*made);
+    });
+}
+
 QFuture<void> LocalHistoryStore::closeFolder() {
     return QtConcurrent::run(&m_executor, [this] { closeFolderNow(); });
 }
@@ -142,13 +157,20 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
     auto path = resolveBookmark(bookmark);
     if (!path)
         return std::unexpected(path.error());
-    const Descriptor folder(::open(QFile::encodeName(*path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor folder(::open(QFile::encodeName(*path).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat folderStatus {};
     struct statfs volume {};
     if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 || ::fstatfs(folder.get(), &volume) != 0 ||
         isRemote(static_cast<unsigned long>(volume.f_type)))
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
     const Identity identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
+    const auto adopt = [&] {
+        closeFolderNow();
+        m_folder = *path;
+        m_identity = identity;
+        m_folderDescriptor = folder.release();
+    };
 
     const QByteArray name = QFile::encodeName(m_format.fileName);
     const Descriptor file(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -157,9 +179,7 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
         if (error != ENOENT)
             return std::unexpected(StatisticsArchiveError::unavailable(
                 QStringLiteral("The history file cannot be opened: %1.").arg(errnoText(error))));
-        closeFolderNow();
-        m_folder = *path;
-        m_identity = identity;
+        adopt();
         return std::optional<QByteArray>{};
     }
     struct stat before {};
@@ -187,26 +207,28 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
         return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file changed while it was read.")));
     if (auto accepted = m_format.check(bytes); !accepted)
         return std::unexpected(StatisticsArchiveError::invalidFile(accepted.error()));
-    closeFolderNow();
-    m_folder = *path;
-    m_identity = identity;
+    adopt();
     m_stamp = Stamp{quint64(after.st_dev), quint64(after.st_ino), qint64(after.st_size), qint64(after.st_mtim.tv_sec),
                     qint64(after.st_mtim.tv_nsec)};
     return std::optional<QByteArray>(std::move(bytes));
 }
 
 std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QByteArray& bytes) {
-    if (!m_folder || !m_identity)
+    if (!m_folder || !m_identity || m_folderDescriptor < 0)
         return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("No history folder is open.")));
-    const Descriptor folder(::open(QFile::encodeName(*m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The folder is written through the descriptor held from the open; the path must still name it.
     struct stat folderStatus {};
-    if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 ||
-        Identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)} != *m_identity)
+    struct stat heldStatus {};
+    if (::lstat(QFile::encodeName(*m_folder).constData(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode) ||
+        Identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)} != *m_identity ||
+        ::fstat(m_folderDescriptor, &heldStatus) != 0 ||
+        Identity{quint64(heldStatus.st_dev), quint64(heldStatus.st_ino)} != *m_identity)
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
+    const int folder = m_folderDescriptor;
 
     const QByteArray name = QFile::encodeName(m_format.fileName);
     struct stat existing {};
-    if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT || m_stamp)
             return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The history file has vanished.")));
     } else {
@@ -222,38 +244,41 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QBy
     const QByteArray temporary =
         QByteArrayLiteral(".") + name + QByteArrayLiteral(".") + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     const auto failed = [&](int error) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+        ::unlinkat(folder, temporary.constData(), 0);
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(error))));
     };
-    {
-        const Descriptor out(::openat(folder.get(), temporary.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!out.valid())
-            return std::unexpected(StatisticsArchiveError::unavailable(
-                QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
-        const qsizetype half = bytes.size() / 2;
-        if (!writeAll(out.get(), bytes.constData(), half))
-            return failed(errno);
-        step(Step::tempHalfWritten);
-        if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
-            return failed(errno);
-    }
+    const Descriptor out(::openat(folder, temporary.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!out.valid())
+        return std::unexpected(StatisticsArchiveError::unavailable(
+            QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
+    const qsizetype half = bytes.size() / 2;
+    if (!writeAll(out.get(), bytes.constData(), half))
+        return failed(errno);
+    step(Step::tempHalfWritten);
+    if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
+        return failed(errno);
     step(Step::tempSynced);
-    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0)
+    // The stamp comes from the written descriptor, never from the name afterwards: a rename keeps the
+    // inode, size and modification time, and a status call on the name that failed after a successful
+    // rename would leave a stamp of the old file that refuses every later save.
+    struct stat written {};
+    if (::fstat(out.get(), &written) != 0 || !S_ISREG(written.st_mode))
+        return failed(errno);
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
         return failed(errno);
     step(Step::renamed);
-    ::fsync(folder.get());
-    step(Step::folderSynced);
-    struct stat written {};
-    if (::fstatat(folder.get(), name.constData(), &written, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(written.st_mode))
-        return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The written history file is not a regular file.")));
     m_stamp = Stamp{quint64(written.st_dev), quint64(written.st_ino), qint64(written.st_size),
                     qint64(written.st_mtim.tv_sec), qint64(written.st_mtim.tv_nsec)};
+    ::fsync(folder);
+    step(Step::folderSynced);
     return {};
 }
 
 void LocalHistoryStore::closeFolderNow() {
+    if (m_folderDescriptor >= 0)
+        ::close(std::exchange(m_folderDescriptor, -1));
     m_folder.reset();
     m_identity.reset();
     m_stamp.reset();

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,12 +25,16 @@ struct HistoryFileFormat {
 //
 // The bookmark is our own file reference: the folder's path with its device and inode, so a folder
 // that was replaced under the same name counts as stale. The folder must be local (statfs): a
-// network or FUSE volume can hang or lie about its stamps. The file is opened without following
-// links and without blocking (a FIFO under the name is refused, never waited on), read whole up to
-// 16 MiB, and stamped (device, inode, size, modification time). A save writes only when the folder
-// and the stamp are unchanged since the file was last read or written, through a temporary file,
-// fsync, renameat and an fsync of the folder, so a crash leaves the old or the new file, never a
-// part of one; a file that someone else created or replaced is never overwritten.
+// network or FUSE volume can hang or lie about its stamps. Every file operation goes through the
+// folder's descriptor, held from the open, so a folder renamed or swapped under the path afterwards
+// is never written into; the path is only looked at to notice that. The file is opened without
+// following links and without blocking (a FIFO under the name is refused, never waited on), read
+// whole up to 16 MiB, and stamped (device, inode, size, modification time). A save writes only when
+// the folder and the stamp are unchanged since the file was last read or written, through an
+// exclusively created temporary file, fsync, renameat and an fsync of the folder, so a crash leaves
+// the old or the new file, never a part of one; a file that someone else created or replaced is never
+// overwritten. The new stamp is taken from the written descriptor itself, so it always describes the
+// bytes this store wrote. Each store touches only its own file name.
 class LocalHistoryStore final {
 public:
     static constexpr qsizetype byteLimit = 16'777'216;
@@ -56,6 +61,9 @@ public:
     // Writes the bytes as the current folder's file, unless the folder or the file changed since it was
     // last read or written.
     QFuture<std::expected<void, StatisticsArchiveError>> save(const QByteArray& bytes);
+    // The same, with the bytes made on the executor too (encoding a large record is no main-thread work).
+    QFuture<std::expected<void, StatisticsArchiveError>>
+    save(std::function<std::expected<QByteArray, StatisticsArchiveError>()> bytes);
     QFuture<void> closeFolder();
 
     // Called on the store's executor at each step of a save. Set before the first save.
@@ -90,6 +98,8 @@ private:
     QThreadPool m_executor;
     std::function<void(Step)> m_stepHook;
     std::optional<QString> m_folder;
+    // The open folder's descriptor; -1 while closed.
+    int m_folderDescriptor = -1;
     std::optional<Identity> m_identity;
     std::optional<Stamp> m_stamp;
 };

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 
+#include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 
@@ -149,6 +150,8 @@ void StatisticsController::applySample(const RawStatisticsSample& sample) {
         onBatterySample(sample.battery);
     m_onExternalPower = sample.battery.isExternalPower.value_or(false);
     m_dependencies.alerts.evaluate(*m_snapshot, sample.uptime, maximumGap());
+    if (m_dependencies.archive && m_dependencies.archive->isRecording())
+        m_dependencies.archive->record(*m_snapshot, sample.uptime, std::nullopt, maximumGap());
     if (m_preferences.effectiveOptions().recentHistoryEnabled.value_or(true)) {
         m_history.append(reduced.point);
         trimHistory();
@@ -195,10 +198,14 @@ void StatisticsController::resetReadings() {
     m_pendingStorageRefresh = false;
     m_reducer.reset();
     m_dependencies.alerts.engine().reset();
+    if (m_dependencies.archive)
+        m_dependencies.archive->flush();
 }
 
 void StatisticsController::configureDependents() {
     m_dependencies.alerts.configure(m_enabled && !m_sleeping, m_preferences.effectiveOptions().alerts);
+    if (m_dependencies.archive)
+        m_dependencies.archive->configure(m_enabled && !m_sleeping, m_preferences.effectiveOptions());
 }
 
 void StatisticsController::setEnabled(bool enabled) {
@@ -320,6 +327,9 @@ void StatisticsController::setPreferences(const StatisticsPreferences& preferenc
     const bool sameReads = old.networkInterface == next.networkInterface && oldHardware.sensors == newHardware.sensors &&
                            oldHardware.smart == newHardware.smart;
     if (sameReads && oldHardware.sensorID != newHardware.sensorID) {
+        // The archive's temperature comes from the chosen sensor: the open point ends with the old one.
+        if (m_dependencies.archive)
+            m_dependencies.archive->flush();
         if (m_snapshot && m_snapshot->hardware) {
             m_snapshot->hardware->selectedSensor = newHardware.sensorID;
             Q_EMIT snapshotChanged();
@@ -342,6 +352,8 @@ void StatisticsController::selectGPU(quint64 id) {
     const auto& devices = m_snapshot->hardware->gpu.devices;
     if (std::none_of(devices.begin(), devices.end(), [id](const platform::GPUReading& gpu) { return gpu.id == id; }))
         return;
+    if (m_selectedGPU != id && m_dependencies.archive)
+        m_dependencies.archive->flush();
     m_selectedGPU = id;
     m_snapshot->hardware->selectedGPU = id;
     Q_EMIT snapshotChanged();

@@ -18,6 +18,7 @@
 namespace talvorn {
 
 class StatisticsAlertsController;
+class StatisticsArchiveController;
 class StatisticsPreferencesStore;
 
 // The one model of the system statistics. It reads as often as someone looks: live viewers and
@@ -40,6 +41,8 @@ public:
         StatisticsLifecycleMonitoring& monitor;
         platform::ContinuousClock& clock;
         StatisticsAlertsController& alerts;
+        // The long-term archive, handed each sample while it records; null keeps no archive.
+        StatisticsArchiveController* archive = nullptr;
         // False: no read is ever scheduled, reads happen only on request.
         bool schedulesAutomatically = true;
     };
@@ -57,6 +60,7 @@ public:
     std::optional<quint64> selectedGPU() const { return m_selectedGPU; }
     Demand demand() const { return m_demand; }
     StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }
+    StatisticsArchiveController* archive() const { return m_dependencies.archive; }
 
     qint64 effectiveIntervalSeconds() const;
     qint64 samplingInterval() const;

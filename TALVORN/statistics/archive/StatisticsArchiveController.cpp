@@ -1,0 +1,326 @@
+#include "TALVORN/statistics/archive/StatisticsArchiveController.h"
+
+#include "TALVORN/statistics/archive/ArchiveContinuation.h"
+#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
+#include "TALVORN/statistics/archive/StatisticsArchiving.h"
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+QFuture<void> finished() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+QString abbreviatedHome(const QString& path) {
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") &&
+        (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
+} // namespace
+
+StatisticsArchiveController::StatisticsArchiveController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_folderName(m_dependencies.settings.statisticsArchiveFolderName())
+    , m_retentionDays(m_dependencies.retentionDays) {}
+
+StatisticsArchiveController::~StatisticsArchiveController() {
+    if (m_task)
+        m_task->finish();
+}
+
+bool StatisticsArchiveController::recordingAllowed() const {
+    return m_moduleEnabled && m_wantsRecording && !m_preparingToQuit;
+}
+
+void StatisticsArchiveController::setRecording(bool recording) {
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    Q_EMIT archiveChanged();
+}
+
+void StatisticsArchiveController::configure(bool enabled, const StatisticsOptions& options) {
+    m_moduleEnabled = enabled;
+    m_wantsRecording = options.recordsHistory;
+    const qint64 oldRetention = m_retentionDays;
+    m_retentionDays = options.archiveDays;
+    if (recordingAllowed() && m_isReady && !m_error) {
+        setRecording(true);
+    } else {
+        flush();
+        setRecording(false);
+    }
+    if (m_isReady && m_retentionDays != oldRetention) {
+        prune(m_dependencies.now());
+        m_dirty = true;
+        Q_EMIT archiveChanged();
+        saveIfNeeded();
+    }
+    if (m_moduleEnabled && m_wantsRecording && !m_isReady && !m_error)
+        openSavedFolder();
+}
+
+void StatisticsArchiveController::record(const StatisticsSnapshot& snapshot, double uptime,
+                                         const std::optional<QString>& diskID, double maxGap) {
+    record(StatisticsArchiveSample::from(snapshot, diskID), uptime, maxGap);
+}
+
+void StatisticsArchiveController::record(const StatisticsArchiveSample& sample, double uptime,
+                                         double maxGap) {
+    if (!m_isRecording)
+        return;
+    const bool hadPending = hasPending();
+    const QList<StatisticsArchivePoint> closed = m_reducer.fold(sample, uptime, maxGap);
+    if (!closed.isEmpty()) {
+        appendClosed(closed, sample.capturedAt);
+        saveIfNeeded();
+    } else if (hadPending || hasPending()) {
+        Q_EMIT archiveChanged();
+    }
+}
+
+bool StatisticsArchiveController::hasPending() const {
+    const auto& open = m_reducer.current();
+    return open && !open->metrics.isEmpty();
+}
+
+std::optional<StatisticsArchivePoint> StatisticsArchiveController::pending() const {
+    return hasPending() ? m_reducer.current() : std::nullopt;
+}
+
+void StatisticsArchiveController::appendClosed(const QList<StatisticsArchivePoint>& closed,
+                                               const QDateTime& now) {
+    m_points.append(closed);
+    prune(now);
+    m_dirty = true;
+    Q_EMIT archiveChanged();
+}
+
+void StatisticsArchiveController::flush() {
+    const bool hadOpen = m_reducer.current().has_value();
+    if (auto closed = m_reducer.close())
+        appendClosed({*closed}, m_dependencies.now());
+    else if (hadOpen)
+        Q_EMIT archiveChanged();
+    saveIfNeeded();
+}
+
+bool StatisticsArchiveController::prune(const QDateTime& now) {
+    const QDateTime oldest = now.addSecs(-m_retentionDays * 86'400);
+    const QDateTime newest = now.addSecs(futureToleranceSeconds);
+    const qsizetype removed = m_points.removeIf(
+        [&](const StatisticsArchivePoint& point) { return point.start < oldest || point.start > newest; });
+    const qsizetype over = m_points.size() - mostPoints;
+    if (over > 0)
+        m_points.remove(0, over);
+    return removed > 0 || over > 0;
+}
+
+qsizetype StatisticsArchiveController::pointsRemovedBy(qint64 retentionDays) const {
+    const QDateTime oldest = m_dependencies.now().addSecs(-retentionDays * 86'400);
+    return std::count_if(m_points.cbegin(), m_points.cend(),
+                         [&](const StatisticsArchivePoint& point) { return point.start < oldest; });
+}
+
+void StatisticsArchiveController::startTask() {
+    m_task = std::make_shared<QPromise<void>>();
+    m_task->start();
+    m_isBusy = true;
+    Q_EMIT archiveChanged();
+}
+
+void StatisticsArchiveController::finishTask() {
+    const auto task = std::exchange(m_task, nullptr);
+    m_isBusy = false;
+    Q_EMIT archiveChanged();
+    if (task)
+        task->finish();
+}
+
+void StatisticsArchiveController::saveIfNeeded() {
+    if (!m_isReady || m_task || !m_dirty || m_error)
+        return;
+    const QList<StatisticsArchivePoint> copy = m_points;
+    m_dirty = false;
+    startTask();
+    continueArchiveWork(m_dependencies.store->save(copy), this,
+                        [this](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+                            if (outcome && *outcome) {
+                                setRecording(recordingAllowed());
+                            } else {
+                                m_error = saveFailedMessage;
+                                m_dirty = true;
+                                m_isReady = false;
+                                setRecording(false);
+                            }
+                            finishTask();
+                            saveIfNeeded();
+                        });
+}
+
+QFuture<void> StatisticsArchiveController::openSavedFolder() {
+    if (!m_task) {
+        if (const auto bookmark = m_dependencies.settings.statisticsArchiveBookmark())
+            open(*bookmark, m_folderName, false);
+    }
+    return m_task ? m_task->future() : finished();
+}
+
+QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark,
+                                                const std::optional<QString>& folderName, bool chosen) {
+    if (m_task)
+        return m_task->future();
+    if (auto closed = m_reducer.close())
+        appendClosed({*closed}, m_dependencies.now());
+    std::optional<QList<StatisticsArchivePoint>> carry;
+    if (m_dirty)
+        carry = m_points;
+    m_isReady = false;
+    setRecording(false);
+    startTask();
+    const QFuture<void> future = m_task->future();
+
+    const auto openNew = [this, bookmark, folderName, chosen] {
+        continueArchiveWork(
+            m_dependencies.store->openFolder(bookmark), this,
+            [this, bookmark, folderName, chosen](
+                const std::optional<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>&
+                    result) {
+                if (!result || !*result) {
+                    m_error = openFailedMessage;
+                    m_isReady = false;
+                    finishTask();
+                    saveIfNeeded();
+                    return;
+                }
+                m_points = **result;
+                std::stable_sort(m_points.begin(), m_points.end(),
+                                 [](const StatisticsArchivePoint& a, const StatisticsArchivePoint& b) {
+                                     return a.start < b.start;
+                                 });
+                m_reducer = StatisticsArchiveReducer();
+                m_dirty = prune(m_dependencies.now());
+                m_folderName = folderName;
+                if (chosen)
+                    m_dependencies.settings.setStatisticsArchiveBookmark(bookmark, folderName);
+                m_error.reset();
+                m_isReady = true;
+                setRecording(recordingAllowed());
+                finishTask();
+                saveIfNeeded();
+            });
+    };
+    if (!carry) {
+        openNew();
+        return future;
+    }
+    continueArchiveWork(
+        m_dependencies.store->save(*carry), this,
+        [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+            if (!outcome || !*outcome) {
+                m_error = folderUnchangedMessage;
+                m_isReady = false;
+                finishTask();
+                saveIfNeeded();
+                return;
+            }
+            m_dirty = false;
+            openNew();
+        });
+    return future;
+}
+
+std::expected<void, StatisticsArchiveError> StatisticsArchiveController::useDefaultFolder() {
+    if (m_task)
+        return {};
+    const QString folder = m_dependencies.defaultFolder;
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return std::unexpected(StatisticsArchiveError::invalidFolder(
+            QStringLiteral("The history folder could not be created.")));
+    auto bookmark = LocalHistoryStore::makeBookmark(folder);
+    if (!bookmark)
+        return std::unexpected(bookmark.error());
+    open(*bookmark, abbreviatedHome(folder), true);
+    return {};
+}
+
+void StatisticsArchiveController::clear() {
+    if (!m_isReady || m_task)
+        return;
+    m_points.clear();
+    m_reducer = StatisticsArchiveReducer();
+    m_dirty = true;
+    Q_EMIT archiveChanged();
+    saveIfNeeded();
+}
+
+QList<StatisticsArchivePoint> StatisticsArchiveController::allPoints() const {
+    QList<StatisticsArchivePoint> all = m_points;
+    if (hasPending())
+        all.append(*m_reducer.current());
+    return all;
+}
+
+bool StatisticsArchiveController::hasUnsavedWork() const {
+    return hasPending() || m_dirty || m_task;
+}
+
+bool StatisticsArchiveController::canRetryOpening() const {
+    return m_error && !hasUnsavedWork() && m_dependencies.settings.statisticsArchiveBookmark().has_value();
+}
+
+void StatisticsArchiveController::retrySave() {
+    if (m_task || !m_dirty)
+        return;
+    m_error.reset();
+    m_isReady = true;
+    Q_EMIT archiveChanged();
+    saveIfNeeded();
+}
+
+void StatisticsArchiveController::retryOpening() {
+    if (!canRetryOpening())
+        return;
+    if (const auto bookmark = m_dependencies.settings.statisticsArchiveBookmark())
+        open(*bookmark, m_folderName, false);
+}
+
+QFuture<bool> StatisticsArchiveController::finishForQuit() {
+    m_preparingToQuit = true;
+    setRecording(false);
+    flush();
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    waitForQuit(promise);
+    return future;
+}
+
+void StatisticsArchiveController::waitForQuit(std::shared_ptr<QPromise<bool>> promise) {
+    if (m_task) {
+        continueArchiveWork(m_task->future(), this, [this, promise](bool) { waitForQuit(promise); });
+        return;
+    }
+    promise->addResult(!m_dirty && !hasPending());
+    promise->finish();
+}
+
+void StatisticsArchiveController::updateRecordingState() {
+    m_preparingToQuit = false;
+    setRecording(recordingAllowed() && m_isReady && !m_error);
+}
+
+} // namespace talvorn

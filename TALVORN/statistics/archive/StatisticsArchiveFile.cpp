@@ -1,0 +1,58 @@
+#include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
+
+#include "shared/JsonFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <limits>
+
+namespace talvorn {
+
+bool StatisticsArchiveFile::isValid() const {
+    if (version != 1 || points.size() > mostPoints)
+        return false;
+    QSet<QUuid> ids;
+    ids.reserve(points.size());
+    for (const StatisticsArchivePoint& point : points) {
+        if (!point.isValid() || ids.contains(point.id))
+            return false;
+        ids.insert(point.id);
+    }
+    return true;
+}
+
+QByteArray StatisticsArchiveFile::encode() const {
+    QJsonArray array;
+    for (const StatisticsArchivePoint& point : points)
+        array.append(point.toJson());
+    return QJsonDocument(QJsonObject{{QStringLiteral("version"), version}, {QStringLiteral("points"), array}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::expected<StatisticsArchiveFile, RecordError> StatisticsArchiveFile::decode(const QByteArray& bytes) {
+    auto object = json::objectFrom(bytes);
+    if (!object)
+        return std::unexpected(object.error());
+    TALVORN_JSON_FIELD(version, json::requiredInteger(*object, QStringLiteral("version")));
+    const QJsonValue pointsValue = object->value(QStringLiteral("points"));
+    if (!pointsValue.isArray())
+        return std::unexpected(RecordError{QStringLiteral("The saved history has no list of points.")});
+    const QJsonArray array = pointsValue.toArray();
+    StatisticsArchiveFile file;
+    file.version = version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max()
+                       ? 0
+                       : int(version);
+    file.points.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        if (!value.isObject())
+            return std::unexpected(RecordError{QStringLiteral("A saved point is not an object.")});
+        auto point = StatisticsArchivePoint::fromJson(value.toObject());
+        if (!point)
+            return std::unexpected(point.error());
+        file.points.append(std::move(*point));
+    }
+    return file;
+}
+
+} // namespace talvorn

@@ -1,0 +1,3 @@
+list(APPEND STATISTICS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp
+)

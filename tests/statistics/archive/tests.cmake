@@ -1,0 +1,11 @@
+list(APPEND STATISTICS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ExportFormattingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveCrashTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExportTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveReducerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStoreTest.cpp
+)

@@ -1,0 +1,39 @@
+#include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+TEST(MenuBarValueKindTest, RawValuesDecodeExactlyAndListAllFifteenInOrder) {
+    EXPECT_EQ(menuBarValueKind(QStringLiteral("cpu")), MenuBarValueKind::cpu);
+    EXPECT_EQ(menuBarValueKind(QStringLiteral("keepAwake")), MenuBarValueKind::keepAwake);
+    EXPECT_FALSE(menuBarValueKind(QStringLiteral("CPU")).has_value());
+    EXPECT_FALSE(menuBarValueKind(QString()).has_value());
+    ASSERT_EQ(allMenuBarValueKinds().size(), 15);
+    EXPECT_EQ(allMenuBarValueKinds().first(), MenuBarValueKind::cpu);
+    EXPECT_EQ(allMenuBarValueKinds().last(), MenuBarValueKind::timer);
+    for (const MenuBarValueKind kind : allMenuBarValueKinds())
+        EXPECT_EQ(menuBarValueKind(rawValue(kind)), kind);
+}
+
+TEST(MenuBarValueKindTest, SharedTintsPanelsAndSamplingFollowTheKinds) {
+    EXPECT_TRUE(needsSystemSampling(MenuBarValueKind::power));
+    EXPECT_TRUE(needsSystemSampling(MenuBarValueKind::thermal));
+    EXPECT_FALSE(needsSystemSampling(MenuBarValueKind::battery));
+    EXPECT_EQ(tint(MenuBarValueKind::storage), tint(MenuBarValueKind::disk));
+    EXPECT_EQ(symbol(MenuBarValueKind::storage), QStringLiteral("externaldrive"));
+    EXPECT_EQ(panelSymbol(MenuBarValueKind::storage), QStringLiteral("internaldrive"));
+    EXPECT_EQ(panelSymbol(MenuBarValueKind::gpu), QStringLiteral("cpu.fill"));
+    EXPECT_EQ(title(MenuBarValueKind::todo), QStringLiteral("To-Do due today"));
+}
+
+TEST(MenuBarValueKindTest, KindsWhoseOwnersAreNotBuiltAreNotOffered) {
+    for (const MenuBarValueKind kind : {MenuBarValueKind::aiUsage, MenuBarValueKind::microphone,
+                                        MenuBarValueKind::todo, MenuBarValueKind::timer})
+        EXPECT_FALSE(isOffered(kind)) << rawValue(kind).toStdString();
+    EXPECT_EQ(offeredMenuBarValueKinds().size(), 11);
+}
+
+} // namespace
+} // namespace talvorn
