@@ -415,6 +415,10 @@ void CaptureCoordinator::endStill() {
 
 // Scrolling screenshots.
 
+ScrollingCapture* CaptureCoordinator::scrollingCapture() const {
+    return m_scrolling;
+}
+
 void CaptureCoordinator::beginScrollingCapture() {
     closeBar();
     if (m_busy || m_overlay->isWaiting() || m_shuttingDown)
@@ -457,7 +461,7 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
         },
         [screen, centre](int notches) {
             // XTest's round trip stays off the main thread; the settle wait covers it.
-            QtConcurrent::run([screen, centre, notches] { (void)screen->scrollDown(centre, notches); });
+            (void)QtConcurrent::run([screen, centre, notches] { (void)screen->scrollDown(centre, notches); });
             return true;
         },
         m_scheduler, this);

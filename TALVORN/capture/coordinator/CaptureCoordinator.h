@@ -132,7 +132,7 @@ public:
     // and saves the joined picture; unless a capture runs or a selection waits.
     void beginScrollingCapture();
     // The running scrolling screenshot; null when none runs.
-    ScrollingCapture* scrollingCapture() const { return m_scrolling; }
+    ScrollingCapture* scrollingCapture() const;
 
     // A screen target on a single display is that display at once; otherwise the overlay asks.
     void selectRegion(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done);

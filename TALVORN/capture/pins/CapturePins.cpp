@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScreen>
+#include <algorithm>
+#include <utility>
 
 namespace talvorn {
 

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QUrl>
 #include <QWindow>
+#include <cmath>
 
 namespace talvorn {
 
@@ -183,7 +185,7 @@ void PinPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_pressed = event->position().toPoint();
-    m_pressedWithControl = event->modifiers() & Qt::ControlModifier;
+    m_pressedWithControl = event->modifiers().testFlag(Qt::ControlModifier);
 }
 
 void PinPanel::mouseMoveEvent(QMouseEvent* event) {
@@ -217,7 +219,7 @@ void PinPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 void PinPanel::wheelEvent(QWheelEvent* event) {
     // Many window managers take Alt with the wheel for themselves, so Ctrl resizes too. A touchpad's
     // scroll carries a phase and always resizes.
-    const bool resizes = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)
+    const bool resizes = event->modifiers().testAnyFlags(Qt::AltModifier | Qt::ControlModifier)
                          || event->phase() != Qt::NoScrollPhase;
     if (!resizes)
         return QWidget::wheelEvent(event);

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvorn {
 

@@ -62,7 +62,7 @@ TEST(CapturePinsTest, ResizingKeepsTheCentreAndStaysBetweenTheLimits) {
 }
 
 QString writePicture(const QString& name, QSize size) {
-    const QString path = temporaryFolder() + QLatin1Char('/') + name;
+    const QString path = testing::temporaryFolder() + QLatin1Char('/') + name;
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0x30, 0x70, 0xd0));
     QPainter painter(&image);
@@ -80,13 +80,13 @@ TEST(CapturePinsTest, OnlyPicturesThatCanBeHeldArePinned) {
     pins.pin({picture, CaptureItem::Kind::video, {}, 0, {}});
     EXPECT_TRUE(pins.panels().isEmpty()) << "a recording";
 
-    const QString damaged = temporaryFolder() + QStringLiteral("/Damaged.png");
+    const QString damaged = testing::temporaryFolder() + QStringLiteral("/Damaged.png");
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\x89PNG\r\n\x1a\nnot a picture");
     file.close();
     pins.pin({damaged, CaptureItem::Kind::image, {}, 0, {}});
-    pins.pin({temporaryFolder() + QStringLiteral("/Gone.png"), CaptureItem::Kind::image, {}, 0, {}});
+    pins.pin({QString(testing::temporaryFolder() + QStringLiteral("/Gone.png")), CaptureItem::Kind::image, {}, 0, {}});
     EXPECT_TRUE(pins.panels().isEmpty()) << "a damaged or missing file";
 
     // The header alone says 24,001 pixels wide: refused before any pixel is decoded.
@@ -142,15 +142,16 @@ TEST(CapturePinsTest, APinShowsThePictureFilledWithItsControlsWhileHovered) {
     QPainter(&image).fillRect(0, 0, 300, 150, QColor(0xf0, 0xc0, 0x30));
     PinPanel panel(image, QStringLiteral("/tmp/Screenshot.png"));
     panel.resize(300, 150);
+    panel.show();
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QApplication::sendEvent(&panel, &enter);
     ASSERT_TRUE(panel.isHovering());
     for (QAbstractButton* button : panel.buttons())
         EXPECT_FALSE(button->isHidden());
     EXPECT_EQ(panel.buttons().last()->geometry(), QRect(300 - 6 - 22, 6, 22, 22));
-    writeShot(panel, QStringLiteral("capture-pin"));
+    testing::writeShot(panel, QStringLiteral("capture-pin"));
     const QImage drawn = panel.grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(75, 75), QColor(0xf0, 0xc0, 0x30));
+    EXPECT_EQ(drawn.pixelColor(60, 30), QColor(0xf0, 0xc0, 0x30));
     EXPECT_EQ(drawn.pixelColor(225, 110), QColor(0x20, 0x90, 0x60));
 }
 

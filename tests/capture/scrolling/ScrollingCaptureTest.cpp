@@ -208,7 +208,7 @@ TEST(ScrollingCaptureTest, TheBarShowsProgressAndItsButtonsDriveTheCapture) {
 
     hud.automaticButton()->click();
     EXPECT_EQ(hud.automaticButton()->text(), QStringLiteral("Stop Scrolling"));
-    writeShot(hud, QStringLiteral("capture-scrolling-hud"));
+    testing::writeShot(hud, QStringLiteral("capture-scrolling-hud"));
     hud.doneButton()->click();
     ASSERT_TRUE(outcome.picture);
     EXPECT_EQ(outcome.picture->height(), 1340);
