@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -402,9 +403,11 @@ TEST_F(CaptureCoordinatorTest, AScrollingScreenshotJoinsTheFramesSavesThemAndSho
     ASSERT_TRUE(coordinator->cardPanel());
     EXPECT_EQ(sounds, 1);
     ASSERT_TRUE(pasteboard.contents());
-    for (const QString& line : screenCapture.log())
-        if (line.startsWith(QStringLiteral("area")))
+    for (const QString& line : screenCapture.log()) {
+        if (line.startsWith(QStringLiteral("area"))) {
             EXPECT_EQ(line, QStringLiteral("area 100,100 300x400")) << "frames are the area, without the pointer";
+        }
+    }
 }
 
 TEST_F(CaptureCoordinatorTest, ACancelledOrWindowSelectionEndsTheScrollingRoadQuietly) {
@@ -418,7 +421,11 @@ TEST_F(CaptureCoordinatorTest, ACancelledOrWindowSelectionEndsTheScrollingRoadQu
     coordinator->beginScrollingCapture();
     ASSERT_TRUE(coordinator->scrollingCapture());
     coordinator->closeSurfaces();
-    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }));
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_FALSE(coordinator->scrollingCapture());
+    // The frame in flight still ends, and saves nothing.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_FALSE(coordinator->cardPanel());
 }
