@@ -81,6 +81,9 @@ void CapturePins::pin(const CaptureItem& item) {
     };
     m_panels.append(panel);
     panel->show();
+    // A window manager may place a new window by its own rule when it is mapped; the pin's place is
+    // set again once it is shown.
+    panel->setGeometry(frame.toRect());
     panel->raise();
     emit panelsChanged();
 }
