@@ -48,7 +48,9 @@ public:
                             XCB_NONE, 0, 0, 0);
         std::free(codes);
     }
-    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
     // Ctrl+Alt+Super+5, pressed and released.
     void pressShortcut() {
         for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
@@ -107,24 +109,29 @@ int main(int argc, char** argv) {
     const int shots = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
     QTemporaryDir home;
-    const QString config = home.path() + QStringLiteral("/config"), data = home.path() + QStringLiteral("/data");
-    const QString runtime = home.path() + QStringLiteral("/runtime"), captures = home.path() + QStringLiteral("/Captures");
-    for (const QString& folder : {config + QStringLiteral("/TALVORN"), data, runtime, captures, home.path() + QStringLiteral("/cache")})
+    const QString config = home.path() + QStringLiteral("/config"),
+                  data = home.path() + QStringLiteral("/data");
+    const QString runtime = home.path() + QStringLiteral("/runtime"),
+                  captures = home.path() + QStringLiteral("/Captures");
+    for (const QString& folder : {config + QStringLiteral("/TALVORN"), data, runtime, captures,
+                                  home.path() + QStringLiteral("/cache")})
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     {
         // The Screenshots module on, copying on, the screen on Ctrl+Alt+Super+5.
         platform::DefaultsSqlite defaults(config + QStringLiteral("/TALVORN"));
-        defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(QStringList{QStringLiteral("SHOTS")}));
+        defaults.setValue(QStringLiteral("talvorn.enabledModules"),
+                          QVariant(QStringList{QStringLiteral("SHOTS")}));
         CapturePreferences preferences;
         preferences.folderPath = captures;
         preferences.copiesScreenshots = true;
         defaults.setValue(CapturePreferences::key, preferences.toJson());
         QMap<CaptureShortcutAction, KeyboardShortcut> keys = CaptureShortcutMap::defaults();
-        keys.insert(CaptureShortcutAction::screen,
-                    KeyboardShortcut{23, QStringLiteral("5"),
-                                     ShortcutModifiers(ShortcutModifiers::command | ShortcutModifiers::option
-                                                       | ShortcutModifiers::control)});
+        keys.insert(
+            CaptureShortcutAction::screen,
+            KeyboardShortcut{23, QStringLiteral("5"),
+                             ShortcutModifiers(ShortcutModifiers::command | ShortcutModifiers::option |
+                                               ShortcutModifiers::control)});
         defaults.setValue(CaptureShortcutMap::key, CaptureShortcutMap::encode(keys));
     }
 
@@ -202,12 +209,15 @@ int main(int argc, char** argv) {
         talvorn.kill();
     if (total.empty())
         return fail("no shot reached the clipboard.");
-    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it the settle wait)\n",
+    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it "
+                "the settle wait)\n",
                 percentile(toFile, 0.5), percentile(toFile, 0.95));
-    std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n", percentile(toClipboard, 0.5),
-                percentile(toClipboard, 0.95));
-    std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                int(total.size()), missed, percentile(total, 0.5), percentile(total, 0.95), percentile(total, 1.0));
+    std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
+                percentile(toClipboard, 0.5), percentile(toClipboard, 0.95));
+    std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
+                "p95 %.1f ms, max %.1f ms\n",
+                int(total.size()), missed, percentile(total, 0.5), percentile(total, 0.95),
+                percentile(total, 1.0));
     if (percentile(total, 0.5) > 300) {
         std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
         return 2;

@@ -24,8 +24,8 @@ CapturePins::~CapturePins() {
 }
 
 bool CapturePins::fits(QSize pixels) {
-    return pixels.width() >= 1 && pixels.height() >= 1 && pixels.width() <= maximumEdge
-           && pixels.height() <= maximumEdge && qint64(pixels.width()) * pixels.height() <= maximumPixels;
+    return pixels.width() >= 1 && pixels.height() >= 1 && pixels.width() <= maximumEdge &&
+           pixels.height() <= maximumEdge && qint64(pixels.width()) * pixels.height() <= maximumPixels;
 }
 
 QRectF CapturePins::frameFor(QSize pixels, qreal scale, const QRectF& visible, qsizetype open) {
@@ -37,8 +37,8 @@ QRectF CapturePins::frameFor(QSize pixels, qreal scale, const QRectF& visible, q
     height *= factor;
     const qreal offset = static_cast<qreal>(open % cascadeLength) * cascadeStep;
     // Right and lower on the screen: y grows downwards here.
-    return QRectF(visible.center().x() - width / 2 + offset, visible.center().y() - height / 2 + offset, width,
-                  height);
+    return QRectF(visible.center().x() - width / 2 + offset, visible.center().y() - height / 2 + offset,
+                  width, height);
 }
 
 void CapturePins::pin(const CaptureItem& item) {

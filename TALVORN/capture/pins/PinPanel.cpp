@@ -77,7 +77,8 @@ PinPanel::PinPanel(QImage image, QString path, QWidget* parent)
     setMinimumSize(qRound(minimumPanelWidth), std::max(1, qRound(minimumPanelWidth * aspect)));
 
     auto* copy = new PinButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), this);
-    auto* seeThrough = new PinButton(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("See through"), this);
+    auto* seeThrough =
+        new PinButton(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("See through"), this);
     auto* close = new PinButton(QStringLiteral("xmark"), QStringLiteral("Close"), this);
     connect(copy, &QAbstractButton::clicked, this, [this] {
         if (onCopy)
@@ -120,7 +121,8 @@ void PinPanel::stepSeeThrough() {
     // Seen only under a compositing manager; without one the window stays opaque.
     setWindowOpacity(m_opacity);
     static_cast<PinButton*>(m_buttons[1])
-        ->setSymbol(m_opacity >= 1 ? QStringLiteral("circle.lefthalf.filled") : QStringLiteral("circle.fill"));
+        ->setSymbol(m_opacity >= 1 ? QStringLiteral("circle.lefthalf.filled")
+                                   : QStringLiteral("circle.fill"));
 }
 
 bool PinPanel::event(QEvent* event) {
@@ -144,14 +146,16 @@ void PinPanel::paintEvent(QPaintEvent*) {
     painter.setClipPath(shape);
     // Filled: the picture covers the whole pin, cut at the sides that do not fit.
     const QSizeF picture = QSizeF(m_image.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
-    painter.drawImage(QRectF(bounds.center() - QPointF(picture.width() / 2, picture.height() / 2), picture), m_image);
+    painter.drawImage(QRectF(bounds.center() - QPointF(picture.width() / 2, picture.height() / 2), picture),
+                      m_image);
     QColor border = KitSystemColors::accent().resolve(KitEnvironment::appearance(this));
     border.setAlphaF(m_hovering ? 0.8 : 0.25);
     const qreal line = m_hovering ? 2 : 1;
     painter.setPen(QPen(border, line));
     painter.setBrush(Qt::NoBrush);
     QPainterPath inner;
-    inner.addRoundedRect(bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2), cornerRadius, cornerRadius);
+    inner.addRoundedRect(bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2), cornerRadius,
+                         cornerRadius);
     painter.drawPath(inner);
 }
 
@@ -189,8 +193,8 @@ void PinPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void PinPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)
-        || (event->position().toPoint() - m_pressed).manhattanLength() < QApplication::startDragDistance())
+    if (!(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - m_pressed).manhattanLength() < QApplication::startDragDistance())
         return;
     if (m_pressedWithControl) {
         // The picture dragged out is its file.
@@ -198,7 +202,8 @@ void PinPanel::mouseMoveEvent(QMouseEvent* event) {
         data->setUrls({QUrl::fromLocalFile(m_path)});
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
-        drag->setPixmap(QPixmap::fromImage(m_image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        drag->setPixmap(
+            QPixmap::fromImage(m_image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         drag->exec(Qt::CopyAction);
         return;
     }
@@ -219,8 +224,8 @@ void PinPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 void PinPanel::wheelEvent(QWheelEvent* event) {
     // Many window managers take Alt with the wheel for themselves, so Ctrl resizes too. A touchpad's
     // scroll carries a phase and always resizes.
-    const bool resizes = event->modifiers().testAnyFlags(Qt::AltModifier | Qt::ControlModifier)
-                         || event->phase() != Qt::NoScrollPhase;
+    const bool resizes = event->modifiers().testAnyFlags(Qt::AltModifier | Qt::ControlModifier) ||
+                         event->phase() != Qt::NoScrollPhase;
     if (!resizes)
         return QWidget::wheelEvent(event);
     qreal points = event->pixelDelta().y();

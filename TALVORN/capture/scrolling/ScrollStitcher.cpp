@@ -11,8 +11,9 @@ std::optional<ScrollStitcher::Signature> ScrollStitcher::signature(const QImage&
     if (frame.isNull() || frame.height() < 1)
         return std::nullopt;
     // Fast (nearest) sampling squeezes each row on its own; rows are not mixed.
-    const QImage grey = frame.scaled(signatureWidth, frame.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                            .convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey =
+        frame.scaled(signatureWidth, frame.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         return std::nullopt;
     Signature result;
@@ -20,7 +21,8 @@ std::optional<ScrollStitcher::Signature> ScrollStitcher::signature(const QImage&
     result.height = grey.height();
     result.rows.resize(signatureWidth * grey.height());
     for (int y = 0; y < grey.height(); ++y)
-        std::copy_n(grey.constScanLine(y), signatureWidth, result.rows.data() + qsizetype(y) * signatureWidth);
+        std::copy_n(grey.constScanLine(y), signatureWidth,
+                    result.rows.data() + qsizetype(y) * signatureWidth);
     return result;
 }
 
@@ -29,7 +31,8 @@ std::optional<int> ScrollStitcher::offset(const Signature& previous, const Signa
         return std::nullopt;
     const qint64 width = current.width;
     const qint64 height = current.height;
-    if (3 * qint64(band) >= height || previous.rows.size() != width * height || current.rows.size() != width * height)
+    if (3 * qint64(band) >= height || previous.rows.size() != width * height ||
+        current.rows.size() != width * height)
         return std::nullopt;
     const qint64 anchor = height / 3;
     const std::uint8_t* templ = current.rows.constData() + anchor * width;

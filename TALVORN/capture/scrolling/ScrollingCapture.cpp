@@ -8,7 +8,8 @@
 
 namespace talvorn {
 
-ScrollingCapture::ScrollingCapture(FrameSource frames, Scroller scroller, Scheduler scheduler, QObject* parent)
+ScrollingCapture::ScrollingCapture(FrameSource frames, Scroller scroller, Scheduler scheduler,
+                                   QObject* parent)
     : QObject(parent)
     , m_source(std::move(frames))
     , m_scroller(std::move(scroller))

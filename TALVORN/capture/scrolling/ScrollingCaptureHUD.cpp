@@ -24,8 +24,8 @@ ScrollingCaptureHUD::ScrollingCaptureHUD(ScrollingCapture& session, QWidget* par
 
     auto* symbol = new QLabel(this);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    symbol->setPixmap(KitSymbols::pixmap(QStringLiteral("arrow.down.to.line.compact"), KitSymbols::sideForFont(16),
-                                         secondary, devicePixelRatioF()));
+    symbol->setPixmap(KitSymbols::pixmap(QStringLiteral("arrow.down.to.line.compact"),
+                                         KitSymbols::sideForFont(16), secondary, devicePixelRatioF()));
     row->addWidget(symbol, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;

@@ -24,8 +24,8 @@ struct ChipRow {
 };
 
 const ChipRow chipRows[] = {
-    {QStringLiteral("Area"), QStringLiteral("rectangle.dashed"), QStringLiteral("Drag over an area to capture it"),
-     QStringLiteral("Capture an area")},
+    {QStringLiteral("Area"), QStringLiteral("rectangle.dashed"),
+     QStringLiteral("Drag over an area to capture it"), QStringLiteral("Capture an area")},
 };
 
 } // namespace
@@ -42,7 +42,8 @@ CaptureTile::CaptureTile(CaptureCoordinator* capture, QWidget* parent)
     head->setSpacing(8);
     head->addWidget(new DSIconBadge(QStringLiteral("camera.viewfinder"), DSCategory::work, false, 28), 0,
                     Qt::AlignVCenter);
-    auto* title = new KitText(QStringLiteral("Capture"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    auto* title =
+        new KitText(QStringLiteral("Capture"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     title->setHeading(true);
     head->addWidget(title, 0, Qt::AlignVCenter);
     head->addStretch(1);

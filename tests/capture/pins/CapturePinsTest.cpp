@@ -1,4 +1,5 @@
 #include "TALVORN/capture/pins/CapturePins.h"
+
 #include "TALVORN/capture/pins/PinPanel.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
@@ -86,7 +87,11 @@ TEST(CapturePinsTest, OnlyPicturesThatCanBeHeldArePinned) {
     file.write("\x89PNG\r\n\x1a\nnot a picture");
     file.close();
     pins.pin({damaged, CaptureItem::Kind::image, {}, 0, {}});
-    pins.pin({QString(testing::temporaryFolder() + QStringLiteral("/Gone.png")), CaptureItem::Kind::image, {}, 0, {}});
+    pins.pin({QString(testing::temporaryFolder() + QStringLiteral("/Gone.png")),
+              CaptureItem::Kind::image,
+              {},
+              0,
+              {}});
     EXPECT_TRUE(pins.panels().isEmpty()) << "a damaged or missing file";
 
     // The header alone says 24,001 pixels wide: refused before any pixel is decoded.

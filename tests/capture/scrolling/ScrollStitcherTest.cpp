@@ -43,12 +43,14 @@ TEST(ScrollStitcherTest, OffsetsFollowTheBandMatch) {
     const Case cases[] = {
         {"unmoved content", scrolledSignature(900, 0), scrolledSignature(900, 0), 0},
         {"moved up by 120 rows", scrolledSignature(900, 0), scrolledSignature(900, 120), 120},
-        {"the largest shift found: h - band - anchor", scrolledSignature(900, 0), scrolledSignature(900, 552), 552},
+        {"the largest shift found: h - band - anchor", scrolledSignature(900, 0), scrolledSignature(900, 552),
+         552},
         {"moved down is never found", scrolledSignature(900, 120), scrolledSignature(900, 0), std::nullopt},
         {"144 rows are too few", scrolledSignature(144, 0), scrolledSignature(144, 10), std::nullopt},
         {"145 rows can match", scrolledSignature(145, 0), scrolledSignature(145, 10), 10},
         {"heights differ", scrolledSignature(900, 0), scrolledSignature(901, 0), std::nullopt},
-        {"a flat band of six levels is not searched", scrolledSignature(900, 0), flatBand(200, 205), std::nullopt},
+        {"a flat band of six levels is not searched", scrolledSignature(900, 0), flatBand(200, 205),
+         std::nullopt},
     };
     for (const Case& test : cases)
         EXPECT_EQ(ScrollStitcher::offset(test.previous, test.current, 48), test.expected) << test.name;
@@ -69,7 +71,8 @@ TEST(ScrollStitcherTest, AMatchIsAcceptedUpToSixGreyLevelsOnAverage) {
         for (qint64 row = 300; row < 348 && budget > 0; ++row)
             for (qint64 column = 0; column < 96 && budget > 0; ++column) {
                 const qint64 add = std::min<qint64>(budget, 40);
-                previous.rows[row * 96 + column] = static_cast<std::uint8_t>(previous.rows[row * 96 + column] + add);
+                previous.rows[row * 96 + column] =
+                    static_cast<std::uint8_t>(previous.rows[row * 96 + column] + add);
                 budget -= add;
             }
         // Every other start row lands on the texture, far costlier.
@@ -148,9 +151,10 @@ TEST(ScrollStitcherTest, StitchingAddsEachLaterFrameBottomRowsUpToThirtyThousand
     EXPECT_EQ(joined.pixelColor(5, 1300), QColor(Qt::blue));
     EXPECT_EQ(joined.pixelColor(5, 1699), QColor(Qt::blue));
 
-    EXPECT_EQ(ScrollStitcher::stitch({filled(100, Qt::white), filled(100, Qt::red), filled(100, Qt::blue)}, {0, -5})
-                  ->height(),
-              100)
+    EXPECT_EQ(
+        ScrollStitcher::stitch({filled(100, Qt::white), filled(100, Qt::red), filled(100, Qt::blue)}, {0, -5})
+            ->height(),
+        100)
         << "a shift of 0 or less adds nothing";
 
     // 1,000 + 30 × 1,000 rows: the strip that crosses the limit gives its top part, later ones nothing.

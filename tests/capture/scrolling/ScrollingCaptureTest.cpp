@@ -1,4 +1,5 @@
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
+
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,7 +24,8 @@ public:
         for (int y = 0; y < pageHeight; ++y) {
             auto* line = reinterpret_cast<QRgb*>(m_page.scanLine(y));
             for (int x = 0; x < 300; ++x)
-                line[x] = qRgb((y * 37 + x * 11 + (y / 7) * (x % 5) * 13) % 251, (y * 5 + x) % 256, (y * 13) % 256);
+                line[x] =
+                    qRgb((y * 37 + x * 11 + (y / 7) * (x % 5) * 13) % 251, (y * 5 + x) % 256, (y * 13) % 256);
         }
     }
 
@@ -171,7 +173,8 @@ TEST(ScrollingCaptureTest, CancelSupersedingAndTheHeightLimitEndTheCapture) {
     {
         // Without a way to scroll, scrolling by itself turns off and says so; the hand goes on.
         ScrollingPage page(3000, 400);
-        ScrollingCapture capture(page.frames(), [](int) { return false; }, page.scheduler());
+        ScrollingCapture capture(
+            page.frames(), [](int) { return false; }, page.scheduler());
         Outcome outcome;
         capture.toggleAutomatic();
         capture.run(outcome.receiver());
@@ -204,7 +207,8 @@ TEST(ScrollingCaptureTest, TheBarShowsProgressAndItsButtonsDriveTheCapture) {
     EXPECT_EQ(hud.noteLabel()->text(), ScrollingCapture::handNote);
     page.top += 440;
     page.advance(ScrollingCapture::handInterval);
-    EXPECT_EQ(hud.titleLabel()->text(), QStringLiteral("2 pictures · %1 px tall").arg(QLocale().toString(1340)));
+    EXPECT_EQ(hud.titleLabel()->text(),
+              QStringLiteral("2 pictures · %1 px tall").arg(QLocale().toString(1340)));
 
     hud.automaticButton()->click();
     EXPECT_EQ(hud.automaticButton()->text(), QStringLiteral("Stop Scrolling"));

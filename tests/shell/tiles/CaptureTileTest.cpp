@@ -23,8 +23,12 @@ TEST(CaptureTileTest, TheAreaChipStartsAnAreaScreenshotAndNarrowsToItsSymbol) {
             done(std::nullopt);
         }});
     QList<TalvornModule> enabled;
-    capture.screenshotsEnabled = [] { return false; };
-    capture.enable = [&enabled](TalvornModule module) { enabled.append(module); };
+    capture.screenshotsEnabled = [] {
+        return false;
+    };
+    capture.enable = [&enabled](TalvornModule module) {
+        enabled.append(module);
+    };
 
     CaptureTile tile(&capture);
     tile.resize(300, 90);
