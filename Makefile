@@ -43,6 +43,7 @@ bench: deps
 	@bash scripts/bench-clipboard
 	@bash scripts/bench-picker
 	@bash scripts/bench-sheets
+	@bash scripts/bench-capture
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.

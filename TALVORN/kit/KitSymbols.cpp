@@ -112,6 +112,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"circle.fill", "circle-fill"},
     {"circle.grid.2x2", "grid"},
     {"circle.inset.filled", "record-circle"},
+    {"circle.lefthalf.filled", "circle-half"},
     {"clipboard", "clipboard"},
     {"clock", "clock"},
     {"clock.arrow.2.circlepath", "arrow-repeat"},

@@ -55,6 +55,9 @@ public:
     virtual std::optional<QImage> desktopPicture(const QRect& rect) const = 0;
     // The pointer's position now; nothing when the session cannot tell.
     virtual std::optional<QPoint> pointer() const = 0;
+    // Turns the wheel `notches` times downwards (the content moves up) with the pointer at `at`, so
+    // that whatever window lies there scrolls, as if the user did it; the pointer is put back after.
+    virtual std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const = 0;
 };
 
 } // namespace talvorn::platform

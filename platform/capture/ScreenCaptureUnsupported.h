@@ -19,6 +19,7 @@ public:
     std::expected<QImage, PlatformError> grabWindow(quint32, bool) const override { return fail<QImage>(); }
     std::optional<QImage> desktopPicture(const QRect&) const override { return std::nullopt; }
     std::optional<QPoint> pointer() const override { return std::nullopt; }
+    std::expected<void, PlatformError> scrollDown(const QPoint&, int) const override { return fail<void>(); }
 
 private:
     template <typename T> std::expected<T, PlatformError> fail() const {

@@ -8,6 +8,7 @@
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <xcb/xfixes.h>
 
 namespace talvorn::platform {
@@ -382,6 +383,33 @@ std::optional<QPoint> ScreenCaptureXcb::pointer() const {
     if (!reply)
         return std::nullopt;
     return QPoint(reply->root_x, reply->root_y);
+}
+
+std::expected<void, PlatformError> ScreenCaptureXcb::scrollDown(const QPoint& at, int notches) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return std::unexpected(session.error());
+    xcb_connection_t* c = session->get();
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return std::unexpected(PlatformError{QStringLiteral("The display server does not let TALVORN scroll for you.")});
+    const xcb_window_t root = session->screen->root;
+    const Reply<xcb_query_pointer_reply_t> before(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    // X's wheel is buttons 4 (up) and 5 (down), pressed and released once per notch.
+    constexpr uint8_t wheelDown = 5;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(at.x()),
+                        static_cast<int16_t>(at.y()), 0);
+    for (int notch = 0; notch < notches; ++notch) {
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, wheelDown, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, wheelDown, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    if (before)
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, before->root_x, before->root_y, 0);
+    // The events are delivered once the server has them all.
+    const Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!sync)
+        return std::unexpected(PlatformError{QStringLiteral("The display server went away while scrolling.")});
+    return {};
 }
 
 } // namespace talvorn::platform

@@ -22,6 +22,7 @@ public:
     std::expected<QImage, PlatformError> grabWindow(quint32 window, bool showsCursor) const override;
     std::optional<QImage> desktopPicture(const QRect& rect) const override;
     std::optional<QPoint> pointer() const override;
+    std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const override;
 
 private:
     QString m_displayName;

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <functional>
 
 namespace talvorn::platform {
 
@@ -86,6 +87,17 @@ public:
             return std::nullopt;
         return m_desktop->copy(rect);
     }
+    std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const override {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_log.append(QStringLiteral("scroll %1,%2 %3").arg(at.x()).arg(at.y()).arg(notches));
+        }
+        if (onScroll)
+            onScroll(notches);
+        return {};
+    }
+    // Called with each scroll's notches, on the thread that scrolled.
+    std::function<void(int notches)> onScroll;
     std::optional<QPoint> pointer() const override {
         QMutexLocker lock(&m_mutex);
         return m_pointer;

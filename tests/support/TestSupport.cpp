@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -72,11 +73,12 @@ QString writeShot(QWidget& widget, const QString& name)
     const QString folder = configured && *configured
                                ? QString::fromLocal8Bit(configured)
                                : QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
-    QDir().mkpath(folder);
     widget.ensurePolished();
     if (!widget.isVisible())
         widget.adjustSize();
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    // A name may hold a folder of its own ("tiles/…").
+    QDir().mkpath(QFileInfo(path).absolutePath());
     widget.grab().save(path);
     return path;
 }

@@ -37,6 +37,11 @@ CaptureBarView::CaptureBarView(CaptureMode mode, const CapturePreferences& prefe
         const CaptureTarget target = row.target;
         connect(button, &QPushButton::clicked, this, [this, target] { emit targetChosen(target); });
     }
+    auto* scrolling = new QPushButton(tr("Scrolling"), this);
+    scrolling->setObjectName(QStringLiteral("captureBarScrolling"));
+    scrolling->setToolTip(tr("Scrolling Screenshot"));
+    layout->addWidget(scrolling);
+    connect(scrolling, &QPushButton::clicked, this, &CaptureBarView::scrollingChosen);
 
     auto* timer = new QComboBox(this);
     timer->setObjectName(QStringLiteral("captureBarTimer"));

@@ -22,6 +22,7 @@ public:
 
 signals:
     void targetChosen(talvorn::CaptureTarget target);
+    void scrollingChosen();
     // The bar's copy of the preferences after the user changed one of its choices.
     void preferencesEdited(const talvorn::CapturePreferences& preferences);
     void closeRequested();

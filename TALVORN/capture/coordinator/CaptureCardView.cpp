@@ -61,6 +61,13 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     auto* copy = new QPushButton(tr("Copy"), this);
     auto* reveal = new QPushButton(tr("Show in Folder"), this);
     buttons->addWidget(copy);
+    if (m_actions.pin && item.kind == CaptureItem::Kind::image) {
+        auto* pin = new QPushButton(tr("Pin"), this);
+        pin->setObjectName(QStringLiteral("captureCardPin"));
+        pin->setToolTip(tr("Pin Above Windows"));
+        connect(pin, &QPushButton::clicked, this, [this] { m_actions.pin(); });
+        buttons->addWidget(pin);
+    }
     buttons->addWidget(reveal);
     layout->addLayout(buttons);
     m_feedback->setVisible(false);

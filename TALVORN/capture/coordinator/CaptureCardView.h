@@ -18,6 +18,8 @@ public:
         std::function<bool()> copy;
         std::function<void()> reveal;
         std::function<void()> close;
+        // Pins a screenshot above the windows; no Pin button when empty or for a recording.
+        std::function<void()> pin = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);

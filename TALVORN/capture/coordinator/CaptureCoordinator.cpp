@@ -5,6 +5,9 @@
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/pins/CapturePins.h"
+#include "TALVORN/capture/scrolling/ScrollingCapture.h"
+#include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/defaults/Defaults.h"
@@ -63,7 +66,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
     , m_shooter(std::make_shared<CaptureShooter>(m_screen))
     , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
-    , m_desktopCover(std::make_unique<DesktopCover>(m_screen)) {
+    , m_desktopCover(std::make_unique<DesktopCover>(m_screen))
+    , m_pins(std::make_unique<CapturePins>(m_pasteboard)) {
     if (!m_scheduler)
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
@@ -163,7 +167,7 @@ void CaptureCoordinator::requestScreenAccess() {
 
 QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
     QList<quint32> numbers;
-    for (const CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+    for (const CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_scrollingPanel.data()})
         if (panel && panel->windowNumber() != 0)
             numbers.append(panel->windowNumber());
     return numbers;
@@ -186,6 +190,12 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   [self] {
                       if (self)
                           self->dismissCard();
+                  },
+                  [self, item] {
+                      if (!self)
+                          return;
+                      self->m_pins->pin(item);
+                      self->dismissCard();
                   }});
     auto* panel = new CapturePanel(view, 20);
     panel->setObjectName(QStringLiteral("captureCard"));
@@ -263,6 +273,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
             p.timer = edited.timer;
         });
     });
+    connect(view, &CaptureBarView::scrollingChosen, this, &CaptureCoordinator::beginScrollingCapture);
     connect(view, &CaptureBarView::closeRequested, this, &CaptureCoordinator::closeBar);
     auto* panel = new CapturePanel(view, 22);
     panel->setObjectName(QStringLiteral("captureBar"));
@@ -402,6 +413,116 @@ void CaptureCoordinator::endStill() {
     setBusy(false);
 }
 
+// Scrolling screenshots.
+
+ScrollingCapture* CaptureCoordinator::scrollingCapture() const {
+    return m_scrolling;
+}
+
+void CaptureCoordinator::beginScrollingCapture() {
+    closeBar();
+    if (m_busy || m_overlay->isWaiting() || m_shuttingDown)
+        return;
+    if (!screenshotsEnabled())
+        enable(TalvornModule::screenshots);
+    if (!m_screen.canCapture()) {
+        requestScreenAccess();
+        return;
+    }
+    setBusy(true);
+    m_selector(CaptureTarget::area, [this](std::optional<CaptureSelection> chosen) {
+        if (!chosen || chosen->kind != CaptureSelection::Kind::area) {
+            setBusy(false);
+            return;
+        }
+        runScrollingCapture(*chosen);
+    });
+}
+
+void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) {
+    if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
+        m_desktopCover->show();
+        m_coveredForCapture = true;
+    }
+    std::shared_ptr<CaptureShooter> shooter = m_shooter;
+    platform::ScreenCapture* screen = &m_screen;
+    const QPointer<CaptureCoordinator> self(this);
+    const QPoint centre = selection.rect.center();
+    auto* session = new ScrollingCapture(
+        [self, shooter, selection](std::function<void(std::optional<QImage>)> done) {
+            if (!self)
+                return done(std::nullopt);
+            // The root is read whole: a panel over the area would be in the frame, so the bar stands
+            // at the display's top, off most areas.
+            shooter->capture(selection, false)
+                .then(self.data(), [done](std::expected<QImage, ScreenshotError> frame) {
+                    done(frame ? std::optional<QImage>(*frame) : std::nullopt);
+                });
+        },
+        [screen, centre](int notches) {
+            // XTest's round trip stays off the main thread; the settle wait covers it.
+            (void)QtConcurrent::run([screen, centre, notches] { (void)screen->scrollDown(centre, notches); });
+            return true;
+        },
+        m_scheduler, this);
+    m_scrolling = session;
+
+    auto* panel = new CapturePanel(new ScrollingCaptureHUD(*session), 16);
+    panel->setObjectName(QStringLiteral("scrollingCapture"));
+    panel->closesOnEscape = false;
+    m_scrollingPanel = panel;
+    QScreen* shown = nullptr;
+    for (QScreen* candidate : QGuiApplication::screens())
+        if (candidate->geometry().contains(centre))
+            shown = candidate;
+    panel->showOn(shown, CapturePanel::Placement::topCenter, false);
+
+    session->run([self, session, panel = QPointer<CapturePanel>(panel)](std::optional<QImage> picture) {
+        if (panel) {
+            panel->closePanel();
+            panel->deleteLater();
+        }
+        session->deleteLater();
+        if (!self)
+            return;
+        self->m_scrollingPanel = nullptr;
+        self->m_scrolling = nullptr;
+        if (picture)
+            self->saveScrollingPicture(*picture);
+        else
+            self->endStill();
+    });
+}
+
+void CaptureCoordinator::saveScrollingPicture(const QImage& picture) {
+    const QString folder = m_library->folder();
+    const std::shared_ptr<FileOps> files = m_library->files();
+    const QDateTime date = m_now();
+    const std::optional<QString> message = m_message;
+    QtConcurrent::run([picture, folder, files, date] {
+        auto shot = std::make_shared<Shot>();
+        shot->date = date;
+        auto png = CaptureShooter::pngData(picture);
+        if (!png) {
+            shot->failure = png.error().message;
+            return shot;
+        }
+        auto path = CaptureLibrary::writeNewCapture(folder, *files, *png, screenshotBaseName, date);
+        if (!path) {
+            shot->failure = path.error().message;
+            return shot;
+        }
+        shot->path = *path;
+        shot->bytes = png->size();
+        return shot;
+    }).then(this, [this, message](std::shared_ptr<Shot> shot) {
+        finishShot(shot);
+        // Unlike a still screenshot, a scrolling one leaves the published message as it was.
+        if (!shot->failure)
+            setMessage(message);
+    });
+}
+
 void CaptureCoordinator::playCaptureSound() {
     if (m_playSound)
         m_playSound();
@@ -504,11 +625,11 @@ bool CaptureCoordinator::isPerformable(CaptureShortcutAction action) {
     case CaptureShortcutAction::area:
     case CaptureShortcutAction::window:
     case CaptureShortcutAction::screen:
+    case CaptureShortcutAction::scrolling:
         return true;
-    // Recording, reading text and scrolling captures are not part of this build: their keys stay free.
+    // Recording and reading text are not part of this build: their keys stay free.
     case CaptureShortcutAction::record:
     case CaptureShortcutAction::text:
-    case CaptureShortcutAction::scrolling:
         return false;
     }
     return false;
@@ -568,14 +689,16 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     case CaptureShortcutAction::area: beginCapture(CaptureMode::screenshot, CaptureTarget::area); return;
     case CaptureShortcutAction::window: beginCapture(CaptureMode::screenshot, CaptureTarget::window); return;
     case CaptureShortcutAction::screen: beginCapture(CaptureMode::screenshot, CaptureTarget::screen); return;
+    case CaptureShortcutAction::scrolling: beginScrollingCapture(); return;
     case CaptureShortcutAction::record:
-    case CaptureShortcutAction::text:
-    case CaptureShortcutAction::scrolling: return;
+    case CaptureShortcutAction::text: return;
     }
 }
 
 void CaptureCoordinator::closeSurfaces() {
     m_overlay->cancel();
+    if (m_scrolling)
+        m_scrolling->finish(true);
     closeBar();
     dismissCard();
     if (m_countdownPanel)
@@ -584,6 +707,7 @@ void CaptureCoordinator::closeSurfaces() {
 
 void CaptureCoordinator::shutDown() {
     closeSurfaces();
+    m_pins->closeAll();
     if (m_registry)
         m_registry->unregisterAll();
     m_shuttingDown = true;

@@ -26,6 +26,8 @@ namespace talvorn {
 
 class CaptureLibrary;
 class CaptureOverlay;
+class CapturePins;
+class ScrollingCapture;
 class CaptureShooter;
 class CaptureCountdownView;
 class DesktopCover;
@@ -91,6 +93,7 @@ public:
     CaptureLibrary& library() const { return *m_library; }
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
+    CapturePins& pins() const { return *m_pins; }
 
     // Wiring set by the application model.
     // Switches a module on.
@@ -125,6 +128,12 @@ public:
     // this build: those modes do nothing.
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
+    // Asks for an area, then collects a scrolling screenshot of it under its bar until the user ends it,
+    // and saves the joined picture; unless a capture runs or a selection waits.
+    void beginScrollingCapture();
+    // The running scrolling screenshot; null when none runs.
+    ScrollingCapture* scrollingCapture() const;
+
     // A screen target on a single display is that display at once; otherwise the overlay asks.
     void selectRegion(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done);
     // Calls `done(true)` after `seconds` one-second ticks, or `done(false)` when the user closed the
@@ -148,6 +157,7 @@ public:
     CapturePanel* barPanel() const { return m_bar; }
     CapturePanel* cardPanel() const { return m_card; }
     CapturePanel* countdownPanel() const { return m_countdownPanel; }
+    CapturePanel* scrollingPanel() const { return m_scrollingPanel; }
 
 signals:
     void preferencesChanged();
@@ -168,6 +178,8 @@ private:
     void takeShot(CaptureTarget target, const CaptureSelection& selection);
     void finishShot(const std::shared_ptr<Shot>& shot);
     void endStill();
+    void runScrollingCapture(const CaptureSelection& selection);
+    void saveScrollingPicture(const QImage& picture);
     void playCaptureSound();
     QList<QPointer<CapturePanel>> hideOwnPanels();
 
@@ -192,11 +204,14 @@ private:
     std::shared_ptr<CaptureShooter> m_shooter;
     std::unique_ptr<CaptureOverlay> m_overlay;
     std::unique_ptr<DesktopCover> m_desktopCover;
+    std::unique_ptr<CapturePins> m_pins;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.
     bool m_coveredForCapture = false;
     QPointer<CapturePanel> m_bar;
     QPointer<CapturePanel> m_card;
     QPointer<CapturePanel> m_countdownPanel;
+    QPointer<CapturePanel> m_scrollingPanel;
+    QPointer<ScrollingCapture> m_scrolling;
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;
     bool m_shuttingDown = false;

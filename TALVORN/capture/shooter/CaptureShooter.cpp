@@ -84,6 +84,7 @@ std::expected<QByteArray, ScreenshotError> CaptureShooter::pngData(const QImage&
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    writer.setQuality(pngQuality);
     if (image.isNull() || !writer.write(image))
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::decode));
     return bytes;

@@ -37,6 +37,10 @@ public:
     // The same, blocking the calling thread.
     std::expected<QImage, ScreenshotError> captureNow(const CaptureSelection& selection, bool showsCursor) const;
 
+    // PNG at zlib's fastest level: on a 1440 × 900 screen it encodes in about half the time of the
+    // default level for about 5 % more bytes, and the encoding is most of what the user waits on
+    // between the key and the file.
+    static constexpr int pngQuality = 80;
     static std::expected<QByteArray, ScreenshotError> pngData(const QImage& image);
 
 private:

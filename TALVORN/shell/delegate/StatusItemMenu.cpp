@@ -229,6 +229,11 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
             item(QStringLiteral("Screenshot of an Area"), {}, start(CaptureTarget::area)),
             item(QStringLiteral("Screenshot of a Window"), {}, start(CaptureTarget::window)),
             item(QStringLiteral("Screenshot of the Screen"), {}, start(CaptureTarget::screen)),
+            item(QStringLiteral("Scrolling Screenshot"), {},
+                 [held] {
+                     if (held)
+                         held->beginScrollingCapture();
+                 }),
         };
         rows.push_back(std::move(parent));
     }

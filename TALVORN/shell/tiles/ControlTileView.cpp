@@ -3,6 +3,7 @@
 
 #include "TALVORN/kit/DSCard.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -85,7 +86,9 @@ ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, 
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     card->layout()->setAlignment(rows, Qt::Alignment());
     layout->addWidget(card);
-    if (const std::optional<Page> target = page(m_tile)) {
+    // A page that has not landed yet is not offered.
+    const std::optional<Page> target = page(m_tile);
+    if (target && hasDestinationPage(target->destination)) {
         const QString label = QStringLiteral("Open ") + controlTileTitle(m_tile);
         m_open = new TileSymbolButton(QStringLiteral("chevron.right"), 11, KitSystemColors::tertiaryLabel(),
                                       std::nullopt, QSize(20, 20), label, this);

@@ -1,4 +1,5 @@
 list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlTileView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusRingOverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTile.cpp

@@ -3,6 +3,8 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/pins/CapturePins.h"
+#include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -354,6 +357,92 @@ TEST_F(CaptureCoordinatorTest, AClearedMapStaysClearedAndAnUnreadableOneIsKeptAs
     coordinator->setShortcut(KeyboardShortcut{1, QStringLiteral("S"), ShortcutModifiers(1)}, CaptureShortcutAction::screen);
     EXPECT_EQ(*defaults.data(CaptureShortcutMap::recoveryKey), QByteArray("[\"bar\""));
     EXPECT_EQ(coordinator->shortcuts().size(), 1);
+}
+
+// The screen with a page scrolled `top` rows inside the area (100, 100, 300 × 400).
+QImage screenWithPage(int top) {
+    QImage screen(1440, 900, QImage::Format_RGB32);
+    screen.fill(QColor(40, 40, 40));
+    for (int y = 0; y < 400; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(screen.scanLine(100 + y));
+        const int row = top + y;
+        for (int x = 0; x < 300; ++x)
+            line[100 + x] = qRgb((row * 37 + x * 11 + (row / 7) * (x % 5) * 13) % 251, (row * 5 + x) % 256, row % 256);
+    }
+    return screen;
+}
+
+TEST_F(CaptureCoordinatorTest, AScrollingScreenshotJoinsTheFramesSavesThemAndShowsTheCard) {
+    make();
+    coordinator->updatePreferences([](CapturePreferences& p) { p.copiesScreenshots = true; });
+    screenCapture.setScreen(screenWithPage(0));
+    nextSelection = CaptureSelection::area(QRect(100, 100, 300, 400), 1);
+    coordinator->beginScrollingCapture();
+    EXPECT_TRUE(coordinator->busy());
+    ASSERT_TRUE(coordinator->scrollingCapture());
+    ASSERT_TRUE(coordinator->scrollingPanel());
+    EXPECT_FALSE(coordinator->scrollingPanel()->closesOnEscape);
+    ScrollingCapture* session = coordinator->scrollingCapture();
+    ASSERT_TRUE(testing::waitUntil([session] { return session->frames() == 1; }));
+
+    // Other captures wait for it.
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_EQ(asked, QList<CaptureTarget>{CaptureTarget::area});
+
+    screenCapture.setScreen(screenWithPage(150));
+    clock.advance(ScrollingCapture::handInterval);
+    ASSERT_TRUE(testing::waitUntil([session] { return session->frames() == 2; }));
+    session->finish(false);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+
+    EXPECT_FALSE(coordinator->scrollingCapture());
+    ASSERT_EQ(savedFiles().size(), 1);
+    const QImage saved(QDir(folder).filePath(savedFiles().first()));
+    EXPECT_EQ(saved.size(), QSize(300, 550));
+    EXPECT_EQ(saved.pixelColor(0, 549), screenWithPage(150).pixelColor(100, 499));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(sounds, 1);
+    ASSERT_TRUE(pasteboard.contents());
+    for (const QString& line : screenCapture.log()) {
+        if (line.startsWith(QStringLiteral("area"))) {
+            EXPECT_EQ(line, QStringLiteral("area 100,100 300x400")) << "frames are the area, without the pointer";
+        }
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, ACancelledOrWindowSelectionEndsTheScrollingRoadQuietly) {
+    make();
+    nextSelection = CaptureSelection::window(7, QRect(0, 0, 500, 500), 1);
+    coordinator->beginScrollingCapture();
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_FALSE(coordinator->scrollingCapture());
+
+    nextSelection = CaptureSelection::area(QRect(100, 100, 300, 400), 1);
+    coordinator->beginScrollingCapture();
+    ASSERT_TRUE(coordinator->scrollingCapture());
+    coordinator->closeSurfaces();
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_FALSE(coordinator->scrollingCapture());
+    // The frame in flight still ends, and saves nothing.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(savedFiles().isEmpty());
+    EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST_F(CaptureCoordinatorTest, TheCardPinsAScreenshotAndQuittingClosesThePins) {
+    make();
+    nextSelection = CaptureSelection::area(QRect(100, 100, 200, 100), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    ASSERT_TRUE(coordinator->cardPanel());
+    auto* pin = coordinator->cardPanel()->findChild<QPushButton*>(QStringLiteral("captureCardPin"));
+    ASSERT_TRUE(pin);
+    pin->click();
+    ASSERT_EQ(coordinator->pins().panels().size(), 1);
+    EXPECT_TRUE(testing::waitUntil([this] { return !coordinator->cardPanel(); }));
+    coordinator->shutDown();
+    EXPECT_TRUE(coordinator->pins().panels().isEmpty());
 }
 
 } // namespace

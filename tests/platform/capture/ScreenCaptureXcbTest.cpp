@@ -19,6 +19,13 @@ public:
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     }
     ~ColourWindows() { xcb_disconnect(m_connection); }
+    xcb_connection_t* connection() const { return m_connection; }
+    // The window will report its button presses (the wheel's notches among them).
+    void listenToButtons(xcb_window_t window) {
+        const uint32_t mask[] = {XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, mask);
+        xcb_flush(m_connection);
+    }
 
     xcb_window_t make(const QRect& frame, QRgb colour, const char* title, const char* type = nullptr) {
         const xcb_window_t window = xcb_generate_id(m_connection);
@@ -97,6 +104,33 @@ TEST(ScreenCaptureXcbTest, AScreenShotHoldsTheWindowDrawnOnIt) {
     const auto whole = capture.grabArea(displays->first().frame, true);
     ASSERT_TRUE(testing::isOk(whole));
     EXPECT_EQ(whole->size(), displays->first().frame.size());
+}
+
+TEST(ScreenCaptureXcbTest, ScrollingDownTurnsTheWheelOverTheWindowAtThePoint) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *testing::xDisplay();
+    ScreenCaptureXcb capture(display);
+    ColourWindows client(display);
+    const xcb_window_t page = client.make(QRect(200, 150, 300, 300), qRgb(40, 90, 200), "Page");
+    client.listenToButtons(page);
+    std::optional<ScreenCapture::Window> window;
+    ASSERT_TRUE(testing::waitUntil([&] { return (window = offered(capture, page)).has_value(); }, 10000));
+    const std::optional<QPoint> pointer = capture.pointer();
+
+    ASSERT_OK(capture.scrollDown(window->frame.center(), 3));
+    int notches = 0;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(client.connection())) {
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS
+                && reinterpret_cast<xcb_button_press_event_t*>(event)->detail == 5)
+                ++notches;
+            std::free(event);
+        }
+        return notches >= 3;
+    }, 10000));
+    EXPECT_EQ(notches, 3);
+    // The pointer is where the user left it.
+    EXPECT_EQ(capture.pointer(), pointer);
 }
 
 TEST(ScreenCaptureXcbTest, DocksAndTinyWindowsAreNotOffered) {

@@ -220,7 +220,8 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
         captureTitles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(captureTitles, (QStringList{QStringLiteral("Open the Capture Bar"), QStringLiteral("-"),
                                           QStringLiteral("Screenshot of an Area"), QStringLiteral("Screenshot of a Window"),
-                                          QStringLiteral("Screenshot of the Screen")}));
+                                          QStringLiteral("Screenshot of the Screen"),
+                                          QStringLiteral("Scrolling Screenshot")}));
     // The entries reach the one coordinator: here, one that cannot read the screen says why.
     ASSERT_TRUE(f.app.model->capture());
     menu.actions().at(0)->menu()->actions().at(2)->trigger();

@@ -1,0 +1,7 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollStitcher.cpp
+)
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollingCapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollingCaptureHUD.cpp
+)

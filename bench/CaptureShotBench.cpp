@@ -1,0 +1,226 @@
+// A screen shot in the real program on a real X server, timed from outside: the screen shortcut pressed
+// through XTest (Ctrl+Alt+Super+5 here; a fresh user has none) until the PNG is complete in the captures
+// folder (inotify: the file closed after writing), and until another X client (this process, on a
+// connection of its own) holds the PNG from the clipboard, copying being on. One display, 1440 × 900.
+// The stages are reported apart. Runs under scripts/bench-capture, which starts a private Xvfb with
+// openbox and a session bus. Usage: talvorn_capture_bench <TALVORN executable> [shots]
+#include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
+#include "TALVORN/capture/library/CapturePreferences.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "platform/pasteboard/PasteboardXcb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdio>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using namespace talvorn;
+
+class Keyboard {
+public:
+    Keyboard()
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_symbols(xcb_key_symbols_alloc(m_connection)) {}
+    ~Keyboard() {
+        xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+    void key(xcb_keysym_t symbol, bool press) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, symbol);
+        if (!codes)
+            return;
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        std::free(codes);
+    }
+    void sync() {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    // Ctrl+Alt+Super+5, pressed and released.
+    void pressShortcut() {
+        for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
+            key(modifier, true);
+        key(XK_5, true);
+        sync();
+        key(XK_5, false);
+        for (const xcb_keysym_t modifier : {XK_Super_L, XK_Alt_L, XK_Control_L})
+            key(modifier, false);
+        sync();
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_key_symbols_t* m_symbols;
+};
+
+// The name of the next PNG closed after writing in the watched folder; empty after `limitMs`.
+QString waitForPicture(int notify, int limitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    alignas(inotify_event) char buffer[4096];
+    while (timer.elapsed() < limitMs) {
+        pollfd descriptor{notify, POLLIN, 0};
+        if (poll(&descriptor, 1, int(std::max<qint64>(0, limitMs - timer.elapsed()))) <= 0)
+            continue;
+        const ssize_t length = ::read(notify, buffer, sizeof buffer);
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if ((event->mask & IN_CLOSE_WRITE) && event->len > 0 && QByteArray(event->name).endsWith(".png"))
+                return QFile::decodeName(event->name);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return {};
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+int fail(const char* message) {
+    std::fprintf(stderr, "talvorn_capture_bench: %s\n", message);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc < 2)
+        return fail("usage: talvorn_capture_bench <TALVORN executable> [shots]");
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    const int shots = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+
+    QTemporaryDir home;
+    const QString config = home.path() + QStringLiteral("/config"),
+                  data = home.path() + QStringLiteral("/data");
+    const QString runtime = home.path() + QStringLiteral("/runtime"),
+                  captures = home.path() + QStringLiteral("/Captures");
+    for (const QString& folder : {config + QStringLiteral("/TALVORN"), data, runtime, captures,
+                                  home.path() + QStringLiteral("/cache")})
+        QDir().mkpath(folder);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        // The Screenshots module on, copying on, the screen on Ctrl+Alt+Super+5.
+        platform::DefaultsSqlite defaults(config + QStringLiteral("/TALVORN"));
+        defaults.setValue(QStringLiteral("talvorn.enabledModules"),
+                          QVariant(QStringList{QStringLiteral("SHOTS")}));
+        CapturePreferences preferences;
+        preferences.folderPath = captures;
+        preferences.copiesScreenshots = true;
+        defaults.setValue(CapturePreferences::key, preferences.toJson());
+        QMap<CaptureShortcutAction, KeyboardShortcut> keys = CaptureShortcutMap::defaults();
+        keys.insert(
+            CaptureShortcutAction::screen,
+            KeyboardShortcut{23, QStringLiteral("5"),
+                             ShortcutModifiers(ShortcutModifiers::command | ShortcutModifiers::option |
+                                               ShortcutModifiers::control)});
+        defaults.setValue(CaptureShortcutMap::key, CaptureShortcutMap::encode(keys));
+    }
+
+    const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0 || inotify_add_watch(notify, QFile::encodeName(captures).constData(), IN_CLOSE_WRITE) < 0)
+        return fail("inotify could not watch the captures folder.");
+    auto board = platform::PasteboardXcb::open();
+    if (!board)
+        return fail("no X server answers.");
+    Keyboard keyboard;
+
+    QProcess talvorn;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    talvorn.setProcessEnvironment(environment);
+    talvorn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    talvorn.setStandardOutputFile(QProcess::nullDevice());
+    talvorn.start(program, {});
+    if (!talvorn.waitForStarted(5000))
+        return fail("TALVORN did not start.");
+
+    // The first shot also waits for the start and the key's registration.
+    bool started = false;
+    for (int attempt = 0; attempt < 30 && !started; ++attempt) {
+        keyboard.pressShortcut();
+        started = !waitForPicture(notify, 1000).isEmpty();
+    }
+    if (!started) {
+        talvorn.kill();
+        return fail("TALVORN took no shot within 30 s of its start.");
+    }
+    QThread::msleep(1500);
+    while (!waitForPicture(notify, 0).isEmpty()) {
+    }
+
+    std::vector<double> toFile, toClipboard, total;
+    int missed = 0;
+    for (int i = 0; i < shots; ++i) {
+        const qint64 before = board->changeCount();
+        QElapsedTimer timer;
+        timer.start();
+        keyboard.pressShortcut();
+        const QString name = waitForPicture(notify, 5000);
+        const double fileAt = double(timer.nsecsElapsed()) / 1e6;
+        if (name.isEmpty()) {
+            ++missed;
+            continue;
+        }
+        // Until the clipboard is ours no longer and its PNG decodes here.
+        bool held = false;
+        while (timer.elapsed() < 5000 && !held) {
+            if (board->changeCount() != before)
+                if (const std::optional<QByteArray> png = board->data(QStringLiteral("image/png")))
+                    held = !QImage::fromData(*png, "PNG").isNull();
+            if (!held)
+                QThread::usleep(500);
+        }
+        const double heldAt = double(timer.nsecsElapsed()) / 1e6;
+        if (!held) {
+            ++missed;
+            continue;
+        }
+        toFile.push_back(fileAt);
+        toClipboard.push_back(heldAt - fileAt);
+        total.push_back(heldAt);
+        // The card goes and comes with every shot; a pause as a person takes between shots.
+        QThread::msleep(700);
+    }
+    talvorn.terminate();
+    if (!talvorn.waitForFinished(5000))
+        talvorn.kill();
+    if (total.empty())
+        return fail("no shot reached the clipboard.");
+    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it "
+                "the settle wait)\n",
+                percentile(toFile, 0.5), percentile(toFile, 0.95));
+    std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
+                percentile(toClipboard, 0.5), percentile(toClipboard, 0.95));
+    std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
+                "p95 %.1f ms, max %.1f ms\n",
+                int(total.size()), missed, percentile(total, 0.5), percentile(total, 0.95),
+                percentile(total, 1.0));
+    if (percentile(total, 0.5) > 300) {
+        std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollStitcherTest.cpp
+)
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollingCaptureTest.cpp
+)
