@@ -1,11 +1,17 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureFolderFiles.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -72,7 +78,8 @@ TEST(CaptureLibraryTest, NewCapturesNeverReplaceAFile) {
     QFile file(first->path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("one"));
-    EXPECT_EQ(library.items().size(), 3);
+    // The listing is made off the main thread and lands a moment later.
+    EXPECT_TRUE(testing::waitUntil([&] { return library.items().size() == 3; }, 20000));
 }
 
 TEST(CaptureLibraryTest, AFileInTheFolderPlaceFailsWithASentence) {
@@ -99,6 +106,249 @@ TEST(CaptureLibraryTest, CopyPutsThePictureAndItsAddress) {
     EXPECT_EQ(entries[0].second, QByteArray("\x89PNG"));
     EXPECT_EQ(entries[1].first, QStringLiteral("text/uri-list"));
     EXPECT_TRUE(entries[1].second.startsWith("file:///"));
+}
+
+
+void touch(const QString& path, const QByteArray& data = "x") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits for the listing under way to land.
+void reloadAndWait(CaptureLibrary& library) {
+    QSignalSpy listed(&library, &CaptureLibrary::listed);
+    library.reload();
+    ASSERT_TRUE(testing::waitUntil([&] { return listed.count() > 0; }, 20000));
+}
+
+TEST(CaptureLibraryTest, ListingKeepsOnlyCaptureFiles) {
+    const QString folder = testing::temporaryFolder();
+    const QString elsewhere = QDir(testing::temporaryFolder()).filePath(QStringLiteral("real.png"));
+    touch(elsewhere);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        std::optional<CaptureItem::Kind> kind;
+    } cases[] = {
+        {"good.jpg", [](const QString& p) { touch(p); }, CaptureItem::Kind::image},
+        {"clip.MOV", [](const QString& p) { touch(p); }, CaptureItem::Kind::video},
+        {"._resource.png", [](const QString& p) { touch(p); }, std::nullopt},
+        {".hidden.png", [](const QString& p) { touch(p); }, std::nullopt},
+        {"notes.txt", [](const QString& p) { touch(p); }, std::nullopt},
+        {"draft.motion.json", [](const QString& p) { touch(p); }, std::nullopt},
+        {"folder.png", [](const QString& p) { QDir().mkdir(p); }, std::nullopt},
+        {"link.png", [&elsewhere](const QString& p) { QFile::link(elsewhere, p); }, std::nullopt},
+        {"pipe.png", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, std::nullopt},
+        {"bad-\xff-name.png",
+         [](const QString&) {}, // made below by its bytes: QString cannot hold a name that is not UTF-8
+         std::nullopt},
+    };
+    for (const auto& row : cases)
+        row.make(QDir(folder).filePath(QString::fromUtf8(row.name)));
+    const QByteArray raw = QFile::encodeName(folder) + "/bad-\xff-name.png";
+    ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
+
+    const CaptureLibrary::Listing listing = CaptureLibrary::list(folder);
+    EXPECT_FALSE(listing.issue);
+    for (const auto& row : cases) {
+        const QString path = QDir(folder).absoluteFilePath(QString::fromUtf8(row.name));
+        const auto found = std::find_if(listing.items.begin(), listing.items.end(),
+                                        [&path](const CaptureItem& item) { return item.path == path; });
+        if (row.kind) {
+            ASSERT_NE(found, listing.items.end()) << row.name;
+            EXPECT_EQ(found->kind, *row.kind) << row.name;
+            EXPECT_EQ(found->bytes, 1) << row.name;
+            EXPECT_TRUE(found->modified) << row.name;
+        } else {
+            EXPECT_EQ(found, listing.items.end()) << row.name;
+        }
+    }
+    EXPECT_EQ(listing.items.size(), 2);
+}
+
+TEST(CaptureLibraryTest, ListingLooksAtFiveThousandEntries) {
+    const QString folder = testing::temporaryFolder();
+    for (int i = 0; i < 5001; ++i)
+        ::close(::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("s%1.png").arg(i))).constData(),
+                       O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    EXPECT_EQ(CaptureLibrary::list(folder).items.size(), 5000);
+}
+
+TEST(CaptureLibraryTest, ListingReportsAMissingOrUnreadableFolder) {
+    const QString root = testing::temporaryFolder();
+    EXPECT_EQ(CaptureLibrary::list(QDir(root).filePath(QStringLiteral("gone"))).issue,
+              QStringLiteral("The captures folder was moved or removed."));
+    const QString file = QDir(root).filePath(QStringLiteral("file"));
+    touch(file);
+    EXPECT_EQ(CaptureLibrary::list(file).issue, QStringLiteral("The captures folder can't be read."));
+}
+
+TEST(CaptureLibraryTest, AnUnchangedFolderPublishesOnce) {
+    const QString folder = testing::temporaryFolder();
+    touch(QDir(folder).filePath(QStringLiteral("a.png")));
+    CaptureLibrary library(folder);
+    EXPECT_TRUE(library.items().isEmpty()); // nothing is listed until asked
+    QSignalSpy changed(&library, &CaptureLibrary::itemsChanged);
+    reloadAndWait(library);
+    reloadAndWait(library);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(library.items().size(), 1);
+}
+
+TEST(CaptureLibraryTest, WatchingMergesABurstIntoOneListing) {
+    const QString folder = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Made/Here"));
+    CaptureLibrary library(folder);
+    QSignalSpy listed(&library, &CaptureLibrary::listed);
+    library.watchFolder();
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_TRUE(library.isWatching());
+    ASSERT_TRUE(testing::waitUntil([&] { return listed.count() == 1; }));
+    listed.clear();
+    for (int i = 0; i < 100; ++i)
+        touch(QDir(folder).filePath(QStringLiteral("Shot %1.png").arg(i)));
+    ASSERT_TRUE(testing::waitUntil([&] { return library.items().size() == 100; }, 20000));
+    testing::waitUntil([] { return false; }, 3 * CaptureLibrary::reloadDelayMilliseconds);
+    EXPECT_EQ(listed.count(), 1);
+
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(testing::waitUntil([&] { return library.issue().has_value(); }, 20000));
+    EXPECT_EQ(library.issue(), QStringLiteral("The captures folder was moved or removed."));
+    EXPECT_TRUE(library.items().isEmpty());
+}
+
+TEST(CaptureLibraryTest, WatchingAFileInTheFolderPlaceSaysWhy) {
+    const QString blocker = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Captures"));
+    touch(blocker);
+    CaptureLibrary library(blocker);
+    library.watchFolder();
+    EXPECT_FALSE(library.isWatching());
+    EXPECT_EQ(library.issue(), QStringLiteral("The captures folder can't be used: File exists."));
+}
+
+TEST(CaptureLibraryTest, TheSameFolderSpelledOtherwiseChangesNothing) {
+    const QString folder = testing::temporaryFolder();
+    CaptureLibrary library(folder);
+    QSignalSpy changed(&library, &CaptureLibrary::folderChanged);
+    library.setFolder(folder + QStringLiteral("/./sub/../"));
+    EXPECT_EQ(changed.count(), 0);
+    library.setFolder(QDir(folder).filePath(QStringLiteral("other")));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(CaptureLibraryTest, RecordsAreSavedTrimmedAndOnlyWhenTheyChange) {
+    const QString folder = testing::temporaryFolder();
+    const QString shot = QDir(folder).filePath(QStringLiteral("Screen shot.png"));
+    const QString index = QDir(folder).filePath(CaptureLibrary::indexName);
+    {
+        CaptureLibrary library(folder);
+        ASSERT_TRUE(library.setCollection(shot, QStringLiteral("  Trips  ")));
+        EXPECT_EQ(library.metadata(shot).collection, QStringLiteral("Trips"));
+        const QByteArray saved = bytesOf(index);
+        QSignalSpy changed(&library, &CaptureLibrary::metadataChanged);
+        ASSERT_TRUE(library.setCollection(shot, QStringLiteral("Trips")));
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(bytesOf(index), saved);
+
+        library.createCollection(QStringLiteral("apple"));
+        library.createCollection(QStringLiteral("   "));
+        library.createCollection(QString(100, QLatin1Char('L')));
+        EXPECT_EQ(library.collections(),
+                  (QStringList{QString(80, QLatin1Char('L')), QStringLiteral("Trips"), QStringLiteral("apple")}));
+
+        ASSERT_TRUE(library.toggleFavorite(shot));
+        ASSERT_TRUE(library.toggleFavorite(shot));
+        ASSERT_TRUE(library.setMetadata(shot, [](CaptureMetadata& m) { m.notes = QStringLiteral("café au lait"); }));
+        EXPECT_FALSE(library.operationIssue());
+    }
+    CaptureLibrary again(folder);
+    EXPECT_EQ(again.metadata(shot).notes, QStringLiteral("café au lait"));
+    EXPECT_FALSE(again.metadata(shot).favorite);
+    EXPECT_EQ(again.collections().size(), 3);
+    EXPECT_TRUE(again.matches(shot, QStringLiteral("  shot    CAFE ")));
+    EXPECT_TRUE(again.matches(shot, QStringLiteral("")));
+    EXPECT_FALSE(again.matches(shot, QStringLiteral("shot zebra")));
+    // A record stays when its file goes: a new file of that name shows the old notes.
+    EXPECT_EQ(again.metadata(QDir(folder).filePath(QStringLiteral("Screen shot.png"))).collection, QStringLiteral("Trips"));
+}
+
+TEST(CaptureLibraryTest, AnUnreadableIndexIsKeptAndHangsNothing) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"later version", [](const QString& p) { touch(p, R"({"version":2,"records":{},"collections":[]})"); }},
+        {"record without tags",
+         [](const QString& p) {
+             touch(p, R"({"version":1,"records":{"a.png":{"notes":"","collection":"","favorite":false,)"
+                      R"("recognizedText":""}},"collections":[]})");
+         }},
+        {"not JSON", [](const QString& p) { touch(p, "{{{"); }},
+        {"FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"link to /dev/zero", [](const QString& p) { QFile::link(QStringLiteral("/dev/zero"), p); }},
+        {"folder", [](const QString& p) { QDir().mkdir(p); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QString folder = testing::temporaryFolder();
+        const QString index = QDir(folder).filePath(CaptureLibrary::indexName);
+        row.make(index);
+        const QFileInfo before(index);
+        const QByteArray bytes = before.isFile() && !before.isSymLink() ? bytesOf(index) : QByteArray();
+        const QString shot = QDir(folder).filePath(QStringLiteral("a.png"));
+        touch(shot);
+
+        CaptureLibrary library(folder);
+        EXPECT_FALSE(library.indexReadable());
+        EXPECT_EQ(library.operationIssue(), CaptureLibrary::unreadableIndexMessage);
+        EXPECT_TRUE(library.metadata().isEmpty());
+        EXPECT_FALSE(library.toggleFavorite(shot));
+        EXPECT_TRUE(library.operationIssue()->startsWith(QStringLiteral("Couldn't save library information: ")));
+        library.createCollection(QStringLiteral("New"));
+        EXPECT_TRUE(library.operationIssue()->startsWith(QStringLiteral("Couldn't create the collection: ")));
+        EXPECT_TRUE(library.collections().isEmpty());
+
+        const QFileInfo after(index);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.lastModified(), before.lastModified());
+        if (!bytes.isEmpty())
+            EXPECT_EQ(bytesOf(index), bytes);
+    }
+}
+
+TEST(CaptureLibraryTest, NewPicturesAppearOnlyWholeAndLeftoversAreSwept) {
+    const QString folder = testing::temporaryFolder();
+    const QString leftover = QDir(folder).filePath(QStringLiteral(".talvorn-partial-999999999-1.png"));
+    const QString ours = QDir(folder).filePath(QString::fromUtf8(CaptureFolderFiles::partialName(QStringLiteral(".png"))));
+    touch(leftover);
+    touch(ours);
+    CaptureLibrary library(folder);
+    const auto saved = library.makeCaptureURL("picture", QStringLiteral("Screenshot"), QDateTime::currentDateTime());
+    ASSERT_TRUE(testing::isOk(saved));
+    ASSERT_TRUE(testing::waitUntil([&] { return !QFile::exists(leftover); }, 20000));
+    EXPECT_TRUE(QFile::exists(ours)); // a file this run is still writing stays
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names, (QStringList{QFileInfo(ours).fileName(), QFileInfo(saved->path).fileName()}));
+    EXPECT_EQ(bytesOf(saved->path), QByteArray("picture"));
+}
+
+TEST(CaptureLibraryTest, LongNamesFitOneFileName) {
+    QString emoji;
+    for (int i = 0; i < 160; ++i)
+        emoji += QStringLiteral("👋🏽");
+    const QString base = CaptureLibrary::fittedBaseName(CaptureLibrary::sanitizedCaptureFileName(emoji),
+                                                        QStringLiteral(" 9999.png"));
+    EXPECT_LE(base.toUtf8().size() + 9, 255);
+    EXPECT_EQ(base.toUtf8().size() % 8, 0); // whole characters only
+    const QString folder = testing::temporaryFolder();
+    CaptureLibrary library(folder);
+    EXPECT_TRUE(testing::isOk(library.makeCaptureURL("x", QString(), QDateTime::currentDateTime(), emoji)));
 }
 
 } // namespace
