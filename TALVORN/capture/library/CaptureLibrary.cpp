@@ -75,6 +75,14 @@ std::optional<CaptureItem> itemFor(int folderFd, const QString& folder, const QS
     return item;
 }
 
+// Listings come back to the main thread through this object, made there by the first reload and never
+// destroyed: Qt asserts when a continuation's context is gone by the time the work ends, and a library
+// may go while its listing still runs.
+QObject* continuationContext() {
+    static QObject* const context = new QObject;
+    return context;
+}
+
 QString indexPath(const QString& folder) { return QDir(folder).filePath(CaptureLibrary::indexName); }
 
 } // namespace
@@ -208,12 +216,12 @@ void CaptureLibrary::reload() {
         if (sweep)
             CaptureFolderFiles::sweepPartials(folder);
         return list(folder);
-    }).then(this, [this, request](Listing listing) {
-        if (request != m_listingRequest)
+    }).then(continuationContext(), [self = QPointer<CaptureLibrary>(this), request](Listing listing) {
+        if (!self || request != self->m_listingRequest)
             return;
-        setIssue(listing.issue);
-        publishItems(std::move(listing.items));
-        emit listed();
+        self->setIssue(listing.issue);
+        self->publishItems(std::move(listing.items));
+        emit self->listed();
     });
 }
 

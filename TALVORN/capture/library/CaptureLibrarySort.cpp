@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace talvorn {
 namespace {
@@ -39,7 +40,12 @@ bool areInOrder(CaptureLibrarySort sort, const CaptureItem& a, const CaptureItem
     case CaptureLibrarySort::oldest:
         return a.date != b.date ? a.date < b.date : byName(a, b);
     case CaptureLibrarySort::name: {
-        QCollator collator;
+        // The C locale collates by code units and knows no numbers; the file manager's order is the
+        // user's language, with English standing in for "no language".
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         collator.setNumericMode(true);
         return collator.compare(nameOf(a), nameOf(b)) < 0;

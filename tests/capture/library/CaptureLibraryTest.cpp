@@ -170,6 +170,7 @@ TEST(CaptureLibraryTest, ListingKeepsOnlyCaptureFiles) {
         }
     }
     EXPECT_EQ(listing.items.size(), 2);
+    ::unlink(raw.constData()); // Qt's removal of the temporary folder cannot name it
 }
 
 TEST(CaptureLibraryTest, ListingLooksAtFiveThousandEntries) {
@@ -317,8 +318,9 @@ TEST(CaptureLibraryTest, AnUnreadableIndexIsKeptAndHangsNothing) {
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.isDir(), before.isDir());
         EXPECT_EQ(after.lastModified(), before.lastModified());
-        if (!bytes.isEmpty())
+        if (!bytes.isEmpty()) {
             EXPECT_EQ(bytesOf(index), bytes);
+        }
     }
 }
 

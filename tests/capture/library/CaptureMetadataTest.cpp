@@ -109,7 +109,9 @@ TEST(CaptureMetadataTest, RecordsRoundTripAndRequireTheirKeys) {
 
 TEST(CaptureMetadataTest, IndexNeedsItsThreeKeys) {
     CaptureLibraryIndex index;
-    index.records.insert(QStringLiteral("Shot.png"), CaptureMetadata{.notes = QStringLiteral("x")});
+    CaptureMetadata noted;
+    noted.notes = QStringLiteral("x");
+    index.records.insert(QStringLiteral("Shot.png"), noted);
     index.collections = {QStringLiteral("Trips")};
     const auto back = CaptureLibraryIndex::fromJson(index.toJson());
     ASSERT_TRUE(back.has_value());
