@@ -3,9 +3,12 @@
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
 #include "TALVORN/capture/library/CaptureFolderWatcher.h"
 #include "TALVORN/capture/library/CaptureLibraryIndex.h"
+#include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -492,6 +495,231 @@ CaptureLibrary::makeCaptureURL(const QByteArray& png, const QString& prefix, con
     if (!path)
         return std::unexpected(path.error());
     return itemAt(*path, date, png.size());
+}
+
+QString CaptureLibrary::projectPath(const QString& capturePath) {
+    const QFileInfo info(capturePath);
+    const QByteArray digest =
+        QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(info.absolutePath()).filePath(QStringLiteral(".talvorn-projects/") + QString::fromLatin1(digest) +
+                                              QStringLiteral(".json"));
+}
+
+QString CaptureLibrary::draftPath(const QString& capturePath) {
+    QString path = projectPath(capturePath);
+    path.chop(5);
+    return path + QStringLiteral(".motion.json");
+}
+
+namespace {
+
+bool existsNoFollow(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+std::expected<void, int> movePath(const QString& from, const QString& to) {
+    return CaptureFolderFiles::moveNoReplace(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to));
+}
+
+// Copies a regular file to a new name in `folder`: written hidden, then moved to the first free name
+// of `base` and `suffix`. Answers the new path.
+std::expected<QString, int> copyToFreeName(const QString& source, const QString& folder, const QString& base,
+                                           const QString& suffix) {
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return std::unexpected(errno);
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        return std::unexpected(EINVAL);
+    }
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        const int error = errno;
+        ::close(in);
+        return std::unexpected(error);
+    }
+    const QByteArray partial = CaptureFolderFiles::partialName(suffix);
+    const int out = ::openat(dir, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int failure = out < 0 ? errno : 0;
+    if (!failure) {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                failure = got < 0 ? errno : 0;
+                break;
+            }
+            for (ssize_t done = 0; done < got && !failure;) {
+                const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+                if (put < 0 && errno != EINTR)
+                    failure = errno;
+                else if (put > 0)
+                    done += put;
+            }
+            if (failure)
+                break;
+        }
+        if (!failure && ::fsync(out) != 0)
+            failure = errno;
+        ::close(out);
+    }
+    ::close(in);
+    QString fileName;
+    if (!failure) {
+        failure = EEXIST;
+        for (int number = 1; number <= CaptureLibrary::highestNameNumber && failure == EEXIST; ++number) {
+            fileName = number == 1 ? base + suffix : QStringLiteral("%1 %2%3").arg(base).arg(number).arg(suffix);
+            const auto moved =
+                CaptureFolderFiles::moveNoReplace(dir, partial, dir, QFile::encodeName(fileName));
+            failure = moved ? 0 : moved.error();
+        }
+    }
+    if (failure && out >= 0)
+        ::unlinkat(dir, partial.constData(), 0);
+    ::close(dir);
+    if (failure)
+        return std::unexpected(failure);
+    return QDir(folder).absoluteFilePath(fileName);
+}
+
+CaptureLibraryError notAPicture() {
+    return CaptureLibraryError{ScreenshotError::make(ScreenshotError::Kind::decode).message};
+}
+
+} // namespace
+
+std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::importFiles(const QString& source) {
+    const QFileInfo info(source);
+    const auto kind = CaptureItem::kindForFile(info.fileName());
+    if (!kind)
+        return std::unexpected(notAPicture());
+    if (auto ready = ensureFolder(); !ready)
+        return std::unexpected(ready.error());
+    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+    const QString suffix = info.fileName().mid(dot);
+    const QString base = fittedBaseName(sanitizedCaptureFileName(info.fileName().left(dot)),
+                                        QStringLiteral(" %1").arg(highestNameNumber) + suffix);
+    auto copied = copyToFreeName(source, m_folder, base, suffix);
+    if (!copied) {
+        if (copied.error() == EINVAL || copied.error() == ELOOP)
+            return std::unexpected(notAPicture());
+        return std::unexpected(CaptureLibraryError{
+            QStringLiteral("The capture couldn't be copied: ") + describe(copied.error()) + QLatin1Char('.')});
+    }
+    return itemAt(*copied, QDateTime::currentDateTime(), 0);
+}
+
+std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::duplicate(const CaptureItem& item) {
+    auto copy = importFiles(item.path);
+    if (!copy)
+        return copy;
+    const QString project = projectPath(item.path);
+    if (existsNoFollow(project)) {
+        const QFileInfo target(projectPath(copy->path));
+        QDir().mkpath(target.absolutePath());
+        auto copied = copyToFreeName(project, target.absolutePath(), target.completeBaseName(), QStringLiteral(".json"));
+        if (!copied)
+            return std::unexpected(CaptureLibraryError{
+                QStringLiteral("The capture's editable project couldn't be copied: ") + describe(copied.error()) +
+                QLatin1Char('.')});
+    }
+    const QString source = QFileInfo(item.path).fileName();
+    if (m_metadata.contains(source)) {
+        const CaptureMetadata record = m_metadata.value(source);
+        setMetadata(copy->path, [&record](CaptureMetadata& m) { m = record; });
+    }
+    return copy;
+}
+
+std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::rename(const CaptureItem& item, const QString& baseName) {
+    const QFileInfo info(item.path);
+    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : info.fileName().mid(dot);
+    const QString target =
+        QDir(info.absolutePath()).absoluteFilePath(fittedBaseName(sanitizedCaptureFileName(baseName), suffix) + suffix);
+    if (target == info.absoluteFilePath())
+        return item;
+    const auto failed = [](int error) {
+        return std::unexpected(
+            CaptureLibraryError{QStringLiteral("The capture couldn't be renamed: ") + describe(error) + QLatin1Char('.')});
+    };
+    if (existsNoFollow(target))
+        return failed(EEXIST);
+    struct Step {
+        QString from;
+        QString to;
+    };
+    QList<Step> plan;
+    for (const Step& step : {Step{item.path, target}, Step{projectPath(item.path), projectPath(target)},
+                             Step{draftPath(item.path), draftPath(target)}})
+        if (existsNoFollow(step.from))
+            plan.append(step);
+    for (const Step& step : plan)
+        if (existsNoFollow(step.to))
+            return failed(EEXIST);
+
+    const Move move = m_move ? m_move : Move(&movePath);
+    QList<Step> done;
+    const auto undo = [&] {
+        for (auto it = done.crbegin(); it != done.crend(); ++it)
+            if (auto back = move(it->to, it->from); !back)
+                setOperationIssue(QStringLiteral("The rename couldn't be fully undone. Check the capture and its project "
+                                                 "in the captures folder: ") +
+                                  describe(back.error()));
+        reload();
+    };
+    for (const Step& step : plan) {
+        if (auto moved = move(step.from, step.to); !moved) {
+            undo();
+            return failed(moved.error());
+        }
+        done.append(step);
+    }
+    const QString oldName = info.fileName();
+    const QString newName = QFileInfo(target).fileName();
+    if (m_metadata.contains(oldName)) {
+        QMap<QString, CaptureMetadata> records = m_metadata;
+        records.insert(newName, records.take(oldName));
+        if (auto saved = writeIndex(records, m_collections); !saved) {
+            undo();
+            return std::unexpected(CaptureLibraryError{QStringLiteral("The capture couldn't be renamed: ") + saved.error()});
+        }
+    }
+    return itemAt(target, item.date, item.bytes);
+}
+
+int CaptureLibrary::moveToTrash(const QList<CaptureItem>& items, platform::Trash& trash) {
+    QMap<QString, CaptureMetadata> records = m_metadata;
+    int count = 0;
+    for (const CaptureItem& item : items) {
+        const QFileInfo info(item.path);
+        if (auto moved = trash.moveToTrash(item.path); !moved) {
+            setOperationIssue(QStringLiteral("Couldn't move %1 to the Trash: %2")
+                                  .arg(info.completeBaseName(), moved.error().message));
+            continue;
+        }
+        ++count;
+        records.remove(info.fileName());
+        for (const QString& companion : {projectPath(item.path), draftPath(item.path)})
+            if (existsNoFollow(companion))
+                if (auto moved = trash.moveToTrash(companion); !moved)
+                    setOperationIssue(
+                        QStringLiteral("The capture is in the Trash, but its editable project couldn't be moved: ") +
+                        moved.error().message);
+    }
+    if (records.size() < m_metadata.size()) {
+        const std::optional<QString> kept = m_operationIssue;
+        // A failed write keeps the old records; the files are in the Trash either way.
+        (void)writeIndex(records, m_collections);
+        if (kept)
+            setOperationIssue(kept);
+    }
+    reload();
+    return count;
 }
 
 bool CaptureLibrary::copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard) {

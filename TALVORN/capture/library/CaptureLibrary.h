@@ -23,6 +23,7 @@ class CaptureFolderWatcher;
 class FileOps;
 namespace platform {
 class Pasteboard;
+class Trash;
 }
 
 // Why the captures folder could not take a file: one sentence for the capture notice.
@@ -139,6 +140,24 @@ public:
     // The item for a file just written, and a reload of the listing.
     CaptureItem itemAt(const QString& path, const QDateTime& date, qint64 bytes);
     std::shared_ptr<FileOps> files() const { return m_files; }
+    // The capture's editable project and motion draft: hidden companions named by the digest of its
+    // file name, moved and trashed with it.
+    static QString projectPath(const QString& capturePath);
+    static QString draftPath(const QString& capturePath);
+    // Copies a picture or recording into the folder under a free name; never follows a link, never
+    // reads anything but a regular file.
+    std::expected<CaptureItem, CaptureLibraryError> importFiles(const QString& source);
+    // A copy of the capture with its project and its record, named by the free name rule.
+    std::expected<CaptureItem, CaptureLibraryError> duplicate(const CaptureItem& item);
+    // Renames the capture and its companions; a name that is taken fails, and a step that fails
+    // undoes the moves made so far, in reverse.
+    std::expected<CaptureItem, CaptureLibraryError> rename(const CaptureItem& item, const QString& baseName);
+    // Moves each capture and its companions to the Trash and drops its record; answers how many went.
+    int moveToTrash(const QList<CaptureItem>& items, platform::Trash& trash);
+    // For tests: the move every rename step makes, to fail one on purpose.
+    using Move = std::function<std::expected<void, int>(const QString& from, const QString& to)>;
+    void setMoveForTesting(Move move) { m_move = std::move(move); }
+
     // Puts the capture on the clipboard: a PNG picture's bytes, and the file's address for every capture.
     // False when the clipboard refused it.
     static bool copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard);
@@ -169,6 +188,7 @@ private:
     QTimer* m_pending = nullptr;
     quint64 m_listingRequest = 0;
     QString m_sweptFolder;
+    Move m_move;
 };
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
+#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "platform/files/Trash.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
@@ -351,6 +353,164 @@ TEST(CaptureLibraryTest, LongNamesFitOneFileName) {
     const QString folder = testing::temporaryFolder();
     CaptureLibrary library(folder);
     EXPECT_TRUE(testing::isOk(library.makeCaptureURL("x", QString(), QDateTime::currentDateTime(), emoji)));
+}
+
+
+// A Trash that really moves files aside, and refuses the paths it is told to.
+class FolderTrash final : public platform::Trash {
+public:
+    explicit FolderTrash(QString folder) : m_folder(std::move(folder)) {}
+    std::expected<QString, platform::PlatformError> moveToTrash(const QString& path) override {
+        if (refused.contains(QFileInfo(path).fileName()))
+            return std::unexpected(platform::PlatformError{QStringLiteral("Refused.")});
+        const QString target = QDir(m_folder).filePath(QString::number(++m_count));
+        if (!QFile::rename(path, target))
+            return std::unexpected(platform::PlatformError{QStringLiteral("Could not move.")});
+        return target;
+    }
+    QStringList refused;
+
+private:
+    QString m_folder;
+    int m_count = 0;
+};
+
+struct Companions {
+    QString folder;
+    QString shot;
+    CaptureItem item;
+};
+
+Companions captureWithCompanions(CaptureLibrary& library) {
+    Companions made;
+    made.folder = library.folder();
+    auto saved = library.makeCaptureURL("picture", QStringLiteral("Screenshot"), QDateTime::currentDateTime(),
+                                        QStringLiteral("Shot"));
+    EXPECT_TRUE(testing::isOk(saved));
+    made.item = *saved;
+    made.shot = saved->path;
+    QDir().mkpath(QFileInfo(CaptureLibrary::projectPath(made.shot)).absolutePath());
+    touch(CaptureLibrary::projectPath(made.shot), "project");
+    touch(CaptureLibrary::draftPath(made.shot), "draft");
+    EXPECT_TRUE(library.setMetadata(made.shot, [](CaptureMetadata& m) { m.notes = QStringLiteral("kept"); }));
+    return made;
+}
+
+TEST(CaptureLibraryTest, CompanionsAreNamedByTheDigestOfTheName) {
+    const QString project = CaptureLibrary::projectPath(QStringLiteral("/c/Shot.png"));
+    EXPECT_TRUE(project.startsWith(QStringLiteral("/c/.talvorn-projects/")));
+    EXPECT_TRUE(project.endsWith(QStringLiteral(".json")));
+    EXPECT_EQ(QFileInfo(project).fileName().size(), 64 + 5);
+    EXPECT_EQ(CaptureLibrary::draftPath(QStringLiteral("/c/Shot.png")), project.chopped(5) + QStringLiteral(".motion.json"));
+}
+
+TEST(CaptureLibraryTest, RenameMovesTheCaptureWithItsCompanionsAndRecord) {
+    CaptureLibrary library(testing::temporaryFolder());
+    const Companions made = captureWithCompanions(library);
+    const auto renamed = library.rename(made.item, QStringLiteral("Holiday"));
+    ASSERT_TRUE(testing::isOk(renamed));
+    EXPECT_EQ(QFileInfo(renamed->path).fileName(), QStringLiteral("Holiday.png"));
+    EXPECT_EQ(bytesOf(CaptureLibrary::projectPath(renamed->path)), QByteArray("project"));
+    EXPECT_EQ(bytesOf(CaptureLibrary::draftPath(renamed->path)), QByteArray("draft"));
+    EXPECT_FALSE(QFile::exists(made.shot));
+    EXPECT_EQ(library.metadata(renamed->path).notes, QStringLiteral("kept"));
+    EXPECT_FALSE(library.metadata().contains(QStringLiteral("Shot.png")));
+
+    // The current name changes nothing; a taken name fails and moves nothing.
+    EXPECT_EQ(library.rename(*renamed, QStringLiteral("Holiday"))->path, renamed->path);
+    touch(QDir(made.folder).filePath(QStringLiteral("Taken.png")));
+    const auto taken = library.rename(*renamed, QStringLiteral("Taken"));
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().message, QStringLiteral("The capture couldn't be renamed: File exists."));
+    EXPECT_TRUE(QFile::exists(renamed->path));
+    EXPECT_EQ(bytesOf(QDir(made.folder).filePath(QStringLiteral("Taken.png"))), QByteArray("x"));
+}
+
+TEST(CaptureLibraryTest, AFailedRenameStepIsUndoneInReverse) {
+    for (int failing = 1; failing <= 3; ++failing) {
+        SCOPED_TRACE(failing);
+        CaptureLibrary library(testing::temporaryFolder());
+        const Companions made = captureWithCompanions(library);
+        const QString index = QDir(made.folder).filePath(CaptureLibrary::indexName);
+        const QByteArray indexBefore = bytesOf(index);
+        int step = 0;
+        QStringList moves;
+        library.setMoveForTesting([&](const QString& from, const QString& to) -> std::expected<void, int> {
+            if (++step == failing)
+                return std::unexpected(EIO);
+            moves.append(QFileInfo(from).fileName() + QStringLiteral("→") + QFileInfo(to).fileName());
+            return QFile::rename(from, to) ? std::expected<void, int>{} : std::unexpected(EIO);
+        });
+        const auto renamed = library.rename(made.item, QStringLiteral("Holiday"));
+        ASSERT_FALSE(renamed);
+        EXPECT_EQ(renamed.error().message, QStringLiteral("The capture couldn't be renamed: Input/output error."));
+        EXPECT_EQ(bytesOf(made.shot), QByteArray("picture"));
+        EXPECT_EQ(bytesOf(CaptureLibrary::projectPath(made.shot)), QByteArray("project"));
+        EXPECT_EQ(bytesOf(CaptureLibrary::draftPath(made.shot)), QByteArray("draft"));
+        EXPECT_FALSE(QFile::exists(QDir(made.folder).filePath(QStringLiteral("Holiday.png"))));
+        EXPECT_EQ(bytesOf(index), indexBefore);
+        // Every move made is undone, the last one first.
+        EXPECT_EQ(moves.size(), 2 * (failing - 1));
+        for (int i = 0; i < failing - 1; ++i) {
+            const QStringList forward = moves[i].split(QStringLiteral("→"));
+            const QStringList back = moves[moves.size() - 1 - i].split(QStringLiteral("→"));
+            EXPECT_EQ(forward[0], back[1]);
+            EXPECT_EQ(forward[1], back[0]);
+        }
+    }
+}
+
+TEST(CaptureLibraryTest, DuplicateAndImportTakeFreeNamesAndRefuseWhatIsNoFile) {
+    CaptureLibrary library(testing::temporaryFolder());
+    const Companions made = captureWithCompanions(library);
+    const auto copy = library.duplicate(made.item);
+    ASSERT_TRUE(testing::isOk(copy));
+    EXPECT_EQ(QFileInfo(copy->path).fileName(), QStringLiteral("Shot 2.png"));
+    EXPECT_EQ(bytesOf(copy->path), QByteArray("picture"));
+    EXPECT_EQ(bytesOf(CaptureLibrary::projectPath(copy->path)), QByteArray("project"));
+    EXPECT_EQ(library.metadata(copy->path).notes, QStringLiteral("kept"));
+
+    const QString outside = testing::temporaryFolder();
+    touch(QDir(outside).filePath(QStringLiteral("Photo.JPG")), "jpeg");
+    const auto imported = library.importFiles(QDir(outside).filePath(QStringLiteral("Photo.JPG")));
+    ASSERT_TRUE(testing::isOk(imported));
+    EXPECT_EQ(QFileInfo(imported->path).fileName(), QStringLiteral("Photo.JPG"));
+
+    touch(QDir(outside).filePath(QStringLiteral("notes.txt")));
+    QDir(outside).mkdir(QStringLiteral("folder.png"));
+    QFile::link(QDir(outside).filePath(QStringLiteral("Photo.JPG")), QDir(outside).filePath(QStringLiteral("link.png")));
+    ::mkfifo(QFile::encodeName(QDir(outside).filePath(QStringLiteral("pipe.png"))).constData(), 0600);
+    for (const char* refused : {"notes.txt", "folder.png", "link.png", "pipe.png"}) {
+        const auto result = library.importFiles(QDir(outside).filePath(QString::fromLatin1(refused)));
+        ASSERT_FALSE(result) << refused;
+        EXPECT_EQ(result.error().message, ScreenshotError::make(ScreenshotError::Kind::decode).message) << refused;
+    }
+    // Nothing half-made is left behind.
+    EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".talvorn-partial")),
+              QStringList());
+}
+
+TEST(CaptureLibraryTest, TrashGoesOnPastAFailureAndKeepsThatRecord) {
+    CaptureLibrary library(testing::temporaryFolder());
+    QList<CaptureItem> items;
+    for (const char* name : {"One", "Two", "Three"}) {
+        auto saved = library.makeCaptureURL("x", QString(), QDateTime::currentDateTime(), QString::fromLatin1(name));
+        ASSERT_TRUE(testing::isOk(saved));
+        ASSERT_TRUE(library.markFavorite(saved->path));
+        items.append(*saved);
+    }
+    QDir().mkpath(QFileInfo(CaptureLibrary::projectPath(items[0].path)).absolutePath());
+    touch(CaptureLibrary::projectPath(items[0].path));
+    FolderTrash trash(testing::temporaryFolder());
+    trash.refused = {QStringLiteral("Two.png")};
+    EXPECT_EQ(library.moveToTrash(items, trash), 2);
+    EXPECT_EQ(library.operationIssue(), QStringLiteral("Couldn't move Two to the Trash: Refused."));
+    EXPECT_FALSE(QFile::exists(items[0].path));
+    EXPECT_FALSE(QFile::exists(CaptureLibrary::projectPath(items[0].path)));
+    EXPECT_TRUE(QFile::exists(items[1].path));
+    EXPECT_EQ(library.metadata().keys(), QStringList{QStringLiteral("Two.png")});
+    CaptureLibrary reread(library.folder());
+    EXPECT_EQ(reread.metadata().keys(), QStringList{QStringLiteral("Two.png")});
 }
 
 } // namespace
