@@ -22,9 +22,8 @@ CaptureValueSlider::CaptureValueSlider(const QString& title, qint64 value, Range
     , m_slider(new HapticSlider(static_cast<double>(value),
                                 {static_cast<double>(range.lower), static_cast<double>(range.upper)}, std::nullopt,
                                 neutralFor(title, range), tap ? std::move(tap) : [] {})) {
-    QFont digits = m_valueText->font();
-    digits.setFeature("tnum", 1); // digits of equal width, so the text does not jitter while dragging
-    m_valueText->setFont(digits);
+    // The sans of the install script draws its digits at one width already, so the text keeps still
+    // while dragging.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
