@@ -4,6 +4,7 @@
 #include "TALVORN/shell/home/HomeAttention.h"
 #include "TALVORN/shell/home/HomeRecent.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
