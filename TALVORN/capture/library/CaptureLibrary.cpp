@@ -290,7 +290,7 @@ void CaptureLibrary::readIndex() {
         } else {
             m_indexReadable = false;
         }
-    } else if (data.error() != ENOENT) {
+    } else if (data.error() != ENOENT && data.error() != ENOTDIR) {
         // A link, a FIFO, a folder or an oversized file in the index's name: kept as it is.
         m_indexReadable = false;
     }

@@ -245,8 +245,10 @@ void HomeRecent::refresh() {
             card = new RecentCaptureCard(item, m_copy, m_reveal);
         kept.insert(item.path, card);
     }
-    for (RecentCaptureCard* gone : std::as_const(m_cards))
+    for (RecentCaptureCard* gone : std::as_const(m_cards)) {
+        gone->hide();
         gone->deleteLater();
+    }
     while (m_grid->count() > 0)
         delete m_grid->takeAt(0);
     for (const CaptureItem& item : items)
