@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,8 +23,11 @@ CaptureValueSlider::CaptureValueSlider(const QString& title, qint64 value, Range
     , m_slider(new HapticSlider(static_cast<double>(value),
                                 {static_cast<double>(range.lower), static_cast<double>(range.upper)}, std::nullopt,
                                 neutralFor(title, range), tap ? std::move(tap) : [] {})) {
-    // The sans of the install script draws its digits at one width already, so the text keeps still
-    // while dragging.
+    // As wide as the widest value from the start, so the text keeps still and whole while dragging (the
+    // sans of the install script draws its digits at one width).
+    const QFontMetrics metrics(m_valueText->font());
+    m_valueText->setMinimumWidth(std::max(metrics.horizontalAdvance(valueText(range.lower, unit)),
+                                          metrics.horizontalAdvance(valueText(range.upper, unit))) + 2);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
@@ -307,10 +308,14 @@ void expectGolden(const QImage& image, const QString& name) {
 
 TEST(LookRendererTest, GoldenLooks) {
     const QImage picture = sample();
-    QDir().mkpath(QStringLiteral("shots"));
+    // Beside the other widget shots: build/shots, or where the run names.
+    const QByteArray configured = qgetenv("TALVORN_SHOTS_DIR");
+    const QString shots = configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../shots")
+                                               : QString::fromLocal8Bit(configured);
+    QDir().mkpath(shots);
     for (const CaptureBuiltInStyle& style : captureBuiltInStyles()) {
         const QImage drawn = render(picture, style.frame);
-        drawn.save(QStringLiteral("shots/capture-look-%1.png").arg(style.name.toLower()));
+        drawn.save(shots + QStringLiteral("/capture-look-%1.png").arg(style.name.toLower()));
         expectGolden(drawn, QStringLiteral("style-") + style.name.toLower());
     }
     QImage background(64, 48, QImage::Format_RGB32);
@@ -351,7 +356,7 @@ TEST(LookRendererTest, GoldenLooks) {
         ScreenshotFrame frame;
         row.change(frame);
         const QImage drawn = render(picture, frame);
-        drawn.save(QStringLiteral("shots/capture-look-case-%1.png").arg(QLatin1String(row.name)));
+        drawn.save(shots + QStringLiteral("/capture-look-case-%1.png").arg(QLatin1String(row.name)));
         expectGolden(drawn, QString::fromLatin1(row.name));
     }
 }
