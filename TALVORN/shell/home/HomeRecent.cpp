@@ -215,6 +215,7 @@ HomeRecent::HomeRecent(CaptureLibrary& library, std::function<bool(const Capture
     m_gridHost->setMaximumWidth(widestRow);
     column->addWidget(m_header);
     column->addWidget(m_gridHost);
+    column->addStretch(1); // given more height than it needs, the section stays at the top
     connect(&library, &CaptureLibrary::itemsChanged, this, &HomeRecent::refresh);
     refresh();
 }

@@ -48,6 +48,9 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
     EXPECT_EQ(first->copyChip()->symbol(), QStringLiteral("checkmark"));
     first->revealChip()->click();
     EXPECT_EQ(revealed, QStringList{first->item().path});
+    // The chip's new title is laid out on the next turn of the event loop.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return first->copyChip()->width() >= first->copyChip()->sizeHint().width(); }));
     testing::writeShot(recent, QStringLiteral("home-recent-captures"));
     ASSERT_TRUE(testing::waitUntil([&] { return first->copyChip()->text() == QStringLiteral("Copy"); }, 20000));
 
