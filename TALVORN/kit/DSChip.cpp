@@ -32,6 +32,12 @@ DSChip::DSChip(const QString& title, const std::optional<QString>& symbol, bool 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void DSChip::setSymbol(const std::optional<QString>& symbol) {
+    m_symbol = symbol && !symbol->isEmpty() ? symbol : std::nullopt;
+    updateGeometry();
+    update();
+}
+
 void DSChip::setSelected(bool selected) {
     setChecked(selected);
     updateGeometry();

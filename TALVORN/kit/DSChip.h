@@ -19,6 +19,7 @@ public:
            QWidget* parent = nullptr);
 
     std::optional<QString> symbol() const { return m_symbol; }
+    void setSymbol(const std::optional<QString>& symbol);
     bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
     // The title's font: the detail font, semibold when selected.

@@ -175,6 +175,12 @@ QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
 
 // The card and notices.
 
+bool CaptureCoordinator::copyCapture(const CaptureItem& item) const {
+    return m_pasteboard && CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+}
+
+void CaptureCoordinator::revealCapture(const CaptureItem& item) const { m_reveal(item.path); }
+
 void CaptureCoordinator::showCard(const CaptureItem& item) {
     dismissCard();
     QPointer<CaptureCoordinator> self(this);

@@ -91,6 +91,9 @@ public:
     const QMap<CaptureShortcutAction, KeyboardShortcut>& shortcuts() const { return m_shortcuts; }
     const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
     CaptureLibrary& library() const { return *m_library; }
+    // A capture on the clipboard (false when refused), and shown in the file manager.
+    bool copyCapture(const CaptureItem& item) const;
+    void revealCapture(const CaptureItem& item) const;
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
     CapturePins& pins() const { return *m_pins; }

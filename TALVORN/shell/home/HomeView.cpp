@@ -2,6 +2,9 @@
 #include "TALVORN/shell/tiles/FocusRingOverlay.h"
 
 #include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/shell/home/HomeRecent.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -183,6 +186,21 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     column->addWidget(controls);
 
     column->addWidget(m_attention);
+    if (CaptureCoordinator* capture = model.capture()) {
+        QPointer<CaptureCoordinator> coordinator(capture);
+        std::function<void()> showAll;
+        if (m_pageExists(TalvornDestination::capture))
+            showAll = [this] { m_router.showDestination(TalvornDestination::capture, std::nullopt); };
+        m_recent = new HomeRecent(
+            capture->library(),
+            [coordinator](const CaptureItem& item) { return coordinator && coordinator->copyCapture(item); },
+            [coordinator](const CaptureItem& item) {
+                if (coordinator)
+                    coordinator->revealCapture(item);
+            },
+            std::move(showAll));
+        column->addWidget(m_recent);
+    }
     column->addStretch(1);
     setWidget(content);
     // Over the content, so it scrolls with the tiles it rings.

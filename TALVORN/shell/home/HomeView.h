@@ -13,6 +13,7 @@ namespace talvorn {
 class AppModel;
 class DSStatusStrip;
 class HomeAttention;
+class HomeRecent;
 class InterfaceSettings;
 class KitBorderedButton;
 class KitText;
@@ -21,7 +22,7 @@ class TileBoard;
 class TileGallery;
 
 // The content of the Home page, in one scrolling column: the interface settings' problem line, the
-// board of control tiles the user arranges for Home, and "Needs Attention". The only thing it changes
+// board of control tiles the user arranges for Home, "Needs Attention" and the recent captures. The only thing it changes
 // is the Home list of tiles, stored through the interface settings at every edit; until the first edit
 // Home shows the panel's tiles. Every navigation that starts here moves the window's own router.
 // Main thread only.
@@ -65,6 +66,8 @@ public:
     TileGallery* gallery() const { return m_gallery; }
     QAbstractButton* menuBarLink() const { return m_menuBarLink; }
     HomeAttention* attention() const { return m_attention; }
+    // The newest captures; none while screen capture has not started.
+    HomeRecent* recent() const { return m_recent; }
 
 private:
     void refreshIssue();
@@ -90,6 +93,7 @@ private:
     TileGallery* m_gallery = nullptr;
     QAbstractButton* m_menuBarLink = nullptr;
     HomeAttention* m_attention;
+    HomeRecent* m_recent = nullptr;
 };
 
 } // namespace talvorn

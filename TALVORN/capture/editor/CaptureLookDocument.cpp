@@ -1,0 +1,29 @@
+#include "TALVORN/capture/editor/CaptureLookDocument.h"
+
+namespace talvorn {
+
+CaptureLookDocument::CaptureLookDocument(ScreenshotFrame look, QObject* parent)
+    : QObject(parent)
+    , m_look(std::move(look)) {}
+
+bool CaptureLookDocument::setLook(const ScreenshotFrame& look) {
+    if (!look.isValid()) {
+        emit lookChanged();
+        return false;
+    }
+    if (look == m_look)
+        return true;
+    m_undo.append(m_look);
+    m_look = look;
+    emit lookChanged();
+    return true;
+}
+
+void CaptureLookDocument::undo() {
+    if (m_undo.isEmpty())
+        return;
+    m_look = m_undo.takeLast();
+    emit lookChanged();
+}
+
+} // namespace talvorn

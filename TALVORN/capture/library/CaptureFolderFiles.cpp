@@ -1,0 +1,152 @@
+#include "TALVORN/capture/library/CaptureFolderFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::expected<void, int> writeAll(int fd, const QByteArray& data) {
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t step = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (step < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(errno);
+        }
+        written += step;
+    }
+    return {};
+}
+
+// The pid in a partial name, 0 when it has none.
+pid_t writerOf(const char* name) {
+    const size_t prefix = std::strlen(CaptureFolderFiles::partialPrefix);
+    if (std::strncmp(name, CaptureFolderFiles::partialPrefix, prefix) != 0)
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix, &end, 10);
+    return end && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+} // namespace
+
+std::expected<QByteArray, int> CaptureFolderFiles::readRegular(const QString& path, qint64 limit) {
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
+        return std::unexpected(errno);
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return std::unexpected(errno);
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(EINVAL);
+    if (status.st_size > limit)
+        return std::unexpected(EFBIG);
+    QByteArray data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t step = ::read(file.fd, buffer, sizeof buffer);
+        if (step < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(errno);
+        }
+        if (step == 0)
+            break;
+        // The file may grow while it is read: the limit holds for what is read, not only for fstat.
+        if (data.size() + step > limit)
+            return std::unexpected(EFBIG);
+        data.append(buffer, step);
+    }
+    return data;
+}
+
+std::expected<void, int> CaptureFolderFiles::replace(const QString& folder, const QString& name,
+                                                     const QByteArray& data) {
+    Descriptor directory{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (directory.fd < 0)
+        return std::unexpected(errno);
+    const QByteArray partial = partialName(QStringLiteral(".json"));
+    {
+        Descriptor file{::openat(directory.fd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 0644)};
+        if (file.fd < 0)
+            return std::unexpected(errno);
+        auto written = writeAll(file.fd, data);
+        if (written && ::fsync(file.fd) != 0)
+            written = std::unexpected(errno);
+        if (!written) {
+            ::unlinkat(directory.fd, partial.constData(), 0);
+            return written;
+        }
+    }
+    // Replacing is the point here, so a plain rename: the index is ours and a reader sees old or new.
+    if (::renameat(directory.fd, partial.constData(), directory.fd, QFile::encodeName(name).constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(directory.fd, partial.constData(), 0);
+        return std::unexpected(error);
+    }
+    ::fsync(directory.fd);
+    return {};
+}
+
+std::expected<void, int> CaptureFolderFiles::moveNoReplace(int fromFolderFd, const QByteArray& from, int toFolderFd,
+                                                           const QByteArray& to) {
+    if (::renameat2(fromFolderFd, from.constData(), toFolderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(errno);
+    // File systems without the flag (some FUSE and network ones): a hard link is just as exclusive.
+    if (::linkat(fromFolderFd, from.constData(), toFolderFd, to.constData(), 0) != 0)
+        return std::unexpected(errno);
+    ::unlinkat(fromFolderFd, from.constData(), 0);
+    return {};
+}
+
+QByteArray CaptureFolderFiles::partialName(const QString& suffix) {
+    return QByteArray(partialPrefix) + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16) + QFile::encodeName(suffix);
+}
+
+void CaptureFolderFiles::sweepPartials(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t writer = writerOf(entry->d_name);
+        // Only one copy of the program runs per session: a partial file of another pid is a leftover.
+        if (writer == 0 || writer == self)
+            continue;
+        struct stat status {};
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+QString CaptureFolderFiles::describe(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+} // namespace talvorn

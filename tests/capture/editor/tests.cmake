@@ -1,0 +1,6 @@
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenshotFrameTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LookRendererTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LookControlsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureBackgroundPanelTest.cpp
+)

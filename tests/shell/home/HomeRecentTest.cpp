@@ -1,0 +1,78 @@
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/kit/DSChip.h"
+#include "TALVORN/shell/home/HomeRecent.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+void savePicture(const QString& path, const QColor& colour) {
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(colour);
+    QPainter(&picture).fillRect(40, 40, 200, 120, Qt::white);
+    ASSERT_TRUE(picture.save(path));
+}
+
+TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
+    const QString folder = testing::temporaryFolder();
+    CaptureLibrary library(folder);
+    int copies = 0;
+    QStringList revealed;
+    HomeRecent recent(
+        library, [&copies](const CaptureItem&) { return ++copies > 0; },
+        [&revealed](const CaptureItem& item) { revealed.append(item.path); }, nullptr);
+    recent.resize(900, 400);
+    recent.show();
+    // An empty library shows no header and no cards.
+    EXPECT_TRUE(recent.cards().isEmpty());
+
+    const QColor colours[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkCyan, Qt::darkMagenta};
+    for (int i = 0; i < 5; ++i)
+        savePicture(QDir(folder).filePath(QStringLiteral("Screenshot %1.png").arg(i)), colours[i]);
+    ASSERT_TRUE(testing::waitUntil([&] { return recent.cards().size() == HomeRecent::shown; }, 20000));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto cards = recent.cards();
+        return std::all_of(cards.begin(), cards.end(), [](RecentCaptureCard* card) { return card->hasThumbnail(); });
+    }, 20000));
+
+    RecentCaptureCard* first = recent.cards().first();
+    first->copyChip()->click();
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(first->copyChip()->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(first->copyChip()->symbol(), QStringLiteral("checkmark"));
+    first->revealChip()->click();
+    EXPECT_EQ(revealed, QStringList{first->item().path});
+    // The chip's new title is laid out on the next turn of the event loop.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return first->copyChip()->width() >= first->copyChip()->sizeHint().width(); }));
+    testing::writeShot(recent, QStringLiteral("home-recent-captures"));
+    ASSERT_TRUE(testing::waitUntil([&] { return first->copyChip()->text() == QStringLiteral("Copy"); }, 20000));
+
+    // A capture removed behind the program's back leaves Home on its own.
+    const QString gone = first->item().path;
+    QFile::remove(gone);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto cards = recent.cards();
+        return std::none_of(cards.begin(), cards.end(), [&gone](RecentCaptureCard* card) { return card->item().path == gone; });
+    }, 20000));
+    EXPECT_EQ(recent.cards().size(), HomeRecent::shown);
+}
+
+TEST(HomeRecentTest, RelativeDates) {
+    const QDateTime now(QDate(2026, 5, 20), QTime(12, 0));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addSecs(-20), now), QStringLiteral("now"));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addSecs(-60), now), QStringLiteral("1 minute ago"));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addSecs(-3 * 3600), now), QStringLiteral("3 hours ago"));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addDays(-1), now), QStringLiteral("yesterday"));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addDays(-3), now), QStringLiteral("3 days ago"));
+    EXPECT_EQ(RecentCaptureCard::relativeDate(now.addDays(-400), now), QStringLiteral("1 year ago"));
+}
+
+} // namespace
+} // namespace talvorn
