@@ -1,0 +1,6 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SavedFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesArchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderAccess.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesArchiveTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderAccessTest.cpp
+)
