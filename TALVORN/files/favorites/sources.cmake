@@ -4,3 +4,7 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderAccess.cpp
 )
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FinderRevealService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileManagerRevealDriver.cpp
+)

@@ -7,6 +7,7 @@
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"

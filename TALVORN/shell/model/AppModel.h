@@ -46,6 +46,8 @@
 namespace talvorn {
 
 class ArchiveController;
+class FinderRevealDriving;
+class FinderRevealService;
 class AwakeSystemSampling;
 class CaptureCoordinator;
 class BatteryReadCoordinator;
@@ -306,6 +308,9 @@ public:
     ClipboardController* clipboard() const { return m_clipboard.get(); }
     // The Archives tool's page model, made at start-up (AppModelArchives.cpp).
     ArchiveController* archives() const { return m_archives.get(); }
+    // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
+    // null where the platform offers no file manager (tests on fakes).
+    FinderRevealService* finderReveal();
     QuitComponent archivesQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -640,6 +645,9 @@ private:
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
+    // The service holds the driver: declared after it, so it goes first.
+    std::unique_ptr<FinderRevealDriving> m_revealDriver;
+    std::unique_ptr<FinderRevealService> m_finderReveal;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;
