@@ -7,4 +7,5 @@ list(APPEND FILES_SOURCES
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FinderRevealService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileManagerRevealDriver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesController.cpp
 )
