@@ -22,7 +22,7 @@ QString folderName(const QString& path) {
     const QString last = QFileInfo(path).fileName();
     if (last.isEmpty())
         return path == QLatin1String("/") ? QStringLiteral("/") : QStringLiteral("Folder");
-    if (graphemeCount(last) <= SavedFolder::maximumNameLength)
+    if (perceivedCharacterCount(last) <= SavedFolder::maximumNameLength)
         return last;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, last);
     for (int i = 0; i < SavedFolder::maximumNameLength; ++i)

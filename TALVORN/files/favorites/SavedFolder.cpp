@@ -27,7 +27,7 @@ std::optional<SavedFolderKind> savedFolderKind(const QString& text) {
     return std::nullopt;
 }
 
-int graphemeCount(const QString& text) {
+int perceivedCharacterCount(const QString& text) {
     if (text.isEmpty())
         return 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -38,7 +38,7 @@ int graphemeCount(const QString& text) {
 }
 
 bool SavedFolder::isValid() const {
-    if (name.trimmed().isEmpty() || graphemeCount(name) > maximumNameLength || !reference.isValid())
+    if (name.trimmed().isEmpty() || perceivedCharacterCount(name) > maximumNameLength || !reference.isValid())
         return false;
     return !lastOpened || lastOpened->isValid();
 }

@@ -53,6 +53,6 @@ struct SavedFolder {
 };
 
 // The number of user-perceived characters (grapheme clusters) of a text.
-int graphemeCount(const QString& text);
+int perceivedCharacterCount(const QString& text);
 
 } // namespace talvorn

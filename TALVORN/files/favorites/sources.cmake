@@ -8,4 +8,6 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FinderRevealService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileManagerRevealDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoriteEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesView.cpp
 )

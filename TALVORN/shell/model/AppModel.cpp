@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
@@ -131,7 +132,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
-        {TalvornModule::shelf, {}},        {TalvornModule::favorites, {}},
+        {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };
 }

@@ -47,6 +47,7 @@ namespace talvorn {
 
 class ArchiveController;
 class FinderRevealDriving;
+class FolderFavoritesController;
 class FinderRevealService;
 class AwakeSystemSampling;
 class CaptureCoordinator;
@@ -311,6 +312,8 @@ public:
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
+    // The folder library's one controller, made at start-up and switched with its module.
+    FolderFavoritesController* favorites() const { return m_favorites.get(); }
     QuitComponent archivesQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -470,6 +473,8 @@ private:
     void startClipboard(bool enabled);
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
+    // Folder favorites (AppModelFavorites.cpp).
+    void startFavorites(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -648,6 +653,7 @@ private:
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;
+    std::unique_ptr<FolderFavoritesController> m_favorites;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

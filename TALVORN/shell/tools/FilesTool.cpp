@@ -1,6 +1,8 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesPage.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -23,6 +25,12 @@ ToolRegistration filesTool() {
          [](AppModel& model) -> QWidget* {
              if (ArchiveController* archives = model.archives())
                  return new ArchivesView(ArchivesView::Dependencies{*archives});
+             return new QWidget;
+         }},
+        {TalvornModule::favorites,
+         [](AppModel& model) -> QWidget* {
+             if (FolderFavoritesController* favorites = model.favorites())
+                 return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
              return new QWidget;
          }},
     };
