@@ -1,0 +1,6 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StorageSpot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorageScanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorageCleanPlan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StorageOverviewController.cpp
+)
