@@ -223,13 +223,16 @@ void StorageOverviewController::clean(const StorageCleanPlan& plan) {
                             .arg(QLocale().formattedDataSize(plan.bytes, 1, QLocale::DataSizeSIFormat), plan.spot.title);
         Q_EMIT changed();
     });
-    platform::Trash* trash = &m_deps.trash;
+    platform::Trash* trash = m_deps.trash;
     auto reader = m_deps.filesInUse;
     const StorageScanner scanner = m_scanner;
     watcher->setFuture(QtConcurrent::run(&m_cleanWorker, [plan, trash, reader, scanner] {
         const auto uses = reader ? reader() : platform::FilesInUse::read();
         Done done;
-        done.outcome = StorageCleanPlan::moveToTrash(plan.items, *trash, uses);
+        if (trash)
+            done.outcome = StorageCleanPlan::moveToTrash(plan.items, *trash, uses);
+        else
+            done.outcome.stayed = int(plan.items.size());
         done.measure = scanner.measure(plan.spot);
         return done;
     }));

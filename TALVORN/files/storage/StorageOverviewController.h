@@ -33,8 +33,9 @@ public:
     struct Dependencies {
         platform::Defaults& defaults;
         StorageSpot::Places places;
-        // The Trash the cleanups move to; borrowed, outlives the controller.
-        platform::Trash& trash;
+        // The Trash the cleanups move to; borrowed, outlives the controller. Null: nothing is moved
+        // and every item stays.
+        platform::Trash* trash;
         // Shows existing paths selected in the file manager.
         std::function<void(const QStringList& paths)> reveal;
         // The files user processes hold; runs off the main thread. Null: read from /proc.

@@ -3,4 +3,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StorageScanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StorageCleanPlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StorageOverviewController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoragePage.cpp
 )

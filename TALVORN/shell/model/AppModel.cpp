@@ -9,6 +9,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"

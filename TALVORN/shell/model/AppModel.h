@@ -48,6 +48,7 @@ namespace talvorn {
 class ArchiveController;
 class FinderRevealDriving;
 class FolderFavoritesController;
+class StorageOverviewController;
 class FinderRevealService;
 class AwakeSystemSampling;
 class CaptureCoordinator;
@@ -314,6 +315,8 @@ public:
     FinderRevealService* finderReveal();
     // The folder library's one controller, made at start-up and switched with its module.
     FolderFavoritesController* favorites() const { return m_favorites.get(); }
+    // The storage page's model, made on first use (AppModelFavorites.cpp).
+    StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -654,6 +657,7 @@ private:
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
+    std::unique_ptr<StorageOverviewController> m_storageOverview;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

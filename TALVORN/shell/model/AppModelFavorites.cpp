@@ -2,9 +2,11 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/files/FileManager.h"
+#include "platform/files/Trash.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/windows/WindowSystem.h"
@@ -22,6 +24,19 @@ FinderRevealService* AppModel::finderReveal() {
         m_finderReveal = std::make_unique<FinderRevealService>(*m_revealDriver);
     }
     return m_finderReveal.get();
+}
+
+StorageOverviewController& AppModel::storageOverview() {
+    if (!m_storageOverview) {
+        QPointer<AppModel> self(this);
+        m_storageOverview = std::make_unique<StorageOverviewController>(StorageOverviewController::Dependencies{
+            *m_settingsStore.defaults(), StorageSpot::Places::current(), m_platform.trash.get(),
+            [self](const QStringList& paths) {
+                if (self && self->finderReveal())
+                    self->finderReveal()->revealPaths(paths);
+            }});
+    }
+    return *m_storageOverview;
 }
 
 void AppModel::startFavorites(bool enabled) {

@@ -2,7 +2,13 @@
 #include "TALVORN/files/archives/ArchivesPage.h"
 #include "TALVORN/files/archives/ArchivesView.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/files/storage/StoragePage.h"
+#include "platform/Platform.h"
+
+#include <QPointer>
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -18,6 +24,14 @@ ToolRegistration filesTool() {
              if (!archives)
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
+         }},
+        {TalvornDestination::storage,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             QPointer<AppModel> owner(&model);
+             return new StoragePage(StoragePage::Dependencies{model.storageOverview(), [owner](const QStringList& paths) {
+                                                                   if (owner && owner->finderReveal())
+                                                                       owner->finderReveal()->revealPaths(paths);
+                                                               }});
          }},
     };
     tool.moduleContents = {
