@@ -1,5 +1,6 @@
 #include "TALVORN/files/storage/StorageCleanPlan.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/files/storage/StoragePage.h"
 #include "TALVORN/files/storage/StorageScanner.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeTrash.h"
@@ -187,6 +188,54 @@ TEST_F(StorageTest, AnEntryReplacedOrTakenAfterReviewStays) {
     EXPECT_EQ(outcome.stayed, 2);
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/cache/one/other")));
     (void)first;
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+class StoragePageTest : public StorageTest {};
+
+TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash) {
+    write(QStringLiteral(".cache/thumbnails/big.bin"), 25'000'000);
+    write(QStringLiteral(".cache/TALVORN/own.bin"), 1'000);
+    StorageSpot::Places places;
+    places.home = home();
+    platform::FakeDefaults defaults;
+    platform::FakeTrash trash;
+    StorageOverviewController controller(StorageOverviewController::Dependencies{
+        defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    QStringList confirmations;
+    StoragePage page(StoragePage::Dependencies{controller, {}, [&](const QString& title, const QString& message, const QString&) {
+                                                   confirmations.append(title + QLatin1Char('|') + message);
+                                                   testing::writeShot(page, QStringLiteral("storage-cleanup-review"));
+                                                   return true;
+                                               }});
+    page.resize(760, 900);
+    EXPECT_EQ(page.statusText(), QStringLiteral("Not measured yet"));
+    testing::writeShot(page, QStringLiteral("storage-personal"));
+    controller.scan();
+    EXPECT_EQ(page.statusText(), QStringLiteral("Measuring…"));
+    testing::writeShot(page, QStringLiteral("storage-measuring"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.scanning(); }, 60'000));
+    controller.refreshDisk();
+    ASSERT_TRUE(controller.report().has_value());
+    EXPECT_FALSE(controller.report()->measures.contains(QStringLiteral("desktop"))) << "personal folders wait for the opt-in";
+    EXPECT_GE(controller.report()->measures.value(QStringLiteral("caches")).bytes, 25'000'000);
+    EXPECT_EQ(page.cardTitles(), QStringList{QStringLiteral("App caches")});
+    EXPECT_GE(controller.usedBytes(), controller.otherBytes());
+    testing::writeShot(page, QStringLiteral("storage-overview"));
+
+    const StorageSpot caches = *std::find_if(controller.spots().begin(), controller.spots().end(),
+                                             [](const StorageSpot& spot) { return spot.id == QLatin1String("caches"); });
+    controller.prepareCleanup(caches);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.cleaning() && !controller.preparing() && controller.message(); }, 60'000));
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations[0].startsWith(QStringLiteral("Move App caches to the Trash?|1 item, ")));
+    EXPECT_EQ(trash.trashed(), QStringList{home() + QStringLiteral("/.cache/thumbnails")});
+    EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 items (")));
 }
 
 } // namespace
