@@ -1,5 +1,7 @@
 #include "TALVORN/files/storage/StoragePage.h"
 
+#include "TALVORN/files/storage/FolderExplorerModel.h"
+#include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/kit/KitFont.h"
 
@@ -13,6 +15,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,7 +110,15 @@ protected:
 };
 
 StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
-    auto* stack = new QVBoxLayout(this);
+    m_explorer = new FolderExplorerModel(m_deps.trash, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_screens = new QStackedWidget;
+    outer->addWidget(m_screens);
+    auto* overview = new QWidget;
+    m_screens->addWidget(overview);
+    m_screens->addWidget(new FolderExplorerView(FolderExplorerView::Dependencies{*m_explorer, m_deps.reveal, {}, [this] { showOverview(); }}));
+    auto* stack = new QVBoxLayout(overview);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
 
@@ -158,6 +169,11 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     m_largestLayout = new QVBoxLayout(m_largest);
     m_largestLayout->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_largest);
+    stack->addWidget(sectionTitle(QStringLiteral("More tools")));
+    auto* exploreCard = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Explore a folder"));
+    exploreCard->setToolTip(QStringLiteral("See which folders take the most space, then look inside them"));
+    stack->addWidget(exploreCard, 0, Qt::AlignLeft);
+    connect(exploreCard, &QPushButton::clicked, this, [this] { explore(); });
     stack->addStretch(1);
 
     StorageOverviewController& controller = m_deps.controller;
@@ -166,6 +182,17 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     connect(include, &QPushButton::clicked, &controller, &StorageOverviewController::includePersonal);
     connect(&controller, &StorageOverviewController::changed, this, &StoragePage::refresh);
     refresh();
+}
+
+void StoragePage::explore(const QString& path) {
+    if (!path.isEmpty())
+        m_explorer->open(path);
+    m_screens->setCurrentIndex(1);
+}
+
+void StoragePage::showOverview() {
+    m_screens->setCurrentIndex(0);
+    m_deps.controller.refreshDisk();
 }
 
 void StoragePage::showEvent(QShowEvent* event) {
@@ -332,6 +359,11 @@ void StoragePage::rebuildLargest() {
         fraction->setFixedWidth(120);
         row->addWidget(fraction);
         row->addWidget(new QLabel(bytesText(item.bytes)));
+        if (item.isFolder) {
+            auto* inside = new QPushButton(QStringLiteral("Look inside"));
+            row->addWidget(inside);
+            connect(inside, &QPushButton::clicked, this, [this, path = item.path] { explore(path); });
+        }
         auto* show = new QPushButton(QStringLiteral("Show in File Manager"));
         row->addWidget(show);
         connect(show, &QPushButton::clicked, this, [this, path = item.path] {

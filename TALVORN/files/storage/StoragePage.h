@@ -6,10 +6,16 @@
 
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace talvorn {
 
+namespace platform {
+class Trash;
+}
+
+class FolderExplorerModel;
 class StorageOverviewController;
 struct StorageCleanPlan;
 class StorageDiskBar;
@@ -25,6 +31,8 @@ public:
         // Asks to confirm a cleanup: title, message, the confirming label. Answers whether to move.
         // Null: a message box.
         std::function<bool(const QString&, const QString&, const QString&)> confirm = {};
+        // The Trash the explorer moves to; borrowed. Null: the explorer cannot move anything.
+        platform::Trash* trash = nullptr;
     };
 
     explicit StoragePage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -34,6 +42,10 @@ public:
     QString headline() const;
     QString statusText() const;
     QStringList cardTitles() const;
+    FolderExplorerModel& explorer() const { return *m_explorer; }
+    // Shows the folder explorer on `path` in place of the overview; empty: as it was left.
+    void explore(const QString& path = {});
+    void showOverview();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +57,8 @@ private:
     void review();
 
     Dependencies m_deps;
+    FolderExplorerModel* m_explorer = nullptr;
+    QStackedWidget* m_screens = nullptr;
     QLabel* m_headline = nullptr;
     QLabel* m_status = nullptr;
     StorageDiskBar* m_bar = nullptr;

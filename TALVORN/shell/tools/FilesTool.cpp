@@ -31,7 +31,8 @@ ToolRegistration filesTool() {
              return new StoragePage(StoragePage::Dependencies{model.storageOverview(), [owner](const QStringList& paths) {
                                                                    if (owner && owner->finderReveal())
                                                                        owner->finderReveal()->revealPaths(paths);
-                                                               }});
+                                                               },
+                                                               {}, model.platform().trash.get()});
          }},
     };
     tool.moduleContents = {

@@ -1,4 +1,5 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
+#include "TALVORN/files/storage/FolderExplorerView.h"
 #include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +65,14 @@ TEST_F(FolderExplorerModelTest, MeasuresOnceAndNavigatesInsideWithoutMeasuringAg
     EXPECT_FALSE(m_model.scanning());
     EXPECT_TRUE(FolderExplorerModel::isInside(QStringLiteral("/home/al"), QStringLiteral("/")));
     EXPECT_FALSE(FolderExplorerModel::isInside(m_root + QStringLiteral("/abc"), m_root + QStringLiteral("/ab")));
+
+    m_model.open(m_root);
+    FolderExplorerView view(FolderExplorerView::Dependencies{m_model, {}, [](const QString&, const QString&) { return true; }});
+    view.resize(720, 560);
+    testing::writeShot(view, QStringLiteral("storage-explorer"));
+    view.trashRow(0);
+    EXPECT_EQ(m_trash.trashed(), QStringList{m_root + QStringLiteral("/a")});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("ab")}) << "a folder in the Trash takes its totals with it";
 }
 
 TEST_F(FolderExplorerModelTest, TrashLowersTotalsUpToTheRootAndMeasuringAgainReturnsToTheFolder) {
