@@ -25,11 +25,13 @@ using E = FolderFavoritesError;
 
 const QByteArray bookmarkMagic = QByteArrayLiteral("TVBK1");
 
-QByteArray bookmarkFor(const QString& path) {
+} // namespace
+
+QByteArray FolderAccess::bookmarkFor(const QString& path) {
     return bookmarkMagic + "{\"path\":" + ExactJson::quoted(path) + '}';
 }
 
-std::optional<QString> bookmarkPath(const QByteArray& bookmark) {
+std::optional<QString> FolderAccess::bookmarkPath(const QByteArray& bookmark) {
     if (!bookmark.startsWith(bookmarkMagic))
         return std::nullopt;
     const auto json = ExactJson::parse(bookmark.mid(bookmarkMagic.size()));
@@ -41,6 +43,8 @@ std::optional<QString> bookmarkPath(const QByteArray& bookmark) {
         return std::nullopt;
     return path->second.string;
 }
+
+namespace {
 
 struct Facts {
     quint64 inode = 0;

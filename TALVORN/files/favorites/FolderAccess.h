@@ -31,6 +31,11 @@ public:
     std::expected<QString, FolderFavoritesError> resolve(const SavedFolderReference& reference,
                                                          std::stop_token stop = {}) override;
 
+    // A bookmark's record: the folder's path when the reference was made. Nothing for bytes that are
+    // not such a record (another system's bookmark, damaged data).
+    static QByteArray bookmarkFor(const QString& path);
+    static std::optional<QString> bookmarkPath(const QByteArray& bookmark);
+
     // The identity of the folder at `path` (the final component not followed).
     std::expected<FolderIdentity, FolderFavoritesError> identity(const QString& path) const;
 
