@@ -281,7 +281,8 @@ QList<SavedFolder> FolderFavoritesView::visibleFolders() const {
         for (const SavedFolder& folder : library.folders)
             if (folder.kind == kind)
                 folders.append(folder);
-        QCollator collator;
+        // The C locale's collation knows no numbers; names then sort as English would.
+        QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale());
         collator.setNumericMode(true);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(folders.begin(), folders.end(),

@@ -4,6 +4,7 @@
 #include "platform/files/Trash.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +171,8 @@ void FolderExplorerModel::refresh() {
             const bool folder = S_ISDIR(facts.st_mode);
             m_items.append(Item{path, name, folder ? m_sizes.value(path) : qint64(facts.st_blocks) * 512, folder});
         }
-        QCollator collator;
+        // The C locale's collation knows no numbers; names then sort as English would.
+        QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale());
         collator.setNumericMode(true);
         std::stable_sort(m_items.begin(), m_items.end(), [&](const Item& a, const Item& b) {
             if (a.bytes != b.bytes)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace talvorn {
@@ -13,10 +14,13 @@ namespace talvorn {
 namespace {
 
 std::optional<StorageCleanPlan::Item> itemAt(const QString& path) {
-    struct stat facts {};
-    if (::lstat(QFile::encodeName(path).constData(), &facts) != 0)
+    struct statx facts {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &facts) != 0)
         return std::nullopt;
-    return StorageCleanPlan::Item{path, quint64(facts.st_dev), quint64(facts.st_ino)};
+    const bool born = (facts.stx_mask & STATX_BTIME) != 0;
+    const auto& when = born ? facts.stx_btime : facts.stx_ctime;
+    return StorageCleanPlan::Item{path, (quint64(facts.stx_dev_major) << 32) | facts.stx_dev_minor, quint64(facts.stx_ino),
+                                  qint64(when.tv_sec), qint64(when.tv_nsec)};
 }
 
 } // namespace
@@ -78,7 +82,7 @@ StorageCleanPlan::Outcome StorageCleanPlan::moveToTrash(const QList<Item>& items
     Outcome outcome;
     for (const Item& item : items) {
         const auto now = itemAt(item.path);
-        if (!now || now->device != item.device || now->inode != item.inode
+        if (!now || *now != item
             || platform::FilesInUse::holderAtOrBelow(uses, item.path) || !trash.moveToTrash(item.path)) {
             ++outcome.stayed;
             continue;

@@ -17,6 +17,10 @@ struct StorageCleanPlan {
         QString path;
         quint64 device = 0;
         quint64 inode = 0;
+        // Birth time (change time where the filesystem keeps none): an inode number is reused at once
+        // for an item made where another was just removed.
+        qint64 bornSeconds = 0;
+        qint64 bornNanoseconds = 0;
         friend bool operator==(const Item&, const Item&) = default;
     };
 
