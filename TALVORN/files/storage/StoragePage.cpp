@@ -112,7 +112,7 @@ protected:
 StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
     m_explorer = new FolderExplorerModel(m_deps.trash, this);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(0, 0, 24, 24);
     m_screens = new QStackedWidget;
     outer->addWidget(m_screens);
     auto* overview = new QWidget;

@@ -9,7 +9,9 @@
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
@@ -24,6 +26,16 @@ ToolRegistration filesTool() {
              if (!archives)
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
+         }},
+        // Until the Shelf's own page lands, its destination shows the module page the router asks for,
+        // Folder Favorites by default.
+        {TalvornDestination::shelf,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             TalvornModule shown = TalvornModule::favorites;
+             if (const std::optional<TalvornModule> asked = router.module();
+                 asked && destinationForModule(*asked) == TalvornDestination::shelf && ModuleDetailView::hasPage(*asked))
+                 shown = *asked;
+             return new ModuleDetailView(model, shown);
          }},
         {TalvornDestination::storage,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
