@@ -15,7 +15,7 @@
 namespace {
 
 // 2,000 folders of 99 files each: 200,000 entries, in the build tree's filesystem.
-const QString& tree() {
+QString tree() {
     static QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/storage-bench-XXXXXX"));
     static bool made = false;
     if (!made) {
