@@ -272,12 +272,16 @@ QWidget* FolderFavoritesView::buildNormal() {
 }
 
 QList<SavedFolder> FolderFavoritesView::visibleFolders() const {
-    const FolderFavoritesArchive& library = m_deps.controller.library();
+    return visibleFolders(m_deps.controller.library(), m_section, m_query);
+}
+
+QList<SavedFolder> FolderFavoritesView::visibleFolders(const FolderFavoritesArchive& library, FolderListSection section,
+                                                       const QString& query) {
     QList<SavedFolder> folders;
-    if (m_section == FolderListSection::recents) {
+    if (section == FolderListSection::recents) {
         folders = library.recents;
     } else {
-        const SavedFolderKind kind = m_section == FolderListSection::projects ? SavedFolderKind::project : SavedFolderKind::favorite;
+        const SavedFolderKind kind = section == FolderListSection::projects ? SavedFolderKind::project : SavedFolderKind::favorite;
         for (const SavedFolder& folder : library.folders)
             if (folder.kind == kind)
                 folders.append(folder);
@@ -288,9 +292,9 @@ QList<SavedFolder> FolderFavoritesView::visibleFolders() const {
         std::stable_sort(folders.begin(), folders.end(),
                          [&](const SavedFolder& a, const SavedFolder& b) { return collator.compare(a.name, b.name) < 0; });
     }
-    if (!m_query.isEmpty())
+    if (!query.isEmpty())
         folders.removeIf([&](const SavedFolder& folder) {
-            return !looselyContains(folder.name + QLatin1Char(' ') + folder.reference.lastKnownPath, m_query);
+            return !looselyContains(folder.name + QLatin1Char(' ') + folder.reference.lastKnownPath, query);
         });
     return folders;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 
 #include <QWidget>
 
@@ -44,6 +44,9 @@ public:
 
     // The folders the current section and search show, in their order.
     QList<SavedFolder> visibleFolders() const;
+    // The folders a section shows for a search: recents as they are, saved folders by name (numbers
+    // by value), kept when name and path together hold the query, ignoring case and accents.
+    static QList<SavedFolder> visibleFolders(const FolderFavoritesArchive& library, FolderListSection section, const QString& query);
     std::optional<SavedFolder> selectedFolder() const;
     void setSection(FolderListSection section);
     void setQuery(const QString& query);

@@ -10,4 +10,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoriteEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderManagerView.cpp
 )

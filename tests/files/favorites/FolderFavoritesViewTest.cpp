@@ -1,10 +1,12 @@
 #include "TALVORN/files/favorites/FolderFavoriteEditor.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/favorites/FolderManagerView.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +146,35 @@ TEST_F(FolderFavoritesViewTest, TheEditorSavesNameAndKindAndRefusesAnOverlongNam
     stale.nameField()->setText(QStringLiteral("Other"));
     stale.saveButton()->click();
     EXPECT_EQ(stale.errorLabel()->text(), errorDescription(FolderFavoritesError::staleEdit));
+}
+
+TEST_F(FolderFavoritesViewTest, TheFolderManagerShowsCardsWithCountsAndTakesTheFirstDroppedFolder) {
+    FolderFavoritesArchive archive;
+    archive.remembersRecents = true;
+    archive.folders = {folder(1, QStringLiteral("Work"), SavedFolderKind::favorite, QDir::homePath() + QStringLiteral("/Work")),
+                       folder(2, QStringLiteral("Engine"), SavedFolderKind::project, QStringLiteral("/srv/engine"))};
+    store(archive);
+    auto controller = make();
+    FolderManagerView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(760, 620);
+    EXPECT_EQ(view.visibleFolders().size(), 1);
+    view.setSection(FolderListSection::projects);
+    EXPECT_EQ(view.visibleFolders().first().name, QStringLiteral("Engine"));
+    view.setSection(FolderListSection::favorites);
+    QStringList texts;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("~/Work"))) << "the home folder shows as ~";
+    testing::writeShot(view, QStringLiteral("folder-manager"));
+    // A file first, then a folder: the folder is the one handed on (the stand-in access refuses it).
+    const QString dir = testing::temporaryFolder();
+    QFile file(dir + QStringLiteral("/note.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(view.dropPaths({file.fileName()}));
+    EXPECT_TRUE(view.dropPaths({file.fileName(), dir}));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(view.statusText(), errorDescription(FolderFavoritesError::unavailable));
 }
 
 } // namespace
