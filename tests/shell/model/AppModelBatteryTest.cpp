@@ -181,7 +181,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     for (TalvornDestination destination : {TalvornDestination::home, TalvornDestination::keepAwake, TalvornDestination::battery,
                                            TalvornDestination::system, TalvornDestination::windows,
                                            TalvornDestination::clipboard, TalvornDestination::cleanPaste,
-                                           TalvornDestination::fileTools})
+                                           TalvornDestination::shelf, TalvornDestination::fileTools, TalvornDestination::storage})
         EXPECT_TRUE(hasDestinationPage(destination)) << destinationName(destination).toStdString();
 
     QList<TalvornModule> withContent;
@@ -189,7 +189,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::fans, TalvornModule::snippets,
-                                                 TalvornModule::clipboard, TalvornModule::archives}));
+                                                 TalvornModule::clipboard, TalvornModule::archives, TalvornModule::favorites}));
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();
