@@ -189,7 +189,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::fans, TalvornModule::snippets,
-                                                 TalvornModule::clipboard, TalvornModule::archives, TalvornModule::favorites}));
+                                                 TalvornModule::favorites, TalvornModule::clipboard, TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();
