@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/storage/StorageScanner.h"
 #include "platform/files/Trash.h"
+#include "platform/instances/RunningApplications.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,8 @@ StorageCleanPlan StorageCleanPlan::make(const StorageSpot& spot, const QList<pla
     if (!spot.clearable)
         return plan;
     QStringList holders;
+    // Entries named after this program's own identifier ("app.talvorn…") are its own.
+    static const QString ownPrefix = platform::talvornApplicationIdentifier().section(QLatin1Char('.'), 0, 1).toLower();
     for (const QString& folder : spot.paths) {
         const QDir dir(folder);
         if (!dir.exists())
@@ -44,7 +47,7 @@ StorageCleanPlan StorageCleanPlan::make(const StorageSpot& spot, const QList<pla
         const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QString& name : names) {
             const QString lower = name.toLower();
-            if (lower.startsWith(QLatin1Char('.')) || lower.startsWith(QLatin1String("app.talvorn"))
+            if (lower.startsWith(QLatin1Char('.')) || lower.startsWith(ownPrefix)
                 || lower == QLatin1String("talvorn") || spot.keptNames.contains(lower))
                 continue;
             const QString path = dir.filePath(name);
