@@ -29,6 +29,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardUnsupported.h"
 #include "platform/pasteboard/PasteboardXcb.h"
+#include "platform/files/FileManagerDBus.h"
 #include "platform/files/TrashFreedesktop.h"
 #include "platform/hotkeys/HotKeys.h"
 #include "platform/hotkeys/HotKeysUnsupported.h"
@@ -99,6 +100,7 @@ Platform Platform::probe(const Paths& paths)
     platform.appearance = std::make_unique<AppearancePortal>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
+    platform.fileManager = std::make_unique<FileManagerDBus>();
     platform.launchAtLogin =
         std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
     platform.power = std::make_unique<Power>(Power::probe());

@@ -15,6 +15,7 @@ class AccessibilityTrust;
 class Notifications;
 class Appearance;
 class Trash;
+class FileManager;
 class HardwareSensors;
 class WindowActivation;
 class XcbEventDispatcher;
@@ -60,6 +61,8 @@ struct Platform {
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<Trash> trash;
+    // The desktop's file manager, for reveals; null where none is asked (tests on fakes).
+    std::unique_ptr<FileManager> fileManager;
     std::unique_ptr<HardwareSensors> hardwareSensors;
     std::unique_ptr<WindowActivation> windowActivation;
     // After accessibilityTrust, which it reads.

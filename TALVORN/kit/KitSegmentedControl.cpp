@@ -179,6 +179,14 @@ QRectF KitSegmentedControl::segmentRect(int index) const {
     return {};
 }
 
+void KitSegmentedControl::setTitles(const QStringList& titles) {
+    if (titles == m_titles || titles.size() != m_titles.size())
+        return;
+    m_titles = titles;
+    updateGeometry();
+    update();
+}
+
 QSize KitSegmentedControl::sizeHint() const {
     const QRectF last = segmentRect(static_cast<int>(m_titles.size()) - 1);
     return {static_cast<int>(std::ceil(last.right() + wellInset)),

@@ -15,6 +15,8 @@ public:
     explicit KitSegmentedControl(const QStringList& titles, QWidget* parent = nullptr);
 
     QStringList titles() const { return m_titles; }
+    // New titles for the same segments (counts in them, for example); the selection stays.
+    void setTitles(const QStringList& titles);
     int currentIndex() const { return m_current; }
     // Out-of-range indexes are ignored.
     void setCurrentIndex(int index);

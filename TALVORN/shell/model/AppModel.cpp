@@ -7,6 +7,9 @@
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
@@ -130,7 +133,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
-        {TalvornModule::shelf, {}},        {TalvornModule::favorites, {}},
+        {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };
 }

@@ -46,6 +46,10 @@
 namespace talvorn {
 
 class ArchiveController;
+class FinderRevealDriving;
+class FolderFavoritesController;
+class StorageOverviewController;
+class FinderRevealService;
 class AwakeSystemSampling;
 class CaptureCoordinator;
 class BatteryReadCoordinator;
@@ -309,6 +313,13 @@ public:
     ClipboardController* clipboard() const { return m_clipboard.get(); }
     // The Archives tool's page model, made at start-up (AppModelArchives.cpp).
     ArchiveController* archives() const { return m_archives.get(); }
+    // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
+    // null where the platform offers no file manager (tests on fakes).
+    FinderRevealService* finderReveal();
+    // The folder library's one controller, made at start-up and switched with its module.
+    FolderFavoritesController* favorites() const { return m_favorites.get(); }
+    // The storage page's model, made on first use (AppModelFavorites.cpp).
+    StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -468,6 +479,8 @@ private:
     void startClipboard(bool enabled);
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
+    // Folder favorites (AppModelFavorites.cpp).
+    void startFavorites(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -643,6 +656,11 @@ private:
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
+    // The service holds the driver: declared after it, so it goes first.
+    std::unique_ptr<FinderRevealDriving> m_revealDriver;
+    std::unique_ptr<FinderRevealService> m_finderReveal;
+    std::unique_ptr<FolderFavoritesController> m_favorites;
+    std::unique_ptr<StorageOverviewController> m_storageOverview;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

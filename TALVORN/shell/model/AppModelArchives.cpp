@@ -1,6 +1,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchiveTrashing.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
@@ -10,36 +11,9 @@
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QPointer>
-#include <QUrl>
 
 namespace talvorn {
-
-namespace {
-
-// Selects the item in the file manager over the desktop's FileManager1 interface; where no file
-// manager answers it, opens the folder that holds the item. Fire and forget.
-void revealInFileManager(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
-        if (watcher->isError())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        watcher->deleteLater();
-    });
-}
-
-} // namespace
 
 void AppModel::startArchives(bool enabled) {
     auto ops = std::make_shared<FileOpsLinux>();
@@ -49,7 +23,10 @@ void AppModel::startArchives(bool enabled) {
     m_archives = std::make_unique<ArchiveController>(ArchiveController::Dependencies{
         *m_settingsStore.defaults(), std::make_shared<ArchiveEngine>(ops),
         [ops, trash](const OtherArchiveListing& listing) { trashArchiveParts(ops, trash, listing); },
-        revealInFileManager,
+        [self = QPointer<AppModel>(this)](const QString& path) {
+            if (self && self->finderReveal())
+                self->finderReveal()->revealPaths({path});
+        },
         [pasteboard](const QString& text) {
             if (!pasteboard)
                 return false;

@@ -1,7 +1,17 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesPage.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/files/storage/StoragePage.h"
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
@@ -17,12 +27,37 @@ ToolRegistration filesTool() {
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
          }},
+        // Until the Shelf's own page lands, its destination shows the module page the router asks for,
+        // Folder Favorites by default.
+        {TalvornDestination::shelf,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             TalvornModule shown = TalvornModule::favorites;
+             if (const std::optional<TalvornModule> asked = router.module();
+                 asked && destinationForModule(*asked) == TalvornDestination::shelf && ModuleDetailView::hasPage(*asked))
+                 shown = *asked;
+             return new ModuleDetailView(model, shown);
+         }},
+        {TalvornDestination::storage,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             QPointer<AppModel> owner(&model);
+             return new StoragePage(StoragePage::Dependencies{model.storageOverview(), [owner](const QStringList& paths) {
+                                                                   if (owner && owner->finderReveal())
+                                                                       owner->finderReveal()->revealPaths(paths);
+                                                               },
+                                                               {}, model.platform().trash.get()});
+         }},
     };
     tool.moduleContents = {
         {TalvornModule::archives,
          [](AppModel& model) -> QWidget* {
              if (ArchiveController* archives = model.archives())
                  return new ArchivesView(ArchivesView::Dependencies{*archives});
+             return new QWidget;
+         }},
+        {TalvornModule::favorites,
+         [](AppModel& model) -> QWidget* {
+             if (FolderFavoritesController* favorites = model.favorites())
+                 return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
              return new QWidget;
          }},
     };

@@ -1,0 +1,253 @@
+#include "TALVORN/files/storage/FolderExplorerModel.h"
+
+#include "TALVORN/files/storage/StorageScanner.h"
+#include "platform/files/Trash.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace talvorn {
+
+namespace {
+
+QString parentOf(const QString& path) {
+    if (path == QLatin1String("/"))
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString childPath(const QString& folder, const QString& name) {
+    return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+FolderSizeScanner::Result FolderSizeScanner::scan(const QString& root, const std::function<void(qint64, qint64)>& progress,
+                                                  std::stop_token stop) {
+    Result result;
+    if (!QFileInfo(root).isDir()) {
+        result.partial = true;
+        return result;
+    }
+    result.sizes.insert(root, 0);
+    qint64 bytes = 0;
+    qint64 seen = 0;
+    bool stopped = false;
+    const bool complete = StorageScanner::walk(
+        root,
+        [&](const QString& path, qint64 size, const QString&) {
+            if (stopped)
+                return;
+            if (++seen % progressStride == 0) {
+                if (stop.stop_requested()) {
+                    stopped = true;
+                    return;
+                }
+                if (progress)
+                    progress(result.files, bytes);
+            }
+            result.sizes[parentOf(path)] += size;
+            result.files += 1;
+            bytes += size;
+        },
+        stop);
+    // Roll up, longest paths first, so every folder is whole before it is added to its parent.
+    QStringList paths = result.sizes.keys();
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& path : paths) {
+        if (path == root || !FolderExplorerModel::isInside(path, root))
+            continue;
+        result.sizes[parentOf(path)] += result.sizes.value(path);
+    }
+    result.partial = stopped || !complete || stop.stop_requested();
+    return result;
+}
+
+struct FolderExplorerModel::Scan {
+    std::stop_source stop;
+};
+
+FolderExplorerModel::FolderExplorerModel(platform::Trash* trash, QObject* parent) : QObject(parent), m_trash(trash) {
+    m_worker.setMaxThreadCount(1);
+}
+
+FolderExplorerModel::~FolderExplorerModel() {
+    if (m_scan)
+        m_scan->stop.request_stop();
+    m_worker.waitForDone();
+}
+
+bool FolderExplorerModel::isInside(const QString& path, const QString& root) {
+    if (root == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+void FolderExplorerModel::open(const QString& path) {
+    const QString folder = path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    if (m_root && isInside(folder, *m_root) && !m_sizes.isEmpty()) {
+        m_current = folder;
+        refresh();
+        return;
+    }
+    if (m_scan)
+        m_scan->stop.request_stop();
+    m_root = folder;
+    m_current = folder;
+    m_sizes.clear();
+    m_items.clear();
+    m_scanning = true;
+    m_files = 0;
+    m_measured = 0;
+    m_partial = false;
+    m_message.reset();
+    auto scan = std::make_shared<Scan>();
+    m_scan = scan;
+    Q_EMIT changed();
+    QPointer<FolderExplorerModel> self(this);
+    auto* watcher = new QFutureWatcher<FolderSizeScanner::Result>(this);
+    connect(watcher, &QFutureWatcher<FolderSizeScanner::Result>::finished, this, [this, watcher, scan, folder] {
+        watcher->deleteLater();
+        if (scan != m_scan || scan->stop.stop_requested())
+            return;
+        const FolderSizeScanner::Result result = watcher->result();
+        m_sizes = result.sizes;
+        m_files = result.files;
+        m_partial = result.partial;
+        m_scanning = false;
+        if (m_returnTo && isInside(*m_returnTo, folder))
+            m_current = m_returnTo;
+        m_returnTo.reset();
+        refresh();
+    });
+    const std::stop_token token = scan->stop.get_token();
+    watcher->setFuture(QtConcurrent::run(&m_worker, [self, folder, token, scan] {
+        return FolderSizeScanner::scan(
+            folder,
+            [self, scan](qint64 files, qint64 bytes) {
+                if (!self)
+                    return;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, scan, files, bytes] {
+                        if (!self || !self->m_scanning || self->m_scan != scan)
+                            return;
+                        self->m_files = files;
+                        self->m_measured = bytes;
+                        Q_EMIT self->changed();
+                    },
+                    Qt::QueuedConnection);
+            },
+            token);
+    }));
+}
+
+void FolderExplorerModel::enter(const Item& item) {
+    if (!item.isFolder)
+        return;
+    m_current = item.path;
+    refresh();
+}
+
+void FolderExplorerModel::refresh() {
+    m_items.clear();
+    if (m_current) {
+        const QDir dir(*m_current);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = childPath(*m_current, name);
+            struct stat facts {};
+            if (::lstat(QFile::encodeName(path).constData(), &facts) != 0 || S_ISLNK(facts.st_mode))
+                continue;
+            const bool folder = S_ISDIR(facts.st_mode);
+            m_items.append(Item{path, name, folder ? m_sizes.value(path) : qint64(facts.st_blocks) * 512, folder});
+        }
+        // The C locale's collation knows no numbers; names then sort as English would.
+        QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale());
+        collator.setNumericMode(true);
+        std::stable_sort(m_items.begin(), m_items.end(), [&](const Item& a, const Item& b) {
+            if (a.bytes != b.bytes)
+                return a.bytes > b.bytes;
+            return collator.compare(a.name, b.name) < 0;
+        });
+    }
+    Q_EMIT changed();
+}
+
+void FolderExplorerModel::goUp() {
+    if (!m_current || !m_root || *m_current == *m_root)
+        return;
+    m_current = parentOf(*m_current);
+    refresh();
+}
+
+void FolderExplorerModel::rescan() {
+    if (!m_root)
+        return;
+    const std::optional<QString> was = m_current;
+    m_sizes.clear();
+    open(*m_root);
+    m_returnTo = was;
+}
+
+void FolderExplorerModel::close() {
+    if (m_scan)
+        m_scan->stop.request_stop();
+    m_scan.reset();
+    m_scanning = false;
+    m_root.reset();
+    m_current.reset();
+    m_items.clear();
+    Q_EMIT changed();
+}
+
+void FolderExplorerModel::trash(const Item& item) {
+    if (!m_trash) {
+        m_message = item.name + QStringLiteral(" couldn't be moved to the Trash: there is no Trash here.");
+        Q_EMIT changed();
+        return;
+    }
+    const auto moved = m_trash->moveToTrash(item.path);
+    if (!moved) {
+        m_message = item.name + QStringLiteral(" couldn't be moved to the Trash: ") + moved.error().message;
+        Q_EMIT changed();
+        return;
+    }
+    if (m_root) {
+        QString folder = parentOf(item.path);
+        while (folder.size() >= m_root->size()) {
+            m_sizes[folder] = std::max<qint64>(0, m_sizes.value(folder) - item.bytes);
+            if (folder == *m_root || folder == QLatin1String("/"))
+                break;
+            folder = parentOf(folder);
+        }
+    }
+    if (item.isFolder)
+        m_sizes.removeIf([&](const auto& entry) { return entry.key() != QLatin1String("/") && isInside(entry.key(), item.path); });
+    m_message = QStringLiteral("Moved ") + item.name + QStringLiteral(" to the Trash. Empty the Trash to get the space.");
+    refresh();
+}
+
+qint64 FolderExplorerModel::currentBytes() const {
+    return m_current ? m_sizes.value(*m_current) : 0;
+}
+
+QStringList FolderExplorerModel::trail() const {
+    if (!m_current || !m_root)
+        return {};
+    QStringList trail{*m_current};
+    while (trail.first() != *m_root && trail.first().size() > m_root->size() && trail.first() != QLatin1String("/"))
+        trail.prepend(parentOf(trail.first()));
+    return trail;
+}
+
+} // namespace talvorn

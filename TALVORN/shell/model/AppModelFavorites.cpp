@@ -1,0 +1,70 @@
+#include "TALVORN/files/favorites/FileManagerRevealDriver.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/favorites/FolderAccess.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/files/FileManager.h"
+#include "platform/files/Trash.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+
+namespace talvorn {
+
+FinderRevealService* AppModel::finderReveal() {
+    if (!m_finderReveal && m_platform.fileManager) {
+        m_revealDriver = std::make_unique<FileManagerRevealDriver>(*m_platform.fileManager, m_platform.runningApplications.get(),
+                                                                   m_platform.windowSystem.get(), nullptr);
+        m_finderReveal = std::make_unique<FinderRevealService>(*m_revealDriver);
+    }
+    return m_finderReveal.get();
+}
+
+StorageOverviewController& AppModel::storageOverview() {
+    if (!m_storageOverview) {
+        QPointer<AppModel> self(this);
+        m_storageOverview = std::make_unique<StorageOverviewController>(StorageOverviewController::Dependencies{
+            *m_settingsStore.defaults(), StorageSpot::Places::current(), m_platform.trash.get(),
+            [self](const QStringList& paths) {
+                if (self && self->finderReveal())
+                    self->finderReveal()->revealPaths(paths);
+            }});
+    }
+    return *m_storageOverview;
+}
+
+void AppModel::startFavorites(bool enabled) {
+    platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    m_favorites = std::make_unique<FolderFavoritesController>(FolderFavoritesController::Dependencies{
+        *m_settingsStore.defaults(), std::make_shared<FolderAccess>(),
+        [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
+        [pasteboard](const QString& text) {
+            // Fails when another program holds the clipboard at once, which the pasteboard reports.
+            if (!pasteboard)
+                return false;
+            platform::Pasteboard::Item item;
+            const QByteArray bytes = text.toUtf8();
+            for (const QString& type : platform::Pasteboard::plainTextTypes())
+                item.entries.append({type, bytes});
+            return pasteboard->write(item);
+        }});
+    FolderFavoritesController* controller = m_favorites.get();
+    controller->setEnabled(enabled);
+    QPointer<AppModel> self(this);
+    controller->onStateChanged = [self, controller] {
+        if (self)
+            self->setModuleRuntime(controller->runtimeState(), TalvornModule::favorites);
+    };
+    m_moduleControllers.push_back(ModuleControllerRow{
+        TalvornModule::favorites, [controller](bool on) { controller->setEnabled(on); },
+        [controller] { return controller->runtimeState(); }});
+    setModuleRuntime(controller->runtimeState(), TalvornModule::favorites);
+}
+
+} // namespace talvorn

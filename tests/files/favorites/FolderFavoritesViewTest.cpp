@@ -1,0 +1,181 @@
+#include "TALVORN/files/favorites/FolderFavoriteEditor.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/favorites/FolderManagerView.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+SavedFolder folder(quint64 inode, const QString& name, SavedFolderKind kind, const QString& path) {
+    return SavedFolder{QUuid::createUuid(), name, kind,
+                       {"b", path, {QStringLiteral("fsid:1"), inode, 1'700'000'000, 0}}, std::nullopt};
+}
+
+// Never asked in these tests: the library is stored up front.
+class NoAccess final : public FolderAccessing {
+public:
+    std::expected<SavedFolderReference, FolderFavoritesError> makeReference(const QString&, std::stop_token) override {
+        return std::unexpected(FolderFavoritesError::unavailable);
+    }
+    std::expected<QString, FolderFavoritesError> resolve(const SavedFolderReference&, std::stop_token) override {
+        return std::unexpected(FolderFavoritesError::unavailable);
+    }
+};
+
+class FolderFavoritesViewTest : public ::testing::Test {
+protected:
+    void store(const FolderFavoritesArchive& archive) {
+        ASSERT_TRUE(m_defaults.setValue(FolderFavoritesController::libraryKey, *archive.encoded()).has_value());
+    }
+    std::unique_ptr<FolderFavoritesController> make(bool on = true) {
+        auto controller = std::make_unique<FolderFavoritesController>(
+            FolderFavoritesController::Dependencies{m_defaults, std::make_shared<NoAccess>(), {}, {}});
+        controller->setEnabled(on);
+        return controller;
+    }
+    platform::FakeDefaults m_defaults;
+};
+
+TEST_F(FolderFavoritesViewTest, ListsEachSectionSortedByNumberAndSearchesNameAndPath) {
+    FolderFavoritesArchive archive;
+    archive.remembersRecents = true;
+    archive.folders = {folder(1, QStringLiteral("Project 10"), SavedFolderKind::favorite, QStringLiteral("/home/al/p10")),
+                       folder(2, QStringLiteral("Project 2"), SavedFolderKind::favorite, QStringLiteral("/home/al/p2")),
+                       folder(3, QStringLiteral("Café"), SavedFolderKind::favorite, QStringLiteral("/srv/menus")),
+                       folder(4, QStringLiteral("Engine"), SavedFolderKind::project, QStringLiteral("/home/al/src/engine"))};
+    archive.recents = {archive.folders[3]};
+    archive.recents[0].lastOpened = QDateTime::currentDateTimeUtc();
+    store(archive);
+    auto controller = make();
+    FolderFavoritesView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(640, 720);
+    const auto names = [&] {
+        QStringList out;
+        for (const SavedFolder& shown : view.visibleFolders())
+            out.append(shown.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Café"), QStringLiteral("Project 2"), QStringLiteral("Project 10")}));
+    view.setQuery(QStringLiteral("cafe"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Café")});
+    view.setQuery(QStringLiteral("menus"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Café")}) << "the path is searched too";
+    view.setQuery(QStringLiteral(" "));
+    EXPECT_EQ(names().size(), 3);
+    view.setQuery(QString());
+    view.select(archive.folders[1].id);
+    EXPECT_TRUE(view.selectedFolder().has_value());
+    view.setSection(FolderListSection::projects);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Engine")});
+    EXPECT_FALSE(view.selectedFolder().has_value());
+    view.setSection(FolderListSection::favorites);
+    EXPECT_FALSE(view.selectedFolder().has_value()) << "switching back does not restore it";
+    view.select(archive.folders[1].id);
+    testing::writeShot(view, QStringLiteral("favorites-list"));
+
+    controller->requestFolder(archive.folders[3].id);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Engine")});
+    EXPECT_EQ(view.selectedFolder()->id, archive.folders[3].id);
+}
+
+TEST_F(FolderFavoritesViewTest, OffAndRecoveryBodiesAndTheRecoveryExport) {
+    auto off = make(false);
+    FolderFavoritesView offView(FolderFavoritesView::Dependencies{*off});
+    offView.resize(640, 420);
+    const auto titles = [](QWidget& view) {
+        QStringList out;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisibleTo(&view))
+                out.append(label->text());
+        return out;
+    };
+    EXPECT_TRUE(titles(offView).contains(QStringLiteral("Folder Favorites Is Off")));
+    testing::writeShot(offView, QStringLiteral("favorites-off"));
+
+    ASSERT_TRUE(m_defaults.setValue(FolderFavoritesController::libraryKey, QByteArray("{broken")).has_value());
+    auto broken = make();
+    const QString exportPath = testing::temporaryFolder() + QStringLiteral("/TALVORN-Locations-Recovery.data");
+    bool confirmed = false;
+    FolderFavoritesView view(FolderFavoritesView::Dependencies{
+        *broken, {}, [&] { return std::optional<QString>(exportPath); },
+        [&](const QString& title, const QString&, const QString&) {
+            confirmed = title == QStringLiteral("Reset saved locations?");
+            return true;
+        }});
+    view.resize(640, 420);
+    EXPECT_TRUE(titles(view).contains(QStringLiteral("Saved Locations Need Attention")));
+    testing::writeShot(view, QStringLiteral("favorites-recovery"));
+    view.exportRecoveryCopy();
+    QFile exported(exportPath);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("{broken"));
+    view.resetLibrary();
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(broken->needsRecovery());
+    EXPECT_EQ(view.statusText(), QStringLiteral("Saved locations reset. Original folders are unchanged."));
+}
+
+TEST_F(FolderFavoritesViewTest, TheEditorSavesNameAndKindAndRefusesAnOverlongName) {
+    FolderFavoritesArchive archive;
+    archive.folders = {folder(1, QStringLiteral("Work"), SavedFolderKind::favorite, QStringLiteral("/home/al/Work"))};
+    store(archive);
+    auto controller = make();
+    FolderFavoriteEditor editor(archive.folders[0], *controller);
+    editor.nameField()->setText(QString(81, QLatin1Char('x')));
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+    editor.nameField()->setText(QStringLiteral("  Day Job "));
+    editor.kindPicker()->setCurrentIndex(1);
+    ASSERT_TRUE(editor.saveButton()->isEnabled());
+    testing::writeShot(editor, QStringLiteral("favorites-editor"));
+    editor.saveButton()->click();
+    EXPECT_EQ(controller->library().folders[0].name, QStringLiteral("  Day Job "));
+    EXPECT_EQ(controller->library().folders[0].kind, SavedFolderKind::project);
+    // The sheet's original is now stale.
+    FolderFavoriteEditor stale(archive.folders[0], *controller);
+    stale.nameField()->setText(QStringLiteral("Other"));
+    stale.saveButton()->click();
+    EXPECT_EQ(stale.errorLabel()->text(), errorDescription(FolderFavoritesError::staleEdit));
+}
+
+TEST_F(FolderFavoritesViewTest, TheFolderManagerShowsCardsWithCountsAndTakesTheFirstDroppedFolder) {
+    FolderFavoritesArchive archive;
+    archive.remembersRecents = true;
+    archive.folders = {folder(1, QStringLiteral("Work"), SavedFolderKind::favorite, QDir::homePath() + QStringLiteral("/Work")),
+                       folder(2, QStringLiteral("Engine"), SavedFolderKind::project, QStringLiteral("/srv/engine"))};
+    store(archive);
+    auto controller = make();
+    FolderManagerView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(760, 620);
+    EXPECT_EQ(view.visibleFolders().size(), 1);
+    view.setSection(FolderListSection::projects);
+    EXPECT_EQ(view.visibleFolders().first().name, QStringLiteral("Engine"));
+    view.setSection(FolderListSection::favorites);
+    QStringList texts;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("~/Work"))) << "the home folder shows as ~";
+    testing::writeShot(view, QStringLiteral("folder-manager"));
+    // A file first, then a folder: the folder is the one handed on (the stand-in access refuses it).
+    const QString dir = testing::temporaryFolder();
+    QFile file(dir + QStringLiteral("/note.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(view.dropPaths({file.fileName()}));
+    EXPECT_TRUE(view.dropPaths({file.fileName(), dir}));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
+    EXPECT_EQ(view.statusText(), errorDescription(FolderFavoritesError::unavailable));
+}
+
+} // namespace
+} // namespace talvorn
