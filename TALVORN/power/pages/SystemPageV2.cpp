@@ -72,7 +72,7 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             fillContent();
     });
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::fillContent);
+        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::showFigures);
     connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
@@ -112,6 +112,8 @@ void SystemPageV2::showSection() {
 
 void SystemPageV2::fillContent() {
     m_wasEnabled = isEnabled();
+    m_loadHero = nullptr;
+    m_loadRing = nullptr;
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (item->widget())
@@ -129,17 +131,26 @@ void SystemPageV2::fillContent() {
         column->addStretch();
         return;
     }
+    m_loadRing = new V2Ring(std::nullopt, PowerPageText::percent(std::nullopt), QStringLiteral("CPU"), PowerPageColors::accent());
+    m_loadHero = new V2Hero(PowerPageText::loadSummary(std::nullopt, std::nullopt),
+                            PowerPageText::overviewLine(std::nullopt, std::nullopt, std::nullopt), m_loadRing, {});
+    column->addWidget(m_loadHero);
+    column->addStretch();
+    showFigures();
+}
+
+void SystemPageV2::showFigures() {
+    if (!m_loadHero)
+        return;
     std::optional<double> load;
     if (m_dependencies.statistics) {
         const auto& snapshot = m_dependencies.statistics->snapshot();
         if (snapshot && snapshot->cpu)
             load = snapshot->cpu->user + snapshot->cpu->system;
     }
-    column->addWidget(new V2Hero(PowerPageText::loadSummary(load, std::nullopt),
-                                 PowerPageText::overviewLine(load, std::nullopt, std::nullopt),
-                                 new V2Ring(load, PowerPageText::percent(load), QStringLiteral("CPU"), PowerPageColors::accent()),
-                                 {}));
-    column->addStretch();
+    m_loadHero->setTexts(PowerPageText::loadSummary(load, std::nullopt),
+                         PowerPageText::overviewLine(load, std::nullopt, std::nullopt));
+    m_loadRing->setReading(load, PowerPageText::percent(load));
 }
 
 } // namespace talvorn
