@@ -32,7 +32,7 @@ package: deps
 # Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
 # first window is mapped, then typing shortcuts from the last key to the text in another window, then
 # an arrangement hot key until another process's window is confirmed at its new frame, then the
-# heaviest sheets from the click to their window painted.
+# heaviest sheets from the click to their window painted, then ZIP create, list and extract against bsdtar.
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
@@ -44,6 +44,7 @@ bench: deps
 	@bash scripts/bench-picker
 	@bash scripts/bench-sheets
 	@bash scripts/bench-capture
+	@bash scripts/bench-archives
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.

@@ -142,7 +142,25 @@ int V2Hero::heightForWidth(int width) const {
     return placementFor(width).height;
 }
 
+void V2Hero::setTexts(const QString& title, const QString& subtitle) {
+    m_title->setText(title);
+    QString spoken = title;
+    if (m_subtitle) {
+        m_subtitle->setText(subtitle);
+        spoken += QStringLiteral(", ") + subtitle;
+    }
+    m_titleBlock->setAccessibleName(spoken);
+    // The children are placed by hand, so a text that wraps differently needs a new placement and a
+    // new height from the parent's layout.
+    updateGeometry();
+    place();
+}
+
 void V2Hero::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void V2Hero::place() {
     const Placement placement = placementFor(width());
     if (m_orb)
         m_orb->setGeometry(placement.orb);

@@ -31,6 +31,9 @@ public:
     V2Hero(const QString& title, const std::optional<QString>& subtitle, QWidget* orb,
            const QList<QWidget*>& actions, QWidget* parent = nullptr);
 
+    // Shows new texts in place; the subtitle only where the hero was made with one.
+    void setTexts(const QString& title, const QString& subtitle);
+
     // The arrangement for a width of the whole hero, and the one shown now.
     Arrangement arrangementFor(int width) const;
     Arrangement arrangement() const { return arrangementFor(width()); }
@@ -59,6 +62,7 @@ private:
         int height = 0; // of the whole hero
     };
     Placement placementFor(int width) const;
+    void place();
     QSize orbSize() const;
     QSize actionsSize() const;
     int titleIdealWidth() const;

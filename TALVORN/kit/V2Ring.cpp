@@ -41,6 +41,13 @@ V2Ring::V2Ring(std::optional<double> progress, const QString& value, const std::
     setFixedSize(side, side);
 }
 
+void V2Ring::setReading(std::optional<double> progress, const QString& value) {
+    m_progress = progress;
+    m_value->setText(value);
+    setAccessibleName(m_caption ? value + QStringLiteral(", ") + m_caption->text() : value);
+    update();
+}
+
 std::optional<double> V2Ring::arcFraction(std::optional<double> progress) {
     if (!progress)
         return std::nullopt;

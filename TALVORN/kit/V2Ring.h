@@ -23,6 +23,8 @@ public:
            const AdaptiveColor& tint, QWidget* parent = nullptr);
 
     std::optional<double> progress() const { return m_progress; }
+    // Shows a new reading in place, keeping the caption and tint.
+    void setReading(std::optional<double> progress, const QString& value);
     // The fraction of the ring the arc covers: none without progress; else max(0.02, min(1, progress)),
     // and a progress that is not a number fills the ring.
     static std::optional<double> arcFraction(std::optional<double> progress);

@@ -134,11 +134,11 @@ std::span<const TalvornModule> allModules() {
     return moduleList;
 }
 
-ModuleTemplate initialState(TalvornModule module, bool fansReadable) {
+ModuleTemplate initialState(TalvornModule module, bool fansControllable) {
     ModuleSupportState support = ModuleSupportState::pendingValidation;
     // Screen recording has no minimum system version here: whether a capture backend works on this
     // desktop is the recording controller's own run-time report, so its template stays pending.
-    if (module == TalvornModule::fans && !fansReadable)
+    if (module == TalvornModule::fans && !fansControllable)
         support = ModuleSupportState::unsupported;
 
     const bool needsWindowAccess = module == TalvornModule::switcher || module == TalvornModule::windows;

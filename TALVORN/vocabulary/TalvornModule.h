@@ -71,8 +71,9 @@ struct ModuleTemplate {
     friend bool operator==(const ModuleTemplate&, const ModuleTemplate&) = default;
 };
 
-// `fansReadable` says whether this machine exposes fans we can read (see platform::HardwareSensors); the
-// caller reads it once per process, so the templates stay the same for the whole run.
-ModuleTemplate initialState(TalvornModule module, bool fansReadable);
+// `fansControllable` says whether Quorvel could drive this machine's fans (see
+// platform::HardwareSensors::canControlFans); fans that can only be read leave Fan Control unsupported.
+// The caller reads it once per process, so the templates stay the same for the whole run.
+ModuleTemplate initialState(TalvornModule module, bool fansControllable);
 
 } // namespace talvorn

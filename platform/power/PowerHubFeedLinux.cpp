@@ -106,10 +106,17 @@ struct PowerHubFeedLinux::Running {
 
 PowerHubFeedLinux::PowerHubFeedLinux(PowerBuses buses, QString sysRoot)
     : m_buses(std::move(buses))
-    , m_sysfs(std::move(sysRoot)) {}
+    , m_sysfs(std::move(sysRoot))
+    , m_reaper(std::make_unique<QTimer>()) {
+    m_reaper->setSingleShot(true);
+    m_reaper->setInterval(0);
+    QObject::connect(m_reaper.get(), &QTimer::timeout, m_reaper.get(), [this] { m_retired.clear(); });
+}
 
 PowerHubFeedLinux::~PowerHubFeedLinux() {
     stop();
+    m_reaper.reset();
+    m_retired.clear();
     m_bus.reset();
 }
 
@@ -217,16 +224,17 @@ void PowerHubFeedLinux::stop() {
     // stop may run inside one of the feed's own reports (a subscriber stops listening as it handles a
     // quit): the receiver of every connection goes at once, so nothing more is reported, while the
     // objects that may be emitting right now go on the next turn of the event loop.
-    Running* running = m_running.release();
+    Running* running = m_running.get();
+    m_retired.push_back(std::move(m_running));
     running->context.reset();
     running->poll.stop();
     running->clockSettle.stop();
     if (running->clockNotifier)
         running->clockNotifier->setEnabled(false);
     if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [running] { delete running; });
+        m_reaper->start();
     else
-        delete running;
+        m_retired.clear();
 }
 
 void PowerHubFeedLinux::takeDelayLock(const QString& reason) {

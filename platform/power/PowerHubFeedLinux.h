@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
+
+class QTimer;
 
 namespace talvorn::platform {
 
@@ -43,6 +46,11 @@ private:
     PowerHub* m_hub = nullptr;
     std::unique_ptr<Bus> m_bus;
     std::unique_ptr<Running> m_running;
+    // Watches that stopped, kept until the next turn of the event loop (one may be emitting as it
+    // stops) and in any case no longer than the feed: after the application's last turn nothing
+    // would come back to delete them.
+    std::vector<std::unique_ptr<Running>> m_retired;
+    std::unique_ptr<QTimer> m_reaper;
     quint64 m_lockGeneration = 0;
 };
 

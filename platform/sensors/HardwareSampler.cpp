@@ -4,8 +4,8 @@
 
 namespace talvorn::platform {
 
-HardwareSampler::HardwareSampler(Readers readers, std::function<double()> uptime)
-    : m_readers(std::move(readers)), m_uptime(std::move(uptime)) {}
+HardwareSampler::HardwareSampler(Readers readers, std::function<double()> uptime, EnergyModelReader::Bindings energy)
+    : m_readers(std::move(readers)), m_uptime(std::move(uptime)), m_energy(m_uptime, std::move(energy)) {}
 
 HardwareSnapshot HardwareSampler::read(const std::optional<Information>& information,
                                        const std::optional<QList<DriveIdentity>>& drives,
@@ -19,7 +19,14 @@ HardwareSnapshot HardwareSampler::read(const std::optional<Information>& informa
         const double spacing = onBattery ? sensorSpacingOnBattery : sensorSpacing;
         if (force || !m_sensorUptime || *m_sensorUptime > now || now - *m_sensorUptime >= spacing) {
             // A failed read is kept and spaced like a good one, so a failing machine is not asked more often.
-            m_sensors = m_readers.sensors.read(force, now, cancelled);
+            SensorSnapshot snapshot = m_readers.sensors.read(force, now, cancelled);
+            QList<SensorReading> extra = m_energy.sample(snapshot.capturedAt);
+            extra.removeIf([](const SensorReading& reading) { return reading.value < minimumEnergyWatts; });
+            if (!extra.isEmpty()) {
+                snapshot.values.append(extra);
+                snapshot.state = HardwareReadState::available;
+            }
+            m_sensors = std::move(snapshot);
             m_sensorUptime = now;
         }
     } else {

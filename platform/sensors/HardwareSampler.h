@@ -2,6 +2,7 @@
 
 #include "platform/sensors/DriveHealthReader.h"
 #include "platform/sensors/DrmGpuReader.h"
+#include "platform/sensors/EnergyModelReader.h"
 #include "platform/sensors/HardwarePreferences.h"
 #include "platform/sensors/HardwareSnapshot.h"
 #include "platform/sensors/HwmonSensorReader.h"
@@ -25,6 +26,8 @@ public:
     static constexpr double sensorSpacingOnBattery = 10;
     static constexpr double healthSpacing = 300;
     static constexpr int maximumHealthReads = 64;
+    // Energy readings below this are noise of an idle unit and left out.
+    static constexpr double minimumEnergyWatts = 0.05;
 
     struct Readers {
         HwmonSensorReader sensors;
@@ -35,8 +38,9 @@ public:
         QList<DrmGpuReader::KnownName> gpus;
     };
 
-    // `uptime`: seconds since boot, on the monotonic clock.
-    HardwareSampler(Readers readers, std::function<double()> uptime);
+    // `uptime`: seconds since boot, on the monotonic clock. `energy`: the energy counters, none in the
+    // application (see EnergyModelReader).
+    HardwareSampler(Readers readers, std::function<double()> uptime, EnergyModelReader::Bindings energy = {});
 
     // `drives`: the physical disks of the disk activity sample, none when there was no sample. `force`
     // bypasses every spacing rule and finds the sensors anew.
@@ -49,6 +53,7 @@ public:
 private:
     Readers m_readers;
     std::function<double()> m_uptime;
+    EnergyModelReader m_energy;
     std::optional<SensorSnapshot> m_sensors;
     std::optional<double> m_sensorUptime;
     QHash<QString, DriveHealthReading> m_health;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivePreviewModel.h"
+#include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -48,6 +49,11 @@ const QFont& captionFont()
 KitText* text(const QString& value, const QFont& font, const AdaptiveColor& color)
 {
     return new KitText(value, font, color);
+}
+
+ArchiveSelectableText* selectableText(const QFont& font, const AdaptiveColor& color)
+{
+    return new ArchiveSelectableText(font, color);
 }
 
 QWidget* emptyState(const QString& symbol, KitText*& title, KitText*& description)
@@ -130,7 +136,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     cleanup->addWidget(text(QStringLiteral("Some unfinished output could not be safely removed. Review this location in "
                                            "the file manager before retrying:"),
                             calloutFont(), KitSystemColors::label()));
-    m_cleanupPath = text(QString(), calloutFont(), KitSystemColors::label());
+    m_cleanupPath = selectableText(calloutFont(), KitSystemColors::label());
     cleanup->addWidget(m_cleanupPath);
     m_keep = new KitBorderedButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
     cleanup->addWidget(m_keep, 0, Qt::AlignLeft);
@@ -152,7 +158,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     m_cancel = new KitBorderedButton(QStringLiteral("Cancel"));
     progress->addWidget(m_cancel);
     progressColumn->addLayout(progress);
-    m_progressItem = text(QString(), captionFont(), KitSystemColors::secondaryLabel());
+    m_progressItem = selectableText(captionFont(), KitSystemColors::secondaryLabel());
     m_progressItem->setMaxLines(2);
     progressColumn->addWidget(m_progressItem);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_controller.cancel(); });
@@ -164,9 +170,9 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_progressRow);
 
     // 3, 4. The status lines.
-    m_message = text(QString(), calloutFont(), KitSystemColors::label());
+    m_message = selectableText(calloutFont(), KitSystemColors::label());
     column->addWidget(m_message);
-    m_actionMessage = text(QString(), calloutFont(), KitSystemColors::label());
+    m_actionMessage = selectableText(calloutFont(), KitSystemColors::label());
     column->addWidget(m_actionMessage);
 
     // 5. Off.
@@ -276,7 +282,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
             }
         }
     });
-    m_selected = text(QString(), captionFont(), KitSystemColors::label());
+    m_selected = selectableText(captionFont(), KitSystemColors::label());
     m_emptyMessage = text(QString(), captionFont(), KitSystemColors::secondaryLabel());
     m_countLine = text(QString(), captionFont(), KitSystemColors::secondaryLabel());
     previewColumn->addWidget(m_selected);
@@ -301,7 +307,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     auto* chooseFolder = new KitBorderedButton(QStringLiteral("Choose Destination…"));
     connect(chooseFolder, &QAbstractButton::clicked, this, &ArchivesView::chooseDestination);
     folderRow->addWidget(chooseFolder);
-    m_destinationPath = text(QString(), captionFont(), KitSystemColors::label());
+    m_destinationPath = selectableText(captionFont(), KitSystemColors::label());
     m_destinationPath->setMaxLines(2);
     folderRow->addWidget(m_destinationPath, 1);
     destination->addLayout(folderRow);
@@ -318,7 +324,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     destination->addLayout(nameRow);
     m_nameProblem = text(QString(), captionFont(), KitSystemColors::red());
     destination->addWidget(m_nameProblem);
-    m_outputPath = text(QString(), captionFont(), KitSystemColors::label());
+    m_outputPath = selectableText(captionFont(), KitSystemColors::label());
     destination->addWidget(m_outputPath);
     destination->addWidget(text(QStringLiteral("Existing files and folders are never overwritten. Choose a new name for "
                                                "each output."),
@@ -335,7 +341,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     m_lastTitle = text(QString(), headlineFont(), KitSystemColors::label());
     lastTitle->addWidget(m_lastTitle, 1);
     last->addLayout(lastTitle);
-    m_lastPath = text(QString(), calloutFont(), KitSystemColors::label());
+    m_lastPath = selectableText(calloutFont(), KitSystemColors::label());
     last->addWidget(m_lastPath);
     m_lastLine = text(QString(), captionFont(), KitSystemColors::secondaryLabel());
     last->addWidget(m_lastLine);
@@ -575,7 +581,9 @@ QString ArchivesView::summaryText() const
 QString ArchivesView::captionText() const
 {
     QStringList lines;
-    for (const KitText* line : {m_selected, m_emptyMessage, m_countLine}) {
+    if (!m_selected->isHidden())
+        lines.append(m_selected->text());
+    for (const KitText* line : {m_emptyMessage, m_countLine}) {
         if (!line->isHidden())
             lines.append(line->text());
     }

@@ -18,6 +18,7 @@ class ArchiveController;
 class ArchivePreviewModel;
 class KitBorderedButton;
 class KitSegmentedControl;
+class ArchiveSelectableText;
 class KitText;
 
 // The classic form of the Archives tool, for ZIPs only: choose the operation and the sources or the
@@ -66,14 +67,14 @@ private:
     ArchivePreviewModel* m_preview = nullptr;
 
     QWidget* m_cleanup = nullptr;
-    KitText* m_cleanupPath = nullptr;
+    ArchiveSelectableText* m_cleanupPath = nullptr;
     KitBorderedButton* m_keep = nullptr;
     QWidget* m_progressRow = nullptr;
     KitText* m_progressText = nullptr;
-    KitText* m_progressItem = nullptr;
+    ArchiveSelectableText* m_progressItem = nullptr;
     KitBorderedButton* m_cancel = nullptr;
-    KitText* m_message = nullptr;
-    KitText* m_actionMessage = nullptr;
+    ArchiveSelectableText* m_message = nullptr;
+    ArchiveSelectableText* m_actionMessage = nullptr;
     QWidget* m_off = nullptr;
     QWidget* m_on = nullptr;
     KitSegmentedControl* m_operation = nullptr;
@@ -88,18 +89,18 @@ private:
     KitText* m_summary = nullptr;
     QLineEdit* m_search = nullptr;
     QTableView* m_table = nullptr;
-    KitText* m_selected = nullptr;
+    ArchiveSelectableText* m_selected = nullptr;
     KitText* m_emptyMessage = nullptr;
     KitText* m_countLine = nullptr;
     QWidget* m_destinationBlock = nullptr;
-    KitText* m_destinationPath = nullptr;
+    ArchiveSelectableText* m_destinationPath = nullptr;
     QLineEdit* m_name = nullptr;
     KitBorderedButton* m_start = nullptr;
     KitText* m_nameProblem = nullptr;
-    KitText* m_outputPath = nullptr;
+    ArchiveSelectableText* m_outputPath = nullptr;
     QWidget* m_lastOutput = nullptr;
     KitText* m_lastTitle = nullptr;
-    KitText* m_lastPath = nullptr;
+    ArchiveSelectableText* m_lastPath = nullptr;
     KitText* m_lastLine = nullptr;
     QToolButton* m_limitsToggle = nullptr;
     QWidget* m_limits = nullptr;

@@ -4,6 +4,7 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchivePreviewModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveSelectableText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveStudioView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchivesPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchivesView.cpp

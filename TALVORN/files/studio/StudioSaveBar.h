@@ -33,7 +33,9 @@ public:
     void setCanSave(bool canSave);
     void setBusy(bool busy, bool cancelable);
     void setStatus(const std::optional<QString>& status);
+    // Hides the name field with its error, for pages whose output name is not the user's to choose.
     void setHidesName(bool hides);
+    bool hidesName() const { return m_hidesName; }
 
     KitTextField* nameField() const { return m_name; }
     V2Button* saveButton() const { return m_save; }

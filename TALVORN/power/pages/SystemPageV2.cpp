@@ -83,7 +83,7 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             fillContent();
     });
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::fillContent);
+        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::showFigures);
     connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
@@ -123,6 +123,8 @@ void SystemPageV2::showSection() {
 
 void SystemPageV2::fillContent() {
     m_wasEnabled = isEnabled();
+    m_loadHero = nullptr;
+    m_loadRing = nullptr;
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (item->widget())
@@ -140,6 +142,17 @@ void SystemPageV2::fillContent() {
         column->addStretch();
         return;
     }
+    m_loadRing = new V2Ring(std::nullopt, PowerPageText::percent(std::nullopt), QStringLiteral("CPU"), PowerPageColors::accent());
+    m_loadHero = new V2Hero(PowerPageText::loadSummary(std::nullopt, std::nullopt),
+                            PowerPageText::overviewLine(std::nullopt, std::nullopt, std::nullopt), m_loadRing, {});
+    column->addWidget(m_loadHero);
+    column->addStretch();
+    showFigures();
+}
+
+void SystemPageV2::showFigures() {
+    if (!m_loadHero)
+        return;
     std::optional<double> load;
     std::optional<double> memory;
     std::optional<PowerPageText::Thermal> thermal;
@@ -153,11 +166,9 @@ void SystemPageV2::fillContent() {
         if (snapshot && snapshot->system && snapshot->system->thermal)
             thermal = PowerPageText::Thermal(int(*snapshot->system->thermal));
     }
-    column->addWidget(new V2Hero(PowerPageText::loadSummary(load, std::nullopt),
-                                 PowerPageText::overviewLine(load, memory, thermal),
-                                 new V2Ring(load, PowerPageText::percent(load), QStringLiteral("CPU"), PowerPageColors::accent()),
-                                 {}));
-    column->addStretch();
+    m_loadHero->setTexts(PowerPageText::loadSummary(load, std::nullopt),
+                         PowerPageText::overviewLine(load, memory, thermal));
+    m_loadRing->setReading(load, PowerPageText::percent(load));
 }
 
 } // namespace talvorn

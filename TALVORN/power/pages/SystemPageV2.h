@@ -10,6 +10,8 @@ namespace talvorn {
 
 class Navigation;
 
+class V2Hero;
+class V2Ring;
 class V3Page;
 
 // The System page: the computer's load in one sentence and one line of figures while System sampling
@@ -35,12 +37,16 @@ protected:
 
 private:
     void fillContent();
+    // New figures go into the hero in place, so a snapshot never pulls the widgets from under the user.
+    void showFigures();
     bool isEnabled() const;
 
     const PowerPageDependencies m_dependencies;
     Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
+    V2Hero* m_loadHero = nullptr;
+    V2Ring* m_loadRing = nullptr;
     QUuid m_viewer;
     bool m_wasEnabled = false;
 };

@@ -88,12 +88,14 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     const QSet<TalvornModule> enabled = modulesEnabledAtLaunch(m_settingsStore.enabledModules(), m_safeMode);
     // Read once: the templates must stay the same for the whole run.
-    const bool fansReadable = dependencies.fansReadable ? *dependencies.fansReadable
-                                                        : m_platform.hardwareSensors &&
-                                                              m_platform.hardwareSensors->hasReadableFans();
+    // The same capability that makes the fan controller eligible: fans that can only be read give
+    // nothing to control.
+    const bool fansControllable = dependencies.fansReadable ? *dependencies.fansReadable
+                                                            : m_platform.hardwareSensors &&
+                                                                  m_platform.hardwareSensors->canControlFans();
     for (const TalvornModule module : allModules())
         m_moduleStates.append(
-            ModuleState::initial(module, initialState(module, fansReadable), enabled.contains(module)));
+            ModuleState::initial(module, initialState(module, fansControllable), enabled.contains(module)));
 
     startModules();
     startEmojiTyping();

@@ -125,7 +125,7 @@ public:
         // The custom regions' hot keys; a GlobalShortcutRegistry "TVRG" over platform.hotKeys when
         // absent. Like the arrangement keys, they are grabbed only while it has a press callback.
         std::unique_ptr<GlobalShortcutRegistering> regionRegistry = {};
-        // Whether this machine has fans to control; read from the system when absent.
+        // Whether this machine has fans Quorvel could drive; asked of platform.hardwareSensors when absent.
         std::optional<bool> fansReadable = {};
         // Moves the windows; a WindowActionService over platform.windowSystem when absent.
         std::unique_ptr<WindowActionManaging> windowActionService = {};

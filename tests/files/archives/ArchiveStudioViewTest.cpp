@@ -132,6 +132,14 @@ TEST_F(ArchiveStudioViewTest, ADroppedFolderBecomesAZipNextToItUnderAFreeName)
     QTest::keyClicks(view.saveBar()->nameField(), QStringLiteral("/x"));
     EXPECT_FALSE(view.saveBar()->nameErrorText().isEmpty());
     EXPECT_FALSE(view.saveBar()->saveButton()->isEnabled());
+    // The archives page never hides the name; a page that does hides its error with it.
+    EXPECT_FALSE(view.saveBar()->hidesName());
+    EXPECT_TRUE(view.saveBar()->nameField()->isVisible());
+    view.saveBar()->setHidesName(true);
+    EXPECT_FALSE(view.saveBar()->nameField()->isVisible());
+    EXPECT_TRUE(view.saveBar()->nameErrorText().isEmpty());
+    view.saveBar()->setHidesName(false);
+    EXPECT_FALSE(view.saveBar()->nameErrorText().isEmpty());
     view.saveBar()->nameField()->clear();
     QTest::keyClicks(view.saveBar()->nameField(), QStringLiteral("Holiday"));
     EXPECT_EQ(controller.outputName(), QStringLiteral("Holiday"));

@@ -13,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,17 @@ TEST_F(ArchivesViewTest, CreatesAZipFromChosenSourcesAndExtractsItAgain)
     ASSERT_TRUE(waitFor([this] { return controller.output() && !controller.isBusy(); }));
     EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Archive.zip")).isFile());
     EXPECT_EQ(view.searchField()->text(), QStringLiteral("deep")); // the same plan: the search stays
+
+    // The new archive's path can be selected and copied whole.
+    QLabel* lastPath = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().endsWith(QStringLiteral("/Archive.zip")))
+            lastPath = label;
+    }
+    ASSERT_TRUE(lastPath);
+    QTest::mouseClick(lastPath, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(lastPath, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(lastPath->selectedText(), lastPath->text());
 
     // Extract mode: the ZIP just made, listed with its stored sizes.
     view.operation()->setCurrentIndex(1);

@@ -100,5 +100,61 @@ TEST(HardwareSamplerTest, DriveHealthIsSpacedCappedAndForgottenWithItsDrive) {
     EXPECT_TRUE(f.sampler.read(std::nullopt, std::nullopt, smart, false, false).drives.isEmpty());
 }
 
+// One "CPU Energy" counter in millijoules that the test winds forward.
+EnergyModelReader::Bindings cpuEnergyCounter(const qint64* millijoules) {
+    EnergyModelReader::Bindings s;
+    s.samples = [millijoules](const QVariant&, const QVariantMap&) -> std::optional<QVariant> {
+        return QVariant(*millijoules);
+    };
+    s.delta = [](const QVariant& earlier, const QVariant& later) -> std::optional<QVariantMap> {
+        const QVariantMap channel{{QStringLiteral("value"), later.toLongLong() - earlier.toLongLong()}};
+        return QVariantMap{{QStringLiteral("IOReportChannels"), QVariantList{channel}}};
+    };
+    s.group = [](const QVariantMap&) { return QStringLiteral("Energy Model"); };
+    s.name = [](const QVariantMap&) { return QStringLiteral("CPU Energy"); };
+    s.unit = [](const QVariantMap&) { return QStringLiteral("mJ"); };
+    s.integer = [](const QVariantMap& c, qint32) { return c.value(QStringLiteral("value")).toLongLong(); };
+    s.subscription = QVariant(1);
+    s.channels = QVariantMap{};
+    return s;
+}
+
+TEST(HardwareSamplerTest, EnergyReadingsOfAtLeastPointZeroFiveWattsFollowTheSensorsAndMakeThemAvailable) {
+    double uptime = 1000;
+    qint64 millijoules = 0;
+    const auto machine = hardwareFixture(QStringLiteral("nohwmon"));
+    HardwareSampler sampler({HwmonSensorReader(machine), DrmGpuReader(machine), DriveHealthReader(machine, {})},
+                            [&] { return uptime; }, cpuEnergyCounter(&millijoules));
+    const auto on = preferences(true, false);
+    EXPECT_EQ(sampler.read(std::nullopt, std::nullopt, on, false, false).sensors.state,
+              HardwareReadState::unsupported); // the baseline only
+
+    uptime += 10;
+    millijoules += 400; // 0.04 W over 10 s: dropped
+    SensorSnapshot sensors = sampler.read(std::nullopt, std::nullopt, on, false, true).sensors;
+    EXPECT_EQ(sensors.state, HardwareReadState::unsupported);
+    EXPECT_TRUE(sensors.values.isEmpty());
+
+    uptime += 10;
+    millijoules += 500; // 0.05 W: kept
+    sensors = sampler.read(std::nullopt, std::nullopt, on, false, true).sensors;
+    EXPECT_EQ(sensors.state, HardwareReadState::available);
+    ASSERT_EQ(sensors.values.size(), 1);
+    EXPECT_EQ(sensors.values[0].id, QStringLiteral("EM.CPU"));
+    EXPECT_DOUBLE_EQ(sensors.values[0].value, 0.05);
+    EXPECT_EQ(sensors.values[0].capturedAt, sensors.capturedAt);
+
+    // On the desktop the energy reading comes after the monitors' readings.
+    const auto desktop = hardwareFixture(QStringLiteral("desktop"));
+    HardwareSampler onDesktop({HwmonSensorReader(desktop), DrmGpuReader(desktop), DriveHealthReader(desktop, {})},
+                              [&] { return uptime; }, cpuEnergyCounter(&millijoules));
+    const qsizetype monitors = onDesktop.read(std::nullopt, std::nullopt, on, false, false).sensors.values.size();
+    uptime += 5;
+    millijoules += 10'000;
+    sensors = onDesktop.read(std::nullopt, std::nullopt, on, false, false).sensors;
+    ASSERT_EQ(sensors.values.size(), monitors + 1);
+    EXPECT_EQ(sensors.values.last().id, QStringLiteral("EM.CPU"));
+}
+
 } // namespace
 } // namespace talvorn::platform

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/TalvornSurface.h"
 #include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V2Ring.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Row.h"
 #include "TALVORN/kit/V3SheetFrame.h"
@@ -25,6 +26,7 @@
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
@@ -66,6 +68,16 @@ void settle() {
 
 template <typename T> T* findNamed(QWidget& root, const QString& name) {
     return root.findChild<T*>(name);
+}
+
+// Kit widgets without a meta-object of their own are told apart by their C++ type.
+template <typename T> QList<T*> widgetsOfType(QWidget& root) {
+    QList<T*> found;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (auto* typed = dynamic_cast<T*>(widget))
+            found.append(typed);
+    }
+    return found;
 }
 
 QStringList heroTitles(QWidget& root) {
@@ -408,6 +420,54 @@ TEST_F(PowerPages, systemOffersSamplingAndMeasures) {
     ASSERT_TRUE(page.page()->sheetFrame());
     EXPECT_TRUE(page.page()->sheetFrame()->findChild<FanControlPage*>());
     page.page()->setSheet(std::nullopt);
+}
+
+TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
+    // The statistics controller reads this machine's counters; it needs the statistics events.
+    testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
+                                    platform::Power power;
+                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
+                                    power.events = std::make_unique<platform::FakePowerEvents>();
+                                    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
+                                    power.source = std::make_unique<platform::FakePowerSource>();
+                                    power.clock = std::make_unique<platform::FakeContinuousClock>();
+                                    power.processExits = std::make_unique<platform::FakeProcessExits>();
+                                    power.processes = std::make_shared<platform::FakeUserProcesses>();
+                                    power.readings = std::make_shared<platform::FakeSystemReadings>();
+                                    platform.power = std::make_unique<platform::Power>(std::move(power));
+                                }};
+    NavigationRouter router;
+    app.model->setModuleEnabled(TalvornModule::statistics, true);
+    ASSERT_NE(app.model->statistics(), nullptr);
+    SystemPageV2 page(powerPageDependencies(*app.model, router));
+    settle();
+    const auto heroes = widgetsOfType<V2Hero>(page);
+    ASSERT_EQ(heroes.size(), 1);
+    const QPointer<V2Hero> hero = heroes.first();
+    const auto rings = widgetsOfType<V2Ring>(*hero);
+    ASSERT_EQ(rings.size(), 1);
+    const QPointer<V2Ring> ring = rings.first();
+
+    StatisticsController& statistics = *app.model->statistics();
+    int snapshots = 0;
+    QObject::connect(&statistics, &StatisticsController::snapshotChanged, &page, [&] { ++snapshots; });
+    // A load needs two reads of the processor's counters.
+    for (int read = 0; read < 2; ++read) {
+        const int before = snapshots;
+        statistics.refresh();
+        ASSERT_TRUE(testing::waitUntil([&] { return snapshots > before; }, 20'000));
+    }
+    settle();
+    ASSERT_TRUE(hero) << "a snapshot rebuilt the header card";
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(widgetsOfType<V2Hero>(page), QList<V2Hero*>{hero.data()});
+    // And it shows the latest figures.
+    ASSERT_TRUE(statistics.snapshot());
+    std::optional<double> load;
+    if (statistics.snapshot()->cpu)
+        load = statistics.snapshot()->cpu->user + statistics.snapshot()->cpu->system;
+    EXPECT_EQ(hero->titleView()->text(), PowerPageText::loadSummary(load, std::nullopt));
+    EXPECT_EQ(ring->progress(), load);
 }
 
 TEST_F(PowerPages, lidStatusFollowsTheController) {

@@ -1,6 +1,7 @@
 #include "TALVORN/power/fans/FanControlController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeHardwareSensors.h"
 #include "platform/testing/FakeNotifications.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
@@ -60,6 +61,20 @@ TEST_F(AppModelFansStatisticsTest, theStatisticsSwitchStartsSamplingAndItsMonito
     model->setModuleEnabled(TalvornModule::statistics, false);
     EXPECT_FALSE(statistics->isEnabled());
     EXPECT_FALSE(statisticsEvents->isRunning());
+}
+
+TEST_F(AppModelFansStatisticsTest, fanControlIsSupportedOnlyWhereTheFansCanBeDriven) {
+    for (const bool controllable : {false, true}) {
+        auto sensors = std::make_unique<platform::FakeHardwareSensors>(true);
+        sensors->setControllableFans(controllable);
+        platform.hardwareSensors = std::move(sensors);
+        const auto model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults), .platform = platform, .watchdog = &watchdog});
+        EXPECT_EQ(model->moduleState(TalvornModule::fans)->support,
+                  controllable ? ModuleSupportState::pendingValidation : ModuleSupportState::unsupported)
+            << "readable fans, controllable: " << controllable;
+        EXPECT_EQ(model->fans()->eligible(), controllable);
+    }
 }
 
 } // namespace
