@@ -83,7 +83,7 @@ struct Dashboard {
     NoLifecycle monitor;
     NoNotifications notifications;
     StatisticsAlertsController alerts{notifications};
-    StatisticsController controller{{store, sampler, monitor, clock, alerts, false}};
+    StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false}};
     std::unique_ptr<StatisticsDashboardView> view;
 
     Dashboard() {
