@@ -67,9 +67,12 @@ StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform&
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &StatisticsTerminationDelegate::applicationWillTerminate);
         // Queued, so that whoever asked returns first; outside the application's event loop (tests)
-        // quitting does nothing.
-        connect(this, &StatisticsTerminationDelegate::quitRequested, application, &QCoreApplication::quit,
-                Qt::QueuedConnection);
+        // quitting does nothing. The quit routine has already decided: `QCoreApplication::quit` would
+        // ask every window to close first, and an open sheet, which never closes from outside, would
+        // turn the quit into nothing.
+        connect(
+            this, &StatisticsTerminationDelegate::quitRequested, application, [] { QCoreApplication::exit(0); },
+            Qt::QueuedConnection);
     }
 }
 
