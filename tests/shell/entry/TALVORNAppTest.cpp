@@ -12,6 +12,7 @@
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeKeyboardState.h"
 #include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
 #include "platform/testing/FakeWindowActivation.h"
@@ -241,6 +242,8 @@ TEST_F(TALVORNAppTest, ClosingTheLastWindowWithoutATrayQuitsThroughTheDelegate) 
 // A sheet never closes from outside (it counts as Done only when the user dismisses it), so a quit
 // that asked every window to close first was refused by it: one termination signal did nothing.
 TEST_F(TALVORNAppTest, OneTerminationSignalQuitsWhileASheetOpenedFromTheActionsMenuIsShown) {
+    // The Keep Awake page and its sleep history need the power facilities.
+    platform.power = std::make_unique<platform::Power>(platform::fakePower());
     const auto application = launch();
     ASSERT_TRUE(application);
     int quitsThroughTheRoutine = 0;
