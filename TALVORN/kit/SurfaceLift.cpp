@@ -125,6 +125,10 @@ bool SurfaceLift::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    // A surface hidden before its window is first shown gets no Hide event, only this one; its shadow
+    // would otherwise be drawn at whatever place the surface last had, as a band across the page.
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
     case QEvent::ZOrderChange:
         place();
         break;

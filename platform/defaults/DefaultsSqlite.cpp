@@ -469,6 +469,10 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
         return {};
     };
 
+    struct stat status;
+    // An earlier settings file taken in is the user's: its copy here is flushed before it is set aside.
+    const bool brandNew = (::lstat(encoded(m_path).constData(), &status) != 0 || status.st_size == 0) &&
+                          !QFileInfo::exists(m_jsonPath);
     if (auto connected = connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !connected)
         return connected;
     const auto version = m_connection->integer("PRAGMA user_version");
@@ -485,17 +489,28 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
                 .arg(m_path);
         noticeLocked(m_problem);
     } else {
+        // A file made just now holds nothing yet that a crash could lose: a half-written one is found
+        // damaged at the next start and set aside like any other. Its creation (the switch to the
+        // log, the table) goes without the five or so disk flushes that would otherwise hold up the
+        // first window; what is written after it is flushed as usual.
+        if (brandNew)
+            if (auto unsynchronised = m_connection->execute("PRAGMA synchronous = OFF"); !unsynchronised)
+                return unsynchronised;
         const auto mode = m_connection->text("PRAGMA journal_mode = WAL");
         if (!mode)
             return std::unexpected(mode.error());
         if (mode->compare("wal", Qt::CaseInsensitive) != 0)
             return std::unexpected(
                 Failure{SQLITE_ERROR, QStringLiteral("it cannot use write-ahead logging")});
-        if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
-            return synchronous;
+        if (!brandNew)
+            if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
+                return synchronous;
         if (*version < formatVersion)
             if (auto created = createLocked(); !created)
                 return created;
+        if (brandNew)
+            if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
+                return synchronous;
         m_state = State::Writable;
         m_problem.clear();
     }

@@ -9,6 +9,7 @@
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -170,6 +171,36 @@ TEST(V2ShadowTest, TheShadowLiesUnderTheSurfaceAndTheOutlineLetsClicksThrough) {
     card->move(60, 50);
     EXPECT_TRUE(shadow->geometry().contains(card->geometry()));
     card->hide();
+    EXPECT_FALSE(shadow->isVisible());
+}
+
+TEST(V2ShadowTest, ASurfaceHiddenBeforeItsWindowIsShownCastsNoShadow) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* hidden = new V3Card(16);
+    hidden->addContent(text("Paste in order"));
+    layout->addWidget(hidden);
+    auto* shown = new V3Card(16);
+    shown->addContent(text("Recent"));
+    layout->addWidget(shown);
+    host.resize(400, 300);
+    // Laid out once while both are there, as a page is before its state is applied.
+    layout->activate();
+    hidden->setVisible(false);
+    host.show();
+    QCoreApplication::processEvents();
+
+    QWidget* shadow = siblingBelow(hidden);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FALSE(shadow->isVisible()) << "the hidden card's shadow would lie across the page where it last was";
+    ASSERT_NE(siblingBelow(shown), nullptr);
+    EXPECT_TRUE(siblingBelow(shown)->isVisible());
+
+    hidden->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->geometry().contains(hidden->geometry()));
+    hidden->setVisible(false);
     EXPECT_FALSE(shadow->isVisible());
 }
 

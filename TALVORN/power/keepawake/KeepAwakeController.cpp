@@ -247,8 +247,9 @@ bool KeepAwakeController::activateSession(const QUuid& id, qint64 number, const 
 
     QList<KeepAwakeSession> proposed = m_sessions;
     proposed.append(session);
-    if (!applyPowerActivity(proposed)) {
-        reportFailure(QStringLiteral("Keep Awake could not start the new session. Try again."));
+    if (const auto applied = applyPowerActivity(proposed); !applied) {
+        // The system's reason takes the place of the bare "Try again": it says what to try.
+        reportFailure(QStringLiteral("Keep Awake could not start the new session. ") + applied.error().message);
         return false;
     }
     auto& resources = m_resources[id];
@@ -266,25 +267,27 @@ bool KeepAwakeController::activateSession(const QUuid& id, qint64 number, const 
     return indexOfSession(id) >= 0;
 }
 
-bool KeepAwakeController::applyPowerActivity(const QList<KeepAwakeSession>& proposed) {
+std::expected<void, platform::PlatformError>
+KeepAwakeController::applyPowerActivity(const QList<KeepAwakeSession>& proposed) {
     if (proposed.isEmpty()) {
         m_service->end();
         m_assertionDisplayMode.reset();
-        return true;
+        return {};
     }
     const bool wanted = std::any_of(proposed.begin(), proposed.end(),
                                     [](const KeepAwakeSession& session) { return session.keepDisplayAwake; });
     if (m_service->isActive() && m_assertionDisplayMode == wanted)
-        return true;
-    if (m_service->begin(wanted)) {
+        return {};
+    auto begun = m_service->begin(wanted);
+    if (begun) {
         m_assertionDisplayMode = wanted;
-        return true;
+        return begun;
     }
     // The held activity (if any) is still the one that was held before, so the recorded display mode
     // stays true to it; with nothing held there is none.
     if (!m_service->isActive())
         m_assertionDisplayMode.reset();
-    return false;
+    return begun;
 }
 
 bool KeepAwakeController::startConditionalSession(const KeepAwakeCondition& condition,

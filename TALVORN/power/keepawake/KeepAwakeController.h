@@ -183,7 +183,8 @@ private:
                          const std::optional<KeepAwakeCondition>& condition,
                          const std::optional<KeepAwakeRuleOrigin>& origin, const std::optional<QString>& name,
                          bool isTaskSession);
-    bool applyPowerActivity(const QList<KeepAwakeSession>& proposed);
+    // Fails with the system's own sentence for why the activity could not be taken.
+    std::expected<void, platform::PlatformError> applyPowerActivity(const QList<KeepAwakeSession>& proposed);
     void endSessions(const QSet<QUuid>& ids, const std::optional<QString>& message);
     void runStartTask(const QUuid& id, const std::shared_ptr<KeepAwakeTask>& task);
     void watchConditionEnd(const QUuid& id);

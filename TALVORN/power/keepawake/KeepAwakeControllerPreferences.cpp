@@ -72,8 +72,8 @@ void KeepAwakeController::setKeepsDisplayAwake(bool keepsDisplayAwake, const QUu
         return;
     QList<KeepAwakeSession> copy = m_sessions;
     copy[index].keepDisplayAwake = keepsDisplayAwake;
-    if (!applyPowerActivity(copy)) {
-        reportFailure(QStringLiteral("The display setting could not be changed. Try again."));
+    if (const auto applied = applyPowerActivity(copy); !applied) {
+        reportFailure(QStringLiteral("The display setting could not be changed. ") + applied.error().message);
         return;
     }
     m_sessions = copy;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+
+#include <expected>
+
 namespace talvorn {
 
 // How the session controller holds its one power activity, so another holder can stand in.
@@ -8,9 +12,10 @@ public:
     virtual ~KeepAwakeManaging() = default;
 
     virtual bool isActive() const = 0;
-    // Takes a new activity and only then lets go of the previous one. False when the system refused:
-    // the previous activity, if any, is then still held unchanged, so what is shown stays true.
-    virtual bool begin(bool keepDisplayAwake) = 0;
+    // Takes a new activity and only then lets go of the previous one. When the system refused, the
+    // error says why in a full sentence, and the previous activity, if any, is still held unchanged, so
+    // what is shown stays true.
+    virtual std::expected<void, platform::PlatformError> begin(bool keepDisplayAwake) = 0;
     virtual void end() = 0;
 };
 

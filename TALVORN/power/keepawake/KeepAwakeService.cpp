@@ -15,15 +15,11 @@ bool KeepAwakeService::isActive() const {
     return m_keepAwake.isActive();
 }
 
-bool KeepAwakeService::begin(bool keepDisplayAwake) {
+std::expected<void, platform::PlatformError> KeepAwakeService::begin(bool keepDisplayAwake) {
     auto granted = m_keepAwake.begin(keepDisplayAwake);
-    if (!granted) {
-        m_lastRefusal = granted.error().message;
+    if (!granted)
         qWarning("Keep Awake: %s", qPrintable(granted.error().message));
-        return false;
-    }
-    m_lastRefusal.reset();
-    return true;
+    return granted;
 }
 
 void KeepAwakeService::end() {

@@ -2,9 +2,6 @@
 
 #include "TALVORN/power/keepawake/KeepAwakeManaging.h"
 
-#include <QString>
-#include <optional>
-
 namespace talvorn {
 
 namespace platform {
@@ -23,15 +20,11 @@ public:
     KeepAwakeService& operator=(const KeepAwakeService&) = delete;
 
     bool isActive() const override;
-    bool begin(bool keepDisplayAwake) override;
+    std::expected<void, platform::PlatformError> begin(bool keepDisplayAwake) override;
     void end() override;
-
-    // Why the last begin was refused, for the log; none after a granted one.
-    const std::optional<QString>& lastRefusal() const { return m_lastRefusal; }
 
 private:
     platform::KeepAwake& m_keepAwake;
-    std::optional<QString> m_lastRefusal;
 };
 
 } // namespace talvorn

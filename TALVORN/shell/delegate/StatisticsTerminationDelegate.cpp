@@ -10,6 +10,7 @@
 #include "platform/processes/ProcessLauncher.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,6 +34,33 @@ const QSet<QString>& archiveExtensions() {
         QStringLiteral("cb7"),  QStringLiteral("cbt"),  QStringLiteral("warc"),
     };
     return extensions;
+}
+
+// Notes whether a quit reached the application object: Qt sends it only while the application's own
+// event loop runs.
+class QuitSeen final : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            seen = true;
+        return false;
+    }
+};
+
+// Ends the application's event loop once the quit routine has decided. `QCoreApplication::quit` first
+// asks every window to close, and an open sheet, which never closes from outside, would turn the quit
+// into nothing; the loop then ends all the same. Outside the application's event loop (tests) nothing
+// happens, as `exit` there would end every later nested loop at once.
+void endEventLoop() {
+    QuitSeen probe;
+    QCoreApplication::instance()->installEventFilter(&probe);
+    QCoreApplication::quit();
+    QCoreApplication::instance()->removeEventFilter(&probe);
+    if (probe.seen)
+        QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -66,9 +94,8 @@ StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform&
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &StatisticsTerminationDelegate::applicationWillTerminate);
-        // Queued, so that whoever asked returns first; outside the application's event loop (tests)
-        // quitting does nothing.
-        connect(this, &StatisticsTerminationDelegate::quitRequested, application, &QCoreApplication::quit,
+        // Queued, so that whoever asked returns first.
+        connect(this, &StatisticsTerminationDelegate::quitRequested, application, &endEventLoop,
                 Qt::QueuedConnection);
     }
 }

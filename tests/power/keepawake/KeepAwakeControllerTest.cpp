@@ -76,7 +76,9 @@ TEST_F(KeepAwakeControllerTest, refusedStartsUseNoNumberButAFailedLockDoes) {
 
     fakes.keepAwake->setRefuses(true);
     EXPECT_FALSE(controller->startSession(KeepAwakeLength::duration(60)).has_value());
-    EXPECT_EQ(controller->message(), QStringLiteral("Keep Awake could not start the new session. Try again."));
+    EXPECT_EQ(controller->message(),
+              QStringLiteral("Keep Awake could not start the new session. The system did not allow it."))
+        << "the system's own reason is told, not only that it failed";
     EXPECT_EQ(controller->nextNumber(), 2);
     EXPECT_TRUE(controller->sessions().isEmpty());
     EXPECT_FALSE(fakes.keepAwake->isActive());
@@ -94,7 +96,7 @@ TEST_F(KeepAwakeControllerTest, aRefusedDisplayLockKeepsTheRunningSessionsHonest
     EXPECT_FALSE(controller->hasFailure()) << "a failure while a session runs is a plain message";
 
     controller->setKeepsDisplayAwake(true, controller->sessions()[0].id);
-    EXPECT_EQ(controller->message(), QStringLiteral("The display setting could not be changed. Try again."));
+    EXPECT_EQ(controller->message(), QStringLiteral("The display setting could not be changed. The system did not allow it."));
     EXPECT_FALSE(controller->sessions()[0].keepDisplayAwake);
 }
 

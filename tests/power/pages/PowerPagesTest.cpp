@@ -199,7 +199,8 @@ TEST_F(PowerPages, aSessionThatCannotStartSaysSoOnThePage) {
     EXPECT_TRUE(awake().sessions().isEmpty());
     auto* failure = page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure"));
     ASSERT_NE(failure, nullptr) << "the reason shows on the page the session was asked from";
-    EXPECT_EQ(failure->text(), QStringLiteral("Keep Awake could not start the new session. Try again."));
+    EXPECT_EQ(failure->text(),
+              QStringLiteral("Keep Awake could not start the new session. The system did not allow it."));
     shoot(page, QStringLiteral("keep-awake-failure"));
 
     keepAwakeFake->setRefuses(false);
@@ -645,7 +646,7 @@ TEST_F(PowerPages, sessionRowsFollowTheDisplaySettingTheControllerKeeps) {
     auto* toggle = rowFor(view, *dim)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"));
     toggle->click();
     settle();
-    EXPECT_EQ(awake().message(), QStringLiteral("The display setting could not be changed. Try again."));
+    EXPECT_EQ(awake().message(), QStringLiteral("The display setting could not be changed. The system did not allow it."));
     EXPECT_TRUE(rowFor(view, *dim)->allowsDisplaySleep());
     EXPECT_TRUE(rowFor(view, *dim)->findChild<QAbstractButton*>(QStringLiteral("displayToggle"))->isChecked())
         << "a refused change leaves the switch on the setting it had";

@@ -12,6 +12,7 @@
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeKeyboardState.h"
 #include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
 #include "platform/testing/FakeWindowActivation.h"
@@ -19,11 +20,15 @@
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
 
 namespace talvorn {
 namespace {
@@ -231,6 +236,41 @@ TEST_F(TALVORNAppTest, ClosingTheLastWindowWithoutATrayQuitsThroughTheDelegate) 
     QObject::connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
     failsafe.start(5000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(quitsThroughTheRoutine, 1);
+}
+
+// A sheet never closes from outside (it counts as Done only when the user dismisses it), so a quit
+// that asked every window to close first was refused by it: one termination signal did nothing.
+TEST_F(TALVORNAppTest, OneTerminationSignalQuitsWhileASheetOpenedFromTheActionsMenuIsShown) {
+    // The Keep Awake page and its sleep history need the power facilities.
+    platform.power = std::make_unique<platform::Power>(platform::fakePower());
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    int quitsThroughTheRoutine = 0;
+    QObject::connect(&application->delegate(), &StatisticsTerminationDelegate::quitRequested, qApp,
+                     [&] { ++quitsThroughTheRoutine; });
+    QMainWindow* window = application->scenes().mainWindows().first();
+    QAction* sleepHistory = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Sleep &History…"))
+            sleepHistory = action;
+    ASSERT_NE(sleepHistory, nullptr) << "Actions ▸ Keep Awake ▸ Sleep History…";
+    sleepHistory->trigger();
+    const auto shownSheet = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(widget) && widget->isVisible())
+                return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return shownSheet() != nullptr; }))
+        << "the menu item opens its sheet";
+
+    QTimer::singleShot(0, qApp, [] { ::raise(SIGTERM); });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    failsafe.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the first signal ends the event loop";
     EXPECT_EQ(quitsThroughTheRoutine, 1);
 }
 
