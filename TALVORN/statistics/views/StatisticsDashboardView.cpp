@@ -197,7 +197,7 @@ KitText* StatisticsDashboardView::value(const QString& name, KitText* text) {
 QWidget* StatisticsDashboardView::buildCPU() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(metricHeader(value(QStringLiteral("cpu.total"), label(emDash, 22, QFont::DemiBold)),
+    layout->addWidget(metricHeader(value(QStringLiteral("cpu-total"), label(emDash, 22, QFont::DemiBold)),
                                    QStringLiteral("Total CPU")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::cpu);
     m_charts.insert(QStringLiteral("cpu"), chart);
@@ -213,10 +213,10 @@ QWidget* StatisticsDashboardView::buildCPU() {
         layout->addWidget(row);
         return row;
     };
-    addRow(QStringLiteral("cpu.user"), QStringLiteral("User"));
-    addRow(QStringLiteral("cpu.system"), QStringLiteral("System"));
-    addRow(QStringLiteral("cpu.idle"), QStringLiteral("Idle"));
-    addRow(QStringLiteral("cpu.load"), QStringLiteral("Load average \u00B7 1 / 5 / 15 min"))
+    addRow(QStringLiteral("cpu-user"), QStringLiteral("User"));
+    addRow(QStringLiteral("cpu-system"), QStringLiteral("System"));
+    addRow(QStringLiteral("cpu-idle"), QStringLiteral("Idle"));
+    addRow(QStringLiteral("cpu-load"), QStringLiteral("Load average \u00B7 1 / 5 / 15 min"))
         ->setToolTip(QStringLiteral("Average runnable work, not CPU percentage"));
     m_coresToggle = disclosure({});
     layout->addWidget(m_coresToggle);
@@ -225,14 +225,14 @@ QWidget* StatisticsDashboardView::buildCPU() {
     m_cores->setVisible(false);
     layout->addWidget(m_cores);
     connect(m_coresToggle, &QAbstractButton::toggled, m_cores, &QWidget::setVisible);
-    layout->addWidget(value(QStringLiteral("cpu.state"), caption({})));
+    layout->addWidget(value(QStringLiteral("cpu-state"), caption({})));
     return titledCard(QStringLiteral("CPU"), content, QStringLiteral("statisticsCPU"));
 }
 
 QWidget* StatisticsDashboardView::buildMemory() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(metricHeader(value(QStringLiteral("memory.total"), label(emDash, 22, QFont::DemiBold)),
+    layout->addWidget(metricHeader(value(QStringLiteral("memory-total"), label(emDash, 22, QFont::DemiBold)),
                                    QStringLiteral("Memory used \u00B7 estimate")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::memory);
     m_charts.insert(QStringLiteral("memory"), chart);
@@ -246,19 +246,19 @@ QWidget* StatisticsDashboardView::buildMemory() {
         line->addWidget(value(name, label(QStringLiteral("Unavailable"))));
         into->addWidget(row);
     };
-    addRow(layout, QStringLiteral("memory.pressure"), QStringLiteral("Memory pressure"));
-    addRow(layout, QStringLiteral("memory.used"), QStringLiteral("Used / Physical"));
-    addRow(layout, QStringLiteral("memory.available"), QStringLiteral("Available \u00B7 estimate"));
-    addRow(layout, QStringLiteral("memory.app"), QStringLiteral("App memory"));
-    addRow(layout, QStringLiteral("memory.wired"), QStringLiteral("Wired"));
-    addRow(layout, QStringLiteral("memory.compressed"), QStringLiteral("Compressed"));
-    addRow(layout, QStringLiteral("memory.swap"), QStringLiteral("Swap used / allocated"));
+    addRow(layout, QStringLiteral("memory-pressure"), QStringLiteral("Memory pressure"));
+    addRow(layout, QStringLiteral("memory-used"), QStringLiteral("Used / Physical"));
+    addRow(layout, QStringLiteral("memory-available"), QStringLiteral("Available \u00B7 estimate"));
+    addRow(layout, QStringLiteral("memory-app"), QStringLiteral("App memory"));
+    addRow(layout, QStringLiteral("memory-wired"), QStringLiteral("Wired"));
+    addRow(layout, QStringLiteral("memory-compressed"), QStringLiteral("Compressed"));
+    addRow(layout, QStringLiteral("memory-swap"), QStringLiteral("Swap used / allocated"));
     m_detailsToggle = disclosure(QStringLiteral("Memory details"));
     layout->addWidget(m_detailsToggle);
     auto* details = new QWidget;
     QVBoxLayout* detailRows = column(details, 8);
-    addRow(detailRows, QStringLiteral("memory.fileBacked"), QStringLiteral("File-backed pages"));
-    addRow(detailRows, QStringLiteral("memory.purgeable"), QStringLiteral("Purgeable pages"));
+    addRow(detailRows, QStringLiteral("memory-fileBacked"), QStringLiteral("File-backed pages"));
+    addRow(detailRows, QStringLiteral("memory-purgeable"), QStringLiteral("Purgeable pages"));
     detailRows->addWidget(
         caption(QStringLiteral("These categories can overlap; do not add them to used memory.")));
     details->setVisible(false);
@@ -293,8 +293,8 @@ QWidget* StatisticsDashboardView::buildNetwork() {
     rateLine->setContentsMargins(0, 0, 0, 0);
     rateLine->setSpacing(32);
     for (const auto& [name, title] :
-         {std::pair{QStringLiteral("network.received"), QStringLiteral("\u2193 Receive")},
-          std::pair{QStringLiteral("network.sent"), QStringLiteral("\u2191 Send")}}) {
+         {std::pair{QStringLiteral("network-received"), QStringLiteral("\u2193 Receive")},
+          std::pair{QStringLiteral("network-sent"), QStringLiteral("\u2191 Send")}}) {
         rateLine->addWidget(metricHeader(value(name, label(emDash, 22, QFont::DemiBold)), title));
     }
     rateLine->addStretch(1);
@@ -302,8 +302,8 @@ QWidget* StatisticsDashboardView::buildNetwork() {
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::network);
     m_charts.insert(QStringLiteral("network"), chart);
     layout->addWidget(chart);
-    layout->addWidget(value(QStringLiteral("network.interface"), caption({})));
-    layout->addWidget(value(QStringLiteral("network.waiting"),
+    layout->addWidget(value(QStringLiteral("network-interface"), caption({})));
+    layout->addWidget(value(QStringLiteral("network-waiting"),
                             caption(QStringLiteral("Waiting for two samples on this interface."))));
     layout->addWidget(caption(QStringLiteral("One interface at a time, including its local or VPN traffic. "
                                              "Exported rates always use bytes per second.")));
@@ -317,12 +317,12 @@ QWidget* StatisticsDashboardView::buildStorage() {
     column(m_volumeList, 16);
     layout->addWidget(m_volumeList);
     layout->addWidget(
-        value(QStringLiteral("storage.none"), label(QStringLiteral("Volume capacity is unavailable."), 13,
+        value(QStringLiteral("storage-none"), label(QStringLiteral("Volume capacity is unavailable."), 13,
                                                     QFont::Normal, KitSystemColors::secondaryLabel())));
     layout->addWidget(
         caption(QStringLiteral("Kernel-cached free space, updated every 30 seconds. Volumes of one "
                                "Btrfs or ZFS pool may share capacity; do not add them together.")));
-    layout->addWidget(value(QStringLiteral("storage.read"), caption({})));
+    layout->addWidget(value(QStringLiteral("storage-read"), caption({})));
     return titledCard(QStringLiteral("Storage"), content, QStringLiteral("statisticsStorage"));
 }
 
@@ -334,7 +334,7 @@ QWidget* StatisticsDashboardView::buildHiddenNotice() {
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     KitText* description =
-        label(QStringLiteral("Measurements continue for history, alerts and the menu bar."), 13,
+        label(QStringLiteral("Measurements continue for history, alerts and the panel items."), 13,
               QFont::Normal, KitSystemColors::secondaryLabel());
     description->setAlignment(Qt::AlignHCenter);
     layout->addWidget(description);
@@ -389,21 +389,21 @@ void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
     const auto& load = snapshot.cpu;
     const std::optional<double> total =
         load ? std::optional<double>(load->user + load->system) : std::nullopt;
-    m_texts.value(QStringLiteral("cpu.total"))->setText(formatPercent(total));
-    m_texts.value(QStringLiteral("cpu.user"))
+    m_texts.value(QStringLiteral("cpu-total"))->setText(formatPercent(total));
+    m_texts.value(QStringLiteral("cpu-user"))
         ->setText(formatPercent(load ? std::optional<double>(load->user) : std::nullopt));
-    m_texts.value(QStringLiteral("cpu.system"))
+    m_texts.value(QStringLiteral("cpu-system"))
         ->setText(formatPercent(load ? std::optional<double>(load->system) : std::nullopt));
     std::optional<double> idle;
     if (total)
         idle = std::isfinite(1 - *total) ? std::max(0.0, 1 - *total) : 0.0;
-    m_texts.value(QStringLiteral("cpu.idle"))->setText(formatPercent(idle));
+    m_texts.value(QStringLiteral("cpu-idle"))->setText(formatPercent(idle));
     m_charts.value(QStringLiteral("cpu"))
         ->setSummary(QStringLiteral("Current total CPU: ") + formatPercent(total));
     const QList<double> averages = snapshot.system ? snapshot.system->loadAverages : QList<double>();
-    m_rows.value(QStringLiteral("cpu.load"))->setVisible(averages.size() == 3);
+    m_rows.value(QStringLiteral("cpu-load"))->setVisible(averages.size() == 3);
     if (averages.size() == 3)
-        m_texts.value(QStringLiteral("cpu.load"))
+        m_texts.value(QStringLiteral("cpu-load"))
             ->setText(StatisticsFormat::loadAverages(averages[0], averages[1], averages[2]));
     const qsizetype cores = load ? load->cores.size() : 0;
     m_coresToggle->setVisible(load.has_value());
@@ -426,7 +426,7 @@ void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
         if (i < cores)
             m_coreValues[i]->setText(formatPercent(load->cores[i]));
     }
-    KitText* state = m_texts.value(QStringLiteral("cpu.state"));
+    KitText* state = m_texts.value(QStringLiteral("cpu-state"));
     state->setVisible(!load);
     state->setText(snapshot.cpuAvailable ? QStringLiteral("Waiting for the next sample.")
                                          : QStringLiteral("CPU measurements are unavailable."));
@@ -439,7 +439,7 @@ void StatisticsDashboardView::updateMemory(const StatisticsSnapshot& snapshot) {
         return StatisticsFormat::byteCount(count, units);
     };
     const std::optional<quint64> used = memory ? std::optional<quint64>(memory->used()) : std::nullopt;
-    m_texts.value(QStringLiteral("memory.total"))
+    m_texts.value(QStringLiteral("memory-total"))
         ->setText(formatPercent(memory ? std::optional<double>(double(*used) / double(memory->physical))
                                        : std::nullopt));
     m_charts.value(QStringLiteral("memory"))
@@ -459,24 +459,24 @@ void StatisticsDashboardView::updateMemory(const StatisticsSnapshot& snapshot) {
             break;
         }
     }
-    m_texts.value(QStringLiteral("memory.pressure"))->setText(pressure);
-    m_texts.value(QStringLiteral("memory.used"))
+    m_texts.value(QStringLiteral("memory-pressure"))->setText(pressure);
+    m_texts.value(QStringLiteral("memory-used"))
         ->setText(bytes(used) + QStringLiteral(" / ") +
                   bytes(memory ? std::optional<quint64>(memory->physical) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.available"))
+    m_texts.value(QStringLiteral("memory-available"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->physical - *used) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.app"))
+    m_texts.value(QStringLiteral("memory-app"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->app) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.wired"))
+    m_texts.value(QStringLiteral("memory-wired"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->wired) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.compressed"))
+    m_texts.value(QStringLiteral("memory-compressed"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->compressed) : std::nullopt));
-    m_texts.value(QStringLiteral("memory.swap"))
+    m_texts.value(QStringLiteral("memory-swap"))
         ->setText(bytes(memory ? memory->swap : std::nullopt) + QStringLiteral(" / ") +
                   bytes(memory ? memory->swapTotal : std::nullopt));
-    m_texts.value(QStringLiteral("memory.fileBacked"))
+    m_texts.value(QStringLiteral("memory-fileBacked"))
         ->setText(bytes(memory ? memory->fileBacked : std::nullopt));
-    m_texts.value(QStringLiteral("memory.purgeable"))
+    m_texts.value(QStringLiteral("memory-purgeable"))
         ->setText(bytes(memory ? memory->purgeable : std::nullopt));
 }
 
@@ -488,11 +488,11 @@ void StatisticsDashboardView::updateNetwork(const StatisticsSnapshot& snapshot) 
     const auto& network = snapshot.network;
     const QString received = rate(network ? std::optional<double>(network->received) : std::nullopt);
     const QString sent = rate(network ? std::optional<double>(network->sent) : std::nullopt);
-    m_texts.value(QStringLiteral("network.received"))->setText(received);
-    m_texts.value(QStringLiteral("network.sent"))->setText(sent);
+    m_texts.value(QStringLiteral("network-received"))->setText(received);
+    m_texts.value(QStringLiteral("network-sent"))->setText(sent);
     m_charts.value(QStringLiteral("network"))
         ->setSummary(QStringLiteral("Receive ") + received + QStringLiteral(", send ") + sent);
-    KitText* line = m_texts.value(QStringLiteral("network.interface"));
+    KitText* line = m_texts.value(QStringLiteral("network-interface"));
     if (snapshot.interface) {
         line->setText(snapshot.interface->name + QStringLiteral(" \u00B7 Interface counters: ") +
                       StatisticsFormat::byteCount(snapshot.interface->received, options.units) +
@@ -505,7 +505,7 @@ void StatisticsDashboardView::updateNetwork(const StatisticsSnapshot& snapshot) 
                                 "No active matching interface. Choose an interface or check your connection.")
                           : QStringLiteral("Network measurements are unavailable."));
     }
-    m_texts.value(QStringLiteral("network.waiting"))->setVisible(snapshot.interface && !network);
+    m_texts.value(QStringLiteral("network-waiting"))->setVisible(snapshot.interface && !network);
     updatePicker(snapshot);
 }
 
@@ -575,8 +575,8 @@ void StatisticsDashboardView::updateStorage(const StatisticsSnapshot& snapshot) 
         m_volumes[i].bar->setValue(int(std::lround(used * 1000)));
         m_volumes[i].bar->setAccessibleDescription(formatPercent(used));
     }
-    m_texts.value(QStringLiteral("storage.none"))->setVisible(volumes.isEmpty());
-    KitText* read = m_texts.value(QStringLiteral("storage.read"));
+    m_texts.value(QStringLiteral("storage-none"))->setVisible(volumes.isEmpty());
+    KitText* read = m_texts.value(QStringLiteral("storage-read"));
     read->setVisible(snapshot.volumesCapturedAt.has_value());
     if (snapshot.volumesCapturedAt)
         read->setText(QStringLiteral("Capacity read: ") +

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <time.h>
+
 namespace talvorn {
 namespace {
 
@@ -51,6 +55,12 @@ TEST_F(FolderAccessTest, AFolderRecreatedAtItsPathIsChanged) {
     const auto reference = m_access.makeReference(path);
     ASSERT_TRUE(reference.has_value());
     ASSERT_TRUE(QDir().rmdir(path));
+    // The filesystem stamps birth times from the kernel's coarse clock: a folder made again within the
+    // same tick, on the same inode, would be indistinguishable, which no person's rmdir and mkdir are.
+    const timespec born{qint64(reference->identity.birthSeconds), long(reference->identity.birthNanoseconds)};
+    for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                         (now.tv_sec < born.tv_sec || (now.tv_sec == born.tv_sec && now.tv_nsec <= born.tv_nsec));)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(QDir().mkdir(path));
     const auto resolved = m_access.resolve(*reference);
     ASSERT_FALSE(resolved.has_value());

@@ -150,19 +150,19 @@ TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
     for (const char* section : {"cpu", "memory", "network", "storage"})
         EXPECT_TRUE(d.view->card(QString::fromLatin1(section))->isVisible()) << section;
     // Both processors: (25 + 12.5) % and 75 % busy of their ticks.
-    EXPECT_EQ(d.view->text(QStringLiteral("cpu.total")), QStringLiteral("56%"));
-    EXPECT_EQ(d.view->text(QStringLiteral("cpu.idle")), QStringLiteral("44%"));
-    EXPECT_EQ(d.view->text(QStringLiteral("cpu.load")), QStringLiteral("1.52 / 1.31 / 1.20"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.total")), QStringLiteral("56%"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("9 GiB / 16 GiB"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.available")), QStringLiteral("7 GiB"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.pressure")), QStringLiteral("Elevated"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.swap")), QStringLiteral("0 B / 2 GiB"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.purgeable")), QStringLiteral("Unavailable"));
-    EXPECT_EQ(d.view->text(QStringLiteral("network.received")), QStringLiteral("1.2 MiB/s"));
-    EXPECT_TRUE(d.view->text(QStringLiteral("network.interface"))
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu-total")), QStringLiteral("56%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu-idle")), QStringLiteral("44%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu-load")), QStringLiteral("1.52 / 1.31 / 1.20"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-total")), QStringLiteral("56%"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-used")), QStringLiteral("9 GiB / 16 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-available")), QStringLiteral("7 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-pressure")), QStringLiteral("Elevated"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-swap")), QStringLiteral("0 B / 2 GiB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-purgeable")), QStringLiteral("Unavailable"));
+    EXPECT_EQ(d.view->text(QStringLiteral("network-received")), QStringLiteral("1.2 MiB/s"));
+    EXPECT_TRUE(d.view->text(QStringLiteral("network-interface"))
                     .startsWith(QStringLiteral("eth0 \u00B7 Interface counters: ")));
-    EXPECT_TRUE(d.view->text(QStringLiteral("storage.read")).startsWith(QStringLiteral("Capacity read: ")));
+    EXPECT_TRUE(d.view->text(QStringLiteral("storage-read")).startsWith(QStringLiteral("Capacity read: ")));
     talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-light"));
     KitEnvironment::setAppearance(d.view.get(), {platform::ColorScheme::dark});
     talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-dark"));
@@ -173,7 +173,7 @@ TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
     decimal.advanced = options;
     d.controller.setPreferences(decimal);
     d.read(1);
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("9.66 GB / 17.18 GB"));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-used")), QStringLiteral("9.66 GB / 17.18 GB"));
 }
 
 TEST(StatisticsDashboardViewTest, ChoosingATunnelByItsNameFollowsIt) {
@@ -191,7 +191,7 @@ TEST(StatisticsDashboardViewTest, ChoosingATunnelByItsNameFollowsIt) {
     EXPECT_EQ(d.controller.preferences().networkInterface, QStringLiteral("wg-home"));
     d.read(2);
     EXPECT_TRUE(
-        d.view->text(QStringLiteral("network.interface")).startsWith(QStringLiteral("wg-home \u00B7")));
+        d.view->text(QStringLiteral("network-interface")).startsWith(QStringLiteral("wg-home \u00B7")));
     EXPECT_EQ(picker->currentText(), QStringLiteral("wg-home"));
 }
 
@@ -204,10 +204,10 @@ TEST(StatisticsDashboardViewTest, WithoutReadingsTheCardsSaySo) {
     d.view->show();
     d.controller.setEnabled(true);
     d.read(2);
-    EXPECT_EQ(d.view->text(QStringLiteral("cpu.total")), QStringLiteral("\u2014"));
-    EXPECT_EQ(d.view->text(QStringLiteral("cpu.state")), QStringLiteral("CPU measurements are unavailable."));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory.used")), QStringLiteral("Unavailable / Unavailable"));
-    EXPECT_EQ(d.view->text(QStringLiteral("network.interface")),
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu-total")), QStringLiteral("\u2014"));
+    EXPECT_EQ(d.view->text(QStringLiteral("cpu-state")), QStringLiteral("CPU measurements are unavailable."));
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-used")), QStringLiteral("Unavailable / Unavailable"));
+    EXPECT_EQ(d.view->text(QStringLiteral("network-interface")),
               QStringLiteral("Network measurements are unavailable."));
     EXPECT_TRUE(d.view->findChild<QWidget*>(QStringLiteral("statisticsStorage"))->isVisible());
 }
