@@ -20,6 +20,8 @@ public:
     void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
+    void setTitle(const QString& text) override;
+    void setLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
     bool isShown() const override;
     void setOnShownChanged(std::function<void(bool shown)> handler) override;
@@ -39,6 +41,8 @@ private:
     QByteArray m_iconSvg;
     QString m_toolTip;
     QString m_label;
+    QString m_title;
+    QString m_valueLabel;
     bool m_reportedShown = false;
     bool m_unavailableReported = false;
     std::function<void(const StatusItemClick&)> m_onClicked;

@@ -99,11 +99,19 @@ class SniObject final : public QObject {
     Q_PROPERTY(QList<SniPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    // Hosts that draw a text beside the icon read these (the label and the widest text it will take).
+    Q_PROPERTY(QString XAyatanaLabel READ valueLabel)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ valueLabel)
 
 public:
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return identifier; }
-    QString title() const { return label.isEmpty() ? toolTipText : label; }
+    QString title() const {
+        if (!explicitTitle.isEmpty())
+            return explicitTitle;
+        return label.isEmpty() ? toolTipText : label;
+    }
+    QString valueLabel() const { return valueText; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return symbolicName; }
@@ -113,6 +121,8 @@ public:
     bool itemIsMenu() const { return false; }
 
     QString identifier;
+    QString explicitTitle;
+    QString valueText;
     QString label;
     QString toolTipText;
     QList<SniPixmap> pixmaps;
@@ -131,6 +141,7 @@ Q_SIGNALS:
     void NewIcon();
     void NewToolTip();
     void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
     void click(StatusItemClick::Button button, int x, int y) {
@@ -293,6 +304,20 @@ void StatusNotifierItem::setAccessibleLabel(const QString& text) {
     m_state->object.label = text;
     emit m_state->object.NewToolTip();
     emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setTitle(const QString& text) {
+    if (m_state->object.explicitTitle == text)
+        return;
+    m_state->object.explicitTitle = text;
+    emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setLabel(const QString& text) {
+    if (m_state->object.valueText == text)
+        return;
+    m_state->object.valueText = text;
+    emit m_state->object.XAyatanaNewLabel(text, text);
 }
 
 void StatusNotifierItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {
