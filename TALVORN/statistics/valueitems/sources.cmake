@@ -4,4 +4,6 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarBatteryGlyph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarItemGlyph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueContent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueSwitches.cpp
 )
