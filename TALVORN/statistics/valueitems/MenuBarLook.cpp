@@ -114,38 +114,34 @@ QJsonObject MenuBarLook::toJson() const {
 }
 
 std::expected<MenuBarLook, QString> MenuBarLook::fromJson(const QJsonObject& json) {
+    const auto unreadable = [] { return std::unexpected(QStringLiteral("A tray item look could not be read.")); };
     const QJsonValue style = json.value(QStringLiteral("style"));
     const QJsonValue colored = json.value(QStringLiteral("colored"));
     const QJsonValue onlyWhenActive = json.value(QStringLiteral("onlyWhenActive"));
-    if (!style.isString() || !colored.isBool() || !onlyWhenActive.isBool())
-        return std::unexpected(
-            QStringLiteral("A menu-bar look needs a style, a colour switch and an only-when-active switch."));
-    const std::optional<Style> parsedStyle = menuBarLookStyle(style.toString());
-    if (!parsedStyle)
-        return std::unexpected(
-            QStringLiteral("The menu-bar look style \"%1\" is not known.").arg(style.toString()));
+    const std::optional<Style> parsedStyle = style.isString() ? menuBarLookStyle(style.toString()) : std::nullopt;
+    if (!parsedStyle || !colored.isBool() || !onlyWhenActive.isBool())
+        return unreadable();
     MenuBarLook look;
     look.style = *parsedStyle;
     look.colored = colored.toBool();
     look.onlyWhenActive = onlyWhenActive.toBool();
-    if (json.contains(QStringLiteral("label"))) {
-        const QJsonValue label = json.value(QStringLiteral("label"));
-        if (!label.isString())
-            return std::unexpected(QStringLiteral("The menu-bar look's label is not text."));
+    // A null label or provider list, as earlier files hold, reads as absent.
+    const QJsonValue label = json.value(QStringLiteral("label"));
+    if (label.isString())
         look.label = label.toString();
-    }
-    if (json.contains(QStringLiteral("providers"))) {
-        const QJsonValue providers = json.value(QStringLiteral("providers"));
-        if (!providers.isArray())
-            return std::unexpected(QStringLiteral("The menu-bar look's providers are not a list."));
+    else if (!label.isUndefined() && !label.isNull())
+        return unreadable();
+    const QJsonValue providers = json.value(QStringLiteral("providers"));
+    if (providers.isArray()) {
         QStringList names;
         for (const QJsonValue& provider : providers.toArray()) {
             if (!provider.isString())
-                return std::unexpected(
-                    QStringLiteral("The menu-bar look's providers are not a list of names."));
+                return unreadable();
             names.append(provider.toString());
         }
         look.providers = names;
+    } else if (!providers.isUndefined() && !providers.isNull()) {
+        return unreadable();
     }
     return look;
 }

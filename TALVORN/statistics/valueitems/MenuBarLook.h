@@ -36,7 +36,7 @@ struct MenuBarLook {
 
     QJsonObject toJson() const;
     // Fails with a sentence when "style", "colored" or "onlyWhenActive" is missing or of the wrong type,
-    // or a present "label" or "providers" is of the wrong type.
+    // or a present "label" or "providers" is neither null nor of its type.
     static std::expected<MenuBarLook, QString> fromJson(const QJsonObject& json);
 };
 
