@@ -4,7 +4,8 @@ namespace talvorn::platform {
 
 FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> primary,
                                        std::function<std::unique_ptr<StatusItem>()> makeFallback)
-    : m_primary(std::move(primary)), m_makeFallback(std::move(makeFallback)) {
+    : m_primary(std::move(primary))
+    , m_makeFallback(std::move(makeFallback)) {
     m_primary->setOnClicked([this](const StatusItemClick& click) {
         if (m_onClicked)
             m_onClicked(click);

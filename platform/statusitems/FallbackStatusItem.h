@@ -13,7 +13,8 @@ namespace talvorn::platform {
 // appears; the stand-in is dropped then, so only one icon shows. Main thread only.
 class FallbackStatusItem final : public StatusItem {
 public:
-    FallbackStatusItem(std::unique_ptr<StatusItem> primary, std::function<std::unique_ptr<StatusItem>()> makeFallback);
+    FallbackStatusItem(std::unique_ptr<StatusItem> primary,
+                       std::function<std::unique_ptr<StatusItem>()> makeFallback);
     ~FallbackStatusItem() override;
 
     void setImage(const QImage& image) override;

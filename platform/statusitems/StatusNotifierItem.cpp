@@ -8,11 +8,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QObject>
-#include <QPointer>
 #include <QtEndian>
 
 namespace {
@@ -112,7 +112,7 @@ public:
         return label.isEmpty() ? toolTipText : label;
     }
     QString valueLabel() const { return valueText; }
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const { return passive ? QStringLiteral("Passive") : QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return symbolicName; }
     QString iconThemePath() const { return themePath; }
@@ -121,6 +121,7 @@ public:
     bool itemIsMenu() const { return false; }
 
     QString identifier;
+    bool passive = false;
     QString explicitTitle;
     QString valueText;
     QString label;
@@ -153,7 +154,12 @@ private:
             click.position = QPoint(x, y);
         // After the reply has gone: a handler that opens a menu runs its own event loop.
         QMetaObject::invokeMethod(
-            this, [this, click] { if (onClicked) onClicked(click); }, Qt::QueuedConnection);
+            this,
+            [this, click] {
+                if (onClicked)
+                    onClicked(click);
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -161,13 +167,15 @@ private:
 
 struct StatusNotifierItem::State {
     State(QDBusConnection connection, const QString& objectPath)
-        : bus(std::move(connection)), path(objectPath) {}
+        : bus(std::move(connection))
+        , path(objectPath) {}
 
     QDBusConnection bus;
     QString path;
     SniObject object;
     QDBusServiceWatcher watcher;
     bool shown = false;
+    bool ownsBus = false;
     bool unavailableReported = false;
     // Where the symbolic drawings are published for the tray to read, made with the first one; a
     // folder of this process's own, gone with the item.
@@ -178,8 +186,10 @@ struct StatusNotifierItem::State {
     QObject context;
 };
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier,
+                                       bool ownsBus)
     : m_state(std::make_unique<State>(bus, path)) {
+    m_state->ownsBus = ownsBus;
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<QList<SniPixmap>>();
     qDBusRegisterMetaType<SniToolTip>();
@@ -189,7 +199,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties)) {
         // Later, never from within the constructor: the owner sets its handler first.
-        QMetaObject::invokeMethod(&m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
         return;
     }
     // A tray that starts (or restarts) later takes the item then.
@@ -203,8 +214,15 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path,
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    if (m_state->bus.isConnected())
+    // Items that share their process's bus name leave no name vanishing behind them: the item says it
+    // is passive first, which hosts take as "hide it".
+    if (m_state->bus.isConnected()) {
+        m_state->object.passive = true;
+        emit m_state->object.NewStatus(m_state->object.status());
         m_state->bus.unregisterObject(m_state->path);
+    }
+    if (m_state->ownsBus)
+        QDBusConnection::disconnectFromBus(m_state->bus.name());
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -268,8 +286,8 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
         return {};
     if (!m_state->theme) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        auto folder = std::make_unique<QTemporaryDir>(
-            (runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/talvorn-tray-XXXXXX"));
+        auto folder = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime) +
+                                                      QStringLiteral("/talvorn-tray-XXXXXX"));
         if (!folder->isValid()) {
             qWarning("The tray icon could not be published: %s", qUtf8Printable(folder->errorString()));
             return {};
@@ -279,7 +297,8 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
     const QDir root(m_state->theme->path());
     const QString fileName = name + QStringLiteral(".svg");
     for (const QString& folder : {QStringLiteral("hicolor/scalable/status"), QString()}) {
-        const QString path = folder.isEmpty() ? root.filePath(fileName) : root.filePath(folder + QLatin1Char('/') + fileName);
+        const QString path =
+            folder.isEmpty() ? root.filePath(fileName) : root.filePath(folder + QLatin1Char('/') + fileName);
         if (QFile::exists(path))
             continue;
         if (!folder.isEmpty() && !root.mkpath(folder))

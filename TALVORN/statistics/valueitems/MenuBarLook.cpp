@@ -114,11 +114,14 @@ QJsonObject MenuBarLook::toJson() const {
 }
 
 std::expected<MenuBarLook, QString> MenuBarLook::fromJson(const QJsonObject& json) {
-    const auto unreadable = [] { return std::unexpected(QStringLiteral("A tray item look could not be read.")); };
+    const auto unreadable = [] {
+        return std::unexpected(QStringLiteral("A tray item look could not be read."));
+    };
     const QJsonValue style = json.value(QStringLiteral("style"));
     const QJsonValue colored = json.value(QStringLiteral("colored"));
     const QJsonValue onlyWhenActive = json.value(QStringLiteral("onlyWhenActive"));
-    const std::optional<Style> parsedStyle = style.isString() ? menuBarLookStyle(style.toString()) : std::nullopt;
+    const std::optional<Style> parsedStyle =
+        style.isString() ? menuBarLookStyle(style.toString()) : std::nullopt;
     if (!parsedStyle || !colored.isBool() || !onlyWhenActive.isBool())
         return unreadable();
     MenuBarLook look;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -235,21 +236,23 @@ public Q_SLOTS:
     }
 };
 
-// Items straight on the bus, without the XEmbed stand-in, so a watcher restart shows what the bus does.
+// Items straight on the bus, each on a connection of its own, without the XEmbed stand-in, so a watcher
+// restart shows what the bus does.
 class BusStatusItems final : public platform::StatusItems {
 public:
-    explicit BusStatusItems(QDBusConnection bus)
-        : m_bus(std::move(bus)) {}
+    explicit BusStatusItems(QString address)
+        : m_address(std::move(address)) {}
     std::unique_ptr<platform::StatusItem> create(const QString& identifier) override {
-        const QString path = QStringLiteral("/StatusNotifierItem/%1").arg(++m_created);
-        paths.append(path);
-        return std::make_unique<platform::StatusNotifierItem>(m_bus, path, identifier);
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            m_address, QStringLiteral("value-item-%1").arg(services.size() + 1));
+        services.append(bus.baseService());
+        return std::make_unique<platform::StatusNotifierItem>(bus, path, identifier, true);
     }
-    QStringList paths;
+    static inline const QString path = QStringLiteral("/StatusNotifierItem");
+    QStringList services;
 
 private:
-    QDBusConnection m_bus;
-    int m_created = 0;
+    QString m_address;
 };
 
 QVariant property(QDBusConnection& tray, const QString& service, const QString& path, const QString& name) {
@@ -281,24 +284,25 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
     Inputs inputs;
     inputs.content(MenuBarValueKind::memory).value = QStringLiteral("57%");
     platform::FakeContinuousClock clock;
-    BusStatusItems statusItems(application);
+    BusStatusItems statusItems(bus.address);
     MenuBarValueItems items(inputs.dependencies(statusItems, clock));
     ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
-    const QString service = application.baseService();
-    ASSERT_EQ(statusItems.paths.size(), 2);
+    ASSERT_EQ(statusItems.services.size(), 2);
     // Memory is made first: kinds are visited last first.
-    const QString memory = statusItems.paths[0];
-    const QString cpu = statusItems.paths[1];
-    EXPECT_EQ(property(tray, service, memory, QStringLiteral("Id")).toString(),
+    const QString memoryService = statusItems.services[0];
+    const QString cpuService = statusItems.services[1];
+    const QString& memory = BusStatusItems::path;
+    const QString& cpu = BusStatusItems::path;
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("Id")).toString(),
               QStringLiteral("talvorn.value.memory"));
-    EXPECT_EQ(property(tray, service, cpu, QStringLiteral("Id")).toString(),
+    EXPECT_EQ(property(tray, cpuService, cpu, QStringLiteral("Id")).toString(),
               QStringLiteral("talvorn.value.cpu"));
-    EXPECT_EQ(property(tray, service, memory, QStringLiteral("Title")).toString(),
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("Title")).toString(),
               QStringLiteral("Memory usage"));
-    EXPECT_EQ(property(tray, service, memory, QStringLiteral("XAyatanaLabel")).toString(),
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("57%"));
     const QDBusArgument toolTip =
-        property(tray, service, memory, QStringLiteral("ToolTip")).value<QDBusArgument>();
+        property(tray, memoryService, memory, QStringLiteral("ToolTip")).value<QDBusArgument>();
     QString iconName, title, text;
     toolTip.beginStructure();
     toolTip >> iconName;
@@ -315,7 +319,7 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
     toolTip.endStructure();
     EXPECT_EQ(title, QStringLiteral("Memory usage, 57%"));
     const QDBusArgument pixmaps =
-        property(tray, service, memory, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+        property(tray, memoryService, memory, QStringLiteral("IconPixmap")).value<QDBusArgument>();
     int squares = 0;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
@@ -333,7 +337,7 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
 
     // A click from the tray opens the panel at its point.
     QDBusMessage activate = QDBusMessage::createMethodCall(
-        service, cpu, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        cpuService, cpu, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
     activate.setArguments({640, 12});
     tray.asyncCall(activate, 5000);
     ASSERT_TRUE(waitUntil([&] { return !inputs.panels.isEmpty(); }));
@@ -344,7 +348,7 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
     inputs.content(MenuBarValueKind::memory).value = QStringLiteral("61%");
     items.changed();
     clock.advance(80ms);
-    EXPECT_EQ(property(tray, service, memory, QStringLiteral("XAyatanaLabel")).toString(),
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("61%"));
 
     // The tray's watcher restarts: every item registers again.
@@ -353,7 +357,17 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
     ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
     ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
     EXPECT_EQ(QSet<QString>(watcher.registered.cbegin(), watcher.registered.cend()),
-              (QSet<QString>{service + memory, service + cpu}));
+              (QSet<QString>{memoryService + memory, cpuService + cpu}));
+
+    // Hiding takes the item off the bus with its name, which is how watchers know to drop it.
+    items.hide(MenuBarValueKind::memory);
+    items.changed();
+    clock.advance(80ms);
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::memory));
+    ASSERT_TRUE(waitUntil([&] { return !tray.interface()->isServiceRegistered(memoryService).value(); }));
+    EXPECT_FALSE(property(tray, memoryService, memory, QStringLiteral("Id")).isValid());
+    EXPECT_EQ(property(tray, cpuService, cpu, QStringLiteral("Id")).toString(),
+              QStringLiteral("talvorn.value.cpu"));
 }
 
 } // namespace
