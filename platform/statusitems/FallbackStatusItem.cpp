@@ -4,7 +4,8 @@ namespace talvorn::platform {
 
 FallbackStatusItem::FallbackStatusItem(std::unique_ptr<StatusItem> primary,
                                        std::function<std::unique_ptr<StatusItem>()> makeFallback)
-    : m_primary(std::move(primary)), m_makeFallback(std::move(makeFallback)) {
+    : m_primary(std::move(primary))
+    , m_makeFallback(std::move(makeFallback)) {
     m_primary->setOnClicked([this](const StatusItemClick& click) {
         if (m_onClicked)
             m_onClicked(click);
@@ -27,6 +28,8 @@ void FallbackStatusItem::attach(StatusItem& item) {
     item.setOnUnavailable({});
     item.setToolTip(m_toolTip);
     item.setAccessibleLabel(m_label);
+    item.setTitle(m_title);
+    item.setLabel(m_valueLabel);
     if (!m_image.isNull())
         item.setImage(m_image);
     if (!m_iconName.isEmpty())
@@ -92,6 +95,20 @@ void FallbackStatusItem::setAccessibleLabel(const QString& text) {
     m_primary->setAccessibleLabel(text);
     if (m_fallback)
         m_fallback->setAccessibleLabel(text);
+}
+
+void FallbackStatusItem::setTitle(const QString& text) {
+    m_title = text;
+    m_primary->setTitle(text);
+    if (m_fallback)
+        m_fallback->setTitle(text);
+}
+
+void FallbackStatusItem::setLabel(const QString& text) {
+    m_valueLabel = text;
+    m_primary->setLabel(text);
+    if (m_fallback)
+        m_fallback->setLabel(text);
 }
 
 void FallbackStatusItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {

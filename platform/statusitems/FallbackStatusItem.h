@@ -13,13 +13,16 @@ namespace talvorn::platform {
 // appears; the stand-in is dropped then, so only one icon shows. Main thread only.
 class FallbackStatusItem final : public StatusItem {
 public:
-    FallbackStatusItem(std::unique_ptr<StatusItem> primary, std::function<std::unique_ptr<StatusItem>()> makeFallback);
+    FallbackStatusItem(std::unique_ptr<StatusItem> primary,
+                       std::function<std::unique_ptr<StatusItem>()> makeFallback);
     ~FallbackStatusItem() override;
 
     void setImage(const QImage& image) override;
     void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
+    void setTitle(const QString& text) override;
+    void setLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
     bool isShown() const override;
     void setOnShownChanged(std::function<void(bool shown)> handler) override;
@@ -39,6 +42,8 @@ private:
     QByteArray m_iconSvg;
     QString m_toolTip;
     QString m_label;
+    QString m_title;
+    QString m_valueLabel;
     bool m_reportedShown = false;
     bool m_unavailableReported = false;
     std::function<void(const StatusItemClick&)> m_onClicked;

@@ -31,6 +31,11 @@ public:
     // bitmaps keep the image. An empty name withdraws it.
     virtual void setSymbolicIcon(const QString& name, const QByteArray& svg) = 0;
     virtual void setToolTip(const QString& text) = 0;
+    // The item's name, which some trays list in their settings.
+    virtual void setTitle(const QString& text) = 0;
+    // A short text that trays which show labels draw beside the icon (a value such as "42%"); trays
+    // that do not, ignore it. An empty text withdraws it.
+    virtual void setLabel(const QString& text) = 0;
     // What assistive technologies read for the item.
     virtual void setAccessibleLabel(const QString& text) = 0;
     // Runs for every click the tray reports on the item.

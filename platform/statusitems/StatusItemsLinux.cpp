@@ -8,15 +8,19 @@
 namespace talvorn::platform {
 
 StatusItemsLinux::StatusItemsLinux(const QString& busAddress, std::shared_ptr<XcbEventDispatcher> x11)
-    : m_bus(busAddress.isEmpty()
-                ? QDBusConnection::sessionBus()
-                : QDBusConnection::connectToBus(busAddress, QStringLiteral("talvorn-statusitems")))
+    : m_busAddress(busAddress)
     , m_x11(std::move(x11)) {}
 
+// Each item on a connection of its own: watchers keep an item while its bus name lives, so an item
+// that goes (a value item switched off) leaves the tray with its name.
 std::unique_ptr<StatusItem> StatusItemsLinux::create(const QString& identifier) {
-    const QString path = QStringLiteral("/StatusNotifierItem/%1").arg(++m_created);
-    return std::make_unique<FallbackStatusItem>(std::make_unique<StatusNotifierItem>(m_bus, path, identifier),
-                                                [x11 = m_x11] { return std::make_unique<TrayIconStatusItem>(x11); });
+    const QString name = QStringLiteral("talvorn-statusitem-%1").arg(++m_created);
+    QDBusConnection bus = m_busAddress.isEmpty()
+                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                              : QDBusConnection::connectToBus(m_busAddress, name);
+    return std::make_unique<FallbackStatusItem>(
+        std::make_unique<StatusNotifierItem>(bus, QStringLiteral("/StatusNotifierItem"), identifier, true),
+        [x11 = m_x11] { return std::make_unique<TrayIconStatusItem>(x11); });
 }
 
 } // namespace talvorn::platform

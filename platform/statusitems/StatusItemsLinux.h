@@ -15,12 +15,13 @@ class StatusItemsLinux final : public StatusItems {
 public:
     // An empty address means the session bus. `x11` lets the XEmbed stand-in follow the tray's
     // manager selection and colours; without it, it looks once.
-    explicit StatusItemsLinux(const QString& busAddress = {}, std::shared_ptr<XcbEventDispatcher> x11 = nullptr);
+    explicit StatusItemsLinux(const QString& busAddress = {},
+                              std::shared_ptr<XcbEventDispatcher> x11 = nullptr);
 
     std::unique_ptr<StatusItem> create(const QString& identifier) override;
 
 private:
-    QDBusConnection m_bus;
+    QString m_busAddress;
     std::shared_ptr<XcbEventDispatcher> m_x11;
     int m_created = 0;
 };

@@ -8,11 +8,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QObject>
-#include <QPointer>
 #include <QtEndian>
 
 namespace {
@@ -99,12 +99,20 @@ class SniObject final : public QObject {
     Q_PROPERTY(QList<SniPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    // Hosts that draw a text beside the icon read these (the label and the widest text it will take).
+    Q_PROPERTY(QString XAyatanaLabel READ valueLabel)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ valueLabel)
 
 public:
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return identifier; }
-    QString title() const { return label.isEmpty() ? toolTipText : label; }
-    QString status() const { return QStringLiteral("Active"); }
+    QString title() const {
+        if (!explicitTitle.isEmpty())
+            return explicitTitle;
+        return label.isEmpty() ? toolTipText : label;
+    }
+    QString valueLabel() const { return valueText; }
+    QString status() const { return passive ? QStringLiteral("Passive") : QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return symbolicName; }
     QString iconThemePath() const { return themePath; }
@@ -113,6 +121,9 @@ public:
     bool itemIsMenu() const { return false; }
 
     QString identifier;
+    bool passive = false;
+    QString explicitTitle;
+    QString valueText;
     QString label;
     QString toolTipText;
     QList<SniPixmap> pixmaps;
@@ -131,6 +142,7 @@ Q_SIGNALS:
     void NewIcon();
     void NewToolTip();
     void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
     void click(StatusItemClick::Button button, int x, int y) {
@@ -142,7 +154,12 @@ private:
             click.position = QPoint(x, y);
         // After the reply has gone: a handler that opens a menu runs its own event loop.
         QMetaObject::invokeMethod(
-            this, [this, click] { if (onClicked) onClicked(click); }, Qt::QueuedConnection);
+            this,
+            [this, click] {
+                if (onClicked)
+                    onClicked(click);
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -150,13 +167,15 @@ private:
 
 struct StatusNotifierItem::State {
     State(QDBusConnection connection, const QString& objectPath)
-        : bus(std::move(connection)), path(objectPath) {}
+        : bus(std::move(connection))
+        , path(objectPath) {}
 
     QDBusConnection bus;
     QString path;
     SniObject object;
     QDBusServiceWatcher watcher;
     bool shown = false;
+    bool ownsBus = false;
     bool unavailableReported = false;
     // Where the symbolic drawings are published for the tray to read, made with the first one; a
     // folder of this process's own, gone with the item.
@@ -167,8 +186,10 @@ struct StatusNotifierItem::State {
     QObject context;
 };
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier,
+                                       bool ownsBus)
     : m_state(std::make_unique<State>(bus, path)) {
+    m_state->ownsBus = ownsBus;
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<QList<SniPixmap>>();
     qDBusRegisterMetaType<SniToolTip>();
@@ -178,7 +199,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties)) {
         // Later, never from within the constructor: the owner sets its handler first.
-        QMetaObject::invokeMethod(&m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
         return;
     }
     // A tray that starts (or restarts) later takes the item then.
@@ -192,8 +214,15 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path,
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    if (m_state->bus.isConnected())
+    // Items that share their process's bus name leave no name vanishing behind them: the item says it
+    // is passive first, which hosts take as "hide it".
+    if (m_state->bus.isConnected()) {
+        m_state->object.passive = true;
+        emit m_state->object.NewStatus(m_state->object.status());
         m_state->bus.unregisterObject(m_state->path);
+    }
+    if (m_state->ownsBus)
+        QDBusConnection::disconnectFromBus(m_state->bus.name());
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -257,8 +286,8 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
         return {};
     if (!m_state->theme) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        auto folder = std::make_unique<QTemporaryDir>(
-            (runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/talvorn-tray-XXXXXX"));
+        auto folder = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime) +
+                                                      QStringLiteral("/talvorn-tray-XXXXXX"));
         if (!folder->isValid()) {
             qWarning("The tray icon could not be published: %s", qUtf8Printable(folder->errorString()));
             return {};
@@ -268,7 +297,8 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
     const QDir root(m_state->theme->path());
     const QString fileName = name + QStringLiteral(".svg");
     for (const QString& folder : {QStringLiteral("hicolor/scalable/status"), QString()}) {
-        const QString path = folder.isEmpty() ? root.filePath(fileName) : root.filePath(folder + QLatin1Char('/') + fileName);
+        const QString path =
+            folder.isEmpty() ? root.filePath(fileName) : root.filePath(folder + QLatin1Char('/') + fileName);
         if (QFile::exists(path))
             continue;
         if (!folder.isEmpty() && !root.mkpath(folder))
@@ -293,6 +323,20 @@ void StatusNotifierItem::setAccessibleLabel(const QString& text) {
     m_state->object.label = text;
     emit m_state->object.NewToolTip();
     emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setTitle(const QString& text) {
+    if (m_state->object.explicitTitle == text)
+        return;
+    m_state->object.explicitTitle = text;
+    emit m_state->object.NewTitle();
+}
+
+void StatusNotifierItem::setLabel(const QString& text) {
+    if (m_state->object.valueText == text)
+        return;
+    m_state->object.valueText = text;
+    emit m_state->object.XAyatanaNewLabel(text, text);
 }
 
 void StatusNotifierItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {

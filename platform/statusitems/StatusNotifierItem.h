@@ -14,8 +14,10 @@ namespace talvorn::platform {
 // Every bus call it makes is asynchronous. Main thread only.
 class StatusNotifierItem final : public StatusItem {
 public:
-    // `path` must be unique on `bus` among the items of this process.
-    StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier);
+    // `path` must be unique on `bus` among the items of this process. With `ownsBus` the item closes the
+    // connection when it goes, so watchers see its bus name vanish and drop it from the tray.
+    StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier,
+                       bool ownsBus = false);
     ~StatusNotifierItem() override;
 
     StatusNotifierItem(const StatusNotifierItem&) = delete;
@@ -25,6 +27,8 @@ public:
     void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
+    void setTitle(const QString& text) override;
+    void setLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
     bool isShown() const override;
     void setOnShownChanged(std::function<void(bool shown)> handler) override;

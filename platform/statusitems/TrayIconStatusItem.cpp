@@ -205,6 +205,10 @@ void TrayIconStatusItem::setToolTip(const QString& text) {
 // The XEmbed tray has no separate label; the tool tip is what assistive technologies read.
 void TrayIconStatusItem::setAccessibleLabel(const QString&) {}
 
+// The XEmbed tray shows an icon window and nothing beside it: no title, no label.
+void TrayIconStatusItem::setTitle(const QString&) {}
+void TrayIconStatusItem::setLabel(const QString&) {}
+
 void TrayIconStatusItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {
     m_onClicked = std::move(handler);
 }

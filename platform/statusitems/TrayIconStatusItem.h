@@ -26,6 +26,8 @@ public:
     void setSymbolicIcon(const QString& name, const QByteArray& svg) override;
     void setToolTip(const QString& text) override;
     void setAccessibleLabel(const QString& text) override;
+    void setTitle(const QString& text) override;
+    void setLabel(const QString& text) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
     bool isShown() const override;
     void setOnShownChanged(std::function<void(bool shown)> handler) override;

@@ -8,6 +8,12 @@ namespace talvorn::platform {
 class FakeStatusItem final : public StatusItem {
 public:
     explicit FakeStatusItem(QString identifier) : m_identifier(std::move(identifier)) {}
+    ~FakeStatusItem() override {
+        if (m_onDestroyed)
+            m_onDestroyed(this);
+    }
+    FakeStatusItem(const FakeStatusItem&) = delete;
+    FakeStatusItem& operator=(const FakeStatusItem&) = delete;
 
     void setImage(const QImage& image) override { m_image = image; ++m_imagesSet; }
     void setSymbolicIcon(const QString& name, const QByteArray& svg) override {
@@ -16,6 +22,8 @@ public:
     }
     void setToolTip(const QString& text) override { m_toolTip = text; }
     void setAccessibleLabel(const QString& text) override { m_label = text; }
+    void setTitle(const QString& text) override { m_title = text; }
+    void setLabel(const QString& text) override { m_valueLabel = text; }
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override {
         m_onClicked = std::move(handler);
     }
@@ -44,6 +52,9 @@ public:
     const QByteArray& iconSvg() const { return m_iconSvg; }
     const QString& toolTip() const { return m_toolTip; }
     const QString& label() const { return m_label; }
+    const QString& title() const { return m_title; }
+    const QString& valueLabel() const { return m_valueLabel; }
+    void setOnDestroyed(std::function<void(FakeStatusItem*)> handler) { m_onDestroyed = std::move(handler); }
 
 private:
     QString m_identifier;
@@ -53,6 +64,9 @@ private:
     QByteArray m_iconSvg;
     QString m_toolTip;
     QString m_label;
+    QString m_title;
+    QString m_valueLabel;
+    std::function<void(FakeStatusItem*)> m_onDestroyed;
     bool m_shown = false;
     std::function<void(const StatusItemClick&)> m_onClicked;
     std::function<void(bool)> m_onShownChanged;

@@ -3,6 +3,7 @@
 // while the menu is closed.
 
 #include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/delegate/ValueItemsSurface.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -237,7 +238,20 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         };
         rows.push_back(std::move(parent));
     }
-    // The microphone and menu-bar value rows come with their tools.
+    // One switch per value kind this build can feed; a kind that cannot show now says why.
+    MenuRow values = item(QStringLiteral("Values in the Tray"), QStringLiteral("gauge.with.needle"), {});
+    for (const MenuBarValueKind kind : offeredMenuBarValueKinds()) {
+        if (!ValueItemsSurface::isWired(kind))
+            continue;
+        const bool on = ValueItemsSurface::isShown(m_model, kind);
+        const std::optional<QString> reason = ValueItemsSurface::unavailableReason(m_model, kind);
+        MenuRow row = item(reason ? QStringLiteral("%1 (%2)").arg(title(kind), *reason) : title(kind), {},
+                           [model = &m_model, kind, on] { ValueItemsSurface::setShown(*model, kind, !on); });
+        row.checked = on;
+        values.submenu.push_back(std::move(row));
+    }
+    rows.push_back(std::move(values));
+    // The microphone rows come with their tool.
     std::vector<MenuRow> rest = {
         separator,
         item(QStringLiteral("Open TALVORN"), QStringLiteral("macwindow"), [this] { m_bridge.showMainWindow(); }),

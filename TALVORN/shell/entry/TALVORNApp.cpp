@@ -9,6 +9,7 @@
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/delegate/ValueItemsSurface.h"
 #include "TALVORN/shell/entry/BootClockTimer.h"
 #include "TALVORN/shell/entry/LaunchGuard.h"
 #include "TALVORN/shell/entry/TerminationSignals.h"
@@ -277,6 +278,8 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},
+        {QStringLiteral("Menu bar"),
+         [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
         {QStringLiteral("Window switcher"),
          [this] {

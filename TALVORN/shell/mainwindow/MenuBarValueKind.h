@@ -1,32 +1,14 @@
 #pragma once
 
+#include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
+
 #include <QString>
 #include <optional>
-#include <span>
 
 namespace talvorn {
 
-// The kinds of value item the menu bar can carry, in declaration order; stored by name.
-enum class MenuBarValueKind {
-    cpu,
-    memory,
-    gpu,
-    sensor,
-    network,
-    disk,
-    storage,
-    power,
-    thermal,
-    battery,
-    aiUsage,
-    keepAwake,
-    microphone,
-    todo,
-    timer,
-};
-
+// The stored names of the kinds, as the interface preferences keep them: the kinds' raw values.
 QString menuBarValueKindName(MenuBarValueKind kind);
 std::optional<MenuBarValueKind> menuBarValueKindFromName(const QString& name);
-std::span<const MenuBarValueKind> allMenuBarValueKinds();
 
 } // namespace talvorn

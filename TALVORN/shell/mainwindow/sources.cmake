@@ -11,7 +11,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MenuBarLook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEmblem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationRouter.cpp

@@ -1,3 +1,9 @@
 list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarLook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarBatteryGlyph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarItemGlyph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueItems.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueContent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueSwitches.cpp
 )

@@ -1,4 +1,6 @@
 #include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/delegate/ValueItemsSurface.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -204,6 +206,35 @@ TEST(StatusItemControllerTest, PanelFooterActions) {
     EXPECT_TRUE(f.controller.panel());
 }
 
+TEST(StatusItemControllerTest, TheMenuSwitchesEachOfferedValueItem) {
+    StatusItemFixture f;
+    f.controller.popUpMenu(QPoint(400, 10));
+    QAction* values = nullptr;
+    for (QAction* action : f.controller.menu().actions()) {
+        if (action->text() == QStringLiteral("Values in the Tray"))
+            values = action;
+    }
+    ASSERT_NE(values, nullptr);
+    ASSERT_NE(values->menu(), nullptr);
+    const QList<QAction*> rows = values->menu()->actions();
+    ASSERT_EQ(rows.size(), std::count_if(offeredMenuBarValueKinds().cbegin(), offeredMenuBarValueKinds().cend(),
+                                         ValueItemsSurface::isWired));
+    EXPECT_TRUE(rows.first()->text().startsWith(title(MenuBarValueKind::cpu)));
+    EXPECT_TRUE(rows.first()->isCheckable());
+    EXPECT_FALSE(rows.first()->isChecked());
+    if (!f.app.model->statistics())
+        return;
+    rows.first()->trigger();
+    EXPECT_TRUE(ValueItemsSurface::isShown(*f.app.model, MenuBarValueKind::cpu));
+    EXPECT_TRUE(f.app.model->statistics()->preferences().showCPUInMenuBar);
+    f.controller.popUpMenu(QPoint(400, 10));
+    for (QAction* action : f.controller.menu().actions()) {
+        if (action->text() == QStringLiteral("Values in the Tray")) {
+            EXPECT_TRUE(action->menu()->actions().first()->isChecked());
+        }
+    }
+}
+
 TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     StatusItemFixture f;
     f.recordBridge(false);
@@ -213,7 +244,8 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     QStringList titles;
     for (QAction* action : menu.actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Capture"), QStringLiteral("-"), QStringLiteral("Open TALVORN"),
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Capture"), QStringLiteral("Values in the Tray"), QStringLiteral("-"),
+                                   QStringLiteral("Open TALVORN"),
                                    QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
     QStringList captureTitles;
     for (QAction* action : menu.actions().at(0)->menu()->actions())
@@ -232,13 +264,13 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     testing::writeShot(menu, QStringLiteral("status-item-menu"));
 
-    menu.actions().at(2)->trigger();
+    menu.actions().at(3)->trigger();
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
     // menu picks the action up when it next opens.
-    menu.actions().at(3)->trigger();
+    menu.actions().at(4)->trigger();
     f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
-    menu.actions().at(3)->trigger();
+    menu.actions().at(4)->trigger();
     EXPECT_EQ(f.settings, 1);
 
     // Ctrl+Q while the menu is open chooses "Quit TALVORN".

@@ -1,3 +1,6 @@
 list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKindTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarItemGlyphTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueItemsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueContentTest.cpp
 )

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+class AppModel;
+class SceneBridge;
+class MenuBarValueItems;
+
+namespace platform {
+struct Platform;
+class ContinuousClock;
+} // namespace platform
+
+// The value items beside the application's own tray item, fed by the statistics and battery
+// controllers and the interface settings. Kept with the other status-bar surfaces for the run. Main
+// thread only.
+class ValueItemsSurface final : public QObject {
+    Q_OBJECT
+
+public:
+    ValueItemsSurface(AppModel& model, SceneBridge& bridge, platform::Platform& platform,
+                      QObject* parent = nullptr);
+    ~ValueItemsSurface() override;
+
+    MenuBarValueItems* items() const { return m_items.get(); }
+
+    // Whether this build feeds and switches the kind: the system kinds and the battery. Keep-awake's item
+    // waits for its content.
+    static bool isWired(MenuBarValueKind kind);
+    // The kind's switch in its owner's preferences (statistics for the system kinds, battery for the
+    // battery); false for kinds whose owners this build lacks.
+    static bool isShown(const AppModel& model, MenuBarValueKind kind);
+    // Why a switched-on kind cannot show now, or nothing when it can.
+    static std::optional<QString> unavailableReason(const AppModel& model, MenuBarValueKind kind);
+    static void setShown(AppModel& model, MenuBarValueKind kind, bool on);
+
+private:
+    // Made here only where the platform brings no clock of its own.
+    std::unique_ptr<platform::ContinuousClock> m_ownClock;
+    std::unique_ptr<MenuBarValueItems> m_items;
+};
+
+} // namespace talvorn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/statistics/core/StatisticsReducer.h"
+#include "TALVORN/statistics/core/StatisticsSnapshot.h"
+#include "TALVORN/statistics/valueitems/MenuBarItemContent.h"
+#include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
+#include "shared/BatterySnapshot.h"
+
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+namespace talvorn {
+
+// What the value items read from their owners at one moment: the statistics controller's snapshot,
+// history and options, and the battery controller's reading.
+struct MenuBarValueInputs {
+    std::optional<StatisticsSnapshot> snapshot;
+    QList<StatisticsHistoryPoint> history;
+    StatisticsOptions options;
+    std::optional<BatterySnapshot> battery;
+};
+
+// The content of each system value kind, worked out from the inputs alone. Main thread.
+class MenuBarValueContent final {
+public:
+    MenuBarValueContent() = delete;
+
+    static constexpr qsizetype historyPoints = 40;
+    static constexpr double cpuAlert = 0.85;
+    static constexpr double storageAlert = 0.92;
+    static constexpr int batteryAlertPercent = 20;
+    static constexpr double sensorFreshSeconds = 15.0;
+
+    static MenuBarItemContent content(MenuBarValueKind kind, const MenuBarValueInputs& inputs);
+    static QString valueText(MenuBarValueKind kind, const std::optional<StatisticsSnapshot>& snapshot,
+                             const StatisticsOptions& options, std::optional<int> batteryPercentage);
+    // The headline temperature, only when the sensors were read at most 15 seconds before the snapshot.
+    static std::optional<double> sensorValue(const StatisticsSnapshot& snapshot);
+};
+
+} // namespace talvorn

@@ -1,0 +1,376 @@
+#include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
+
+#include "platform/statusitems/StatusNotifierItem.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeStatusItems.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::FakeStatusItem;
+using platform::StatusItemClick;
+using talvorn::testing::waitUntil;
+
+// The inputs the items read, as plain values a test changes.
+struct Inputs {
+    std::set<MenuBarValueKind> on{MenuBarValueKind::cpu, MenuBarValueKind::memory};
+    std::map<MenuBarValueKind, MenuBarLook> looks;
+    std::map<MenuBarValueKind, MenuBarItemContent> contents;
+    bool dark = false;
+    QList<std::pair<MenuBarValueKind, std::optional<QPoint>>> panels;
+    int contentCalls = 0;
+
+    MenuBarItemContent& content(MenuBarValueKind kind) {
+        auto [entry, added] = contents.try_emplace(kind);
+        if (added) {
+            entry->second.caption = shortLabel(kind);
+            entry->second.value = QStringLiteral("42%");
+            entry->second.symbol = symbol(kind);
+            entry->second.tint = tint(kind);
+        }
+        return entry->second;
+    }
+
+    MenuBarValueItems::Dependencies dependencies(platform::StatusItems& items,
+                                                 platform::ContinuousClock& clock) {
+        return {items,
+                clock,
+                [this](MenuBarValueKind kind) { return on.contains(kind); },
+                [this](MenuBarValueKind kind, bool shown) {
+                    if (shown)
+                        on.insert(kind);
+                    else
+                        on.erase(kind);
+                },
+                [this](MenuBarValueKind kind) {
+                    const auto found = looks.find(kind);
+                    return found != looks.end() ? found->second : MenuBarLook::standard(kind);
+                },
+                [this](MenuBarValueKind kind, const QDateTime&) {
+                    ++contentCalls;
+                    return content(kind);
+                },
+                [this] { return dark; },
+                [this](MenuBarValueKind kind, std::optional<QPoint> at) {
+                    panels.append({kind, at});
+                }};
+    }
+};
+
+class MenuBarValueItemsTest : public ::testing::Test {
+protected:
+    FakeStatusItem* itemOf(MenuBarValueKind kind) {
+        for (FakeStatusItem* item : statusItems.alive()) {
+            if (item->identifier() == QStringLiteral("talvorn.value.") + rawValue(kind))
+                return item;
+        }
+        return nullptr;
+    }
+
+    Inputs inputs;
+    platform::FakeContinuousClock clock;
+    platform::FakeStatusItems statusItems;
+};
+
+TEST_F(MenuBarValueItemsTest, MakesOneNamedItemPerShownKindLastKindFirst) {
+    inputs.on = {MenuBarValueKind::cpu, MenuBarValueKind::battery, MenuBarValueKind::network,
+                 MenuBarValueKind::timer};
+    inputs.content(MenuBarValueKind::battery).battery = MenuBarItemContent::Battery{0.8, true, true};
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+
+    // The timer has no owner in this build: no item, its switch untouched.
+    QStringList names;
+    for (FakeStatusItem* item : statusItems.alive())
+        names.append(item->identifier());
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("talvorn.value.battery"), QStringLiteral("talvorn.value.network"),
+                           QStringLiteral("talvorn.value.cpu")}));
+    EXPECT_TRUE(inputs.on.contains(MenuBarValueKind::timer));
+
+    FakeStatusItem* battery = itemOf(MenuBarValueKind::battery);
+    ASSERT_NE(battery, nullptr);
+    EXPECT_EQ(battery->title(), QStringLiteral("Battery percentage"));
+    EXPECT_EQ(battery->toolTip(), QStringLiteral("Battery percentage, 42%, charging"));
+    EXPECT_EQ(battery->label(), battery->toolTip());
+    EXPECT_EQ(battery->valueLabel(), QStringLiteral("42%"));
+    EXPECT_EQ(battery->image().size(), QSize(MenuBarValueItems::iconSide, MenuBarValueItems::iconSide));
+}
+
+TEST_F(MenuBarValueItemsTest, RedrawsOnlyWhenWhatTheStyleDrawsChanges) {
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+    ASSERT_EQ(items.redraws(), 2);
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 2);
+
+    // The stacked look draws neither history nor fraction.
+    inputs.content(MenuBarValueKind::cpu).history = {0.1, 0.2};
+    inputs.content(MenuBarValueKind::cpu).fraction = 0.3;
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 2);
+
+    // A meter draws its fraction to the hundredth.
+    MenuBarLook meter = MenuBarLook::standard(MenuBarValueKind::cpu);
+    meter.style = MenuBarLook::Style::meter;
+    inputs.looks[MenuBarValueKind::cpu] = meter;
+    inputs.content(MenuBarValueKind::cpu).fraction = 0.456;
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 3);
+    inputs.content(MenuBarValueKind::cpu).fraction = 0.4581;
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 3);
+    inputs.content(MenuBarValueKind::cpu).fraction = 0.47;
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 4);
+
+    inputs.content(MenuBarValueKind::memory).value = QStringLiteral("43%");
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 5);
+    EXPECT_EQ(itemOf(MenuBarValueKind::memory)->valueLabel(), QStringLiteral("43%"));
+
+    // The panel turning dark redraws every item in the other ink.
+    const QImage light = itemOf(MenuBarValueKind::memory)->image();
+    inputs.dark = true;
+    items.refresh();
+    EXPECT_EQ(items.redraws(), 7);
+    EXPECT_NE(itemOf(MenuBarValueKind::memory)->image(), light);
+}
+
+TEST_F(MenuBarValueItemsTest, ABurstOfChangesRefreshesOnceAQuietSpellAfterTheLast) {
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+    const int atStart = inputs.contentCalls;
+    items.changed();
+    clock.advance(50ms);
+    items.changed();
+    clock.advance(50ms);
+    items.changed();
+    clock.advance(79ms);
+    EXPECT_EQ(inputs.contentCalls, atStart);
+    clock.advance(1ms);
+    EXPECT_EQ(inputs.contentCalls, atStart + 2);
+    clock.advance(1000ms);
+    EXPECT_EQ(inputs.contentCalls, atStart + 2);
+    // A later change waits its own debounce.
+    items.changed();
+    clock.advance(80ms);
+    EXPECT_EQ(inputs.contentCalls, atStart + 4);
+}
+
+TEST_F(MenuBarValueItemsTest, ClicksOpenThePanelAndHideSwitchesTheKindOff) {
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+    FakeStatusItem* cpu = itemOf(MenuBarValueKind::cpu);
+    ASSERT_NE(cpu, nullptr);
+    cpu->click({StatusItemClick::Button::left, QPoint(300, 4)});
+    cpu->click({StatusItemClick::Button::left, std::nullopt});
+    ASSERT_EQ(inputs.panels.size(), 2);
+    EXPECT_EQ(inputs.panels[0], std::make_pair(MenuBarValueKind::cpu, std::optional<QPoint>(QPoint(300, 4))));
+    EXPECT_EQ(inputs.panels[1].second, std::nullopt);
+
+    cpu->click({StatusItemClick::Button::right, QPoint(300, 4)});
+    ASSERT_NE(items.contextMenu(), nullptr);
+    const QList<QAction*> actions = items.contextMenu()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Hide CPU usage"));
+    actions[0]->trigger();
+    EXPECT_FALSE(inputs.on.contains(MenuBarValueKind::cpu));
+    // The switch reaches the items through the change signal.
+    items.changed();
+    clock.advance(80ms);
+    EXPECT_EQ(itemOf(MenuBarValueKind::cpu), nullptr);
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::cpu));
+    EXPECT_TRUE(items.hasItem(MenuBarValueKind::memory));
+}
+
+TEST(MenuBarValueItemsContentTest, DrawnContentAndSpokenTextFollowTheKind) {
+    MenuBarItemContent content;
+    content.value = QStringLiteral("80%");
+    content.fraction = 0.456;
+    content.history = {0.1, 0.2};
+    const MenuBarItemContent value = MenuBarValueItems::drawnContent(content, MenuBarLook::Style::value);
+    EXPECT_FALSE(value.fraction.has_value());
+    EXPECT_TRUE(value.history.isEmpty());
+    EXPECT_DOUBLE_EQ(*MenuBarValueItems::drawnContent(content, MenuBarLook::Style::meter).fraction, 0.46);
+    const MenuBarItemContent graph = MenuBarValueItems::drawnContent(content, MenuBarLook::Style::graph);
+    EXPECT_EQ(graph.history, content.history);
+    EXPECT_FALSE(graph.fraction.has_value());
+
+    content.battery = MenuBarItemContent::Battery{0.8, true, true};
+    EXPECT_EQ(MenuBarValueItems::accessibilityText(MenuBarValueKind::battery, content),
+              QStringLiteral("Battery percentage, 80%, charging"));
+    content.value = QStringLiteral("Off");
+    content.battery.reset();
+    EXPECT_EQ(MenuBarValueItems::accessibilityText(MenuBarValueKind::keepAwake, content),
+              QStringLiteral("Keep Awake, Off"));
+    content.active = true;
+    EXPECT_EQ(MenuBarValueItems::accessibilityText(MenuBarValueKind::microphone, content),
+              QStringLiteral("Microphone muted"));
+    content.value = QStringLiteral("62 · 41%");
+    EXPECT_EQ(MenuBarValueItems::accessibilityText(MenuBarValueKind::aiUsage, content),
+              QStringLiteral("AI usage, 62 · 41% left"));
+}
+
+// A tray's watcher of our own: records the items that registered.
+class TestWatcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+public:
+    QStringList registered;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& item, const QDBusMessage& message) {
+        registered.append(message.service() + item);
+    }
+};
+
+// Items straight on the bus, each on a connection of its own, without the XEmbed stand-in, so a watcher
+// restart shows what the bus does.
+class BusStatusItems final : public platform::StatusItems {
+public:
+    explicit BusStatusItems(QString address)
+        : m_address(std::move(address)) {}
+    std::unique_ptr<platform::StatusItem> create(const QString& identifier) override {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            m_address, QStringLiteral("value-item-%1").arg(services.size() + 1));
+        services.append(bus.baseService());
+        return std::make_unique<platform::StatusNotifierItem>(bus, path, identifier, true);
+    }
+    static inline const QString path = QStringLiteral("/StatusNotifierItem");
+    QStringList services;
+
+private:
+    QString m_address;
+};
+
+QVariant property(QDBusConnection& tray, const QString& service, const QString& path, const QString& name) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call.setArguments({QStringLiteral("org.kde.StatusNotifierItem"), name});
+    QDBusPendingCall pending = tray.asyncCall(call, 5000);
+    waitUntil([&] { return pending.isFinished(); });
+    const QDBusMessage reply = pending.reply();
+    return reply.type() == QDBusMessage::ReplyMessage
+               ? reply.arguments().value(0).value<QDBusVariant>().variant()
+               : QVariant();
+}
+
+TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartTakesAgain) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("value-tray"));
+    ASSERT_TRUE(tray.isConnected());
+    TestWatcher watcher;
+    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                    QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    QDBusConnection application =
+        QDBusConnection::connectToBus(bus.address, QStringLiteral("value-application"));
+    ASSERT_TRUE(application.isConnected());
+
+    Inputs inputs;
+    inputs.content(MenuBarValueKind::memory).value = QStringLiteral("57%");
+    platform::FakeContinuousClock clock;
+    BusStatusItems statusItems(bus.address);
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
+    ASSERT_EQ(statusItems.services.size(), 2);
+    // Memory is made first: kinds are visited last first.
+    const QString memoryService = statusItems.services[0];
+    const QString cpuService = statusItems.services[1];
+    const QString& memory = BusStatusItems::path;
+    const QString& cpu = BusStatusItems::path;
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("Id")).toString(),
+              QStringLiteral("talvorn.value.memory"));
+    EXPECT_EQ(property(tray, cpuService, cpu, QStringLiteral("Id")).toString(),
+              QStringLiteral("talvorn.value.cpu"));
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("Title")).toString(),
+              QStringLiteral("Memory usage"));
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("57%"));
+    const QDBusArgument toolTip =
+        property(tray, memoryService, memory, QStringLiteral("ToolTip")).value<QDBusArgument>();
+    QString iconName, title, text;
+    toolTip.beginStructure();
+    toolTip >> iconName;
+    toolTip.beginArray();
+    while (!toolTip.atEnd()) {
+        toolTip.beginStructure();
+        int width = 0, height = 0;
+        QByteArray bytes;
+        toolTip >> width >> height >> bytes;
+        toolTip.endStructure();
+    }
+    toolTip.endArray();
+    toolTip >> title >> text;
+    toolTip.endStructure();
+    EXPECT_EQ(title, QStringLiteral("Memory usage, 57%"));
+    const QDBusArgument pixmaps =
+        property(tray, memoryService, memory, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    int squares = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> bytes;
+        pixmaps.endStructure();
+        EXPECT_EQ(width, height);
+        EXPECT_EQ(bytes.size(), width * height * 4);
+        ++squares;
+    }
+    pixmaps.endArray();
+    EXPECT_GT(squares, 0);
+
+    // A click from the tray opens the panel at its point.
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        cpuService, cpu, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    activate.setArguments({640, 12});
+    tray.asyncCall(activate, 5000);
+    ASSERT_TRUE(waitUntil([&] { return !inputs.panels.isEmpty(); }));
+    EXPECT_EQ(inputs.panels[0],
+              std::make_pair(MenuBarValueKind::cpu, std::optional<QPoint>(QPoint(640, 12))));
+
+    // A new value changes the label the tray reads.
+    inputs.content(MenuBarValueKind::memory).value = QStringLiteral("61%");
+    items.changed();
+    clock.advance(80ms);
+    EXPECT_EQ(property(tray, memoryService, memory, QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("61%"));
+
+    // The tray's watcher restarts: every item registers again.
+    watcher.registered.clear();
+    ASSERT_TRUE(tray.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 2; }));
+    EXPECT_EQ(QSet<QString>(watcher.registered.cbegin(), watcher.registered.cend()),
+              (QSet<QString>{memoryService + memory, cpuService + cpu}));
+
+    // Hiding takes the item off the bus with its name, which is how watchers know to drop it.
+    items.hide(MenuBarValueKind::memory);
+    items.changed();
+    clock.advance(80ms);
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::memory));
+    ASSERT_TRUE(waitUntil([&] { return !tray.interface()->isServiceRegistered(memoryService).value(); }));
+    EXPECT_FALSE(property(tray, memoryService, memory, QStringLiteral("Id")).isValid());
+    EXPECT_EQ(property(tray, cpuService, cpu, QStringLiteral("Id")).toString(),
+              QStringLiteral("talvorn.value.cpu"));
+}
+
+} // namespace
+} // namespace talvorn
+
+#include "MenuBarValueItemsTest.moc"
