@@ -50,7 +50,7 @@ struct StatusGlyphInputs {
 // with Ctrl or Alt held, closes the panel and opens the status menu, rebuilt from the current state at
 // every opening.
 //
-// Exactly one per process, built by the start-up step "Menu bar" with the model and the scene bridge
+// Exactly one per process, built by the start-up step "Tray" with the model and the scene bridge
 // (both must outlive it) and kept by the application delegate for the whole run, in safe mode too.
 // Without a tray the item shows nothing: the main window is the way in, and the panel opens from it
 // through the scene bridge. Main thread only.

@@ -278,7 +278,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},
-        {QStringLiteral("Menu bar"),
+        {QStringLiteral("Tray values"),
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
         {QStringLiteral("Window switcher"),

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -84,6 +85,12 @@ struct Views {
             }});
         controller->setEnabled(true);
         settle();
+    }
+    // The search for other fan software runs on the thread pool and reads this fixture's list: it must
+    // be over before the list goes.
+    ~Views() {
+        controller.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
     void settle() {
         waitUntil([this] { return !controller->busy() && !controller->loadingInitialState(); }, 2000);
