@@ -13,11 +13,18 @@ namespace talvorn {
 StatisticsController::StatisticsController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies) {
     m_preferences = m_dependencies.settings.load();
+    // Said in the log too: the user may only notice much later that their settings went back.
+    if (const auto& problem = m_dependencies.settings.loadProblem())
+        qWarning("Statistics settings: %s", qUtf8Printable(*problem));
     QPointer<StatisticsController> self(this);
     m_dependencies.monitor.setHandler([self](StatisticsLifecycleMonitoring::Event event) {
         if (self)
             self->handleLifecycleEvent(event);
     });
+}
+
+const std::optional<QString>& StatisticsController::settingsProblem() const {
+    return m_dependencies.settings.loadProblem();
 }
 
 StatisticsController::~StatisticsController() {

@@ -57,6 +57,9 @@ public:
     const std::optional<StatisticsSnapshot>& snapshot() const { return m_snapshot; }
     const QList<StatisticsHistoryPoint>& history() const { return m_history; }
     const StatisticsPreferences& preferences() const { return m_preferences; }
+    // Why the stored statistics settings could not be used at start (their bytes are kept aside before
+    // the first save); none when they could.
+    const std::optional<QString>& settingsProblem() const;
     std::optional<quint64> selectedGPU() const { return m_selectedGPU; }
     Demand demand() const { return m_demand; }
     StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }

@@ -268,6 +268,18 @@ TEST(StatisticsControllerTest, AnUnreadableNestedSettingIsKeptAsideBeforeTheFirs
     ASSERT_TRUE(store.loadProblem());
     EXPECT_TRUE(store.loadProblem()->contains(QStringLiteral("storagePercent")));
     EXPECT_EQ(defaults.data(StatisticsPreferencesStore::key), bytes) << "loading writes nothing";
+    {
+        // The controller that loads them says so.
+        StatisticsPreferencesStore loading(defaults);
+        platform::FakeContinuousClock clock;
+        FakeSampler sampler{clock};
+        FakeMonitor monitor;
+        QuietDeliverer deliverer;
+        StatisticsAlertsController alerts{deliverer};
+        const StatisticsController controller{{loading, sampler, monitor, clock, alerts}};
+        ASSERT_TRUE(controller.settingsProblem());
+        EXPECT_TRUE(controller.settingsProblem()->contains(QStringLiteral("storagePercent")));
+    }
     EXPECT_TRUE(store.save(StatisticsPreferences{}));
     EXPECT_EQ(defaults.data(StatisticsPreferencesStore::recoveryKey), bytes);
     StatisticsPreferences next;
