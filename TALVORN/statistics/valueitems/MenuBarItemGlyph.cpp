@@ -38,11 +38,6 @@ struct TextSpec {
     double tracking = 0;
     bool digits = false;
     QColor color;
-    // Boxed from the capital height down to half the descent, for lines stacked in the bar's 18
-    // points: a full line box (ascent and descent) of both lines is taller than the bar with the
-    // fonts Linux desktops use, and the stack would be cut at both edges. Captions are upper-case and
-    // values are digits and short units, so nothing they draw rises above a capital.
-    bool tight = false;
 };
 
 QFont fontOf(const TextSpec& spec) {
@@ -84,7 +79,7 @@ double textWidth(const TextSpec& spec) {
 
 double textHeight(const TextSpec& spec) {
     const QFontMetricsF metrics(fontOf(spec), &measuringDevice());
-    return spec.tight ? metrics.capHeight() + metrics.descent() / 2 : metrics.ascent() + metrics.descent();
+    return metrics.ascent() + metrics.descent();
 }
 
 void paintText(QPainter& painter, QPointF topLeft, const TextSpec& spec) {
@@ -92,7 +87,7 @@ void paintText(QPainter& painter, QPointF topLeft, const TextSpec& spec) {
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
     painter.setPen(spec.color);
-    const double baseline = topLeft.y() + (spec.tight ? metrics.capHeight() : metrics.ascent());
+    const double baseline = topLeft.y() + metrics.ascent();
     if (!spec.digits) {
         painter.drawText(QPointF(topLeft.x(), baseline), spec.text);
         return;
@@ -239,9 +234,8 @@ Piece layout(const MenuBarItemContent& content, const MenuBarLook& look, QColor 
         return textPiece({content.value, size, QFont::DemiBold, 0, true, color});
     };
     const auto captionOver = [&](QColor color) {
-        return verticalStack({textPiece({caption, 7.5, QFont::DemiBold, 0.2, false, color, true}),
-                              textPiece({content.value, 11.5, QFont::DemiBold, 0, true, ink, true})},
-                             1);
+        return verticalStack(
+            {textPiece({caption, 7.5, QFont::DemiBold, 0.2, false, color}), valueText(11.5, ink)}, -1);
     };
     switch (look.style) {
     case Style::stacked:

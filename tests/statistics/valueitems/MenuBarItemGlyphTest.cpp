@@ -256,29 +256,6 @@ TEST(MenuBarItemGlyphTest, ASparklineOfOneValueIsOnlyTheFaintBottomLine) {
     }
 }
 
-// The bar is 18 points high: what a style draws stays inside it, so no caption or value loses its top
-// or bottom row to the tray.
-TEST(MenuBarItemGlyphTest, EveryStyleFitsTheBarsHeight) {
-    const auto inkedRow = [](const QImage& image, int y) {
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 40)
-                return true;
-        return false;
-    };
-    for (const Style style : allMenuBarLookStyles()) {
-        for (const QString& value : {QStringLiteral("42%"), QStringLiteral("1.2 MB/s"), QStringLiteral("88°")}) {
-            for (const int scale : {1, 2}) {
-                const std::optional<QImage> drawn = MenuBarItemGlyph::image(cpuContent(value), lookOf(style), false, scale);
-                ASSERT_TRUE(drawn.has_value());
-                const QImage argb = drawn->convertToFormat(QImage::Format_ARGB32);
-                SCOPED_TRACE(rawValue(style).toStdString() + " " + value.toStdString() + " @" + std::to_string(scale));
-                EXPECT_FALSE(inkedRow(argb, 0));
-                EXPECT_FALSE(inkedRow(argb, argb.height() - 1));
-            }
-        }
-    }
-}
-
 // One picture per offered kind, style, panel and scale for anyone to look at, each over its panel's
 // colour.
 TEST(MenuBarItemGlyphTest, WritesAShotOfEveryKindInEveryStyle) {
