@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace talvorn::platform {
 namespace {
@@ -124,15 +126,21 @@ quint64 sum(const QList<CPUTicks>& from, const QList<CPUTicks>& to, bool busy) {
 }
 
 // vmstat prints its since-boot line at once and the 5-second line at its end: the ticks are read as
-// each line arrives, so both measure the same five seconds.
-TEST(StatisticsReadsAgreeTest, BusyProcessorOverFiveSecondsMatchesVmstat) {
-    if (QStandardPaths::findExecutable(QStringLiteral("vmstat")).isEmpty())
-        GTEST_SKIP() << "vmstat (procps) is not installed";
+// each line arrives, so both measure the same five seconds. vmstat rounds each column and our read
+// lands a moment after its line on a busy machine, so a comparison may miss by chance once; a wrong
+// reading of the ticks misses every time.
+struct BusyComparison {
+    double ours = 0;
+    double theirs = 0;
+};
+
+std::optional<BusyComparison> compareBusyOverFiveSeconds() {
     StatisticsReadsLinux reads;
     QProcess vmstat;
     vmstat.setEnvironment({QStringLiteral("LC_ALL=C"), QStringLiteral("PATH=") + qEnvironmentVariable("PATH")});
     vmstat.start(QStringLiteral("vmstat"), {QStringLiteral("5"), QStringLiteral("2")});
-    ASSERT_TRUE(vmstat.waitForStarted());
+    if (!vmstat.waitForStarted())
+        return std::nullopt;
     QStringList lines;
     std::optional<QList<CPUTicks>> first;
     std::optional<QList<CPUTicks>> last;
@@ -150,18 +158,36 @@ TEST(StatisticsReadsAgreeTest, BusyProcessorOverFiveSecondsMatchesVmstat) {
         }
     }
     vmstat.waitForFinished(5000);
-    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(first && last);
+    if (lines.size() != 4 || !first || !last) {
+        ADD_FAILURE() << "vmstat printed: " << lines.join(QLatin1Char('\n')).toStdString();
+        return std::nullopt;
+    }
     const QStringList header = fields(lines[1]);
     const QStringList values = fields(lines[3]);
     const qsizetype idleColumn = header.indexOf(QStringLiteral("id"));
     const qsizetype waitColumn = header.indexOf(QStringLiteral("wa"));
-    ASSERT_TRUE(idleColumn >= 0 && waitColumn >= 0 && values.size() == header.size()) << lines.join(QLatin1Char('\n')).toStdString();
-    const double theirs = 100.0 - values[idleColumn].toDouble() - values[waitColumn].toDouble();
     const quint64 all = sum(*first, *last, false);
-    ASSERT_GT(all, 0u);
-    const double ours = 100.0 * double(sum(*first, *last, true)) / double(all);
-    EXPECT_NEAR(ours, theirs, 2.0);
+    if (idleColumn < 0 || waitColumn < 0 || values.size() != header.size() || all == 0) {
+        ADD_FAILURE() << "vmstat printed: " << lines.join(QLatin1Char('\n')).toStdString();
+        return std::nullopt;
+    }
+    return BusyComparison{100.0 * double(sum(*first, *last, true)) / double(all),
+                          100.0 - values[idleColumn].toDouble() - values[waitColumn].toDouble()};
+}
+
+TEST(StatisticsReadsAgreeTest, BusyProcessorOverFiveSecondsMatchesVmstat) {
+    if (QStandardPaths::findExecutable(QStringLiteral("vmstat")).isEmpty())
+        GTEST_SKIP() << "vmstat (procps) is not installed";
+    std::vector<BusyComparison> misses;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<BusyComparison> comparison = compareBusyOverFiveSeconds();
+        ASSERT_TRUE(comparison);
+        if (std::abs(comparison->ours - comparison->theirs) <= 2.0)
+            return;
+        misses.push_back(*comparison);
+    }
+    for (const BusyComparison& miss : misses)
+        ADD_FAILURE() << "busy " << miss.ours << " % against vmstat's " << miss.theirs << " %";
 }
 
 } // namespace
