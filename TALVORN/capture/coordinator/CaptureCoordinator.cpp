@@ -9,6 +9,8 @@
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/defaults/Defaults.h"
 
@@ -62,6 +64,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_now(dependencies.now ? std::move(dependencies.now) : [] { return QDateTime::currentDateTime(); })
     , m_playSound(dependencies.playSound ? std::move(dependencies.playSound) : playDesktopCaptureSound)
     , m_reveal(std::move(dependencies.reveal))
+    , m_appearance(dependencies.appearance)
     , m_preferences(CapturePreferences::load(m_defaults))
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
     , m_shooter(std::make_shared<CaptureShooter>(m_screen))
@@ -238,6 +241,8 @@ void CaptureCoordinator::hold(CapturePanel* panel, QPointer<CapturePanel> Captur
         if (held)
             held->deleteLater();
     };
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, panel);
     this->*slot = panel;
 }
 

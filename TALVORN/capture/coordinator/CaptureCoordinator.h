@@ -33,6 +33,7 @@ class CaptureCountdownView;
 class DesktopCover;
 class FileOps;
 namespace platform {
+class Appearance;
 class Defaults;
 class Pasteboard;
 class ScreenCapture;
@@ -79,6 +80,10 @@ public:
         std::function<void()> playSound = {};
         // Shows a file in the file manager; opens its folder when empty.
         std::function<void(const QString& path)> reveal = {};
+        // The desktop's light or dark look, which the bar, card and countdown follow as the main window
+        // does (they are windows of their own, so the window's look does not reach them); must outlive
+        // the coordinator. Null: they keep the application's palette.
+        platform::Appearance* appearance = nullptr;
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -195,6 +200,7 @@ private:
     std::function<QDateTime()> m_now;
     std::function<void()> m_playSound;
     std::function<void(const QString&)> m_reveal;
+    platform::Appearance* m_appearance = nullptr;
 
     CapturePreferences m_preferences;
     std::optional<QString> m_message;

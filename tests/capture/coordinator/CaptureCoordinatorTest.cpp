@@ -6,6 +6,7 @@
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
+#include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
@@ -110,7 +111,7 @@ protected:
                 done(nextSelection);
             },
             nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); }, [this] { ++sounds; },
-            [](const QString&) {}});
+            [](const QString&) {}, &appearance});
         coordinator->enable = [this](TalvornModule module) { enabled.append(module); };
     }
 
@@ -127,6 +128,7 @@ protected:
     std::unique_ptr<platform::ScreenCapture> ownScreen;
     platform::FakePasteboard pasteboard;
     VirtualClock clock;
+    platform::FakeAppearance appearance;
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
     std::optional<CaptureSelection> nextSelection;
@@ -338,7 +340,14 @@ TEST_F(CaptureCoordinatorTest, ShortcutsRegisterWithTheirConflictsAndPauseWhileR
     // The bar's key opens the bar.
     registryView->press(QStringLiteral("bar"));
     ASSERT_TRUE(coordinator->barPanel());
+    const QColor lightWindow = coordinator->barPanel()->palette().window().color();
     testing::writeShot(*coordinator->barPanel(), QStringLiteral("capture-bar-light"));
+    // A panel is a window of its own: it follows the desktop's look while it is shown.
+    appearance.setColorScheme(platform::ColorScheme::dark);
+    const QColor darkWindow = coordinator->barPanel()->palette().window().color();
+    EXPECT_LT(darkWindow.lightness(), 100);
+    EXPECT_GT(lightWindow.lightness(), 150);
+    testing::writeShot(*coordinator->barPanel(), QStringLiteral("capture-bar-dark"));
     coordinator->shutDown();
     EXPECT_FALSE(coordinator->barPanel());
     EXPECT_TRUE(registryView->registered.isEmpty());

@@ -1,3 +1,4 @@
 list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureShooterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureShooterX11Test.cpp
 )
