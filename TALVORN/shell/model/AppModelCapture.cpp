@@ -44,9 +44,11 @@ private:
 void AppModel::startCapture() {
     if (m_capture)
         return;
-    m_capture = std::make_shared<CaptureCoordinator>(CaptureCoordinator::Dependencies{
+    CaptureCoordinator::Dependencies dependencies{
         *m_settingsStore.defaults(), *m_platform.screenCapture, m_platform.pasteboard.get(),
-        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCP"))});
+        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCP"))};
+    dependencies.appearance = m_platform.appearance.get();
+    m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);
     capture->enable = [self](TalvornModule module) {
