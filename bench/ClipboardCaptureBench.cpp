@@ -3,6 +3,7 @@
 // seen from outside through inotify on the store's folder (the library file renamed into place).
 // Then 30 copies 0.4 s apart, as a person copying quickly makes them, and how many of them history
 // kept. Runs under scripts/bench-clipboard, which starts a private Xvfb with openbox and a session bus.
+// Fails when the median is 50 ms or more, or any of the 30 copies was not recorded.
 // Usage: talvorn_clipboard_bench <TALVORN executable> [copies]
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/pasteboard/PasteboardXcb.h"
@@ -27,6 +28,8 @@ namespace {
 using namespace talvorn;
 
 constexpr const char* libraryName = "library-v2.json";
+constexpr double medianLimitMs = 50.0;
+constexpr int quickCopies = 30;
 
 // Waits until the library file is renamed into place (one commit); false after `limitMs`.
 bool waitForCommit(int notify, int limitMs) {
@@ -154,13 +157,14 @@ int main(int argc, char** argv) {
         talvorn.kill();
         return fail("no copy was committed.");
     }
+    const double median = percentile(times, 0.5);
     std::printf("clipboard copy -> committed (real program, %d copies): median %.1f ms, p95 %.1f ms, max %.1f ms, "
                 "not committed within 3 s: %d\n",
-                copies, percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0), missed);
+                copies, median, percentile(times, 0.95), percentile(times, 1.0), missed);
 
     // 30 copies 0.4 s apart, then a moment for the last one.
     QList<QByteArray> quick;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < quickCopies; ++i) {
         quick.append("quick copy " + QByteArray::number(i) + " of 30");
         copy(*board, quick.last());
         QThread::msleep(400);
@@ -182,5 +186,9 @@ int main(int argc, char** argv) {
     talvorn.terminate();
     if (!talvorn.waitForFinished(5000))
         talvorn.kill();
+    if (median >= medianLimitMs)
+        return fail("the median from a copy to its commit is 50 ms or more.");
+    if (recorded < quickCopies || missed > 0)
+        return fail("a copy was not recorded.");
     return 0;
 }

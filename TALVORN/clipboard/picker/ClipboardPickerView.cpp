@@ -164,7 +164,8 @@ QLabel* keyPlate(const QString& key, QWidget* parent) {
     auto* plate = new QLabel(key, parent);
     plate->setStyleSheet(QStringLiteral("border: 1px solid rgba(128,128,128,0.45); border-radius: 4px; "
                                         "padding: 0px 3px; font-size: 10px"));
-    // The line is full: a plate keeps its whole key rather than being squeezed.
+    // A plate keeps its whole key rather than being squeezed; measured with its style applied.
+    plate->ensurePolished();
     plate->setMinimumWidth(plate->sizeHint().width());
     return plate;
 }
@@ -260,19 +261,32 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     layout->addWidget(m_previewStrip);
     layout->addWidget(divider());
 
-    auto* hints = new QHBoxLayout;
+    // Two lines: the five keys with their words are wider than the panel, and a squeezed line drew
+    // the words under the keys.
+    auto* hints = new QVBoxLayout;
     hints->setContentsMargins(10, 6, 10, 8);
-    hints->setSpacing(3);
+    hints->setSpacing(4);
     const std::pair<const char*, const char*> pairs[] = {
         {"Return", "Paste"}, {"Alt+Return", "Plain"}, {"Shift+Return", "Copy"}, {"Ctrl+P", "Pin"}, {"Ctrl+Backspace", "Delete"}};
-    for (const auto& [key, label] : pairs) {
-        hints->addWidget(keyPlate(QString::fromUtf8(key), this));
+    QHBoxLayout* line = nullptr;
+    for (qsizetype i = 0; i < qsizetype(std::size(pairs)); ++i) {
+        if (i == 0 || i == 3) {
+            if (line)
+                line->addStretch(1);
+            line = new QHBoxLayout;
+            line->setSpacing(3);
+            hints->addLayout(line);
+        }
+        const auto& [key, label] = pairs[i];
+        line->addWidget(keyPlate(QString::fromUtf8(key), this));
         auto* text = new QLabel(QString::fromUtf8(label), this);
         text->setStyleSheet(QStringLiteral("color: gray; font-size: 10px"));
-        hints->addWidget(text);
-        hints->addSpacing(5);
+        text->ensurePolished();
+        text->setMinimumWidth(text->sizeHint().width());
+        line->addWidget(text);
+        line->addSpacing(8);
     }
-    hints->addStretch(1);
+    line->addStretch(1);
     layout->addLayout(hints);
 
     m_search->installEventFilter(this);

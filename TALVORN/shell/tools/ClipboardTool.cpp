@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
 #include "TALVORN/clipboard/records/ClipboardView.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/importing/RaycastExport.h"
@@ -47,6 +48,39 @@ QWidget* emojiTypingSwitch(EmojiTypingController& emoji) {
     QObject::connect(&emoji, &EmojiTypingController::enabledChanged, row,
                      [row, &emoji] { row->setChecked(emoji.enabled()); });
     QObject::connect(&emoji, &EmojiTypingController::stateChanged, row,
+                     [row, hint] { row->hintText()->setText(hint()); });
+    return row;
+}
+
+// The typing shortcuts' switch: abbreviations of saved texts expanded in any application. It changes
+// only whether expansion is on; the trigger stays as stored.
+QWidget* typingShortcutsSwitch(SnippetLibrary& library) {
+    const auto hint = [&library] {
+        switch (library.expansionStatus()) {
+        case SnippetExpander::Status::needsInputMonitoring:
+            return QStringLiteral("TALVORN can't read typed keys in this session.");
+        case SnippetExpander::Status::needsAccessibility:
+            return QStringLiteral("TALVORN can't type in other applications in this session.");
+        case SnippetExpander::Status::noAbbreviations:
+            if (library.expansion().enabled)
+                return QStringLiteral("Give a saved text an abbreviation, like ;sig, to type it anywhere.");
+            break;
+        case SnippetExpander::Status::off:
+        case SnippetExpander::Status::running:
+            break;
+        }
+        return QStringLiteral("Type a saved text's abbreviation in any application and it is replaced by the text.");
+    };
+    auto* row = V3OptionRow::withSwitch(QStringLiteral("Typing shortcuts"), hint(), library.expansion().enabled);
+    row->setObjectName(QStringLiteral("typingShortcutsSwitch"));
+    QObject::connect(row, &V3OptionRow::toggled, &library, [&library](bool on) {
+        SnippetExpansionPreferences preferences = library.expansion();
+        preferences.enabled = on;
+        library.setExpansion(preferences);
+    });
+    QObject::connect(&library, &SnippetLibrary::expansionChanged, row,
+                     [row, &library] { row->setChecked(library.expansion().enabled); });
+    QObject::connect(&library, &SnippetLibrary::expansionStatusChanged, row,
                      [row, hint] { row->hintText()->setText(hint()); });
     return row;
 }
@@ -117,11 +151,12 @@ ToolRegistration clipboardTool() {
     tool.moduleContents = {
         {TalvornModule::snippets,
          [](AppModel& model) -> QWidget* {
-             // Emoji typing's switch lives with the snippets, its neighbour in typed text, until a
-             // launcher settings page exists.
+             // The typing shortcuts' switch belongs to this page; emoji typing's lives with the
+             // snippets, its neighbour in typed text, until a launcher settings page exists.
              auto* page = new QWidget;
              auto* column = new QVBoxLayout(page);
              column->setContentsMargins(0, 0, 0, 0);
+             column->addWidget(typingShortcutsSwitch(model.snippetLibrary()));
              column->addWidget(emojiTypingSwitch(model.emojiTyping()));
              column->addWidget(new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
                                                 *model.settingsStore().defaults()),

@@ -292,6 +292,27 @@ TEST_F(ClipboardPickerTest, theViewListsNumberedRowsAndSaysWhyWhenNothingMatches
     writeShot(view, QStringLiteral("clipboard-picker-empty"));
 }
 
+TEST_F(ClipboardPickerTest, theKeyHintsAreEachDrawnWholeBesideTheirWords) {
+    ClipboardPickerView view(*picker);
+    view.show();
+    picker->showPicker();
+    QCoreApplication::processEvents();
+    QList<QLabel*> hints;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->styleSheet().contains(QStringLiteral("font-size: 10px")) && label->isVisibleTo(&view))
+            hints.append(label);
+    ASSERT_EQ(hints.size(), 10) << "five keys with their words";
+    for (qsizetype i = 0; i < hints.size(); ++i) {
+        const QRect one(hints[i]->mapTo(&view, QPoint()), hints[i]->size());
+        EXPECT_GE(hints[i]->width(), hints[i]->sizeHint().width()) << hints[i]->text().toStdString();
+        EXPECT_TRUE(view.rect().contains(one)) << hints[i]->text().toStdString();
+        for (qsizetype j = i + 1; j < hints.size(); ++j) {
+            const QRect other(hints[j]->mapTo(&view, QPoint()), hints[j]->size());
+            EXPECT_FALSE(one.intersects(other)) << hints[i]->text().toStdString() << " and " << hints[j]->text().toStdString();
+        }
+    }
+}
+
 TEST_F(ClipboardPickerTest, historyOffWithNothingToShowOffersToTurnItOn) {
     controller->stopMonitoring();
     wait(controller->clearHistory(controller->revision()));

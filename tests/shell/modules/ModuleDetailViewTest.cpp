@@ -1,4 +1,9 @@
+#include "TALVORN/clipboard/snippets/EmojiTypingController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/modules/ModuleContentView.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "platform/appearance/Appearance.h"
@@ -6,6 +11,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QTest>
 
 namespace talvorn::testing {
 namespace {
@@ -67,6 +73,42 @@ TEST_F(ModuleDetailViewTest, theColumnFillsNarrowWindowsAndStandsCentredInWideOn
         writeShot(view, scheme == platform::ColorScheme::dark ? QStringLiteral("module-detail-dark")
                                                               : QStringLiteral("module-detail-light"));
     }
+}
+
+TEST_F(ModuleDetailViewTest, theSavedTextsPageSwitchesTypingShortcutsAndEmojiTypingOn) {
+    const auto model = makeModel();
+    ModuleDetailView view(*model, TalvornModule::snippets);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(view.findChild<SnippetsView*>(), nullptr);
+    SnippetLibrary& library = model->snippetLibrary();
+    EmojiTypingController& emoji = model->emojiTyping();
+    ASSERT_FALSE(library.expansion().enabled) << "typing shortcuts start off";
+    const SnippetExpansionTrigger trigger = library.expansion().trigger;
+
+    const struct {
+        const char* row;
+        std::function<bool()> isOn;
+    } switches[] = {
+        {"typingShortcutsSwitch", [&library] { return library.expansion().enabled; }},
+        {"emojiTypingSwitch", [&emoji] { return emoji.enabled(); }},
+    };
+    for (const auto& [name, isOn] : switches) {
+        auto* row = view.findChild<V3OptionRow*>(QString::fromLatin1(name));
+        ASSERT_NE(row, nullptr) << name;
+        ASSERT_TRUE(row->isVisibleTo(&view)) << name;
+        const bool before = isOn();
+        QTest::mouseClick(row->findChild<KitSwitch*>(), Qt::LeftButton);
+        EXPECT_EQ(isOn(), !before) << name;
+        EXPECT_EQ(row->isChecked(), isOn()) << name;
+    }
+    EXPECT_EQ(library.expansion().trigger, trigger) << "the switch leaves the trigger as it was";
+    // Stored, so the next launch expands too.
+    const auto stored = model->settingsStore().defaults()->value(QString::fromLatin1(SnippetExpansionPreferences::key));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(SnippetExpansionPreferences::fromJson(stored->toByteArray()), library.expansion());
+    writeShot(view, QStringLiteral("module-detail-saved-texts"));
 }
 
 } // namespace
