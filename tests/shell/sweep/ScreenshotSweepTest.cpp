@@ -199,7 +199,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     Sweep sweep(qEnvironmentVariable(runVariable));
     // The look the program starts with: stock buttons, sliders and scroll bars in the kit's style, and the
     // focus ring. Without it the shots show Qt's own style, which no user sees.
-    if (!qobject_cast<KitStyle*>(QApplication::style()))
+    if (!dynamic_cast<KitStyle*>(QApplication::style()))
         KitStyle::apply(*qApp);
     // The power tools on fakes too, so their pages and sheets show what they hold.
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
