@@ -3,6 +3,7 @@
 // holds every page over fakes of the platform, as the application builds them. Runs under
 // scripts/bench-sheets, which starts a private Xvfb with openbox; prints the median of each sheet and
 // fails when one is over 100 ms.
+#include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionMenu.h"
 #include "TALVORN/kit/V3SheetFrame.h"
@@ -121,6 +122,8 @@ QAbstractButton* menuEntry(V3Page& page, const QString& id) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    // In the look the program starts with, so stock controls cost what they cost there.
+    KitStyle::apply(application);
     QTemporaryDir folder;
 
     platform::Platform platform;
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<qint64> times;
+        qint64 firstOpening = 0;
         for (int i = 0; i < repetitions + 1; ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -208,8 +212,11 @@ int main(int argc, char** argv) {
                     sheetWindow->screen()->grabWindow(sheetWindow->winId()).save(qEnvironmentVariable("TALVORN_SHEET_BENCH_KEEP"));
                 return 1;
             }
-            if (i > 0) // the first opening also loads what every later one shares
+            // The first opening also loads what every later one shares: reported, not in the median.
+            if (i > 0)
                 times.push_back(elapsed);
+            else
+                firstOpening = elapsed;
             page->setSheet(std::nullopt);
             processUntil([&] { return !sheetWindow->isVisible(); });
             processUntil([] { return false; }, 50);
@@ -223,9 +230,10 @@ int main(int argc, char** argv) {
         const qint64 median = times[times.size() / 2];
         const bool within = median <= budgetMilliseconds;
         allWithin = allWithin && within;
-        std::printf("%-28s first paint median %4lld ms (fastest %lld, slowest %lld) %s\n", sheet.name,
-                    static_cast<long long>(median), static_cast<long long>(times.front()),
-                    static_cast<long long>(times.back()), within ? "" : "over 100 ms");
+        std::printf("%-28s first paint median %4lld ms (fastest %lld, slowest %lld; first opening %lld) %s\n",
+                    sheet.name, static_cast<long long>(median), static_cast<long long>(times.front()),
+                    static_cast<long long>(times.back()), static_cast<long long>(firstOpening),
+                    within ? "" : "over 100 ms");
     }
     std::fflush(stdout);
     return allWithin ? 0 : 1;

@@ -356,7 +356,7 @@ QString CleanPastePageV2::appName(const QString& id) const {
 
 QString CleanPastePageV2::replacementsSummary(const CleanPasteOptions& options) {
     if (options.replacements.isEmpty())
-        return QStringLiteral("None yet. For example “ -- ” becomes “ – ”.");
+        return QStringLiteral("None yet, e.g. “--” to “–”");
     const auto on = std::count_if(options.replacements.cbegin(), options.replacements.cend(),
                                   [](const CleanPasteReplacement& rule) { return rule.isOn; });
     return QStringLiteral("%1 of %2 on").arg(on).arg(options.replacements.size());

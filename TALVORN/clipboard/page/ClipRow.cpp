@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/page/ClipRow.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -311,8 +312,7 @@ ClipRow::~ClipRow() {
 }
 
 QString ClipRow::escapedForMenu(const QString& text) {
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return KitActionText::literal(text);
 }
 
 QString ClipRow::detailText(const ClipboardEntry& entry, double now) {

@@ -2,12 +2,14 @@
 
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -42,7 +44,7 @@ void EmojiTypingView::rebuild() {
         auto* row = new QPushButton(this);
         row->setFlat(true);
         row->setFocusPolicy(Qt::NoFocus);
-        row->setFixedWidth(240);
+        row->setFixedWidth(rowWidth);
         row->setAccessibleName(matches.at(index).name);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 3, 8, 3);
@@ -51,10 +53,18 @@ void EmojiTypingView::rebuild() {
         QFont large = emoji->font();
         large.setPixelSize(18);
         emoji->setFont(large);
-        auto* name = new QLabel(matches.at(index).name, row);
+        auto* name = new QLabel(row);
         QFont normal = name->font();
         normal.setPixelSize(12);
         name->setFont(normal);
+        // A long name is cut with "…" in the row's fixed width, never clipped mid-letter; the whole name
+        // stays the row's tool tip.
+        const QString full = matches.at(index).name;
+        const int room = rowWidth - 2 * 8 - 8 - emoji->sizeHint().width();
+        const QString shown = QFontMetrics(normal).elidedText(full, Qt::ElideRight, std::max(room, 0));
+        name->setText(shown);
+        if (shown != full)
+            row->setToolTip(full);
         layout->addWidget(emoji);
         layout->addWidget(name, 1);
         row->setMinimumHeight(30);

@@ -18,6 +18,7 @@ public:
     EmojiTypingView(EmojiTypingModel& model, std::function<void(int index)> pick, QWidget* parent = nullptr);
 
     static constexpr const char* hint = "↑↓ choose · Return puts it in · Esc closes";
+    static constexpr int rowWidth = 240;
 
 private:
     void rebuild();

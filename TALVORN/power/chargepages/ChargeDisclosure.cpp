@@ -1,5 +1,6 @@
 #include "TALVORN/power/chargepages/ChargeDisclosure.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitFont.h"
 
 #include <QToolButton>
@@ -13,7 +14,7 @@ ChargeDisclosure::ChargeDisclosure(const QString& title, bool expanded, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     // An ampersand in a title is text, not a keyboard mnemonic.
-    m_header->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_header->setText(KitActionText::literal(title));
     m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px 0; }"));
     m_header->setAccessibleName(title);
     m_header->setCheckable(true);

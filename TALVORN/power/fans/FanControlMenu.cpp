@@ -1,20 +1,12 @@
 #include "TALVORN/power/fans/FanControlMenu.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/power/fans/FanControlController.h"
 
 #include <QAction>
 #include <QMenu>
 
 namespace talvorn {
-
-namespace {
-
-// Names and state lines are shown as they are: no "&" becomes a mnemonic.
-QString literal(QString text) {
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-} // namespace
 
 FanControlMenu::FanControlMenu(QMenu& menu, FanControlController& controller, std::function<void()> openPage)
     : QObject(&menu)
@@ -39,8 +31,8 @@ FanControlMenu::FanControlMenu(QMenu& menu, FanControlController& controller, st
 }
 
 void FanControlMenu::update() {
-    m_status->setText(
-        literal(m_controller.enabled() ? m_controller.statusTitle() : QStringLiteral("Fan Control Off")));
+    m_status->setText(KitActionText::literal(m_controller.enabled() ? m_controller.statusTitle()
+                                                                    : QStringLiteral("Fan Control Off")));
     m_refresh->setEnabled(!m_controller.busy());
     m_automatic->setEnabled(!m_controller.busy() &&
                             m_controller.serviceStatus() == FanControlController::ServiceStatus::enabled);
@@ -74,7 +66,7 @@ void FanControlMenu::update() {
                 }
             });
         }
-        item->setText(literal(profile.name));
+        item->setText(KitActionText::literal(profile.name));
         item->setData(profile.id);
         item->setEnabled(m_controller.canStart(profile));
         ++index;

@@ -1,5 +1,6 @@
 #include "TALVORN/power/ruleviews/AwakePredicateEditor.h"
 
+#include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QCheckBox>
@@ -319,8 +320,7 @@ void AwakePredicateEditor::fillMenu() {
     }
     for (const AwakeDeviceChoice& choice : m_choices) {
         // A sampled name may hold "&", which a menu would take for a mnemonic.
-        QString title = choice.name + QStringLiteral(" · ") + choice.id;
-        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString title = KitActionText::literal(choice.name + QStringLiteral(" · ") + choice.id);
         connect(m_menu->addAction(title), &QAction::triggered, this, [this, choice] { choose(choice); });
     }
 }

@@ -10,7 +10,7 @@ class KeyCaps;
 class KitText;
 
 // One row of the hint panel: the arrangement's symbol, its title on one line and its keys, on a faint
-// white rounded background, 196 × 28 points.
+// white rounded background, 28 points high and at least 196 wide, wider where the title and keys need it.
 class ArrangeHintCell final : public QWidget {
 public:
     explicit ArrangeHintCell(const ArrangeHintService::Entry& entry, QWidget* parent = nullptr);
@@ -18,6 +18,8 @@ public:
     const ArrangeHintService::Entry& entry() const { return m_entry; }
     KitText* title() const { return m_title; }
     KeyCaps* keys() const { return m_keys; }
+    // The width that shows the whole title beside the keys.
+    int neededWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -73,13 +73,20 @@ ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(columnSpacing);
     grid->setVerticalSpacing(rowSpacing);
-    for (qsizetype index = 0; index < entries.size(); ++index) {
-        auto* cell = new ArrangeHintCell(entries[index]);
-        grid->addWidget(cell, int(index / m_columns), int(index % m_columns), Qt::AlignLeft);
-        m_cells.append(cell);
+    // Every column as wide as the widest cell, so the grid stays even and no title is cut.
+    int width = columnWidth;
+    QList<ArrangeHintCell*> cells;
+    for (const ArrangeHintService::Entry& entry : entries) {
+        cells.append(new ArrangeHintCell(entry));
+        width = std::max(width, cells.last()->width());
+    }
+    for (qsizetype index = 0; index < cells.size(); ++index) {
+        cells[index]->setFixedWidth(width);
+        grid->addWidget(cells[index], int(index / m_columns), int(index % m_columns), Qt::AlignLeft);
+        m_cells.append(cells[index]);
     }
     for (int column = 0; column < m_columns; ++column)
-        grid->setColumnMinimumWidth(column, columnWidth);
+        grid->setColumnMinimumWidth(column, width);
     stack->addLayout(grid);
 }
 

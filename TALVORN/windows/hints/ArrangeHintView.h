@@ -7,8 +7,9 @@
 
 namespace talvorn {
 
-// The hint panel's content, always drawn dark: a header and the window shortcuts in up to four
-// columns of 196 points, each row the arrangement's symbol, its title and its keys.
+// The hint panel's content, always drawn dark: a header and the window shortcuts in up to four even
+// columns of at least 196 points (wider where the widest title and its keys need it), each row the
+// arrangement's symbol, its title and its keys.
 class ArrangeHintView final : public QWidget {
 public:
     static constexpr int columnWidth = 196;

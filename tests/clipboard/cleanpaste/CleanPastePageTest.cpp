@@ -52,7 +52,7 @@ TEST_F(CleanPastePageTest, TheMainSwitchStoresAutomaticAndShowsKeepFormattingOnc
     EXPECT_EQ(page->titleText()->text(), QStringLiteral("Copies stay as they are"));
     EXPECT_TRUE(page->keepFormattingButton()->isHidden());
     EXPECT_FALSE(page->automaticSwitch()->isChecked());
-    EXPECT_EQ(page->replacementsCardSubtitle(), QStringLiteral("None yet. For example “ -- ” becomes “ – ”."));
+    EXPECT_EQ(page->replacementsCardSubtitle(), QStringLiteral("None yet, e.g. “--” to “–”"));
     EXPECT_EQ(page->appsCardSubtitle(), QStringLiteral("LibreOffice Calc, Gnumeric"));
 
     cleaner.setEnabled(true);

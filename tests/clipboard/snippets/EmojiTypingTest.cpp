@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
+#include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
 #include "platform/testing/FakeCaretLocator.h"
@@ -9,6 +10,8 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -167,6 +170,30 @@ TEST(EmojiTypingPanel, SitsUnderTheCaretOrAboveItAndInsideTheScreen) {
     EXPECT_EQ(EmojiTypingController::panelPosition(QRect(100, 700, 1, 16), panel, visible), QPoint(100, 494));
     EXPECT_EQ(EmojiTypingController::panelPosition(QRect(990, 100, 1, 16), panel, visible), QPoint(734, 122));
     EXPECT_EQ(EmojiTypingController::panelPosition(QRect(0, 100, 1, 16), panel, visible), QPoint(6, 122));
+}
+
+TEST(EmojiTypingViewTest, ALongNameIsCutWithAnEllipsisAndAShortOneShowsWhole) {
+    EmojiTypingModel model;
+    const QString longName = QStringLiteral("woman in motorized wheelchair facing right: medium-dark skin tone");
+    model.setMatches({{QStringLiteral("😀"), QStringLiteral("grinning face")}, {QStringLiteral("👩"), longName}});
+    EmojiTypingView view(model, [](int) {});
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<QPushButton*> rows = view.findChildren<QPushButton*>();
+    ASSERT_EQ(rows.size(), 2);
+    for (QPushButton* row : rows) {
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        QLabel* name = labels.last();
+        EXPECT_LE(name->sizeHint().width(), name->width()) << "the shown text fits: " << name->text().toStdString();
+        if (row->accessibleName() == longName) {
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_EQ(row->toolTip(), longName);
+        } else {
+            EXPECT_EQ(name->text(), QStringLiteral("grinning face"));
+            EXPECT_TRUE(row->toolTip().isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // window larger than the screen.
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -16,9 +18,9 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/power/Power.h"
-#include "platform/testing/FakePower.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeepAwake.h"
+#include "platform/testing/FakePower.h"
 #include "platform/testing/FakePowerEvents.h"
 #include "platform/testing/FakePowerSource.h"
 #include "platform/testing/FakeProcessExits.h"
@@ -41,11 +43,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-
 #include <cstdlib>
-#include <iostream>
-
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace talvorn {
 namespace {
@@ -79,7 +79,8 @@ QString slug(const QString& text) {
 // What the sweep found, one line each, and where the shots go.
 class Sweep {
 public:
-    explicit Sweep(QString run) : m_run(std::move(run)) {}
+    explicit Sweep(QString run)
+        : m_run(std::move(run)) {}
 
     void settle() {
         // A few turns of the loop: layouts, deferred deletes and zero-time timers.
@@ -88,11 +89,13 @@ public:
 
     void shoot(QWidget& window, const QString& name) {
         const char* configured = std::getenv("TALVORN_SHOTS_DIR");
-        const QString shots = configured && *configured ? QString::fromLocal8Bit(configured)
-                                                        : QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
+        const QString shots = configured && *configured
+                                  ? QString::fromLocal8Bit(configured)
+                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/../shots");
         QDir().mkpath(shots + QStringLiteral("/sweep/") + m_run);
         testing::writeShot(window, QStringLiteral("sweep/%1/%2").arg(m_run, slug(name)));
         check(window, name);
+        checkTexts(window, name);
     }
 
     // A control narrower than it asks to be cuts its text: a layout squeezed it below its minimum.
@@ -124,6 +127,17 @@ public:
                                     .arg(where, label->text())
                                     .arg(label->width())
                                     .arg(label->minimumSizeHint().width()));
+        }
+    }
+
+    // The kit's own texts cut a line they have no room for with "…": a title or name cut so is a label
+    // wider than its control too.
+    void checkTexts(QWidget& window, const QString& where) {
+        for (KitText* text : window.findChildren<KitText*>()) {
+            if (!text->isVisibleTo(&window) || text->width() <= 0 || !text->isTruncated())
+                continue;
+            m_faults.append(QStringLiteral("%1: the text “%2” is cut to “%3”")
+                                .arg(where, text->text(), text->visibleLines().join(QLatin1Char(' '))));
         }
     }
 
@@ -161,13 +175,16 @@ TEST(ScreenshotSweepTest, EveryPageSheetAndMenuInLightDarkAndAtScaleTwo) {
     for (const SweepRun& run : runs) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral("offscreen:configfile=") + configuration);
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(run.scale));
         environment.insert(QString::fromLatin1(runVariable), QString::fromLatin1(run.name));
-        environment.insert(QStringLiteral("TALVORN_SWEEP_DARK"), run.dark ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("TALVORN_SWEEP_DARK"),
+                           run.dark ? QStringLiteral("1") : QStringLiteral("0"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ScreenshotSweepRun.*")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ScreenshotSweepRun.*")});
         ASSERT_TRUE(child.waitForFinished(240'000)) << run.name << " did not finish";
         const QString output = QString::fromLocal8Bit(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << run.name << ":\n" << output.toStdString();
@@ -180,6 +197,10 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     if (!qEnvironmentVariableIsSet(runVariable))
         GTEST_SKIP() << "runs in a child process of ScreenshotSweepTest, with its own scale";
     Sweep sweep(qEnvironmentVariable(runVariable));
+    // The look the program starts with: stock buttons, sliders and scroll bars in the kit's style, and the
+    // focus ring. Without it the shots show Qt's own style, which no user sees.
+    if (!dynamic_cast<KitStyle*>(QApplication::style()))
+        KitStyle::apply(*qApp);
     // The power tools on fakes too, so their pages and sheets show what they hold.
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
                                     platform::Power power = platform::fakePower();
@@ -187,6 +208,8 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
                                 }};
     app.model->setModuleEnabled(TalvornModule::awake, true);
     app.model->setModuleEnabled(TalvornModule::battery, true);
+    // The Windows page shows its arrangement cards with their key caps only while the module is on.
+    app.model->setModuleEnabled(TalvornModule::windows, true);
     // The main window as the application opens it, sized for the screen.
     SceneBridge bridge;
     Scenes scenes(*app.model, bridge);
@@ -223,7 +246,8 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
             if (!page)
                 break;
             V3SheetFrame* frame = page->sheetFrame();
-            EXPECT_NE(frame, nullptr) << title.toStdString() << ": “" << item.title.toStdString() << "” opened no sheet";
+            EXPECT_NE(frame, nullptr)
+                << title.toStdString() << ": “" << item.title.toStdString() << "” opened no sheet";
             if (!frame)
                 continue;
             ++sheets;
@@ -239,7 +263,8 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     std::cout << pages << " pages and " << sheets << " sheets\n";
     EXPECT_TRUE(sweep.faults().isEmpty()) << sweep.faults().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(KitSymbols::unmappedRequests().isEmpty())
-        << "drawn as the plain ring: " << KitSymbols::unmappedRequests().join(QStringLiteral(", ")).toStdString();
+        << "drawn as the plain ring: "
+        << KitSymbols::unmappedRequests().join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace talvorn

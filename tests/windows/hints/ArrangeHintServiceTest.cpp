@@ -1,7 +1,7 @@
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 
-#include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 #include "platform/testing/FakeGlobalInput.h"
@@ -78,10 +78,32 @@ TEST(ArrangeHintServiceTest, TwentyShortcutsListTheFirstTwelveInFourColumns) {
     view.show();
     EXPECT_EQ(view.columns(), 4);
     EXPECT_EQ(view.cells()[4]->geometry().top() - view.cells()[0]->geometry().top(), 28 + 6);
-    EXPECT_EQ(view.cells()[1]->geometry().left() - view.cells()[0]->geometry().left(), 196 + 8);
+    const int width = view.cells()[0]->width();
+    EXPECT_GE(width, 196);
+    for (QWidget* cell : view.cells())
+        EXPECT_EQ(cell->width(), width) << "the columns are even";
+    EXPECT_EQ(view.cells()[1]->geometry().left() - view.cells()[0]->geometry().left(), width + 8);
     talvorn::testing::writeShot(view, "windows-arrangement-hints");
     EXPECT_EQ(ArrangeHintView::columnCount(1), 1);
     EXPECT_EQ(ArrangeHintView::columnCount(0), 1);
+}
+
+// The default shortcuts hold three modifiers and a key named in words: every title still shows whole.
+TEST(ArrangeHintServiceTest, NoTitleIsCutBesideItsKeys) {
+    const quint64 three = ShortcutModifiers::control | ShortcutModifiers::option | ShortcutModifiers::command;
+    QList<ArrangeHintService::Entry> entries;
+    for (const A arrangement : {A::maximize, A::bottomHalf, A::leftTwoThirds, A::centerThird, A::leftHalf})
+        entries.append({arrangement, keys(36, "↩", three)});
+    ArrangeHintView view(entries);
+    view.show();
+    QCoreApplication::processEvents();
+    for (QWidget* widget : view.cells()) {
+        auto* cell = static_cast<ArrangeHintCell*>(widget);
+        EXPECT_FALSE(cell->title()->isTruncated()) << cell->title()->text().toStdString() << " is cut to "
+                                                   << cell->title()->visibleLines().join(' ').toStdString();
+        EXPECT_GE(cell->keys()->width(), cell->keys()->sizeHint().width()) << "every key cap shows";
+    }
+    talvorn::testing::writeShot(view, "windows-arrangement-hints-defaults");
 }
 
 TEST(ArrangeHintServiceTest, TheCellShowsTitleAndKeysOnColour) {
