@@ -1,19 +1,23 @@
 // The helper's frame on a temporary socket for process-level tests, with simulated hardware or the
 // sysfs backends on a fixture tree only: even when CI runs it as root it touches no real hardware.
 //   --socket PATH --state FOLDER --allowed-client PROGRAM [--sysfs ROOT] [--pause-charging-at-start]
-//   [--boot-id TEXT] [--login1-bus ADDRESS] [--time-scale FACTOR] [--report-charging]
+//   [--boot-id TEXT] [--login1-bus ADDRESS] [--time-scale FACTOR] [--report-charging] [--polkit-bus ADDRESS]
 // With --sysfs the battery's charge limit is served on that tree's thresholds (the boot id names the
 // boot, "test-boot" by default); with --login1-bus the sleep guard talks to a fake login1 there.
 // --time-scale runs the helper's clocks and waits that many times faster than real time, so leases,
 // validation and the service tick pass in a fraction of their length. --report-charging prints
 // "charging held" or "charging allowed" on standard output whenever the simulated machine's charge
 // inhibit changes (the first state included), for tests that watch the hardware from outside.
+// --polkit-bus admits peers as the installed helper does, by asking a real polkitd on that bus ("system"
+// for the system bus), so another local user can be tried against it by hand; without it every peer
+// that passes the executable check is admitted.
 #include "Quorvel/ChargeHardware.h"
 #include "Quorvel/ChargeHardwareSysfs.h"
 #include "Quorvel/ChargeListener.h"
 #include "Quorvel/FanHardware.h"
 #include "Quorvel/FanHardwareHwmon.h"
 #include "Quorvel/HelperStartup.h"
+#include "Quorvel/PeerAuthorityPolkit.h"
 #include "Quorvel/SleepSettingLogind.h"
 #include "Quorvel/SystemChargeLimitPreferencesStore.h"
 #include "Quorvel/SystemClock.h"
@@ -97,7 +101,8 @@ int main(int argc, char** argv) {
                        {"boot-id", "The boot's identity for the charge-limit journal.", "text", "test-boot"},
                        {"login1-bus", "Address of a bus with a fake login1 for the sleep guard.", "address"},
                        {"time-scale", "Run the helper's clocks this many times faster.", "factor", "1"},
-                       {"report-charging", "Print the simulated machine's charge inhibit whenever it changes."}});
+                       {"report-charging", "Print the simulated machine's charge inhibit whenever it changes."},
+                       {"polkit-bus", "Ask the polkit on this bus (\"system\" for the system bus).", "address"}});
     parser.process(app);
     const QString sysfs = parser.value("sysfs");
     const auto isRoot = [] { return true; };
@@ -143,8 +148,11 @@ int main(int argc, char** argv) {
     const QString bootId = parser.value("boot-id");
     const bool pauseAtStart = parser.isSet("pause-charging-at-start");
     ChargeListener* listening = nullptr;
-    // Admission by polkit has its own tests; here every peer the executable check lets through is admitted.
-    quorvel::testing::ScriptedPeerAuthority authority;
+    quorvel::testing::ScriptedPeerAuthority scripted;
+    std::unique_ptr<PeerAuthorityPolkit> polkit;
+    if (parser.isSet("polkit-bus"))
+        polkit = std::make_unique<PeerAuthorityPolkit>(parser.value("polkit-bus") == "system" ? QString() : parser.value("polkit-bus"));
+    PeerAuthority& authority = polkit ? static_cast<PeerAuthority&>(*polkit) : scripted;
     ChargeListener listener(quorvel::testing::admittedBy(authority, HelperConfig{
         -1, parser.value("socket"), PeerVerifier({parser.value("allowed-client")}, ::geteuid()), *charge, *fans,
         battery, [] { return false; }, [] { return false; }, clock, sleeper, &power, HelperLog(), std::nullopt,
