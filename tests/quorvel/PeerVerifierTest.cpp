@@ -16,7 +16,7 @@ QByteArray statLine(const QByteArray& name, const QByteArray& start) {
 
 // The start time keeps a recycled pid from inheriting admission, so a name that imitates the rest of
 // the line must not move it.
-TEST(PeerVerifier, TheStartTimeIsReadAfterTheLastParenthesisWhateverNameThePeerChose) {
+TEST(PeerVerifierTest, TheStartTimeIsReadAfterTheLastParenthesisWhateverNameThePeerChose) {
     const struct {
         const char* what;
         QByteArray line;
