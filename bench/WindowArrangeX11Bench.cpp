@@ -2,8 +2,8 @@
 // the arrow key of an arrangement chord, typed through XTest, until another process's window (xlogo,
 // 300 × 200, no resize steps) reads at its new frame on a connection of its own ("frame_*_ms"), and
 // until the window action service has confirmed it ("median_ms", "p95_ms"). One run starts from a free
-// window, one from a maximised window. Runs under scripts/bench-windows, which starts a private Xvfb
-// with openbox.
+// window, one from a maximised window. The program fails when either confirmed median is over 50 ms.
+// Runs under scripts/bench-windows, which starts a private Xvfb with openbox.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -27,9 +27,12 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -38,6 +41,11 @@ namespace {
 
 using namespace talvorn;
 using Clock = std::chrono::steady_clock;
+
+constexpr double budgetMilliseconds = 50;
+// The confirmed median of each run that measured, for the verdict after all runs.
+std::vector<std::pair<const char*, double>> confirmedMedians;
+int runsStarted = 0;
 
 // The user's keyboard: XTest on a connection of its own, as xdotool would type.
 class Keyboard {
@@ -119,7 +127,8 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
 
-void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized) {
+void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized, const char* name) {
+    ++runsStarted;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xlogo")).isEmpty()) {
         state.SkipWithError("No X server or no xlogo: run it through scripts/bench-windows.");
         return;
@@ -234,6 +243,7 @@ void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized) {
     client.waitForFinished(2000);
     if (!confirmed.empty()) {
         state.counters["median_ms"] = percentile(confirmed, 0.5);
+        confirmedMedians.emplace_back(name, percentile(confirmed, 0.5));
         state.counters["p95_ms"] = percentile(confirmed, 0.95);
     }
     if (!reached.empty()) {
@@ -243,12 +253,12 @@ void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized) {
 }
 
 void BM_HotKeyToFreeWindowMovedAndResized(benchmark::State& state) {
-    hotKeyToMoveAndResize(state, false);
+    hotKeyToMoveAndResize(state, false, "free window moved and resized");
 }
 BENCHMARK(BM_HotKeyToFreeWindowMovedAndResized)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 void BM_HotKeyToMaximisedWindowArranged(benchmark::State& state) {
-    hotKeyToMoveAndResize(state, true);
+    hotKeyToMoveAndResize(state, true, "maximised window arranged");
 }
 BENCHMARK(BM_HotKeyToMaximisedWindowArranged)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
@@ -259,5 +269,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // A run that could not measure has already said why; it counts as a failure too.
+    bool within = runsStarted > 0 && confirmedMedians.size() == std::size_t(runsStarted);
+    for (const auto& [name, median] : confirmedMedians) {
+        const bool held = median <= budgetMilliseconds;
+        within = within && held;
+        std::printf("hot key to %s: median %.1f ms%s\n", name, median, held ? "" : ", over 50 ms");
+    }
+    std::fflush(stdout);
+    return within ? 0 : 1;
 }

@@ -153,6 +153,30 @@ TEST_F(AppModelWorkspacesTest, OpensAMissingApplicationByItsExactIdAndPlacesItsW
     EXPECT_EQ(model->pendingWorkspace()->windows[0].bundleID, QStringLiteral("org.example.Missing"));
 }
 
+// Starting the program is not the same as opening the application: one that never shows a window is
+// reported as not opened, its window left pending.
+TEST_F(AppModelWorkspacesTest, AnApplicationStartedThatNeverShowsAWindowCountsAsNotOpened) {
+    const auto model = build();
+    addWindow(3, 300, viewer, QStringLiteral("Photo"), QRect(0, 25, 720, 875));
+    WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace({1, 3}, QStringLiteral("Desk"),
+                                                                    model->workspaceDisplays(),
+                                                                    model->workspaceCandidates());
+    ASSERT_EQ(workspace.windows.size(), 2);
+    workspace.launchMissingApps = true;
+    desktop->removeWindow(3);
+    identity->setLaunchCommand(viewer, {QStringLiteral("/usr/bin/viewer")});
+
+    waitFor(model->restoreWorkspace(workspace, false));
+
+    EXPECT_EQ(launcher->spawns().size(), 1);
+    ASSERT_TRUE(model->workspaceMessage());
+    EXPECT_TRUE(model->workspaceMessage()->endsWith(QStringLiteral(" 1 apps could not be opened.")))
+        << model->workspaceMessage()->toStdString();
+    ASSERT_TRUE(model->pendingWorkspace());
+    ASSERT_EQ(model->pendingWorkspace()->windows.size(), 1);
+    EXPECT_EQ(model->pendingWorkspace()->windows[0].bundleID, viewer);
+}
+
 TEST_F(AppModelWorkspacesTest, ARetryAddsToTheSameUndoGroup) {
     const auto model = build();
     WindowWorkspace workspace = capture(*model);

@@ -132,7 +132,11 @@ TEST(EdgeSnapXTest, ASnappedWindowDraggedAwayIsForgottenOnlyWhenItsOldSizeHolds)
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
     service.updatePreferences(WindowManagementPreferences{});
     int forgotten = 0;
-    service.setOnDragAway([&](const WindowSnapshot&) { return std::optional<QSizeF>(previous); });
+    int asked = 0;
+    service.setOnDragAway([&](const WindowSnapshot&) {
+        ++asked;
+        return std::optional<QSizeF>(previous);
+    });
     service.setOnSizeRestored([&](const WindowSnapshot&) { ++forgotten; });
     service.setOnSnap([](const EdgeSnapRequest&, std::function<void()> finished) { finished(); });
     ASSERT_TRUE(service.setMonitoring(true));
@@ -151,6 +155,8 @@ TEST(EdgeSnapXTest, ASnappedWindowDraggedAwayIsForgottenOnlyWhenItsOldSizeHolds)
     const QSize finalSize = windows.window(dragged.id())->frame.size();
     const bool restoredHeld =
         std::abs(finalSize.width() - previous.width()) <= 4 && std::abs(finalSize.height() - previous.height()) <= 4;
+    // Without a restore asked for there would be nothing to keep or forget.
+    EXPECT_GE(asked, 1) << "the drag away was never seen";
     EXPECT_EQ(forgotten, restoredHeld ? 1 : 0) << "the window ended at " << finalSize.width() << "×"
                                                << finalSize.height();
 }

@@ -238,5 +238,50 @@ TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviews
     EXPECT_TRUE(waitUntil([&] { return !redirected(probe.connection(), *first); })) << "still redirected after";
 }
 
+// A compositing manager already keeps every window's pixmap; redirecting on top of it would only take
+// its place. The probe holds the screen's compositing manager selection without redirecting anything,
+// so whatever redirect is seen is the previews' own.
+TEST_F(WindowSwitcherX11Test, WindowsAreNotRedirectedWhereACompositingManagerRuns) {
+    if (!previews->canCapture())
+        TALVORN_SKIP_UNLESS_REQUIRED("The X server has no Composite extension.");
+    const auto window = open(QStringLiteral("SwitcherCompositorWindow"), 200);
+    ASSERT_TRUE(window);
+    OtherXClient probe;
+    xcb_connection_t* c = probe.connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const int number = QString::fromLatin1(qgetenv("DISPLAY")).section(QLatin1Char('.'), 1, 1).toInt();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(number);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    ASSERT_TRUE(atom);
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+    probe.sync();
+
+    // Pictures are asked for and one capture made: the worker has dealt with the redirect once the
+    // capture has answered.
+    auto keepAndCapture = [&] {
+        auto kept = previews->keepPictures();
+        bool answered = false;
+        QObject context;
+        previews->capture(*window, QSize(160, 100), &context, [&](std::optional<QImage>) { answered = true; });
+        EXPECT_TRUE(waitUntil([&] { return answered; }));
+        return kept;
+    };
+    {
+        const auto kept = keepAndCapture();
+        EXPECT_FALSE(redirected(c, *window)) << "redirected although a compositing manager runs";
+    }
+
+    xcb_set_selection_owner(c, XCB_WINDOW_NONE, selection, XCB_CURRENT_TIME);
+    xcb_destroy_window(c, owner);
+    probe.sync();
+    const auto kept = keepAndCapture();
+    EXPECT_TRUE(redirected(c, *window)) << "without a compositing manager the previews redirect themselves";
+}
+
 } // namespace
 } // namespace talvorn::testing
