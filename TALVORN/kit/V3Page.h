@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/DSCategory.h"
 #include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3SectionHost.h"
 #include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/kit/V3SheetActions.h"
 
@@ -54,7 +55,7 @@ struct V3PageSwitch {
 //
 // What the sheet needs of the application (the model, the navigation state, the window switcher) the
 // page captures in its `sheetContent` and `sheetActions` functions: the kit holds no application object.
-class V3Page final : public QWidget {
+class V3Page final : public QWidget, public V3SectionHost {
     Q_OBJECT
 public:
     static constexpr int wideWidth = 820;
@@ -79,20 +80,21 @@ public:
     ~V3Page() override;
 
     const V3PageDestination& destination() const { return m_inputs.destination; }
-    V3ScrollSpy& spy() const { return *m_spy; }
-    V3GuideSettings& guideSettings() const { return *m_guides; }
+    QString sectionHostID() const override { return m_inputs.destination.id; }
+    V3ScrollSpy& spy() const override { return *m_spy; }
+    V3GuideSettings& guideSettings() const override { return *m_guides; }
 
     // At least 820 points wide: the section menu shows titles.
     bool isWide() const;
     // None when the page has fewer than two menu entries.
     V3SectionMenu* sectionMenu() const { return m_menu; }
     QScrollArea* scrollArea() const { return m_scroll; }
-    QWidget* scrollViewport() const;
+    QWidget* scrollViewport() const override;
     DSIconBadge* badge() const { return m_badge; }
     KitText* titleText() const { return m_title; }
     KitSwitch* moduleSwitch() const { return m_switch; }
     // Whether `widget` lies in the page's scrolling content.
-    bool holdsInContent(const QWidget* widget) const;
+    bool holdsInContent(const QWidget* widget) const override;
 
     // What the section menu does for an entry: an inline entry pins the spy for 0.7 s and scrolls its
     // section to the top (with the kit's spring, or at once with reduce motion); any other entry is

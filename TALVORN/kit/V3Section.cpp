@@ -8,8 +8,8 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3GuideSettings.h"
 #include "TALVORN/kit/V3Motion.h"
-#include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3ScrollSpy.h"
+#include "TALVORN/kit/V3SectionHost.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QAbstractButton>
@@ -145,10 +145,10 @@ V3Section::~V3Section() {
     disconnect(m_guideConnection);
 }
 
-V3Page* V3Section::page() const {
+V3SectionHost* V3Section::host() const {
     for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* page = qobject_cast<V3Page*>(ancestor))
-            return page->holdsInContent(this) ? page : nullptr;
+        if (auto* host = dynamic_cast<V3SectionHost*>(ancestor))
+            return host->holdsInContent(this) ? host : nullptr;
         if (ancestor->isWindow())
             break;
     }
@@ -156,13 +156,13 @@ V3Page* V3Section::page() const {
 }
 
 std::optional<QString> V3Section::pageID() const {
-    if (const V3Page* owner = page())
-        return owner->destination().id;
+    if (const V3SectionHost* owner = host())
+        return owner->sectionHostID();
     return std::nullopt;
 }
 
 V3ScrollSpy* V3Section::spy() const {
-    V3Page* owner = page();
+    V3SectionHost* owner = host();
     return owner ? &owner->spy() : nullptr;
 }
 
@@ -173,20 +173,20 @@ bool V3Section::isGuide() const {
 bool V3Section::isGuideHidden() const {
     if (!isGuide())
         return false;
-    V3Page* owner = page();
-    return owner->guideSettings().isGuideHidden(owner->destination().id);
+    V3SectionHost* owner = host();
+    return owner->guideSettings().isGuideHidden(owner->sectionHostID());
 }
 
 void V3Section::toggleGuide() {
     if (!isGuide())
         return;
-    V3Page* owner = page();
+    V3SectionHost* owner = host();
     // Every guide section of the page follows through the settings' change signal.
-    owner->guideSettings().toggleGuides(owner->destination().id);
+    owner->guideSettings().toggleGuides(owner->sectionHostID());
 }
 
 void V3Section::reportPosition() {
-    V3Page* owner = page();
+    V3SectionHost* owner = host();
     if (!owner)
         return;
     const qreal top = mapTo(owner->scrollViewport(), QPoint(0, 0)).y();
@@ -209,11 +209,12 @@ bool V3Section::event(QEvent* event) {
 }
 
 void V3Section::attach() {
-    V3Page* owner = page();
-    if (owner == m_page)
+    V3SectionHost* owner = host();
+    QWidget* ownerWidget = dynamic_cast<QWidget*>(owner);
+    if (ownerWidget == m_hostWidget)
         return;
     disconnect(m_guideConnection);
-    m_page = owner;
+    m_hostWidget = ownerWidget;
     m_lastTop.reset();
     if (owner)
         m_guideConnection =

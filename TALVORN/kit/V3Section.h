@@ -11,14 +11,15 @@ class QAbstractButton;
 namespace talvorn {
 
 class KitText;
-class V3Page;
 class V3ScrollSpy;
+class V3SectionHost;
 
 // A titled block of a page: the title (19 points, bold, rounded, a heading) with the caller's trailing
-// controls at the end of its row, and the content below, 12 points apart. Inside a V3Page the section
-// reports its top edge to the page's scroll spy, and a section whose id is "how" or "ideas" is a guide:
-// a Show/Hide button beside the title collapses the content, and all guides of the page open and close
-// together, remembered per page (V3GuideSettings). Elsewhere the section is a plain titled block.
+// controls at the end of its row, and the content below, 12 points apart. Inside a page (a
+// V3SectionHost, as V3Page is) the section reports its top edge to the page's scroll spy, and a section
+// whose id is "how" or "ideas" is a guide: a Show/Hide button beside the title collapses the content,
+// and all guides of the page open and close together, remembered per page (V3GuideSettings). Elsewhere
+// the section is a plain titled block.
 class V3Section final : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +36,7 @@ public:
     QWidget* trailing() const { return m_trailing; }
 
     // The page whose scroll view holds this section; none elsewhere.
-    V3Page* page() const;
+    V3SectionHost* host() const;
     std::optional<QString> pageID() const;
     V3ScrollSpy* spy() const;
 
@@ -66,7 +67,8 @@ private:
     QWidget* m_trailing;
     KitText* m_titleText;
     QAbstractButton* m_guideButton;
-    QPointer<V3Page> m_page;
+    // The host's widget, which tells when the host goes.
+    QPointer<QWidget> m_hostWidget;
     QMetaObject::Connection m_guideConnection;
     std::optional<qreal> m_lastTop;
     bool m_contentShown = true;

@@ -3,6 +3,7 @@
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/shell/entry/LaunchGuard.h"
 #include "TALVORN/shell/entry/RelaunchCommand.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/entry/scenes/Scenes.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
@@ -15,6 +16,7 @@
 #include "platform/testing/FakePower.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/testing/FakeStatusItems.h"
 #include "platform/testing/FakeWindowActivation.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 
@@ -241,6 +244,46 @@ TEST_F(TALVORNAppTest, ClosingTheLastWindowWithoutATrayQuitsThroughTheDelegate) 
 
 // A sheet never closes from outside (it counts as Done only when the user dismisses it), so a quit
 // that asked every window to close first was refused by it: one termination signal did nothing.
+// With the item in a tray, closing the last window leaves TALVORN in the tray; the rule follows the
+// tray as it is now, so once the tray has gone the next close of the last window quits, through the
+// quit routine.
+TEST_F(TALVORNAppTest, ClosingTheLastWindowFollowsWhetherTheItemIsInATrayNow) {
+    auto items = std::make_unique<platform::FakeStatusItems>();
+    platform::FakeStatusItems* tray = items.get();
+    platform.statusItems = std::move(items);
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    platform::FakeStatusItem* item = nullptr;
+    for (platform::FakeStatusItem* made : tray->alive()) {
+        if (made->identifier() == QStringLiteral("talvorn"))
+            item = made;
+    }
+    ASSERT_NE(item, nullptr);
+    int quitsThroughTheRoutine = 0;
+    QObject::connect(&application->delegate(), &StatisticsTerminationDelegate::quitRequested, qApp,
+                     [&] { ++quitsThroughTheRoutine; });
+    QMainWindow* window = application->scenes().mainWindows().first();
+    ASSERT_TRUE(window->isVisible());
+
+    // Qt tells of the last window only while its loop runs, so both closes happen inside it.
+    int quitsWhileInTheTray = -1;
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer::singleShot(200, qApp, [&] {
+        quitsWhileInTheTray = quitsThroughTheRoutine;
+        item->setShown(false);
+        application->sceneBridge().showMainWindow();
+        QMainWindow* again = application->scenes().mainWindows().first();
+        QTimer::singleShot(100, again, [again] { again->close(); });
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, qApp, [] { QCoreApplication::exit(3); });
+    failsafe.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(quitsWhileInTheTray, 0) << "in a tray, closing the window is no quit";
+    EXPECT_EQ(quitsThroughTheRoutine, 1);
+}
+
 TEST_F(TALVORNAppTest, OneTerminationSignalQuitsWhileASheetOpenedFromTheActionsMenuIsShown) {
     // The Keep Awake page and its sleep history need the power facilities.
     platform.power = std::make_unique<platform::Power>(platform::fakePower());

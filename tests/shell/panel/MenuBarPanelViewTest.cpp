@@ -1,6 +1,10 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/V3Motion.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
@@ -160,30 +164,46 @@ TEST(MenuBarPanelViewTest, aBoardTallerThanTheScreenScrollsAndKeepsTheFooterInVi
     panel.close();
 }
 
-// After Back the panel is as high as the board again: no blank band above the footer.
+// After Back the panel is as high as the board again: no blank band above the footer. The keep-awake
+// detail of a model with power is taller than the board, so the panel has to shrink.
 TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    PanelFixture f;
-    auto* content = f.view.release();
+    testing::PowerFakes power;
+    testing::SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+    });
+    app.model->switchOnModules();
+    ASSERT_TRUE(app.model->keepAwakeController());
+    SceneBridge bridge;
+    auto* content = new MenuBarPanelView(*app.model, bridge, [] {}, [] {});
     FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
     panel.position(screen, QRect(screen->availableGeometry().center().x(), screen->availableGeometry().top(), 20, 1));
     panel.show();
-    QTest::qWait(20);
+    // The fit comes a turn of the loop after a change, later still on a loaded machine: wait for the
+    // panel to be as high as its content asks rather than for a fixed time.
+    const auto fitted = [&] {
+        return QTest::qWaitFor(
+            [&] { return panel.height() == FloatingPanel::fittedPanelHeight(screen, content->sizeHint()).height(); },
+            3000);
+    };
+    ASSERT_TRUE(fitted());
     const int boardHeight = panel.height();
     PanelFaceStage* stage = content->stage();
 
-    const auto finishTransition = [&] {
-        stage->transition().setCurrentTime(stage->transition().duration());
-        QTest::qWait(20);
-    };
+    const auto finishTransition = [&] { stage->transition().setCurrentTime(stage->transition().duration()); };
     content->openTile(ControlTile::keepAwake);
     finishTransition();
+    ASSERT_TRUE(fitted());
     const int detailHeight = panel.height();
-    ASSERT_NE(detailHeight, boardHeight) << "the detail must differ from the board for this test to tell";
+    ASSERT_GT(detailHeight, boardHeight) << "the detail must be taller than the board for this test to tell";
     content->closeTile();
-    finishTransition();
-    EXPECT_EQ(panel.height(), boardHeight);
+    // The transition runs its course, as on screen: the fit asked for when the board arrives comes
+    // while the detail is still leaving.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage->isTransitioning(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() == boardHeight; }, 3000))
+        << panel.height() << " instead of the board's " << boardHeight;
     QWidget* footer = content->footer();
     EXPECT_LE(panel.height() - footer->mapTo(&panel, QPoint(0, footer->height())).y(), MenuBarPanelView::padding + 2)
         << "no blank band between the board and the footer";
