@@ -4,6 +4,8 @@
 // connection of its own) holds the PNG from the clipboard, copying being on. One display, 1440 × 900.
 // The stages are reported apart. Runs under scripts/bench-capture, which starts a private Xvfb with
 // openbox and a session bus. Usage: talvorn_capture_bench <TALVORN executable> [shots]
+#include "BenchPercentile.h"
+#include "BenchXTestKeyboard.h"
 #include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
 #include "platform/defaults/DefaultsSqlite.h"
@@ -24,49 +26,22 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace {
 
 using namespace talvorn;
 
-class Keyboard {
-public:
-    Keyboard()
-        : m_connection(xcb_connect(nullptr, nullptr))
-        , m_symbols(xcb_key_symbols_alloc(m_connection)) {}
-    ~Keyboard() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-    void key(xcb_keysym_t symbol, bool press) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, symbol);
-        if (!codes)
-            return;
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
-        std::free(codes);
-    }
-    void sync() {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
-    // Ctrl+Alt+Super+5, pressed and released.
-    void pressShortcut() {
-        for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
-            key(modifier, true);
-        key(XK_5, true);
-        sync();
-        key(XK_5, false);
-        for (const xcb_keysym_t modifier : {XK_Super_L, XK_Alt_L, XK_Control_L})
-            key(modifier, false);
-        sync();
-    }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-};
+// Ctrl+Alt+Super+5, pressed and released.
+void pressShortcut(bench::XTestKeyboard& keyboard) {
+    for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
+        keyboard.key(modifier, true);
+    keyboard.key(XK_5, true);
+    keyboard.sync();
+    keyboard.key(XK_5, false);
+    for (const xcb_keysym_t modifier : {XK_Super_L, XK_Alt_L, XK_Control_L})
+        keyboard.key(modifier, false);
+    keyboard.sync();
+}
 
 // The name of the next PNG closed after writing in the watched folder; empty after `limitMs`.
 QString waitForPicture(int notify, int limitMs) {
@@ -86,12 +61,6 @@ QString waitForPicture(int notify, int limitMs) {
         }
     }
     return {};
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 int fail(const char* message) {
@@ -141,7 +110,7 @@ int main(int argc, char** argv) {
     auto board = platform::PasteboardXcb::open();
     if (!board)
         return fail("no X server answers.");
-    Keyboard keyboard;
+    bench::XTestKeyboard keyboard;
 
     QProcess talvorn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -160,7 +129,7 @@ int main(int argc, char** argv) {
     // The first shot also waits for the start and the key's registration.
     bool started = false;
     for (int attempt = 0; attempt < 30 && !started; ++attempt) {
-        keyboard.pressShortcut();
+        pressShortcut(keyboard);
         started = !waitForPicture(notify, 1000).isEmpty();
     }
     if (!started) {
@@ -177,7 +146,7 @@ int main(int argc, char** argv) {
         const qint64 before = board->changeCount();
         QElapsedTimer timer;
         timer.start();
-        keyboard.pressShortcut();
+        pressShortcut(keyboard);
         const QString name = waitForPicture(notify, 5000);
         const double fileAt = double(timer.nsecsElapsed()) / 1e6;
         if (name.isEmpty()) {
@@ -211,14 +180,14 @@ int main(int argc, char** argv) {
         return fail("no shot reached the clipboard.");
     std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it "
                 "the settle wait)\n",
-                percentile(toFile, 0.5), percentile(toFile, 0.95));
+                bench::percentile(toFile, 0.5), bench::percentile(toFile, 0.95));
     std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
-                percentile(toClipboard, 0.5), percentile(toClipboard, 0.95));
+                bench::percentile(toClipboard, 0.5), bench::percentile(toClipboard, 0.95));
     std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
                 "p95 %.1f ms, max %.1f ms\n",
-                int(total.size()), missed, percentile(total, 0.5), percentile(total, 0.95),
-                percentile(total, 1.0));
-    if (percentile(total, 0.5) > 300) {
+                int(total.size()), missed, bench::percentile(total, 0.5), bench::percentile(total, 0.95),
+                bench::percentile(total, 1.0));
+    if (bench::percentile(total, 0.5) > 300) {
         std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
         return 2;
     }

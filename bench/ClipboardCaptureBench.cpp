@@ -5,6 +5,7 @@
 // kept. Runs under scripts/bench-clipboard, which starts a private Xvfb with openbox and a session bus.
 // Fails when the median is 50 ms or more, or any of the 30 copies was not recorded.
 // Usage: talvorn_clipboard_bench <TALVORN executable> [copies]
+#include "BenchPercentile.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/pasteboard/PasteboardXcb.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -61,12 +62,6 @@ int drainCommits(int notify) {
 
 void copy(platform::PasteboardXcb& board, const QByteArray& text) {
     board.write({{{QStringLiteral("UTF8_STRING"), text}, {QStringLiteral("text/plain;charset=utf-8"), text}}});
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 int fail(const char* message) {
@@ -157,10 +152,10 @@ int main(int argc, char** argv) {
         talvorn.kill();
         return fail("no copy was committed.");
     }
-    const double median = percentile(times, 0.5);
+    const double median = bench::percentile(times, 0.5);
     std::printf("clipboard copy -> committed (real program, %d copies): median %.1f ms, p95 %.1f ms, max %.1f ms, "
                 "not committed within 3 s: %d\n",
-                copies, median, percentile(times, 0.95), percentile(times, 1.0), missed);
+                copies, median, bench::percentile(times, 0.95), bench::percentile(times, 1.0), missed);
 
     // 30 copies 0.4 s apart, then a moment for the last one.
     QList<QByteArray> quick;

@@ -4,6 +4,8 @@
 // until the window action service has confirmed it ("median_ms", "p95_ms"). One run starts from a free
 // window, one from a maximised window. The program fails when either confirmed median is over 50 ms.
 // Runs under scripts/bench-windows, which starts a private Xvfb with openbox.
+#include "BenchPercentile.h"
+#include "BenchXTestKeyboard.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -34,8 +36,6 @@
 #include <utility>
 #include <vector>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace {
 
@@ -46,33 +46,6 @@ constexpr double budgetMilliseconds = 50;
 // The confirmed median of each run that measured, for the verdict after all runs.
 std::vector<std::pair<const char*, double>> confirmedMedians;
 int runsStarted = 0;
-
-// The user's keyboard: XTest on a connection of its own, as xdotool would type.
-class Keyboard {
-public:
-    Keyboard()
-        : m_connection(xcb_connect(nullptr, nullptr))
-        , m_symbols(xcb_key_symbols_alloc(m_connection)) {}
-    ~Keyboard() {
-        xcb_key_symbols_free(m_symbols);
-        xcb_disconnect(m_connection);
-    }
-    void key(xcb_keysym_t symbol, bool press) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, symbol);
-        if (!codes)
-            return;
-        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
-        std::free(codes);
-    }
-    xcb_connection_t* connection() const { return m_connection; }
-    // Returns once the server has handled every key sent so far.
-    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
-
-private:
-    xcb_connection_t* m_connection;
-    xcb_key_symbols_t* m_symbols;
-};
 
 void spin(int ms) {
     QElapsedTimer timer;
@@ -120,11 +93,6 @@ void maximize(xcb_connection_t* c, quint32 window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
-}
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
 
 void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized, const char* name) {
@@ -179,7 +147,7 @@ void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized, const ch
         return;
     }
 
-    Keyboard keyboard;
+    bench::XTestKeyboard keyboard;
     std::vector<double> confirmed;
     std::vector<double> reached;
     bool toLeft = true;
@@ -242,13 +210,13 @@ void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized, const ch
     client.kill();
     client.waitForFinished(2000);
     if (!confirmed.empty()) {
-        state.counters["median_ms"] = percentile(confirmed, 0.5);
-        confirmedMedians.emplace_back(name, percentile(confirmed, 0.5));
-        state.counters["p95_ms"] = percentile(confirmed, 0.95);
+        state.counters["median_ms"] = bench::percentile(confirmed, 0.5);
+        confirmedMedians.emplace_back(name, bench::percentile(confirmed, 0.5));
+        state.counters["p95_ms"] = bench::percentile(confirmed, 0.95);
     }
     if (!reached.empty()) {
-        state.counters["frame_median_ms"] = percentile(reached, 0.5);
-        state.counters["frame_p95_ms"] = percentile(reached, 0.95);
+        state.counters["frame_median_ms"] = bench::percentile(reached, 0.5);
+        state.counters["frame_p95_ms"] = bench::percentile(reached, 0.95);
     }
 }
 
