@@ -8,6 +8,14 @@ const QStringList& Pasteboard::plainTextTypes() {
     return types;
 }
 
+Pasteboard::Item Pasteboard::plainTextItem(const QString& text) {
+    Item item;
+    const QByteArray bytes = text.toUtf8();
+    for (const QString& type : plainTextTypes())
+        item.entries.append({type, bytes});
+    return item;
+}
+
 const QStringList& Pasteboard::privateTypes() {
     // The nspasteboard.org markers keep their names as targets where programs set them; KDE's password
     // hint is what password managers and Klipper use on Linux desktops.

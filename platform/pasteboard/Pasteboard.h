@@ -42,6 +42,8 @@ public:
     // The type under which plain text is offered first; reading plain text accepts the others too.
     static constexpr const char* plainTextType = "UTF8_STRING";
     static const QStringList& plainTextTypes();
+    // `text` offered under every plain-text type, for a plain copy.
+    static Item plainTextItem(const QString& text);
     // Types whose presence marks a copy as secret or passing: password managers' hints, other clipboard
     // tools' markers and our own typing shortcuts' transient writes. Such copies are never rewritten
     // and never recorded.

@@ -28,13 +28,7 @@ void AppModel::startArchives(bool enabled) {
                 self->finderReveal()->revealPaths({path});
         },
         [pasteboard](const QString& text) {
-            if (!pasteboard)
-                return false;
-            platform::Pasteboard::Item item;
-            const QByteArray bytes = text.toUtf8();
-            for (const QString& type : platform::Pasteboard::plainTextTypes())
-                item.entries.append({type, bytes});
-            return pasteboard->write(item);
+            return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
         }});
     ArchiveController* controller = m_archives.get();
     controller->setEnabled(enabled);

@@ -46,13 +46,7 @@ void AppModel::startFavorites(bool enabled) {
         [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); },
         [pasteboard](const QString& text) {
             // Fails when another program holds the clipboard at once, which the pasteboard reports.
-            if (!pasteboard)
-                return false;
-            platform::Pasteboard::Item item;
-            const QByteArray bytes = text.toUtf8();
-            for (const QString& type : platform::Pasteboard::plainTextTypes())
-                item.entries.append({type, bytes});
-            return pasteboard->write(item);
+            return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
         }});
     FolderFavoritesController* controller = m_favorites.get();
     controller->setEnabled(enabled);
