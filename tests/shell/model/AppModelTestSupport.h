@@ -5,8 +5,10 @@
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
+#include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
+#include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "platform/Platform.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
@@ -64,6 +66,25 @@ protected:
             .regionRegistry = std::move(regions),
             .fansReadable = true,
         });
+    }
+
+    // The model with window actions waiting through `scheduler` (a fake desktop's virtual clock) and no
+    // window key handlers, settled.
+    std::unique_ptr<AppModel> makeWindowModel(WindowActionService::Scheduler scheduler,
+                                              std::unique_ptr<EdgeSnapManaging> edgeSnap = {}) {
+        withWindowKeyHandlers = false;
+        auto service = std::make_unique<WindowActionService>(*platform.windowSystem, *platform.accessibilityTrust,
+                                                             QCoreApplication::applicationPid(), std::move(scheduler));
+        auto model = std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .watchdog = &watchdog,
+            .fansReadable = true,
+            .windowActionService = std::move(service),
+            .edgeSnapService = std::move(edgeSnap),
+        });
+        settle();
+        return model;
     }
 
     // Runs what the model queued for the next turn of the event loop (the merged registration pass)

@@ -54,19 +54,7 @@ protected:
     }
 
     std::unique_ptr<AppModel> build(std::unique_ptr<EdgeSnapManaging> edgeSnap = {}) {
-        withWindowKeyHandlers = false;
-        auto service = std::make_unique<WindowActionService>(*platform.windowSystem, *platform.accessibilityTrust,
-                                                             QCoreApplication::applicationPid(), desktop->scheduler());
-        auto model = std::make_unique<AppModel>(AppModel::Dependencies{
-            .settingsStore = LocalSettingsStore::standard(defaults),
-            .platform = platform,
-            .watchdog = &watchdog,
-            .fansReadable = true,
-            .windowActionService = std::move(service),
-            .edgeSnapService = std::move(edgeSnap),
-        });
-        settle();
-        return model;
+        return makeWindowModel(desktop->scheduler(), std::move(edgeSnap));
     }
 
     void runUntil(const std::function<bool()>& done) {

@@ -48,18 +48,7 @@ protected:
     }
 
     std::unique_ptr<AppModel> build() {
-        withWindowKeyHandlers = false;
-        auto service = std::make_unique<WindowActionService>(*platform.windowSystem, *platform.accessibilityTrust,
-                                                             QCoreApplication::applicationPid(), desktop->scheduler());
-        auto model = std::make_unique<AppModel>(AppModel::Dependencies{
-            .settingsStore = LocalSettingsStore::standard(defaults),
-            .platform = platform,
-            .watchdog = &watchdog,
-            .fansReadable = true,
-            .windowActionService = std::move(service),
-        });
-        settle();
-        return model;
+        return makeWindowModel(desktop->scheduler());
     }
 
     // Captures both editor windows in their places now, on the fake's one display.
