@@ -6,4 +6,6 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueContent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueSwitches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValuePanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetricViews.cpp
 )
