@@ -66,7 +66,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             return m_dependencies.makeStatisticsDashboard();
         if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
             return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
-                *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults});
+                *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults,
+                [] { return QDateTime::currentDateTimeUtc(); }, {}});
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
             ModuleDirectory& modules = m_dependencies.modules;
             return new StatisticsAlertsView(*m_dependencies.statistics,
