@@ -18,6 +18,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveExport.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettingsView.h"
+#include "TALVORN/statistics/archive/StatisticsExportDocument.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/defaults/Defaults.h"
@@ -261,7 +262,8 @@ void StatisticsArchiveView::saveNow() {
 
 std::expected<void, QString> StatisticsArchiveView::writeExport(const QString& path) {
     // The text is made when asked for, so the collecting five minutes go out too.
-    const QByteArray bytes = archiveCSVText(m_dependencies.archive.allPoints()).toUtf8();
+    const QByteArray bytes =
+        StatisticsExportDocument{archiveCSVText(m_dependencies.archive.allPoints())}.contents();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return std::unexpected(exportFailedMessage);

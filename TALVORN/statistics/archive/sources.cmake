@@ -14,4 +14,5 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsExportDocument.cpp
 )
