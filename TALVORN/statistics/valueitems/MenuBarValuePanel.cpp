@@ -7,6 +7,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/MetricFacts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,27 +103,32 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
         if (!statistics)
             return unavailable();
         layout->addWidget(new CPUInsight(*statistics, true));
+        layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::cpu));
         return;
     case MenuBarValueKind::memory:
         if (!statistics)
             return unavailable();
         layout->addWidget(new MemoryInsight(*statistics, false));
+        layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::memory));
         return;
     case MenuBarValueKind::disk:
     case MenuBarValueKind::storage:
         if (!statistics)
             return unavailable();
         layout->addWidget(new StorageInsight(*statistics));
+        layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::disk));
         return;
     case MenuBarValueKind::network:
         if (!statistics)
             return unavailable();
         layout->addWidget(new NetworkInsight(*statistics, true));
+        layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::network));
         return;
     case MenuBarValueKind::gpu:
         if (!statistics)
             return unavailable();
         layout->addWidget(new GPUInsight(*statistics));
+        layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::gpu));
         return;
     case MenuBarValueKind::sensor:
     case MenuBarValueKind::thermal:

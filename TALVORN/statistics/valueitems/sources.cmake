@@ -8,4 +8,5 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueSwitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValuePanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetricViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetricFacts.cpp
 )
