@@ -8,6 +8,7 @@
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,9 +92,6 @@ MenuBarValuePanel::MenuBarValuePanel(Dependencies dependencies, MenuBarValueKind
 
 void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
     StatisticsController* statistics = m_dependencies.statistics;
-    const auto caption = [](const QString& text) {
-        return new KitText(text, KitFont::make(11, QFont::DemiBold), KitSystemColors::secondaryLabel());
-    };
     const auto unavailable = [&] {
         layout->addWidget(new KitText(QStringLiteral("System statistics are not available in this session."),
                                       KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
@@ -138,9 +136,7 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
         connect(statistics, &StatisticsController::snapshotChanged, m_thermal,
                 [this, statistics] { m_thermal->setTexts(thermalText(statistics->snapshot()), QStringLiteral("Heat"), std::nullopt); });
         layout->addWidget(m_thermal);
-        layout->addWidget(new KitDivider);
-        layout->addWidget(caption(QStringLiteral("Hottest sensors")));
-        layout->addWidget(new SensorsInsight(*statistics, 8));
+        layout->addWidget(new TemperatureDetails(*statistics));
         return;
     case MenuBarValueKind::power:
     case MenuBarValueKind::battery:

@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 
@@ -137,6 +138,40 @@ TEST(MetricFactsTest, TheGridKeepsItsCellsAndHidesWhenEmpty) {
     EXPECT_EQ(grid.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0), first) << "updated in place";
     grid.setFacts({});
     EXPECT_TRUE(grid.isHidden());
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(TemperatureDetailsTest, SensorsGatherIntoGroupsWithTheirFacts) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QList<platform::SensorReading> readings{
+        reading("CPU Core 1", 50), reading("CPU Core 2", 58.4), reading("GPU power", 7, platform::SensorUnit::watts),
+        reading("CPU power", 0.04, platform::SensorUnit::watts), reading("CPU power", 9, platform::SensorUnit::watts),
+        reading("CPU power", 60), reading("Storage SSD", 41), reading("DC input voltage", 20.1234, platform::SensorUnit::volts)};
+    const QList<SensorGroups::Group> groups = SensorGroups::groups(readings);
+    ASSERT_EQ(groups.size(), 2) << "a watt reading never joins a temperature group";
+    EXPECT_EQ(groups[0].id, QStringLiteral("CPU"));
+    EXPECT_EQ(groups[0].count, 3) << "a Celsius reading named CPU power is a CPU temperature";
+    EXPECT_EQ(groups[1].id, QStringLiteral("SSD"));
+    const SensorGroups::Group pair{QStringLiteral("CPU"), QStringLiteral("cpu"), 54.2, 58.4, 2};
+    EXPECT_EQ(SensorGroups::tooltip(pair, false), QStringLiteral("Average of 2 sensors, the warmest at 58.4 °C"));
+    EXPECT_EQ(SensorGroups::tooltip(groups[1], false), QStringLiteral("SSD"));
+    EXPECT_DOUBLE_EQ(SensorGroups::barFill({{}, {}, 0, 110, 1}, 60), 60);
+    EXPECT_DOUBLE_EQ(SensorGroups::barFill({{}, {}, 0, 2, 1}, 60), 6);
+
+    const QList<platform::FanReading> fans{{0, 1199.5, {}, {}, {}, {}}, {1, 2400.2, {}, {}, {}, {}}, {2, std::nullopt, {}, {}, {}, {}}};
+    EXPECT_EQ(SensorGroups::facts(readings, fans, false),
+              (QList<MetricFact>{{QStringLiteral("Fan 1"), QStringLiteral("1200 rpm")},
+                                 {QStringLiteral("Fan 2"), QStringLiteral("2400 rpm")},
+                                 {QStringLiteral("Graphics"), QStringLiteral("7.0 W")}}))
+        << "the first CPU power reading is below 0.05 W, so the row is left out";
+    EXPECT_EQ(SensorGroups::facts(readings, {}, true).last(),
+              (MetricFact{QStringLiteral("Adapter voltage"), QStringLiteral("20.12 V")}));
+    QLocale::setDefault(QLocale::c());
 }
 
 } // namespace
