@@ -103,7 +103,7 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
         statistics,
         {[battery] { return battery ? battery->snapshot() : std::optional<BatterySnapshot>(); },
          [battery] { return battery && battery->isEnabled(); },
-         [statistics] { return statistics && statistics->isEnabled(); }},
+         [statistics] { return statistics && statistics->isEnabled(); }, statistics},
         [this](TalvornDestination page) {
             closePanel();
             m_model.router().showDestination(page);

@@ -12,6 +12,7 @@
 #include "TALVORN/kit/V3StackedBar.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/sensors/HardwareSnapshot.h"
 
@@ -739,29 +740,9 @@ void BatteryMenuInsight::refresh() {
     m_headline->setTexts(snapshot->percentage ? QStringLiteral("%1%").arg(*snapshot->percentage) : QStringLiteral("—"),
                          snapshot->statusText(), std::nullopt);
     m_statisticsNote->setVisible(m_dependencies.statisticsEnabled && !m_dependencies.statisticsEnabled());
-    QList<std::pair<QString, QString>> facts;
-    if (snapshot->health)
-        facts.append({QStringLiteral("Condition"), *snapshot->health});
-    if (snapshot->fullChargeCapacity && snapshot->designCapacity && *snapshot->designCapacity > 0)
-        facts.append({QStringLiteral("Capacity"), QStringLiteral("%1%").arg(qRound(100.0 * *snapshot->fullChargeCapacity /
-                                                                                  *snapshot->designCapacity))});
-    if (snapshot->cycles)
-        facts.append({QStringLiteral("Cycles"), QString::number(*snapshot->cycles)});
-    if (snapshot->temperatureCelsius)
-        facts.append({QStringLiteral("Temperature"), platform::formatTemperature(double(*snapshot->temperatureCelsius), false)});
-    if (snapshot->voltageMillivolts && snapshot->currentMilliamps) {
-        const double watts = double(*snapshot->voltageMillivolts) * double(*snapshot->currentMilliamps) / 1e6;
-        facts.append({QStringLiteral("Power"), QLocale().toString(std::abs(watts), 'f', 1) + QStringLiteral(" W")});
-    }
-    if (snapshot->minutesRemaining && *snapshot->minutesRemaining >= 0)
-        facts.append({snapshot->isCharging == true ? QStringLiteral("Until full") : QStringLiteral("Remaining"),
-                      QStringLiteral("%1:%2").arg(*snapshot->minutesRemaining / 60).arg(*snapshot->minutesRemaining % 60, 2, 10,
-                                                                                         QLatin1Char('0'))});
-    if (snapshot->adapterRatedWatts)
-        facts.append({QStringLiteral("Adapter"), QStringLiteral("%1 W").arg(*snapshot->adapterRatedWatts)});
     clearLayout(m_facts->layout());
-    for (const auto& [label, value] : facts)
-        m_facts->layout()->addWidget(new MetricLine(label, value, std::nullopt, std::nullopt));
+    m_facts->layout()->addWidget(
+        new BatteryDetails(*snapshot, BatteryDetails::batteryTemperature(snapshot, m_dependencies.statistics), true));
 }
 
 QString BatteryMenuInsight::message() const {

@@ -189,6 +189,8 @@ public:
         std::function<bool()> isEnabled;
         // Whether the system statistics sample (the power flow needs them).
         std::function<bool()> statisticsEnabled;
+        // For the sensors' battery temperature; may be absent.
+        const StatisticsController* statistics = nullptr;
     };
     explicit BatteryMenuInsight(Dependencies dependencies, QWidget* parent = nullptr);
     void refresh();

@@ -132,7 +132,7 @@ struct Panels {
 
     MenuBarValuePanel::Dependencies dependencies() {
         return {&controller,
-                {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }},
+                {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller},
                 [this](TalvornDestination page) { opened.append(page); }};
     }
 };
@@ -252,8 +252,9 @@ TEST(MenuBarValuePanelTest, TheBatteryInsightSaysWhenMonitoringIsOffOrNoReadingC
     insight.refresh();
     EXPECT_TRUE(insight.message().isEmpty());
     EXPECT_EQ(insight.headline()->value(), QStringLiteral("81%"));
-    EXPECT_EQ(insight.facts().value(QStringLiteral("Capacity")), QStringLiteral("92%"));
-    EXPECT_EQ(insight.facts().value(QStringLiteral("Cycles")), QStringLiteral("212"));
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Health")), QStringLiteral("92 % of new"));
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Charge cycles")), QStringLiteral("212"));
+    EXPECT_FALSE(insight.facts().contains(QStringLiteral("State"))) << "the headline says it";
 }
 
 } // namespace

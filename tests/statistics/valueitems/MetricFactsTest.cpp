@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
 #include "TALVORN/statistics/archive/ExportFormatting.h"
@@ -171,6 +172,51 @@ TEST(TemperatureDetailsTest, SensorsGatherIntoGroupsWithTheirFacts) {
         << "the first CPU power reading is below 0.05 W, so the row is left out";
     EXPECT_EQ(SensorGroups::facts(readings, {}, true).last(),
               (MetricFact{QStringLiteral("Adapter voltage"), QStringLiteral("20.12 V")}));
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+QStringList rowLabels(const QList<BatteryDetails::Row>& rows) {
+    QStringList result;
+    for (const BatteryDetails::Row& row : rows)
+        result.append(row.label + QLatin1Char('=') + row.value);
+    return result;
+}
+
+TEST(BatteryDetailsTest, RowsFollowTheReadingAndLeaveOutWhatIsMissing) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    BatterySnapshot empty;
+    EXPECT_EQ(rowLabels(BatteryDetails::stateRows(empty)),
+              (QStringList{QStringLiteral("State=") + empty.statusText(), QStringLiteral("Power source=Power source unavailable")}));
+    EXPECT_EQ(rowLabels(BatteryDetails::compactRows(empty)), QStringList{QStringLiteral("Power source=Power source unavailable")});
+
+    BatterySnapshot s;
+    s.minutesRemaining = 135;
+    s.isCharging = false;
+    s.designCapacity = 0;
+    s.fullChargeCapacity = 5100;
+    s.remainingCapacity = 5200;
+    s.voltageMillivolts = 12500;
+    s.currentMilliamps = -1000;
+    EXPECT_TRUE(rowLabels(BatteryDetails::stateRows(s)).contains(QStringLiteral("Time left=2 h 15 min")));
+    s.isCharging = true;
+    s.minutesRemaining = 59;
+    EXPECT_TRUE(rowLabels(BatteryDetails::stateRows(s)).contains(QStringLiteral("Time to full=59 min")));
+    EXPECT_EQ(rowLabels(BatteryDetails::derivedRows(s)), QStringList{QStringLiteral("Battery power=12.5 W out")})
+        << "no health from a design capacity of 0, no charge above the full charge";
+    s.currentMilliamps = 0;
+    EXPECT_EQ(rowLabels(BatteryDetails::derivedRows(s)), QStringList{QStringLiteral("Battery power=Resting")});
+
+    // The sensors' temperature shows only when the battery reports none.
+    EXPECT_EQ(rowLabels(BatteryDetails::sensorRows(s, 31)), QStringList{QStringLiteral("Battery temperature=31.0 °C")});
+    s.temperatureCelsius = 30;
+    EXPECT_EQ(rowLabels(BatteryDetails::sensorRows(s, 31)), QStringList{QStringLiteral("Sensors=Turn on System sampling")});
+    EXPECT_EQ(BatteryDetails::batteryTemperature(s, nullptr), 30);
     QLocale::setDefault(QLocale::c());
 }
 
