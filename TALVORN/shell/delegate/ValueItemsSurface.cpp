@@ -6,6 +6,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/FloatingPanel.h"
+#include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
@@ -108,6 +109,18 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
             closePanel();
             m_model.router().showDestination(page);
             m_bridge.showMainWindow();
+        },
+        [this](MenuBarValueKind kind) -> QWidget* {
+            const std::optional<ControlTile> tile = kind == MenuBarValueKind::keepAwake    ? std::optional(ControlTile::keepAwake)
+                                                    : kind == MenuBarValueKind::microphone ? std::optional(ControlTile::microphone)
+                                                                                           : std::nullopt;
+            if (!tile || !PanelDetailView::hasDetail(*tile))
+                return nullptr;
+            return new PanelDetailView(m_model, *tile, [this](TalvornDestination page, std::optional<TalvornModule> module) {
+                closePanel();
+                m_model.router().showDestination(page, module);
+                m_bridge.showMainWindow();
+            });
         }};
     auto* content = new MenuBarValuePanel(std::move(dependencies), kind);
     RoundedPanelBody::Appearance look;

@@ -148,7 +148,13 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
     case MenuBarValueKind::microphone:
     case MenuBarValueKind::todo:
     case MenuBarValueKind::timer:
-        // Not offered until their features exist; the heading's button still leads to the page.
+        if (m_dependencies.tileDetail) {
+            if (QWidget* detail = m_dependencies.tileDetail(m_kind)) {
+                layout->addWidget(detail);
+                return;
+            }
+        }
+        // Without a detail of its own the heading's button still leads to the page.
         layout->addWidget(new KitText(QStringLiteral("Open TALVORN to see this."), KitFont::make(12, QFont::Normal),
                                       KitSystemColors::secondaryLabel()));
         return;

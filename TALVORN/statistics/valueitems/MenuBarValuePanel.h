@@ -28,6 +28,9 @@ public:
         BatteryMenuInsight::Dependencies battery;
         // Closes the floating panel, then shows the page in the main window.
         std::function<void(TalvornDestination)> openPage;
+        // The quick-controls detail of the extras' tiles (keep awake, microphone), which live above
+        // the statistics; none where there is no such detail.
+        std::function<QWidget*(MenuBarValueKind)> tileDetail;
     };
 
     MenuBarValuePanel(Dependencies dependencies, MenuBarValueKind kind, QWidget* parent = nullptr);

@@ -133,7 +133,14 @@ struct Panels {
     MenuBarValuePanel::Dependencies dependencies() {
         return {&controller,
                 {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller},
-                [this](TalvornDestination page) { opened.append(page); }};
+                [this](TalvornDestination page) { opened.append(page); },
+                [](MenuBarValueKind kind) -> QWidget* {
+                    if (kind != MenuBarValueKind::keepAwake)
+                        return nullptr;
+                    auto* detail = new QWidget;
+                    detail->setObjectName(QStringLiteral("tileDetail"));
+                    return detail;
+                }};
     }
 };
 
@@ -151,6 +158,8 @@ TEST(MenuBarValuePanelTest, EachKindHasItsHeadingAndOpensItsPage) {
         panel.adjustSize();
         testing::writeShot(panel, QStringLiteral("value-panel-") + rawValue(kind));
     }
+    MenuBarValuePanel keepAwake(p.dependencies(), MenuBarValueKind::keepAwake);
+    EXPECT_TRUE(keepAwake.findChild<QWidget*>(QStringLiteral("tileDetail"))) << "the extras show their tile's detail";
     EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::storage), TalvornDestination::system);
     EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::power), TalvornDestination::battery);
     EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::microphone), TalvornDestination::sound);
