@@ -83,6 +83,7 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         };
         connect(battery, &BatteryController::snapshotChanged, this, panelBattery);
         connect(battery, &BatteryController::enabledChanged, this, panelBattery);
+        connect(battery, &BatteryController::recentChanged, this, panelBattery);
         connect(battery, &BatteryController::snapshotChanged, this, changed);
         connect(battery, &BatteryController::preferencesChanged, this, changed);
         connect(battery, &BatteryController::enabledChanged, this, changed);
@@ -104,7 +105,15 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
         statistics,
         {[battery] { return battery ? battery->snapshot() : std::optional<BatterySnapshot>(); },
          [battery] { return battery && battery->isEnabled(); },
-         [statistics] { return statistics && statistics->isEnabled(); }, statistics},
+         [statistics] { return statistics && statistics->isEnabled(); }, statistics,
+         [battery] {
+             QList<BatterySnapshot> readings;
+             if (battery) {
+                 for (const BatteryHistoryPoint& point : battery->recent())
+                     readings.append(point.sample);
+             }
+             return readings;
+         }},
         [this](TalvornDestination page) {
             closePanel();
             m_model.router().showDestination(page);

@@ -13,6 +13,7 @@
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
+#include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/sensors/HardwareSnapshot.h"
 
@@ -723,6 +724,10 @@ BatteryMenuInsight::BatteryMenuInsight(Dependencies dependencies, QWidget* paren
     m_facts = new QWidget;
     column(m_facts, 4);
     reading->addWidget(m_facts);
+    m_recentDivider = new KitDivider;
+    reading->addWidget(m_recentDivider);
+    m_recent = new BatteryRecentChart({}, 90);
+    reading->addWidget(m_recent);
     layout->addWidget(m_reading);
     refresh();
 }
@@ -743,6 +748,14 @@ void BatteryMenuInsight::refresh() {
     clearLayout(m_facts->layout());
     m_facts->layout()->addWidget(
         new BatteryDetails(*snapshot, BatteryDetails::batteryTemperature(snapshot, m_dependencies.statistics), true));
+    const QList<BatterySnapshot> recent = m_dependencies.recent ? m_dependencies.recent() : QList<BatterySnapshot>();
+    m_recentDivider->setVisible(recent.size() >= 2);
+    m_recent->setVisible(recent.size() >= 2);
+    m_recent->setRecent(recent);
+}
+
+BatteryRecentChart* BatteryMenuInsight::recentChart() const {
+    return m_recent->isHidden() ? nullptr : m_recent;
 }
 
 QString BatteryMenuInsight::message() const {

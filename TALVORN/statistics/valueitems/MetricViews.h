@@ -12,6 +12,7 @@ class QLabel;
 
 namespace talvorn {
 
+class BatteryRecentChart;
 class FittingText;
 class KitText;
 class StatisticsController;
@@ -191,6 +192,8 @@ public:
         std::function<bool()> statisticsEnabled;
         // For the sensors' battery temperature; may be absent.
         const StatisticsController* statistics = nullptr;
+        // The battery controller's recent readings, oldest first.
+        std::function<QList<BatterySnapshot>()> recent;
     };
     explicit BatteryMenuInsight(Dependencies dependencies, QWidget* parent = nullptr);
     void refresh();
@@ -198,6 +201,8 @@ public:
     MetricHeadline* headline() const { return m_headline; }
     // Label to value of the facts shown.
     QMap<QString, QString> facts() const;
+    // Shown from two recent readings on.
+    BatteryRecentChart* recentChart() const;
 
 private:
     Dependencies m_dependencies;
@@ -206,6 +211,8 @@ private:
     MetricHeadline* m_headline;
     KitText* m_statisticsNote;
     QWidget* m_facts;
+    QWidget* m_recentDivider;
+    BatteryRecentChart* m_recent;
 };
 
 } // namespace talvorn

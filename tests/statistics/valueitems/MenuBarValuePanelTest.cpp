@@ -6,6 +6,7 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -77,6 +78,7 @@ struct Panels {
     StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false}};
     std::optional<BatterySnapshot> battery;
     bool batteryOn = true;
+    QList<BatterySnapshot> recent;
     QList<TalvornDestination> opened;
 
     Panels() {
@@ -132,7 +134,8 @@ struct Panels {
 
     MenuBarValuePanel::Dependencies dependencies() {
         return {&controller,
-                {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller},
+                {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller,
+                 [this] { return recent; }},
                 [this](TalvornDestination page) { opened.append(page); },
                 [](MenuBarValueKind kind) -> QWidget* {
                     if (kind != MenuBarValueKind::keepAwake)
@@ -264,6 +267,27 @@ TEST(MenuBarValuePanelTest, TheBatteryInsightSaysWhenMonitoringIsOffOrNoReadingC
     EXPECT_EQ(insight.facts().value(QStringLiteral("Health")), QStringLiteral("92 % of new"));
     EXPECT_EQ(insight.facts().value(QStringLiteral("Charge cycles")), QStringLiteral("212"));
     EXPECT_FALSE(insight.facts().contains(QStringLiteral("State"))) << "the headline says it";
+    EXPECT_FALSE(insight.recentChart());
+
+    // Two recent readings bring the last hour's chart.
+    BatterySnapshot earlier = *p.battery;
+    earlier.percentage = 75;
+    earlier.voltageMillivolts = 12000;
+    earlier.currentMilliamps = -1000;
+    earlier.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    BatterySnapshot later = earlier;
+    later.percentage = 40;
+    later.currentMilliamps = 1000;
+    later.capturedAt = earlier.capturedAt.addSecs(600);
+    p.recent = {earlier, later};
+    insight.refresh();
+    ASSERT_TRUE(insight.recentChart());
+    EXPECT_EQ(insight.recentChart()->summary(), QStringLiteral("Down from 75 % to 40 %"));
+    insight.recentChart()->setShowsPower(true);
+    EXPECT_EQ(insight.recentChart()->summary(), QStringLiteral("The computer drew up to 12.0 W from it"))
+        << "of equal magnitudes the earlier wins";
+    insight.refresh();
+    EXPECT_TRUE(insight.recentChart()->showsPower()) << "a new reading keeps the view chosen";
 }
 
 } // namespace
