@@ -1,6 +1,8 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/flow/PowerFlowReading.h"
+#include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -113,6 +115,25 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
                      readings.append(point.sample);
              }
              return readings;
+         },
+         [battery, statistics]() -> QWidget* {
+             if (!battery)
+                 return nullptr;
+             const auto reading = [battery, statistics] {
+                 QList<SensorReading> sensors;
+                 if (statistics && statistics->snapshot() && statistics->snapshot()->hardware) {
+                     // The two sensor records name the same units in the same order.
+                     for (const platform::SensorReading& value : statistics->snapshot()->hardware->sensors.values)
+                         sensors.append({value.id, value.name, SensorUnit(int(value.unit)), value.value, value.capturedAt});
+                 }
+                 return PowerFlowReading::make(battery->snapshot(), sensors);
+             };
+             auto* flow = new PowerFlowView(reading(), 170, false);
+             QObject::connect(battery, &BatteryController::snapshotChanged, flow, [flow, reading] { flow->setReading(reading()); });
+             if (statistics)
+                 QObject::connect(statistics, &StatisticsController::snapshotChanged, flow,
+                                  [flow, reading] { flow->setReading(reading()); });
+             return flow;
          }},
         [this](TalvornDestination page) {
             closePanel();

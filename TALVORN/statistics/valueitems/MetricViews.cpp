@@ -717,6 +717,10 @@ BatteryMenuInsight::BatteryMenuInsight(Dependencies dependencies, QWidget* paren
     auto* reading = column(m_reading, 12);
     m_headline = new MetricHeadline(QStringLiteral("—"), QString(), std::nullopt);
     reading->addWidget(m_headline);
+    if (m_dependencies.makePowerFlow) {
+        if (QWidget* flow = m_dependencies.makePowerFlow())
+            reading->addWidget(flow);
+    }
     m_statisticsNote = new KitText(QStringLiteral("Turn on System to see the processor, graphics and display in this flow."),
                                    regular(11), KitSystemColors::secondaryLabel());
     reading->addWidget(m_statisticsNote);

@@ -194,6 +194,8 @@ public:
         const StatisticsController* statistics = nullptr;
         // The battery controller's recent readings, oldest first.
         std::function<QList<BatterySnapshot>()> recent;
+        // Makes the power-flow diagram, which follows its readings by itself; none where there is none.
+        std::function<QWidget*()> makePowerFlow;
     };
     explicit BatteryMenuInsight(Dependencies dependencies, QWidget* parent = nullptr);
     void refresh();

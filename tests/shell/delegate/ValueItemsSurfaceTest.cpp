@@ -1,5 +1,6 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
+#include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -82,6 +83,13 @@ TEST(ValueItemsSurfaceTest, ClickingAValueItemOpensItsPanelAndItsButtonOpensTheP
     EXPECT_EQ(statistics->demand(), StatisticsController::Demand::live);
     surface.closePanel();
     EXPECT_EQ(statistics->demand(), unseen);
+
+    // The battery panel holds the power flow the battery page draws.
+    ASSERT_TRUE(app.model->batteryController());
+    surface.openPanel(MenuBarValueKind::battery, QPoint(600, 12));
+    ASSERT_TRUE(surface.panel());
+    EXPECT_TRUE(surface.panel()->content()->findChild<PowerFlowView*>());
+    surface.closePanel();
 }
 
 } // namespace

@@ -135,7 +135,7 @@ struct Panels {
     MenuBarValuePanel::Dependencies dependencies() {
         return {&controller,
                 {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller,
-                 [this] { return recent; }},
+                 [this] { return recent; }, {}},
                 [this](TalvornDestination page) { opened.append(page); },
                 [](MenuBarValueKind kind) -> QWidget* {
                     if (kind != MenuBarValueKind::keepAwake)
