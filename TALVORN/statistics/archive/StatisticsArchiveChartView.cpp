@@ -425,8 +425,6 @@ void StatisticsArchiveChartView::fillTable(const QList<StatisticsArchiveChartBin
         cell(1, m_chart.formatValue(bin.mean), true);
         cell(2, m_chart.formatValue(bin.minimum) + QStringLiteral(" – ") + m_chart.formatValue(bin.maximum), true);
         cell(3, bin.sourceLabel(), false);
-        if (m_chart.selectedInterval == bin.id)
-            m_table->selectRow(row);
     }
     m_fillingTable = false;
 }
@@ -491,12 +489,23 @@ void StatisticsArchiveChartView::refresh() {
                                        .arg(localNumber(selected->seconds, 1)));
     }
 
-    fillTable(visible);
-    if (!m_chart.selectedInterval) {
-        m_fillingTable = true;
-        m_table->clearSelection();
-        m_fillingTable = false;
+    // Pointer moves change only the selection: the rows are written again only when the bins or
+    // their texts' inputs changed.
+    const auto tableKey = std::make_tuple(m_chart.metric, m_chart.units, m_chart.bits, m_chart.fahrenheit);
+    if (visible != m_tableBins || tableKey != m_tableKey) {
+        fillTable(visible);
+        m_tableBins = visible;
+        m_tableKey = tableKey;
     }
+    m_fillingTable = true;
+    m_table->clearSelection();
+    if (m_chart.selectedInterval) {
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            if (m_table->item(row, 0)->data(Qt::UserRole).toString() == *m_chart.selectedInterval)
+                m_table->selectRow(row);
+        }
+    }
+    m_fillingTable = false;
 
     m_caption->setText(
         QStringLiteral("Dots: time-weighted averages · Vertical ranges: minimum–maximum. Chart resolution: ") +

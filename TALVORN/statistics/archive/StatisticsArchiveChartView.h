@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <tuple>
 #include <optional>
 
 class QTableWidget;
@@ -85,6 +86,10 @@ private:
     bool m_fillingTable = false;
     // Values of the picker's rows, in order.
     QStringList m_sourceKeys;
+    // What the table's rows were last written from.
+    QList<StatisticsArchiveChartBin> m_tableBins;
+    std::tuple<StatisticsArchiveMetric, ByteUnitBase, bool, bool> m_tableKey{StatisticsArchiveMetric::cpu,
+                                                                            ByteUnitBase::binary, false, false};
     KitText* m_header = nullptr;
     QWidget* m_pickerRow = nullptr;
     KitPicker* m_picker = nullptr;
