@@ -12,7 +12,7 @@
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/sensors/StatisticsAlertsView.h"
-#include "TALVORN/statistics/archive/StatisticsArchiveSettingsView.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/defaults/Defaults.h"
 
@@ -65,7 +65,9 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         if (sheet.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             return m_dependencies.makeStatisticsDashboard();
         if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
-            return new StatisticsArchiveSettingsView(*m_dependencies.statistics, *m_dependencies.statistics->archive());
+            return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
+                *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults,
+                [] { return QDateTime::currentDateTimeUtc(); }, {}});
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
             ModuleDirectory& modules = m_dependencies.modules;
             return new StatisticsAlertsView(*m_dependencies.statistics,
@@ -118,6 +120,8 @@ void SystemPageV2::showSection() {
         m_page->setSheet(fansSheet);
     else if (*section == PageSection::systemAlerts && m_dependencies.statistics)
         m_page->setSheet(alertsSheet);
+    else if (*section == PageSection::systemHistory && m_dependencies.statistics && m_dependencies.statistics->archive())
+        m_page->setSheet(historySheet);
     m_router.setSection(std::nullopt);
 }
 

@@ -26,7 +26,7 @@ public:
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Alerts")};
     static inline const PageSheet fansSheet{QStringLiteral("fans"), QStringLiteral("Fans")};
     static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Details")};
-    static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Saved History")};
+    static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Saved History"), true};
 
     V3Page* page() const { return m_page; }
     void showSection();

@@ -1,26 +1,36 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/flow/PowerFlowReading.h"
+#include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/panel/FloatingPanel.h"
+#include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
+#include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueSwitches.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/Power.h"
+#include "platform/x11/Compositing.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPalette>
 
 namespace talvorn {
 
 ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platform::Platform& platform,
                                      QObject* parent)
-    : QObject(parent) {
+    : QObject(parent), m_model(model), m_bridge(bridge), m_platform(platform) {
     if (!platform.statusItems)
         return;
     platform::ContinuousClock* clock = platform.power ? platform.power->clock.get() : nullptr;
@@ -55,8 +65,7 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
                 return appearance->current().colorScheme == platform::ColorScheme::dark;
             return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
         },
-        // The value panels are not built yet: a click brings the main window forward.
-        [&bridge](MenuBarValueKind, std::optional<QPoint>) { bridge.showMainWindow(); },
+        [this](MenuBarValueKind kind, std::optional<QPoint> at) { openPanel(kind, at); },
     };
     m_items = std::make_unique<MenuBarValueItems>(std::move(dependencies));
     MenuBarValueItems* items = m_items.get();
@@ -70,6 +79,13 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         connect(statistics, &StatisticsController::monitoringStateChanged, this, changed);
     }
     if (battery) {
+        const auto panelBattery = [this] {
+            if (m_panelView)
+                m_panelView->refreshBattery();
+        };
+        connect(battery, &BatteryController::snapshotChanged, this, panelBattery);
+        connect(battery, &BatteryController::enabledChanged, this, panelBattery);
+        connect(battery, &BatteryController::recentChanged, this, panelBattery);
         connect(battery, &BatteryController::snapshotChanged, this, changed);
         connect(battery, &BatteryController::preferencesChanged, this, changed);
         connect(battery, &BatteryController::enabledChanged, this, changed);
@@ -79,7 +95,109 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         appearance->onChanged(this, [items](const platform::AppearanceState&) { items->changed(); });
 }
 
-ValueItemsSurface::~ValueItemsSurface() = default;
+ValueItemsSurface::~ValueItemsSurface() {
+    closePanel();
+}
+
+void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> at) {
+    closePanel();
+    StatisticsController* statistics = m_model.statistics();
+    BatteryController* battery = m_model.batteryController();
+    MenuBarValuePanel::Dependencies dependencies{
+        statistics,
+        {[battery] { return battery ? battery->snapshot() : std::optional<BatterySnapshot>(); },
+         [battery] { return battery && battery->isEnabled(); },
+         [statistics] { return statistics && statistics->isEnabled(); }, statistics,
+         [battery] {
+             QList<BatterySnapshot> readings;
+             if (battery) {
+                 for (const BatteryHistoryPoint& point : battery->recent())
+                     readings.append(point.sample);
+             }
+             return readings;
+         },
+         [battery, statistics]() -> QWidget* {
+             if (!battery)
+                 return nullptr;
+             const auto reading = [battery, statistics] {
+                 QList<SensorReading> sensors;
+                 if (statistics && statistics->snapshot() && statistics->snapshot()->hardware) {
+                     // The two sensor records name the same units in the same order.
+                     for (const platform::SensorReading& value : statistics->snapshot()->hardware->sensors.values)
+                         sensors.append({value.id, value.name, SensorUnit(int(value.unit)), value.value, value.capturedAt});
+                 }
+                 return PowerFlowReading::make(battery->snapshot(), sensors);
+             };
+             auto* flow = new PowerFlowView(reading(), 170, false);
+             QObject::connect(battery, &BatteryController::snapshotChanged, flow, [flow, reading] { flow->setReading(reading()); });
+             if (statistics)
+                 QObject::connect(statistics, &StatisticsController::snapshotChanged, flow,
+                                  [flow, reading] { flow->setReading(reading()); });
+             return flow;
+         }},
+        [this](TalvornDestination page) {
+            closePanel();
+            m_model.router().showDestination(page);
+            m_bridge.showMainWindow();
+        },
+        [this](MenuBarValueKind kind) -> QWidget* {
+            const std::optional<ControlTile> tile = kind == MenuBarValueKind::keepAwake    ? std::optional(ControlTile::keepAwake)
+                                                    : kind == MenuBarValueKind::microphone ? std::optional(ControlTile::microphone)
+                                                                                           : std::nullopt;
+            if (!tile || !PanelDetailView::hasDetail(*tile))
+                return nullptr;
+            return new PanelDetailView(m_model, *tile, [this](TalvornDestination page, std::optional<TalvornModule> module) {
+                closePanel();
+                m_model.router().showDestination(page, module);
+                m_bridge.showMainWindow();
+            });
+        }};
+    auto* content = new MenuBarValuePanel(std::move(dependencies), kind);
+    RoundedPanelBody::Appearance look;
+    look.reduceTransparency = m_platform.appearance && m_platform.appearance->current().reduceTransparency;
+    look.compositorRunning = platform::compositorRunning();
+    auto* panel = new FloatingPanel(content, 22, look);
+    panel->setObjectName(QStringLiteral("valuePanel"));
+    const QRect anchor(at.value_or(QCursor::pos()), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    panel->position(screen ? screen : QGuiApplication::primaryScreen(), anchor);
+    // Closed by itself (another window became active, Escape): let it go. A panel closed by
+    // closePanel() is no longer held and is left to it.
+    panel->onClose = [this, panel = QPointer(panel)] {
+        if (!panel || panel != m_panel)
+            return;
+        m_panel = nullptr;
+        releaseViewer();
+        panel->deleteLater();
+    };
+    m_panel = panel;
+    m_panelView = content;
+    // The insights follow live readings only while someone looks at them.
+    if (statistics) {
+        m_viewer = QUuid::createUuid();
+        statistics->addLiveViewer(m_viewer);
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void ValueItemsSurface::releaseViewer() {
+    if (m_viewer.isNull())
+        return;
+    if (StatisticsController* statistics = m_model.statistics())
+        statistics->removeLiveViewer(m_viewer);
+    m_viewer = QUuid();
+}
+
+void ValueItemsSurface::closePanel() {
+    releaseViewer();
+    if (FloatingPanel* panel = m_panel.data()) {
+        m_panel = nullptr;
+        panel->close();
+        panel->deleteLater();
+    }
+}
 
 bool ValueItemsSurface::isWired(MenuBarValueKind kind) {
     return MenuBarValueSwitches::isSystemKind(kind) || kind == MenuBarValueKind::battery;

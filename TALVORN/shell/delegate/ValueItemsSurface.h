@@ -1,9 +1,14 @@
 #pragma once
 
+#include "TALVORN/shell/panel/FloatingPanel.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
+#include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
@@ -31,6 +36,12 @@ public:
 
     MenuBarValueItems* items() const { return m_items.get(); }
 
+    // Opens the kind's value panel under the point (the cursor without one), closing any other; while
+    // it is open the statistics keep sampling for it.
+    void openPanel(MenuBarValueKind kind, std::optional<QPoint> at);
+    void closePanel();
+    FloatingPanel* panel() const { return m_panel; }
+
     // Whether this build feeds and switches the kind: the system kinds and the battery. Keep-awake's item
     // waits for its content.
     static bool isWired(MenuBarValueKind kind);
@@ -42,6 +53,14 @@ public:
     static void setShown(AppModel& model, MenuBarValueKind kind, bool on);
 
 private:
+    void releaseViewer();
+
+    AppModel& m_model;
+    SceneBridge& m_bridge;
+    platform::Platform& m_platform;
+    QPointer<FloatingPanel> m_panel;
+    QPointer<MenuBarValuePanel> m_panelView;
+    QUuid m_viewer;
     // Made here only where the platform brings no clock of its own.
     std::unique_ptr<platform::ContinuousClock> m_ownClock;
     std::unique_ptr<MenuBarValueItems> m_items;

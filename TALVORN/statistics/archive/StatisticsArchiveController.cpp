@@ -172,7 +172,9 @@ void StatisticsArchiveController::saveIfNeeded() {
 }
 
 QFuture<void> StatisticsArchiveController::openSavedFolder() {
-    if (!m_task) {
+    // An archive already open, or one whose failure the user has not dealt with, is left as it is:
+    // the saved-history sheet asks on every appearance.
+    if (!m_task && !m_isReady && !m_error) {
         if (const auto bookmark = m_dependencies.settings.statisticsArchiveBookmark())
             open(*bookmark, m_folderName, false);
     }

@@ -72,7 +72,8 @@ public:
     // The same with the archive's reading of a sample already taken.
     void record(const StatisticsArchiveSample& sample, double uptime, double maxGap);
     void flush();
-    // The running task, for the caller to wait on (a finished future when none runs).
+    // Opens the stored folder unless the archive is open, failed or busy; the running task, for the
+    // caller to wait on (a finished future when none runs).
     QFuture<void> openSavedFolder();
     QFuture<void> open(const QByteArray& bookmark, const std::optional<QString>& folderName, bool chosen);
     // Creates the default folder and opens it; the failure to create or reference it is the caller's to show.

@@ -3,6 +3,7 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartBin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveFile.cpp
@@ -12,4 +13,6 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsExportDocument.cpp
 )

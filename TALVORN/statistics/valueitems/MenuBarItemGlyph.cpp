@@ -273,14 +273,31 @@ Piece layout(const MenuBarItemContent& content, const MenuBarLook& look, QColor 
     return textPiece({content.value, 12, QFont::DemiBold, 0, true, ink});
 }
 
+// Line boxes are measured from the fonts Linux has, whose ascent and descent run taller than the
+// type's nominal size: a caption over a value can need more than the bar's height. Such a piece is
+// drawn smaller as a whole, so nothing is cut at the top or bottom and the two lines keep their ratio.
+Piece fitted(Piece piece) {
+    const double room = MenuBarItemGlyph::height - 2 * MenuBarItemGlyph::verticalInset;
+    if (!(piece.size.height() > room))
+        return piece;
+    const double k = room / piece.size.height();
+    return {piece.size * k, [k, inner = std::move(piece)](QPainter& painter, QPointF at) {
+                painter.save();
+                painter.translate(at);
+                painter.scale(k, k);
+                inner.paint(painter, QPointF(0, 0));
+                painter.restore();
+            }};
+}
+
 } // namespace
 
 QSizeF MenuBarItemGlyph::size() const {
-    return QSizeF(layout(m_content, m_look, m_ink, accent()).size.width(), height);
+    return QSizeF(fitted(layout(m_content, m_look, m_ink, accent())).size.width(), height);
 }
 
 void MenuBarItemGlyph::paint(QPainter& painter, QPointF origin) const {
-    const Piece piece = layout(m_content, m_look, m_ink, accent());
+    const Piece piece = fitted(layout(m_content, m_look, m_ink, accent()));
     piece.paint(painter, QPointF(origin.x(), origin.y() + (height - piece.size.height()) / 2));
 }
 

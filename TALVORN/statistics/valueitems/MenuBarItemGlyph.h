@@ -18,6 +18,8 @@ namespace talvorn {
 class MenuBarItemGlyph final {
 public:
     static constexpr double height = 18;
+    // Left clear above and below the drawing, so no style inks the bar's first or last row.
+    static constexpr double verticalInset = 1;
     static constexpr double alertRed[3] = {255, 69, 58};
 
     MenuBarItemGlyph(MenuBarItemContent content, MenuBarLook look, QColor ink);

@@ -26,6 +26,7 @@
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
@@ -469,6 +470,15 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
         load = statistics.snapshot()->cpu->user + statistics.snapshot()->cpu->system;
     EXPECT_EQ(hero->titleView()->text(), PowerPageText::loadSummary(load, std::nullopt));
     EXPECT_EQ(ring->progress(), load);
+
+    // The saved-history sheet is the archive window, reached from navigation too.
+    ASSERT_TRUE(statistics.archive());
+    router.showSection(PageSection::systemHistory);
+    settle();
+    EXPECT_EQ(page.page()->sheet(), SystemPageV2::historySheet);
+    ASSERT_TRUE(page.page()->sheetFrame());
+    EXPECT_TRUE(page.page()->sheetFrame()->findChild<StatisticsArchiveView*>());
+    page.page()->setSheet(std::nullopt);
 }
 
 TEST_F(PowerPages, lidStatusFollowsTheController) {

@@ -5,4 +5,5 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ValueItemsSurfaceTest.cpp
 )

@@ -256,6 +256,37 @@ TEST(MenuBarItemGlyphTest, ASparklineOfOneValueIsOnlyTheFaintBottomLine) {
     }
 }
 
+// The bar shows the picture's full height: a style whose lines run taller than the bar would be cut at
+// the top and bottom, so the first and last rows stay clear at both scales.
+TEST(MenuBarItemGlyphTest, NoStyleInksTheFirstOrLastRow) {
+    for (const MenuBarValueKind kind : offeredMenuBarValueKinds()) {
+        MenuBarItemContent content = cpuContent(QStringLiteral("100%"));
+        content.caption = shortLabel(kind);
+        content.symbol = symbol(kind);
+        if (kind == MenuBarValueKind::battery)
+            content.battery = MenuBarItemContent::Battery{0.8, true, true};
+        for (const Style style : allMenuBarLookStyles()) {
+            for (const int scale : {1, 2}) {
+                const std::optional<QImage> drawn = MenuBarItemGlyph::image(content, lookOf(style, true), false, scale);
+                ASSERT_TRUE(drawn.has_value());
+                const QImage argb = drawn->convertToFormat(QImage::Format_ARGB32);
+                int inkedRows = 0;
+                for (const int y : {0, argb.height() - 1}) {
+                    for (int x = 0; x < argb.width(); ++x) {
+                        if (argb.pixelColor(x, y).alpha() > 24) {
+                            ++inkedRows;
+                            break;
+                        }
+                    }
+                }
+                EXPECT_EQ(inkedRows, 0) << rawValue(kind).toStdString() << " " << rawValue(style).toStdString()
+                                        << " @" << scale << "x";
+                EXPECT_EQ(argb.height(), int(std::ceil(MenuBarItemGlyph::height * scale)));
+            }
+        }
+    }
+}
+
 // One picture per offered kind, style, panel and scale for anyone to look at, each over its panel's
 // colour.
 TEST(MenuBarItemGlyphTest, WritesAShotOfEveryKindInEveryStyle) {

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/statistics/core/StatisticsSnapshot.h"
+#include "TALVORN/statistics/valueitems/MetricViews.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+
+namespace talvorn {
+
+// One labelled value of a fact list; a list never repeats a label.
+using MetricFact = QPair<QString, QString>;
+
+struct SensorSummary {
+    double average = 0;
+    double highest = 0;
+};
+
+struct CoreLayout {
+    int performance = 0;
+    int efficiency = 0;
+};
+
+// The fact lists of the metric views and the texts they share. A fact whose source is missing is left
+// out, so a list may be short or empty.
+namespace MetricFactLists {
+
+std::optional<SensorSummary> sensorSummary(const QString& prefix, const QList<platform::SensorReading>& readings);
+std::optional<double> sensorWatts(const QString& prefix, const QList<platform::SensorReading>& readings);
+std::optional<QString> summaryTemperatureText(const std::optional<SensorSummary>& summary, bool fahrenheit);
+QString formatWatts(double watts);
+QString formatUptime(double seconds);
+// The interface's first IPv4 address as numeric text.
+std::optional<QString> interfaceAddress(const QString& name);
+// Performance and efficiency cores of a hybrid processor, from the kernel's core and atom processor
+// lists; read once per process.
+std::optional<CoreLayout> coreLayout();
+// The same from the two lists' texts ("0-7", "8-15"), for tests.
+std::optional<CoreLayout> coreLayoutFrom(const std::optional<QString>& cores, const std::optional<QString>& atoms);
+
+struct Inputs {
+    const StatisticsSnapshot* snapshot = nullptr;
+    StatisticsOptions options;
+    std::optional<CoreLayout> cores;
+    // Whether an interface is wireless, and its address.
+    std::function<bool(const QString&)> isWireless;
+    std::function<std::optional<QString>(const QString&)> address;
+};
+
+QList<MetricFact> cpu(const Inputs& inputs);
+QList<MetricFact> memory(const Inputs& inputs);
+QList<MetricFact> network(const Inputs& inputs);
+QList<MetricFact> disk(const Inputs& inputs);
+QList<MetricFact> gpu(const Inputs& inputs);
+
+} // namespace MetricFactLists
+
+// A list of facts as a grid of small tiles, at least 140 points per column; nothing at all when the
+// list is empty. Cells are kept by label and updated in place.
+class MetricFacts final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MetricFacts(QWidget* parent = nullptr);
+    void setFacts(const QList<MetricFact>& facts);
+    const QList<MetricFact>& facts() const { return m_facts; }
+    int columns() const { return m_columns; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange();
+
+    QList<MetricFact> m_facts;
+    QMap<QString, QWidget*> m_cells;
+    QGridLayout* m_grid;
+    int m_columns = 2;
+};
+
+// The facts of one metric, read again at every publish of the statistics controller.
+class MetricFactsView final : public MetricInsight {
+public:
+    enum class Metric { cpu, memory, network, disk, gpu };
+    MetricFactsView(StatisticsController& statistics, Metric metric, QWidget* parent = nullptr);
+    void refresh() override;
+    MetricFacts* grid() const { return m_grid; }
+
+private:
+    Metric m_metric;
+    MetricFacts* m_grid;
+};
+
+} // namespace talvorn

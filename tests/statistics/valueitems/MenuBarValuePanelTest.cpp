@@ -1,0 +1,294 @@
+#include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
+
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3AreaChart.h"
+#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/core/StatisticsAlertsController.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+constexpr quint64 GiB = 1ULL << 30;
+
+// Answers each read at once with the scripted reading, one second further each time.
+class ScriptedSampler final : public StatisticsSampling {
+public:
+    RawStatisticsSample next;
+    double uptime = 100;
+    quint32 ticks = 0;
+
+    QFuture<std::optional<RawStatisticsSample>> sample(bool, StatisticsScope, platform::HardwarePreferences,
+                                                       std::shared_ptr<std::atomic_bool>) override {
+        RawStatisticsSample sample = next;
+        uptime += 1;
+        ticks += 100;
+        sample.uptime = uptime;
+        sample.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + qint64(uptime), Qt::UTC);
+        sample.cpu = QList<CPUTicks>{{ticks / 4, ticks / 8, ticks * 5 / 8, 0}, {ticks / 2, ticks / 4, ticks / 4, 0}};
+        if (sample.interfaces)
+            for (platform::NetworkCounter& counter : *sample.interfaces) {
+                counter.received += quint64(uptime) * 1'300'000;
+                counter.sent += quint64(uptime) * 200'000;
+            }
+        return QtFuture::makeReadyFuture(std::optional<RawStatisticsSample>(sample));
+    }
+};
+
+class NoLifecycle final : public StatisticsLifecycleMonitoring {
+public:
+    void setHandler(std::function<void(Event)>) override {}
+    void start() override {}
+    void stop() override {}
+};
+
+class NoNotifications final : public StatisticsNotificationDelivering {
+public:
+    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool) override {
+        return QtFuture::makeReadyFuture(std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
+            StatisticsNotificationPermission::allowed));
+    }
+    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
+        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
+    }
+};
+
+platform::SensorReading sensor(const char* id, const char* name, double value,
+                               platform::SensorUnit unit = platform::SensorUnit::celsius) {
+    return {QString::fromLatin1(id), QString::fromLatin1(name), unit, value, QDateTime()};
+}
+
+struct Panels {
+    platform::FakeContinuousClock clock;
+    platform::FakeDefaults defaults;
+    StatisticsPreferencesStore store{defaults};
+    ScriptedSampler sampler;
+    NoLifecycle monitor;
+    NoNotifications notifications;
+    StatisticsAlertsController alerts{notifications};
+    StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false}};
+    std::optional<BatterySnapshot> battery;
+    bool batteryOn = true;
+    QList<BatterySnapshot> recent;
+    QList<TalvornDestination> opened;
+
+    Panels() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        RawStatisticsSample& next = sampler.next;
+        next.memory = platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 2 * GiB, 3 * GiB, std::nullopt, 4 * GiB};
+        platform::NetworkCounter eth;
+        eth.name = QStringLiteral("eth0");
+        eth.index = 2;
+        next.interfaces = QList<platform::NetworkCounter>{eth};
+        next.primaryInterface = QStringLiteral("eth0");
+        next.volumes = QList<VolumeMetrics>{
+            {QStringLiteral("Startup Disk"), QStringLiteral("/"), 500'000'000'000, 120'000'000'000, QStringLiteral("1:2:/")},
+            {QStringLiteral("Photos"), QStringLiteral("/run/media/ann/Photos"), 64'000'000'000, 60'000'000'000, std::nullopt}};
+        SystemStatistics system;
+        system.pressure = platform::MemoryPressure::warning;
+        system.thermal = platform::ThermalLevel::fair;
+        system.loadAverages = {2.4667, 2.1, 1.9};
+        next.system = system;
+        platform::HardwareSnapshot hardware;
+        hardware.sensors.values = {sensor("TC0P", "CPU Package", 45.0), sensor("TG0P", "GPU Die", 91.2),
+                                   sensor("TH0a", "Storage SSD", 60.0), sensor("PSTR", "System Power", 30,
+                                                                                platform::SensorUnit::watts)};
+        hardware.sensors.fans = {{0, 1999.5, 1200, 5000, std::nullopt, std::nullopt}, {1, std::nullopt, {}, {}, {}, {}}};
+        platform::GPUReading gpu;
+        gpu.id = 7;
+        gpu.name = QStringLiteral("Radeon 780M");
+        gpu.utilization = 37;
+        hardware.gpu.devices = {gpu};
+        next.hardware = hardware;
+        BatterySnapshot reading;
+        reading.percentage = 81;
+        reading.isPresent = true;
+        reading.isCharging = false;
+        reading.health = QStringLiteral("Good");
+        reading.cycles = 212;
+        reading.designCapacity = 5000;
+        reading.fullChargeCapacity = 4600;
+        reading.temperatureCelsius = 31;
+        battery = reading;
+    }
+    ~Panels() { QLocale::setDefault(QLocale::c()); }
+
+    void read(int count) {
+        controller.setEnabled(true);
+        for (int i = 0; i < count; ++i) {
+            const auto before = controller.history().isEmpty() ? 0 : controller.history().last().id;
+            controller.refresh(false);
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return !controller.history().isEmpty() && controller.history().last().id > before; }));
+        }
+    }
+
+    MenuBarValuePanel::Dependencies dependencies() {
+        return {&controller,
+                {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller,
+                 [this] { return recent; }, {}},
+                [this](TalvornDestination page) { opened.append(page); },
+                [](MenuBarValueKind kind) -> QWidget* {
+                    if (kind != MenuBarValueKind::keepAwake)
+                        return nullptr;
+                    auto* detail = new QWidget;
+                    detail->setObjectName(QStringLiteral("tileDetail"));
+                    return detail;
+                }};
+    }
+};
+
+TEST(MenuBarValuePanelTest, EachKindHasItsHeadingAndOpensItsPage) {
+    Panels p;
+    p.read(3);
+    for (const MenuBarValueKind kind : offeredMenuBarValueKinds()) {
+        MenuBarValuePanel panel(p.dependencies(), kind);
+        panel.show();
+        auto* open = panel.findChild<QAbstractButton*>(QStringLiteral("openInTalvorn"));
+        ASSERT_TRUE(open);
+        open->click();
+        ASSERT_FALSE(p.opened.isEmpty());
+        EXPECT_EQ(p.opened.last(), MenuBarValuePanel::page(kind)) << rawValue(kind).toStdString();
+        panel.adjustSize();
+        testing::writeShot(panel, QStringLiteral("value-panel-") + rawValue(kind));
+    }
+    MenuBarValuePanel keepAwake(p.dependencies(), MenuBarValueKind::keepAwake);
+    EXPECT_TRUE(keepAwake.findChild<QWidget*>(QStringLiteral("tileDetail"))) << "the extras show their tile's detail";
+    EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::storage), TalvornDestination::system);
+    EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::power), TalvornDestination::battery);
+    EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::microphone), TalvornDestination::sound);
+}
+
+TEST(MenuBarValuePanelTest, WithoutAReadingTheInsightsShowDashesAndLeaveOutWhatNeedsIt) {
+    Panels p;
+    CPUInsight cpu(p.controller, true);
+    EXPECT_EQ(cpu.headline()->value(), QStringLiteral("—"));
+    EXPECT_FALSE(cpu.headline()->detail());
+    EXPECT_TRUE(cpu.lines().isEmpty());
+    EXPECT_TRUE(cpu.coreLoads().isEmpty());
+    MemoryInsight memory(p.controller, true);
+    EXPECT_EQ(memory.headline()->value(), QStringLiteral("—"));
+    EXPECT_FALSE(memory.gaugeValue());
+    EXPECT_TRUE(memory.composition().isEmpty());
+    EXPECT_FALSE(memory.chart()) << "the compact memory insight has no chart";
+    NetworkInsight network(p.controller, true);
+    EXPECT_EQ(network.download()->value(), QStringLiteral("—"));
+    EXPECT_FALSE(network.interfaceName());
+    StorageInsight storage(p.controller);
+    EXPECT_TRUE(storage.volumes().isEmpty());
+    SensorsInsight sensors(p.controller, 3);
+    EXPECT_TRUE(sensors.saysNoReadings());
+    EXPECT_TRUE(sensors.rows().isEmpty());
+    GPUInsight gpu(p.controller);
+    EXPECT_EQ(gpu.headline()->value(), QStringLiteral("—"));
+    EXPECT_FALSE(gpu.headline()->detail());
+}
+
+TEST(MenuBarValuePanelTest, InsightsFollowTheReadingInTheUsersUnits) {
+    Panels p;
+    CPUInsight cpu(p.controller, false);
+    MemoryInsight memory(p.controller, false);
+    NetworkInsight network(p.controller, false);
+    StorageInsight storage(p.controller);
+    GPUInsight gpu(p.controller);
+    p.read(3);
+
+    EXPECT_EQ(cpu.headline()->detail(), QStringLiteral("load 2.47"));
+    ASSERT_EQ(cpu.lines().size(), 2);
+    EXPECT_EQ(cpu.coreLoads().size(), 2);
+    EXPECT_EQ(cpu.coreLegend(), QStringLiteral("2 cores"));
+    EXPECT_EQ(cpu.chart()->values().size(), 2) << "the first reading has no load yet";
+
+    // App 6, wired 2 and compressed 1 of 16 GiB.
+    EXPECT_EQ(memory.headline()->value(), formatPercent(9.0 / 16));
+    EXPECT_EQ(memory.headline()->detail(), QStringLiteral("9 GiB of 16 GiB"));
+    EXPECT_EQ(memory.gaugeValue(), 0.55);
+    const QMap<QString, QString> parts = memory.composition();
+    EXPECT_EQ(parts.value(QStringLiteral("Free")), QStringLiteral("7 GiB"));
+    EXPECT_EQ(parts.value(QStringLiteral("Swap used")), QStringLiteral("2 GiB"));
+    EXPECT_EQ(parts.value(QStringLiteral("Compressed")), QStringLiteral("1 GiB"));
+
+    EXPECT_EQ(network.interfaceName(), QStringLiteral("eth0"));
+    EXPECT_EQ(network.download()->value(), formatDataRate(1'300'000, ByteUnitBase::binary, false));
+    StatisticsPreferences preferences = p.controller.preferences();
+    StatisticsOptions options = preferences.effectiveOptions();
+    options.networkBits = true;
+    options.units = QStringLiteral("decimal");
+    preferences.advanced = options.normalized();
+    p.controller.setPreferences(preferences);
+    EXPECT_EQ(network.download()->value(), QStringLiteral("10.4 Mbit/s"));
+
+    EXPECT_EQ(storage.volumes(), (QStringList{QStringLiteral("1:2:/"), QStringLiteral("/run/media/ann/Photos")}));
+    EXPECT_EQ(storage.volumeTexts(QStringLiteral("1:2:/")), QStringLiteral("120 GB free|380 GB of 500 GB used"));
+
+    EXPECT_EQ(gpu.headline()->value(), QStringLiteral("37%"));
+    EXPECT_EQ(gpu.headline()->detail(), QStringLiteral("Radeon 780M"));
+    EXPECT_EQ(gpu.chart()->values().size(), 3);
+}
+
+TEST(MenuBarValuePanelTest, SensorsShowTheHottestFirstUpToTheLimitThenFansAndTheGPU) {
+    Panels p;
+    SensorsInsight sensors(p.controller, 2);
+    p.read(1);
+    EXPECT_FALSE(sensors.saysNoReadings());
+    EXPECT_EQ(sensors.rows(), (QStringList{QStringLiteral("GPU Die\t91.2 °C"), QStringLiteral("Storage SSD\t60.0 °C"),
+                                           QStringLiteral("Fan 1\t2000 rpm"), QStringLiteral("Fan 2\t—"),
+                                           QStringLiteral("GPU\t37%")}));
+    EXPECT_EQ(&SensorsInsight::heatColor(91.2), &KitSystemColors::red());
+    EXPECT_EQ(&SensorsInsight::heatColor(65), &KitSystemColors::orange());
+    EXPECT_EQ(&SensorsInsight::heatColor(60), &KitSystemColors::green());
+    EXPECT_DOUBLE_EQ(SensorsInsight::barWidth(91.2), 54.72);
+    EXPECT_DOUBLE_EQ(SensorsInsight::barWidth(120), 60);
+    EXPECT_DOUBLE_EQ(SensorsInsight::barWidth(5), 6);
+}
+
+TEST(MenuBarValuePanelTest, TheBatteryInsightSaysWhenMonitoringIsOffOrNoReadingCameYet) {
+    Panels p;
+    p.batteryOn = false;
+    BatteryMenuInsight insight(p.dependencies().battery);
+    EXPECT_EQ(insight.message(), QStringLiteral("Battery monitoring is off.")) << "an old reading is not shown";
+    p.batteryOn = true;
+    p.battery.reset();
+    insight.refresh();
+    EXPECT_EQ(insight.message(), QStringLiteral("Waiting for a reading…"));
+    p.battery = Panels().battery;
+    insight.refresh();
+    EXPECT_TRUE(insight.message().isEmpty());
+    EXPECT_EQ(insight.headline()->value(), QStringLiteral("81%"));
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Health")), QStringLiteral("92 % of new"));
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Charge cycles")), QStringLiteral("212"));
+    EXPECT_FALSE(insight.facts().contains(QStringLiteral("State"))) << "the headline says it";
+    EXPECT_FALSE(insight.recentChart());
+
+    // Two recent readings bring the last hour's chart.
+    BatterySnapshot earlier = *p.battery;
+    earlier.percentage = 75;
+    earlier.voltageMillivolts = 12000;
+    earlier.currentMilliamps = -1000;
+    earlier.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    BatterySnapshot later = earlier;
+    later.percentage = 40;
+    later.currentMilliamps = 1000;
+    later.capturedAt = earlier.capturedAt.addSecs(600);
+    p.recent = {earlier, later};
+    insight.refresh();
+    ASSERT_TRUE(insight.recentChart());
+    EXPECT_EQ(insight.recentChart()->summary(), QStringLiteral("Down from 75 % to 40 %"));
+    insight.recentChart()->setShowsPower(true);
+    EXPECT_EQ(insight.recentChart()->summary(), QStringLiteral("The computer drew up to 12.0 W from it"))
+        << "of equal magnitudes the earlier wins";
+    insight.refresh();
+    EXPECT_TRUE(insight.recentChart()->showsPower()) << "a new reading keeps the view chosen";
+}
+
+} // namespace
+} // namespace talvorn
