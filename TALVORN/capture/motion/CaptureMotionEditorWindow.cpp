@@ -592,8 +592,13 @@ CaptureMotionEditorWindow* CaptureMotionEditors::open(const CaptureItem& item, C
 
 bool CaptureMotionEditors::allowQuit() const {
     for (const auto& window : m_windows)
-        if (window && window->view().document().exporting())
+        if (window && window->view().document().exporting()) {
+            // The export in progress is the reason: its window shows it.
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
             return false;
+        }
     return true;
 }
 

@@ -174,7 +174,7 @@ public:
     ~CaptureMotionEditors() override;
     CaptureMotionEditorWindow* open(const CaptureItem& item, CaptureLibrary& library);
     CaptureMotionEditorWindow* window(const QString& path) const;
-    // False while any editor exports: quitting then would cut the new file short.
+    // False while any editor exports, whose window then comes forward: quitting would cut the new file short.
     bool allowQuit() const;
     void closeAll();
 

@@ -186,3 +186,29 @@ TEST_F(CaptureMotionEditorTest, AnUnreadableRecordingStaysClosedWithItsMessage) 
 
 } // namespace
 } // namespace talvorn
+
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+
+namespace talvorn {
+namespace {
+
+TEST(CaptureCardMotionTest, RecordingsOfferEditPicturesDoNot) {
+    int edits = 0;
+    const CaptureCardView::Actions actions{[] { return true; }, [] {}, [] {}, {}, [&edits] { ++edits; }};
+    CaptureItem recording;
+    recording.path = QStringLiteral("/tmp/Demo.mov");
+    recording.kind = CaptureItem::Kind::video;
+    CaptureCardView card(recording, actions);
+    auto* edit = card.findChild<QAbstractButton*>(QStringLiteral("captureCardEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    EXPECT_EQ(edits, 1);
+    CaptureItem picture = recording;
+    picture.path = QStringLiteral("/tmp/Shot.png");
+    picture.kind = CaptureItem::Kind::image;
+    CaptureCardView pictureCard(picture, actions);
+    EXPECT_EQ(pictureCard.findChild<QAbstractButton*>(QStringLiteral("captureCardEdit")), nullptr);
+}
+
+} // namespace
+} // namespace talvorn
