@@ -158,3 +158,82 @@ TEST(CaptureEditorToolsTest, ButtonsPickAndCountEveryClick) {
 
 } // namespace
 } // namespace talvorn
+
+#include "TALVORN/capture/editor/CaptureToolOptions.h"
+#include "TALVORN/kit/HapticSlider.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitStepper.h"
+
+#include <QSlider>
+
+namespace talvorn {
+namespace {
+
+TEST(CaptureToolOptionsTest, ValueRowsPickersPalettesCropAndSteps) {
+    EXPECT_EQ(ToolValueRow::stepFor(10, 80), 5);
+    EXPECT_FALSE(ToolValueRow::neutralFor(10, 80));
+    EXPECT_EQ(ToolValueRow::stepFor(-100, 100), 5);
+    EXPECT_EQ(ToolValueRow::neutralFor(-100, 100), 0.0);
+    EXPECT_EQ(ToolValueRow::stepFor(1, 10), 1);
+
+    CaptureEditorStyle style;
+    ToolValueRow strength(QStringLiteral("Strength"), style.highlightStrength, 10, 80,
+                          [](double v) { return QString::number(v) + QStringLiteral(" %"); },
+                          [&style](double v) { style.highlightStrength = v; });
+    // A drag lands on slider positions, one per step.
+    strength.slider()->slider()->setValue(strength.slider()->positionOf(52));
+    EXPECT_EQ(style.highlightStrength, 50) << "steps of 5";
+    EXPECT_EQ(strength.valueText(), QStringLiteral("50 %"));
+
+    auto* shape = ToolOptionPicker::make<ScreenshotShapeKind>(
+        QStringLiteral("Shape"),
+        {{"Square", ScreenshotShapeKind::rectangle}, {"Rounded", ScreenshotShapeKind::rounded}, {"Oval", ScreenshotShapeKind::oval}},
+        style.boxShape, [&style](ScreenshotShapeKind k) { style.boxShape = k; });
+    std::unique_ptr<ToolOptionPicker> owner(shape);
+    EXPECT_EQ(shape->control()->currentIndex(), 1);
+    shape->control()->setCurrentIndex(2);
+    EXPECT_EQ(style.boxShape, ScreenshotShapeKind::oval);
+
+    const auto& palette = CaptureEditorStyle::mainPalette();
+    ToolInkPalette inks(palette, style.ink, true, [&style](const ScreenshotInk& ink) { style.ink = ink; });
+    EXPECT_TRUE(inks.swatches()[0]->isChecked());
+    EXPECT_FALSE(inks.customWell()->isChecked());
+    inks.pickCustom(QColor(10, 200, 30));
+    EXPECT_EQ(style.ink.name, QStringLiteral("Custom"));
+    for (auto* swatch : inks.swatches())
+        EXPECT_FALSE(swatch->isChecked());
+    EXPECT_TRUE(inks.customWell()->isChecked());
+    inks.swatches()[0]->click();
+    EXPECT_EQ(style.ink, palette[0]);
+    EXPECT_FALSE(inks.customWell()->isChecked());
+    ScreenshotInk renamedRed = palette[0];
+    renamedRed.name = QStringLiteral("Crimson");
+    inks.setInk(renamedRed);
+    EXPECT_FALSE(inks.swatches()[0]->isChecked()) << "the name counts";
+    EXPECT_TRUE(ToolInkPalette::isLight(palette[12]));  // White
+    EXPECT_TRUE(ToolInkPalette::isLight(palette[2]));   // Yellow
+    EXPECT_FALSE(ToolInkPalette::isLight(palette[5]));  // Blue
+
+    ToolCropGrid crop(style.cropShape, [&style](qint64 row) { style.cropShape = row; });
+    ASSERT_EQ(crop.buttons().size(), 6);
+    EXPECT_EQ(crop.buttons()[5]->text(), QStringLiteral("9:16"));
+    crop.buttons()[3]->click();
+    EXPECT_EQ(style.cropShape, 3);
+    EXPECT_TRUE(crop.buttons()[3]->isChecked());
+    EXPECT_FALSE(crop.buttons()[0]->isChecked());
+
+    int next = 1;
+    ToolStepCounter steps(next, [&next](int n) { next = n; });
+    EXPECT_FALSE(steps.restart()->isEnabled());
+    steps.stepper()->setValue(2);
+    EXPECT_EQ(next, 2);
+    EXPECT_TRUE(steps.restart()->isEnabled());
+    steps.stepper()->setValue(150);
+    EXPECT_EQ(next, 99);
+    steps.restart()->click();
+    EXPECT_EQ(next, 1);
+    EXPECT_FALSE(steps.restart()->isEnabled());
+}
+
+} // namespace
+} // namespace talvorn
