@@ -11,4 +11,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorToolButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureToolOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLookControls.cpp
 )
