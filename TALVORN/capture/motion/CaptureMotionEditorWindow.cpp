@@ -260,6 +260,7 @@ CaptureMotionEditorView::CaptureMotionEditorView(const CaptureItem& item, Captur
     , m_save(new KitBorderedButton(QStringLiteral("Save as MP4")))
     , m_done(new KitBorderedButton(QStringLiteral("Done")))
     , m_player(new MotionPlayer(*m_document))
+    , m_scrubber(new QSlider(Qt::Horizontal))
     , m_trimCard(new V3Card(16))
     , m_recordingLength(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()))
     , m_trimStart(new MotionSliderGroup(QStringLiteral("Starts at"), &CaptureMotionEditorView::secondsText))
@@ -308,6 +309,13 @@ CaptureMotionEditorView::CaptureMotionEditorView(const CaptureItem& item, Captur
     preview->setContentsMargins(16, 16, 16, 16);
     preview->setSpacing(12);
     preview->addWidget(m_player, 1);
+    m_scrubber->setRange(0, sliderPositions);
+    m_scrubber->setAccessibleName(QStringLiteral("Preview position"));
+    preview->addWidget(m_scrubber);
+    connect(m_scrubber, &QSlider::valueChanged, this, [this](int position) {
+        if (const auto& prepared = m_document->prepared())
+            m_document->showFrameAt(prepared->outputSeconds * position / sliderPositions);
+    });
 
     auto* trimHeader = new QHBoxLayout;
     auto* trimTitle = new KitText(QStringLiteral("Trim"), KitFont::make(14, QFont::DemiBold), KitSystemColors::label());
@@ -500,6 +508,7 @@ void CaptureMotionEditorView::refresh() {
     m_zoomEnd->show(s.zoomEnd, 1, 2);
     m_focusX->show(s.focusX, 0, 1);
     m_focusY->show(s.focusY, 0, 1);
+    m_scrubber->setEnabled(d.prepared().has_value() && !d.updating());
     m_exportRow->setVisible(d.exporting());
     m_progress->setValue(static_cast<int>(std::lround(d.progress() * 1000)));
     m_percent->setText(QLocale().toString(static_cast<int>(std::lround(d.progress() * 100))) + QLocale().percent());

@@ -99,6 +99,8 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     DSStatusStrip* issueStrip() const { return m_issueStrip; }
     DSStatusStrip* noticeStrip() const { return m_noticeStrip; }
+    // Moves the preview through the output: the picture at that moment, composed as the export does.
+    QSlider* scrubber() const { return m_scrubber; }
 
     // Seconds with one decimal, the locale's separator, then " s".
     static QString secondsText(double seconds);
@@ -122,6 +124,7 @@ private:
     KitBorderedButton* m_save;
     KitBorderedButton* m_done;
     QWidget* m_player;
+    QSlider* m_scrubber;
     V3Card* m_trimCard;
     KitText* m_recordingLength;
     MotionSliderGroup* m_trimStart;

@@ -71,6 +71,12 @@ TEST_F(CaptureMotionEditorTest, OpensWithTheRecordingsLengthAndItsDraft) {
             const QImage& f = view.document().previewFrame();
             return !f.isNull() && f.width() == 320 && f.height() == 320;
         }));
+        // Scrubbing to the end shows the last moment: the slow zoom has grown the picture.
+        const QImage first = view.document().previewFrame();
+        view.scrubber()->setValue(view.scrubber()->maximum());
+        ASSERT_TRUE(testing::waitUntil([&] { return view.document().previewFrame() != first; }));
+        view.scrubber()->setValue(view.scrubber()->maximum() / 2);
+        ASSERT_TRUE(testing::waitUntil([&] { return view.document().previewFrame() != first; }));
         testing::writeShot(window, QStringLiteral("capture-motion-editor"));
     }
     // The next window restores every choice from the draft.
