@@ -547,9 +547,9 @@ std::expected<std::unique_ptr<MotionSoundReader>, ScreenshotError> MotionSoundRe
         avfilter_graph_create_filter(&s.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
                                      s.graph.get()) < 0)
         return std::unexpected(decodeError());
-    // Times of the track itself, so sound that starts after the picture keeps its place.
-    const QByteArray chain = QStringLiteral("atrim=start=%1:end=%2,asetpts=PTS-STARTPTS,atempo=%3,"
-                                            "aresample=%4,aformat=sample_fmts=fltp:channel_layouts=stereo")
+    // Times relative to the kept start, with silence where the track begins later than the picture.
+    const QByteArray chain = QStringLiteral("atrim=start=%1:end=%2,asetpts=PTS-%1/TB,aresample=async=1:first_pts=0,"
+                                            "atempo=%3,aresample=%4,aformat=sample_fmts=fltp:channel_layouts=stereo")
                                  .arg(start, 0, 'f', 6)
                                  .arg(end, 0, 'f', 6)
                                  .arg(speed, 0, 'f', 3)

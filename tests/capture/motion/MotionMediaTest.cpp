@@ -249,6 +249,27 @@ TEST_F(MotionExportTest, SpeedTwoOverSecondsOneToFiveStretchesPictureAndSound) {
     EXPECT_EQ(mediaFacts(*silent).soundTracks, 0);
 }
 
+TEST_F(MotionExportTest, SoundThatStartsLaterKeepsItsPlace) {
+    // The sound begins one second after the picture; kept from 0.5 s it begins 0.5 s into the output,
+    // and 0.25 s in at speed 2.
+    const QString late = QDir(folder).filePath(QStringLiteral("Late.mp4"));
+    testing::makeTestRecording(late, 4, 160, 120, 30, true, 1.0);
+    const auto info = probeRecording(late);
+    ASSERT_TRUE(info.has_value());
+    for (const double speed : {1.0, 2.0}) {
+        CaptureMotionSettings settings;
+        settings.start = 0.5;
+        settings.end = 3.5;
+        settings.speed = speed;
+        const auto out = exportMotion(*makeMotionComposition(late, *info, settings), folder, {});
+        ASSERT_TRUE(out.has_value()) << out.error().message.toStdString();
+        const double onset = 0.5 / speed;
+        EXPECT_LT(testing::loudness(*out, 0.02, onset - 0.08), 0.02) << speed;
+        EXPECT_GT(testing::loudness(*out, onset + 0.08, onset + 0.5), 0.2) << speed;
+        EXPECT_NEAR(mediaFacts(*out).soundSeconds, 3.0 / speed, 1.0 / 30) << speed;
+    }
+}
+
 TEST_F(MotionExportTest, APreviewFrameEqualsTheExportedOne) {
     CaptureMotionSettings settings;
     settings.end = 3;

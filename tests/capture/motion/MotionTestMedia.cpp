@@ -15,7 +15,8 @@ extern "C" {
 
 namespace talvorn::testing {
 
-void makeTestRecording(const QString& path, double seconds, int width, int height, int fps, bool sound) {
+void makeTestRecording(const QString& path, double seconds, int width, int height, int fps, bool sound,
+                       double soundDelay) {
     MotionEncoder::Options options;
     options.width = width;
     options.height = height;
@@ -27,7 +28,7 @@ void makeTestRecording(const QString& path, double seconds, int width, int heigh
     const int frames = static_cast<int>(std::lround(seconds * fps));
     const int rate = MotionEncoder::soundSampleRate;
     const int block = (*encoder)->soundBlockSize();
-    qint64 sample = 0;
+    qint64 sample = static_cast<qint64>(std::lround(soundDelay * MotionEncoder::soundSampleRate));
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     for (int i = 0; i < frames; ++i) {
         QImage frame(width, height, QImage::Format_RGB32);

@@ -8,8 +8,9 @@ namespace talvorn::testing {
 // A recording made by our own encoder: the red channel climbs with time (frame i of n has red
 // 255·i/(n−1)), a blue ramp across and a white square give the picture structure, and the sound is a
 // sine at 440 Hz for the first half of the recording and 880 Hz after it.
+// `soundDelay`: the sound track starts that many seconds after the picture.
 void makeTestRecording(const QString& path, double seconds, int width, int height, int framesPerSecond = 30,
-                       bool sound = true);
+                       bool sound = true, double soundDelay = 0);
 
 struct MediaFacts {
     int width = 0;
