@@ -61,6 +61,13 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     auto* copy = new QPushButton(tr("Copy"), this);
     auto* reveal = new QPushButton(tr("Show in Folder"), this);
     buttons->addWidget(copy);
+    if (m_actions.edit && item.kind == CaptureItem::Kind::video) {
+        auto* edit = new QPushButton(tr("Edit"), this);
+        edit->setObjectName(QStringLiteral("captureCardEdit"));
+        edit->setToolTip(tr("Edit in the Motion Editor"));
+        connect(edit, &QPushButton::clicked, this, [this] { m_actions.edit(); });
+        buttons->addWidget(edit);
+    }
     if (m_actions.pin && item.kind == CaptureItem::Kind::image) {
         auto* pin = new QPushButton(tr("Pin"), this);
         pin->setObjectName(QStringLiteral("captureCardPin"));

@@ -20,6 +20,8 @@ public:
         std::function<void()> close;
         // Pins a screenshot above the windows; no Pin button when empty or for a recording.
         std::function<void()> pin = {};
+        // Opens a recording in the motion editor; no Edit button when empty or for a picture.
+        std::function<void()> edit = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);

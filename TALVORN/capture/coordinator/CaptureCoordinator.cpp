@@ -5,6 +5,7 @@
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/motion/CaptureMotionEditorWindow.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
@@ -70,7 +71,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_shooter(std::make_shared<CaptureShooter>(m_screen))
     , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
     , m_desktopCover(std::make_unique<DesktopCover>(m_screen))
-    , m_pins(std::make_unique<CapturePins>(m_pasteboard)) {
+    , m_pins(std::make_unique<CapturePins>(m_pasteboard))
+    , m_motionEditors(std::make_unique<CaptureMotionEditors>()) {
     if (!m_scheduler)
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
@@ -205,6 +207,10 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                           return;
                       self->m_pins->pin(item);
                       self->dismissCard();
+                  },
+                  [self, item] {
+                      if (self)
+                          self->openMotionEditor(item);
                   }});
     auto* panel = new CapturePanel(view, 20);
     panel->setObjectName(QStringLiteral("captureCard"));
@@ -716,9 +722,17 @@ void CaptureCoordinator::closeSurfaces() {
         m_countdownPanel->closePanel();
 }
 
+void CaptureCoordinator::openMotionEditor(const CaptureItem& item) {
+    dismissCard();
+    m_motionEditors->open(item, *m_library);
+}
+
+bool CaptureCoordinator::editorsAllowQuit() const { return m_motionEditors->allowQuit(); }
+
 void CaptureCoordinator::shutDown() {
     closeSurfaces();
     m_pins->closeAll();
+    m_motionEditors->closeAll();
     if (m_registry)
         m_registry->unregisterAll();
     m_shuttingDown = true;

@@ -25,6 +25,7 @@
 namespace talvorn {
 
 class CaptureLibrary;
+class CaptureMotionEditors;
 class CaptureOverlay;
 class CapturePins;
 class ScrollingCapture;
@@ -102,6 +103,11 @@ public:
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
     CapturePins& pins() const { return *m_pins; }
+    // Opens the recording in its motion editor, bringing an open one forward; the card goes first.
+    void openMotionEditor(const CaptureItem& item);
+    CaptureMotionEditors& motionEditors() const { return *m_motionEditors; }
+    // False while a motion editor exports, with that window brought forward.
+    bool editorsAllowQuit() const;
 
     // Wiring set by the application model.
     // Switches a module on.
@@ -214,6 +220,7 @@ private:
     std::unique_ptr<CaptureOverlay> m_overlay;
     std::unique_ptr<DesktopCover> m_desktopCover;
     std::unique_ptr<CapturePins> m_pins;
+    std::unique_ptr<CaptureMotionEditors> m_motionEditors;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.
     bool m_coveredForCapture = false;
     QPointer<CapturePanel> m_bar;

@@ -46,7 +46,19 @@ pid_t writerOf(const char* name) {
     return end && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
+std::function<void(const char*)>& stepHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
 } // namespace
+
+void CaptureFolderFiles::setStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
+
+void CaptureFolderFiles::reach(const char* step) {
+    if (stepHook())
+        stepHook()(step);
+}
 
 std::expected<QByteArray, int> CaptureFolderFiles::readRegular(const QString& path, qint64 limit) {
     Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
@@ -89,9 +101,15 @@ std::expected<void, int> CaptureFolderFiles::replace(const QString& folder, cons
                                  0644)};
         if (file.fd < 0)
             return std::unexpected(errno);
-        auto written = writeAll(file.fd, data);
+        reach("index.afterCreate");
+        const qsizetype half = data.size() / 2;
+        auto written = writeAll(file.fd, data.left(half));
+        reach("index.midWrite");
+        if (written)
+            written = writeAll(file.fd, data.mid(half));
         if (written && ::fsync(file.fd) != 0)
             written = std::unexpected(errno);
+        reach("index.afterSync");
         if (!written) {
             ::unlinkat(directory.fd, partial.constData(), 0);
             return written;
@@ -103,6 +121,7 @@ std::expected<void, int> CaptureFolderFiles::replace(const QString& folder, cons
         ::unlinkat(directory.fd, partial.constData(), 0);
         return std::unexpected(error);
     }
+    reach("index.afterRename");
     ::fsync(directory.fd);
     return {};
 }

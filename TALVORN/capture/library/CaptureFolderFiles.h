@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <expected>
+#include <functional>
 
 namespace talvorn {
 
@@ -27,6 +28,13 @@ struct CaptureFolderFiles {
     static void sweepPartials(const QString& folder);
     // The system's sentence for an errno value.
     static QString describe(int error);
+
+    // For crash tests: called with the name of each step of a write ("index.afterCreate",
+    // "index.midWrite", "index.afterSync", "index.afterRename", "picture.afterCreate",
+    // "picture.midWrite", "picture.afterSync", "picture.afterMove", "rename.afterCapture",
+    // "rename.afterCompanions"), so a test writer can kill itself there.
+    static void setStepHook(std::function<void(const char* step)> hook);
+    static void reach(const char* step);
 };
 
 } // namespace talvorn

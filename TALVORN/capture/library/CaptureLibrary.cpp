@@ -446,20 +446,27 @@ CaptureLibrary::writeNewCapture(const QString& folderPath, FileOps& files, const
         files.close(*folder);
         return writeFailed(file.error());
     }
+    CaptureFolderFiles::reach("picture.afterCreate");
     qint64 written = 0;
     int failure = 0;
+    // In pieces of at most 1 MiB, so a crash test can stop between them.
+    constexpr qint64 piece = 1048576;
     while (written < png.size()) {
-        const auto step = files.write(*file, png.constData() + written, png.size() - written);
+        const auto step = files.write(*file, png.constData() + written, std::min<qint64>(piece, png.size() - written));
         if (!step) {
             failure = step.error();
             break;
         }
         written += *step;
+        if (written < png.size())
+            CaptureFolderFiles::reach("picture.midWrite");
     }
     if (!failure)
         if (const auto synced = files.sync(*file); !synced)
             failure = synced.error();
     files.close(*file);
+    if (!failure)
+        CaptureFolderFiles::reach("picture.afterSync");
 
     QString fileName;
     if (!failure) {
@@ -475,6 +482,7 @@ CaptureLibrary::writeNewCapture(const QString& folderPath, FileOps& files, const
         files.close(*folder);
         return writeFailed(failure);
     }
+    CaptureFolderFiles::reach("picture.afterMove");
     files.sync(*folder);
     files.close(*folder);
     return QDir(folderPath).absoluteFilePath(fileName);
@@ -678,7 +686,10 @@ std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::rename(const Cap
             return failed(moved.error());
         }
         done.append(step);
+        if (done.size() == 1)
+            CaptureFolderFiles::reach("rename.afterCapture");
     }
+    CaptureFolderFiles::reach("rename.afterCompanions");
     const QString oldName = info.fileName();
     const QString newName = QFileInfo(target).fileName();
     if (m_metadata.contains(oldName)) {

@@ -8,4 +8,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFolderFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFolderWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureContentReaders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureReminders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureDetailsView.cpp
 )

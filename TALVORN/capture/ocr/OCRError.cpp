@@ -18,6 +18,15 @@ OCRError OCRError::of(Kind kind) {
                                                               "kept.")};
     case Kind::cancelled:
         return {kind, QCoreApplication::translate("OCRError", "Operation cancelled.")};
+    case Kind::timedOut:
+        return {kind, QCoreApplication::translate("OCRError", "Reading the text took too long and was stopped. Try "
+                                                              "Fast quality or a smaller area.")};
+    case Kind::busy:
+        return {kind, QCoreApplication::translate("OCRError", "Text recognition is still finishing earlier work. Try "
+                                                              "again in a moment.")};
+    case Kind::recognition:
+        return {kind, QCoreApplication::translate("OCRError", "The text recognition engine (Tesseract with its English "
+                                                              "data) could not be started.")};
     }
     return {kind, QString()};
 }

@@ -6,7 +6,7 @@ namespace talvorn {
 
 // A failure of text recognition; `message` is the sentence the user reads.
 struct OCRError {
-    enum class Kind { imageTooLarge, unsupportedImage, destinationChanged, cancelled };
+    enum class Kind { imageTooLarge, unsupportedImage, destinationChanged, cancelled, timedOut, busy, recognition };
 
     Kind kind = Kind::unsupportedImage;
     QString message;

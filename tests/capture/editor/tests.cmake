@@ -3,4 +3,6 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LookRendererTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LookControlsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBackgroundPanelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorToolsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLookControlsTest.cpp
 )
