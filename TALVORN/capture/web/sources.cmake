@@ -1,0 +1,3 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureWebSession.cpp
+)
