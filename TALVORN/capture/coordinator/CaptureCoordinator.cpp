@@ -32,6 +32,9 @@ namespace talvorn {
 // One still capture between the shot and its file: made on the thread pool, finished here.
 struct CaptureCoordinator::Shot {
     std::optional<QString> failure;
+    // The user cancelled the desktop's request, or the desktop refused it.
+    bool cancelled = false;
+    bool refused = false;
     QString path;
     QDateTime date;
     qint64 bytes = 0;
@@ -341,6 +344,9 @@ void CaptureCoordinator::captureStill(CaptureTarget target, std::optional<Captur
     selectRegion(target, [this, afterSelection](std::optional<CaptureSelection> chosen) {
         if (!chosen) {
             setBusy(false);
+            // The overlay ends quietly when its picture was not given; a refusal shows the way to allow it.
+            if (!m_screen.canCapture())
+                requestScreenAccess();
             return;
         }
         afterSelection(*chosen);
@@ -377,6 +383,8 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             auto picture = shooter->captureNow(selection, pointer);
             if (!picture) {
                 shot->failure = picture.error().message;
+                shot->cancelled = picture.error().cancelled;
+                shot->refused = picture.error().kind == ScreenshotError::Kind::capturePermission;
                 return shot;
             }
             auto png = CaptureShooter::pngData(*picture);
@@ -401,7 +409,10 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
         if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
             panel->show();
     if (shot->failure) {
-        showNotice(*shot->failure);
+        if (shot->refused)
+            requestScreenAccess();
+        else if (!shot->cancelled)
+            showNotice(*shot->failure);
         endStill();
         return;
     }
