@@ -126,9 +126,11 @@ std::expected<QImage, PlatformError> ScreenCapturePortal::grabArea(const QRect& 
         // The portal answers in device pixels; the rectangles here are in root points.
         if (picture.size() != desktop.size())
             picture = picture.scaled(desktop.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QMutexLocker lock(&m_mutex);
-        m_held = picture;
-        m_heldAt = QDateTime::currentDateTimeUtc();
+        if (rect == desktop) {
+            QMutexLocker lock(&m_mutex);
+            m_held = picture;
+            m_heldAt = QDateTime::currentDateTimeUtc();
+        }
     }
     return picture.copy(wanted.translated(-desktop.topLeft())).convertToFormat(QImage::Format_RGB32);
 }

@@ -63,6 +63,8 @@ TEST_F(ScreenCapturePortalFixture, TheChosenAreaIsCutFromThePictureTheOverlayWas
     const auto next = grab(QRect(1400, 50, 200, 100));
     ASSERT_TRUE(talvorn::testing::isOk(next));
     EXPECT_EQ(portal.requests, 2) << "a held picture serves one grab only";
+    grab(QRect(0, 0, 10, 10));
+    EXPECT_EQ(portal.requests, 3) << "only the whole desktop's picture is held";
     EXPECT_EQ(next->pixelColor(0, 0), QColor(Qt::darkGray));
     EXPECT_EQ(next->pixelColor(150, 60), QColor(Qt::red));
     EXPECT_TRUE(screen.canCapture());
