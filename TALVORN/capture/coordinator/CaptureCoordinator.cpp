@@ -404,6 +404,31 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     });
 }
 
+void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
+                                        std::function<void(std::optional<QString>)> done) {
+    const QString folder = m_library->folder();
+    const std::shared_ptr<FileOps> files = m_library->files();
+    const QDateTime date = m_now();
+    QPointer<CaptureCoordinator> self(this);
+    QtConcurrent::run([folder, files, png, title, date] {
+        return CaptureLibrary::writeNewCapture(folder, *files, png, websiteBaseName, date, title);
+    }).then(this, [this, png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
+        if (!path) {
+            done(path.error().message);
+            return;
+        }
+        const CaptureItem item = m_library->itemAt(*path, date, png.size());
+        const QString address = source.isEmpty() ? QString() : source.toString(QUrl::FullyEncoded);
+        m_library->setMetadata(*path, [&address](CaptureMetadata& metadata) {
+            metadata.sourceURL = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
+        });
+        emit captureSaved(item);
+        // The editor is not part of this build: the card stands in for it.
+        showCard(item);
+        done(std::nullopt);
+    });
+}
+
 void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
         if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))

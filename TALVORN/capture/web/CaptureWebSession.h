@@ -98,6 +98,11 @@ public:
     using Captured = std::function<void(std::expected<QByteArray, CaptureWebFailure>)>;
     // `done` is called once, later, on the main thread.
     void capture(Captured done);
+    // A failure of what the caller did with the picture (storing it), shown like the session's own.
+    void showIssue(const std::optional<QString>& issue) {
+        m_issue = issue;
+        emit changed();
+    }
     // The running capture ends as cancelled at its next step.
     void cancelCapture() { m_cancelRequested = m_capturing; }
 

@@ -15,7 +15,9 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -505,6 +507,38 @@ TEST_F(CaptureCoordinatorTest, ThroughTheScreenshotPortalAnAreaIsCutCancelEndsQu
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
     EXPECT_FALSE(coordinator->busy());
     EXPECT_EQ(portal.requests, 3);
+}
+
+TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddress) {
+    make();
+    QImage page(390, 844, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        page.save(&buffer, "PNG");
+    }
+    struct Case {
+        std::optional<QString> title;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Final page"), QStringLiteral("Final page.png")},
+        {QStringLiteral("Final page"), QStringLiteral("Final page 2.png")},
+        {std::nullopt, QStringLiteral("Website 2026-03-05 at 14.07.09.png")},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::optional<QString>> outcome;
+        coordinator->saveWebCapture(png, c.title, QUrl(QStringLiteral("https://example.org/final")),
+                                    [&outcome](std::optional<QString> failure) { outcome = failure; });
+        ASSERT_TRUE(testing::waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(*outcome);
+        ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(c.expected))) << c.expected.toStdString();
+        const auto metadata = coordinator->library().metadata().value(c.expected);
+        EXPECT_EQ(metadata.sourceURL, QStringLiteral("https://example.org/final"));
+        EXPECT_TRUE(coordinator->cardPanel());
+    }
 }
 
 } // namespace
