@@ -478,10 +478,12 @@ WebPagesChromium::WebPagesChromium(QString executable)
     : m_executable(executable.isEmpty() ? findExecutable() : std::move(executable)) {}
 
 QString WebPagesChromium::findExecutable() {
-    QString found = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
-    if (found.isEmpty() && QFileInfo(QStringLiteral("/usr/lib/chromium/chromium-headless-shell")).isExecutable())
-        found = QStringLiteral("/usr/lib/chromium/chromium-headless-shell");
-    return found;
+    // Debian's command is a shell script around the browser; the browser itself is the process to own,
+    // so that ending it ends the browser and nothing outlives it.
+    const QString debian = QStringLiteral("/usr/lib/chromium/chromium-headless-shell");
+    if (QFileInfo(debian).isExecutable())
+        return debian;
+    return QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
 }
 
 std::optional<QString> WebPagesChromium::unavailableReason() const {
