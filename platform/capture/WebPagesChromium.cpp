@@ -2,6 +2,7 @@
 
 #include "platform/capture/DevToolsMessageReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <set>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -56,6 +58,29 @@ int lifted(int fd) {
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     ::close(fd);
     return high;
+}
+
+// The browsers' threads still ending their browser. Quitting waits for them, so that no browser
+// and no profile folder is left behind by a page released just before the end.
+struct EndingBrowsers {
+    QMutex mutex;
+    std::set<QThread*> threads;
+};
+EndingBrowsers& endingBrowsers() {
+    static EndingBrowsers* ending = [] {
+        auto* made = new EndingBrowsers;
+        qAddPostRoutine([] {
+            std::set<QThread*> threads;
+            {
+                QMutexLocker lock(&endingBrowsers().mutex);
+                threads = endingBrowsers().threads;
+            }
+            for (QThread* thread : threads)
+                thread->wait(4000);
+        });
+        return made;
+    }();
+    return *ending;
 }
 
 } // namespace
@@ -576,6 +601,17 @@ std::expected<std::unique_ptr<WebPage>, PlatformError> WebPagesChromium::open(QS
     thread->setObjectName(QStringLiteral("Web page browser"));
     auto* browser = new ChromiumBrowser(pid, commands[1], answers[0], profileFolder, size, look, page->m_answers);
     browser->moveToThread(thread);
+    {
+        QMutexLocker lock(&endingBrowsers().mutex);
+        endingBrowsers().threads.insert(thread);
+    }
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [thread] {
+            QMutexLocker lock(&endingBrowsers().mutex);
+            endingBrowsers().threads.erase(thread);
+        },
+        Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, browser, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     page->m_browser = browser;

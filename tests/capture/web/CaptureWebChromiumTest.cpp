@@ -159,6 +159,15 @@ QSet<QString> listeningInodes() {
 } // namespace
 
 TEST_F(CaptureWebChromiumFixture, ARedirectEndsAtItsFinalAddressWithTheTitleAndViewportsAreExact) {
+    // Nothing listens on a port just given up: the failure is told in words, and nothing is loaded.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    EXPECT_FALSE(loadAndWait(QStringLiteral("http://127.0.0.1:%1/").arg(closed)));
+    EXPECT_EQ(session.issue(), QStringLiteral("Could not connect to the server."));
     ASSERT_TRUE(loadAndWait(server.url(QStringLiteral("/redirect")))) << session.issue().value_or(QString()).toStdString();
     EXPECT_EQ(session.address(), server.url(QStringLiteral("/final")));
     EXPECT_EQ(session.title(), QStringLiteral("Final page"));
