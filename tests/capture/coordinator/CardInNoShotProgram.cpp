@@ -8,6 +8,7 @@
 #include "platform/testing/FakeDefaults.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     backdrop.setPalette(palette);
     // Not the whole screen: a window manager raises a screen-sized undecorated window as full screen,
     // above every panel.
-    backdrop.setGeometry(0, 0, 1440, 880);
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    backdrop.setGeometry(whole.adjusted(0, 0, 0, -20));
     backdrop.show();
 
     QImage sample(320, 200, QImage::Format_RGB32);
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
             if (!card || !card->isVisible())
                 return void(finish(1, QStringLiteral("no card shown")));
             const QRect place = card->frameGeometry();
-            const auto live = screen.grabArea(QRect(0, 0, 1440, 900), false);
+            const auto live = screen.grabArea(QGuiApplication::primaryScreen()->geometry(), false);
             if (live && qEnvironmentVariableIsSet("TALVORN_CARD_SHOT_KEEP"))
                 live->save(qEnvironmentVariable("TALVORN_CARD_SHOT_KEEP"));
             if (!live || foreign(*live, place) < place.width() * place.height() / 2)

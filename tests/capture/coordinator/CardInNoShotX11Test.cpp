@@ -16,5 +16,6 @@ TEST(CaptureCoordinatorX11Test, OurCardIsInNoShot) {
     ASSERT_TRUE(program.waitForFinished(30000));
     const QString said = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
     EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("shot 1440x900, 0 pixels"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("shot ")) && said.contains(QStringLiteral(", 0 pixels")))
+        << said.toStdString();
 }
