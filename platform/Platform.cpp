@@ -1,7 +1,9 @@
 #include "platform/Platform.h"
 
 #include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
+#include "platform/capture/WebPagesChromium.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/ProcApplicationReader.h"
@@ -83,7 +85,8 @@ Platform::Platform()
           QStringLiteral("Typing shortcuts and emoji typing are not available in this session.")))
     , keySender(std::make_unique<KeySenderUnsupported>())
     , caretLocator(std::make_unique<CaretLocatorUnsupported>())
-    , screenCapture(std::make_unique<ScreenCaptureUnsupported>()) {}
+    , screenCapture(std::make_unique<ScreenCaptureUnsupported>())
+    , webPages(std::make_unique<WebPagesUnsupported>()) {}
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
@@ -142,6 +145,8 @@ Platform Platform::probe(const Paths& paths)
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
     } else if (session == DisplaySession::Kind::wayland) {
+        // The pixels come through the desktop's screenshot portal; our own windows run under XWayland.
+        platform.screenCapture = std::make_unique<ScreenCapturePortal>(ScreenCapturePortal::followApplicationScreens());
         platform.keyboardState = std::make_unique<KeyboardStateUnsupported>();
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustUnsupported>(QStringLiteral(
             "TALVORN can arrange other applications' windows only in an X11 session; under Wayland it "
@@ -187,6 +192,7 @@ Platform Platform::probe(const Paths& paths)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)
         platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
+    platform.webPages = std::make_unique<WebPagesChromium>();
     platform.windowManagerTiling = std::make_unique<WindowManagerTiling>(WindowManagerTiling::Folders::standard());
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(

@@ -38,6 +38,7 @@ class KeySender;
 class Pasteboard;
 class CaretLocator;
 class ScreenCapture;
+class WebPages;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -106,6 +107,8 @@ struct Platform {
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.
     std::unique_ptr<ScreenCapture> screenCapture;
+    // Private web pages for web capture, each in a browser session of its own.
+    std::unique_ptr<WebPages> webPages;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

@@ -1,3 +1,8 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenCaptureXcb.cpp
 )
+list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DevToolsMessageReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebPagesChromium.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenCapturePortal.cpp
+)

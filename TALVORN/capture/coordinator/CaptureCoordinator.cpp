@@ -33,6 +33,9 @@ namespace talvorn {
 // One still capture between the shot and its file: made on the thread pool, finished here.
 struct CaptureCoordinator::Shot {
     std::optional<QString> failure;
+    // The user cancelled the desktop's request, or the desktop refused it.
+    bool cancelled = false;
+    bool refused = false;
     QString path;
     QDateTime date;
     qint64 bytes = 0;
@@ -347,6 +350,9 @@ void CaptureCoordinator::captureStill(CaptureTarget target, std::optional<Captur
     selectRegion(target, [this, afterSelection](std::optional<CaptureSelection> chosen) {
         if (!chosen) {
             setBusy(false);
+            // The overlay ends quietly when its picture was not given; a refusal shows the way to allow it.
+            if (!m_screen.canCapture())
+                requestScreenAccess();
             return;
         }
         afterSelection(*chosen);
@@ -383,6 +389,8 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             auto picture = shooter->captureNow(selection, pointer);
             if (!picture) {
                 shot->failure = picture.error().message;
+                shot->cancelled = picture.error().cancelled;
+                shot->refused = picture.error().kind == ScreenshotError::Kind::capturePermission;
                 return shot;
             }
             auto png = CaptureShooter::pngData(*picture);
@@ -402,12 +410,40 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     });
 }
 
+void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
+                                        std::function<void(std::optional<QString>)> done) {
+    const QString folder = m_library->folder();
+    const std::shared_ptr<FileOps> files = m_library->files();
+    const QDateTime date = m_now();
+    QPointer<CaptureCoordinator> self(this);
+    QtConcurrent::run([folder, files, png, title, date] {
+        return CaptureLibrary::writeNewCapture(folder, *files, png, websiteBaseName, date, title);
+    }).then(this, [this, png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
+        if (!path) {
+            done(path.error().message);
+            return;
+        }
+        const CaptureItem item = m_library->itemAt(*path, date, png.size());
+        const QString address = source.isEmpty() ? QString() : source.toString(QUrl::FullyEncoded);
+        m_library->setMetadata(*path, [&address](CaptureMetadata& metadata) {
+            metadata.sourceURL = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
+        });
+        emit captureSaved(item);
+        // The editor is not part of this build: the card stands in for it.
+        showCard(item);
+        done(std::nullopt);
+    });
+}
+
 void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
         if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
             panel->show();
     if (shot->failure) {
-        showNotice(*shot->failure);
+        if (shot->refused)
+            requestScreenAccess();
+        else if (!shot->cancelled)
+            showNotice(*shot->failure);
         endStill();
         return;
     }

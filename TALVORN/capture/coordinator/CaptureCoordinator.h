@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@ public:
     static constexpr std::chrono::milliseconds countdownTick{1000};
     static constexpr std::chrono::milliseconds countdownClearWait{80};
     static inline const QString screenshotBaseName = QStringLiteral("Screenshot");
+    static inline const QString websiteBaseName = QStringLiteral("Website");
     static inline const QString permissionMessage = QStringLiteral(
         "TALVORN needs permission to see the screen. Allow it in the desktop's privacy settings.");
     static inline const QString registrySignature = QStringLiteral("TVCP");
@@ -141,6 +143,12 @@ public:
     // Starts a capture unless one runs or a selection waits. Recording and reading text are not part of
     // this build: those modes do nothing.
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
+
+    // Stores a web page's picture as a new capture named after its title (or "Website" and the time),
+    // records the address it came from, and shows it on the card; `done` gets the library's sentence
+    // when it could not be stored. The file is written on the thread pool.
+    void saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
+                        std::function<void(std::optional<QString> failure)> done);
 
     // Asks for an area, then collects a scrolling screenshot of it under its bar until the user ends it,
     // and saves the joined picture; unless a capture runs or a selection waits.

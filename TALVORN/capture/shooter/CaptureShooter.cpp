@@ -52,7 +52,7 @@ std::expected<QImage, ScreenshotError> CaptureShooter::captureNow(const CaptureS
             return std::unexpected(size.error());
         auto picture = m_screen.grabWindow(selection.windowID, showsCursor);
         if (!picture)
-            return std::unexpected(ScreenshotError::fromPlatform(picture.error().message));
+            return std::unexpected(ScreenshotError::fromPlatform(picture.error()));
         return *picture;
     }
 
@@ -75,7 +75,7 @@ std::expected<QImage, ScreenshotError> CaptureShooter::captureNow(const CaptureS
         return std::unexpected(size.error());
     auto picture = m_screen.grabArea(source, showsCursor);
     if (!picture)
-        return std::unexpected(ScreenshotError::fromPlatform(picture.error().message));
+        return std::unexpected(ScreenshotError::fromPlatform(picture.error()));
     return *picture;
 }
 

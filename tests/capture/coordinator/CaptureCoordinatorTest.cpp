@@ -5,14 +5,19 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
+#include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
+#include "platform/testing/StandInScreenshotPortal.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -452,6 +457,88 @@ TEST_F(CaptureCoordinatorTest, TheCardPinsAScreenshotAndQuittingClosesThePins) {
     EXPECT_TRUE(testing::waitUntil([this] { return !coordinator->cardPanel(); }));
     coordinator->shutDown();
     EXPECT_TRUE(coordinator->pins().panels().isEmpty());
+}
+
+// The portal's road, on a stand-in portal: the chosen area is cut from the desktop's picture, a
+// cancelled request ends without a word, a refusal shows how to allow capture.
+TEST_F(CaptureCoordinatorTest, ThroughTheScreenshotPortalAnAreaIsCutCancelEndsQuietlyAndRefusalAsksForAccess) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    platform::StandInScreenshotPortal portal(bus.address, testing::temporaryFolder());
+    ASSERT_TRUE(portal.registered);
+    portal.picture = QImage(2720, 1024, QImage::Format_RGB32);
+    portal.picture.fill(QColor(40, 40, 40));
+    QPainter(&portal.picture).fillRect(QRect(1540, 200, 300, 150), QColor(0, 128, 255));
+    make(std::make_unique<platform::ScreenCapturePortal>(
+        [] {
+            return QList<platform::ScreenCapture::Display>{{1, QRect(0, 0, 1440, 900), 1.0, QStringLiteral("Left")},
+                                                           {2, QRect(1440, 0, 1280, 1024), 1.0, QStringLiteral("Right")}};
+        },
+        bus.address));
+
+    nextSelection = CaptureSelection::area(QRect(1540, 200, 300, 150), 2);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    ASSERT_EQ(savedFiles().size(), 1);
+    const QImage saved(QDir(folder).filePath(savedFiles().first()));
+    EXPECT_EQ(saved.size(), QSize(300, 150));
+    EXPECT_EQ(saved.pixelColor(0, 0), QColor(0, 128, 255));
+    EXPECT_EQ(saved.pixelColor(299, 149), QColor(0, 128, 255));
+    ASSERT_TRUE(coordinator->cardPanel());
+    coordinator->dismissCard();
+
+    portal.answer = platform::StandInScreenshotPortal::Answer::cancelled;
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    EXPECT_EQ(savedFiles().size(), 1);
+    EXPECT_FALSE(coordinator->cardPanel()) << "no notice for a cancelled request";
+    EXPECT_FALSE(coordinator->message());
+
+    portal.answer = platform::StandInScreenshotPortal::Answer::refused;
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    EXPECT_EQ(savedFiles().size(), 1);
+    EXPECT_FALSE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->message(), CaptureCoordinator::permissionMessage);
+    EXPECT_EQ(portal.requests, 3);
+
+    // Refused once, the next capture goes to the permission road without asking the desktop again.
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_EQ(portal.requests, 3);
+}
+
+TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddress) {
+    make();
+    QImage page(390, 844, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        page.save(&buffer, "PNG");
+    }
+    struct Case {
+        std::optional<QString> title;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Final page"), QStringLiteral("Final page.png")},
+        {QStringLiteral("Final page"), QStringLiteral("Final page 2.png")},
+        {std::nullopt, QStringLiteral("Website 2026-03-05 at 14.07.09.png")},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::optional<QString>> outcome;
+        coordinator->saveWebCapture(png, c.title, QUrl(QStringLiteral("https://example.org/final")),
+                                    [&outcome](std::optional<QString> failure) { outcome = failure; });
+        ASSERT_TRUE(testing::waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(*outcome);
+        ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(c.expected))) << c.expected.toStdString();
+        const auto metadata = coordinator->library().metadata().value(c.expected);
+        EXPECT_EQ(metadata.sourceURL, QStringLiteral("https://example.org/final"));
+        EXPECT_TRUE(coordinator->cardPanel());
+    }
 }
 
 } // namespace

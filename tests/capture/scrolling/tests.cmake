@@ -3,4 +3,5 @@ list(APPEND CAPTURE_TESTS
 )
 list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScrollingCaptureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScrollingCaptureX11Test.cpp
 )

@@ -210,7 +210,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     for (TalvornDestination destination : {TalvornDestination::home, TalvornDestination::keepAwake, TalvornDestination::battery,
                                            TalvornDestination::system, TalvornDestination::windows,
                                            TalvornDestination::clipboard, TalvornDestination::cleanPaste,
-                                           TalvornDestination::shelf, TalvornDestination::fileTools, TalvornDestination::storage})
+                                           TalvornDestination::capture, TalvornDestination::shelf, TalvornDestination::fileTools, TalvornDestination::storage})
         EXPECT_TRUE(hasDestinationPage(destination)) << destinationName(destination).toStdString();
 
     QList<TalvornModule> withContent;
@@ -219,7 +219,8 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::favorites,
-                                                 TalvornModule::clipboard, TalvornModule::archives}));
+                                                 TalvornModule::screenshots, TalvornModule::clipboard,
+                                                 TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();

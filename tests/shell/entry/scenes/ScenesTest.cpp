@@ -185,7 +185,8 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Shelf"),
+                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Capture"),
+                                  QStringLiteral("Shelf"),
                                   QStringLiteral("File Tools"), QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);

@@ -1,0 +1,275 @@
+#include "TALVORN/capture/web/CaptureWebSession.h"
+
+#include "TALVORN/capture/shooter/ScreenshotError.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+struct ViewportRow {
+    CaptureWebViewport viewport;
+    const char* raw;
+    int width;
+    int height;
+};
+
+constexpr std::array<ViewportRow, 3> viewportRows{{
+    {CaptureWebViewport::desktop, "Desktop", 1440, 900},
+    {CaptureWebViewport::tablet, "Tablet", 834, 1112},
+    {CaptureWebViewport::phone, "Phone", 390, 844},
+}};
+constexpr std::array<CaptureWebViewport, 3> viewportOrder{CaptureWebViewport::desktop, CaptureWebViewport::tablet,
+                                                          CaptureWebViewport::phone};
+
+const ViewportRow& rowOf(CaptureWebViewport viewport) { return viewportRows[std::size_t(viewport)]; }
+
+QString decodeMessage() { return ScreenshotError::make(ScreenshotError::Kind::decode).message; }
+
+} // namespace
+
+QString rawValue(CaptureWebViewport viewport) { return QString::fromLatin1(rowOf(viewport).raw); }
+
+std::optional<CaptureWebViewport> captureWebViewportFrom(const QString& raw) {
+    for (const ViewportRow& row : viewportRows)
+        if (raw == QLatin1String(row.raw))
+            return row.viewport;
+    return std::nullopt;
+}
+
+QSize viewportSize(CaptureWebViewport viewport) { return {rowOf(viewport).width, rowOf(viewport).height}; }
+
+std::span<const CaptureWebViewport> allCaptureWebViewports() { return viewportOrder; }
+
+CaptureWebSession::CaptureWebSession(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_pages(dependencies.pages)
+    , m_scheduler(std::move(dependencies.scheduler))
+    , m_desktopIsDark(std::move(dependencies.desktopIsDark)) {}
+
+CaptureWebSession::~CaptureWebSession() { cancelWatchdog(); }
+
+void CaptureWebSession::wait(std::chrono::milliseconds delay, std::function<void()> work) {
+    QPointer<CaptureWebSession> self(this);
+    auto guarded = [self, work = std::move(work)] {
+        if (self)
+            work();
+    };
+    if (m_scheduler)
+        m_scheduler(delay, std::move(guarded));
+    else
+        QTimer::singleShot(delay, this, std::move(guarded));
+}
+
+void CaptureWebSession::setAddress(const QString& address) {
+    if (address == m_address)
+        return;
+    m_address = address;
+    emit changed();
+}
+
+void CaptureWebSession::setViewport(CaptureWebViewport viewport) {
+    m_viewport = viewport;
+    applyViewport();
+    emit changed();
+}
+
+void CaptureWebSession::setAppearance(const QString& appearance) {
+    m_appearance = appearance;
+    applyAppearance();
+    emit changed();
+}
+
+void CaptureWebSession::setFullPage(bool fullPage) {
+    m_fullPage = fullPage;
+    emit changed();
+}
+
+void CaptureWebSession::setIssue(const std::optional<QString>& issue) { m_issue = issue; }
+
+std::optional<QString> CaptureWebSession::title() const {
+    if (!m_page)
+        return std::nullopt;
+    const QString title = m_page->title().trimmed();
+    return title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+}
+
+QUrl CaptureWebSession::url() const { return m_page ? m_page->url() : QUrl(); }
+
+platform::WebPage::Look CaptureWebSession::look() const {
+    if (m_appearance == QStringLiteral("Light"))
+        return platform::WebPage::Look::light;
+    if (m_appearance == QStringLiteral("Dark"))
+        return platform::WebPage::Look::dark;
+    return m_desktopIsDark && m_desktopIsDark() ? platform::WebPage::Look::dark : platform::WebPage::Look::light;
+}
+
+void CaptureWebSession::applyViewport() {
+    if (m_capturing || !m_page)
+        return;
+    m_page->resize(viewportSize(m_viewport));
+}
+
+void CaptureWebSession::applyAppearance() {
+    if (m_page)
+        m_page->setLook(look());
+}
+
+std::optional<QUrl> CaptureWebSession::normalizedURL(const QString& typed) {
+    QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.contains(QStringLiteral("://")))
+        text.prepend(QStringLiteral("https://"));
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
+        return std::nullopt;
+    if (url.host().isEmpty() || !url.userName().isEmpty() || !url.password().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void CaptureWebSession::load() {
+    const std::optional<QUrl> url = normalizedURL(m_address);
+    if (!url) {
+        setIssue(addressMessage);
+        emit changed();
+        return;
+    }
+    if (!m_page) {
+        auto page = m_pages.open(viewportSize(m_viewport), look());
+        if (!page) {
+            setIssue(page.error().message);
+            emit changed();
+            return;
+        }
+        m_page = std::move(*page);
+        m_page->onFinished = [this] { navigationFinished(); };
+        m_page->onFailed = [this](const platform::WebPage::Failure& failure) { navigationFailed(failure); };
+    }
+    setIssue(std::nullopt);
+    m_loaded = false;
+    m_loading = true;
+    cancelWatchdog();
+    m_page->load(*url, requestTimeout);
+    const quint64 watchdog = m_watchdog;
+    wait(loadWatchdog, [this, watchdog] {
+        if (watchdog != m_watchdog || !m_loading)
+            return;
+        m_page->stopLoading();
+        m_loading = false;
+        setIssue(slowMessage);
+        emit changed();
+    });
+    emit changed();
+}
+
+void CaptureWebSession::stop() {
+    cancelWatchdog();
+    if (m_page)
+        m_page->stopLoading();
+}
+
+void CaptureWebSession::navigationFinished() {
+    cancelWatchdog();
+    m_loading = false;
+    m_loaded = true;
+    if (m_page->url().isValid() && !m_page->url().isEmpty())
+        m_address = m_page->url().toString(QUrl::FullyEncoded);
+    emit changed();
+}
+
+void CaptureWebSession::navigationFailed(const platform::WebPage::Failure& failure) {
+    // A load replaced by a newer one: the newer one's state wins.
+    if (failure.cancelled)
+        return;
+    cancelWatchdog();
+    m_loading = false;
+    setIssue(failure.message);
+    emit changed();
+}
+
+void CaptureWebSession::capture(Captured done) {
+    if (!m_loaded || m_loading || m_capturing || !m_page) {
+        done(std::unexpected(CaptureWebFailure{false, decodeMessage()}));
+        return;
+    }
+    m_capturing = true;
+    m_cancelRequested = false;
+    setIssue(std::nullopt);
+    m_savedSize = m_page->size();
+    emit changed();
+    const double viewportHeight = viewportSize(m_viewport).height();
+    if (!m_fullPage)
+        return measured(viewportHeight, done);
+    m_page->evaluate(heightScript, [this, viewportHeight, done](std::expected<QJsonValue, platform::PlatformError> result) {
+        if (!result)
+            return endCapture(std::unexpected(CaptureWebFailure{false, result.error().message}), done);
+        const double height = result->isDouble() ? std::max(viewportHeight, result->toDouble()) : viewportHeight;
+        measured(height, done);
+    });
+}
+
+void CaptureWebSession::measured(double height, Captured done) {
+    const double width = viewportSize(m_viewport).width();
+    if (!std::isfinite(height) || height <= 0 || height > maximumHeight || width * height > maximumPixels)
+        return endCapture(std::unexpected(CaptureWebFailure{false, tooLongMessage}), done);
+    const QSize picture(int(width), int(std::ceil(height)));
+    const auto take = [this, picture, done] {
+        m_page->snapshot(picture, [this, done](std::expected<QImage, platform::PlatformError> image) {
+            pictured(std::move(image), done);
+        });
+    };
+    if (!m_fullPage)
+        return take();
+    m_page->resize(picture);
+    wait(redrawWait, [this, take, done] {
+        if (m_cancelRequested)
+            return endCapture(std::unexpected(CaptureWebFailure{true, {}}), done);
+        take();
+    });
+}
+
+void CaptureWebSession::pictured(std::expected<QImage, platform::PlatformError> picture, Captured done) {
+    if (!picture)
+        return endCapture(std::unexpected(CaptureWebFailure{false, picture.error().message}), done);
+    if (m_cancelRequested)
+        return endCapture(std::unexpected(CaptureWebFailure{true, {}}), done);
+    QtConcurrent::run([image = std::move(*picture)]() -> std::optional<QByteArray> {
+        const QImage srgb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (srgb.isNull())
+            return std::nullopt;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(srgb))
+            return std::nullopt;
+        return png;
+    }).then(this, [this, done](std::optional<QByteArray> png) {
+        if (!png)
+            return endCapture(std::unexpected(CaptureWebFailure{false, decodeMessage()}), done);
+        endCapture(std::move(*png), done);
+    });
+}
+
+void CaptureWebSession::endCapture(std::expected<QByteArray, CaptureWebFailure> result, const Captured& done) {
+    m_capturing = false;
+    m_cancelRequested = false;
+    m_page->resize(m_savedSize);
+    emit changed();
+    done(std::move(result));
+}
+
+} // namespace talvorn

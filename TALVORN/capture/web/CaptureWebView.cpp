@@ -1,0 +1,169 @@
+#include "TALVORN/capture/web/CaptureWebView.h"
+
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/web/CaptureWebSession.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QStringList lookNames{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+
+} // namespace
+
+CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& pages,
+                               platform::Appearance* appearance, QWidget* parent)
+    : QWidget(parent)
+    , m_capture(capture) {
+    m_session = new CaptureWebSession(
+        CaptureWebSession::Dependencies{pages, {}, [appearance] {
+                                            return appearance
+                                                   && appearance->current().colorScheme == platform::ColorScheme::dark;
+                                        }},
+        this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+
+    auto* addressRow = new QHBoxLayout;
+    addressRow->setSpacing(8);
+    m_address = new QLineEdit;
+    m_address->setPlaceholderText(
+        tr("Website address, such as %1").arg(CaptureWebSession::exampleDomain));
+    m_address->setMinimumHeight(34);
+    m_address->setAccessibleName(tr("Website address"));
+    m_load = new QPushButton(tr("Load"));
+    addressRow->addWidget(m_address, 1);
+    addressRow->addWidget(m_load);
+    column->addLayout(addressRow);
+
+    m_options = new QWidget;
+    auto* options = new QHBoxLayout(m_options);
+    options->setContentsMargins(0, 0, 0, 0);
+    options->setSpacing(8);
+    m_viewports = new QButtonGroup(this);
+    for (CaptureWebViewport viewport : allCaptureWebViewports()) {
+        auto* chip = new QPushButton(rawValue(viewport));
+        chip->setCheckable(true);
+        chip->setChecked(viewport == m_session->viewport());
+        m_viewports->addButton(chip, int(viewport));
+        options->addWidget(chip);
+    }
+    m_size = new QLabel;
+    options->addWidget(m_size);
+    options->addStretch(1);
+    m_looks = new QButtonGroup(this);
+    for (int i = 0; i < lookNames.size(); ++i) {
+        auto* look = new QPushButton(lookNames[i]);
+        look->setCheckable(true);
+        look->setChecked(lookNames[i] == m_session->appearance());
+        look->setToolTip(tr("Light or dark look, for pages that offer both"));
+        m_looks->addButton(look, i);
+        options->addWidget(look);
+    }
+    column->addWidget(m_options);
+
+    m_preview = new QLabel;
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setWordWrap(true);
+    m_preview->setMinimumHeight(360);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    column->addWidget(m_preview, 1);
+
+    m_issue = new QLabel;
+    m_issue->setWordWrap(true);
+    m_issue->setObjectName(QStringLiteral("webCaptureIssue"));
+    column->addWidget(m_issue);
+
+    auto* captureRow = new QHBoxLayout;
+    captureRow->setSpacing(12);
+    m_fullPage = new QCheckBox(tr("Entire page"));
+    m_fullPage->setChecked(m_session->fullPage());
+    m_fullPageNote = new QLabel;
+    m_captureButton = new QPushButton(tr("Capture && Edit"));
+    m_captureButton->setDefault(true);
+    captureRow->addWidget(m_fullPage);
+    captureRow->addWidget(m_fullPageNote);
+    captureRow->addStretch(1);
+    captureRow->addWidget(m_captureButton);
+    column->addLayout(captureRow);
+
+    connect(m_address, &QLineEdit::textEdited, this, [this](const QString& text) { m_session->setAddress(text); });
+    connect(m_address, &QLineEdit::returnPressed, this, [this] { m_session->load(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { m_session->load(); });
+    connect(m_viewports, &QButtonGroup::idClicked, this,
+            [this](int id) { m_session->setViewport(CaptureWebViewport(id)); });
+    connect(m_looks, &QButtonGroup::idClicked, this, [this](int id) { m_session->setAppearance(lookNames.value(id)); });
+    connect(m_fullPage, &QCheckBox::toggled, this, [this](bool on) { m_session->setFullPage(on); });
+    connect(m_captureButton, &QPushButton::clicked, this, [this] { startCapture(); });
+    connect(m_session, &CaptureWebSession::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+CaptureWebView::~CaptureWebView() {
+    m_session->cancelCapture();
+    m_session->stop();
+}
+
+void CaptureWebView::refresh() {
+    const CaptureWebSession& s = *m_session;
+    if (m_address->text() != s.address() && !m_address->hasFocus())
+        m_address->setText(s.address());
+    m_load->setText(s.loaded() ? tr("Reload") : tr("Load"));
+    m_load->setEnabled(!s.capturing() && !s.address().isEmpty());
+    m_options->setEnabled(!s.capturing());
+    const QSize size = viewportSize(s.viewport());
+    m_size->setText(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+    if (s.capturing())
+        m_preview->setText(tr("Capturing the page…"));
+    else if (s.loading())
+        m_preview->setText(tr("Loading the page…"));
+    else if (s.loaded())
+        m_preview->setText(s.title().value_or(s.address()));
+    else if (const auto reason = s.unavailableReason())
+        m_preview->setText(*reason);
+    else
+        m_preview->setText(tr("Type an address and press Return. The page opens in a private session. Your "
+                              "browser's logins and cookies aren't used."));
+    m_issue->setVisible(s.issue().has_value());
+    m_issue->setText(s.issue().value_or(QString()));
+    m_fullPage->setEnabled(!s.capturing());
+    m_fullPageNote->setText(s.fullPage() ? tr("Top to bottom, up to 24 megapixels") : tr("Only what fits in the window"));
+    const bool ready = s.loaded() && !s.loading() && !s.capturing() && !m_storing;
+    m_captureButton->setEnabled(ready);
+}
+
+void CaptureWebView::startCapture() {
+    QPointer<CaptureWebView> self(this);
+    m_session->capture([self](std::expected<QByteArray, CaptureWebFailure> png) {
+        if (!self)
+            return;
+        if (!png) {
+            if (!png.error().cancelled)
+                self->m_session->showIssue(png.error().message);
+            return;
+        }
+        self->m_storing = true;
+        self->refresh();
+        self->m_capture.saveWebCapture(*png, self->m_session->title(), self->m_session->url(),
+                                       [self](std::optional<QString> failure) {
+                                           if (!self)
+                                               return;
+                                           self->m_storing = false;
+                                           self->m_session->showIssue(failure);
+                                       });
+    });
+}
+
+} // namespace talvorn

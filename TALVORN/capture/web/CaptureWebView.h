@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace talvorn {
+
+class CaptureCoordinator;
+class CaptureWebSession;
+namespace platform {
+class Appearance;
+class WebPages;
+} // namespace platform
+
+// Where a web page is captured: the address, the device size and look, the whole page or what fits,
+// and the button that stores the picture as a capture with its address. Its session is its own and
+// ends with it: nothing of a page (address, cookies, look) outlives the view.
+class CaptureWebView final : public QWidget {
+public:
+    // All must outlive the view; `appearance` may be null (the desktop then counts as light).
+    CaptureWebView(CaptureCoordinator& capture, platform::WebPages& pages, platform::Appearance* appearance,
+                   QWidget* parent = nullptr);
+    ~CaptureWebView() override;
+
+    CaptureWebSession& session() const { return *m_session; }
+    void startCapture();
+
+private:
+    void refresh();
+
+    CaptureCoordinator& m_capture;
+    CaptureWebSession* m_session = nullptr;
+    QLineEdit* m_address = nullptr;
+    QPushButton* m_load = nullptr;
+    QWidget* m_options = nullptr;
+    QButtonGroup* m_viewports = nullptr;
+    QLabel* m_size = nullptr;
+    QButtonGroup* m_looks = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_issue = nullptr;
+    QCheckBox* m_fullPage = nullptr;
+    QLabel* m_fullPageNote = nullptr;
+    QPushButton* m_captureButton = nullptr;
+    bool m_storing = false;
+};
+
+} // namespace talvorn

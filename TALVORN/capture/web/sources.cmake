@@ -1,0 +1,4 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureWebSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureWebView.cpp
+)

@@ -1,0 +1,100 @@
+// The coordinator on the X server of DISPLAY, for the test that our card is in no shot: over a plain
+// window filling the screen it shows the after-capture card, checks that the screen shows it, takes a
+// screenshot of the screen and checks that the card's place in it holds only the window beneath.
+// Prints one line; exits 0 when all held.
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "platform/capture/ScreenCaptureXcb.h"
+#include "platform/testing/FakeDefaults.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+using namespace talvorn;
+
+namespace {
+
+const QColor ground(10, 120, 10);
+
+// How many pixels of `rect` in `picture` are not the ground colour.
+int foreign(const QImage& picture, const QRect& rect) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (picture.pixelColor(x, y) != ground)
+                ++count;
+    return count;
+}
+
+int finish(int code, const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+    QCoreApplication::exit(code);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    platform::FakeDefaults defaults;
+    CapturePreferences preferences;
+    preferences.folderPath = folder.path();
+    preferences.hidesDesktopIcons = false;
+    CapturePreferences::save(preferences, defaults);
+    platform::ScreenCaptureXcb screen;
+    CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
+
+    QWidget backdrop;
+    backdrop.setWindowFlags(Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, ground);
+    backdrop.setPalette(palette);
+    // Not the whole screen: a window manager raises a screen-sized undecorated window as full screen,
+    // above every panel.
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    backdrop.setGeometry(whole.adjusted(0, 0, 0, -20));
+    backdrop.show();
+
+    QImage sample(320, 200, QImage::Format_RGB32);
+    sample.fill(Qt::white);
+    const QString samplePath = QDir(folder.path()).filePath(QStringLiteral("Sample.png"));
+    sample.save(samplePath);
+
+    QTimer::singleShot(1000, [&] {
+        coordinator.showCard(coordinator.library().itemAt(samplePath, QDateTime::currentDateTime(), 0));
+        QTimer::singleShot(1000, [&] {
+            CapturePanel* card = coordinator.cardPanel();
+            if (!card || !card->isVisible())
+                return void(finish(1, QStringLiteral("no card shown")));
+            const QRect place = card->frameGeometry();
+            const auto live = screen.grabArea(QGuiApplication::primaryScreen()->geometry(), false);
+            if (live && qEnvironmentVariableIsSet("TALVORN_CARD_SHOT_KEEP"))
+                live->save(qEnvironmentVariable("TALVORN_CARD_SHOT_KEEP"));
+            if (!live || foreign(*live, place) < place.width() * place.height() / 2)
+                return void(finish(1, QStringLiteral("the card is not on the screen at %1,%2")
+                                          .arg(place.x())
+                                          .arg(place.y())));
+            QObject::connect(&coordinator, &CaptureCoordinator::captureSaved, [&, place](const CaptureItem& item) {
+                const QImage shot(item.path);
+                const int seen = foreign(shot, place);
+                finish(seen == 0 ? 0 : 1, QStringLiteral("shot %1x%2, %3 pixels of the card's place are not the window beneath")
+                                              .arg(shot.width())
+                                              .arg(shot.height())
+                                              .arg(seen));
+            });
+            coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+        });
+    });
+    QTimer::singleShot(20000, [] { finish(1, QStringLiteral("no screenshot was saved")); });
+    return application.exec();
+}

@@ -1,0 +1,80 @@
+// The web capture view on a scripted page: which controls answer in each state of the session.
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/web/CaptureWebSession.h"
+#include "TALVORN/capture/web/CaptureWebView.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeScreenCapture.h"
+#include "platform/testing/FakeWebPages.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+QPushButton* buttonTitled(QWidget& view, const QString& title) {
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
+    platform::FakeDefaults defaults;
+    CapturePreferences preferences;
+    preferences.folderPath = testing::temporaryFolder();
+    CapturePreferences::save(preferences, defaults);
+    platform::FakeScreenCapture screen;
+    CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
+    platform::FakeWebPages pages;
+    CaptureWebView view(coordinator, pages, nullptr);
+    view.resize(900, 640);
+
+    QPushButton* load = buttonTitled(view, QStringLiteral("Load"));
+    QPushButton* capture = buttonTitled(view, QStringLiteral("Capture && Edit"));
+    auto* address = view.findChild<QLineEdit*>();
+    ASSERT_TRUE(load && capture && address);
+    EXPECT_FALSE(load->isEnabled()) << "nothing typed";
+    EXPECT_FALSE(capture->isEnabled());
+    // Return with nothing typed still loads, and says what an address looks like.
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(view.session().issue(), CaptureWebSession::addressMessage);
+    auto* issue = view.findChild<QLabel*>(QStringLiteral("webCaptureIssue"));
+    ASSERT_TRUE(issue);
+    EXPECT_EQ(issue->text(), CaptureWebSession::addressMessage);
+
+    QTest::keyClicks(address, QStringLiteral("example.org"));
+    EXPECT_TRUE(load->isEnabled());
+    QTest::keyClick(address, Qt::Key_Return);
+    ASSERT_EQ(pages.opened.size(), 1);
+    EXPECT_TRUE(issue->isHidden()) << "a usable address clears the message";
+    EXPECT_FALSE(capture->isEnabled()) << "still loading";
+    pages.opened.first()->pageTitle = QStringLiteral("Example");
+    pages.opened.first()->finish();
+    EXPECT_EQ(load->text(), QStringLiteral("Reload"));
+    EXPECT_TRUE(capture->isEnabled());
+    buttonTitled(view, QStringLiteral("Phone"))->click();
+    EXPECT_EQ(pages.opened.first()->size(), QSize(390, 844));
+    testing::writeShot(view, QStringLiteral("capture-web"));
+
+    pages.opened.first()->height = 2000.0;
+    capture->click();
+    EXPECT_TRUE(view.session().capturing());
+    EXPECT_FALSE(capture->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_FALSE(buttonTitled(view, QStringLiteral("Tablet"))->isEnabled()) << "the device chips wait";
+    EXPECT_FALSE(view.findChild<QCheckBox*>()->isEnabled());
+    EXPECT_TRUE(address->isEnabled()) << "the address stays editable";
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator.cardPanel() != nullptr; }, 10000));
+    EXPECT_FALSE(view.session().capturing());
+    EXPECT_TRUE(capture->isEnabled());
+}
+
+} // namespace
+} // namespace talvorn
