@@ -38,6 +38,8 @@ class KeySender;
 class Pasteboard;
 class CaretLocator;
 class ScreenCapture;
+class SystemActions;
+class HidingStatusBar;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -69,6 +71,8 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Lengths of the application's own items for hiding other icons; null where none was made.
+    std::unique_ptr<HidingStatusBar> hidingStatusBar;
     // Secrets in the desktop's keyring (the Secret Service); an existing item is never replaced.
     std::unique_ptr<Keychain> keychain;
     // Whether the desktop opens TALVORN at login.
@@ -106,6 +110,9 @@ struct Platform {
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.
     std::unique_ptr<ScreenCapture> screenCapture;
+    // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;
+    // null where none was made (tests that do not ask for it).
+    std::unique_ptr<SystemActions> systemActions;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run
