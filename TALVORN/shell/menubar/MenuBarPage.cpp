@@ -223,7 +223,9 @@ void MenuBarPage::refresh() {
     if (!m_interface)
         return;
     const QList<MenuBarValueKind> shown = shownKinds();
-    if (shown != m_strip->kinds()) {
+    // Qt 6.4 compares two empty lists with memcmp on null pointers, which the sanitizer stops on.
+    const QList<MenuBarValueKind>& drawn = m_strip->kinds();
+    if (shown.size() != drawn.size() || (!shown.isEmpty() && shown != drawn)) {
         // The strip takes its kinds once: a new list is a new strip.
         auto* strip = new MenuBarStrip(itemsSource(m_model, *m_interface), shown, !lightPreview(), m_selected,
                                        [this](MenuBarValueKind kind) { select(kind); });

@@ -34,6 +34,11 @@ const SectionRow sectionRows[] = {
      &InterfacePreferences::panelNowPlaying},
 };
 
+// Qt 6.4 compares two empty lists with memcmp on null pointers, which the sanitizer stops on.
+bool sameTiles(const QList<ControlTile>& left, const QList<ControlTile>& right) {
+    return left.size() == right.size() && (left.isEmpty() || left == right);
+}
+
 QWidget* previewLine(const QString& text, qreal pixels) {
     auto* line = new KitText(text, KitFont::make(pixels, QFont::Normal), KitSystemColors::secondaryLabel());
     return line;
@@ -167,8 +172,8 @@ void MenuBarPanelBuilder::refresh() {
         const QSignalBlocker blocker(m_sections[index]);
         m_sections[index]->setChecked((preferences.*(sectionRows[index].field)).value_or(true));
     }
-    m_useHome->setEnabled(preferences.homeTiles && *preferences.homeTiles != preferences.panelTiles);
-    const bool standard = preferences.panelTiles == defaultPanelTiles() && !preferences.panelSearch &&
+    m_useHome->setEnabled(preferences.homeTiles && !sameTiles(*preferences.homeTiles, preferences.panelTiles));
+    const bool standard = sameTiles(preferences.panelTiles, defaultPanelTiles()) && !preferences.panelSearch &&
                           !preferences.panelNow && !preferences.panelNowPlaying;
     m_reset->setEnabled(!standard);
 

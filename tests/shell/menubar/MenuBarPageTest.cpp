@@ -7,7 +7,9 @@
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/tiles/KeepAwakeTile.h"
 #include "TALVORN/shell/tiles/MenuBarPanelBuilder.h"
+#include "TALVORN/shell/tiles/WindowsTile.h"
 #include "TALVORN/shell/tiles/TileBoard.h"
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
@@ -302,6 +304,17 @@ TEST_F(MenuBarPageFixture, TheTileBoardInEditingShowsItsControls) {
         EXPECT_TRUE(board.handle(tile));
     }
     testing::writeShot(board, QStringLiteral("tile-board-editing"));
+
+    // The two tiles earlier work built, in both placements, beside the new ones' shots.
+    KeepAwakeTile awake(app.model->keepAwakeController(), [] { return QDateTime::currentDateTime(); });
+    WindowsTile windows(*app.model);
+    for (const auto& [width, form] : {std::pair{260, "full"}, std::pair{170, "compact"}}) {
+        awake.resize(width, 150);
+        testing::writeShot(awake, QStringLiteral("tiles/keepAwake-%1").arg(QLatin1String(form)));
+        windows.resize(width, 90);
+        testing::writeShot(windows, QStringLiteral("tiles/windows-%1").arg(QLatin1String(form)));
+    }
+    EXPECT_EQ(awake.valueText(), QStringLiteral("Off"));
 }
 
 } // namespace

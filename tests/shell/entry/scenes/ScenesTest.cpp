@@ -185,8 +185,9 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Shelf"),
-                                  QStringLiteral("File Tools"), QStringLiteral("Storage"), QStringLiteral("Tools")}));
+                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Tray"),
+                                  QStringLiteral("Shelf"), QStringLiteral("File Tools"), QStringLiteral("Storage"),
+                                  QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
