@@ -58,7 +58,9 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     // The preview: a picture of the panel whose tiles are live and edited in place.
     auto* preview = new QFrame;
     preview->setObjectName(QStringLiteral("panelPreview"));
-    preview->setFixedWidth(360);
+    // Wider than the panel's 360: the editing board's frames and buttons take room from every cell, and
+    // the tiles must show their texts whole as they do in the panel.
+    preview->setFixedWidth(previewWidth);
     preview->setStyleSheet(QStringLiteral("#panelPreview { border: 1px solid rgba(128,128,128,0.25); border-radius: 20px; }"));
     auto* previewColumn = new QVBoxLayout(preview);
     previewColumn->setContentsMargins(12, 12, 12, 12);

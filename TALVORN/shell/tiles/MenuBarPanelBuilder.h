@@ -25,6 +25,8 @@ class MenuBarPanelBuilder final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int previewWidth = 480;
+
     MenuBarPanelBuilder(AppModel& model, InterfaceSettings& interface,
                         std::span<const ControlTileView::Row> rows = ControlTileView::rows(), QWidget* parent = nullptr);
 

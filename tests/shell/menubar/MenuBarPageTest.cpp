@@ -153,7 +153,7 @@ TEST_F(MenuBarPageFixture, TheLookEditorStoresEachChoiceAndDropsANinthCharacter)
 TEST_F(MenuBarPageFixture, ThePanelBuilderEditsThePanelAndGivesHomeACopyFirst) {
     const std::vector<ControlTileView::Row> rows = labelTiles();
     MenuBarPanelBuilder builder(*app.model, interface(), rows);
-    builder.resize(980, 900);
+    builder.resize(1000, 1400);
     builder.show();
     settle();
     const QList<T> standard = defaultPanelTiles();
@@ -173,6 +173,7 @@ TEST_F(MenuBarPageFixture, ThePanelBuilderEditsThePanelAndGivesHomeACopyFirst) {
     EXPECT_FALSE(builder.hiddenTiles().contains(T::quickToggles));
     EXPECT_TRUE(builder.useHomeButton()->isEnabled());
     EXPECT_TRUE(builder.resetButton()->isEnabled());
+    builder.resize(1000, std::max(builder.sizeHint().height(), builder.minimumSizeHint().height()));
     settle();
     testing::writeShot(builder, QStringLiteral("menubar-panel-builder-editing"));
 
