@@ -13,6 +13,8 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
+#include "platform/statusitems/HidingStatusBarLinux.h"
+#include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
@@ -118,6 +120,7 @@ Platform Platform::probe(const Paths& paths)
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);
+    platform.hidingStatusBar = std::make_unique<HidingStatusBarLinux>();
 
     std::shared_ptr<const WindowPropertyReader> windows;
     if (platform.x11) {
@@ -200,6 +203,8 @@ Platform Platform::probe(const Paths& paths)
                 ? QStringLiteral("TALVORN can arrange other applications' windows only in an X11 session; "
                                  "under Wayland it cannot reach them.")
                 : QString());
+    platform.systemActions = std::make_unique<SystemActionsLinux>(
+        SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
     return platform;

@@ -39,6 +39,8 @@ class Pasteboard;
 class CaretLocator;
 class ScreenCapture;
 class WebPages;
+class SystemActions;
+class HidingStatusBar;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -70,6 +72,8 @@ struct Platform {
     std::unique_ptr<Permissions> permissions;
     // The items the application places in the desktop's tray.
     std::unique_ptr<StatusItems> statusItems;
+    // Lengths of the application's own items for hiding other icons; null where none was made.
+    std::unique_ptr<HidingStatusBar> hidingStatusBar;
     // Secrets in the desktop's keyring (the Secret Service); an existing item is never replaced.
     std::unique_ptr<Keychain> keychain;
     // Whether the desktop opens TALVORN at login.
@@ -109,6 +113,9 @@ struct Platform {
     std::unique_ptr<ScreenCapture> screenCapture;
     // Private web pages for web capture, each in a browser session of its own.
     std::unique_ptr<WebPages> webPages;
+    // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;
+    // null where none was made (tests that do not ask for it).
+    std::unique_ptr<SystemActions> systemActions;
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

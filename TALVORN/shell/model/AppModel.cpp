@@ -6,6 +6,7 @@
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"

@@ -55,6 +55,8 @@ class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
+class MenuBarClock;
+class MenuBarManager;
 class ClipboardController;
 class ClipboardPasteboard;
 class ClipboardPickerController;
@@ -328,6 +330,8 @@ public:
     EmojiTypingController& emojiTyping();
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
+    // Icon hiding, made on first use; null where the platform brings no status bar for it.
+    MenuBarManager* menuBarManager();
 
     // Screen capture (AppModelCapture.cpp): the one coordinator, made at start-up with the Screenshots
     // module's row and kept for the run.
@@ -654,6 +658,8 @@ private:
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::unique_ptr<CleanPasteController> m_cleanPaste;
+    std::unique_ptr<MenuBarClock> m_menuBarClock;
+    std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
     // The service holds the driver: declared after it, so it goes first.

@@ -92,10 +92,14 @@ ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, 
         const QString label = QStringLiteral("Open ") + controlTileTitle(m_tile);
         m_open = new TileSymbolButton(QStringLiteral("chevron.right"), 11, KitSystemColors::tertiaryLabel(),
                                       std::nullopt, QSize(20, 20), label, this);
-        connect(m_open, &QAbstractButton::clicked, this, [target = *target, onOpen = std::move(onOpen)] {
+        const auto open = [target = *target, onOpen = std::move(onOpen)] {
             if (onOpen)
                 onOpen(target.destination, target.module);
-        });
+        };
+        connect(m_open, &QAbstractButton::clicked, this, open);
+        // A tile that is one button (battery, system) opens its page from a click anywhere on it.
+        if (auto* whole = qobject_cast<QAbstractButton*>(m_face))
+            connect(whole, &QAbstractButton::clicked, this, open);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "TALVORN/shell/mainwindow/PageHeader.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/ClipboardDetail.h"
+#include "TALVORN/shell/tiles/CleanPasteTile.h"
+#include "TALVORN/shell/tiles/ClipboardTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
 #include "platform/input/KeySender.h"
@@ -140,6 +142,13 @@ ToolRegistration clipboardTool() {
              ClipboardController* clipboard = model.clipboard();
              return clipboard ? new ClipboardBadge(*clipboard) : nullptr;
          }},
+    };
+    tool.tiles = {
+        {ControlTile::clipboard,
+         [](AppModel& model, bool compact) -> QWidget* {
+             return new ClipboardTile(model.clipboard(), compact, [] { return QDateTime::currentDateTime(); });
+         }},
+        {ControlTile::cleanPaste, [](AppModel& model, bool) -> QWidget* { return new CleanPasteTile(model.cleanPaste()); }},
     };
     tool.panelDetails = {
         {{ControlTile::clipboard},

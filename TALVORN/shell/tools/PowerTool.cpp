@@ -17,7 +17,9 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/KeepAwakeDetail.h"
+#include "TALVORN/shell/tiles/BatteryTile.h"
 #include "TALVORN/shell/tiles/KeepAwakeTile.h"
+#include "TALVORN/shell/tiles/SystemTile.h"
 #include "TALVORN/shell/tools/ToolDependencies.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
@@ -117,6 +119,8 @@ ToolRegistration powerTool() {
     tool.tiles = {
         {ControlTile::keepAwake,
          [](AppModel& model, bool) -> QWidget* { return new KeepAwakeTile(model.keepAwakeController(), sessionClock(model)); }},
+        {ControlTile::battery, [](AppModel& model, bool) -> QWidget* { return new BatteryTile(model.batteryController()); }},
+        {ControlTile::system, [](AppModel& model, bool) -> QWidget* { return new SystemTile(model.statistics()); }},
     };
     tool.panelDetails = {
         {{ControlTile::keepAwake},

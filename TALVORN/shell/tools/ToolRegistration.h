@@ -43,6 +43,7 @@ ToolRegistration clipboardTool();
 ToolRegistration filesTool();
 ToolRegistration captureTool();
 ToolRegistration statisticsTool();
+ToolRegistration menuBarTool();
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

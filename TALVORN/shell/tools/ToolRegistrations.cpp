@@ -4,7 +4,7 @@ namespace talvorn {
 
 const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
-                                                     captureTool(), statisticsTool()};
+                                                     captureTool(), statisticsTool(), menuBarTool()};
     return tools;
 }
 

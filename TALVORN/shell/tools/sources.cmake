@@ -2,6 +2,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilesTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolRegistrations.cpp

@@ -1,4 +1,5 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "platform/power/Power.h"
@@ -176,6 +177,10 @@ TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
     });
     app.model->switchOnModules();
     ASSERT_TRUE(app.model->keepAwakeController());
+    // A short board, so that the keep-awake detail is the taller face.
+    ASSERT_TRUE(app.model->interfaceSettings()
+                    .setPanelTiles({ControlTile::keepAwake, ControlTile::capture, ControlTile::windows})
+                    .value_or(false));
     SceneBridge bridge;
     auto* content = new MenuBarPanelView(*app.model, bridge, [] {}, [] {});
     FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});

@@ -186,8 +186,8 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
                                   QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Capture"),
-                                  QStringLiteral("Shelf"),
-                                  QStringLiteral("File Tools"), QStringLiteral("Storage"), QStringLiteral("Tools")}));
+                                  QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));

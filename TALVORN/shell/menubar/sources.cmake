@@ -1,0 +1,3 @@
+list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarPage.cpp
+)

@@ -1,0 +1,78 @@
+#include "TALVORN/shell/tiles/BatteryTile.h"
+
+#include "TALVORN/kit/DSCategory.h"
+#include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/DSStat.h"
+#include "TALVORN/power/battery/BatteryController.h"
+
+#include <QHBoxLayout>
+
+namespace talvorn {
+
+BatteryTile::BatteryTile(BatteryController* battery, QWidget* parent)
+    : QAbstractButton(parent), m_battery(battery), m_row(new QHBoxLayout(this)) {
+    m_row->setContentsMargins(0, 0, 0, 0);
+    setToolTip(QStringLiteral("Open Battery"));
+    setFocusPolicy(Qt::TabFocus);
+    if (battery) {
+        connect(battery, &BatteryController::snapshotChanged, this, &BatteryTile::refresh);
+        connect(battery, &BatteryController::enabledChanged, this, &BatteryTile::refresh);
+    }
+    refresh();
+}
+
+QString BatteryTile::symbol(const std::optional<BatterySnapshot>& snapshot) {
+    if (!snapshot || !snapshot->percentage)
+        return QStringLiteral("battery.100");
+    const int percent = *snapshot->percentage;
+    if (percent <= 12)
+        return QStringLiteral("battery.0percent");
+    if (percent <= 37)
+        return QStringLiteral("battery.25percent");
+    if (percent <= 62)
+        return QStringLiteral("battery.50percent");
+    if (percent <= 87)
+        return QStringLiteral("battery.75percent");
+    return QStringLiteral("battery.100percent");
+}
+
+QString BatteryTile::spokenCharge(const std::optional<BatterySnapshot>& snapshot) {
+    if (!snapshot || !snapshot->percentage)
+        return QStringLiteral("unavailable");
+    return QString::number(*snapshot->percentage) + QStringLiteral(" percent");
+}
+
+BatteryTile::Figure BatteryTile::figure(const Reading& reading) {
+    if (reading.enabled && reading.snapshot && reading.snapshot->percentage)
+        return {QString::number(*reading.snapshot->percentage), QStringLiteral("%"), reading.snapshot->statusText()};
+    return {QStringLiteral("—"), std::nullopt,
+            reading.enabled ? QStringLiteral("Waiting for a reading") : QStringLiteral("Turned off")};
+}
+
+void BatteryTile::refresh() {
+    Reading reading;
+    if (m_battery) {
+        reading.enabled = m_battery->isEnabled();
+        reading.snapshot = m_battery->snapshot();
+    }
+    showReading(reading);
+}
+
+void BatteryTile::showReading(const Reading& reading) {
+    m_figure = figure(reading);
+    m_symbol = symbol(reading.snapshot);
+    // The old snapshot still speaks while monitoring is off: the label follows the reading itself.
+    setAccessibleName(QStringLiteral("Battery, ") + spokenCharge(reading.snapshot));
+    delete m_content;
+    m_content = new QWidget;
+    auto* row = new QHBoxLayout(m_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new DSIconBadge(m_symbol, DSCategory::power, false, 28), 0, Qt::AlignVCenter);
+    row->addWidget(new DSStat(m_figure.value, m_figure.unit, m_figure.caption, true), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_row->addWidget(m_content);
+}
+
+} // namespace talvorn

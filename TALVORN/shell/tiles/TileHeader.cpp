@@ -1,0 +1,53 @@
+#include "TALVORN/shell/tiles/TileHeader.h"
+
+#include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+TileHeader::TileHeader(const QString& symbol, DSCategory category, bool active, const QString& title,
+                       const std::optional<QString>& subtitle, QWidget* parent)
+    : QWidget(parent), m_row(new QHBoxLayout(this)), m_category(category) {
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* heading = new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    heading->setHeading(true);
+    heading->setMaxLines(1);
+    texts->addWidget(heading);
+    m_subtitle = new KitText(subtitle.value_or(QString()), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_subtitle->setMaxLines(1);
+    m_subtitle->setVisible(subtitle.has_value());
+    texts->addWidget(m_subtitle);
+    m_row->addLayout(texts, 1);
+    // Room for the card's open button over the top trailing corner.
+    m_row->addSpacing(20);
+    setSymbol(symbol, active);
+}
+
+void TileHeader::setSymbol(const QString& symbol, bool active) {
+    // The badge draws its state once: a new state is a new badge.
+    if (m_badge && m_badge->symbol() == symbol && m_badge->isActive() == active)
+        return;
+    delete m_badge;
+    m_badge = new DSIconBadge(symbol, m_category, active, 28);
+    m_row->insertWidget(0, m_badge, 0, Qt::AlignVCenter);
+    m_badge->show();
+}
+
+void TileHeader::setSubtitle(const QString& subtitle) {
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(true);
+}
+
+QString TileHeader::subtitle() const {
+    return m_subtitle->text();
+}
+
+} // namespace talvorn

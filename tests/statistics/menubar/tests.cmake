@@ -1,0 +1,3 @@
+list(APPEND STATISTICS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/MenuBarManagerTest.cpp
+)
