@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sysstats/StatisticsRecords.h"
+#include "platform/sysstats/SystemInformation.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,12 @@ public:
     virtual std::optional<ThermalLevel> readThermalLevel() = 0;
     // 1, 5 and 15 minutes; empty when unreadable.
     virtual QList<double> readLoadAverages() = 0;
+    // The machine's model, processors, system and graphics processors; what cannot be read is absent.
+    virtual SystemInformation readSystemInformation() = 0;
+    // The process's own cumulative usage; absent when any part of it cannot be read.
+    virtual std::optional<OwnUsage> readOwnUsage() = 0;
+    // The system runs in its power-saving profile.
+    virtual bool readLowPowerMode() = 0;
 };
 
 } // namespace talvorn::platform

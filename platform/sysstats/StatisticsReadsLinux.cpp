@@ -91,7 +91,8 @@ struct StatisticsReadsLinux::FuseQuery {
 
 StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs)
     : m_root(std::move(root))
-    , m_statFs(std::move(statFs)) {
+    , m_statFs(std::move(statFs))
+    , m_information(m_root) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
     if (!m_statFs)
@@ -336,6 +337,21 @@ QList<double> StatisticsReadsLinux::readLoadAverages() {
         averages.append(value);
     }
     return averages;
+}
+
+SystemInformation StatisticsReadsLinux::readSystemInformation() {
+    return m_information.read();
+}
+
+std::optional<OwnUsage> StatisticsReadsLinux::readOwnUsage() {
+    return m_information.readOwnUsage();
+}
+
+bool StatisticsReadsLinux::readLowPowerMode() {
+    if (m_lowPower)
+        if (const auto flag = m_lowPower())
+            return *flag;
+    return m_information.readLowPowerProfile();
 }
 
 } // namespace talvorn::platform

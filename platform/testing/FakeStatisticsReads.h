@@ -18,6 +18,10 @@ public:
     std::optional<MemoryPressure> pressure;
     std::optional<ThermalLevel> thermal;
     QList<double> loadAverages;
+    SystemInformation information;
+    std::optional<OwnUsage> ownUsage;
+    bool lowPowerMode = false;
+    std::atomic_int informationReads = 0;
     std::atomic_int volumeReads = 0;
     std::atomic_int reads = 0;
 
@@ -35,6 +39,12 @@ public:
     std::optional<MemoryPressure> readMemoryPressure() override { return pressure; }
     std::optional<ThermalLevel> readThermalLevel() override { return thermal; }
     QList<double> readLoadAverages() override { return loadAverages; }
+    SystemInformation readSystemInformation() override {
+        ++informationReads;
+        return information;
+    }
+    std::optional<OwnUsage> readOwnUsage() override { return ownUsage; }
+    bool readLowPowerMode() override { return lowPowerMode; }
 };
 
 } // namespace talvorn::platform
