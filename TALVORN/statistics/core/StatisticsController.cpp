@@ -367,3 +367,14 @@ void StatisticsController::selectGPU(quint64 id) {
 }
 
 } // namespace talvorn
+
+namespace talvorn {
+
+void StatisticsController::clearRecentHistory() {
+    m_history.clear();
+    // The next reading starts new lines instead of joining the points from before.
+    m_reducer.reset();
+    Q_EMIT historyChanged();
+}
+
+} // namespace talvorn

@@ -80,6 +80,9 @@ public:
     void removeLiveViewer(const QUuid& token);
     void updateDemand();
     void selectGPU(quint64 id);
+    // Empties the recent history and forgets the previous sample; the snapshot, the archive and the
+    // alerts keep what they hold.
+    void clearRecentHistory();
 
     // Hooks the application model sets.
     std::function<void(MonitoringState)> onMonitoringStateChanged;
