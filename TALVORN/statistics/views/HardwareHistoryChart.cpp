@@ -98,12 +98,21 @@ void HardwareHistoryChart::paintEvent(QPaintEvent*) {
     const QColor grid = KitSystemColors::separator().resolve(appearance);
     const QColor secondary = KitSystemColors::secondaryLabel().resolve(appearance);
     const QRectF plot(0, 6, width() - axisWidth, height() - 12);
-    const auto [lower, upper] = range();
+    auto [lower, upper] = range();
+    QList<double> ticks = ChartTicks::values(lower, upper, 3);
+    // The scale ends at a tick, so the largest value never stands above the top line.
+    if (ticks.size() >= 2) {
+        const double step = ticks[1] - ticks[0];
+        while (step > 0 && ticks.last() < upper)
+            ticks.append(ticks.last() + step);
+        upper = std::max(upper, ticks.last());
+        lower = std::min(lower, ticks.first());
+    }
     const double span = std::max(1e-9, upper - lower);
     painter.setFont(KitFont::make(10, QFont::Normal));
     const bool gpu = std::holds_alternative<GPU>(m_source);
     const QString unit = gpu ? QStringLiteral("%") : m_fahrenheit ? QStringLiteral(" °F") : QStringLiteral(" °C");
-    for (const double tick : ChartTicks::values(lower, upper, 3)) {
+    for (const double tick : ticks) {
         const double y = plot.bottom() - plot.height() * (tick - lower) / span;
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));

@@ -10,6 +10,7 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsNetworkDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsPowerView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsRows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsSystemView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsHistoryChart.cpp
