@@ -72,6 +72,8 @@ struct Statistics {
     // Takes `count` readings of `sampler.next`, each applied before the next.
     void read(int count = 1) {
         for (int i = 0; i < count; ++i) {
+            // A read already under way took the reading scripted before.
+            talvorn::testing::waitUntil([this] { return !controller.isRefreshing(); });
             const quint64 before = controller.history().isEmpty() ? 0 : controller.history().last().id;
             controller.refresh(false);
             talvorn::testing::waitUntil(

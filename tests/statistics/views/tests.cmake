@@ -2,4 +2,5 @@ list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsDashboardViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsFormatTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsHardwareViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsSystemViewsTest.cpp
 )
