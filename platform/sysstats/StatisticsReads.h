@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sysstats/DiskCounters.h"
 #include "platform/sysstats/StatisticsRecords.h"
 #include "platform/sysstats/SystemInformation.h"
 
@@ -35,6 +36,8 @@ public:
     virtual SystemInformation readSystemInformation() = 0;
     // The process's own cumulative usage; absent when any part of it cannot be read.
     virtual std::optional<OwnUsage> readOwnUsage() = 0;
+    // The physical disks' transfer counters; absent when the block layer's statistics cannot be read.
+    virtual std::optional<DiskCounters> readDiskCounters() = 0;
     // The system runs in its power-saving profile.
     virtual bool readLowPowerMode() = 0;
 };

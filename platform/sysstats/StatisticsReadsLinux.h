@@ -35,6 +35,7 @@ public:
     SystemInformation readSystemInformation() override;
     std::optional<OwnUsage> readOwnUsage() override;
     bool readLowPowerMode() override;
+    std::optional<DiskCounters> readDiskCounters() override;
 
     // The power-saving profile as the desktop's power daemon last reported it; the daemon is followed
     // elsewhere (on the main thread) and the flag handed here. Without one the firmware's profile counts.
@@ -64,6 +65,13 @@ private:
     std::optional<QList<Zone>> m_zones;
     QStringList m_throttleCounters;
     std::optional<quint64> m_throttleCount;
+    // What each whole disk is, looked up once per name and sequence: its id, model and whether it is
+    // a physical disk at all.
+    struct Disk {
+        QString sequence;
+        std::optional<DiskCounter> counter;
+    };
+    QHash<QString, Disk> m_disks;
 };
 
 } // namespace talvorn::platform

@@ -21,6 +21,7 @@ public:
     SystemInformation information;
     std::optional<OwnUsage> ownUsage;
     bool lowPowerMode = false;
+    std::optional<DiskCounters> disks;
     std::atomic_int informationReads = 0;
     std::atomic_int volumeReads = 0;
     std::atomic_int reads = 0;
@@ -45,6 +46,7 @@ public:
     }
     std::optional<OwnUsage> readOwnUsage() override { return ownUsage; }
     bool readLowPowerMode() override { return lowPowerMode; }
+    std::optional<DiskCounters> readDiskCounters() override { return disks; }
 };
 
 } // namespace talvorn::platform
