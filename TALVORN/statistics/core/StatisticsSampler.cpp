@@ -59,13 +59,21 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
     sample.volumes = m_volumes;
     sample.volumesCapturedAt = m_volumesCapturedAt;
     sample.battery = m_battery ? m_battery() : BatterySnapshot();
+    sample.diskActivity = DiskActivitySample::capture(*m_reads, m_uptime());
     if (scope.hardware && !cancelled.load()) {
         // A battery reading without power facts counts as on battery, as the sensor spacing asks.
         const bool onBattery = !sample.battery.isExternalPower.value_or(false);
         platform::HardwareSampler::Information information;
         for (const platform::GPUInformation& gpu : m_information->gpus)
             information.gpus.append({gpu.id, gpu.name});
-        sample.hardware = m_hardware.read(information, std::nullopt, hardware, force, onBattery, &cancelled);
+        // The drives whose health is read are the disks the block layer counts.
+        std::optional<QList<platform::DriveIdentity>> drives;
+        if (sample.diskActivity) {
+            drives.emplace();
+            for (const DiskActivityCounter& disk : sample.diskActivity->devices)
+                drives->append({disk.id, disk.name, disk.bsdName});
+        }
+        sample.hardware = m_hardware.read(information, drives, hardware, force, onBattery, &cancelled);
     }
     SystemStatistics system;
     const double ticks = m_uptime();

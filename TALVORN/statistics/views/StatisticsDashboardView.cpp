@@ -136,6 +136,7 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
     m_exportMenu = new QMenu(exportButton);
     for (const auto& [what, label] : {std::pair{Export::snapshot, QStringLiteral("Export Current Snapshot\u2026")},
                                       std::pair{Export::history, QStringLiteral("Export History\u2026")},
+                                      std::pair{Export::diskActivity, QStringLiteral("Export Disk Activity\u2026")},
                                       std::pair{Export::hardwareHistory, QStringLiteral("Export Hardware History\u2026")}}) {
         QAction* action = m_exportMenu->addAction(label);
         connect(action, &QAction::triggered, this, [this, what] { exportFile(what); });
@@ -659,6 +660,8 @@ QString StatisticsDashboardView::proposedName(Export what) {
         return QStringLiteral("TALVORN-System-Snapshot");
     case Export::history:
         return QStringLiteral("TALVORN-Statistics");
+    case Export::diskActivity:
+        return QStringLiteral("TALVORN-Disk-Activity");
     case Export::hardwareHistory:
         return QStringLiteral("TALVORN-Hardware-History");
     }
@@ -673,6 +676,13 @@ std::optional<QString> StatisticsDashboardView::exportText(Export what) const {
         return std::nullopt;
     case Export::history:
         return StatisticsExportDocument::csvText(m_controller.history());
+    case Export::diskActivity: {
+        QList<DiskActivitySnapshot> disks;
+        for (const StatisticsHistoryPoint& point : m_controller.history())
+            if (point.diskActivity)
+                disks.append(*point.diskActivity);
+        return DiskActivitySnapshot::csvText(disks);
+    }
     case Export::hardwareHistory:
         return HardwareSample::exportRows(m_controller.history());
     }
@@ -683,6 +693,7 @@ void StatisticsDashboardView::updateExports() {
     const bool history = !m_controller.history().isEmpty();
     m_exportActions.value(int(Export::snapshot))->setEnabled(m_controller.snapshot().has_value());
     m_exportActions.value(int(Export::history))->setEnabled(history);
+    m_exportActions.value(int(Export::diskActivity))->setEnabled(history);
     m_exportActions.value(int(Export::hardwareHistory))->setEnabled(history);
     m_clear->setEnabled(history);
 }

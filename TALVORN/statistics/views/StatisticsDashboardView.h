@@ -48,7 +48,7 @@ public:
     };
 
     // The Export menu's items, in order.
-    enum class Export { snapshot, history, hardwareHistory };
+    enum class Export { snapshot, history, diskActivity, hardwareHistory };
     static QString proposedName(Export what);
 
     explicit StatisticsDashboardView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -178,7 +178,19 @@ QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
         add("input_queue_drops", unsignedInteger(counter.dropped), "packets");
     }
 
-    // Disk activity rows come with the disk activity reading, which the snapshot does not carry yet.
+    if (snapshot.diskActivity)
+        for (const DiskActivityMetric& metric : snapshot.diskActivity->devices) {
+            const QString item = metric.counter.name + QStringLiteral(" \u00B7 ") + metric.counter.bsdName;
+            const QDateTime time = snapshot.diskActivity->capturedAt;
+            rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("read_rate"), number(metric.read),
+                     QStringLiteral("bytes_per_second"), time);
+            rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("write_rate"), number(metric.write),
+                     QStringLiteral("bytes_per_second"), time);
+            rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("driver_bytes_read"),
+                     unsignedInteger(metric.counter.bytesRead), QStringLiteral("bytes"), time);
+            rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("driver_bytes_written"),
+                     unsignedInteger(metric.counter.bytesWritten), QStringLiteral("bytes"), time);
+        }
     if (snapshot.volumes)
         for (const VolumeMetrics& volume : *snapshot.volumes) {
             const std::optional<QDateTime> at = snapshot.volumesCapturedAt;

@@ -39,8 +39,14 @@ TEST(StatisticsSamplerTest, TheMachinesDescriptionIsCachedAndItsOwnShareNeedsARe
     StatisticsSampler sampler([] { return BatterySnapshot(); }, std::move(owned),
                               noHardware([&uptime] { return uptime; }), [&uptime] { return uptime; });
 
+    EXPECT_FALSE(take(sampler, false, {})->diskActivity);
+    reads.disks = platform::DiskCounters{{{QStringLiteral("1:2"), QStringLiteral("Disk"), QStringLiteral("sda"), false, 512, 0}}, 3, false};
     const auto first = take(sampler, false, {});
     ASSERT_TRUE(first && first->system);
+    ASSERT_TRUE(first->diskActivity);
+    EXPECT_EQ(first->diskActivity->devices, reads.disks->devices);
+    EXPECT_EQ(first->diskActivity->unclassifiedDevices, 3);
+    EXPECT_EQ(first->diskActivity->uptime, 100);
     EXPECT_EQ(first->system->information.model, QStringLiteral("Box"));
     EXPECT_EQ(first->system->uptime, 100);
     EXPECT_TRUE(first->system->lowPowerMode);

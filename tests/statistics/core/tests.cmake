@@ -1,4 +1,5 @@
 list(APPEND STATISTICS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/DiskActivityTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareSampleExportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsControllerTest.cpp

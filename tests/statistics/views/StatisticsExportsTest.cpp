@@ -117,7 +117,10 @@ TEST(StatisticsExportsTest, TheExportMenuSavesWhatIsThereAndClearingStartsNewLin
 
     view.exportAction(StatisticsDashboardView::Export::history)->trigger();
     view.exportAction(StatisticsDashboardView::Export::snapshot)->trigger();
-    EXPECT_EQ(proposed, (QStringList{QStringLiteral("TALVORN-Statistics.csv"), QStringLiteral("TALVORN-System-Snapshot.csv")}));
+    view.exportAction(StatisticsDashboardView::Export::diskActivity)->trigger();
+    EXPECT_EQ(proposed, (QStringList{QStringLiteral("TALVORN-Statistics.csv"), QStringLiteral("TALVORN-System-Snapshot.csv"),
+                                     QStringLiteral("TALVORN-Disk-Activity.csv")}));
+    view.exportAction(StatisticsDashboardView::Export::snapshot)->trigger();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), SystemSnapshotExport::csvText(*s.controller.snapshot()));
@@ -129,6 +132,7 @@ TEST(StatisticsExportsTest, TheExportMenuSavesWhatIsThereAndClearingStartsNewLin
     EXPECT_TRUE(s.controller.snapshot().has_value());
     EXPECT_TRUE(view.exportAction(StatisticsDashboardView::Export::snapshot)->isEnabled());
     EXPECT_FALSE(view.exportAction(StatisticsDashboardView::Export::history)->isEnabled());
+    EXPECT_FALSE(view.exportAction(StatisticsDashboardView::Export::diskActivity)->isEnabled());
     EXPECT_FALSE(view.exportAction(StatisticsDashboardView::Export::hardwareHistory)->isEnabled());
     EXPECT_FALSE(view.clearAction()->isEnabled());
     s.read(1);
@@ -164,7 +168,7 @@ TEST(StatisticsExportsTest, WithNothingReadEveryExportIsDisabled) {
     StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false}};
     StatisticsDashboardView view({controller});
     for (const auto what : {StatisticsDashboardView::Export::snapshot, StatisticsDashboardView::Export::history,
-                            StatisticsDashboardView::Export::hardwareHistory})
+                            StatisticsDashboardView::Export::diskActivity, StatisticsDashboardView::Export::hardwareHistory})
         EXPECT_FALSE(view.exportAction(what)->isEnabled());
     EXPECT_FALSE(view.clearAction()->isEnabled());
 }
