@@ -350,9 +350,6 @@ std::optional<OwnUsage> StatisticsReadsLinux::readOwnUsage() {
 }
 
 bool StatisticsReadsLinux::readLowPowerMode() {
-    if (m_lowPower)
-        if (const auto flag = m_lowPower())
-            return *flag;
     return m_information.readLowPowerProfile();
 }
 

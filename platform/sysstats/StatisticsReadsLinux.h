@@ -37,10 +37,6 @@ public:
     bool readLowPowerMode() override;
     std::optional<DiskCounters> readDiskCounters() override;
 
-    // The power-saving profile as the desktop's power daemon last reported it; the daemon is followed
-    // elsewhere (on the main thread) and the flag handed here. Without one the firmware's profile counts.
-    void setLowPowerSource(std::function<std::optional<bool>()> source) { m_lowPower = std::move(source); }
-
     // The whole RTM_GETLINK dump of one request, or absent when the socket failed.
     static std::optional<QByteArray> dumpLinks();
 
@@ -51,7 +47,6 @@ private:
     QString m_root;
     StatFs m_statFs;
     SystemInformationLinux m_information;
-    std::function<std::optional<bool>()> m_lowPower;
     // FUSE mounts by path: the last answer and the query still out, if one hangs.
     QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
     QHash<QString, VolumeMetrics> m_lastFuse;
