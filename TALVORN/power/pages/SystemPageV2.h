@@ -24,11 +24,11 @@ class SystemPageV2 final : public QWidget {
 public:
     explicit SystemPageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);
 
+    static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Options")};
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Alerts")};
     static inline const PageSheet fansSheet{QStringLiteral("fans"), QStringLiteral("Fans")};
     static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Details")};
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Saved History")};
-    static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Options")};
 
     V3Page* page() const { return m_page; }
     void showSection();
