@@ -1,10 +1,12 @@
 // What one statistics sample costs on this machine: each read of the statistics readers, the reads of
 // a warm sample without hardware or storage together (the sampler's thread's CPU time), the volume
-// list, and a whole sample through the sampler's own thread, from request to result.
+// list, the machine's description (read every ten minutes), the process list, and a whole sample through
+// the sampler's own thread, from request to result.
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 #include "platform/sensors/DriveHealthReader.h"
 #include "platform/sensors/DrmGpuReader.h"
 #include "platform/sensors/HwmonSensorReader.h"
+#include "platform/sysstats/ProcessReadsLinux.h"
 #include "platform/sysstats/StatisticsReadsLinux.h"
 
 #include <benchmark/benchmark.h>
@@ -52,9 +54,32 @@ void warmSampleReads(benchmark::State& state) {
         benchmark::DoNotOptimize(reads.readMemoryPressure());
         benchmark::DoNotOptimize(reads.readThermalLevel());
         benchmark::DoNotOptimize(reads.readLoadAverages());
+        benchmark::DoNotOptimize(reads.readOwnUsage());
+        benchmark::DoNotOptimize(reads.readLowPowerMode());
+        benchmark::DoNotOptimize(reads.readDiskCounters());
     }
 }
 BENCHMARK(warmSampleReads);
+
+void systemInformation(benchmark::State& state) {
+    StatisticsReadsLinux reads;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reads.readSystemInformation());
+}
+BENCHMARK(systemInformation);
+
+// Every process's stat, status and io; the counter says how many there were.
+void processList(benchmark::State& state) {
+    const talvorn::platform::ProcessReadsLinux reads;
+    qsizetype processes = 0;
+    for (auto _ : state) {
+        const auto list = reads.read();
+        processes = list ? list->processes.size() : 0;
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["processes"] = double(processes);
+}
+BENCHMARK(processList);
 
 void sampleThroughTheSampler(benchmark::State& state) {
     using namespace talvorn;

@@ -476,4 +476,27 @@ bool StatisticsParsers::naturalLess(const QString& a, const QString& b) {
     return a < b;
 }
 
+std::optional<QList<StatisticsParsers::DiskLine>> StatisticsParsers::diskStats(QByteArrayView diskstats) {
+    QList<DiskLine> lines;
+    qsizetype start = 0;
+    while (start < diskstats.size()) {
+        qsizetype end = diskstats.indexOf('\n', start);
+        if (end < 0)
+            end = diskstats.size();
+        const QList<QByteArray> fields = diskstats.sliced(start, end - start).toByteArray().simplified().split(' ');
+        start = end + 1;
+        if (fields.size() < 14)
+            continue;
+        bool readOk = false;
+        bool writtenOk = false;
+        DiskLine line{QString::fromUtf8(fields[2]), fields[5].toULongLong(&readOk), fields[9].toULongLong(&writtenOk)};
+        if (!readOk || !writtenOk || line.name.isEmpty())
+            return std::nullopt;
+        lines.append(line);
+        if (lines.size() > 4096)
+            return std::nullopt;
+    }
+    return lines;
+}
+
 } // namespace talvorn::platform

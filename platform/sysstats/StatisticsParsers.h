@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sysstats/DiskCounters.h"
 #include "platform/sysstats/StatisticsRecords.h"
 
 #include <QByteArray>
@@ -82,6 +83,16 @@ struct StatisticsParsers {
     };
     // Absent without zones.
     static std::optional<ThermalLevel> thermalLevel(const QList<Zone>& zones, bool throttling);
+
+    // The sectors of /proc/diskstats, read and written, by device name: the third field and the sixth
+    // and tenth, in 512-byte units whatever the disk's own sector size. Partitions are left to the caller.
+    struct DiskLine {
+        QString name;
+        quint64 sectorsRead = 0;
+        quint64 sectorsWritten = 0;
+        friend bool operator==(const DiskLine&, const DiskLine&) = default;
+    };
+    static std::optional<QList<DiskLine>> diskStats(QByteArrayView diskstats);
 
     // Interface names a user may choose: at most 15 bytes of ASCII letters, digits, '.', '-' and '_'.
     static bool isInterfaceName(const QString& name);

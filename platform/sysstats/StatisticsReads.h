@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/sysstats/DiskCounters.h"
 #include "platform/sysstats/StatisticsRecords.h"
+#include "platform/sysstats/SystemInformation.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +32,14 @@ public:
     virtual std::optional<ThermalLevel> readThermalLevel() = 0;
     // 1, 5 and 15 minutes; empty when unreadable.
     virtual QList<double> readLoadAverages() = 0;
+    // The machine's model, processors, system and graphics processors; what cannot be read is absent.
+    virtual SystemInformation readSystemInformation() = 0;
+    // The process's own cumulative usage; absent when any part of it cannot be read.
+    virtual std::optional<OwnUsage> readOwnUsage() = 0;
+    // The physical disks' transfer counters; absent when the block layer's statistics cannot be read.
+    virtual std::optional<DiskCounters> readDiskCounters() = 0;
+    // The system runs in its power-saving profile, as the firmware's platform profile says.
+    virtual bool readLowPowerMode() = 0;
 };
 
 } // namespace talvorn::platform

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <linux/rtnetlink.h>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -91,7 +93,8 @@ struct StatisticsReadsLinux::FuseQuery {
 
 StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs)
     : m_root(std::move(root))
-    , m_statFs(std::move(statFs)) {
+    , m_statFs(std::move(statFs))
+    , m_information(m_root) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
     if (!m_statFs)
@@ -336,6 +339,73 @@ QList<double> StatisticsReadsLinux::readLoadAverages() {
         averages.append(value);
     }
     return averages;
+}
+
+SystemInformation StatisticsReadsLinux::readSystemInformation() {
+    return m_information.read();
+}
+
+std::optional<OwnUsage> StatisticsReadsLinux::readOwnUsage() {
+    return m_information.readOwnUsage();
+}
+
+bool StatisticsReadsLinux::readLowPowerMode() {
+    return m_information.readLowPowerProfile();
+}
+
+std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
+    const auto stats = readFile(m_root + QStringLiteral("proc/diskstats"));
+    const auto lines = stats ? StatisticsParsers::diskStats(*stats) : std::nullopt;
+    if (!lines)
+        return std::nullopt;
+    const auto text = [](const QString& path) {
+        const auto bytes = readFile(path, 4096);
+        return bytes ? QString::fromUtf8(bytes->trimmed()) : QString();
+    };
+    DiskCounters counters;
+    for (const StatisticsParsers::DiskLine& line : *lines) {
+        // Partitions have no folder of their own under /sys/block.
+        const QString block = m_root + QStringLiteral("sys/block/") + line.name;
+        if (line.name.contains(QLatin1Char('/')) || !QFileInfo::exists(block))
+            continue;
+        const QString sequence = text(block + QStringLiteral("/diskseq"));
+        Disk& disk = m_disks[line.name];
+        if (disk.sequence != sequence || (!disk.counter && sequence.isEmpty())) {
+            disk = Disk{sequence, std::nullopt};
+            const QStringList numbers = text(block + QStringLiteral("/dev")).split(QLatin1Char(':'));
+            // Only a disk with a device behind it is one the user owns; loop, zram, dm and md are not.
+            if (QFileInfo::exists(block + QStringLiteral("/device")) && numbers.size() == 2 && !sequence.isEmpty()) {
+                DiskCounter counter;
+                counter.id = QStringLiteral("%1:%2")
+                                 .arg(quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())))
+                                 .arg(sequence);
+                counter.bsdName = line.name;
+                counter.name = text(block + QStringLiteral("/device/model"));
+                if (counter.name.isEmpty())
+                    counter.name = line.name;
+                counter.isExternal = text(block + QStringLiteral("/removable")) == QStringLiteral("1") ||
+                                     QFileInfo(block + QStringLiteral("/device")).canonicalFilePath().contains(
+                                         QStringLiteral("/usb"));
+                disk.counter = counter;
+            }
+        }
+        if (!disk.counter) {
+            ++counters.unclassifiedDevices;
+            continue;
+        }
+        if (counters.devices.size() >= DiskCounters::mostDisks) {
+            counters.isTruncated = true;
+            continue;
+        }
+        DiskCounter counter = *disk.counter;
+        // Sectors here are always 512 bytes, whatever the disk's own.
+        if (line.sectorsRead <= std::numeric_limits<quint64>::max() / 512)
+            counter.bytesRead = line.sectorsRead * 512;
+        if (line.sectorsWritten <= std::numeric_limits<quint64>::max() / 512)
+            counter.bytesWritten = line.sectorsWritten * 512;
+        counters.devices.append(counter);
+    }
+    return counters;
 }
 
 } // namespace talvorn::platform

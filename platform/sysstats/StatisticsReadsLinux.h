@@ -2,6 +2,7 @@
 
 #include "platform/sysstats/StatisticsParsers.h"
 #include "platform/sysstats/StatisticsReads.h"
+#include "platform/sysstats/SystemInformationLinux.h"
 
 #include <QHash>
 #include <chrono>
@@ -31,6 +32,10 @@ public:
     std::optional<MemoryPressure> readMemoryPressure() override;
     std::optional<ThermalLevel> readThermalLevel() override;
     QList<double> readLoadAverages() override;
+    SystemInformation readSystemInformation() override;
+    std::optional<OwnUsage> readOwnUsage() override;
+    bool readLowPowerMode() override;
+    std::optional<DiskCounters> readDiskCounters() override;
 
     // The whole RTM_GETLINK dump of one request, or absent when the socket failed.
     static std::optional<QByteArray> dumpLinks();
@@ -41,6 +46,7 @@ private:
 
     QString m_root;
     StatFs m_statFs;
+    SystemInformationLinux m_information;
     // FUSE mounts by path: the last answer and the query still out, if one hangs.
     QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
     QHash<QString, VolumeMetrics> m_lastFuse;
@@ -54,6 +60,13 @@ private:
     std::optional<QList<Zone>> m_zones;
     QStringList m_throttleCounters;
     std::optional<quint64> m_throttleCount;
+    // What each whole disk is, looked up once per name and sequence: its id, model and whether it is
+    // a physical disk at all.
+    struct Disk {
+        QString sequence;
+        std::optional<DiskCounter> counter;
+    };
+    QHash<QString, Disk> m_disks;
 };
 
 } // namespace talvorn::platform

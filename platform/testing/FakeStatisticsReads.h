@@ -18,6 +18,11 @@ public:
     std::optional<MemoryPressure> pressure;
     std::optional<ThermalLevel> thermal;
     QList<double> loadAverages;
+    SystemInformation information;
+    std::optional<OwnUsage> ownUsage;
+    bool lowPowerMode = false;
+    std::optional<DiskCounters> disks;
+    std::atomic_int informationReads = 0;
     std::atomic_int volumeReads = 0;
     std::atomic_int reads = 0;
 
@@ -35,6 +40,13 @@ public:
     std::optional<MemoryPressure> readMemoryPressure() override { return pressure; }
     std::optional<ThermalLevel> readThermalLevel() override { return thermal; }
     QList<double> readLoadAverages() override { return loadAverages; }
+    SystemInformation readSystemInformation() override {
+        ++informationReads;
+        return information;
+    }
+    std::optional<OwnUsage> readOwnUsage() override { return ownUsage; }
+    bool readLowPowerMode() override { return lowPowerMode; }
+    std::optional<DiskCounters> readDiskCounters() override { return disks; }
 };
 
 } // namespace talvorn::platform

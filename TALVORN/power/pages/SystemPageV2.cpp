@@ -42,6 +42,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         inputs.sections.append({alertsSheet.id, alertsSheet.title, QStringLiteral("bell"), false});
     if (m_dependencies.fans)
         inputs.sections.append({fansSheet.id, fansSheet.title, QStringLiteral("fan"), false});
+    if (m_dependencies.statistics && m_dependencies.makeStatisticsSettings)
+        inputs.sections.append({optionsSheet.id, optionsSheet.title, QStringLiteral("slider.horizontal.3"), false});
     if (m_dependencies.statistics && m_dependencies.statistics->archive())
         inputs.sections.append({historySheet.id, historySheet.title, QStringLiteral("clock.arrow.circlepath"), false});
     inputs.openSheet = [this](const V3SectionItem& item) {
@@ -53,6 +55,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             m_page->setSheet(alertsSheet);
         else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             m_page->setSheet(detailsSheet);
+        else if (item.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
+            m_page->setSheet(optionsSheet);
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
@@ -64,6 +68,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         }
         if (sheet.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             return m_dependencies.makeStatisticsDashboard();
+        if (sheet.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
+            return m_dependencies.makeStatisticsSettings();
         if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
             return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
                 *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults,

@@ -15,7 +15,8 @@ class V2Ring;
 class V3Page;
 
 // The System page: the computer's load in one sentence and one line of figures while System sampling
-// is on, and the offer to turn it on while it is off; the fan control page in its Fans sheet. While
+// is on, and the offer to turn it on while it is off; the fan control page in its Fans sheet and the
+// statistics settings in its Options sheet. While
 // shown it counts as a live viewer of the statistics. Main thread only.
 class SystemPageV2 final : public QWidget {
     Q_OBJECT
@@ -23,6 +24,7 @@ class SystemPageV2 final : public QWidget {
 public:
     explicit SystemPageV2(const PowerPageDependencies& dependencies, QWidget* parent = nullptr);
 
+    static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Options")};
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Alerts")};
     static inline const PageSheet fansSheet{QStringLiteral("fans"), QStringLiteral("Fans")};
     static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Details")};

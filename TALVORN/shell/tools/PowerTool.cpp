@@ -12,6 +12,7 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
+#include "TALVORN/statistics/views/StatisticsSettingsView.h"
 #include "TALVORN/shell/mainwindow/AwakeBadge.h"
 #include "TALVORN/shell/mainwindow/BatteryBadge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -55,10 +56,13 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
     dependencies.chargeControl = model.chargeControl();
     dependencies.fans = model.fans();
     dependencies.statistics = model.statistics();
-    if (StatisticsController* statistics = model.statistics())
-        dependencies.makeStatisticsDashboard = [statistics]() -> QWidget* {
-            return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics});
+    if (StatisticsController* statistics = model.statistics()) {
+        platform::Defaults* defaults = model.settingsStore().defaults().get();
+        dependencies.makeStatisticsDashboard = [statistics, defaults]() -> QWidget* {
+            return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics, defaults});
         };
+        dependencies.makeStatisticsSettings = [statistics]() -> QWidget* { return new StatisticsSettingsView(*statistics); };
+    }
     dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
     dependencies.now = sessionClock(model);

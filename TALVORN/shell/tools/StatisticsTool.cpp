@@ -24,8 +24,8 @@ ToolRegistration statisticsTool() {
              auto* scroll = new QScrollArea;
              scroll->setWidgetResizable(true);
              scroll->setFrameShape(QFrame::NoFrame);
-             scroll->setWidget(
-                 new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics}));
+             scroll->setWidget(new StatisticsDashboardView(
+                 StatisticsDashboardView::Dependencies{*statistics, model.settingsStore().defaults().get()}));
              return scroll;
          }},
     };

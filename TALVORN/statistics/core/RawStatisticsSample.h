@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/diskactivity/DiskActivity.h"
 #include "TALVORN/statistics/core/CPUTicks.h"
 #include "TALVORN/statistics/core/SystemStatistics.h"
 #include "TALVORN/statistics/core/VolumeMetrics.h"
@@ -27,6 +28,7 @@ struct RawStatisticsSample {
     BatterySnapshot battery;
     std::optional<SystemStatistics> system;
     std::optional<platform::HardwareSnapshot> hardware;
+    std::optional<DiskActivitySample> diskActivity;
 };
 
 // Which optional parts a read must include.

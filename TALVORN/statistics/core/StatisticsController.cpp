@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 
+#include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
@@ -12,6 +13,9 @@ namespace talvorn {
 
 StatisticsController::StatisticsController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies) {
+    if (!m_dependencies.processes)
+        m_ownedProcesses = std::make_unique<ProcessController>();
+    m_processes = m_dependencies.processes ? m_dependencies.processes : m_ownedProcesses.get();
     m_preferences = m_dependencies.settings.load();
     // Said in the log too: the user may only notice much later that their settings went back.
     if (const auto& problem = m_dependencies.settings.loadProblem())
@@ -189,12 +193,17 @@ void StatisticsController::updateMonitoringState() {
         state = MonitoringState::waiting;
     else
         state = m_snapshot->hasReadings() ? MonitoringState::monitoring : MonitoringState::unavailable;
+    configureProcesses();
     if (state == m_monitoringState)
         return;
     m_monitoringState = state;
     Q_EMIT monitoringStateChanged(state);
     if (onMonitoringStateChanged)
         onMonitoringStateChanged(state);
+}
+
+void StatisticsController::configureProcesses() {
+    m_processes->configure(m_enabled, m_sleeping, effectiveIntervalSeconds());
 }
 
 void StatisticsController::resetReadings() {
@@ -364,6 +373,17 @@ void StatisticsController::selectGPU(quint64 id) {
     m_selectedGPU = id;
     m_snapshot->hardware->selectedGPU = id;
     Q_EMIT snapshotChanged();
+}
+
+} // namespace talvorn
+
+namespace talvorn {
+
+void StatisticsController::clearRecentHistory() {
+    m_history.clear();
+    // The next reading starts new lines instead of joining the points from before.
+    m_reducer.reset();
+    Q_EMIT historyChanged();
 }
 
 } // namespace talvorn

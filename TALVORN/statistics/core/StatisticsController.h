@@ -17,6 +17,7 @@
 
 namespace talvorn {
 
+class ProcessController;
 class StatisticsAlertsController;
 class StatisticsArchiveController;
 class StatisticsPreferencesStore;
@@ -45,6 +46,9 @@ public:
         StatisticsArchiveController* archive = nullptr;
         // False: no read is ever scheduled, reads happen only on request.
         bool schedulesAutomatically = true;
+        // The process list the controller keeps informed; null makes the controller own one of its own
+        // over this machine's /proc.
+        ProcessController* processes = nullptr;
     };
 
     explicit StatisticsController(Dependencies dependencies, QObject* parent = nullptr);
@@ -64,6 +68,7 @@ public:
     Demand demand() const { return m_demand; }
     StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }
     StatisticsArchiveController* archive() const { return m_dependencies.archive; }
+    ProcessController& processes() const { return *m_processes; }
 
     qint64 effectiveIntervalSeconds() const;
     qint64 samplingInterval() const;
@@ -80,6 +85,9 @@ public:
     void removeLiveViewer(const QUuid& token);
     void updateDemand();
     void selectGPU(quint64 id);
+    // Empties the recent history and forgets the previous sample; the snapshot, the archive and the
+    // alerts keep what they hold.
+    void clearRecentHistory();
 
     // Hooks the application model sets.
     std::function<void(MonitoringState)> onMonitoringStateChanged;
@@ -102,12 +110,16 @@ private:
     void scheduleNextRead();
     void trimHistory();
     void updateMonitoringState();
+    // Tells the process list whether statistics are on, asleep and how fast they read.
+    void configureProcesses();
     void resetReadings();
     void configureDependents();
     void setRefreshing(bool refreshing);
     void clearSnapshot();
 
     Dependencies m_dependencies;
+    std::unique_ptr<ProcessController> m_ownedProcesses;
+    ProcessController* m_processes = nullptr;
     MonitoringState m_monitoringState = MonitoringState::off;
     bool m_enabled = false;
     bool m_sleeping = false;

@@ -69,6 +69,7 @@ StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& s
     snapshot.system = sample.system;
     snapshot.battery = sample.battery;
     snapshot.hardware = sample.hardware;
+    snapshot.diskActivity = m_disks.reduce(sample.diskActivity, maximumGap);
 
     ++m_sequence;
     StatisticsHistoryPoint& point = result.point;
@@ -88,6 +89,7 @@ StatisticsReducer::Result StatisticsReducer::reduce(const RawStatisticsSample& s
     point.segment = m_segment;
     point.networkSegment = m_networkSegment;
     point.hardware = sample.hardware;
+    point.diskActivity = snapshot.diskActivity;
 
     m_previous = sample;
     m_previousInterface = chosen;
@@ -99,6 +101,7 @@ void StatisticsReducer::reset() {
     m_previousInterface.reset();
     ++m_segment;
     ++m_networkSegment;
+    m_disks.reset();
 }
 
 } // namespace talvorn

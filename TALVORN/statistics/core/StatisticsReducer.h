@@ -20,6 +20,7 @@ struct StatisticsHistoryPoint {
     quint64 segment = 0;
     quint64 networkSegment = 0;
     std::optional<platform::HardwareSnapshot> hardware;
+    std::optional<DiskActivitySnapshot> diskActivity;
 };
 
 // Turns raw samples into snapshots and history points. Rates need the previous sample: after a reset or
@@ -42,6 +43,7 @@ private:
     quint64 m_sequence = 0;
     quint64 m_segment = 0;
     quint64 m_networkSegment = 0;
+    DiskActivityReducer m_disks;
 };
 
 } // namespace talvorn

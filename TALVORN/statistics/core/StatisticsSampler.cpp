@@ -35,6 +35,12 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
                                             const std::atomic_bool& cancelled) {
     const double t0 = m_uptime();
     const QDateTime start = QDateTime::currentDateTimeUtc();
+    // A stamp later than now is a clock that went back: stale, as for the volumes.
+    if (force || !m_information || !m_informationUptime || *m_informationUptime > t0 ||
+        t0 - *m_informationUptime >= informationInterval) {
+        m_information = m_reads->readSystemInformation();
+        m_informationUptime = t0;
+    }
     if (scope.storage) {
         // A stamp later than now is a clock that went back: stale.
         const bool stale =
@@ -53,15 +59,48 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
     sample.volumes = m_volumes;
     sample.volumesCapturedAt = m_volumesCapturedAt;
     sample.battery = m_battery ? m_battery() : BatterySnapshot();
+    sample.diskActivity = DiskActivitySample::capture(*m_reads, m_uptime());
     if (scope.hardware && !cancelled.load()) {
         // A battery reading without power facts counts as on battery, as the sensor spacing asks.
         const bool onBattery = !sample.battery.isExternalPower.value_or(false);
-        sample.hardware = m_hardware.read(std::nullopt, std::nullopt, hardware, force, onBattery, &cancelled);
+        platform::HardwareSampler::Information information;
+        for (const platform::GPUInformation& gpu : m_information->gpus)
+            information.gpus.append({gpu.id, gpu.name});
+        // The drives whose health is read are the disks the block layer counts.
+        std::optional<QList<platform::DriveIdentity>> drives;
+        if (sample.diskActivity) {
+            drives.emplace();
+            for (const DiskActivityCounter& disk : sample.diskActivity->devices)
+                drives->append({disk.id, disk.name, disk.bsdName});
+        }
+        sample.hardware = m_hardware.read(information, drives, hardware, force, onBattery, &cancelled);
     }
     SystemStatistics system;
+    const double ticks = m_uptime();
+    const std::optional<platform::OwnUsage> own = m_reads->readOwnUsage();
+    if (own && m_previousOwnUsage && m_previousOwnTicks && *m_previousOwnTicks < ticks && m_previousOwnUptime &&
+        *m_previousOwnUptime < t0 && t0 - *m_previousOwnUptime <= ownUsageSpan &&
+        own->userNanoseconds >= m_previousOwnUsage->userNanoseconds &&
+        own->systemNanoseconds >= m_previousOwnUsage->systemNanoseconds) {
+        const double busy = double(own->userNanoseconds - m_previousOwnUsage->userNanoseconds) +
+                            double(own->systemNanoseconds - m_previousOwnUsage->systemNanoseconds);
+        system.ownCPU = busy / 1e9 / (ticks - *m_previousOwnTicks);
+    }
+    m_previousOwnUsage = own;
+    m_previousOwnTicks = ticks;
+    m_previousOwnUptime = t0;
+    if (own) {
+        system.ownFootprint = own->footprint;
+        system.ownDiskRead = own->diskRead;
+        system.ownDiskWritten = own->diskWritten;
+    }
+    system.information = *m_information;
+    system.uptime = t0;
+    system.lowPowerMode = m_reads->readLowPowerMode();
     system.pressure = m_reads->readMemoryPressure();
     system.thermal = m_reads->readThermalLevel();
     system.loadAverages = m_reads->readLoadAverages();
+    system.sampleMilliseconds = std::max(0.0, (m_uptime() - t0) * 1000);
     sample.system = system;
     // Read back to back at the end, so rates are measured over what the read really covered.
     sample.capturedAt = QDateTime::currentDateTimeUtc();

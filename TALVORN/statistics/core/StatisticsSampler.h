@@ -18,6 +18,9 @@ namespace talvorn {
 class StatisticsSampler final : public StatisticsSampling {
 public:
     static constexpr double volumeInterval = 30;
+    static constexpr double informationInterval = 600;
+    // The longest span over which the application's own processor share is still measured.
+    static constexpr double ownUsageSpan = 15;
     // Seconds on the monotonic clock.
     using Uptime = std::function<double()>;
 
@@ -44,6 +47,11 @@ private:
     std::optional<QList<VolumeMetrics>> m_volumes;
     std::optional<QDateTime> m_volumesCapturedAt;
     std::optional<double> m_lastStorageUptime;
+    std::optional<platform::SystemInformation> m_information;
+    std::optional<double> m_informationUptime;
+    std::optional<platform::OwnUsage> m_previousOwnUsage;
+    std::optional<double> m_previousOwnTicks;
+    std::optional<double> m_previousOwnUptime;
     QThreadPool m_executor;
 };
 

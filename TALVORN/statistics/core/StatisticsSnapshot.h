@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/diskactivity/DiskActivity.h"
 #include "TALVORN/statistics/core/CPULoad.h"
 #include "TALVORN/statistics/core/SystemStatistics.h"
 #include "TALVORN/statistics/core/VolumeMetrics.h"
@@ -42,6 +43,8 @@ struct StatisticsSnapshot {
     // Every interface's rate that could be measured, by the counter's id.
     QHash<QString, NetworkRate> interfaceRates;
     std::optional<platform::HardwareSnapshot> hardware;
+    // Each physical disk's transfer rates since the previous sample.
+    std::optional<DiskActivitySnapshot> diskActivity;
 
     // Whether any reading at all is present.
     bool hasReadings() const;

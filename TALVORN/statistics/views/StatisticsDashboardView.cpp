@@ -7,12 +7,24 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/core/HardwareSampleExport.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/views/StatisticsExports.h"
 #include "TALVORN/statistics/views/StatisticsFormat.h"
+#include "TALVORN/statistics/views/StatisticsHardwareView.h"
 #include "TALVORN/statistics/views/StatisticsHistoryChart.h"
+#include "TALVORN/statistics/views/StatisticsNetworkDetails.h"
+#include "TALVORN/statistics/views/StatisticsPowerView.h"
+#include "TALVORN/statistics/views/StatisticsSystemView.h"
 #include "TALVORN/vocabulary/MonitoringStatusView.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QProgressBar>
@@ -101,7 +113,9 @@ bool historyShown(const StatisticsOptions& options) {
 
 StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
-    , m_controller(dependencies.controller) {
+    , m_controller(dependencies.controller)
+    , m_defaults(dependencies.defaults)
+    , m_chooseFile(std::move(dependencies.chooseFile)) {
     setObjectName(QStringLiteral("statisticsDashboard"));
     QVBoxLayout* page = column(this, 20);
     const auto& snapshot = m_controller.snapshot();
@@ -110,8 +124,30 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
         snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime()) : std::nullopt,
         [this] { m_controller.refresh(true); });
     page->addWidget(m_status);
+    auto* header = new QWidget;
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
     m_caption = value(QStringLiteral("caption"), caption({}));
-    page->addWidget(m_caption);
+    headerLine->addWidget(m_caption, 1);
+    auto* exportButton = new QToolButton;
+    exportButton->setObjectName(QStringLiteral("statisticsExport"));
+    exportButton->setText(QStringLiteral("Export"));
+    exportButton->setPopupMode(QToolButton::InstantPopup);
+    m_exportMenu = new QMenu(exportButton);
+    for (const auto& [what, label] : {std::pair{Export::snapshot, QStringLiteral("Export Current Snapshot\u2026")},
+                                      std::pair{Export::history, QStringLiteral("Export History\u2026")},
+                                      std::pair{Export::diskActivity, QStringLiteral("Export Disk Activity\u2026")},
+                                      std::pair{Export::hardwareHistory, QStringLiteral("Export Hardware History\u2026")}}) {
+        QAction* action = m_exportMenu->addAction(label);
+        connect(action, &QAction::triggered, this, [this, what] { exportFile(what); });
+        m_exportActions.insert(int(what), action);
+    }
+    m_exportMenu->addSeparator();
+    m_clear = m_exportMenu->addAction(QStringLiteral("Clear Recent History\u2026"));
+    connect(m_clear, &QAction::triggered, this, &StatisticsDashboardView::confirmClear);
+    exportButton->setMenu(m_exportMenu);
+    headerLine->addWidget(exportButton, 0, Qt::AlignVCenter);
+    page->addWidget(header);
 
     // CPU and Memory side by side where two 280-point cards fit, else one above the other.
     auto* pair = new QWidget;
@@ -126,6 +162,18 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
     page->addWidget(m_cards.value(QStringLiteral("network")));
     m_cards.insert(QStringLiteral("storage"), buildStorage());
     page->addWidget(m_cards.value(QStringLiteral("storage")));
+    auto* hardware = new QWidget;
+    hardware->setObjectName(QStringLiteral("statisticsHardware"));
+    QVBoxLayout* hardwareColumn = column(hardware, 20);
+    m_hardware = new StatisticsHardwareView(m_controller);
+    m_system = new StatisticsSystemView(m_defaults);
+    hardwareColumn->addWidget(m_hardware);
+    hardwareColumn->addWidget(m_system);
+    m_cards.insert(QStringLiteral("hardware"), hardware);
+    page->addWidget(hardware);
+    m_power = new StatisticsPowerView;
+    m_cards.insert(QStringLiteral("power"), m_power);
+    page->addWidget(m_power);
     m_hidden = buildHiddenNotice();
     page->addWidget(m_hidden);
     page->addStretch(1);
@@ -143,13 +191,17 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
         updateSections();
         updateCharts();
     });
-    connect(&m_controller, &StatisticsController::historyChanged, this,
-            &StatisticsDashboardView::updateCharts);
+    connect(&m_controller, &StatisticsController::historyChanged, this, [this] {
+        updateCharts();
+        updateExports();
+    });
+    connect(&m_controller, &StatisticsController::snapshotChanged, this, &StatisticsDashboardView::updateExports);
     connect(&m_controller, &StatisticsController::refreshingChanged, this,
             &StatisticsDashboardView::updateStatus);
     updateStatus();
     updateSections();
     updateCharts();
+    updateExports();
 }
 
 StatisticsDashboardView::~StatisticsDashboardView() {
@@ -307,6 +359,8 @@ QWidget* StatisticsDashboardView::buildNetwork() {
                             caption(QStringLiteral("Waiting for two samples on this interface."))));
     layout->addWidget(caption(QStringLiteral("One interface at a time, including its local or VPN traffic. "
                                              "Exported rates always use bytes per second.")));
+    m_networkDetails = new StatisticsNetworkDetails(m_defaults);
+    layout->addWidget(m_networkDetails);
     return titledCard(QStringLiteral("Network"), content, QStringLiteral("statisticsNetwork"));
 }
 
@@ -376,6 +430,8 @@ void StatisticsDashboardView::updateSections() {
     m_cards.value(QStringLiteral("pair"))->setVisible(visible("cpu") || visible("memory"));
     m_cards.value(QStringLiteral("network"))->setVisible(visible("network"));
     m_cards.value(QStringLiteral("storage"))->setVisible(visible("storage"));
+    m_cards.value(QStringLiteral("hardware"))->setVisible(visible("hardware"));
+    m_cards.value(QStringLiteral("power"))->setVisible(visible("power"));
     m_hidden->setVisible(shown && sections.isEmpty());
     if (!snapshot)
         return;
@@ -383,6 +439,10 @@ void StatisticsDashboardView::updateSections() {
     updateMemory(*snapshot);
     updateNetwork(*snapshot);
     updateStorage(*snapshot);
+    const StatisticsOptions options = m_controller.preferences().effectiveOptions();
+    m_networkDetails->setValue(*snapshot, options);
+    m_system->setValue(snapshot->system, options.units);
+    m_power->setValue(snapshot->battery, options.effectiveHardware().fahrenheit);
 }
 
 void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
@@ -592,6 +652,96 @@ void StatisticsDashboardView::updateCharts() {
         chart.value()->setHistory(m_controller.history(), network ? options.units : QStringLiteral("binary"),
                                   network && options.networkBits);
     }
+}
+
+QString StatisticsDashboardView::proposedName(Export what) {
+    switch (what) {
+    case Export::snapshot:
+        return QStringLiteral("TALVORN-System-Snapshot");
+    case Export::history:
+        return QStringLiteral("TALVORN-Statistics");
+    case Export::diskActivity:
+        return QStringLiteral("TALVORN-Disk-Activity");
+    case Export::hardwareHistory:
+        return QStringLiteral("TALVORN-Hardware-History");
+    }
+    return {};
+}
+
+std::optional<QString> StatisticsDashboardView::exportText(Export what) const {
+    switch (what) {
+    case Export::snapshot:
+        if (const auto& snapshot = m_controller.snapshot())
+            return SystemSnapshotExport::csvText(*snapshot);
+        return std::nullopt;
+    case Export::history:
+        return StatisticsExportDocument::csvText(m_controller.history());
+    case Export::diskActivity: {
+        QList<DiskActivitySnapshot> disks;
+        for (const StatisticsHistoryPoint& point : m_controller.history())
+            if (point.diskActivity)
+                disks.append(*point.diskActivity);
+        return DiskActivitySnapshot::csvText(disks);
+    }
+    case Export::hardwareHistory:
+        return HardwareSample::exportRows(m_controller.history());
+    }
+    return std::nullopt;
+}
+
+void StatisticsDashboardView::updateExports() {
+    const bool history = !m_controller.history().isEmpty();
+    m_exportActions.value(int(Export::snapshot))->setEnabled(m_controller.snapshot().has_value());
+    m_exportActions.value(int(Export::history))->setEnabled(history);
+    m_exportActions.value(int(Export::diskActivity))->setEnabled(history);
+    m_exportActions.value(int(Export::hardwareHistory))->setEnabled(history);
+    m_clear->setEnabled(history);
+}
+
+void StatisticsDashboardView::exportFile(Export what) {
+    // Built now: readings that arrive while the dialog is open do not change the file.
+    const std::optional<QString> text = exportText(what);
+    if (!text)
+        return;
+    const QString name = proposedName(what) + QStringLiteral(".csv");
+    QString path;
+    if (m_chooseFile) {
+        path = m_chooseFile(name);
+    } else {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Measurements"), folder + QLatin1Char('/') + name,
+                                            QStringLiteral("Comma-separated values (*.csv)"));
+    }
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    const QByteArray bytes = text->toUtf8();
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (saved)
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't Export Measurements"),
+                                  QStringLiteral("The export could not be saved. Choose an accessible folder and try again."),
+                                  QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("statisticsExportFailed"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void StatisticsDashboardView::confirmClear() {
+    auto* dialog = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear the recorded statistics history?"),
+                                   QStringLiteral("This removes the samples in memory. Previously exported files are not "
+                                                  "changed."),
+                                   QMessageBox::Cancel, this);
+    dialog->setObjectName(QStringLiteral("statisticsClearConfirmation"));
+    QPushButton* clear = dialog->addButton(QStringLiteral("Clear History"), QMessageBox::DestructiveRole);
+    dialog->setDefaultButton(QMessageBox::Cancel);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(clear, &QAbstractButton::clicked, this, &StatisticsDashboardView::clearRecentHistory);
+    dialog->open();
+}
+
+void StatisticsDashboardView::clearRecentHistory() {
+    m_controller.clearRecentHistory();
 }
 
 } // namespace talvorn

@@ -62,4 +62,38 @@ QString StatisticsFormat::loadAverages(double one, double five, double fifteen) 
            QStringLiteral(" / ") + locale.toString(fifteen, 'f', 2);
 }
 
+QString StatisticsFormat::duration(double seconds, bool days) {
+    const qint64 total = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) / 60 : 0;
+    const qint64 dayCount = days ? total / (24 * 60) : 0;
+    const qint64 hours = (total - dayCount * 24 * 60) / 60;
+    const qint64 minutes = total % 60;
+    QStringList parts;
+    if (dayCount > 0)
+        parts.append(QLocale().toString(dayCount) + (dayCount == 1 ? QStringLiteral(" day") : QStringLiteral(" days")));
+    if (hours > 0)
+        parts.append(QLocale().toString(hours) + QStringLiteral(" hr"));
+    if (minutes > 0 || parts.isEmpty())
+        parts.append(QLocale().toString(minutes) + QStringLiteral(" min"));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString StatisticsFormat::timeOfDay(const QDateTime& time) {
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("ss")))
+        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return QLocale().toString(time.toLocalTime().time(), format);
+}
+
+QString StatisticsFormat::measured(const QDateTime& time) {
+    return QStringLiteral("Measured ") + timeOfDay(time);
+}
+
+QString StatisticsFormat::fixed(double value, int digits) {
+    return QLocale().toString(value, 'f', digits);
+}
+
+QString StatisticsFormat::count(std::optional<quint64> value) {
+    return value ? QLocale().toString(*value) : QStringLiteral("Unavailable");
+}
+
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,17 @@ struct StatisticsFormat {
     static QString dataRate(std::optional<double> bytesPerSecond, const QString& units, bool bits);
     // Two fraction digits each, joined by " / ".
     static QString loadAverages(double one, double five, double fifteen);
+    // A span in abbreviated units, zero units left out: "2 hr, 15 min", "3 days, 4 hr, 5 min"; days only
+    // when `days`. A span under a minute reads "0 min".
+    static QString duration(double seconds, bool days);
+    // "Measured " and the time of day with seconds, no date, in the user's locale.
+    static QString measured(const QDateTime& time);
+    // The time of day with seconds: "3:04:05 PM", "15:04:05".
+    static QString timeOfDay(const QDateTime& time);
+    // The value with exactly `digits` fraction digits in the user's locale.
+    static QString fixed(double value, int digits);
+    // A count with the locale's grouping, or "Unavailable".
+    static QString count(std::optional<quint64> value);
 };
 
 } // namespace talvorn

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 #include <mutex>
 
 namespace talvorn::platform {
@@ -129,6 +130,31 @@ TEST(StatisticsReadsLinuxTest, AMissingTreeReadsAsAbsent) {
     EXPECT_FALSE(reads.readMemoryPressure());
     EXPECT_FALSE(reads.readThermalLevel());
     EXPECT_TRUE(reads.readLoadAverages().isEmpty());
+}
+
+TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
+    StatisticsReadsLinux reads(laptop());
+    const auto counters = reads.readDiskCounters();
+    ASSERT_TRUE(counters);
+    ASSERT_EQ(counters->devices.size(), 2);
+    const DiskCounter& nvme = counters->devices[0];
+    EXPECT_EQ(nvme.id, QStringLiteral("%1:9").arg(quint64(makedev(259, 0))));
+    EXPECT_EQ(nvme.name, QStringLiteral("Samsung SSD 980 PRO 1TB"));
+    EXPECT_EQ(nvme.bsdName, QStringLiteral("nvme0n1"));
+    EXPECT_FALSE(nvme.isExternal);
+    EXPECT_EQ(nvme.bytesRead, 4096000ull * 512);
+    EXPECT_EQ(nvme.bytesWritten, 8192000ull * 512);
+    // Behind a USB port; the partition line is no disk of its own.
+    EXPECT_EQ(counters->devices[1].name, QStringLiteral("Portable SSD"));
+    EXPECT_TRUE(counters->devices[1].isExternal);
+    // loop0 and zram0 are block devices but no disk a user owns.
+    EXPECT_EQ(counters->unclassifiedDevices, 2);
+    EXPECT_FALSE(counters->isTruncated);
+    EXPECT_EQ(reads.readDiskCounters(), counters);
+
+    EXPECT_FALSE(StatisticsReadsLinux(QStringLiteral("/nonexistent")).readDiskCounters());
+    EXPECT_FALSE(StatisticsParsers::diskStats(" 8 0 sda 0 0 x 0 0 0 0 0 0 0 0\n"));
+    EXPECT_EQ(StatisticsParsers::diskStats("short line\n"), QList<StatisticsParsers::DiskLine>());
 }
 
 } // namespace

@@ -21,6 +21,84 @@ std::optional<RawStatisticsSample> take(StatisticsSampler& sampler, bool force, 
     return future.result();
 }
 
+platform::HardwareSampler noHardware(std::function<double()> uptime) {
+    return platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
+                                      platform::DrmGpuReader(QStringLiteral("/nonexistent")),
+                                      platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
+                                     std::move(uptime));
+}
+
+TEST(StatisticsSamplerTest, TheMachinesDescriptionIsCachedAndItsOwnShareNeedsARecentBaseline) {
+    auto owned = std::make_unique<platform::FakeStatisticsReads>();
+    platform::FakeStatisticsReads& reads = *owned;
+    reads.information.model = QStringLiteral("Box");
+    reads.information.logicalCores = 8;
+    reads.lowPowerMode = true;
+    reads.ownUsage = platform::OwnUsage{1'000'000'000, 0, 4096, 10, 20};
+    double uptime = 100;
+    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::move(owned),
+                              noHardware([&uptime] { return uptime; }), [&uptime] { return uptime; });
+
+    EXPECT_FALSE(take(sampler, false, {})->diskActivity);
+    reads.disks = platform::DiskCounters{{{QStringLiteral("1:2"), QStringLiteral("Disk"), QStringLiteral("sda"), false, 512, 0}}, 3, false};
+    const auto first = take(sampler, false, {});
+    ASSERT_TRUE(first && first->system);
+    ASSERT_TRUE(first->diskActivity);
+    EXPECT_EQ(first->diskActivity->devices, reads.disks->devices);
+    EXPECT_EQ(first->diskActivity->unclassifiedDevices, 3);
+    EXPECT_EQ(first->diskActivity->uptime, 100);
+    EXPECT_EQ(first->system->information.model, QStringLiteral("Box"));
+    EXPECT_EQ(first->system->uptime, 100);
+    EXPECT_TRUE(first->system->lowPowerMode);
+    EXPECT_EQ(first->system->ownFootprint, 4096u);
+    EXPECT_EQ(first->system->ownDiskRead, 10u);
+    EXPECT_EQ(first->system->ownDiskWritten, 20u);
+    // No baseline yet.
+    EXPECT_FALSE(first->system->ownCPU);
+
+    // Half a second of processor time over two seconds.
+    uptime = 102;
+    reads.ownUsage->userNanoseconds += 250'000'000;
+    reads.ownUsage->systemNanoseconds += 250'000'000;
+    const auto second = take(sampler, false, {});
+    ASSERT_TRUE(second->system->ownCPU);
+    EXPECT_DOUBLE_EQ(*second->system->ownCPU, 0.25);
+    EXPECT_EQ(reads.informationReads.load(), 1);
+
+    // Twenty seconds apart is too long to call a share; the read after it has one again.
+    uptime = 122;
+    EXPECT_FALSE(take(sampler, false, {})->system->ownCPU);
+    uptime = 124;
+    EXPECT_TRUE(take(sampler, false, {})->system->ownCPU);
+
+    // A counter that went back gives no share and no footprint is lost for it.
+    uptime = 126;
+    reads.ownUsage->userNanoseconds -= 1;
+    const auto back = take(sampler, false, {});
+    EXPECT_FALSE(back->system->ownCPU);
+    EXPECT_EQ(back->system->ownFootprint, 4096u);
+
+    // A failed read leaves the next one without a baseline.
+    uptime = 128;
+    reads.ownUsage.reset();
+    EXPECT_FALSE(take(sampler, false, {})->system->ownFootprint);
+    reads.ownUsage = platform::OwnUsage{5'000'000'000, 0, 1, 1, 1};
+    uptime = 130;
+    EXPECT_FALSE(take(sampler, false, {})->system->ownCPU);
+
+    // Ten minutes on, or a forced read, describes the machine anew; so does a clock that went back.
+    reads.information.model = QStringLiteral("Other");
+    uptime = 699;
+    EXPECT_EQ(take(sampler, false, {})->system->information.model, QStringLiteral("Box"));
+    uptime = 700;
+    EXPECT_EQ(take(sampler, false, {})->system->information.model, QStringLiteral("Other"));
+    EXPECT_EQ(take(sampler, true, {})->system->information.model, QStringLiteral("Other"));
+    EXPECT_EQ(reads.informationReads.load(), 3);
+    uptime = 50;
+    take(sampler, false, {});
+    EXPECT_EQ(reads.informationReads.load(), 4);
+}
+
 TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThirtySeconds) {
     auto owned = std::make_unique<platform::FakeStatisticsReads>();
     platform::FakeStatisticsReads& reads = *owned;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "TALVORN/extras/processes/ProcessSampler.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+struct ProcessIdentity {
+    qint32 pid = 0;
+    quint64 launch = 0;
+    friend bool operator==(const ProcessIdentity&, const ProcessIdentity&) = default;
+};
+
+inline size_t qHash(const ProcessIdentity& identity, size_t seed = 0) {
+    return qHashMulti(seed, identity.pid, identity.launch);
+}
+
+// One process's use of the machine since the previous read; a share or rate is absent without a
+// previous read of the same process within the gap.
+struct ProcessMetric {
+    ProcessIdentity id;
+    QString name;
+    // Processor time as a share of one processor (1.0 = one busy).
+    std::optional<double> cpu;
+    quint64 footprint = 0;
+    // Bytes per second to and from storage.
+    std::optional<double> read;
+    std::optional<double> write;
+
+    // "—" without a share, else the share as a percentage with one fraction digit.
+    QString cpuText() const;
+};
+
+// The process list: samples every process at the statistics interval while the statistics are on,
+// awake and somebody looks at the list, and publishes one row per process. Main thread only.
+class ProcessController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProcessController(std::unique_ptr<ProcessSampler> sampler = std::make_unique<ProcessSampler>(),
+                               QObject* parent = nullptr);
+    ~ProcessController() override;
+
+    // The statistics module's state; while off or asleep the rows, date, error and omissions are cleared.
+    void configure(bool enabled, bool sleeping, qint64 intervalSeconds);
+    // A list on screen wants rows; the last list to appear or leave decides.
+    void setVisible(bool visible);
+    bool isVisible() const { return m_visible; }
+    // Starts or stops sampling as the state now asks.
+    void updateSampling();
+
+    bool isRunning() const { return m_running; }
+    const QList<ProcessMetric>& rows() const { return m_rows; }
+    const std::optional<QDateTime>& date() const { return m_date; }
+    const std::optional<QString>& error() const { return m_error; }
+    // Some processes could not be read, or there were more than the list holds.
+    bool isPartial() const { return m_partial; }
+    qint64 intervalSeconds() const { return m_interval; }
+
+    // The rows from two consecutive samples; the previous one may be absent. Pure.
+    static QList<ProcessMetric> rowsBetween(const std::optional<ProcessSample>& previous, const ProcessSample& current,
+                                            double ticksPerSecond, double maximumGap);
+
+Q_SIGNALS:
+    void rowsChanged();
+    void runningChanged(bool running);
+
+private:
+    void read();
+    void apply(std::optional<ProcessSample> sample);
+    void clear();
+
+    std::unique_ptr<ProcessSampler> m_sampler;
+    QTimer m_timer;
+    bool m_enabled = false;
+    bool m_sleeping = false;
+    bool m_visible = false;
+    bool m_running = false;
+    bool m_reading = false;
+    qint64 m_interval = 2;
+    quint64 m_generation = 0;
+    std::optional<ProcessSample> m_previous;
+    QList<ProcessMetric> m_rows;
+    std::optional<QDateTime> m_date;
+    std::optional<QString> m_error;
+    bool m_partial = false;
+};
+
+} // namespace talvorn

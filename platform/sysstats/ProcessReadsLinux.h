@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace talvorn::platform {
+
+// One process as /proc shows it at one moment.
+struct ProcessRecord {
+    qint32 pid = 0;
+    // When it started, in clock ticks since boot: with the pid, the process's identity, since pids are
+    // reused.
+    quint64 launch = 0;
+    // The command name as `ps -o comm` shows it.
+    QString name;
+    // User and system time, in clock ticks.
+    quint64 cpuTicks = 0;
+    // Anonymous, shared and swapped-out memory in bytes; 0 for kernel threads.
+    quint64 footprint = 0;
+    // Bytes that reached the storage layer; absent where the process's accounting is closed to us
+    // (another user's process).
+    std::optional<quint64> readBytes;
+    std::optional<quint64> writeBytes;
+
+    friend bool operator==(const ProcessRecord&, const ProcessRecord&) = default;
+};
+
+struct ProcessList {
+    static constexpr qsizetype mostProcesses = 8192;
+
+    QList<ProcessRecord> processes;
+    // Processes listed but gone or unreadable before their figures were read.
+    int omitted = 0;
+    // More than mostProcesses: the rest are left out.
+    bool isTruncated = false;
+};
+
+// Every process under `<root>/proc`. Blocking file reads, several per process: one thread at a time,
+// never the main thread.
+class ProcessReadsLinux final {
+public:
+    explicit ProcessReadsLinux(QString root = QStringLiteral("/"));
+
+    // Absent when the process table cannot be listed.
+    std::optional<ProcessList> read() const;
+    // Clock ticks per second of the times above.
+    static double ticksPerSecond();
+
+    // A /proc/<pid>/stat line: the name between the first "(" and the last ")", the times and the start.
+    struct Stat {
+        QString name;
+        quint64 cpuTicks = 0;
+        quint64 launch = 0;
+        friend bool operator==(const Stat&, const Stat&) = default;
+    };
+    static std::optional<Stat> stat(QByteArrayView line);
+
+private:
+    QString m_root;
+};
+
+} // namespace talvorn::platform

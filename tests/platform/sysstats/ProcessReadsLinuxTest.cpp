@@ -1,0 +1,80 @@
+#include "platform/sysstats/ProcessReadsLinux.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+namespace {
+
+QString laptop() {
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/sysstats/laptop");
+}
+
+TEST(ProcessReadsLinuxTest, ReadsEveryProcessUnderItsRootFolder) {
+    const auto list = ProcessReadsLinux(laptop()).read();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->processes.size(), 2);
+    const ProcessRecord& init = list->processes[0];
+    EXPECT_EQ(init.pid, 1);
+    EXPECT_EQ(init.name, QStringLiteral("systemd"));
+    EXPECT_EQ(init.cpuTicks, 200u);
+    EXPECT_EQ(init.launch, 5u);
+    EXPECT_EQ(init.footprint, 4096u * 1024);
+    // Its storage accounting is closed: absent, not zero.
+    EXPECT_FALSE(init.readBytes);
+    const ProcessRecord& web = list->processes[1];
+    // A name holding parentheses and spaces ends at the last parenthesis.
+    EXPECT_EQ(web.name, QStringLiteral("Web Content (x)"));
+    EXPECT_EQ(web.cpuTicks, 2000u);
+    EXPECT_EQ(web.launch, 998877u);
+    EXPECT_EQ(web.readBytes, 1048576u);
+    EXPECT_EQ(web.writeBytes, 4096u);
+    // Listed but gone before it could be read.
+    EXPECT_EQ(list->omitted, 1);
+    EXPECT_FALSE(ProcessReadsLinux(QStringLiteral("/nonexistent")).read());
+    EXPECT_FALSE(ProcessReadsLinux::stat("12 (short) S 1 2"));
+    EXPECT_FALSE(ProcessReadsLinux::stat("no parentheses at all"));
+}
+
+// Side by side with ps: every process that lived through both of its listings is ours with its name.
+TEST(ProcessReadsLinuxTest, PidsAndNamesAgreeWithPs) {
+    const auto listing = [] {
+        QProcess ps;
+        ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,comm=")});
+        if (!ps.waitForFinished(10000) || ps.exitCode() != 0)
+            return QHash<qint32, QString>();
+        QHash<qint32, QString> names;
+        for (const QByteArray& line : ps.readAllStandardOutput().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const qsizetype space = trimmed.indexOf(' ');
+            if (space > 0)
+                names.insert(trimmed.left(space).toInt(), QString::fromUtf8(trimmed.mid(space + 1).trimmed()));
+        }
+        return names;
+    };
+    const QHash<qint32, QString> before = listing();
+    if (before.isEmpty())
+        GTEST_SKIP() << "ps is not available here.";
+    const auto ours = ProcessReadsLinux().read();
+    const QHash<qint32, QString> after = listing();
+    ASSERT_TRUE(ours);
+    QHash<qint32, QString> read;
+    for (const ProcessRecord& record : ours->processes)
+        read.insert(record.pid, record.name);
+    int compared = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        // Gone or reused between the listings: not a fair comparison.
+        if (after.value(it.key()) != it.value() || it.key() == qint32(::getpid()))
+            continue;
+        ASSERT_TRUE(read.contains(it.key())) << it.key();
+        EXPECT_EQ(read.value(it.key()), it.value()) << it.key();
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+} // namespace
+} // namespace talvorn::platform
