@@ -82,21 +82,6 @@ std::optional<QString> SystemSnapshotExport::formatNumber(std::optional<double> 
     return formatExportNumber(value);
 }
 
-QString StatisticsExportDocument::csvText(const QList<StatisticsHistoryPoint>& history) {
-    QStringList lines{QStringLiteral("timestamp_utc,cpu_percent,memory_used_percent,received_bytes_per_second,"
-                                     "sent_bytes_per_second,interface,segment,network_segment")};
-    const auto number = [](std::optional<double> value, double scale) {
-        return formatExportNumber(value ? std::optional<double>(*value * scale) : std::nullopt);
-    };
-    for (const StatisticsHistoryPoint& point : history)
-        lines.append(QStringList{csvTimestamp(point.time), number(point.cpu, 100), number(point.memory, 100),
-                                 number(point.received, 1), number(point.sent, 1),
-                                 csvField(point.interface.value_or(QString())), QString::number(point.segment),
-                                 QString::number(point.networkSegment)}
-                         .join(QLatin1Char(',')));
-    return lines.join(crlf) + crlf;
-}
-
 QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
     using platform::HardwareReadState;
     Rows rows(snapshot);

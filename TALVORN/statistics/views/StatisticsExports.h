@@ -1,20 +1,12 @@
 #pragma once
 
+#include "TALVORN/statistics/archive/StatisticsExportDocument.h"
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 
 #include <QString>
 #include <optional>
 
 namespace talvorn {
-
-// The text of one statistics export, saved as its UTF-8 bytes.
-struct StatisticsExportDocument {
-    QString text;
-
-    // The recent history, one line per point: time, processor and memory in percent, the chosen
-    // interface's rates, its name and the two segment numbers.
-    static QString csvText(const QList<StatisticsHistoryPoint>& history);
-};
 
 // The current reading in a long format, one row per measurement: time, category, item, metric, value,
 // unit and status. A single value that is missing still gets its row, marked "unavailable"; a list adds
