@@ -281,7 +281,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Tray values"),
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
         // Asked at every launch, so that hiding's items exist from the start while it is on.
-        {QStringLiteral("Menu Bar Manager"), [this] { m_model->menuBarManager(); }},
+        {QStringLiteral("Tray icon hiding"), [this] { m_model->menuBarManager(); }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
         {QStringLiteral("Window switcher"),
          [this] {

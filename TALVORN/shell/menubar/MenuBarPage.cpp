@@ -65,13 +65,13 @@ MenuBarPage::MenuBarPage(AppModel& model, InterfaceSettings& interface, QWidget*
     const MenuBarItemsSource source = itemsSource(model, interface);
 
     m_background = new KitSegmentedControl({QStringLiteral("Dark"), QStringLiteral("Light")});
-    m_background->setAccessibleName(QStringLiteral("Menu bar"));
-    m_background->setToolTip(QStringLiteral("Preview on a dark or a light menu bar"));
+    m_background->setAccessibleName(QStringLiteral("Tray"));
+    m_background->setToolTip(QStringLiteral("Preview on a dark or a light tray"));
     m_background->setCurrentIndex(lightPreview() ? 1 : 0);
     connect(m_background, &KitSegmentedControl::currentIndexChanged, this, [this](int index) { setLightPreview(index == 1); });
     m_strip = new MenuBarStrip(source, shownKinds(), !lightPreview(), m_selected, [this](MenuBarValueKind kind) { select(kind); });
     m_caption = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-    auto* preview = new V3Section(QStringLiteral("preview"), QStringLiteral("Your menu bar"), column({m_strip, m_caption}, 8),
+    auto* preview = new V3Section(QStringLiteral("preview"), QStringLiteral("Your tray"), column({m_strip, m_caption}, 8),
                                   m_background);
 
     m_count = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
@@ -109,13 +109,13 @@ MenuBarPage::MenuBarPage(AppModel& model, InterfaceSettings& interface, QWidget*
     inputs.destination = V3PageDestination{destinationName(destination), destinationTitle(destination),
                                            destinationSymbol(destination), destinationCategory(destination)};
     inputs.sections = {
-        {QStringLiteral("preview"), QStringLiteral("Your menu bar"), QStringLiteral("menubar.rectangle"), true},
+        {QStringLiteral("preview"), QStringLiteral("Your tray"), QStringLiteral("menubar.rectangle"), true},
         {QStringLiteral("items"), QStringLiteral("Items"), QStringLiteral("square.grid.3x2"), true},
         {QStringLiteral("look"), QStringLiteral("Look"), QStringLiteral("paintbrush"), true},
         {QStringLiteral("panel"), QStringLiteral("Panel"), QStringLiteral("rectangle.grid.2x2"), true},
     };
     if (m_icons)
-        inputs.sections.append({QStringLiteral("icons"), QStringLiteral("Menu bar icons"), QStringLiteral("eye.slash"), true});
+        inputs.sections.append({QStringLiteral("icons"), QStringLiteral("Tray icons"), QStringLiteral("eye.slash"), true});
     inputs.openSheet = [](const V3SectionItem&) {};
     inputs.content = content;
     m_page = new V3Page(std::move(inputs), *interface.defaults());
@@ -206,8 +206,8 @@ void MenuBarPage::rebuildEditor() {
     }
     m_editor = new MenuBarLookEditor(std::move(dependencies));
     auto* toggleSwitch = new KitSwitch;
-    toggleSwitch->setAccessibleName(QStringLiteral("Show in the menu bar"));
-    toggleSwitch->setToolTip(QStringLiteral("Show in the menu bar"));
+    toggleSwitch->setAccessibleName(QStringLiteral("Show in the tray"));
+    toggleSwitch->setToolTip(QStringLiteral("Show in the tray"));
     toggleSwitch->setChecked(ValueItemsSurface::isShown(m_model, kind));
     toggleSwitch->setEnabled(ValueItemsSurface::isWired(kind));
     connect(toggleSwitch, &QAbstractButton::toggled, this, [this, kind](bool on) {

@@ -48,7 +48,7 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* description = new KitText(
-        QStringLiteral("Keep the menu bar tidy: icons you move left of TALVORN's line hide behind an arrow. Click the "
+        QStringLiteral("Keep the tray tidy: icons you move left of TALVORN's line hide behind an arrow. Click the "
                        "arrow to see them; they hide again by themselves."),
         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     column->addWidget(description);
@@ -59,7 +59,7 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     }
     column->addWidget(V3Steps::make(
         {{QStringLiteral("switch.2"), QStringLiteral("Turn it on"),
-          QStringLiteral("An arrow ‹ and a thin line appear in the menu bar.")},
+          QStringLiteral("An arrow ‹ and a thin line appear in the tray.")},
          {QStringLiteral("hand.draw"), QStringLiteral("Move icons"),
           QStringLiteral("Drag icons you rarely need to the left of the line.")},
          {QStringLiteral("chevron.left"), QStringLiteral("Click the arrow"),
@@ -110,8 +110,8 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     column->addWidget(m_options);
 
     auto* master = new KitSwitch;
-    master->setAccessibleName(QStringLiteral("Hide menu bar icons"));
-    master->setToolTip(QStringLiteral("Hide menu bar icons"));
+    master->setAccessibleName(QStringLiteral("Hide tray icons"));
+    master->setToolTip(QStringLiteral("Hide tray icons"));
     master->setChecked(manager.preferences().enabled);
     connect(master, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_manager)
@@ -119,7 +119,7 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     });
     m_master = master;
 
-    m_section = new V3Section(QStringLiteral("icons"), QStringLiteral("Menu bar icons"), content, master);
+    m_section = new V3Section(QStringLiteral("icons"), QStringLiteral("Tray icons"), content, master);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_section);

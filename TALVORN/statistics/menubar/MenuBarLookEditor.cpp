@@ -129,7 +129,7 @@ MenuBarLookEditor::MenuBarLookEditor(Dependencies dependencies, QWidget* parent)
     card->addContent(m_labelRow);
     if (const std::optional<QString> onlyWhile = menubarlook::onlyWhileText(kind)) {
         card->addContent(new KitDivider);
-        m_onlyWhile = V3OptionRow::withSwitch(*onlyWhile, QStringLiteral("Otherwise it stays in the menu bar all the time."), false);
+        m_onlyWhile = V3OptionRow::withSwitch(*onlyWhile, QStringLiteral("Otherwise it stays in the tray all the time."), false);
         connect(m_onlyWhile, &V3OptionRow::toggled, this,
                 [this](bool on) { edit([on](MenuBarLook& look) { look.onlyWhenActive = on; }); });
         card->addContent(m_onlyWhile);

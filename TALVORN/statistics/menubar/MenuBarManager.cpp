@@ -70,7 +70,7 @@ void MenuBarManager::rebuild(bool showing) {
     cancelRehide();
     if (!m_preferences.enabled)
         return;
-    m_arrow = m_bar.makeItem({arrowName, QStringLiteral("Show or hide menu bar icons"), std::nullopt, true});
+    m_arrow = m_bar.makeItem({arrowName, QStringLiteral("Show or hide tray icons"), std::nullopt, true});
     if (!m_arrow)
         return;
     const QPointer<MenuBarManager> self(this);

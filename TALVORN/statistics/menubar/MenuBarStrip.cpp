@@ -54,7 +54,7 @@ MenuBarStrip::MenuBarStrip(MenuBarItemsSource source, QList<MenuBarValueKind> ki
     , m_select(std::move(select)) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Your menu bar"));
+    setAccessibleName(QStringLiteral("Your tray"));
     m_timer.setInterval(std::chrono::seconds(2));
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_timer.start();
@@ -242,7 +242,7 @@ void MenuBarItemCard::present(const MenuBarItemContent& content, const MenuBarLo
     m_ready = ready;
     m_selected = selected;
     static_cast<CardToggle*>(m_toggle)->on = on;
-    m_toggle->setToolTip(on ? QStringLiteral("Remove from the menu bar") : QStringLiteral("Show in the menu bar"));
+    m_toggle->setToolTip(on ? QStringLiteral("Remove from the tray") : QStringLiteral("Show in the tray"));
     m_toggle->setAccessibleName(m_toggle->toolTip());
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     m_toggle->update();

@@ -1,3 +1,4 @@
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/panel/FloatingPanel.h"
@@ -56,6 +57,10 @@ TEST(MenuBarPanelX11Child, BackFromTheKeepAwakeDetailGivesTheBoardItsHeightAgain
     });
     app.model->switchOnModules();
     ASSERT_TRUE(app.model->keepAwakeController());
+    // A short board, so that the keep-awake detail is the taller face.
+    ASSERT_TRUE(app.model->interfaceSettings()
+                    .setPanelTiles({ControlTile::keepAwake, ControlTile::capture, ControlTile::windows})
+                    .value_or(false));
     SceneBridge bridge;
     auto* content = new MenuBarPanelView(*app.model, bridge, [] {}, [] {});
     FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
