@@ -134,6 +134,12 @@ QString CaptureLibrary::sanitizedCaptureFileName(const QString& text) {
     QString name = text;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    // A NUL would end the name the system sees early, and other control characters can't be typed
+    // back: each becomes a space.
+    for (QChar& character : name) {
+        if (character.category() == QChar::Other_Control)
+            character = QLatin1Char(' ');
+    }
     name = name.trimmed();
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);

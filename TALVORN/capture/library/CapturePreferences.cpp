@@ -2,6 +2,7 @@
 
 #include "platform/defaults/Defaults.h"
 
+#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -36,7 +37,8 @@ std::optional<int> asInt(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number < -2147483648.0 || number > 2147483647.0)
+    // The range first: converting a number past any integer's reach is itself undefined.
+    if (!(number >= -2147483648.0 && number <= 2147483647.0) || number != std::trunc(number))
         return std::nullopt;
     return static_cast<int>(number);
 }

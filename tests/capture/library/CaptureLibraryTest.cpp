@@ -29,6 +29,7 @@ TEST(CaptureLibraryTest, SanitizedNames) {
         {QStringLiteral("    "), QStringLiteral("Capture")},
         {QStringLiteral(". x"), QStringLiteral("x")},
         {QStringLiteral("back\\slash \"quoted\" 🙂"), QStringLiteral("back\\slash \"quoted\" 🙂")},
+        {QStringLiteral("ap!") + QChar(0) + QStringLiteral("0\tx\n"), QStringLiteral("ap! 0 x")},
     };
     for (const auto& row : cases)
         EXPECT_EQ(CaptureLibrary::sanitizedCaptureFileName(row.input), row.expected) << row.input.toStdString();

@@ -52,6 +52,9 @@ TEST(CapturePreferencesTest, LenientDecodingByKey) {
     QJsonObject seven = QJsonDocument::fromJson(copying.toJson()).object();
     seven.insert(QStringLiteral("timer"), 7);
     EXPECT_EQ(loaded(QJsonDocument(seven).toJson()), CapturePreferences{});
+    // A number past every integer's reach is out of range too, not a conversion gone wrong.
+    seven.insert(QStringLiteral("timer"), 1e300);
+    EXPECT_EQ(loaded(QJsonDocument(seven).toJson()), CapturePreferences{});
 
     QJsonObject unknownMode = QJsonDocument::fromJson(copying.toJson()).object();
     unknownMode.insert(QStringLiteral("lastMode"), QStringLiteral("hologram"));
