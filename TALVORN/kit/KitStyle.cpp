@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -112,6 +113,30 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         }
     };
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    // Fusion puts a menu button's arrow 4 pixels from the border, where the kit's bezel makes it look
+    // stuck to it: the arrow keeps the label's padding from the border and the label stops before it.
+    if (element == CE_PushButton && button && (button->features & QStyleOptionButton::HasMenu)) {
+        QStyleOptionButton plain(*button);
+        plain.features &= ~QStyleOptionButton::HasMenu;
+        proxy()->drawControl(CE_PushButtonBevel, &plain, painter, widget);
+        const int side = std::max(6, proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) - 4);
+        const QRect& whole = button->rect;
+        const QRect contents = visualRect(button->direction, whole,
+                                          proxy()->subElementRect(SE_PushButtonContents, &plain, widget));
+        const QRect arrow(whole.right() - buttonLabelPadding - side + 1, whole.center().y() - side / 2 + 1, side,
+                          side);
+        QStyleOptionButton label(plain);
+        label.rect = visualRect(button->direction, whole,
+                                QRect(contents.left(), contents.top(), arrow.left() - 4 - contents.left(),
+                                      contents.height()));
+        proxy()->drawControl(CE_PushButtonLabel, &label, painter, widget);
+        QStyleOptionButton indicator(plain);
+        indicator.rect = visualRect(button->direction, whole, arrow);
+        if ((button->state & State_On) || prominentOption(option, widget))
+            whiteLabel(indicator);
+        proxy()->drawPrimitive(PE_IndicatorArrowDown, &indicator, painter, widget);
+        return;
+    }
     if (element == CE_PushButtonLabel && button &&
         ((button->state & State_On) || prominentOption(option, widget))) {
         QStyleOptionButton label(*button);
@@ -260,6 +285,10 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
         return 0;
     case SH_ScrollBar_LeftClickAbsolutePosition:
         return 1;
+    // The kit's buttons are words on a bezel: a stock icon from the desktop's theme beside "Close" or
+    // "OK" crowds the label the bezel was sized for.
+    case SH_DialogButtonBox_ButtonsHaveIcons:
+        return 0;
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
