@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -41,7 +42,19 @@ QRect knobRect(const QRect& handle) {
     return {handle.center().x() - side / 2 + 1, handle.center().y() - side / 2 + 1, side, side};
 }
 
+// A tool button with a label whose face opens its menu (no separate arrow part) shows the arrow after
+// the label.
+bool hasTrailingMenuArrow(const QStyleOptionToolButton& tool) {
+    return (tool.features & QStyleOptionToolButton::HasMenu) &&
+           !(tool.features & QStyleOptionToolButton::MenuButtonPopup) && !tool.text.isEmpty() &&
+           tool.toolButtonStyle != Qt::ToolButtonIconOnly;
+}
+
 } // namespace
+
+int KitStyle::menuArrowSide(const QStyleOption* option, const QWidget* widget) const {
+    return std::max(6, proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) - 4);
+}
 
 KitStyle::KitStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -119,7 +132,7 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         QStyleOptionButton plain(*button);
         plain.features &= ~QStyleOptionButton::HasMenu;
         proxy()->drawControl(CE_PushButtonBevel, &plain, painter, widget);
-        const int side = std::max(6, proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) - 4);
+        const int side = menuArrowSide(option, widget);
         const QRect& whole = button->rect;
         const QRect contents = visualRect(button->direction, whole,
                                           proxy()->subElementRect(SE_PushButtonContents, &plain, widget));
@@ -156,6 +169,28 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
 
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
+    // A tool button whose whole face opens a menu: Qt tucks the arrow into the bottom corner against
+    // the border. It stands at the end of the label instead, the label's padding from the border.
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (control == CC_ToolButton && tool && hasTrailingMenuArrow(*tool)) {
+        QStyleOptionToolButton bezel(*tool);
+        bezel.features &= ~QStyleOptionToolButton::HasMenu;
+        bezel.text.clear();
+        bezel.icon = QIcon();
+        QProxyStyle::drawComplexControl(control, &bezel, painter, widget);
+        const int side = menuArrowSide(option, widget);
+        const QRect& whole = tool->rect;
+        const QRect arrow(whole.right() - buttonLabelPadding - side + 1, whole.center().y() - side / 2 + 1, side,
+                          side);
+        QStyleOptionToolButton label(*tool);
+        label.features &= ~QStyleOptionToolButton::HasMenu;
+        label.rect = visualRect(tool->direction, whole, whole.adjusted(0, 0, -(buttonLabelPadding + side), 0));
+        proxy()->drawControl(CE_ToolButtonLabel, &label, painter, widget);
+        QStyleOptionToolButton indicator(label);
+        indicator.rect = visualRect(tool->direction, whole, arrow);
+        proxy()->drawPrimitive(PE_IndicatorArrowDown, &indicator, painter, widget);
+        return;
+    }
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (!slider || (control != CC_Slider && control != CC_ScrollBar)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -241,6 +276,11 @@ QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
 QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                  const QWidget* widget) const {
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        type == CT_ToolButton && tool && hasTrailingMenuArrow(*tool)) {
+        size.rwidth() += buttonLabelPadding + menuArrowSide(option, widget);
+        return size;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (type != CT_PushButton || !button || button->text.isEmpty())
         return size;

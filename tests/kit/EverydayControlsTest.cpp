@@ -383,6 +383,30 @@ TEST(KitStyleTest, AMenuButtonsArrowKeepsThePaddingAndDialogButtonsHaveNoIcon) {
     ASSERT_GT(arrowStart, 0);
     EXPECT_GE(inked[arrowStart] - inked[arrowStart - 1] - 1, 3) << "the arrow stands apart from the label";
 
+    // The same for a tool button whose face opens its menu, as "Transfer Rules" does.
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Transfer Rules"));
+    tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tool->setPopupMode(QToolButton::InstantPopup);
+    tool->setMenu(&menu);
+    tool->setStyle(&style);
+    tool->setCheckable(true);
+    tool->setChecked(true);
+    auto* toolColumn = new QWidget;
+    auto* toolLayout = new QVBoxLayout(toolColumn);
+    toolLayout->addWidget(tool, 0, Qt::AlignLeft);
+    auto toolHost = shotHost(toolColumn, 320);
+    const QImage toolImage = tool->grab().toImage();
+    int rightmost = -1;
+    for (int x = 2; x < toolImage.width() - 2; ++x) {
+        for (int y = toolImage.height() / 4; y < toolImage.height() * 3 / 4; ++y) {
+            if (toolImage.pixelColor(x, y).lightness() > accent + 50)
+                rightmost = x;
+        }
+    }
+    EXPECT_GT(rightmost, toolImage.width() / 2) << "the label and arrow are drawn";
+    EXPECT_LE(rightmost, toolImage.width() - KitStyle::buttonLabelPadding + 1) << "the tool button's arrow keeps the padding";
+
     QDialogButtonBox box;
     box.setStyle(&style);
     box.setStandardButtons(QDialogButtonBox::Close | QDialogButtonBox::Ok);
