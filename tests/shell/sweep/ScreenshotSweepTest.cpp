@@ -716,8 +716,9 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     }
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QLatin1Char('\n')).toStdString();
     for (const KnownFault& entry : knownFaults) {
-        if (QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run))
+        if (QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run)) {
             EXPECT_TRUE(seen.contains(&entry)) << "mended, so take it off the known faults: " << entry.fault;
+        }
     }
     EXPECT_TRUE(KitSymbols::unmappedRequests().isEmpty())
         << "drawn as the plain ring: "
