@@ -10,9 +10,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -40,7 +42,19 @@ QRect knobRect(const QRect& handle) {
     return {handle.center().x() - side / 2 + 1, handle.center().y() - side / 2 + 1, side, side};
 }
 
+// A tool button with a label whose face opens its menu (no separate arrow part) shows the arrow after
+// the label.
+bool hasTrailingMenuArrow(const QStyleOptionToolButton& tool) {
+    return (tool.features & QStyleOptionToolButton::HasMenu) &&
+           !(tool.features & QStyleOptionToolButton::MenuButtonPopup) && !tool.text.isEmpty() &&
+           tool.toolButtonStyle != Qt::ToolButtonIconOnly;
+}
+
 } // namespace
+
+int KitStyle::menuArrowSide(const QStyleOption* option, const QWidget* widget) const {
+    return std::max(6, proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) - 4);
+}
 
 KitStyle::KitStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -112,6 +126,30 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         }
     };
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    // Fusion puts a menu button's arrow 4 pixels from the border, where the kit's bezel makes it look
+    // stuck to it: the arrow keeps the label's padding from the border and the label stops before it.
+    if (element == CE_PushButton && button && (button->features & QStyleOptionButton::HasMenu)) {
+        QStyleOptionButton plain(*button);
+        plain.features &= ~QStyleOptionButton::HasMenu;
+        proxy()->drawControl(CE_PushButtonBevel, &plain, painter, widget);
+        const int side = menuArrowSide(option, widget);
+        const QRect& whole = button->rect;
+        const QRect contents = visualRect(button->direction, whole,
+                                          proxy()->subElementRect(SE_PushButtonContents, &plain, widget));
+        const QRect arrow(whole.right() - buttonLabelPadding - side + 1, whole.center().y() - side / 2 + 1, side,
+                          side);
+        QStyleOptionButton label(plain);
+        label.rect = visualRect(button->direction, whole,
+                                QRect(contents.left(), contents.top(), arrow.left() - 4 - contents.left(),
+                                      contents.height()));
+        proxy()->drawControl(CE_PushButtonLabel, &label, painter, widget);
+        QStyleOptionButton indicator(plain);
+        indicator.rect = visualRect(button->direction, whole, arrow);
+        if ((button->state & State_On) || prominentOption(option, widget))
+            whiteLabel(indicator);
+        proxy()->drawPrimitive(PE_IndicatorArrowDown, &indicator, painter, widget);
+        return;
+    }
     if (element == CE_PushButtonLabel && button &&
         ((button->state & State_On) || prominentOption(option, widget))) {
         QStyleOptionButton label(*button);
@@ -131,6 +169,28 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
 
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                   QPainter* painter, const QWidget* widget) const {
+    // A tool button whose whole face opens a menu: Qt tucks the arrow into the bottom corner against
+    // the border. It stands at the end of the label instead, the label's padding from the border.
+    const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (control == CC_ToolButton && tool && hasTrailingMenuArrow(*tool)) {
+        QStyleOptionToolButton bezel(*tool);
+        bezel.features &= ~QStyleOptionToolButton::HasMenu;
+        bezel.text.clear();
+        bezel.icon = QIcon();
+        QProxyStyle::drawComplexControl(control, &bezel, painter, widget);
+        const int side = menuArrowSide(option, widget);
+        const QRect& whole = tool->rect;
+        const QRect arrow(whole.right() - buttonLabelPadding - side + 1, whole.center().y() - side / 2 + 1, side,
+                          side);
+        QStyleOptionToolButton label(*tool);
+        label.features &= ~QStyleOptionToolButton::HasMenu;
+        label.rect = visualRect(tool->direction, whole, whole.adjusted(0, 0, -(buttonLabelPadding + side), 0));
+        proxy()->drawControl(CE_ToolButtonLabel, &label, painter, widget);
+        QStyleOptionToolButton indicator(label);
+        indicator.rect = visualRect(tool->direction, whole, arrow);
+        proxy()->drawPrimitive(PE_IndicatorArrowDown, &indicator, painter, widget);
+        return;
+    }
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (!slider || (control != CC_Slider && control != CC_ScrollBar)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -216,6 +276,11 @@ QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
 QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                                  const QWidget* widget) const {
     QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        type == CT_ToolButton && tool && hasTrailingMenuArrow(*tool)) {
+        size.rwidth() += buttonLabelPadding + menuArrowSide(option, widget);
+        return size;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (type != CT_PushButton || !button || button->text.isEmpty())
         return size;
@@ -260,6 +325,10 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
         return 0;
     case SH_ScrollBar_LeftClickAbsolutePosition:
         return 1;
+    // The kit's buttons are words on a bezel: a stock icon from the desktop's theme beside "Close" or
+    // "OK" crowds the label the bezel was sized for.
+    case SH_DialogButtonBox_ButtonsHaveIcons:
+        return 0;
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }

@@ -45,6 +45,10 @@ public:
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+
+private:
+    // The side of the menu arrow a push button or tool button shows after its label.
+    int menuArrowSide(const QStyleOption* option, const QWidget* widget) const;
 };
 
 } // namespace talvorn

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -341,6 +342,76 @@ TEST(KitStyleTest, ProminentAndDefaultButtonsAreTheAccentBehindAWhiteLabelInBoth
             EXPECT_GT(white, 20) << name << ", " << button->text().toStdString() << ": the label is white";
         }
     }
+}
+
+// The label and the arrow of a menu button keep the padding from the border, with a gap between them;
+// a dialog's stock buttons carry no theme icon to crowd their label.
+TEST(KitStyleTest, AMenuButtonsArrowKeepsThePaddingAndDialogButtonsHaveNoIcon) {
+    KitStyle style;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Export"));
+    auto* button = new QPushButton(QStringLiteral("Transfer Rules"));
+    button->setMenu(&menu);
+    button->setStyle(&style);
+    // White on the accent, so the label's and the arrow's pixels are told from the bezel's at once.
+    KitStyle::setProminent(*button);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    auto host = shotHost(column, 320);
+    writeShot(*host, QStringLiteral("menu-button-kit-style"));
+    const QImage image = button->grab().toImage();
+    // Columns with a label or arrow pixel, read across the middle third, inside the border's
+    // antialiased edge, where no rounded corner shows the window behind.
+    const int accent = V3Palette::accent().resolve(lightAppearance()).lightness();
+    QList<int> inked;
+    for (int x = 2; x < image.width() - 2; ++x) {
+        for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y) {
+            if (image.pixelColor(x, y).lightness() > accent + 50) {
+                inked.append(x);
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(inked.isEmpty());
+    EXPECT_GE(inked.first(), KitStyle::buttonLabelPadding - 2) << "the label keeps its padding";
+    EXPECT_LE(inked.last(), image.width() - KitStyle::buttonLabelPadding + 1) << "the arrow keeps the padding";
+    // The arrow is the last run of inked columns; the label ends before the gap ahead of it.
+    qsizetype arrowStart = inked.size() - 1;
+    while (arrowStart > 0 && inked[arrowStart - 1] == inked[arrowStart] - 1)
+        --arrowStart;
+    ASSERT_GT(arrowStart, 0);
+    EXPECT_GE(inked[arrowStart] - inked[arrowStart - 1] - 1, 3) << "the arrow stands apart from the label";
+
+    // The same for a tool button whose face opens its menu, as "Transfer Rules" does.
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Transfer Rules"));
+    tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tool->setPopupMode(QToolButton::InstantPopup);
+    tool->setMenu(&menu);
+    tool->setStyle(&style);
+    tool->setCheckable(true);
+    tool->setChecked(true);
+    auto* toolColumn = new QWidget;
+    auto* toolLayout = new QVBoxLayout(toolColumn);
+    toolLayout->addWidget(tool, 0, Qt::AlignLeft);
+    auto toolHost = shotHost(toolColumn, 320);
+    const QImage toolImage = tool->grab().toImage();
+    int rightmost = -1;
+    for (int x = 2; x < toolImage.width() - 2; ++x) {
+        for (int y = toolImage.height() / 4; y < toolImage.height() * 3 / 4; ++y) {
+            if (toolImage.pixelColor(x, y).lightness() > accent + 50)
+                rightmost = x;
+        }
+    }
+    EXPECT_GT(rightmost, toolImage.width() / 2) << "the label and arrow are drawn";
+    EXPECT_LE(rightmost, toolImage.width() - KitStyle::buttonLabelPadding + 1) << "the tool button's arrow keeps the padding";
+
+    QDialogButtonBox box;
+    box.setStyle(&style);
+    box.setStandardButtons(QDialogButtonBox::Close | QDialogButtonBox::Ok);
+    for (QAbstractButton* stock : box.buttons())
+        EXPECT_TRUE(stock->icon().isNull()) << stock->text().toStdString();
 }
 
 TEST(KitStyleTest, ACheckedToggleIsTheAccentBehindAWhiteLabelAndAnUncheckedOneTheBezel) {

@@ -13,6 +13,7 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 
 #include <QAction>
+#include <QTest>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
@@ -145,6 +146,11 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), QStringLiteral("Version ") + CommandLine::version());
     talvorn::testing::writeShot(*about, QStringLiteral("about-window"));
+    // Escape closes it as it would a dialog.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    QTest::keyClick(about, Qt::Key_Escape);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !scenes.singleWindow(QStringLiteral("about")); }))
+        << "Escape closes the About window";
 
     // A sidebar hidden by hand (or by width) comes back from the View menu.
     auto* view = window.findChild<MainWindowView*>();
