@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* appearanceProperty = "talvornKitAppearance";
 constexpr const char* categoryProperty = "talvornKitPageCategory";
+// Marks a window whose palette the kit took from the window it belongs to.
+constexpr const char* inheritedPaletteProperty = "talvornKitInheritedPalette";
 
 enum AppearanceBits : int {
     present = 1,
@@ -45,6 +47,47 @@ platform::AppearanceState unpack(int bits) {
     return state;
 }
 
+// A dialog or panel opened from a window that follows the desktop's look is a window of its own, so
+// Qt gives it the application's palette while the kit's texts inside it resolve their colours from
+// the look above it: white headings on a light dialog in dark mode. Such a window takes the palette of
+// the look it belongs to when it is first shown; one that sets its own palette is left alone.
+class InheritedPalette final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void install() {
+        static bool installed = false;
+        if (installed || !QCoreApplication::instance())
+            return;
+        installed = true;
+        QCoreApplication::instance()->installEventFilter(new InheritedPalette(QCoreApplication::instance()));
+    }
+
+    static void apply(QWidget* window) {
+        if (!window->parentWidget() || window->property(appearanceProperty).isValid())
+            return;
+        if (window->testAttribute(Qt::WA_SetPalette) && !window->property(inheritedPaletteProperty).toBool())
+            return;
+        bool belongs = false;
+        for (const QWidget* above = window->parentWidget(); above && !belongs; above = above->parentWidget())
+            belongs = above->property(appearanceProperty).isValid();
+        if (!belongs)
+            return;
+        window->setProperty(inheritedPaletteProperty, true);
+        window->setPalette(KitEnvironment::palette(KitEnvironment::appearance(window)));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow())
+                apply(widget);
+        }
+        return false;
+    }
+};
+
 void announceChange(QWidget* root) {
     QEvent event(KitEnvironment::changeEventType());
     QCoreApplication::sendEvent(root, &event);
@@ -72,6 +115,12 @@ void KitEnvironment::setAppearance(QWidget* root, const platform::AppearanceStat
         return;
     root->setProperty(appearanceProperty, pack(appearance));
     root->setPalette(palette(appearance));
+    InheritedPalette::install();
+    // Windows opened from this one that took its look take the new one too.
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->isWindow() && widget->property(inheritedPaletteProperty).toBool())
+            InheritedPalette::apply(widget);
+    }
     announceChange(root);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPalette>
 #include <QWidget>
 
 using talvorn::DSCategory;
@@ -68,4 +69,32 @@ TEST(KitEnvironmentTest, APageCategoryReachesItsViewsAndNoneHidesTheWindows) {
     EXPECT_EQ(KitEnvironment::pageCategory(badge), DSCategory(DSCategory::files));
     KitEnvironment::setPageCategory(page, std::nullopt);
     EXPECT_FALSE(KitEnvironment::pageCategory(badge));
+}
+
+// A dialog opened from a window in the dark look is a window of its own: it must take that look's
+// palette, or the kit's white headings stand on Qt's light dialog background.
+TEST(KitEnvironmentTest, AWindowOpenedFromAFollowingWindowTakesItsLookAndKeepsIt) {
+    QWidget window;
+    KitEnvironment::setAppearance(&window, talvorn::testing::darkAppearance());
+    const QColor dark = KitEnvironment::palette(talvorn::testing::darkAppearance()).color(QPalette::Window);
+    const QColor light = KitEnvironment::palette(talvorn::platform::AppearanceState{}).color(QPalette::Window);
+    ASSERT_NE(dark, light);
+
+    QWidget dialog(&window, Qt::Dialog);
+    QWidget ownLook(&window, Qt::Dialog);
+    QPalette chosen;
+    chosen.setColor(QPalette::Window, Qt::magenta);
+    ownLook.setPalette(chosen);
+    dialog.show();
+    ownLook.show();
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), dark);
+    EXPECT_EQ(ownLook.palette().color(QPalette::Window), QColor(Qt::magenta)) << "a window's own palette stays";
+
+    KitEnvironment::setAppearance(&window, talvorn::platform::AppearanceState{});
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), light) << "the dialog follows its window's next look";
+    EXPECT_EQ(ownLook.palette().color(QPalette::Window), QColor(Qt::magenta));
+
+    QWidget stray(nullptr, Qt::Dialog);
+    stray.show();
+    EXPECT_NE(stray.palette().color(QPalette::Window), dark) << "a window belonging to no look is left as Qt made it";
 }
