@@ -140,9 +140,12 @@ QString CaptureLibrary::sanitizedCaptureFileName(const QString& text) {
         if (character.category() == QChar::Other_Control)
             character = QLatin1Char(' ');
     }
+    // Dots and spaces in any order at the start: ". .x" would otherwise come out hidden.
     name = name.trimmed();
-    while (name.startsWith(QLatin1Char('.')))
+    while (name.startsWith(QLatin1Char('.'))) {
         name.remove(0, 1);
+        name = name.trimmed();
+    }
     name = capturetext::leftCharacters(name, longestBaseName).trimmed();
     return name.isEmpty() ? QStringLiteral("Capture") : name;
 }

@@ -30,6 +30,8 @@ TEST(CaptureLibraryTest, SanitizedNames) {
         {QStringLiteral(". x"), QStringLiteral("x")},
         {QStringLiteral("back\\slash \"quoted\" 🙂"), QStringLiteral("back\\slash \"quoted\" 🙂")},
         {QStringLiteral("ap!") + QChar(0) + QStringLiteral("0\tx\n"), QStringLiteral("ap! 0 x")},
+        {QStringLiteral(". .x"), QStringLiteral("x")},
+        {QStringLiteral("..") + QChar(0x0e) + QStringLiteral(" .d"), QStringLiteral("d")},
     };
     for (const auto& row : cases)
         EXPECT_EQ(CaptureLibrary::sanitizedCaptureFileName(row.input), row.expected) << row.input.toStdString();
