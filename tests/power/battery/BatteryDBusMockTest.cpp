@@ -38,6 +38,7 @@
 #include <QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace talvorn {
 namespace {
@@ -264,10 +265,17 @@ TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnTh
     ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
     ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
 
-    // What the sessions were right after each event keep-awake handled.
+    // What the sessions were right after each event keep-awake handled, and whether the hub had the
+    // unplug by then. On a loaded machine an event from before the unplug (the first reading's own
+    // change) can still be in the queue; the unplug's event is the first handled on battery.
     QList<qsizetype> sessionsAfterEvents;
-    QObject::connect(&controller, &KeepAwakeController::environmentEventHandled, &controller,
-                     [&] { sessionsAfterEvents.append(controller.sessions().size()); });
+    std::optional<qsizetype> sessionsAfterUnplug;
+    QObject::connect(&controller, &KeepAwakeController::environmentEventHandled, &controller, [&] {
+        sessionsAfterEvents.append(controller.sessions().size());
+        const auto reading = hub->upowerReading();
+        if (!sessionsAfterUnplug && reading && reading->isExternalPower == false)
+            sessionsAfterUnplug = controller.sessions().size();
+    });
     const auto setOnBattery = [&](bool onBattery) {
         call(upowerPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
              {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("OnBattery"),
@@ -275,8 +283,8 @@ TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnTh
     };
 
     setOnBattery(true);
-    ASSERT_TRUE(waitFor([&] { return !sessionsAfterEvents.isEmpty(); }));
-    EXPECT_EQ(sessionsAfterEvents.first(), 0) << "the unplug itself ended the session";
+    ASSERT_TRUE(waitFor([&] { return sessionsAfterUnplug.has_value(); }));
+    EXPECT_EQ(*sessionsAfterUnplug, 0) << "the unplug itself ended the session";
     EXPECT_EQ(controller.message(), QStringLiteral("Keep Awake requires external power with your current safety settings."));
 
     setOnBattery(false);
