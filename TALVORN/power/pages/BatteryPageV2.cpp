@@ -60,10 +60,10 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
         inputs.sections.append({QStringLiteral("limit"), QStringLiteral("Charge limit"), QStringLiteral("battery.75"), true});
     }
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
-    // The sheets are the battery controller's views; without it the page has none.
+    // The readings sheet needs the shared reading alone; the other sheets are the battery controller's views.
+    inputs.sections.append({detailsSheet.id, QStringLiteral("Readings & charts"), QStringLiteral("list.bullet.rectangle"), false});
     if (m_dependencies.battery) {
         inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
-        inputs.sections.append({detailsSheet.id, QStringLiteral("Readings & charts"), QStringLiteral("list.bullet.rectangle"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     }
@@ -75,6 +75,8 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        if (sheet.id == detailsSheet.id)
+            return makeReadings();
         BatteryController* battery = m_dependencies.battery;
         if (!battery)
             return new QWidget;
@@ -82,8 +84,6 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
             return new BatteryDashboardView(*battery, BatteryPage::history);
         if (sheet.id == alertsSheet.id)
             return new BatteryAlertsView(*battery);
-        if (sheet.id == detailsSheet.id)
-            return makeReadings();
         if (sheet.id == chargingSheet.id && m_dependencies.chargeControl)
             return new BatteryDashboardView(*battery, BatteryPage::charging, m_dependencies.chargeControl);
         return new BatterySettingsView(*battery);
