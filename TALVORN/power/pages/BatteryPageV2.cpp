@@ -61,7 +61,7 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
     }
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
     // The readings sheet needs the shared reading alone; the other sheets are the battery controller's views.
-    inputs.sections.append({detailsSheet.id, QStringLiteral("Readings & charts"), QStringLiteral("list.bullet.rectangle"), false});
+    inputs.sections.append({detailsSheet.id, QStringLiteral("Readings & charts"), QStringLiteral("list.bullet"), false});
     if (m_dependencies.battery) {
         inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});

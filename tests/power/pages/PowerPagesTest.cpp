@@ -353,7 +353,7 @@ TEST_F(PowerPages, batteryReadingsSheetShowsTheLatestReadingsDetails) {
     page.show();
     KitEnvironment::setAppearance(&page, testing::lightAppearance());
     settle();
-    testing::writeShot(page, QStringLiteral("battery-readings"));
+    testing::writeShot(*page.page()->sheetFrame()->window(), QStringLiteral("battery-readings"));
 
     // An unchanged reading keeps the details; a new one shows its own figures.
     const QPointer<BatteryDetails> before = widgetsOfType<BatteryDetails>(*page.page()->sheetFrame()).first();
@@ -576,7 +576,7 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
     EXPECT_EQ(disk.first()->grid()->facts(), freshDisk.grid()->facts());
     EXPECT_EQ(widgetsOfType<StorageInsight>(*page.page()->sheetFrame()).size(), 1);
     EXPECT_EQ(widgetsOfType<TemperatureDetails>(*page.page()->sheetFrame()).size(), 1);
-    testing::writeShot(page, QStringLiteral("system-storage-temperature"));
+    testing::writeShot(*page.page()->sheetFrame()->window(), QStringLiteral("system-storage-temperature"));
     page.page()->setSheet(std::nullopt);
     settle();
 
