@@ -26,6 +26,7 @@
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
+#include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "platform/defaults/Defaults.h"
 #include "shared/BatteryReadCoordinator.h"
 
@@ -59,20 +60,23 @@ BatteryPageV2::BatteryPageV2(const PowerPageDependencies& dependencies, std::fun
         inputs.sections.append({QStringLiteral("limit"), QStringLiteral("Charge limit"), QStringLiteral("battery.75"), true});
     }
     inputs.sections.append({QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("heart"), true});
-    // The sheets are the battery controller's views; without it the page has none.
+    // The readings sheet needs the shared reading alone; the other sheets are the battery controller's views.
+    inputs.sections.append({detailsSheet.id, QStringLiteral("Readings & charts"), QStringLiteral("list.bullet"), false});
     if (m_dependencies.battery) {
         inputs.sections.append({historySheet.id, QStringLiteral("History"), QStringLiteral("chart.xyaxis.line"), false});
         inputs.sections.append({QStringLiteral("alerts"), QStringLiteral("Alerts"), QStringLiteral("bell"), false});
         inputs.sections.append({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     }
     inputs.openSheet = [this](const V3SectionItem& item) {
-        for (const PageSheet& sheet : {historySheet, alertsSheet})
+        for (const PageSheet& sheet : {historySheet, detailsSheet, alertsSheet})
             if (item.id == sheet.id)
                 return setSheet(sheet);
         setSheet(optionsSheet);
     };
     inputs.content = m_content;
     inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        if (sheet.id == detailsSheet.id)
+            return makeReadings();
         BatteryController* battery = m_dependencies.battery;
         if (!battery)
             return new QWidget;
@@ -253,6 +257,50 @@ void BatteryPageV2::showReading() {
     m_cyclesFigure->valueView()->setText(s.cycles ? QString::number(*s.cycles) : none);
     m_temperatureFigure->valueView()->setText(PowerPageText::temperature(s.temperatureCelsius));
     m_capacityFigure->valueView()->setText(s.fullChargeCapacity ? QStringLiteral("%1 mAh").arg(*s.fullChargeCapacity) : none);
+    showDetails();
+}
+
+QWidget* BatteryPageV2::makeReadings() {
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* heading = new KitText(QStringLiteral("All readings"), KitFont::make(15, QFont::Bold, KitFont::Design::rounded),
+                                KitSystemColors::label());
+    heading->setAccessibleName(heading->text());
+    column->addWidget(heading);
+    m_detailsHolder = new QWidget;
+    auto* holder = new QVBoxLayout(m_detailsHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_details = new KitText(isEnabled() ? QStringLiteral("Reading your battery\u2026")
+                                        : QStringLiteral("Turn on battery monitoring to see the readings."),
+                            KitFont::make(13, QFont::Normal), KitSystemColors::secondaryLabel());
+    holder->addWidget(m_details);
+    m_detailsKey.clear();
+    column->addWidget(m_detailsHolder);
+    column->addStretch();
+    showDetails();
+    return sheet;
+}
+
+void BatteryPageV2::showDetails() {
+    if (!m_detailsHolder || !m_snapshot)
+        return;
+    const BatterySnapshot& s = *m_snapshot;
+    const std::optional<double> temperature = BatteryDetails::batteryTemperature(s, m_dependencies.statistics);
+    // The details are a plain picture of their rows, so an unchanged reading keeps the one shown.
+    QString key;
+    for (const auto& rows : {BatteryDetails::stateRows(s), BatteryDetails::batteryRows(s), BatteryDetails::derivedRows(s),
+                             BatteryDetails::sensorRows(s, temperature)})
+        for (const BatteryDetails::Row& row : rows)
+            key += row.label + QChar(0) + row.value + QChar(1);
+    if (key == m_detailsKey)
+        return;
+    m_detailsKey = key;
+    auto* details = new BatteryDetails(s, temperature, false);
+    m_detailsHolder->layout()->replaceWidget(m_details, details);
+    delete m_details;
+    m_details = details;
 }
 
 void BatteryPageV2::updateHero() {

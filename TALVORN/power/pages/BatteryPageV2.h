@@ -37,6 +37,7 @@ public:
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Battery Alerts"), false};
     static inline const PageSheet chargingSheet{QStringLiteral("charging"), QStringLiteral("Charging Profiles & Details"),
                                                 false};
+    static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Readings & Charts"), false};
     static inline const PageSheet optionsSheet{QStringLiteral("options"), QStringLiteral("Battery Options"), false};
 
     // `makeChargeLimit` builds the charge-limit card once, for the life of the page; without it the page
@@ -62,6 +63,9 @@ private:
     // Shows what fits the module state and the reading, updating the controls that are there.
     void showReading();
     void updateHero();
+    QWidget* makeReadings();
+    // The full battery details of the latest reading, replaced only when what they list changes.
+    void showDetails();
     bool isEnabled() const;
     bool isStatisticsEnabled() const;
 
@@ -87,6 +91,9 @@ private:
     V2Figure* m_temperatureFigure = nullptr;
     V2Figure* m_capacityFigure = nullptr;
     std::optional<BatterySnapshot> m_snapshot;
+    QPointer<QWidget> m_detailsHolder;
+    QWidget* m_details = nullptr;
+    QString m_detailsKey;
     bool m_wasEnabled = false;
     QTimer m_readTimer;
 };

@@ -5,7 +5,11 @@
 #include "TALVORN/kit/V2Hero.h"
 #include "TALVORN/kit/V2Orb.h"
 #include "TALVORN/kit/V2Ring.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
@@ -14,6 +18,9 @@
 #include "TALVORN/power/sensors/StatisticsAlertsView.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricViews.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QVBoxLayout>
@@ -36,6 +43,12 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         [this] { return isEnabled(); }, [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, on); }};
     if (m_dependencies.statistics || m_dependencies.fans)
         inputs.sections = {{QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("cpu"), true}};
+    if (m_dependencies.statistics) {
+        inputs.sections.append({QStringLiteral("cpu"), QStringLiteral("CPU"), QStringLiteral("cpu"), true});
+        inputs.sections.append({QStringLiteral("memory"), QStringLiteral("Memory"), QStringLiteral("memorychip"), true});
+        inputs.sections.append({QStringLiteral("network"), QStringLiteral("Network"), QStringLiteral("network"), true});
+        inputs.sections.append({moreSheet.id, QStringLiteral("Storage & heat"), QStringLiteral("internaldrive"), false});
+    }
     if (m_dependencies.statistics && m_dependencies.makeStatisticsDashboard)
         inputs.sections.append({detailsSheet.id, detailsSheet.title, QStringLiteral("chart.xyaxis.line"), false});
     if (m_dependencies.statistics)
@@ -53,6 +66,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             m_page->setSheet(historySheet);
         else if (item.id == alertsSheet.id && m_dependencies.statistics)
             m_page->setSheet(alertsSheet);
+        else if (item.id == moreSheet.id && m_dependencies.statistics)
+            m_page->setSheet(moreSheet);
         else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             m_page->setSheet(detailsSheet);
         else if (item.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
@@ -74,6 +89,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
                 *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults,
                 [] { return QDateTime::currentDateTimeUtc(); }, {}});
+        if (sheet.id == moreSheet.id && m_dependencies.statistics)
+            return storageAndTemperature(*m_dependencies.statistics);
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
             ModuleDirectory& modules = m_dependencies.modules;
             return new StatisticsAlertsView(*m_dependencies.statistics,
@@ -156,8 +173,48 @@ void SystemPageV2::fillContent() {
     m_loadHero = new V2Hero(PowerPageText::loadSummary(std::nullopt, std::nullopt),
                             PowerPageText::overviewLine(std::nullopt, std::nullopt, std::nullopt), m_loadRing, {});
     column->addWidget(m_loadHero);
+    // The insights and facts follow the controller's snapshots themselves, so a reading changes their
+    // figures without rebuilding them.
+    if (StatisticsController* statistics = m_dependencies.statistics) {
+        const auto section = [column](const QString& id, const QString& title, QWidget* insight, QWidget* facts) {
+            auto* card = new V3Card(16);
+            card->addContent(insight);
+            card->addContent(facts);
+            column->addWidget(new V3Section(id, title, card));
+        };
+        section(QStringLiteral("cpu"), QStringLiteral("CPU"), new CPUInsight(*statistics, false),
+                new MetricFactsView(*statistics, MetricFactsView::Metric::cpu));
+        section(QStringLiteral("memory"), QStringLiteral("Memory"), new MemoryInsight(*statistics, false),
+                new MetricFactsView(*statistics, MetricFactsView::Metric::memory));
+        section(QStringLiteral("network"), QStringLiteral("Network"), new NetworkInsight(*statistics, false),
+                new MetricFactsView(*statistics, MetricFactsView::Metric::network));
+    }
     column->addStretch();
     showFigures();
+}
+
+QWidget* SystemPageV2::storageAndTemperature(StatisticsController& statistics) {
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    const auto group = [column](const QString& title, std::initializer_list<QWidget*> content) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(12);
+        auto* heading = new KitText(title, KitFont::make(15, QFont::Bold, KitFont::Design::rounded), KitSystemColors::label());
+        heading->setAccessibleName(title);
+        box->addWidget(heading);
+        auto* card = new V3Card(16);
+        for (QWidget* widget : content)
+            card->addContent(widget);
+        box->addWidget(card);
+        column->addLayout(box);
+    };
+    group(QStringLiteral("Storage"),
+          {new StorageInsight(statistics), new MetricFactsView(statistics, MetricFactsView::Metric::disk)});
+    group(QStringLiteral("Temperature"), {new TemperatureDetails(statistics)});
+    column->addStretch();
+    return sheet;
 }
 
 void SystemPageV2::showFigures() {

@@ -9,15 +9,16 @@
 namespace talvorn {
 
 class Navigation;
+class StatisticsController;
 
 class V2Hero;
 class V2Ring;
 class V3Page;
 
-// The System page: the computer's load in one sentence and one line of figures while System sampling
-// is on, and the offer to turn it on while it is off; the fan control page in its Fans sheet and the
-// statistics settings in its Options sheet. While
-// shown it counts as a live viewer of the statistics. Main thread only.
+// The System page: the computer's load in one sentence and one line of figures, then the processor,
+// memory and network insights with their facts, while System sampling is on, and the offer to turn it
+// on while it is off; storage and temperature in their own sheet, the fan control page in its Fans
+// sheet and the statistics settings in its Options sheet. While shown it counts as a live viewer of the statistics. Main thread only.
 class SystemPageV2 final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ public:
     static inline const PageSheet alertsSheet{QStringLiteral("alerts"), QStringLiteral("Alerts")};
     static inline const PageSheet fansSheet{QStringLiteral("fans"), QStringLiteral("Fans")};
     static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Details")};
+    static inline const PageSheet moreSheet{QStringLiteral("more"), QStringLiteral("Storage & Temperature")};
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Saved History"), true};
 
     V3Page* page() const { return m_page; }
@@ -41,6 +43,7 @@ private:
     void fillContent();
     // New figures go into the hero in place, so a snapshot never pulls the widgets from under the user.
     void showFigures();
+    static QWidget* storageAndTemperature(StatisticsController& statistics);
     bool isEnabled() const;
 
     const PowerPageDependencies m_dependencies;

@@ -28,6 +28,10 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/BatteryDetails.h"
+#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricViews.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/ruleviews/KeepAwakeRulesView.h"
@@ -51,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <atomic>
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
@@ -304,6 +309,70 @@ TEST_F(PowerPages, batteryShowsItsReadingAndWhereThePowerGoes) {
     EXPECT_EQ(findNamed<PowerFlowView>(page, QStringLiteral("powerFlow")), sameFlow.data());
 }
 
+TEST_F(PowerPages, batteryReadingsSheetShowsTheLatestReadingsDetails) {
+    auto percentage = std::make_shared<std::atomic<int>>(72);
+    auto readings = std::make_shared<BatteryReadCoordinator>(
+        [percentage] {
+            BatterySnapshot reading = laptopOnBattery();
+            reading.percentage = percentage->load();
+            return reading;
+        },
+        [] { return 1.0; });
+    testing::SceneTestModel battery(std::nullopt, {}, {});
+    auto model = std::make_unique<AppModel>(AppModel::Dependencies{
+        .settingsStore = LocalSettingsStore::standard(battery.platform.defaults),
+        .platform = battery.platform,
+        .frontmostWindowProvider = [] { return std::optional<WindowSnapshot>(); },
+        .fansReadable = false,
+        .batteryReadings = readings,
+    });
+    model->setModuleEnabled(TalvornModule::battery, true);
+    BatteryPageV2 page(powerPageDependencies(*model, router));
+    ASSERT_TRUE(testing::waitUntil([&page] { return page.snapshot().has_value(); }));
+    page.setSheet(BatteryPageV2::detailsSheet);
+    settle();
+    ASSERT_TRUE(page.page()->sheetFrame());
+    const auto shownTexts = [&page] {
+        QStringList texts;
+        for (KitText* text : widgetsOfType<KitText>(*page.page()->sheetFrame()))
+            texts.append(text->text());
+        return texts;
+    };
+    const auto expectRowsOf = [&](const BatterySnapshot& reading) {
+        const QStringList texts = shownTexts();
+        const auto temperature = BatteryDetails::batteryTemperature(reading, nullptr);
+        for (const auto& rows : {BatteryDetails::stateRows(reading), BatteryDetails::batteryRows(reading),
+                                 BatteryDetails::derivedRows(reading), BatteryDetails::sensorRows(reading, temperature)})
+            for (const BatteryDetails::Row& row : rows)
+                EXPECT_TRUE(texts.contains(row.value)) << row.label.toStdString() << ": " << row.value.toStdString();
+    };
+    ASSERT_EQ(widgetsOfType<BatteryDetails>(*page.page()->sheetFrame()).size(), 1) << "the full details of the reading";
+    expectRowsOf(*page.snapshot());
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("72 %")));
+    page.resize(980, 900);
+    page.show();
+    KitEnvironment::setAppearance(&page, testing::lightAppearance());
+    settle();
+    testing::writeShot(*page.page()->sheetFrame()->window(), QStringLiteral("battery-readings"));
+
+    // An unchanged reading keeps the details; a new one shows its own figures.
+    const QPointer<BatteryDetails> before = widgetsOfType<BatteryDetails>(*page.page()->sheetFrame()).first();
+    page.refresh(0);
+    ASSERT_TRUE(testing::waitUntil([&page] { return !page.isReading(); }));
+    settle();
+    ASSERT_TRUE(before);
+    *percentage = 41;
+    readings->invalidate();
+    page.refresh(0);
+    ASSERT_TRUE(testing::waitUntil([&page] { return page.snapshot() && page.snapshot()->percentage == 41; }));
+    settle();
+    ASSERT_EQ(widgetsOfType<BatteryDetails>(*page.page()->sheetFrame()).size(), 1);
+    expectRowsOf(*page.snapshot());
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("41 %")));
+    EXPECT_FALSE(shownTexts().contains(QStringLiteral("72 %")));
+    page.setSheet(std::nullopt);
+}
+
 // Recording one keep-awake shortcut pauses the global shortcuts, which changes their states while the
 // recorder records; a second one is recorded the same way once the first is set.
 TEST_F(PowerPages, theOptionsSheetRecordsOneShortcutAfterAnother) {
@@ -443,6 +512,15 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
     ASSERT_NE(app.model->statistics(), nullptr);
     SystemPageV2 page(powerPageDependencies(*app.model, router));
     settle();
+    // The processor, memory and network sections hold their insight and facts, made once.
+    const auto factViews = widgetsOfType<MetricFactsView>(page);
+    ASSERT_EQ(factViews.size(), 3);
+    QList<QPointer<MetricFactsView>> facts;
+    for (MetricFactsView* view : factViews)
+        facts.append(view);
+    EXPECT_EQ(widgetsOfType<CPUInsight>(page).size(), 1);
+    EXPECT_EQ(widgetsOfType<MemoryInsight>(page).size(), 1);
+    EXPECT_EQ(widgetsOfType<NetworkInsight>(page).size(), 1);
     const auto heroes = widgetsOfType<V2Hero>(page);
     ASSERT_EQ(heroes.size(), 1);
     const QPointer<V2Hero> hero = heroes.first();
@@ -470,6 +548,37 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
         load = statistics.snapshot()->cpu->user + statistics.snapshot()->cpu->system;
     EXPECT_EQ(hero->titleView()->text(), PowerPageText::loadSummary(load, std::nullopt));
     EXPECT_EQ(ring->progress(), load);
+    // The facts are the same grids as before the readings, now showing this snapshot's lists.
+    ASSERT_EQ(widgetsOfType<MetricFactsView>(page).size(), 3);
+    const MetricFactsView::Metric metrics[] = {MetricFactsView::Metric::cpu, MetricFactsView::Metric::memory,
+                                               MetricFactsView::Metric::network};
+    for (int index = 0; index < 3; ++index) {
+        ASSERT_TRUE(facts[index]) << "a snapshot rebuilt a fact grid";
+        EXPECT_EQ(widgetsOfType<MetricFactsView>(page)[index], facts[index].data());
+        MetricFactsView fresh(statistics, metrics[index]);
+        EXPECT_EQ(facts[index]->grid()->facts(), fresh.grid()->facts()) << "metric " << index;
+    }
+    ASSERT_TRUE(statistics.snapshot()->memory);
+    EXPECT_FALSE(facts[1]->grid()->facts().isEmpty()) << "memory has facts once it is read";
+    page.resize(980, 1400);
+    page.show();
+    KitEnvironment::setAppearance(&page, testing::lightAppearance());
+    settle();
+    testing::writeShot(page, QStringLiteral("system-overview"));
+
+    // Storage and temperature have their own sheet.
+    page.page()->setSheet(SystemPageV2::moreSheet);
+    settle();
+    ASSERT_TRUE(page.page()->sheetFrame());
+    const auto disk = widgetsOfType<MetricFactsView>(*page.page()->sheetFrame());
+    ASSERT_EQ(disk.size(), 1);
+    MetricFactsView freshDisk(statistics, MetricFactsView::Metric::disk);
+    EXPECT_EQ(disk.first()->grid()->facts(), freshDisk.grid()->facts());
+    EXPECT_EQ(widgetsOfType<StorageInsight>(*page.page()->sheetFrame()).size(), 1);
+    EXPECT_EQ(widgetsOfType<TemperatureDetails>(*page.page()->sheetFrame()).size(), 1);
+    testing::writeShot(*page.page()->sheetFrame()->window(), QStringLiteral("system-storage-temperature"));
+    page.page()->setSheet(std::nullopt);
+    settle();
 
     // The saved-history sheet is the archive window, reached from navigation too.
     ASSERT_TRUE(statistics.archive());
