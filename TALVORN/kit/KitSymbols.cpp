@@ -176,6 +176,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"folder.badge.questionmark", "folder-x"},
     {"folder.fill", "folder-fill"},
     {"forward.fill", "skip-forward-fill"},
+    {"function", "calculator"},
     {"gauge.with.dots.needle.50percent", "speedometer"},
     {"gauge.with.needle", "speedometer2"},
     {"gearshape", "gear"},
