@@ -1,6 +1,7 @@
 #include "TALVORN/power/ruleviews/KeepAwakeRuleEditor.h"
 
 #include "TALVORN/kit/KitForm.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/power/keepawake/GraphemeText.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
@@ -80,7 +81,6 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
     , m_save(new QPushButton(tr("Save Rule"), this)) {
     setWindowTitle(m_isEditing ? tr("Edit Keep Awake Rule") : tr("New Keep Awake Rule"));
     setMinimumSize(520, 570);
-    resize(580, 680);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -171,6 +171,8 @@ KeepAwakeRuleEditor::KeepAwakeRuleEditor(KeepAwakeTriggerController& controller,
     showTriggerSettings();
     refresh();
     m_name->setFocus(Qt::OtherFocusReason);
+    // Within the screen at any scale: at scale 2 a 1920 × 1080 screen offers less than this size.
+    KitScreenFit::resize(*this, QSize(580, 680));
 }
 
 KeepAwakeRule KeepAwakeRuleEditor::candidate() const {

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
@@ -40,7 +41,6 @@ WindowBatchEditor::WindowBatchEditor(const WindowPageDependencies& dependencies,
     , m_dependencies(dependencies)
     , m_model(dependencies.model) {
     setWindowTitle(QStringLiteral("Arrange Multiple Windows"));
-    setFixedSize(620, 560);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -101,6 +101,8 @@ WindowBatchEditor::WindowBatchEditor(const WindowPageDependencies& dependencies,
         connect(&m_model, signal, this, &WindowBatchEditor::refresh);
     connect(&m_model, &WindowManagementModel::visibleWindowsChanged, this, &WindowBatchEditor::rebuildWindows);
     rebuildWindows();
+    // Within the screen at any scale; the window list scrolls when the sheet is cut.
+    KitScreenFit::resize(*this, QSize(620, 560));
 }
 
 WindowBatchEditor::~WindowBatchEditor() {

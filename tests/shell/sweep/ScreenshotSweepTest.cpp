@@ -422,11 +422,6 @@ constexpr KnownFault knownFaults[] = {
     {"light,dark,light-scale2", "panel: the text “Quick Toggles” is cut", "QuickTogglesTile's header title in its board tile"},
     {"light,dark,light-scale2", "panel: the text “Copies stay as they are” is cut",
      "the Clean Paste tile's one-line status in the panel's board"},
-    {"light-scale2", "Keep Awake sheet Rules › New Rule…: the window is", "KeepAwakeRuleEditor is not fitted to the screen"},
-    {"light-scale2", "Windows sheet Several at once › Arrange Multiple Windows…: the window is",
-     "WindowBatchEditor is not fitted to the screen"},
-    {"light-scale2", "Windows › Open Several at once › Arrange Multiple Windows…: the window is",
-     "WindowBatchEditor is not fitted to the screen"},
     {"light-scale2", "arrange hints: the window is", "ArrangeHintView is as wide as its columns, not clamped to the screen"},
 };
 
