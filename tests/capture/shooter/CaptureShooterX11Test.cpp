@@ -39,11 +39,29 @@ public:
             m_display.clear();
             return;
         }
-        if (!start(QStringLiteral("xcompmgr"), {})) {
+        // Windows mapped before the compositing manager redirects them keep, in their own pictures, what
+        // covered them on screen: the test's windows come only once it owns the screen's selection.
+        if (!start(QStringLiteral("xcompmgr"), {})
+            || !testing::waitUntil([this] { return compositorOwnsTheScreen(); }, 10000)) {
             m_display.clear();
             return;
         }
         m_ready = true;
+    }
+    bool compositorOwnsTheScreen() const {
+        xcb_connection_t* c = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+        bool owned = false;
+        if (!xcb_connection_has_error(c)) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr), &std::free);
+            if (atom) {
+                std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
+                owned = owner && owner->owner != XCB_WINDOW_NONE;
+            }
+        }
+        xcb_disconnect(c);
+        return owned;
     }
     ~PrivateScreen() {
         for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
