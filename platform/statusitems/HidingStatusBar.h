@@ -51,7 +51,7 @@ public:
     // Why this desktop cannot hide other applications' icons (a full sentence), none where it can.
     virtual std::optional<QString> unsupportedReason() const = 0;
     // A new item at the end of the bar; null where hiding is not supported.
-    virtual std::unique_ptr<HidingStatusItem> makeItem(const ItemSpec& spec) = 0;
+    virtual std::unique_ptr<HidingStatusItem> makeItem(const ItemSpec& details) = 0;
     // The width of the screen that shows `item`, else of the main screen; none without a screen.
     virtual std::optional<qreal> screenWidth(const HidingStatusItem* item) const = 0;
     // Whether the window server lists the item's own window alone (the bar then lays it out past the

@@ -28,7 +28,7 @@ public:
 
     // Pure decoders, tested on their own.
     // A model file's text: up to the first NUL, trimmed, invalid UTF-8 replaced; absent when empty, longer
-    // than mostTextBytes or a vendor placeholder.
+    // than mostTextBytes or filler text a vendor left in the firmware ("To Be Filled By O.E.M.").
     static std::optional<QString> modelText(QByteArrayView bytes);
     // The first "model name" of /proc/cpuinfo.
     static std::optional<QString> processorName(QByteArrayView cpuinfo);

@@ -11,7 +11,7 @@ class FakeHidingStatusBar final : public HidingStatusBar {
 public:
     struct Item final : HidingStatusItem {
         FakeHidingStatusBar* bar = nullptr;
-        ItemSpec spec;
+        ItemSpec details;
         std::optional<qreal> length;
         std::optional<HidingItemImage> image;
         std::optional<qreal> alpha;
@@ -34,20 +34,20 @@ public:
 
     Item* item(const QString& autosaveName) const {
         for (Item* item : live) {
-            if (item->spec.autosaveName == autosaveName)
+            if (item->details.autosaveName == autosaveName)
                 return item;
         }
         return nullptr;
     }
 
     std::optional<QString> unsupportedReason() const override { return unsupported; }
-    std::unique_ptr<HidingStatusItem> makeItem(const ItemSpec& spec) override {
+    std::unique_ptr<HidingStatusItem> makeItem(const ItemSpec& details) override {
         if (unsupported)
             return nullptr;
         auto item = std::make_unique<Item>();
         item->bar = this;
-        item->spec = spec;
-        item->length = spec.length;
+        item->details = details;
+        item->length = details.length;
         live.append(item.get());
         ++made;
         return item;

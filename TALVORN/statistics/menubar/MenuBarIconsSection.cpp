@@ -79,12 +79,12 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
         rowColumn->addWidget(row);
         m_rows.append(row);
     };
-    const auto switchRow = [this, &addRow](const SwitchRow& spec) {
-        auto* row = V3OptionRow::withSwitch(QString::fromUtf8(spec.title),
-                                            spec.hint ? std::optional<QString>(QString::fromUtf8(spec.hint)) : std::nullopt,
-                                            m_manager->preferences().*spec.field);
-        row->setObjectName(QString::fromUtf8(spec.title));
-        connect(row, &V3OptionRow::toggled, this, [this, field = spec.field](bool on) {
+    const auto switchRow = [this, &addRow](const SwitchRow& details) {
+        auto* row = V3OptionRow::withSwitch(QString::fromUtf8(details.title),
+                                            details.hint ? std::optional<QString>(QString::fromUtf8(details.hint)) : std::nullopt,
+                                            m_manager->preferences().*details.field);
+        row->setObjectName(QString::fromUtf8(details.title));
+        connect(row, &V3OptionRow::toggled, this, [this, field = details.field](bool on) {
             if (m_manager)
                 m_manager->update([field, on](MenuBarManagerPreferences& preferences) { preferences.*field = on; });
         });

@@ -146,7 +146,7 @@ TEST_F(MenuBarManagerTest, SwitchingOnMakesTheItemsShownWithoutATimerAndOffRemov
     EXPECT_EQ(divider()->alpha, 0.45);
     EXPECT_EQ(divider()->image->symbol, QStringLiteral("poweron"));
     EXPECT_EQ(arrow()->image->symbol, QStringLiteral("chevron.right"));
-    EXPECT_EQ(arrow()->spec.accessibilityLabel, QStringLiteral("Show or hide tray icons"));
+    EXPECT_EQ(arrow()->details.accessibilityLabel, QStringLiteral("Show or hide tray icons"));
     EXPECT_TRUE(MenuBarManagerPreferences::fromJson(*stored()).enabled);
 
     // An equal value stores nothing and rebuilds nothing.
