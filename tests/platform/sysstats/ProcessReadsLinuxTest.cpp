@@ -66,8 +66,10 @@ TEST(ProcessReadsLinuxTest, PidsAndNamesAgreeWithPs) {
         read.insert(record.pid, record.name);
     int compared = 0;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        // Gone or reused between the listings: not a fair comparison.
-        if (after.value(it.key()) != it.value() || it.key() == qint32(::getpid()))
+        // Gone or reused between the listings: not a fair comparison. A kernel worker's name is the work
+        // queue it serves at that moment, so it can change and change back between two listings.
+        if (after.value(it.key()) != it.value() || it.key() == qint32(::getpid())
+            || it.value().startsWith(QLatin1String("kworker/")))
             continue;
         ASSERT_TRUE(read.contains(it.key())) << it.key();
         EXPECT_EQ(read.value(it.key()), it.value()) << it.key();
