@@ -17,15 +17,16 @@ TileHeader::TileHeader(const QString& symbol, DSCategory category, bool active, 
     m_row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
+    m_row->addLayout(texts, 1);
     auto* heading = new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     heading->setHeading(true);
     heading->setMaxLines(1);
     texts->addWidget(heading);
     m_subtitle = new KitText(subtitle.value_or(QString()), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     m_subtitle->setMaxLines(1);
-    m_subtitle->setVisible(subtitle.has_value());
+    // In the layout first: a widget without a parent that is made visible becomes a window of its own.
     texts->addWidget(m_subtitle);
-    m_row->addLayout(texts, 1);
+    m_subtitle->setVisible(subtitle.has_value());
     // Room for the card's open button over the top trailing corner.
     m_row->addSpacing(20);
     setSymbol(symbol, active);

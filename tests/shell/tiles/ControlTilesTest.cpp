@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -238,6 +239,32 @@ TEST(QuickTogglesTileTest, SixTogglesInOrderEachPressRunsOnceAndFailuresSaySo) {
     QuickTogglesTile bare(nullptr);
     for (QAbstractButton* button : bare.buttons())
         EXPECT_FALSE(button->isEnabled());
+}
+
+// A tile is built before it has a parent; any part of it shown while it has none is mapped by the X
+// server as a window of its own and flashes on screen while the main window is being built, even if a
+// layout takes it in a moment later.
+class WindowShowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                ++shown;
+        return false;
+    }
+};
+
+TEST(TileHeaderTest, BuildingAHeaderShowsNoWindowOfItsOwn) {
+    for (const std::optional<QString>& subtitle : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Ready"))}) {
+        WindowShowCounter counter;
+        qApp->installEventFilter(&counter);
+        TileHeader header(QStringLiteral("doc.on.clipboard"), DSCategory::work, false, QStringLiteral("Clipboard"), subtitle);
+        header.setSubtitle(QStringLiteral("Later"));
+        header.setSymbol(QStringLiteral("doc.on.doc"), true);
+        qApp->removeEventFilter(&counter);
+        EXPECT_EQ(counter.shown, 0) << subtitle.value_or(QStringLiteral("no subtitle")).toStdString();
+    }
 }
 
 } // namespace
