@@ -3,11 +3,59 @@
 #include <libsecret/secret.h>
 
 #include "platform/keychain/KeychainSecretService.h"
+#include "platform/libraries/SystemLibrary.h"
 
 #include <memory>
 
 namespace talvorn::platform {
 namespace {
+
+// libsecret is opened on first use (see SystemLibrary); GLib's functions come through it too, from
+// the GLib it was linked with.
+#define TALVORN_SECRET_FUNCTIONS(X) \
+    X(g_error_free) \
+    X(g_hash_table_insert) \
+    X(g_hash_table_new) \
+    X(g_hash_table_unref) \
+    X(g_list_free_full) \
+    X(g_object_unref) \
+    X(g_str_equal) \
+    X(g_str_hash) \
+    X(secret_collection_for_alias_sync) \
+    X(secret_item_create_sync) \
+    X(secret_item_get_locked) \
+    X(secret_item_get_secret) \
+    X(secret_service_get_sync) \
+    X(secret_service_search_sync) \
+    X(secret_value_get) \
+    X(secret_value_new) \
+    X(secret_value_unref)
+
+struct SecretFunctions {
+#define TALVORN_SECRET_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_SECRET_FUNCTIONS(TALVORN_SECRET_SLOT)
+#undef TALVORN_SECRET_SLOT
+};
+
+const std::expected<SecretFunctions, PlatformError>& secretFunctions()
+{
+    static const std::expected<SecretFunctions, PlatformError> loaded = []() -> std::expected<SecretFunctions, PlatformError> {
+        auto library = SystemLibrary::open({"libsecret-1.so.0"}, QStringLiteral("the desktop's keyring"));
+        if (!library)
+            return std::unexpected(library.error());
+        SecretFunctions functions;
+#define TALVORN_SECRET_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_SECRET_FUNCTIONS(TALVORN_SECRET_RESOLVE)
+#undef TALVORN_SECRET_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error());
+        return functions;
+    }();
+    return loaded;
+}
+
+// Only reached once `connect` has loaded the library.
+const SecretFunctions& lib() { return *secretFunctions(); }
 
 const SecretSchema* schema()
 {
@@ -25,19 +73,19 @@ const SecretSchema* schema()
 }
 
 struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { lib().g_object_unref(object); }
 };
 struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { lib().g_error_free(error); }
 };
 struct ListDeleter {
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+    void operator()(GList* list) const { lib().g_list_free_full(list, lib().g_object_unref); }
 };
 struct HashDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { lib().g_hash_table_unref(table); }
 };
 struct ValueDeleter {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { lib().secret_value_unref(value); }
 };
 
 using Service = std::unique_ptr<SecretService, GObjectDeleter>;
@@ -51,16 +99,18 @@ PlatformError failure(const QString& what, GError* error)
 
 std::unique_ptr<GHashTable, HashDeleter> attributes(const QByteArray& service, const QByteArray& account)
 {
-    std::unique_ptr<GHashTable, HashDeleter> table(g_hash_table_new(g_str_hash, g_str_equal));
-    g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(service.constData()));
-    g_hash_table_insert(table.get(), const_cast<char*>("account"), const_cast<char*>(account.constData()));
+    std::unique_ptr<GHashTable, HashDeleter> table(lib().g_hash_table_new(lib().g_str_hash, lib().g_str_equal));
+    lib().g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(service.constData()));
+    lib().g_hash_table_insert(table.get(), const_cast<char*>("account"), const_cast<char*>(account.constData()));
     return table;
 }
 
 std::expected<Service, PlatformError> connect()
 {
+    if (const auto& loaded = secretFunctions(); !loaded)
+        return std::unexpected(loaded.error());
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService* service = lib().secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (!service)
         return std::unexpected(failure(QStringLiteral("The desktop's keyring (Secret Service) is not available"), error));
     return Service(service);
@@ -79,7 +129,7 @@ KeychainSecretService::findGenericPassword(const QString& service, const QString
     GError* error = nullptr;
     // Every matching item, locked ones included, so that a locked keyring is never mistaken for an
     // empty one; unlocking may prompt the user.
-    std::unique_ptr<GList, ListDeleter> items(secret_service_search_sync(
+    std::unique_ptr<GList, ListDeleter> items(lib().secret_service_search_sync(
         connection->get(), schema(), query.get(),
         SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error));
     if (error)
@@ -87,13 +137,13 @@ KeychainSecretService::findGenericPassword(const QString& service, const QString
     if (!items)
         return std::optional<QByteArray>();
     auto* item = static_cast<SecretItem*>(items->data);
-    if (secret_item_get_locked(item))
+    if (lib().secret_item_get_locked(item))
         return std::unexpected(PlatformError{QStringLiteral("The desktop's keyring is locked, or unlocking it was refused.")});
-    std::unique_ptr<SecretValue, ValueDeleter> value(secret_item_get_secret(item));
+    std::unique_ptr<SecretValue, ValueDeleter> value(lib().secret_item_get_secret(item));
     if (!value)
         return std::unexpected(PlatformError{QStringLiteral("The desktop's keyring did not hand over the secret.")});
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = lib().secret_value_get(value.get(), &length);
     return std::optional<QByteArray>(QByteArray(bytes, qsizetype(length)));
 }
 
@@ -112,17 +162,17 @@ std::expected<void, PlatformError> KeychainSecretService::addGenericPassword(con
     if (!connection)
         return std::unexpected(connection.error());
     GError* error = nullptr;
-    std::unique_ptr<SecretCollection, GObjectDeleter> collection(secret_collection_for_alias_sync(
+    std::unique_ptr<SecretCollection, GObjectDeleter> collection(lib().secret_collection_for_alias_sync(
         connection->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (!collection)
         return std::unexpected(failure(QStringLiteral("The desktop's keyring has no default collection to keep the item in"), error));
     const QByteArray serviceText = service.toUtf8(), accountText = account.toUtf8();
     auto itemAttributes = attributes(serviceText, accountText);
     std::unique_ptr<SecretValue, ValueDeleter> value(
-        secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream"));
+        lib().secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream"));
     // SECRET_ITEM_CREATE_NONE: an item that appeared meanwhile is kept, never overwritten.
     std::unique_ptr<SecretItem, GObjectDeleter> item(
-        secret_item_create_sync(collection.get(), schema(), itemAttributes.get(), label.toUtf8().constData(), value.get(),
+        lib().secret_item_create_sync(collection.get(), schema(), itemAttributes.get(), label.toUtf8().constData(), value.get(),
                                 SECRET_ITEM_CREATE_NONE, nullptr, &error));
     if (!item)
         return std::unexpected(failure(QStringLiteral("The desktop's keyring did not accept the item"), error));

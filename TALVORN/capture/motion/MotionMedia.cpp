@@ -1,5 +1,9 @@
 #include "TALVORN/capture/motion/MotionMedia.h"
 
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QCoreApplication>
+
 #include <QFile>
 #include <cmath>
 #include <cstring>
@@ -19,9 +23,112 @@ extern "C" {
 
 namespace talvorn {
 
+namespace {
+
+// FFmpeg is opened on first use (see SystemLibrary): these are the functions the video tools call.
+#define TALVORN_MEDIA_FUNCTIONS(X) \
+    X(av_buffersink_get_frame) \
+    X(av_buffersink_set_frame_size) \
+    X(av_buffersrc_add_frame) \
+    X(av_buffersrc_add_frame_flags) \
+    X(av_channel_layout_default) \
+    X(av_channel_layout_describe) \
+    X(av_dict_free) \
+    X(av_dict_set) \
+    X(av_dict_set_int) \
+    X(av_display_rotation_get) \
+    X(av_find_best_stream) \
+    X(av_find_input_format) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_get_buffer) \
+    X(av_frame_make_writable) \
+    X(av_frame_unref) \
+    X(av_get_sample_fmt_name) \
+    X(av_interleaved_write_frame) \
+    X(av_log_set_level) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_rescale_ts) \
+    X(av_packet_unref) \
+    X(av_read_frame) \
+    X(av_seek_frame) \
+    X(av_strdup) \
+    X(av_stream_get_side_data) \
+    X(av_strerror) \
+    X(av_write_trailer) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_find_decoder) \
+    X(avcodec_find_encoder) \
+    X(avcodec_find_encoder_by_name) \
+    X(avcodec_flush_buffers) \
+    X(avcodec_free_context) \
+    X(avcodec_open2) \
+    X(avcodec_parameters_from_context) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_receive_frame) \
+    X(avcodec_receive_packet) \
+    X(avcodec_send_frame) \
+    X(avcodec_send_packet) \
+    X(avfilter_get_by_name) \
+    X(avfilter_graph_alloc) \
+    X(avfilter_graph_config) \
+    X(avfilter_graph_create_filter) \
+    X(avfilter_graph_free) \
+    X(avfilter_graph_parse_ptr) \
+    X(avfilter_inout_alloc) \
+    X(avfilter_inout_free) \
+    X(avformat_alloc_output_context2) \
+    X(avformat_close_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_free_context) \
+    X(avformat_new_stream) \
+    X(avformat_open_input) \
+    X(avformat_write_header) \
+    X(avio_closep) \
+    X(avio_open) \
+    X(sws_freeContext) \
+    X(sws_getCachedContext) \
+    X(sws_scale)
+
+struct MediaFunctions {
+#define TALVORN_MEDIA_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_MEDIA_FUNCTIONS(TALVORN_MEDIA_SLOT)
+#undef TALVORN_MEDIA_SLOT
+};
+
+const std::expected<MediaFunctions, ScreenshotError>& media() {
+    static const std::expected<MediaFunctions, ScreenshotError> loaded = []() -> std::expected<MediaFunctions, ScreenshotError> {
+        // The versioned names of the interface this file was built against.
+        auto library = platform::SystemLibrary::open(
+            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+             "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+             "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
+            QCoreApplication::translate("MotionMedia", "reading and writing recordings"));
+        if (!library)
+            return std::unexpected(ScreenshotError::fromPlatform(library.error()));
+        MediaFunctions functions;
+#define TALVORN_MEDIA_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_MEDIA_FUNCTIONS(TALVORN_MEDIA_RESOLVE)
+#undef TALVORN_MEDIA_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(ScreenshotError::fromPlatform(complete.error()));
+        return functions;
+    }();
+    return loaded;
+}
+
+// Only reached once `media()` has loaded: every way in checks it first.
+const MediaFunctions& ff() { return *media(); }
+
+} // namespace
+
+
 ScreenshotError mediaError(int code) {
+    if (!media())
+        return media().error();
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff().av_strerror(code, text, sizeof text);
     QString sentence = QString::fromUtf8(text);
     if (!sentence.isEmpty())
         sentence[0] = sentence[0].toUpper();
@@ -35,63 +142,65 @@ namespace {
 ScreenshotError decodeError() { return ScreenshotError::make(ScreenshotError::Kind::decode); }
 
 struct InputDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { ff().avformat_close_input(&context); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputDeleter>;
 struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { ff().avcodec_free_context(&context); }
 };
 using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { ff().av_frame_free(&frame); }
 };
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { ff().av_packet_free(&packet); }
 };
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 struct GraphDeleter {
-    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+    void operator()(AVFilterGraph* graph) const { ff().avfilter_graph_free(&graph); }
 };
 using Graph = std::unique_ptr<AVFilterGraph, GraphDeleter>;
 
 // The encoder's statistics and the demuxer's chatter are no news for the log; its errors are.
 void quietLibraries() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { ff().av_log_set_level(AV_LOG_ERROR); });
 }
 
 // Opens a recording: a regular file (no link, no FIFO), the file protocol alone, and the MP4/QuickTime
 // demuxer alone, so no name or content can reach a network protocol or another parser.
 std::expected<Input, ScreenshotError> openInput(const QString& path) {
+    if (!media())
+        return std::unexpected(media().error());
     quietLibraries();
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::unexpected(decodeError());
-    const AVInputFormat* mov = av_find_input_format("mov");
+    const AVInputFormat* mov = ff().av_find_input_format("mov");
     if (!mov)
         return std::unexpected(decodeError());
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
+    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff().av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
     AVFormatContext* context = nullptr;
     const QByteArray url = "file:" + QFile::encodeName(path);
-    const int opened = avformat_open_input(&context, url.constData(), mov, &options);
-    av_dict_free(&options);
+    const int opened = ff().avformat_open_input(&context, url.constData(), mov, &options);
+    ff().av_dict_free(&options);
     if (opened < 0)
         return std::unexpected(decodeError());
     Input input(context);
-    if (avformat_find_stream_info(context, nullptr) < 0)
+    if (ff().avformat_find_stream_info(context, nullptr) < 0)
         return std::unexpected(decodeError());
     return input;
 }
 
 int rotationOf(const AVStream* stream) {
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    const uint8_t* matrix = ff().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
     if (!matrix)
         return 0;
     // av_display_rotation_get answers counter-clockwise degrees.
-    const double degrees = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    const double degrees = -ff().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (!std::isfinite(degrees))
         return 0;
     int quarter = static_cast<int>(std::lround(degrees / 90.0)) % 4;
@@ -101,14 +210,14 @@ int rotationOf(const AVStream* stream) {
 }
 
 std::expected<Codec, ScreenshotError> openDecoder(const AVStream* stream) {
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = ff().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
         return std::unexpected(decodeError());
-    Codec codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
+    Codec codec(ff().avcodec_alloc_context3(decoder));
+    if (!codec || ff().avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
         return std::unexpected(decodeError());
     codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    if (ff().avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return std::unexpected(decodeError());
     return codec;
 }
@@ -120,7 +229,7 @@ std::expected<MotionRecordingInfo, ScreenshotError> probeRecording(const QString
     if (!input)
         return std::unexpected(input.error());
     AVFormatContext* context = input->get();
-    const int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int video = ff().av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0)
         return std::unexpected(decodeError());
     const AVStream* stream = context->streams[video];
@@ -145,8 +254,8 @@ struct MotionFrameReader::State {
     Input input;
     Codec codec;
     int stream = -1;
-    Packet packet{av_packet_alloc()};
-    Frame frame{av_frame_alloc()};
+    Packet packet{ff().av_packet_alloc()};
+    Frame frame{ff().av_frame_alloc()};
     SwsContext* scale = nullptr;
     QImage current;
     double currentTime = -1;
@@ -154,10 +263,10 @@ struct MotionFrameReader::State {
     double pendingTime = -1;
     bool ended = false;
 
-    ~State() { sws_freeContext(scale); }
+    ~State() { ff().sws_freeContext(scale); }
 
     QImage convert(const AVFrame* source) {
-        scale = sws_getCachedContext(scale, source->width, source->height, static_cast<AVPixelFormat>(source->format),
+        scale = ff().sws_getCachedContext(scale, source->width, source->height, static_cast<AVPixelFormat>(source->format),
                                      source->width, source->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                      nullptr);
         if (!scale)
@@ -165,19 +274,19 @@ struct MotionFrameReader::State {
         QImage image(source->width, source->height, QImage::Format_RGB32);
         uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(scale, source->data, source->linesize, 0, source->height, planes, strides);
+        ff().sws_scale(scale, source->data, source->linesize, 0, source->height, planes, strides);
         return image;
     }
 
     // The next decoded picture with its time, or nothing at the end.
     std::expected<bool, ScreenshotError> decodeNext(QImage& image, double& time) {
         for (;;) {
-            const int received = avcodec_receive_frame(codec.get(), frame.get());
+            const int received = ff().avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
                 const int64_t pts = frame->best_effort_timestamp;
                 time = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(input->streams[stream]->time_base);
                 image = convert(frame.get());
-                av_frame_unref(frame.get());
+                ff().av_frame_unref(frame.get());
                 if (image.isNull())
                     return std::unexpected(decodeError());
                 return true;
@@ -186,16 +295,16 @@ struct MotionFrameReader::State {
                 return false;
             if (received != AVERROR(EAGAIN))
                 return std::unexpected(mediaError(received));
-            const int read = av_read_frame(input.get(), packet.get());
+            const int read = ff().av_read_frame(input.get(), packet.get());
             if (read == AVERROR_EOF) {
-                avcodec_send_packet(codec.get(), nullptr);
+                ff().avcodec_send_packet(codec.get(), nullptr);
                 continue;
             }
             if (read < 0)
                 return std::unexpected(mediaError(read));
             if (packet->stream_index == stream)
-                avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+                ff().avcodec_send_packet(codec.get(), packet.get());
+            ff().av_packet_unref(packet.get());
         }
     }
 };
@@ -210,7 +319,7 @@ std::expected<std::unique_ptr<MotionFrameReader>, ScreenshotError> MotionFrameRe
     std::unique_ptr<MotionFrameReader> reader(new MotionFrameReader);
     State& s = *reader->m_state;
     s.input = std::move(*input);
-    s.stream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s.stream = ff().av_find_best_stream(s.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (s.stream < 0)
         return std::unexpected(decodeError());
     auto codec = openDecoder(s.input->streams[s.stream]);
@@ -227,8 +336,8 @@ std::expected<QImage, ScreenshotError> MotionFrameReader::frameAt(double seconds
     if (!s.current.isNull() && wanted < s.currentTime) {
         const AVStream* stream = s.input->streams[s.stream];
         const int64_t target = static_cast<int64_t>(std::max(0.0, seconds) / av_q2d(stream->time_base));
-        av_seek_frame(s.input.get(), s.stream, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(s.codec.get());
+        ff().av_seek_frame(s.input.get(), s.stream, target, AVSEEK_FLAG_BACKWARD);
+        ff().avcodec_flush_buffers(s.codec.get());
         s.current = {};
         s.pending = {};
         s.ended = false;
@@ -269,31 +378,31 @@ struct MotionEncoder::State {
     Codec sound;
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
-    Frame picture{av_frame_alloc()};
-    Frame block{av_frame_alloc()};
-    Packet packet{av_packet_alloc()};
+    Frame picture{ff().av_frame_alloc()};
+    Frame block{ff().av_frame_alloc()};
+    Packet packet{ff().av_packet_alloc()};
     SwsContext* scale = nullptr;
     Options options;
 
     ~State() {
-        sws_freeContext(scale);
+        ff().sws_freeContext(scale);
         if (output) {
             if (opened)
-                avio_closep(&output->pb);
-            avformat_free_context(output);
+                ff().avio_closep(&output->pb);
+            ff().avformat_free_context(output);
         }
     }
 
     std::expected<void, ScreenshotError> drain(AVCodecContext* codec, AVStream* stream) {
         for (;;) {
-            const int received = avcodec_receive_packet(codec, packet.get());
+            const int received = ff().avcodec_receive_packet(codec, packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return {};
             if (received < 0)
                 return std::unexpected(mediaError(received));
-            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            ff().av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(output, packet.get());
+            const int written = ff().av_interleaved_write_frame(output, packet.get());
             if (written < 0)
                 return std::unexpected(mediaError(written));
         }
@@ -307,19 +416,21 @@ std::expected<std::unique_ptr<MotionEncoder>, ScreenshotError> MotionEncoder::cr
                                                                                       const Options& options) {
     if (options.width < 2 || options.height < 2 || options.width % 2 || options.height % 2)
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::limit));
+    if (!media())
+        return std::unexpected(media().error());
     quietLibraries();
     std::unique_ptr<MotionEncoder> encoder(new MotionEncoder);
     State& s = *encoder->m_state;
     s.options = options;
     const QByteArray url = "file:" + QFile::encodeName(path);
-    if (avformat_alloc_output_context2(&s.output, nullptr, "mp4", url.constData()) < 0 || !s.output)
+    if (ff().avformat_alloc_output_context2(&s.output, nullptr, "mp4", url.constData()) < 0 || !s.output)
         return std::unexpected(decodeError());
 
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* h264 = ff().avcodec_find_encoder_by_name("libx264");
     if (!h264)
         return std::unexpected(ScreenshotError::fromPlatform(
             QStringLiteral("The H.264 encoder (libx264) is not available in this system's FFmpeg.")));
-    s.video.reset(avcodec_alloc_context3(h264));
+    s.video.reset(ff().avcodec_alloc_context3(h264));
     s.video->width = options.width;
     s.video->height = options.height;
     s.video->time_base = AVRational{1, options.framesPerSecond};
@@ -333,59 +444,59 @@ std::expected<std::unique_ptr<MotionEncoder>, ScreenshotError> MotionEncoder::cr
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* videoOptions = nullptr;
-    av_dict_set(&videoOptions, "preset", "medium", 0);
+    ff().av_dict_set(&videoOptions, "preset", "medium", 0);
     if (options.crf >= 0) {
-        av_dict_set_int(&videoOptions, "crf", options.crf, 0);
+        ff().av_dict_set_int(&videoOptions, "crf", options.crf, 0);
     } else {
         s.video->bit_rate = options.bitRate;
     }
-    const int videoOpened = avcodec_open2(s.video.get(), h264, &videoOptions);
-    av_dict_free(&videoOptions);
+    const int videoOpened = ff().avcodec_open2(s.video.get(), h264, &videoOptions);
+    ff().av_dict_free(&videoOptions);
     if (videoOpened < 0)
         return std::unexpected(mediaError(videoOpened));
-    s.videoStream = avformat_new_stream(s.output, nullptr);
-    if (!s.videoStream || avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get()) < 0)
+    s.videoStream = ff().avformat_new_stream(s.output, nullptr);
+    if (!s.videoStream || ff().avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get()) < 0)
         return std::unexpected(decodeError());
     s.videoStream->time_base = s.video->time_base;
     s.videoStream->avg_frame_rate = s.video->framerate;
 
     if (options.sound) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        const AVCodec* aac = ff().avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac)
             return std::unexpected(decodeError());
-        s.sound.reset(avcodec_alloc_context3(aac));
+        s.sound.reset(ff().avcodec_alloc_context3(aac));
         s.sound->sample_rate = soundSampleRate;
         s.sound->sample_fmt = AV_SAMPLE_FMT_FLTP;
         s.sound->bit_rate = 192000;
-        av_channel_layout_default(&s.sound->ch_layout, 2);
+        ff().av_channel_layout_default(&s.sound->ch_layout, 2);
         s.sound->time_base = AVRational{1, soundSampleRate};
         if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
             s.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int soundOpened = avcodec_open2(s.sound.get(), aac, nullptr);
+        const int soundOpened = ff().avcodec_open2(s.sound.get(), aac, nullptr);
         if (soundOpened < 0)
             return std::unexpected(mediaError(soundOpened));
-        s.soundStream = avformat_new_stream(s.output, nullptr);
-        if (!s.soundStream || avcodec_parameters_from_context(s.soundStream->codecpar, s.sound.get()) < 0)
+        s.soundStream = ff().avformat_new_stream(s.output, nullptr);
+        if (!s.soundStream || ff().avcodec_parameters_from_context(s.soundStream->codecpar, s.sound.get()) < 0)
             return std::unexpected(decodeError());
         s.soundStream->time_base = s.sound->time_base;
     }
 
-    const int opened = avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE);
+    const int opened = ff().avio_open(&s.output->pb, url.constData(), AVIO_FLAG_WRITE);
     if (opened < 0)
         return std::unexpected(mediaError(opened));
     s.opened = true;
     AVDictionary* muxOptions = nullptr;
     // The index at the front, so a player can start before the whole file arrived.
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    const int header = avformat_write_header(s.output, &muxOptions);
-    av_dict_free(&muxOptions);
+    ff().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    const int header = ff().avformat_write_header(s.output, &muxOptions);
+    ff().av_dict_free(&muxOptions);
     if (header < 0)
         return std::unexpected(mediaError(header));
 
     s.picture->format = AV_PIX_FMT_YUV420P;
     s.picture->width = options.width;
     s.picture->height = options.height;
-    if (av_frame_get_buffer(s.picture.get(), 0) < 0)
+    if (ff().av_frame_get_buffer(s.picture.get(), 0) < 0)
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::limit));
     return encoder;
 }
@@ -397,16 +508,16 @@ std::expected<void, ScreenshotError> MotionEncoder::writeFrame(const QImage& sou
                                : source.convertToFormat(QImage::Format_RGB32);
     if (picture.width() != s.options.width || picture.height() != s.options.height)
         return std::unexpected(decodeError());
-    s.scale = sws_getCachedContext(s.scale, picture.width(), picture.height(), AV_PIX_FMT_BGRA, s.options.width,
+    s.scale = ff().sws_getCachedContext(s.scale, picture.width(), picture.height(), AV_PIX_FMT_BGRA, s.options.width,
                                    s.options.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
                                    nullptr, nullptr);
-    if (!s.scale || av_frame_make_writable(s.picture.get()) < 0)
+    if (!s.scale || ff().av_frame_make_writable(s.picture.get()) < 0)
         return std::unexpected(decodeError());
     const uint8_t* planes[4] = {picture.constBits(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-    sws_scale(s.scale, planes, strides, 0, picture.height(), s.picture->data, s.picture->linesize);
+    ff().sws_scale(s.scale, planes, strides, 0, picture.height(), s.picture->data, s.picture->linesize);
     s.picture->pts = frame;
-    const int sent = avcodec_send_frame(s.video.get(), s.picture.get());
+    const int sent = ff().avcodec_send_frame(s.video.get(), s.picture.get());
     if (sent < 0)
         return std::unexpected(mediaError(sent));
     return s.drain(s.video.get(), s.videoStream);
@@ -421,17 +532,17 @@ std::expected<void, ScreenshotError> MotionEncoder::writeSound(const float* left
     State& s = *m_state;
     if (!s.sound)
         return {};
-    av_frame_unref(s.block.get());
+    ff().av_frame_unref(s.block.get());
     s.block->format = AV_SAMPLE_FMT_FLTP;
     s.block->sample_rate = soundSampleRate;
-    av_channel_layout_default(&s.block->ch_layout, 2);
+    ff().av_channel_layout_default(&s.block->ch_layout, 2);
     s.block->nb_samples = samples;
-    if (av_frame_get_buffer(s.block.get(), 0) < 0)
+    if (ff().av_frame_get_buffer(s.block.get(), 0) < 0)
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::limit));
     std::memcpy(s.block->data[0], left, sizeof(float) * static_cast<size_t>(samples));
     std::memcpy(s.block->data[1], right, sizeof(float) * static_cast<size_t>(samples));
     s.block->pts = firstSample;
-    const int sent = avcodec_send_frame(s.sound.get(), s.block.get());
+    const int sent = ff().avcodec_send_frame(s.sound.get(), s.block.get());
     if (sent < 0)
         return std::unexpected(mediaError(sent));
     return s.drain(s.sound.get(), s.soundStream);
@@ -442,14 +553,14 @@ std::expected<void, ScreenshotError> MotionEncoder::finish() {
     for (auto [codec, stream] : {std::pair{s.video.get(), s.videoStream}, std::pair{s.sound.get(), s.soundStream}}) {
         if (!codec)
             continue;
-        avcodec_send_frame(codec, nullptr);
+        ff().avcodec_send_frame(codec, nullptr);
         if (auto drained = s.drain(codec, stream); !drained)
             return drained;
     }
-    const int trailer = av_write_trailer(s.output);
+    const int trailer = ff().av_write_trailer(s.output);
     if (trailer < 0)
         return std::unexpected(mediaError(trailer));
-    const int closed = avio_closep(&s.output->pb);
+    const int closed = ff().avio_closep(&s.output->pb);
     s.opened = false;
     if (closed < 0)
         return std::unexpected(mediaError(closed));
@@ -465,25 +576,25 @@ struct MotionSoundReader::State {
     Graph graph;
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    Packet packet{av_packet_alloc()};
-    Frame decoded{av_frame_alloc()};
-    Frame filtered{av_frame_alloc()};
+    Packet packet{ff().av_packet_alloc()};
+    Frame decoded{ff().av_frame_alloc()};
+    Frame filtered{ff().av_frame_alloc()};
     bool inputEnded = false;
     bool flushed = false;
 
     std::expected<void, ScreenshotError> feed() {
         for (;;) {
-            const int received = avcodec_receive_frame(codec.get(), decoded.get());
+            const int received = ff().avcodec_receive_frame(codec.get(), decoded.get());
             if (received == 0) {
-                const int added = av_buffersrc_add_frame_flags(source, decoded.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
-                av_frame_unref(decoded.get());
+                const int added = ff().av_buffersrc_add_frame_flags(source, decoded.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+                ff().av_frame_unref(decoded.get());
                 if (added < 0)
                     return std::unexpected(mediaError(added));
                 return {};
             }
             if (received == AVERROR_EOF) {
                 if (!flushed) {
-                    if (const int closed = av_buffersrc_add_frame(source, nullptr); closed < 0)
+                    if (const int closed = ff().av_buffersrc_add_frame(source, nullptr); closed < 0)
                         return std::unexpected(mediaError(closed));
                     flushed = true;
                 }
@@ -492,10 +603,10 @@ struct MotionSoundReader::State {
             if (received != AVERROR(EAGAIN))
                 return std::unexpected(mediaError(received));
             if (inputEnded) {
-                avcodec_send_packet(codec.get(), nullptr);
+                ff().avcodec_send_packet(codec.get(), nullptr);
                 continue;
             }
-            const int read = av_read_frame(input.get(), packet.get());
+            const int read = ff().av_read_frame(input.get(), packet.get());
             if (read == AVERROR_EOF) {
                 inputEnded = true;
                 continue;
@@ -503,8 +614,8 @@ struct MotionSoundReader::State {
             if (read < 0)
                 return std::unexpected(mediaError(read));
             if (packet->stream_index == stream)
-                avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+                ff().avcodec_send_packet(codec.get(), packet.get());
+            ff().av_packet_unref(packet.get());
         }
     }
 };
@@ -522,7 +633,7 @@ std::expected<std::unique_ptr<MotionSoundReader>, ScreenshotError> MotionSoundRe
     std::unique_ptr<MotionSoundReader> reader(new MotionSoundReader);
     State& s = *reader->m_state;
     s.input = std::move(*input);
-    s.stream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    s.stream = ff().av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s.stream < 0)
         return std::unexpected(decodeError());
     const AVStream* stream = s.input->streams[s.stream];
@@ -531,20 +642,20 @@ std::expected<std::unique_ptr<MotionSoundReader>, ScreenshotError> MotionSoundRe
         return std::unexpected(codec.error());
     s.codec = std::move(*codec);
 
-    s.graph.reset(avfilter_graph_alloc());
+    s.graph.reset(ff().avfilter_graph_alloc());
     char layout[64] = {};
-    av_channel_layout_describe(&s.codec->ch_layout, layout, sizeof layout);
+    ff().av_channel_layout_describe(&s.codec->ch_layout, layout, sizeof layout);
     const QByteArray sourceArguments =
         QStringLiteral("time_base=%1/%2:sample_rate=%3:sample_fmt=%4:channel_layout=%5")
             .arg(stream->time_base.num)
             .arg(stream->time_base.den)
             .arg(s.codec->sample_rate)
-            .arg(QString::fromLatin1(av_get_sample_fmt_name(s.codec->sample_fmt)))
+            .arg(QString::fromLatin1(ff().av_get_sample_fmt_name(s.codec->sample_fmt)))
             .arg(QString::fromLatin1(layout))
             .toLatin1();
-    if (avfilter_graph_create_filter(&s.source, avfilter_get_by_name("abuffer"), "in", sourceArguments.constData(),
+    if (ff().avfilter_graph_create_filter(&s.source, ff().avfilter_get_by_name("abuffer"), "in", sourceArguments.constData(),
                                      nullptr, s.graph.get()) < 0 ||
-        avfilter_graph_create_filter(&s.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+        ff().avfilter_graph_create_filter(&s.sink, ff().avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
                                      s.graph.get()) < 0)
         return std::unexpected(decodeError());
     // Times relative to the kept start, with silence where the track begins later than the picture.
@@ -555,32 +666,32 @@ std::expected<std::unique_ptr<MotionSoundReader>, ScreenshotError> MotionSoundRe
                                  .arg(speed, 0, 'f', 3)
                                  .arg(MotionEncoder::soundSampleRate)
                                  .toLatin1();
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
+    AVFilterInOut* outputs = ff().avfilter_inout_alloc();
+    AVFilterInOut* inputs = ff().avfilter_inout_alloc();
+    outputs->name = ff().av_strdup("in");
     outputs->filter_ctx = s.source;
-    inputs->name = av_strdup("out");
+    inputs->name = ff().av_strdup("out");
     inputs->filter_ctx = s.sink;
-    const int parsed = avfilter_graph_parse_ptr(s.graph.get(), chain.constData(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (parsed < 0 || avfilter_graph_config(s.graph.get(), nullptr) < 0)
+    const int parsed = ff().avfilter_graph_parse_ptr(s.graph.get(), chain.constData(), &inputs, &outputs, nullptr);
+    ff().avfilter_inout_free(&inputs);
+    ff().avfilter_inout_free(&outputs);
+    if (parsed < 0 || ff().avfilter_graph_config(s.graph.get(), nullptr) < 0)
         return std::unexpected(decodeError());
-    av_buffersink_set_frame_size(s.sink, static_cast<unsigned>(blockSize));
+    ff().av_buffersink_set_frame_size(s.sink, static_cast<unsigned>(blockSize));
     return reader;
 }
 
 std::expected<bool, ScreenshotError> MotionSoundReader::next(std::vector<float>& left, std::vector<float>& right) {
     State& s = *m_state;
     for (;;) {
-        const int got = av_buffersink_get_frame(s.sink, s.filtered.get());
+        const int got = ff().av_buffersink_get_frame(s.sink, s.filtered.get());
         if (got == 0) {
             const int samples = s.filtered->nb_samples;
             const auto* l = reinterpret_cast<const float*>(s.filtered->data[0]);
             const auto* r = reinterpret_cast<const float*>(s.filtered->data[1]);
             left.assign(l, l + samples);
             right.assign(r, r + samples);
-            av_frame_unref(s.filtered.get());
+            ff().av_frame_unref(s.filtered.get());
             return true;
         }
         if (got == AVERROR_EOF)

@@ -1,11 +1,47 @@
 #include "TALVORN/capture/ocr/VisionJob.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QCoreApplication>
+#include <tesseract/capi.h>
+#include <tesseract/version.h>
 
 namespace talvorn {
 namespace {
+
+// Tesseract is opened on first use (see SystemLibrary), through its C interface, whose names can be
+// looked up as they are written.
+#define TALVORN_OCR_FUNCTIONS(X) \
+    X(TessBaseAPICreate) X(TessBaseAPIDelete) X(TessBaseAPIInit2) X(TessBaseAPIEnd) X(TessBaseAPISetPageSegMode) \
+    X(TessBaseAPISetVariable) X(TessBaseAPISetImage) X(TessBaseAPIRecognize) X(TessBaseAPIGetIterator) \
+    X(TessResultIteratorDelete) X(TessResultIteratorNext) X(TessResultIteratorGetUTF8Text) X(TessDeleteText) \
+    X(TessMonitorCreate) X(TessMonitorDelete) X(TessMonitorSetCancelFunc) X(TessMonitorSetCancelThis)
+
+struct EngineFunctions {
+#define TALVORN_OCR_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_OCR_FUNCTIONS(TALVORN_OCR_SLOT)
+#undef TALVORN_OCR_SLOT
+};
+
+#define TALVORN_OCR_TEXT(x) #x
+#define TALVORN_OCR_NUMBER(x) TALVORN_OCR_TEXT(x)
+
+const std::expected<EngineFunctions, OCRError>& engineFunctions() {
+    static const std::expected<EngineFunctions, OCRError> loaded = []() -> std::expected<EngineFunctions, OCRError> {
+        auto library = platform::SystemLibrary::open({"libtesseract.so." TALVORN_OCR_NUMBER(TESSERACT_MAJOR_VERSION)},
+                                                     QCoreApplication::translate("VisionJob", "text recognition"));
+        if (!library)
+            return std::unexpected(OCRError{OCRError::Kind::recognition, library.error().message});
+        EngineFunctions functions;
+#define TALVORN_OCR_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_OCR_FUNCTIONS(TALVORN_OCR_RESOLVE)
+#undef TALVORN_OCR_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(OCRError{OCRError::Kind::recognition, complete.error().message});
+        return functions;
+    }();
+    return loaded;
+}
 
 bool shouldCancel(void* flag, int) { return static_cast<std::atomic<bool>*>(flag)->load(); }
 
@@ -19,36 +55,48 @@ void VisionJob::cancel() { m_cancelled->store(true); }
 std::expected<QStringList, OCRError> VisionJob::perform() {
     if (m_cancelled->load())
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
-    tesseract::TessBaseAPI engine;
+    const auto& loaded = engineFunctions();
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const EngineFunctions& tess = *loaded;
+
+    const std::unique_ptr<TessBaseAPI, decltype(tess.TessBaseAPIDelete)> engine(tess.TessBaseAPICreate(),
+                                                                                 tess.TessBaseAPIDelete);
     // The accurate engine with its language model: the dictionary corrects what the shapes leave open.
-    if (engine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+    if (!engine || tess.TessBaseAPIInit2(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
-    engine.SetPageSegMode(tesseract::PSM_AUTO);
+    tess.TessBaseAPISetPageSegMode(engine.get(), tesseract::PSM_AUTO);
     // Screen pictures carry no resolution; saying so keeps the engine from guessing aloud on stderr.
-    engine.SetVariable("user_defined_dpi", "96");
+    tess.TessBaseAPISetVariable(engine.get(), "user_defined_dpi", "96");
     const QImage grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
-    engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, static_cast<int>(grey.bytesPerLine()));
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = &shouldCancel;
-    monitor.cancel_this = m_cancelled.get();
-    const int recognised = engine.Recognize(&monitor);
+    tess.TessBaseAPISetImage(engine.get(), grey.constBits(), grey.width(), grey.height(), 1,
+                             static_cast<int>(grey.bytesPerLine()));
+    const std::unique_ptr<ETEXT_DESC, decltype(tess.TessMonitorDelete)> monitor(tess.TessMonitorCreate(),
+                                                                               tess.TessMonitorDelete);
+    if (!monitor)
+        return std::unexpected(OCRError::of(OCRError::Kind::recognition));
+    tess.TessMonitorSetCancelFunc(monitor.get(), &shouldCancel);
+    tess.TessMonitorSetCancelThis(monitor.get(), m_cancelled.get());
+    const int recognised = tess.TessBaseAPIRecognize(engine.get(), monitor.get());
     if (m_cancelled->load())
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
     if (recognised != 0)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    const std::unique_ptr<TessResultIterator, decltype(tess.TessResultIteratorDelete)> it(
+        tess.TessBaseAPIGetIterator(engine.get()), tess.TessResultIteratorDelete);
     if (it) {
         do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            char* text = tess.TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE);
             if (!text)
                 continue;
-            const QString line = QString::fromUtf8(text.get()).trimmed();
+            const QString line = QString::fromUtf8(text).trimmed();
+            tess.TessDeleteText(text);
             if (!line.isEmpty())
                 lines.append(line);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (tess.TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
-    engine.End();
+    tess.TessBaseAPIEnd(engine.get());
     return lines;
 }
 

@@ -4,8 +4,10 @@
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 #include "TALVORN/files/output/FileOps.h"
+#include "platform/libraries/SystemLibrary.h"
 #include "shared/ControlCharacters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -26,6 +28,57 @@
 namespace talvorn {
 
 namespace {
+
+// libarchive is opened on first use (see SystemLibrary): these are the functions the listing calls.
+#define TALVORN_ARCHIVE_FUNCTIONS(X) \
+    X(archive_entry_filetype) \
+    X(archive_entry_is_encrypted) \
+    X(archive_entry_pathname) \
+    X(archive_entry_pathname_utf8) \
+    X(archive_entry_size) \
+    X(archive_entry_size_is_set) \
+    X(archive_error_string) \
+    X(archive_format_name) \
+    X(archive_read_add_passphrase) \
+    X(archive_read_data_block) \
+    X(archive_read_data_skip) \
+    X(archive_read_format_capabilities) \
+    X(archive_read_free) \
+    X(archive_read_new) \
+    X(archive_read_next_header) \
+    X(archive_read_open_filename) \
+    X(archive_read_open_filenames) \
+    X(archive_read_support_filter_all) \
+    X(archive_read_support_format_all) \
+    X(archive_read_support_format_raw)
+
+struct ArchiveFunctions {
+#define TALVORN_ARCHIVE_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_ARCHIVE_FUNCTIONS(TALVORN_ARCHIVE_SLOT)
+#undef TALVORN_ARCHIVE_SLOT
+};
+
+const std::expected<ArchiveFunctions, QString>& archiveFunctions()
+{
+    static const std::expected<ArchiveFunctions, QString> loaded = []() -> std::expected<ArchiveFunctions, QString> {
+        // Every libarchive 3 keeps this interface version in its file name.
+        auto library = platform::SystemLibrary::open({"libarchive.so.13"},
+                                                     QCoreApplication::translate("OtherArchiveListing", "reading archives"));
+        if (!library)
+            return std::unexpected(library.error().message);
+        ArchiveFunctions functions;
+#define TALVORN_ARCHIVE_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_ARCHIVE_FUNCTIONS(TALVORN_ARCHIVE_RESOLVE)
+#undef TALVORN_ARCHIVE_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error().message);
+        return functions;
+    }();
+    return loaded;
+}
+
+// Only reached once a handle is open, which `openArchive` makes only after the library loaded.
+const ArchiveFunctions& lib() { return *archiveFunctions(); }
 
 constexpr size_t readBlockBytes = 262144;
 constexpr quint64 encryptedDataCapability = 1;
@@ -59,41 +112,43 @@ private:
 };
 
 struct ArchiveFree {
-    void operator()(struct archive* handle) const { archive_read_free(handle); }
+    void operator()(struct archive* handle) const { lib().archive_read_free(handle); }
 };
 using Handle = std::unique_ptr<struct archive, ArchiveFree>;
 
 QString reasonOf(struct archive* handle)
 {
-    const char* text = archive_error_string(handle);
+    const char* text = lib().archive_error_string(handle);
     return text ? QString::fromUtf8(text) : QStringLiteral("unknown error");
 }
 
 std::expected<Handle, OtherArchiveError> openArchive(const QStringList& paths, const std::optional<QString>& password,
                                                      bool raw)
 {
-    Handle handle(archive_read_new());
+    if (const auto& loaded = archiveFunctions(); !loaded)
+        return std::unexpected(OtherArchiveError::unreadable(loaded.error()));
+    Handle handle(lib().archive_read_new());
     if (!handle)
         return std::unexpected(OtherArchiveError::unreadable(QStringLiteral("out of memory")));
-    archive_read_support_filter_all(handle.get());
+    lib().archive_read_support_filter_all(handle.get());
     if (raw)
-        archive_read_support_format_raw(handle.get());
+        lib().archive_read_support_format_raw(handle.get());
     else
-        archive_read_support_format_all(handle.get());
+        lib().archive_read_support_format_all(handle.get());
     if (password && !password->isEmpty())
-        archive_read_add_passphrase(handle.get(), password->toUtf8().constData());
+        lib().archive_read_add_passphrase(handle.get(), password->toUtf8().constData());
     QList<QByteArray> encoded;
     for (const QString& path : paths)
         encoded.append(QFile::encodeName(path));
     int result = ARCHIVE_FATAL;
     if (encoded.size() == 1) {
-        result = archive_read_open_filename(handle.get(), encoded.first().constData(), readBlockBytes);
+        result = lib().archive_read_open_filename(handle.get(), encoded.first().constData(), readBlockBytes);
     } else {
         std::vector<const char*> names;
         for (const QByteArray& name : encoded)
             names.push_back(name.constData());
         names.push_back(nullptr);
-        result = archive_read_open_filenames(handle.get(), names.data(), readBlockBytes);
+        result = lib().archive_read_open_filenames(handle.get(), names.data(), readBlockBytes);
     }
     if (result != ARCHIVE_OK)
         return std::unexpected(OtherArchiveError::unreadable(reasonOf(handle.get())));
@@ -102,7 +157,7 @@ std::expected<Handle, OtherArchiveError> openArchive(const QStringList& paths, c
 
 QString formatName(struct archive* handle)
 {
-    const char* name = archive_format_name(handle);
+    const char* name = lib().archive_format_name(handle);
     if (!name)
         return QStringLiteral("archive");
     const QString original = QString::fromUtf8(name);
@@ -154,9 +209,9 @@ QString entryName(struct archive_entry* entry, bool raw, const QString& firstPat
 {
     if (raw)
         return rawEntryName(firstPath);
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = lib().archive_entry_pathname_utf8(entry))
         return QString::fromUtf8(utf8);
-    if (const char* bytes = archive_entry_pathname(entry))
+    if (const char* bytes = lib().archive_entry_pathname(entry))
         return decodeArchivePathBytes(QByteArray(bytes));
     return {};
 }
@@ -347,23 +402,23 @@ OtherArchiveListing::read(FileOps& ops, const QStringList& paths, const std::opt
         if (isCancelled(cancellation))
             return std::unexpected(ArchiveError::cancelled());
         struct archive_entry* entry = nullptr;
-        const int result = archive_read_next_header(handle, &entry);
+        const int result = lib().archive_read_next_header(handle, &entry);
         if (result == ARCHIVE_EOF)
             break;
         listing.format = formatName(handle);
         if (result < ARCHIVE_WARN || !entry)
             return std::unexpected(classify(handle, password, listing.format));
-        const bool headerEncrypted = archive_entry_is_encrypted(entry) != 0;
+        const bool headerEncrypted = lib().archive_entry_is_encrypted(entry) != 0;
         if (headerEncrypted) {
             listing.encrypted = true;
-            if (!(quint64(archive_read_format_capabilities(handle)) & encryptedDataCapability))
+            if (!(quint64(lib().archive_read_format_capabilities(handle)) & encryptedDataCapability))
                 return std::unexpected(OtherArchiveError::unsupportedEncryption(listing.format));
         }
         auto leaveOut = [&] {
             ++listing.skipped;
-            archive_read_data_skip(handle);
+            lib().archive_read_data_skip(handle);
         };
-        const auto type = archive_entry_filetype(entry);
+        const auto type = lib().archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR) {
             leaveOut();
             continue;
@@ -373,7 +428,7 @@ OtherArchiveListing::read(FileOps& ops, const QStringList& paths, const std::opt
         if (directory) {
             const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
             if (std::all_of(parts.cbegin(), parts.cend(), [](const QString& p) { return p == QLatin1String("."); })) {
-                archive_read_data_skip(handle);
+                lib().archive_read_data_skip(handle);
                 continue;
             }
         }
@@ -385,7 +440,7 @@ OtherArchiveListing::read(FileOps& ops, const QStringList& paths, const std::opt
         const QString key = foldedKey(*path);
         if (const auto known = seen.constFind(key); known != seen.constEnd()) {
             if (directory && *known)
-                archive_read_data_skip(handle);
+                lib().archive_read_data_skip(handle);
             else
                 leaveOut();
             continue;
@@ -407,12 +462,12 @@ OtherArchiveListing::read(FileOps& ops, const QStringList& paths, const std::opt
         seen.insert(key, directory);
         for (const QString& p : prefixes)
             seen.insert(p, true);
-        const bool sizeDeclared = !directory && archive_entry_size_is_set(entry) != 0;
-        const qint64 size = sizeDeclared ? std::max<qint64>(0, archive_entry_size(entry)) : 0;
+        const bool sizeDeclared = !directory && lib().archive_entry_size_is_set(entry) != 0;
+        const qint64 size = sizeDeclared ? std::max<qint64>(0, lib().archive_entry_size(entry)) : 0;
         listing.entries.append(OtherArchiveEntry{*path, directory, size, sizeDeclared, headerEncrypted, ordinal});
         if (listing.entries.size() > entryLimit)
             return std::unexpected(OtherArchiveError::tooMany());
-        if (archive_read_data_skip(handle) < ARCHIVE_WARN)
+        if (lib().archive_read_data_skip(handle) < ARCHIVE_WARN)
             return std::unexpected(classify(handle, password, listing.format));
     }
     if (listing.entries.isEmpty()) {
@@ -491,7 +546,7 @@ std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink&
         const void* buffer = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        const int result = archive_read_data_block(handle, &buffer, &size, &offset);
+        const int result = lib().archive_read_data_block(handle, &buffer, &size, &offset);
         if (result == ARCHIVE_EOF) {
             if (entry.sizeDeclared && position != entry.size)
                 return std::unexpected(ArchiveError::corruptEntry(entry.path));
@@ -550,19 +605,19 @@ OtherArchiveListing::extract(FileOps& ops, const std::optional<QString>& passwor
         if (isCancelled(cancellation))
             return std::unexpected(ArchiveError::cancelled());
         struct archive_entry* header = nullptr;
-        const int result = archive_read_next_header(handle, &header);
+        const int result = lib().archive_read_next_header(handle, &header);
         if (result == ARCHIVE_EOF)
             break;
         if (result < ARCHIVE_WARN || !header)
             return std::unexpected(classify(handle, password, format));
         const OtherArchiveEntry* entry = byHeader.value(ordinal);
         if (!entry) {
-            archive_read_data_skip(handle);
+            lib().archive_read_data_skip(handle);
             continue;
         }
         // The header at this ordinal must still be the listed one: same kind, and a name that cleans
         // to the listed path. Otherwise the archive changed since the preview.
-        const auto type = archive_entry_filetype(header);
+        const auto type = lib().archive_entry_filetype(header);
         const auto cleaned = sanitizedOtherArchivePath(entryName(header, raw, paths.first()), type == AE_IFDIR);
         if ((type == AE_IFDIR) != entry->directory || (type != AE_IFDIR && type != AE_IFREG) || cleaned != entry->path)
             return std::unexpected(ArchiveError::changed());
@@ -571,7 +626,7 @@ OtherArchiveListing::extract(FileOps& ops, const std::optional<QString>& passwor
             outputPath = *singleFileName;
         } else if (stripPrefix) {
             if (entry->path == *stripPrefix) {
-                archive_read_data_skip(handle);
+                lib().archive_read_data_skip(handle);
                 ++completed;
                 continue;
             }
@@ -591,7 +646,7 @@ OtherArchiveListing::extract(FileOps& ops, const std::optional<QString>& passwor
                     return std::unexpected(folder.error());
                 ops.close(*folder);
             }
-            archive_read_data_skip(handle);
+            lib().archive_read_data_skip(handle);
         } else {
             std::optional<ArchiveFailure> copyFailure;
             const auto written = writer.writeFile(outputPath, [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {

@@ -1,0 +1,3 @@
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/VisionJobTest.cpp
+)
