@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -30,11 +31,16 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
     QApplication::setApplicationVersion(talvorn::CommandLine::version());
-    // The window icon: the packaged one from the icon theme, else the same drawing built in (a copy run from
-    // the build tree); the desktop file name ties the windows to the menu entry and its icon.
+    // The desktop file name ties the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.talvorn.TALVORN"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
-                                                 QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
+    // The window icon: the packaged one from the icon theme, else the same drawing built in (a copy run from
+    // the build tree). Looking it up reads the icon theme and loads the image plug-ins, which took longer
+    // than building the first window's menu bar; it is set once the event loop runs, just after the first
+    // window went up, and Qt hands it to the windows already shown.
+    QTimer::singleShot(0, [] {
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
+                                                     QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
+    });
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
     talvorn::KitStyle::apply(application);
 

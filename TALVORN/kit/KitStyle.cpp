@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -50,7 +52,41 @@ bool hasTrailingMenuArrow(const QStyleOptionToolButton& tool) {
            tool.toolButtonStyle != Qt::ToolButtonIconOnly;
 }
 
+// The chevron of a menu bar or tool bar too narrow for its items, drawn when first shown. Fusion's own
+// is a picture file, and opening the first one loads every image format plug-in: the main window's
+// menu bar asks for it as it is built, and that alone took several milliseconds of every start.
+class ExtensionChevronEngine final : public QIconEngine {
+public:
+    explicit ExtensionChevronEngine(QString symbol) : m_symbol(std::move(symbol)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QPalette palette = QApplication::palette();
+        const QColor ink = palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                                         QPalette::ButtonText);
+        KitSymbols::paint(*painter, rect, m_symbol, std::min(rect.width(), rect.height()), ink);
+    }
+    // Qt's default leaves the pixmap's pixels as they came; the chevron stands on a clear ground.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap drawn(size);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return drawn;
+    }
+    QIconEngine* clone() const override { return new ExtensionChevronEngine(m_symbol); }
+
+private:
+    QString m_symbol;
+};
+
 } // namespace
+
+QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    if (icon == SP_ToolBarHorizontalExtensionButton)
+        return QIcon(new ExtensionChevronEngine(QStringLiteral("chevron.right")));
+    if (icon == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new ExtensionChevronEngine(QStringLiteral("chevron.down")));
+    return QProxyStyle::standardIcon(icon, option, widget);
+}
 
 int KitStyle::menuArrowSide(const QStyleOption* option, const QWidget* widget) const {
     return std::max(6, proxy()->pixelMetric(PM_MenuButtonIndicator, option, widget) - 4);

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFontMetricsF>
@@ -309,6 +310,34 @@ TEST(KitStyleTest, StockButtonsSlidersAndScrollBarsTakeTheKitLook) {
     option.sliderPosition = 300;
     EXPECT_EQ(style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).right(),
               199);
+}
+
+// The chevron a menu bar too narrow for its menus shows is the kit's drawing in the text colour, in
+// both orientations, at whatever size the bar asks for.
+TEST(KitStyleTest, TheExtensionChevronIsDrawnInTheButtonTextColour) {
+    KitStyle style;
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const int side : {12, 24}) {
+            const QImage drawn = style.standardIcon(which).pixmap(side, side).toImage();
+            ASSERT_FALSE(drawn.isNull()) << which << " at " << side;
+            int inked = 0, other = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (pixel.alpha() < 128)
+                        continue;
+                    const bool near = std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green()) +
+                                          std::abs(pixel.blue() - ink.blue()) <= 24;
+                    (near ? inked : other) += 1;
+                }
+            EXPECT_GT(inked, side / 2) << which << " at " << side;
+            EXPECT_EQ(other, 0) << which << " at " << side;
+        }
+    }
+    // Every other stock icon is still Fusion's.
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_DialogOkButton).isNull());
 }
 
 TEST(KitStyleTest, ProminentAndDefaultButtonsAreTheAccentBehindAWhiteLabelInBothAppearances) {

@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/instances/WindowActivation.h"
+#include "platform/x11/PendingRequests.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/switcherinput/SwitcherInput.h"
@@ -186,8 +187,6 @@ void TALVORNApp::start(const QStringList& arguments) {
         if (delegate)
             delegate->requestQuit();
     });
-    runStartupSteps();
-    m_watchdog.clearStep();
     // An archive handed to the application opens on the Archives page, ready to extract next to itself.
     m_delegate->setOpenArchive([this](const QString& path) {
         m_model->setModuleEnabled(TalvornModule::archives, true);
@@ -215,6 +214,12 @@ void TALVORNApp::start(const QStringList& arguments) {
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     m_sceneBridge->showMainWindow();
+    // After the first window went up: the tray item, the tray's values and the window tools are not
+    // on that window, and building them first only kept it from the screen longer. Its map request
+    // leaves now, or it would wait in Qt's buffer until they are built.
+    platform::sendPendingWindowRequests();
+    runStartupSteps();
+    m_watchdog.clearStep();
     deferUntilFirstPaint();
 
     // What the platform does once the event loop runs: launching has finished, then the files the
