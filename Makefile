@@ -38,6 +38,7 @@ bench: deps
 	@cmake --build --preset release -j $(JOBS)
 	@build-release/bench/talvorn_bench
 	@bash scripts/bench-start
+	@bash scripts/bench-dashboard
 	@bash scripts/bench-typing
 	@bash scripts/bench-windows
 	@bash scripts/bench-clipboard

@@ -2,60 +2,55 @@
 
 #include "platform/sysstats/SystemInformationLinux.h"
 
-#include <QDir>
+#include "platform/sysstats/KernelFile.h"
+
 #include <QFile>
-#include <fcntl.h>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace talvorn::platform {
 
 namespace {
 
-// A small /proc file in one read: these are rendered whole on open.
-std::optional<QByteArray> readSmall(const QByteArray& path) {
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::nullopt;
-    QByteArray bytes(8192, Qt::Uninitialized);
-    qsizetype total = 0;
-    for (;;) {
-        const ssize_t got = ::read(descriptor, bytes.data() + total, size_t(bytes.size() - total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        total += got;
-        if (got == 0 || total == bytes.size())
-            break;
+// Kernel threads have no memory of their own to report: their status file is not read.
+constexpr quint64 kernelThreadFlag = 0x00200000;
+constexpr qsizetype mostProcessFileBytes = 8192;
+
+// The fields after a stat line's name, split on single spaces as the kernel writes them; how many
+// were found up to `most`.
+qsizetype statFields(QByteArrayView rest, QByteArrayView* out, qsizetype most) {
+    qsizetype found = 0;
+    qsizetype i = 0;
+    while (i < rest.size() && found < most) {
+        while (i < rest.size() && (rest[i] == ' ' || (rest[i] >= '\t' && rest[i] <= '\r')))
+            ++i;
+        const qsizetype start = i;
+        while (i < rest.size() && rest[i] != ' ' && !(rest[i] >= '\t' && rest[i] <= '\r'))
+            ++i;
+        if (i > start)
+            out[found++] = rest.sliced(start, i - start);
     }
-    ::close(descriptor);
-    bytes.truncate(total);
-    return bytes;
+    return found;
 }
 
-} // namespace
+struct ParsedStat {
+    QByteArrayView name;
+    quint64 cpuTicks = 0;
+    quint64 launch = 0;
+    quint64 flags = 0;
+};
 
-ProcessReadsLinux::ProcessReadsLinux(QString root)
-    : m_root(std::move(root)) {
-    if (!m_root.endsWith(QLatin1Char('/')))
-        m_root.append(QLatin1Char('/'));
-}
-
-double ProcessReadsLinux::ticksPerSecond() {
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? double(ticks) : 100.0;
-}
-
-std::optional<ProcessReadsLinux::Stat> ProcessReadsLinux::stat(QByteArrayView line) {
+std::optional<ParsedStat> parseStat(QByteArrayView line) {
     const qsizetype open = line.indexOf('(');
     const qsizetype close = line.lastIndexOf(')');
     if (open < 0 || close < open)
         return std::nullopt;
-    const QList<QByteArray> fields = line.sliced(close + 1).toByteArray().simplified().split(' ');
-    // After the name: state is field 3, utime 14, stime 15 and starttime 22 of the kernel's numbering.
-    if (fields.size() < 20)
+    // After the name: state is field 3, flags 9, utime 14, stime 15 and starttime 22 of the kernel's
+    // numbering.
+    QByteArrayView fields[20];
+    if (statFields(line.sliced(close + 1), fields, 20) < 20)
         return std::nullopt;
     bool userOk = false;
     bool systemOk = false;
@@ -65,46 +60,119 @@ std::optional<ProcessReadsLinux::Stat> ProcessReadsLinux::stat(QByteArrayView li
     const quint64 start = fields[19].toULongLong(&startOk);
     if (!userOk || !systemOk || !startOk)
         return std::nullopt;
-    return Stat{QString::fromUtf8(line.sliced(open + 1, close - open - 1)), user + system, start};
+    return ParsedStat{line.sliced(open + 1, close - open - 1), user + system, start, fields[6].toULongLong()};
 }
 
-std::optional<ProcessList> ProcessReadsLinux::read() const {
-    const QDir proc(m_root + QStringLiteral("proc"));
-    if (!proc.exists())
+} // namespace
+
+// One process's files, kept open while it lives. A pid taken over by a new process fails the old
+// descriptors' reads (the process they name is gone), and each file then opens its path again.
+struct ProcessReadsLinux::Kept {
+    KernelFile stat;
+    KernelFile status;
+    KernelFile io;
+    quint64 seenAt = 0;
+};
+
+ProcessReadsLinux::ProcessReadsLinux(QString root, std::optional<qsizetype> keptFiles)
+    : m_root(std::move(root)) {
+    if (!m_root.endsWith(QLatin1Char('/')))
+        m_root.append(QLatin1Char('/'));
+    if (keptFiles) {
+        m_keptFiles = *keptFiles;
+    } else {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            m_keptFiles = std::max<qsizetype>(0, qsizetype(limit.rlim_cur / 2) - 256);
+    }
+}
+
+ProcessReadsLinux::~ProcessReadsLinux() = default;
+
+double ProcessReadsLinux::ticksPerSecond() {
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? double(ticks) : 100.0;
+}
+
+std::optional<ProcessReadsLinux::Stat> ProcessReadsLinux::stat(QByteArrayView line) {
+    const auto parsed = parseStat(line);
+    if (!parsed)
         return std::nullopt;
+    return Stat{QString::fromUtf8(parsed->name), parsed->cpuTicks, parsed->launch};
+}
+
+std::optional<ProcessList> ProcessReadsLinux::read() {
+    // Files not kept are opened relative to the table's folder, into one buffer, and decoded in place.
+    const QByteArray proc = QFile::encodeName(m_root + QStringLiteral("proc"));
+    DIR* table = ::opendir(proc.constData());
+    if (!table)
+        return std::nullopt;
+    const int folder = ::dirfd(table);
+    ++m_reads;
     ProcessList list;
-    const QByteArray base = QFile::encodeName(proc.path()) + '/';
-    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+    list.processes.reserve(qsizetype(m_kept.size()) + 64);
+    char path[64];
+    const auto file = [&](Kept* kept, KernelFile Kept::*member, qint32 pid, const char* name) {
+        if (kept) {
+            KernelFile& keptFile = kept->*member;
+            if (keptFile.path().isEmpty())
+                keptFile = KernelFile(proc + '/' + QByteArray::number(pid) + '/' + name);
+            return keptFile.read(mostProcessFileBytes);
+        }
+        std::snprintf(path, sizeof path, "%d/%s", int(pid), name);
+        return KernelFile::readAt(folder, path, m_buffer, mostProcessFileBytes);
+    };
+    while (const dirent* entry = ::readdir(table)) {
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
         bool numeric = false;
-        const qint32 pid = entry.toInt(&numeric);
+        const qint32 pid = QByteArrayView(entry->d_name).toInt(&numeric);
         if (!numeric || pid <= 0)
             continue;
         if (list.processes.size() >= ProcessList::mostProcesses) {
             list.isTruncated = true;
             break;
         }
-        const QByteArray folder = base + entry.toLatin1() + '/';
-        const auto statLine = readSmall(folder + "stat");
-        const auto parsed = statLine ? stat(*statLine) : std::nullopt;
-        const auto status = readSmall(folder + "status");
-        if (!parsed || !status) {
+        Kept* kept = nullptr;
+        if (const auto found = m_kept.find(pid); found != m_kept.end())
+            kept = &found->second;
+        else if (qsizetype(m_kept.size() + 1) * 3 <= m_keptFiles)
+            kept = &m_kept[pid];
+        if (kept)
+            kept->seenAt = m_reads;
+        const auto statLine = file(kept, &Kept::stat, pid, "stat");
+        const auto parsed = statLine ? parseStat(*statLine) : std::nullopt;
+        if (!parsed) {
             // Gone between the listing and the read.
             ++list.omitted;
+            if (kept)
+                m_kept.erase(pid);
             continue;
         }
         ProcessRecord record;
         record.pid = pid;
         record.launch = parsed->launch;
-        record.name = parsed->name;
+        record.name = QString::fromUtf8(parsed->name);
         record.cpuTicks = parsed->cpuTicks;
-        record.footprint = SystemInformationLinux::footprint(*status).value_or(0);
-        if (const auto io = readSmall(folder + "io"))
+        if (!(parsed->flags & kernelThreadFlag)) {
+            const auto status = file(kept, &Kept::status, pid, "status");
+            if (!status) {
+                ++list.omitted;
+                if (kept)
+                    m_kept.erase(pid);
+                continue;
+            }
+            record.footprint = SystemInformationLinux::footprint(*status).value_or(0);
+        }
+        if (const auto io = file(kept, &Kept::io, pid, "io"))
             if (const auto bytes = SystemInformationLinux::storageBytes(*io)) {
                 record.readBytes = bytes->first;
                 record.writeBytes = bytes->second;
             }
-        list.processes.append(record);
+        list.processes.append(std::move(record));
     }
+    ::closedir(table);
+    std::erase_if(m_kept, [this](const auto& entry) { return entry.second.seenAt != m_reads; });
     std::sort(list.processes.begin(), list.processes.end(),
               [](const ProcessRecord& a, const ProcessRecord& b) { return a.pid < b.pid; });
     return list;

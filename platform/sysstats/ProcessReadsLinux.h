@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <unordered_map>
 
 namespace talvorn::platform {
 
@@ -38,13 +39,20 @@ struct ProcessList {
 };
 
 // Every process under `<root>/proc`. Blocking file reads, several per process: one thread at a time,
-// never the main thread.
+// never the main thread. Each process's files stay open from one read to the next, as opening them
+// costs as much as reading them, up to a share of the descriptor limit; the files of a process that
+// ended are closed at the next read.
 class ProcessReadsLinux final {
 public:
-    explicit ProcessReadsLinux(QString root = QStringLiteral("/"));
+    // How many files may stay open: half the process's soft descriptor limit, less 256 for everything
+    // else, unless given.
+    explicit ProcessReadsLinux(QString root = QStringLiteral("/"), std::optional<qsizetype> keptFiles = std::nullopt);
+    ~ProcessReadsLinux();
+    ProcessReadsLinux(const ProcessReadsLinux&) = delete;
+    ProcessReadsLinux& operator=(const ProcessReadsLinux&) = delete;
 
     // Absent when the process table cannot be listed.
-    std::optional<ProcessList> read() const;
+    std::optional<ProcessList> read();
     // Clock ticks per second of the times above.
     static double ticksPerSecond();
 
@@ -58,7 +66,13 @@ public:
     static std::optional<Stat> stat(QByteArrayView line);
 
 private:
+    struct Kept;
+
     QString m_root;
+    qsizetype m_keptFiles = 0;
+    std::unordered_map<qint32, Kept> m_kept;
+    quint64 m_reads = 0;
+    QByteArray m_buffer;
 };
 
 } // namespace talvorn::platform

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -41,6 +42,36 @@ QList<QByteArrayView> fields(QByteArrayView line) {
     return result;
 }
 
+// Calls `line` with each line of the text, without the newline, until it returns false. The parsers of
+// files read every sample walk them in place rather than list their lines.
+template <typename Line> void forEachLine(QByteArrayView text, Line line) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        if (!line(text.sliced(start, end - start)))
+            return;
+        start = end + 1;
+    }
+}
+
+// The first N fields of a line, split as fields() splits; how many were found, at most N.
+template <qsizetype N> qsizetype firstFields(QByteArrayView line, QByteArrayView (&out)[N]) {
+    qsizetype found = 0;
+    qsizetype i = 0;
+    while (i < line.size() && found < N) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start)
+            out[found++] = line.sliced(start, i - start);
+    }
+    return found;
+}
+
 std::optional<quint64> number(QByteArrayView text, int base = 10) {
     bool ok = false;
     const quint64 value = text.toULongLong(&ok, base);
@@ -65,13 +96,14 @@ public:
             const int key = indexOf(line.first(colon));
             if (key < 0)
                 continue;
-            const QList<QByteArrayView> rest = fields(line.sliced(colon + 1));
-            if (rest.isEmpty())
+            QByteArrayView rest[2];
+            const qsizetype found = firstFields(line.sliced(colon + 1), rest);
+            if (found == 0)
                 continue;
             const auto value = number(rest[0]);
             if (!value)
                 continue;
-            const bool kibibytes = rest.size() > 1 && rest[1] == "kB";
+            const bool kibibytes = found > 1 && rest[1] == "kB";
             if (kibibytes && *value > std::numeric_limits<quint64>::max() / 1024)
                 continue;
             m_values[key] = kibibytes ? *value * 1024 : *value;
@@ -102,20 +134,28 @@ bool addTo(quint64& sum, quint64 value) {
 }
 
 std::optional<double> psiAverage(QByteArrayView psi, QByteArrayView kind) {
-    for (const QByteArrayView line : lines(psi)) {
-        const QList<QByteArrayView> parts = fields(line);
-        if (parts.isEmpty() || parts[0] != kind)
-            continue;
-        for (const QByteArrayView part : parts) {
-            if (!part.startsWith("avg10="))
+    std::optional<double> average;
+    forEachLine(psi, [&](QByteArrayView line) {
+        QByteArrayView first[1];
+        if (firstFields(line, first) == 0 || first[0] != kind)
+            return true;
+        // Only a whole field that starts with it counts.
+        for (qsizetype at = line.indexOf("avg10="); at >= 0; at = line.indexOf("avg10=", at + 1)) {
+            if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')
                 continue;
+            qsizetype end = at;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+                ++end;
             bool ok = false;
-            const double value = part.sliced(6).toDouble(&ok);
-            if (ok)
-                return value;
+            const double value = line.sliced(at + 6, end - at - 6).toDouble(&ok);
+            if (ok) {
+                average = value;
+                return false;
+            }
         }
-    }
-    return std::nullopt;
+        return true;
+    });
+    return average;
 }
 
 template <typename T> bool copyOut(QByteArrayView bytes, qsizetype offset, T& out) {
@@ -133,26 +173,34 @@ qsizetype aligned(qsizetype length) {
 
 std::optional<QList<CPUTicks>> StatisticsParsers::processorTicks(QByteArrayView stat) {
     QList<CPUTicks> processors;
-    for (const QByteArrayView line : lines(stat)) {
+    // One allocation for the list: the processor lines are counted first.
+    qsizetype expected = 0;
+    for (qsizetype at = stat.indexOf("\ncpu"); at >= 0 && expected < mostProcessors; at = stat.indexOf("\ncpu", at + 4))
+        ++expected;
+    processors.reserve(expected);
+    bool wellFormed = true;
+    forEachLine(stat, [&](QByteArrayView line) {
         if (line.size() < 4 || !line.startsWith("cpu") || line[3] < '0' || line[3] > '9')
-            continue;
-        const QList<QByteArrayView> parts = fields(line);
-        if (parts.size() < 5)
-            return std::nullopt;
+            return true;
+        QByteArrayView parts[9];
+        const qsizetype found = firstFields(line, parts);
+        if (found < 5)
+            return wellFormed = false;
         // user nice system idle iowait irq softirq steal; guest time is already inside user and nice.
         quint64 values[8] = {};
-        for (qsizetype i = 1; i < parts.size() && i <= 8; ++i) {
+        for (qsizetype i = 1; i < found; ++i) {
             const auto value = number(parts[i]);
             if (!value)
-                return std::nullopt;
+                return wellFormed = false;
             values[i - 1] = *value;
         }
         if (processors.size() == mostProcessors)
-            return std::nullopt;
+            return wellFormed = false;
         processors.append({quint32(values[0]), quint32(values[2] + values[5] + values[6] + values[7]),
                            quint32(values[3] + values[4]), quint32(values[1])});
-    }
-    if (processors.isEmpty())
+        return true;
+    });
+    if (!wellFormed || processors.isEmpty())
         return std::nullopt;
     return processors;
 }
@@ -174,8 +222,8 @@ std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo,
     fits = fits && addTo(metrics.compressed, value("Zswap"));
     for (const QByteArray& stat : zramStats) {
         // mm_stat: orig_data_size compr_data_size mem_used_total …; the third is what the pool holds.
-        const QList<QByteArrayView> parts = fields(QByteArrayView(stat).trimmed());
-        if (parts.size() >= 3)
+        QByteArrayView parts[3];
+        if (firstFields(QByteArrayView(stat).trimmed(), parts) == 3)
             fits = fits && addTo(metrics.compressed, number(parts[2]).value_or(0));
     }
     quint64 used = metrics.app;
@@ -189,19 +237,20 @@ std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo,
         quint64 total = 0;
         quint64 inUse = 0;
         bool whole = true;
-        const QList<QByteArrayView> rows = lines(*swaps);
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            const QList<QByteArrayView> parts = fields(rows[i]);
-            if (parts.size() < 4)
-                continue;
-            if (parts[0].startsWith("/dev/zram"))
-                continue;
+        bool heading = true;
+        forEachLine(*swaps, [&](QByteArrayView row) {
+            if (std::exchange(heading, false))
+                return true;
+            QByteArrayView parts[4];
+            if (firstFields(row, parts) < 4 || parts[0].startsWith("/dev/zram"))
+                return true;
             const auto size = number(parts[2]);
             const auto taken = number(parts[3]);
             whole = whole && size && taken && *size <= std::numeric_limits<quint64>::max() / 1024 &&
                     *taken <= std::numeric_limits<quint64>::max() / 1024 && addTo(total, *size * 1024) &&
                     addTo(inUse, *taken * 1024);
-        }
+            return true;
+        });
         if (whole) {
             metrics.swapTotal = total;
             metrics.swap = inUse;
@@ -284,43 +333,46 @@ std::optional<QString> StatisticsParsers::primaryInterface(std::optional<QByteAr
                                                            std::optional<QByteArrayView> ipv6Route) {
     constexpr quint64 up = 0x1;
     constexpr quint64 reject = 0x200;
-    std::optional<QString> best;
+    // The best route's interface so far, made a string once at the end.
+    std::optional<QByteArrayView> best;
     quint64 bestMetric = 0;
     const auto consider = [&](QByteArrayView name, quint64 metric) {
         if (!best || metric < bestMetric) {
-            best = QString::fromUtf8(name);
+            best = name;
             bestMetric = metric;
         }
     };
     if (route) {
-        const QList<QByteArrayView> rows = lines(*route);
-        for (qsizetype i = 1; i < rows.size(); ++i) {
+        bool heading = true;
+        forEachLine(*route, [&](QByteArrayView row) {
+            if (std::exchange(heading, false))
+                return true;
             // Iface Destination Gateway Flags RefCnt Use Metric Mask …
-            const QList<QByteArrayView> parts = fields(rows[i]);
-            if (parts.size() < 8 || parts[1] != "00000000" || parts[7] != "00000000")
-                continue;
+            QByteArrayView parts[8];
+            if (firstFields(row, parts) < 8 || parts[1] != "00000000" || parts[7] != "00000000")
+                return true;
             const auto flags = number(parts[3], 16);
             const auto metric = number(parts[6]);
             if (flags && metric && (*flags & up) && !(*flags & reject))
                 consider(parts[0], *metric);
-        }
+            return true;
+        });
     }
-    if (best)
-        return best;
-    if (ipv6Route) {
-        for (const QByteArrayView row : lines(*ipv6Route)) {
+    if (!best && ipv6Route) {
+        forEachLine(*ipv6Route, [&](QByteArrayView row) {
             // destination prefix source prefix next-hop metric references use flags interface
-            const QList<QByteArrayView> parts = fields(row);
-            if (parts.size() < 10 || parts[0] != QByteArrayView("00000000000000000000000000000000") ||
+            QByteArrayView parts[10];
+            if (firstFields(row, parts) < 10 || parts[0] != QByteArrayView("00000000000000000000000000000000") ||
                 parts[1] != "00" || parts[9] == "lo")
-                continue;
+                return true;
             const auto flags = number(parts[8], 16);
             const auto metric = number(parts[5], 16);
             if (flags && metric && (*flags & up) && !(*flags & reject))
                 consider(parts[9], *metric);
-        }
+            return true;
+        });
     }
-    return best;
+    return best ? std::optional<QString>(QString::fromUtf8(*best)) : std::nullopt;
 }
 
 QString StatisticsParsers::unescapeMountField(QByteArrayView field) {
@@ -478,24 +530,21 @@ bool StatisticsParsers::naturalLess(const QString& a, const QString& b) {
 
 std::optional<QList<StatisticsParsers::DiskLine>> StatisticsParsers::diskStats(QByteArrayView diskstats) {
     QList<DiskLine> lines;
-    qsizetype start = 0;
-    while (start < diskstats.size()) {
-        qsizetype end = diskstats.indexOf('\n', start);
-        if (end < 0)
-            end = diskstats.size();
-        const QList<QByteArray> fields = diskstats.sliced(start, end - start).toByteArray().simplified().split(' ');
-        start = end + 1;
-        if (fields.size() < 14)
-            continue;
-        bool readOk = false;
-        bool writtenOk = false;
-        DiskLine line{QString::fromUtf8(fields[2]), fields[5].toULongLong(&readOk), fields[9].toULongLong(&writtenOk)};
-        if (!readOk || !writtenOk || line.name.isEmpty())
-            return std::nullopt;
-        lines.append(line);
-        if (lines.size() > 4096)
-            return std::nullopt;
-    }
+    lines.reserve(std::min<qsizetype>(diskstats.count('\n') + 1, 4097));
+    bool wellFormed = true;
+    forEachLine(diskstats, [&](QByteArrayView row) {
+        QByteArrayView fields[14];
+        if (firstFields(row, fields) < 14)
+            return true;
+        const auto read = number(fields[5]);
+        const auto written = number(fields[9]);
+        if (!read || !written)
+            return wellFormed = false;
+        lines.append(DiskLine{QString::fromUtf8(fields[2]), *read, *written});
+        return wellFormed = lines.size() <= 4096;
+    });
+    if (!wellFormed)
+        return std::nullopt;
     return lines;
 }
 

@@ -44,17 +44,30 @@ std::optional<QByteArray> readFile(const QString& path, qint64 limit = mostFileB
     return bytes;
 }
 
-std::optional<QByteArrayView> view(const std::optional<QByteArray>& bytes) {
-    return bytes ? std::optional<QByteArrayView>(*bytes) : std::nullopt;
-}
-
-std::optional<double> millidegrees(const QString& path) {
-    const auto text = readFile(path, 64);
+std::optional<double> millidegrees(KernelFile& file) {
+    const auto text = file.read(64);
     if (!text)
         return std::nullopt;
     bool ok = false;
     const qlonglong value = text->trimmed().toLongLong(&ok);
     return ok ? std::optional<double>(double(value) / 1000.0) : std::nullopt;
+}
+
+// What QByteArray::simplified() takes for white space.
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// A whole number a small attribute holds, such as a throttle count.
+std::optional<quint64> counter(KernelFile& file) {
+    const auto text = file.read(64);
+    bool ok = false;
+    const quint64 value = text ? text->trimmed().toULongLong(&ok) : 0;
+    return ok ? std::optional<quint64>(value) : std::nullopt;
 }
 
 struct Socket {
@@ -97,45 +110,74 @@ StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs)
     , m_information(m_root) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
+    const auto under = [this](const char* path) {
+        return KernelFile(encoded(m_root + QLatin1String(path)));
+    };
+    m_stat = under("proc/stat");
+    m_meminfo = under("proc/meminfo");
+    m_swaps = under("proc/swaps");
+    m_route = under("proc/net/route");
+    m_ipv6Route = under("proc/net/ipv6_route");
+    m_pressure = under("proc/pressure/memory");
+    m_loadavg = under("proc/loadavg");
+    m_diskstats = under("proc/diskstats");
     if (!m_statFs)
         m_statFs = [](const QByteArray& path, struct statfs* out) {
             return ::statfs(path.constData(), out);
         };
 }
 
-StatisticsReadsLinux::~StatisticsReadsLinux() = default;
+StatisticsReadsLinux::~StatisticsReadsLinux() {
+    if (m_netlink >= 0)
+        ::close(m_netlink);
+}
 
 std::optional<QList<CPUTicks>> StatisticsReadsLinux::readProcessorTicks() {
-    const auto stat = readFile(m_root + QStringLiteral("proc/stat"));
+    const auto stat = m_stat.read(mostFileBytes);
     return stat ? StatisticsParsers::processorTicks(*stat) : std::nullopt;
 }
 
 std::optional<MemoryMetrics> StatisticsReadsLinux::readMemoryMetrics() {
-    const auto meminfo = readFile(m_root + QStringLiteral("proc/meminfo"));
-    if (!meminfo)
-        return std::nullopt;
     if (!m_zramStats) {
-        m_zramStats = QStringList();
+        m_zramStats.emplace();
         const QDir block(m_root + QStringLiteral("sys/block"));
         for (const QString& device :
              block.entryList({QStringLiteral("zram*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot))
-            m_zramStats->append(block.filePath(device) + QStringLiteral("/mm_stat"));
+            m_zramStats->emplace_back(encoded(block.filePath(device) + QStringLiteral("/mm_stat")));
     }
-    QList<QByteArray> zram;
-    for (const QString& path : std::as_const(*m_zramStats)) {
-        if (const auto stat = readFile(path, 4096))
-            zram.append(*stat);
+    // Copied out, as the memory file's view lives in its own buffer; the list keeps its strings' room.
+    qsizetype read = 0;
+    for (KernelFile& file : *m_zramStats) {
+        if (const auto stat = file.read(4096)) {
+            if (m_zramBytes.size() == read)
+                m_zramBytes.append(QByteArray());
+            m_zramBytes[read].resize(stat->size());
+            std::memcpy(m_zramBytes[read].data(), stat->data(), size_t(stat->size()));
+            ++read;
+        }
     }
-    const auto swaps = readFile(m_root + QStringLiteral("proc/swaps"));
-    return StatisticsParsers::memory(*meminfo, view(swaps), zram);
+    m_zramBytes.resize(read);
+    const auto meminfo = m_meminfo.read(mostFileBytes);
+    if (!meminfo)
+        return std::nullopt;
+    const auto swaps = m_swaps.read(mostFileBytes);
+    return StatisticsParsers::memory(*meminfo, swaps, m_zramBytes);
 }
 
-std::optional<QByteArray> StatisticsReadsLinux::dumpLinks() {
-    Socket socket{::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)};
-    if (socket.descriptor < 0)
-        return std::nullopt;
+namespace {
+
+int linkSocket() {
+    const int descriptor = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (descriptor < 0)
+        return -1;
     const timeval timeout{netlinkTimeoutSeconds, 0};
-    ::setsockopt(socket.descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return descriptor;
+}
+
+// One RTM_GETLINK dump on the socket into `dump`, through `buffer`; false when it failed or was cut.
+// Datagrams of an earlier request (a dump given up on) are passed over by their sequence number.
+bool dumpOn(int descriptor, quint32 sequence, QByteArray& dump, QByteArray& buffer) {
     struct {
         nlmsghdr header;
         ifinfomsg info;
@@ -143,37 +185,62 @@ std::optional<QByteArray> StatisticsReadsLinux::dumpLinks() {
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETLINK;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 1;
+    request.header.nlmsg_seq = sequence;
     request.info.ifi_family = AF_UNSPEC;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.descriptor, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof kernel) < 0)
-        return std::nullopt;
-    QByteArray dump;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    if (::sendto(descriptor, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return false;
+    dump.resize(0);
+    if (buffer.size() < 64 * 1024)
+        buffer.resize(64 * 1024);
     for (;;) {
-        const ssize_t got = ::recv(socket.descriptor, buffer.data(), size_t(buffer.size()), MSG_TRUNC);
+        const ssize_t got = ::recv(descriptor, buffer.data(), size_t(buffer.size()), MSG_TRUNC);
         if (got < 0 && errno == EINTR)
             continue;
         // A datagram larger than the buffer was cut: the parser would see a short message.
         if (got <= 0 || got > buffer.size())
-            return std::nullopt;
+            return false;
+        nlmsghdr first{};
+        if (got >= qsizetype(sizeof first)) {
+            std::memcpy(&first, buffer.constData(), sizeof first);
+            if (first.nlmsg_seq != sequence)
+                continue;
+        }
         if (dump.size() + got > StatisticsParsers::mostLinkDumpBytes)
-            return std::nullopt;
+            return false;
         dump.append(buffer.constData(), got);
         if (endsDump(buffer.constData(), got))
-            return dump;
+            return true;
     }
+}
+
+} // namespace
+
+std::optional<QByteArray> StatisticsReadsLinux::dumpLinks() {
+    Socket socket{linkSocket()};
+    if (socket.descriptor < 0)
+        return std::nullopt;
+    QByteArray dump;
+    QByteArray buffer;
+    if (!dumpOn(socket.descriptor, 1, dump, buffer))
+        return std::nullopt;
+    return dump;
 }
 
 std::optional<QList<NetworkCounter>> StatisticsReadsLinux::readNetworkCounters() {
     // The table changing during the dump is asked about once more, then given up for this read.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto dump = dumpLinks();
-        if (!dump)
+        // The socket is kept between samples; one that failed is closed, so nothing late is read from it.
+        if (m_netlink < 0)
+            m_netlink = linkSocket();
+        if (m_netlink < 0)
             return std::nullopt;
-        StatisticsParsers::LinkDump links = StatisticsParsers::linkDump(*dump);
+        if (!dumpOn(m_netlink, ++m_netlinkSequence, m_linkDump, m_linkBuffer)) {
+            ::close(std::exchange(m_netlink, -1));
+            return std::nullopt;
+        }
+        StatisticsParsers::LinkDump links = StatisticsParsers::linkDump(m_linkDump);
         if (!links.interrupted)
             return links.counters;
     }
@@ -181,11 +248,11 @@ std::optional<QList<NetworkCounter>> StatisticsReadsLinux::readNetworkCounters()
 }
 
 std::optional<QString> StatisticsReadsLinux::readPrimaryInterface() {
-    const auto route = readFile(m_root + QStringLiteral("proc/net/route"));
-    if (auto primary = StatisticsParsers::primaryInterface(view(route), std::nullopt))
+    const auto route = m_route.read(mostFileBytes);
+    if (auto primary = StatisticsParsers::primaryInterface(route, std::nullopt))
         return primary;
-    const auto ipv6 = readFile(m_root + QStringLiteral("proc/net/ipv6_route"));
-    return StatisticsParsers::primaryInterface(std::nullopt, view(ipv6));
+    const auto ipv6 = m_ipv6Route.read(mostFileBytes);
+    return StatisticsParsers::primaryInterface(std::nullopt, ipv6);
 }
 
 std::optional<VolumeMetrics> StatisticsReadsLinux::measure(const StatisticsParsers::Mount& mount) {
@@ -254,27 +321,28 @@ std::optional<QList<VolumeMetrics>> StatisticsReadsLinux::readVolumes() {
 }
 
 std::optional<MemoryPressure> StatisticsReadsLinux::readMemoryPressure() {
-    const auto meminfo = readFile(m_root + QStringLiteral("proc/meminfo"));
-    const auto psi = readFile(m_root + QStringLiteral("proc/pressure/memory"), 4096);
+    const auto psi = m_pressure.read(4096);
+    const auto meminfo = m_meminfo.read(mostFileBytes);
     if (!meminfo && !psi)
         return std::nullopt;
-    return StatisticsParsers::memoryPressure(view(psi), meminfo.value_or(QByteArray()));
+    return StatisticsParsers::memoryPressure(psi, meminfo.value_or(QByteArrayView()));
 }
 
 std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
     using Trip = StatisticsParsers::Trip;
     if (!m_zones) {
-        m_zones = QList<Zone>();
+        m_zones.emplace();
         const QDir thermal(m_root + QStringLiteral("sys/class/thermal"));
         for (const QString& name : thermal.entryList({QStringLiteral("thermal_zone*")},
                                                      QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
             const QString zone = thermal.filePath(name) + QLatin1Char('/');
-            Zone files{zone + QStringLiteral("temp"), {}};
+            Zone files{KernelFile(encoded(zone + QStringLiteral("temp"))), {}};
             for (int trip = 0; QFile::exists(zone + QStringLiteral("trip_point_%1_type").arg(trip)); ++trip) {
                 const QString prefix = zone + QStringLiteral("trip_point_%1_").arg(trip);
-                files.trips.append({prefix + QStringLiteral("type"), prefix + QStringLiteral("temp")});
+                files.trips.emplace_back(KernelFile(encoded(prefix + QStringLiteral("type"))),
+                                         KernelFile(encoded(prefix + QStringLiteral("temp"))));
             }
-            m_zones->append(files);
+            m_zones->push_back(std::move(files));
         }
         const QDir cpus(m_root + QStringLiteral("sys/devices/system/cpu"));
         for (const QString& cpu : cpus.entryList({QStringLiteral("cpu[0-9]*")},
@@ -283,22 +351,22 @@ std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
                 const QString path =
                     cpus.filePath(cpu) + QStringLiteral("/thermal_throttle/") + QLatin1String(counter);
                 if (QFile::exists(path))
-                    m_throttleCounters.append(path);
+                    m_throttleCounters.emplace_back(encoded(path));
             }
         }
     }
     QList<StatisticsParsers::Zone> zones;
-    for (const Zone& files : std::as_const(*m_zones)) {
+    for (Zone& files : *m_zones) {
         const auto celsius = millidegrees(files.temperature);
         if (!celsius)
             continue;
         StatisticsParsers::Zone reading{*celsius, {}};
-        for (const auto& [typeFile, temperatureFile] : files.trips) {
-            const auto type = readFile(typeFile, 64);
+        for (auto& [typeFile, temperatureFile] : files.trips) {
+            const auto type = typeFile.read(64);
+            const QByteArrayView kind = type ? type->trimmed() : QByteArrayView();
             const auto at = millidegrees(temperatureFile);
             if (!type || !at)
                 continue;
-            const QByteArray kind = type->trimmed();
             const Trip::Kind tripKind = kind == "critical"  ? Trip::Kind::critical
                                         : kind == "hot"     ? Trip::Kind::hot
                                         : kind == "passive" ? Trip::Kind::passive
@@ -311,12 +379,9 @@ std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
     }
     // The processors' own throttle counts: a rise since the last read means they are being slowed.
     std::optional<quint64> throttled;
-    for (const QString& path : std::as_const(m_throttleCounters)) {
-        const auto text = readFile(path, 64);
-        bool ok = false;
-        const quint64 value = text ? text->trimmed().toULongLong(&ok) : 0;
-        if (ok)
-            throttled = throttled.value_or(0) + value;
+    for (KernelFile& file : m_throttleCounters) {
+        if (const auto value = counter(file))
+            throttled = throttled.value_or(0) + *value;
     }
     const bool rising = throttled && m_throttleCount && *throttled > *m_throttleCount;
     m_throttleCount = throttled;
@@ -324,16 +389,20 @@ std::optional<ThermalLevel> StatisticsReadsLinux::readThermalLevel() {
 }
 
 QList<double> StatisticsReadsLinux::readLoadAverages() {
-    const auto text = readFile(m_root + QStringLiteral("proc/loadavg"), 256);
+    const auto text = m_loadavg.read(256);
     if (!text)
         return {};
-    const QList<QByteArray> parts = text->simplified().split(' ');
-    if (parts.size() < 3)
-        return {};
     QList<double> averages;
+    averages.reserve(3);
+    qsizetype at = 0;
     for (int i = 0; i < 3; ++i) {
+        while (at < text->size() && isBlank(text->at(at)))
+            ++at;
+        const qsizetype start = at;
+        while (at < text->size() && !isBlank(text->at(at)))
+            ++at;
         bool ok = false;
-        const double value = parts[i].toDouble(&ok);
+        const double value = text->sliced(start, at - start).toDouble(&ok);
         if (!ok)
             return {};
         averages.append(value);
@@ -354,7 +423,7 @@ bool StatisticsReadsLinux::readLowPowerMode() {
 }
 
 std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
-    const auto stats = readFile(m_root + QStringLiteral("proc/diskstats"));
+    const auto stats = m_diskstats.read(mostFileBytes);
     const auto lines = stats ? StatisticsParsers::diskStats(*stats) : std::nullopt;
     if (!lines)
         return std::nullopt;
@@ -363,22 +432,40 @@ std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
         return bytes ? QString::fromUtf8(bytes->trimmed()) : QString();
     };
     DiskCounters counters;
+    ++m_diskReads;
     for (const StatisticsParsers::DiskLine& line : *lines) {
-        // Partitions have no folder of their own under /sys/block.
-        const QString block = m_root + QStringLiteral("sys/block/") + line.name;
-        if (line.name.contains(QLatin1Char('/')) || !QFileInfo::exists(block))
+        if (line.name.contains(QLatin1Char('/')))
             continue;
-        const QString sequence = text(block + QStringLiteral("/diskseq"));
         Disk& disk = m_disks[line.name];
+        disk.seenAt = m_diskReads;
+        if (disk.isPartition)
+            continue;
+        // A kept sequence file that still reads says the disk's folder is there; without one (a new name,
+        // a disk gone and back, a kernel without sequence numbers) the folder is looked for.
+        const QString block = m_root + QStringLiteral("sys/block/") + line.name;
+        std::optional<QByteArrayView> sequenceBytes = disk.sequenceFile.path().isEmpty()
+                                                          ? std::nullopt
+                                                          : disk.sequenceFile.read(4096);
+        if (!sequenceBytes) {
+            // Partitions have no folder of their own under /sys/block, and a name stays a partition.
+            if (!QFileInfo::exists(block)) {
+                disk.isPartition = true;
+                continue;
+            }
+            disk.sequenceFile = KernelFile(encoded(block + QStringLiteral("/diskseq")));
+            sequenceBytes = disk.sequenceFile.read(4096);
+        }
+        const QByteArrayView sequence = sequenceBytes ? sequenceBytes->trimmed() : QByteArrayView();
         if (disk.sequence != sequence || (!disk.counter && sequence.isEmpty())) {
-            disk = Disk{sequence, std::nullopt};
+            disk.sequence = sequence.toByteArray();
+            disk.counter.reset();
             const QStringList numbers = text(block + QStringLiteral("/dev")).split(QLatin1Char(':'));
             // Only a disk with a device behind it is one the user owns; loop, zram, dm and md are not.
             if (QFileInfo::exists(block + QStringLiteral("/device")) && numbers.size() == 2 && !sequence.isEmpty()) {
                 DiskCounter counter;
                 counter.id = QStringLiteral("%1:%2")
                                  .arg(quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())))
-                                 .arg(sequence);
+                                 .arg(QString::fromUtf8(disk.sequence));
                 counter.bsdName = line.name;
                 counter.name = text(block + QStringLiteral("/device/model"));
                 if (counter.name.isEmpty())
@@ -405,6 +492,8 @@ std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
             counter.bytesWritten = line.sectorsWritten * 512;
         counters.devices.append(counter);
     }
+    // Names gone from the table are forgotten, with their files: loop devices come and go by the hundred.
+    std::erase_if(m_disks, [this](const auto& entry) { return entry.second.seenAt != m_diskReads; });
     return counters;
 }
 

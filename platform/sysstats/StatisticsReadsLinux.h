@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sysstats/KernelFile.h"
 #include "platform/sysstats/StatisticsParsers.h"
 #include "platform/sysstats/StatisticsReads.h"
 #include "platform/sysstats/SystemInformationLinux.h"
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 #include <sys/vfs.h>
 
 namespace talvorn::platform {
@@ -46,6 +49,21 @@ private:
 
     QString m_root;
     StatFs m_statFs;
+    // The files every sample reads, kept open.
+    KernelFile m_stat;
+    KernelFile m_meminfo;
+    KernelFile m_swaps;
+    KernelFile m_route;
+    KernelFile m_ipv6Route;
+    KernelFile m_pressure;
+    KernelFile m_loadavg;
+    KernelFile m_diskstats;
+    QList<QByteArray> m_zramBytes;
+    // The route socket, kept while its dumps succeed, and its buffers.
+    int m_netlink = -1;
+    quint32 m_netlinkSequence = 0;
+    QByteArray m_linkDump;
+    QByteArray m_linkBuffer;
     SystemInformationLinux m_information;
     // FUSE mounts by path: the last answer and the query still out, if one hangs.
     QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
@@ -53,20 +71,25 @@ private:
     // Where the zram statistics, thermal zones and throttle counts are, looked up at the first read:
     // devices and zones come with the machine, and a sample should not list folders.
     struct Zone {
-        QString temperature;
-        QList<QPair<QString, QString>> trips; // type file, temperature file
+        KernelFile temperature;
+        std::vector<std::pair<KernelFile, KernelFile>> trips; // type file, temperature file
     };
-    std::optional<QStringList> m_zramStats;
-    std::optional<QList<Zone>> m_zones;
-    QStringList m_throttleCounters;
+    std::optional<std::vector<KernelFile>> m_zramStats;
+    std::optional<std::vector<Zone>> m_zones;
+    std::vector<KernelFile> m_throttleCounters;
     std::optional<quint64> m_throttleCount;
-    // What each whole disk is, looked up once per name and sequence: its id, model and whether it is
-    // a physical disk at all.
+    // What each name of the disk table is, looked up once per name and sequence: a partition, or a
+    // whole disk with its id, model and whether it is a physical disk at all. Kept while the name is in
+    // the table.
     struct Disk {
-        QString sequence;
+        KernelFile sequenceFile;
+        QByteArray sequence;
         std::optional<DiskCounter> counter;
+        bool isPartition = false;
+        quint64 seenAt = 0;
     };
-    QHash<QString, Disk> m_disks;
+    std::unordered_map<QString, Disk> m_disks;
+    quint64 m_diskReads = 0;
 };
 
 } // namespace talvorn::platform

@@ -41,14 +41,30 @@ std::optional<QByteArrayView> view(const std::optional<QByteArray>& bytes) {
     return bytes ? std::optional<QByteArrayView>(*bytes) : std::nullopt;
 }
 
-// The kilobytes of one "Key:   123 kB" line of a status file.
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The kilobytes of the first "Key:   123 kB" line of a status file. Walked in place: the process list
+// reads one status file per process.
 std::optional<quint64> statusKilobytes(QByteArrayView status, QByteArrayView key) {
-    for (const QByteArray& line : status.toByteArray().split('\n')) {
+    qsizetype start = 0;
+    while (start < status.size()) {
+        qsizetype end = status.indexOf('\n', start);
+        if (end < 0)
+            end = status.size();
+        const QByteArrayView line = status.sliced(start, end - start);
+        start = end + 1;
         if (!line.startsWith(key) || line.size() <= key.size() || line[key.size()] != ':')
             continue;
-        const QList<QByteArray> parts = line.mid(key.size() + 1).simplified().split(' ');
+        qsizetype at = key.size() + 1;
+        while (at < line.size() && isBlank(line[at]))
+            ++at;
+        qsizetype stop = at;
+        while (stop < line.size() && !isBlank(line[stop]))
+            ++stop;
         bool ok = false;
-        const quint64 value = parts.value(0).toULongLong(&ok);
+        const quint64 value = line.sliced(at, stop - at).toULongLong(&ok);
         return ok ? std::optional<quint64>(value * 1024) : std::nullopt;
     }
     return std::nullopt;
@@ -71,6 +87,8 @@ SystemInformationLinux::SystemInformationLinux(QString root, ProcessTimes times)
     , m_times(times ? std::move(times) : ProcessTimes(ownProcessTimes)) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
+    m_ownStatus = KernelFile(QFile::encodeName(m_root + QStringLiteral("proc/self/status")));
+    m_ownIo = KernelFile(QFile::encodeName(m_root + QStringLiteral("proc/self/io")));
 }
 
 std::optional<QString> SystemInformationLinux::modelText(QByteArrayView bytes) {
@@ -181,15 +199,21 @@ std::optional<quint64> SystemInformationLinux::footprint(QByteArrayView status) 
 std::optional<std::pair<quint64, quint64>> SystemInformationLinux::storageBytes(QByteArrayView io) {
     std::optional<quint64> read;
     std::optional<quint64> written;
-    for (const QByteArray& line : io.toByteArray().split('\n')) {
+    qsizetype start = 0;
+    while (start < io.size()) {
+        qsizetype end = io.indexOf('\n', start);
+        if (end < 0)
+            end = io.size();
+        const QByteArrayView line = io.sliced(start, end - start);
+        start = end + 1;
         const qsizetype colon = line.indexOf(':');
         if (colon < 0)
             continue;
         bool ok = false;
-        const quint64 value = line.mid(colon + 1).trimmed().toULongLong(&ok);
+        const quint64 value = line.sliced(colon + 1).trimmed().toULongLong(&ok);
         if (!ok)
             continue;
-        const QByteArray key = line.left(colon).trimmed();
+        const QByteArrayView key = line.first(colon).trimmed();
         if (key == "read_bytes")
             read = value;
         else if (key == "write_bytes")
@@ -306,12 +330,12 @@ SystemInformation SystemInformationLinux::read() const {
 
 std::optional<OwnUsage> SystemInformationLinux::readOwnUsage() const {
     const auto times = m_times();
-    const auto status = readFile(m_root + QStringLiteral("proc/self/status"), 65536);
-    const auto io = readFile(m_root + QStringLiteral("proc/self/io"), 4096);
+    const auto status = m_ownStatus.read(65536);
+    const auto memory = status ? footprint(*status) : std::nullopt;
+    const auto io = m_ownIo.read(4096);
+    const auto storage = io ? storageBytes(*io) : std::nullopt;
     if (!times || !status || !io)
         return std::nullopt;
-    const auto memory = footprint(*status);
-    const auto storage = storageBytes(*io);
     if (!memory || !storage)
         return std::nullopt;
     return OwnUsage{times->first, times->second, *memory, storage->first, storage->second};

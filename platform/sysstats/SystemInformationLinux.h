@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sysstats/KernelFile.h"
 #include "platform/sysstats/SystemInformation.h"
 
 #include <QByteArray>
@@ -48,6 +49,9 @@ private:
 
     QString m_root;
     ProcessTimes m_times;
+    // The process's own accounting, read every sample: kept open, the reads themselves change nothing.
+    mutable KernelFile m_ownStatus;
+    mutable KernelFile m_ownIo;
 };
 
 } // namespace talvorn::platform
