@@ -40,7 +40,8 @@ Ink inkOf(const QPixmap& pixmap, const QColor& color) {
 
 // Every dotted lower-case string literal in the application's sources ("battery.75percent"), with the
 // file and line of its first use, less the literals that are plainly something else: hosts, reverse-DNS
-// application ids, settings keys, file names and the few dotted identifiers listed here. A new dotted
+// application ids, settings keys, file names, shared libraries ("libarchive.so.13") and the few dotted
+// identifiers listed here. A new dotted
 // identifier fails the check until it is listed, which is the safe way round.
 QMap<QString, QString> symbolNamesInSources(const QString& root) {
     static const QRegularExpression literal(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re"));
@@ -67,6 +68,7 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
                 const QString name = match.next().captured(1);
                 const bool other =
                     identifiers.contains(name) || otherEndings.contains(name.section('.', -1)) ||
+                    (name.startsWith(QLatin1String("lib")) && name.contains(QLatin1String(".so."))) ||
                     std::any_of(otherPrefixes.begin(), otherPrefixes.end(),
                                 [&](const QString& prefix) { return name.startsWith(prefix); });
                 if (!other && !names.contains(name))
