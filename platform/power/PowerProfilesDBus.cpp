@@ -62,6 +62,19 @@ public:
         , m_connection(connection) {
         if (!m_connection.isConnected())
             return;
+        for (std::size_t index = 0; index < daemons.size(); ++index)
+            fetch(index);
+    }
+
+private:
+    // QtDBus looks up the owner of a well-known name with a call that waits whenever a signal hook on
+    // that name is made (one to two milliseconds here for both names). Made on the first answer rather
+    // than at construction, start-up waits for nothing. Both profiles are asked for again once the
+    // hooks are in place, so a change made before they were is not missed.
+    void follow() {
+        if (m_following)
+            return;
+        m_following = true;
         auto* watcher = new QDBusServiceWatcher(this);
         watcher->setConnection(m_connection);
         watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -96,7 +109,6 @@ public:
             fetch(index);
     }
 
-private:
     void fetch(std::size_t index) {
         const Daemon& daemon = daemons[index];
         QDBusMessage call = QDBusMessage::createMethodCall(daemon.service, daemon.path, propertiesInterface,
@@ -110,13 +122,16 @@ private:
                 [this, index, generation](QDBusPendingCallWatcher* reply) {
                     reply->deleteLater();
                     const QDBusPendingReply<QDBusVariant> answer = *reply;
-                    if (generation != m_generation[index] || answer.isError())
-                        return;
-                    take(index, profileText(QVariant::fromValue(answer.value())));
+                    // A daemon that does not answer says nothing, whatever it said before.
+                    if (generation == m_generation[index])
+                        take(index, answer.isError() ? std::optional<QString>()
+                                                     : profileText(QVariant::fromValue(answer.value())));
+                    // Any answer, "no such name" too, shows that the bus delivers.
+                    follow();
                 });
     }
 
-    void take(std::size_t index, const QString& profile) {
+    void take(std::size_t index, const std::optional<QString>& profile) {
         m_profiles[index] = profile;
         publish();
     }
@@ -134,6 +149,7 @@ private:
     PowerProfilesDBus& m_owner;
     QDBusConnection m_connection;
     std::array<std::optional<QString>, daemons.size()> m_profiles;
+    bool m_following = false;
     // Bumped whenever a name changes hands, so an answer of the daemon before is dropped.
     std::array<quint64, daemons.size()> m_generation{};
 };
