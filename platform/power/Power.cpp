@@ -7,6 +7,7 @@
 #include "platform/power/PowerAssertionsLogind.h"
 #include "platform/power/PowerHub.h"
 #include "platform/power/PowerHubFeedLinux.h"
+#include "platform/power/PowerProfilesDBus.h"
 #include "platform/power/PowerSourceLinux.h"
 #include "platform/power/ProcessExitsPidfd.h"
 #include "platform/power/SystemReadingsLinux.h"
@@ -42,6 +43,7 @@ Power Power::probe(const PowerBuses& buses) {
     power.upower = std::make_shared<BatteryUPowerClient>(buses.system);
     power.bluetoothBatteries = std::make_shared<BluetoothBatteriesBlueZ>(buses.system);
     power.assertions = std::make_shared<PowerAssertionsLogind>(buses);
+    power.profiles = std::make_shared<PowerProfilesDBus>(buses.system);
     return power;
 }
 

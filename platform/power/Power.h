@@ -18,6 +18,7 @@ class BatteryUPowerClient;
 class BluetoothBatteries;
 class PowerAssertions;
 class PowerHub;
+class PowerProfiles;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
@@ -55,6 +56,9 @@ struct Power {
     std::unique_ptr<PowerEvents> statisticsEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
+    // The power profile the desktop's power-profile service runs; followed on the main thread, read
+    // from any thread. Null where nothing follows one.
+    std::shared_ptr<PowerProfiles> profiles;
     // The folder under which /sys/class/power_supply and /sys/class/thermal are read ("/" on a real
     // machine); every reader of the power supply takes it, so a fixture tree replaces the machine's.
     QString sysRoot = QStringLiteral("/");
@@ -63,7 +67,7 @@ struct Power {
     // sys/class/…, so the real program can be tried on a fixture tree without a laptop.
     static constexpr const char* sysRootVariable = "TALVORN_SYSFS_ROOT";
 
-    // The Linux backends (logind, UPower and sysfs, timerfds, pidfds, /proc, BlueZ); the sysfs root
+    // The Linux backends (logind, UPower, power-profiles-daemon and sysfs, timerfds, pidfds, /proc, BlueZ); the sysfs root
     // from `sysRootVariable`, else "/".
     static Power probe(const PowerBuses& buses = {});
     // The subscribers' channels of `hub`, as probe makes them.

@@ -12,6 +12,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UserProcessesProc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemReadingsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerAssertionsLogind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerProfilesDBus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeKeepAwake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakePowerEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeContinuousClock.cpp

@@ -38,7 +38,8 @@ public:
     virtual std::optional<OwnUsage> readOwnUsage() = 0;
     // The physical disks' transfer counters; absent when the block layer's statistics cannot be read.
     virtual std::optional<DiskCounters> readDiskCounters() = 0;
-    // The system runs in its power-saving profile, as the firmware's platform profile says.
+    // The system runs in its power-saving profile, as the power-profile service or, without one, the
+    // firmware's platform profile says.
     virtual bool readLowPowerMode() = 0;
 };
 

@@ -104,10 +104,11 @@ struct StatisticsReadsLinux::FuseQuery {
     struct statfs info {};
 };
 
-StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs)
+StatisticsReadsLinux::StatisticsReadsLinux(QString root, StatFs statFs, std::shared_ptr<const PowerProfiles> profiles)
     : m_root(std::move(root))
     , m_statFs(std::move(statFs))
-    , m_information(m_root) {
+    , m_information(m_root)
+    , m_profiles(std::move(profiles)) {
     if (!m_root.endsWith(QLatin1Char('/')))
         m_root.append(QLatin1Char('/'));
     const auto under = [this](const char* path) {
@@ -419,6 +420,10 @@ std::optional<OwnUsage> StatisticsReadsLinux::readOwnUsage() {
 }
 
 bool StatisticsReadsLinux::readLowPowerMode() {
+    // The service sets the firmware's profile itself where there is one; where there is none (most
+    // desktops) its word is the only one, and the file is not read while it speaks.
+    if (const std::optional<bool> word = m_profiles ? m_profiles->powerSaver() : std::nullopt)
+        return *word;
     return m_information.readLowPowerProfile();
 }
 

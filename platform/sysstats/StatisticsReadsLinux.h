@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/power/PowerProfiles.h"
 #include "platform/sysstats/KernelFile.h"
 #include "platform/sysstats/StatisticsParsers.h"
 #include "platform/sysstats/StatisticsReads.h"
@@ -24,7 +25,9 @@ public:
     // How long a FUSE file system may take to say how full it is before its last value stands in.
     static constexpr std::chrono::milliseconds fuseTimeLimit{250};
 
-    explicit StatisticsReadsLinux(QString root = QStringLiteral("/"), StatFs statFs = {});
+    // `profiles`: the power-profile service followed elsewhere; null reads the firmware's profile alone.
+    explicit StatisticsReadsLinux(QString root = QStringLiteral("/"), StatFs statFs = {},
+                                  std::shared_ptr<const PowerProfiles> profiles = {});
     ~StatisticsReadsLinux() override;
 
     std::optional<QList<CPUTicks>> readProcessorTicks() override;
@@ -37,6 +40,7 @@ public:
     QList<double> readLoadAverages() override;
     SystemInformation readSystemInformation() override;
     std::optional<OwnUsage> readOwnUsage() override;
+    // The power-profile service's word, else the firmware's platform profile.
     bool readLowPowerMode() override;
     std::optional<DiskCounters> readDiskCounters() override;
 
@@ -65,6 +69,7 @@ private:
     QByteArray m_linkDump;
     QByteArray m_linkBuffer;
     SystemInformationLinux m_information;
+    std::shared_ptr<const PowerProfiles> m_profiles;
     // FUSE mounts by path: the last answer and the query still out, if one hangs.
     QHash<QString, std::shared_ptr<FuseQuery>> m_fuse;
     QHash<QString, VolumeMetrics> m_lastFuse;

@@ -3,6 +3,7 @@
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/LiveStatisticsViewer.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -61,6 +62,9 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
     m_noPage = new QWidget;
     m_noPage->setObjectName(QStringLiteral("noPage"));
     m_pages->addWidget(m_noPage);
+
+    // Whatever page it shows, a main window in sight keeps the statistics at the user's pace.
+    new LiveStatisticsViewer(*this, [&model] { return model.statistics(); });
 
     connect(m_router, &NavigationRouter::destinationChanged, this, &MainWindowView::showRouterPage);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindowView::applicationStateChanged);

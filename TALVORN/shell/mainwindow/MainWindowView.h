@@ -27,7 +27,8 @@ class TalvornSidebar;
 // its router's destination once that page exists. The sidebar hides itself when the window narrows
 // below compactWidth and shows again when it widens to it; in between it stays as the user left it. The
 // ordinary main window follows the model's router; a window opened for one page has a router of its own, so
-// navigating there moves no other window. Main thread only.
+// navigating there moves no other window. While it is on screen in a window that can be seen, it is a
+// live viewer of the statistics. Main thread only.
 class MainWindowView final : public QWidget {
     Q_OBJECT
 

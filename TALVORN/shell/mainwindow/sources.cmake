@@ -9,6 +9,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DestinationSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LiveStatisticsViewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp

@@ -87,7 +87,9 @@ void AppModel::startStatistics(bool enabled) {
     // The battery as every other reader sees it, at most a second old.
     std::shared_ptr<BatteryReadCoordinator> battery = sharedBatteryReadings();
     parts->sampler = std::make_unique<StatisticsSampler>(
-        [battery] { return battery->snapshot(1.0); }, std::make_unique<platform::StatisticsReadsLinux>(),
+        [battery] { return battery->snapshot(1.0); },
+        std::make_unique<platform::StatisticsReadsLinux>(QStringLiteral("/"), platform::StatisticsReadsLinux::StatFs{},
+                                                         power.profiles),
         platform::HardwareSampler({platform::HwmonSensorReader(sysRoot), platform::DrmGpuReader(sysRoot),
                                    platform::DriveHealthReader(sysRoot, platform::driveHealthSourcesLinux())},
                                   monotonicSeconds));

@@ -66,6 +66,8 @@ public:
     const std::optional<QString>& settingsProblem() const;
     std::optional<quint64> selectedGPU() const { return m_selectedGPU; }
     Demand demand() const { return m_demand; }
+    // How many views are registered as live viewers now.
+    qsizetype liveViewerCount() const { return m_liveViewers.size(); }
     StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }
     StatisticsArchiveController* archive() const { return m_dependencies.archive; }
     ProcessController& processes() const { return *m_processes; }

@@ -11,6 +11,15 @@
 #include "TALVORN/shell/mainwindow/PageHeader.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/shortcutspage/ShortcutManagerView.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeKeepAwake.h"
+#include "platform/testing/FakePowerEvents.h"
+#include "platform/testing/FakePowerSource.h"
+#include "platform/testing/FakeProcessExits.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "platform/testing/FakeUserProcesses.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
 
@@ -162,6 +171,76 @@ TEST(MainWindowViewTest, AHostedPageSpansTheContentWidthAndItsRowsKeepTheirHeigh
         for (QLabel* label : labels)
             EXPECT_EQ(label->height(), label->sizeHint().height()) << c.name;
     }
+}
+
+// The power facilities the statistics controller is built over, as fakes.
+void addStatistics(platform::Platform& platform) {
+    platform::Power power;
+    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
+    power.events = std::make_unique<platform::FakePowerEvents>();
+    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
+    power.source = std::make_unique<platform::FakePowerSource>();
+    power.clock = std::make_unique<platform::FakeContinuousClock>();
+    power.processExits = std::make_unique<platform::FakeProcessExits>();
+    power.processes = std::make_shared<platform::FakeUserProcesses>();
+    power.readings = std::make_shared<platform::FakeSystemReadings>();
+    platform.power = std::make_unique<platform::Power>(std::move(power));
+}
+
+TEST(MainWindowViewTest, AMainWindowInSightIsALiveViewerWhateverPageItShows) {
+    SceneTestModel app(std::nullopt, {}, addStatistics);
+    StatisticsController* statistics = app.model->statistics();
+    ASSERT_NE(statistics, nullptr);
+    // The window's reports and the pages' deletions arrive on later turns of the event loop.
+    const auto viewers = [statistics] {
+        settle();
+        return statistics->liveViewerCount();
+    };
+    {
+        MainWindowView view(*app.model);
+        view.resize(1100, 720);
+        EXPECT_EQ(viewers(), 0) << "built, not shown";
+        view.show();
+        EXPECT_EQ(viewers(), 1);
+        EXPECT_EQ(statistics->demand(), StatisticsController::Demand::live);
+
+        app.model->router().showDestination(TalvornDestination::keepAwake);
+        EXPECT_EQ(viewers(), 1) << "another page keeps the window's registration";
+        app.model->router().showDestination(TalvornDestination::system);
+        EXPECT_EQ(viewers(), 2) << "the System page is a viewer of its own besides the window";
+        app.model->router().showDestination(TalvornDestination::home);
+        EXPECT_EQ(viewers(), 1);
+
+        view.showMinimized();
+        EXPECT_EQ(viewers(), 0) << "a minimised window is out of sight";
+        EXPECT_NE(statistics->demand(), StatisticsController::Demand::live);
+        view.showNormal();
+        EXPECT_EQ(viewers(), 1);
+        view.hide();
+        EXPECT_EQ(viewers(), 0);
+        view.show();
+        EXPECT_EQ(viewers(), 1);
+
+        // A second window for one page is a viewer of its own; closing it leaves the first live.
+        auto second = std::make_unique<MainWindowView>(*app.model, TalvornDestination::home);
+        second->resize(900, 600);
+        second->show();
+        EXPECT_EQ(viewers(), 2);
+        second->close();
+        EXPECT_EQ(viewers(), 1);
+        EXPECT_EQ(statistics->demand(), StatisticsController::Demand::live);
+        second->show();
+        EXPECT_EQ(viewers(), 2);
+        second.reset();
+        EXPECT_EQ(viewers(), 1) << "a window destroyed while shown lets go";
+
+        view.close();
+        EXPECT_EQ(viewers(), 0);
+        view.show();
+        EXPECT_EQ(viewers(), 1) << "a closed window shown again registers again";
+    }
+    EXPECT_EQ(viewers(), 0);
+    EXPECT_NE(statistics->demand(), StatisticsController::Demand::live);
 }
 
 TEST(MainWindowViewTest, ADestinationWithoutAPageShowsAnEmptyPageArea) {
