@@ -123,13 +123,18 @@ TEST(LocalStreamTest, APeerThatGoesAwayMidStreamIsReportedOnceAndWhatCameStaysRe
         // The peer reads a little of a long message and closes: the writer fails with a sentence.
         Pair pair = connectedPair(folder + QStringLiteral("/b"));
         ASSERT_TRUE(pair.served);
+        // The raw end only: the client stream would take what arrives into its own buffer.
+        const int peer = ::dup(pair.client->descriptor());
+        pair.client.reset();
         Signals seen;
         record(*pair.served, seen);
         pair.served->write(pattern(4 * 1024 * 1024));
         ASSERT_TRUE(waitUntil([&] { return pair.served->bytesToWrite() < 4 * 1024 * 1024; }));
         char some[1024];
-        ASSERT_GT(::read(pair.client->descriptor(), some, sizeof some), 0);
-        pair.client.reset();
+        pollfd entry{peer, POLLIN, 0};
+        ASSERT_EQ(::poll(&entry, 1, 5000), 1);
+        ASSERT_GT(::read(peer, some, sizeof some), 0);
+        ::close(peer);
         ASSERT_TRUE(waitUntil([&] { return seen.disconnected == 1; }));
         ASSERT_EQ(seen.failures.size(), 1);
         EXPECT_TRUE(seen.failures.front().endsWith('.'));
