@@ -1,9 +1,10 @@
 #include "platform/instances/ActivationChannel.h"
 
+#include "platform/sockets/LocalListener.h"
+#include "platform/sockets/LocalStream.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
 #include <QtEndian>
@@ -37,14 +38,6 @@ PlatformError notAnswering() {
     return {QStringLiteral("The running copy of TALVORN did not answer, so it could not open your files or come "
                            "forward. Try again in a moment; if it still doesn't answer, quit it and start "
                            "TALVORN again.")};
-}
-
-std::optional<ucred> peerCredentials(int fd) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
-        return std::nullopt;
-    return credentials;
 }
 
 // The folder must be a real folder of ours that nobody else can enter, in a runtime folder nobody else
@@ -123,14 +116,14 @@ ActivationChannel::ActivationChannel(QString runtimeFolder, std::chrono::millise
     , m_answerTimeout(answerTimeout) {}
 
 ActivationChannel::~ActivationChannel() {
-    // Closing the server removes its socket file; only then may a later copy take the lock.
+    // The listener removes its socket file as it goes; only then may a later copy take the lock.
     m_server.reset();
     if (m_lock >= 0)
         ::close(m_lock);
 }
 
 bool ActivationChannel::isListening() const {
-    return m_server && m_server->isListening();
+    return m_server != nullptr;
 }
 
 std::expected<bool, PlatformError> ActivationChannel::openLock() {
@@ -227,7 +220,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
         // A Unix socket connects at once or not at all (EAGAIN: the listener's queue is full).
         if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             continue;
-        const auto peer = peerCredentials(socket.fd);
+        const auto peer = LocalStream::peerCredentials(socket.fd);
         if (!peer)
             continue;
         if (peer->uid != ::getuid())
@@ -331,30 +324,28 @@ std::expected<void, PlatformError> ActivationChannel::listen(Handler handler) {
         return std::unexpected(PlatformError{
             QStringLiteral("Only the running copy of TALVORN listens for later copies, and this is not it.")});
     const QString path = socketPath(m_runtimeFolder);
-    // Only the lock's holder listens here: a file left behind is from a copy that ended.
-    QLocalServer::removeServer(path);
-    auto server = std::make_unique<QLocalServer>();
-    if (!server->listen(path))
+    // Only the lock's holder listens here: a file left behind is from a copy that ended, and anything else
+    // listening there is not a copy of TALVORN.
+    auto server = LocalListener::listen(path, LocalListener::Existing::replace);
+    if (!server)
         return std::unexpected(PlatformError{
-            QStringLiteral("TALVORN could not listen on %1 (%2), so later copies cannot hand it their files.")
-                .arg(path, server->errorString())});
-    ::chmod(QFile::encodeName(path).constData(), 0600);
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { acceptPending(); });
-    m_server = std::move(server);
+            server.error().message + QStringLiteral(" Later copies of TALVORN cannot hand their files to this one.")});
+    QObject::connect(server->get(), &LocalListener::newConnection, server->get(), [this] { acceptPending(); });
+    m_server = std::move(*server);
     return {};
 }
 
 void ActivationChannel::acceptPending() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        const auto peer = peerCredentials(int(socket->socketDescriptor()));
-        if (m_openConnections >= maxOpenConnections || !peer || peer->uid != ::getuid()) {
-            socket->abort();
-            socket->deleteLater();
+    while (std::unique_ptr<LocalStream> incoming = m_server->nextPendingConnection()) {
+        const auto peer = incoming->peerCredentials();
+        // Dropping it closes it.
+        if (m_openConnections >= maxOpenConnections || !peer || peer->uid != ::getuid())
             continue;
-        }
+        LocalStream* socket = incoming.release();
+        socket->setParent(m_server.get());
         ++m_openConnections;
         QObject::connect(socket, &QObject::destroyed, m_server.get(), [this] { --m_openConnections; });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &LocalStream::disconnected, socket, &QObject::deleteLater);
         auto* expiry = new QTimer(socket);
         expiry->setSingleShot(true);
         QObject::connect(expiry, &QTimer::timeout, socket, [socket] {
@@ -371,10 +362,9 @@ void ActivationChannel::acceptPending() {
         const auto answer = [socket, progress](const QByteArray& reply) {
             progress->answered = true;
             socket->write(reply);
-            socket->flush();
-            socket->disconnectFromServer();
+            socket->closeAfterWriting();
         };
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, expiry, progress, answer] {
+        QObject::connect(socket, &LocalStream::readyRead, socket, [this, socket, expiry, progress, answer] {
             if (progress->answered) {
                 socket->readAll();
                 return;
@@ -411,14 +401,13 @@ void ActivationChannel::acceptPending() {
                 progress->answered = true;
                 expiry->start(m_answerTimeout);
                 const CommandHandler handler = m_commandHandler;
-                handler(*request, [target = QPointer<QLocalSocket>(socket), sent = std::make_shared<bool>(false)](
+                handler(*request, [target = QPointer<LocalStream>(socket), sent = std::make_shared<bool>(false)](
                                       const ActivationReply& reply) {
                     if (*sent || !target)
                         return;
                     *sent = true;
                     target->write(reply.encode());
-                    target->flush();
-                    target->disconnectFromServer();
+                    target->closeAfterWriting();
                 });
                 return;
             }

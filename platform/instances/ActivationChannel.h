@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-
 namespace talvorn::platform {
+
+class LocalListener;
 
 // One copy of TALVORN per user session, whatever the executable's path, and the channel through which
 // a later copy hands its files to it.
@@ -97,7 +97,7 @@ private:
     Handler m_handler;
     CommandHandler m_commandHandler;
     std::optional<ActivationReply> m_commandReply;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<LocalListener> m_server;
     int m_openConnections = 0;
 };
 

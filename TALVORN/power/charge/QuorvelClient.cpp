@@ -1,10 +1,10 @@
 #include "TALVORN/power/charge/QuorvelClient.h"
 
 #include "platform/power/ContinuousClock.h"
+#include "platform/sockets/LocalStream.h"
 #include "shared/HelperFrame.h"
 
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QtEndian>
 #include <sys/prctl.h>
@@ -94,20 +94,22 @@ void QuorvelClient::connectIfNeeded() {
     }
     m_trusted = false;
     m_reader = std::make_unique<HelperFrameReader>();
-    m_socket = new QLocalSocket(this);
-    connect(m_socket, &QLocalSocket::connected, this, &QuorvelClient::connected);
-    connect(m_socket, &QLocalSocket::readyRead, this, &QuorvelClient::readable);
-    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] { failAll(); });
-    connect(m_socket, &QLocalSocket::disconnected, this, [this] { failAll(); });
-    m_socket->connectToServer(m_options.socketPath);
+    auto stream = platform::LocalStream::connectTo(m_options.socketPath, this);
+    if (!stream) {
+        failAll();
+        return;
+    }
+    m_socket = stream->release();
+    connect(m_socket, &platform::LocalStream::readyRead, this, &QuorvelClient::readable);
+    connect(m_socket, &platform::LocalStream::failed, this, [this] { failAll(); });
+    connect(m_socket, &platform::LocalStream::disconnected, this, [this] { failAll(); });
+    // A Unix socket is connected as soon as connect() returns.
+    connected();
 }
 
 void QuorvelClient::connected() {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    const int descriptor = int(m_socket->socketDescriptor());
-    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-        peer.uid != m_options.helperUser) {
+    const auto peer = m_socket->peerCredentials();
+    if (!peer || peer->uid != m_options.helperUser) {
         failAll();
         return;
     }
@@ -151,7 +153,7 @@ void QuorvelClient::readable() {
 void QuorvelClient::failAll() {
     m_trusted = false;
     if (m_socket) {
-        QLocalSocket* socket = std::exchange(m_socket, nullptr);
+        platform::LocalStream* socket = std::exchange(m_socket, nullptr);
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();

@@ -12,14 +12,13 @@
 #include <optional>
 #include <sys/types.h>
 
-class QLocalSocket;
-
 namespace talvorn {
 
 class HelperFrameReader;
 
 namespace platform {
 class ContinuousClock;
+class LocalStream;
 } // namespace platform
 
 // One kept connection to Quorvel's socket, shared by the clients of one feature. Each call sends one
@@ -68,7 +67,7 @@ private:
 
     Options m_options;
     platform::ContinuousClock& m_clock;
-    QLocalSocket* m_socket = nullptr;
+    platform::LocalStream* m_socket = nullptr;
     bool m_trusted = false;
     // The frames of the current connection; none between connections.
     std::unique_ptr<HelperFrameReader> m_reader;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/sockets/LocalListener.h"
+#include "platform/sockets/LocalStream.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QList>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QtEndian>
 #include <functional>
@@ -20,19 +21,23 @@ public:
         std::uint8_t method = 0;
         std::uint32_t callId = 0;
         QByteArray payload;
-        QPointer<QLocalSocket> from;
+        QPointer<platform::LocalStream> from;
     };
 
     explicit ScriptedQuorvel(const QString& folder) {
         QDir().mkpath(folder + QStringLiteral("/run"));
         QFile::setPermissions(folder + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         path = folder + QStringLiteral("/run/quorvel.sock");
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
-        m_server.listen(path);
-        connect(&m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        auto listener = platform::LocalListener::listen(path);
+        if (!listener)
+            return;
+        m_server = std::move(*listener);
+        connect(m_server.get(), &platform::LocalListener::newConnection, this, [this] {
+            while (auto accepted = m_server->nextPendingConnection()) {
+                platform::LocalStream* socket = accepted.release();
+                socket->setParent(m_server.get());
                 ++connections;
-                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readable(socket); });
+                connect(socket, &platform::LocalStream::readyRead, this, [this, socket] { readable(socket); });
             }
         });
     }
@@ -51,15 +56,15 @@ public:
         qToBigEndian<quint32>(frame.callId, bytes.data() + 5);
         bytes.append(payload);
         frame.from->write(bytes);
-        frame.from->flush();
     }
     void dropConnections() {
-        for (QLocalSocket* socket : m_server.findChildren<QLocalSocket*>())
-            socket->abort();
+        if (m_server)
+            for (platform::LocalStream* socket : m_server->findChildren<platform::LocalStream*>())
+                socket->abort();
     }
 
 private:
-    void readable(QLocalSocket* socket) {
+    void readable(platform::LocalStream* socket) {
         QByteArray& buffer = m_buffers[socket];
         buffer.append(socket->readAll());
         while (buffer.size() >= 9) {
@@ -75,8 +80,8 @@ private:
         }
     }
 
-    QLocalServer m_server;
-    QHash<QLocalSocket*, QByteArray> m_buffers;
+    std::unique_ptr<platform::LocalListener> m_server;
+    QHash<platform::LocalStream*, QByteArray> m_buffers;
 };
 
 } // namespace talvorn::testing

@@ -1,0 +1,4 @@
+list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LocalStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalListener.cpp
+)
