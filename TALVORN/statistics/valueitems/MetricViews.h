@@ -17,6 +17,7 @@ class FittingText;
 class KitText;
 class StatisticsController;
 class V3AreaChart;
+class V3StackedBar;
 
 // The accent of the metric views (the archive's orange), and the kit's neutral fill.
 const AdaptiveColor& metricAccent();
@@ -111,6 +112,11 @@ private:
     QWidget* m_gaugeHolder;
     std::optional<double> m_gaugeValue;
     QWidget* m_composition;
+    // Made with the first memory figures and updated in place from then on.
+    V3StackedBar* m_bar = nullptr;
+    QList<MetricLine*> m_parts;
+    MetricLine* m_free = nullptr;
+    MetricLine* m_swap = nullptr;
     V3AreaChart* m_chart = nullptr;
 };
 
