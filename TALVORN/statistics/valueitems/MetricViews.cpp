@@ -240,9 +240,10 @@ QString MetricLine::value() const {
 MetricInsight::MetricInsight(StatisticsController& statistics, QWidget* parent)
     : QWidget(parent), m_statistics(statistics) {}
 
-void MetricInsight::connectRefresh() {
+void MetricInsight::connectRefresh(Follows follows) {
     connect(&m_statistics, &StatisticsController::snapshotChanged, this, &MetricInsight::refresh);
-    connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refresh);
+    if (follows == Follows::snapshotAndHistory)
+        connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refresh);
     connect(&m_statistics, &StatisticsController::preferencesChanged, this, &MetricInsight::refresh);
     refresh();
 }

@@ -68,7 +68,10 @@ public:
     virtual void refresh() = 0;
 
 protected:
-    void connectRefresh();
+    enum class Follows { snapshotAndHistory, snapshot };
+    // A view that shows no history is not refreshed for a new history point: the snapshot of the
+    // same reading has refreshed it already.
+    void connectRefresh(Follows follows = Follows::snapshotAndHistory);
     StatisticsController& m_statistics;
 };
 
