@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 
 namespace talvorn {
 
@@ -74,9 +75,12 @@ FittingText::FittingText(const QString& text, const QFont& font, const AdaptiveC
 void FittingText::setText(const QString& text) {
     if (text == m_text)
         return;
+    // A one-line figure of the same measured width ("35%" to "36%") leaves the layouts as they stand.
+    const std::optional<QSize> oldHint = m_maxLines == 1 ? std::optional(sizeHint()) : std::nullopt;
     m_text = text;
     setAccessibleName(text);
-    updateGeometry();
+    if (!oldHint || sizeHint() != *oldHint)
+        updateGeometry();
     update();
 }
 

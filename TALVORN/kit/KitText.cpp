@@ -55,18 +55,42 @@ void KitText::setBalanced(bool balanced) {
         return;
     m_balanced = balanced;
     forgetMeasures();
-    updateGeometry();
+    remeasure();
     update();
 }
 
 void KitText::setText(const QString& text) {
     if (text == m_text)
         return;
+    // A figure that changes every second keeps its measured size as a rule ("12%" to "13%"): laying
+    // out every container up to the window again would cost more than drawing the new text.
+    const std::optional<QSize> oldHint = m_sizeHint;
+    QList<int> oldHeights;
+    if (oldHint && !m_askedTooMany) {
+        oldHeights.reserve(m_askedWidths.size());
+        for (const int width : std::as_const(m_askedWidths))
+            oldHeights << heightAt(width);
+    }
     m_text = text;
     forgetMeasures();
     setAccessibleName(text);
-    updateGeometry();
+    bool sameMeasures = oldHint && !m_askedTooMany && sizeHint() == *oldHint;
+    for (qsizetype i = 0; sameMeasures && i < m_askedWidths.size(); ++i)
+        sameMeasures = heightAt(m_askedWidths[i]) == oldHeights[i];
+    if (!sameMeasures)
+        remeasure();
     update();
+}
+
+void KitText::remeasure() {
+    m_askedWidths.clear();
+    m_askedTooMany = false;
+    updateGeometry();
+}
+
+int KitText::heightAt(int width) const {
+    const QFontMetricsF metrics(font());
+    return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
 }
 
 void KitText::setColor(const AdaptiveColor& color) {
@@ -78,7 +102,7 @@ void KitText::setMaxLines(int lines) {
     m_maxLines = std::max(0, lines);
     forgetMeasures();
     refreshPolicy();
-    updateGeometry();
+    remeasure();
     update();
 }
 
@@ -208,8 +232,15 @@ bool KitText::hasHeightForWidth() const {
 }
 
 int KitText::heightForWidth(int width) const {
-    const QFontMetricsF metrics(font());
-    return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
+    // Layouts keep the heights they were given: a new text must give the same at each of these widths
+    // for those kept heights to stand.
+    if (!m_askedTooMany && !m_askedWidths.contains(width)) {
+        if (m_askedWidths.size() >= 16)
+            m_askedTooMany = true;
+        else
+            m_askedWidths << width;
+    }
+    return heightAt(width);
 }
 
 void KitText::drawLines(QPainter& painter, const QStringList& lines, const QSizeF& area,
@@ -243,7 +274,7 @@ void KitText::paintEvent(QPaintEvent*) {
 void KitText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         forgetMeasures();
-        updateGeometry();
+        remeasure();
     }
     QWidget::changeEvent(event);
 }

@@ -61,6 +61,9 @@ private:
     // The text, the font or the line limit changed: every measure taken is void.
     void forgetMeasures();
     void refreshPolicy();
+    // The size the layouts were given is void: they ask again.
+    void remeasure();
+    int heightAt(int width) const;
 
     QString m_text;
     AdaptiveColor m_color;
@@ -72,6 +75,10 @@ private:
     // for one settings page): each width is laid out once until the text, the font or the limit changes.
     mutable QHash<int, Lines> m_linesByWidth;
     mutable std::optional<QSize> m_sizeHint;
+    // The widths layouts asked the height for since the size last changed; past 16 they are not told
+    // apart and any new text lays out again.
+    mutable QList<int> m_askedWidths;
+    mutable bool m_askedTooMany = false;
 };
 
 } // namespace talvorn

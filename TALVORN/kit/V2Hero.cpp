@@ -139,10 +139,23 @@ QSize V2Hero::minimumSizeHint() const {
 }
 
 int V2Hero::heightForWidth(int width) const {
+    if (!m_askedTooMany && !m_askedWidths.contains(width)) {
+        if (m_askedWidths.size() >= 16)
+            m_askedTooMany = true;
+        else
+            m_askedWidths << width;
+    }
     return placementFor(width).height;
 }
 
 void V2Hero::setTexts(const QString& title, const QString& subtitle) {
+    if (title == m_title->text() && (!m_subtitle || subtitle == m_subtitle->text()))
+        return;
+    const QSize hint = sizeHint();
+    const QSize minimum = minimumSizeHint();
+    QList<int> heights;
+    for (const int width : std::as_const(m_askedWidths))
+        heights << placementFor(width).height;
     m_title->setText(title);
     QString spoken = title;
     if (m_subtitle) {
@@ -152,7 +165,14 @@ void V2Hero::setTexts(const QString& title, const QString& subtitle) {
     m_titleBlock->setAccessibleName(spoken);
     // The children are placed by hand, so a text that wraps differently needs a new placement and a
     // new height from the parent's layout.
-    updateGeometry();
+    bool sameMeasures = !m_askedTooMany && sizeHint() == hint && minimumSizeHint() == minimum;
+    for (qsizetype i = 0; sameMeasures && i < heights.size(); ++i)
+        sameMeasures = placementFor(m_askedWidths[i]).height == heights[i];
+    if (!sameMeasures) {
+        m_askedWidths.clear();
+        m_askedTooMany = false;
+        updateGeometry();
+    }
     place();
 }
 

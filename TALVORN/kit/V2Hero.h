@@ -72,6 +72,11 @@ private:
     KitText* m_title;
     KitText* m_subtitle = nullptr;
     QWidget* m_actions = nullptr;
+    // The widths layouts asked the height for since the size last changed: a new text that keeps
+    // every one of them (and both size hints) leaves the layouts as they stand. Past 16 any new text
+    // lays out again.
+    mutable QList<int> m_askedWidths;
+    mutable bool m_askedTooMany = false;
 };
 
 } // namespace talvorn

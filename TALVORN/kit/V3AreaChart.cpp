@@ -80,6 +80,10 @@ V3AreaChart::V3AreaChart(QList<Sample> values, const AdaptiveColor& tint, std::o
 }
 
 void V3AreaChart::setValues(QList<Sample> values) {
+    // Views refresh for the snapshot and again for the history of one reading: the second is often
+    // the same series.
+    if (values == m_values)
+        return;
     m_values = std::move(values);
     update();
 }

@@ -120,6 +120,10 @@ V3Page::V3Page(Inputs inputs, platform::Defaults& defaults, QWidget* parent)
     m_canvas->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &V3Page::reportPositions);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_sheetDialog)
+            coverBySheet();
+    });
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_scroll->verticalScrollBar()->setValue(static_cast<int>(std::lround(value.toReal())));
     });
@@ -275,6 +279,14 @@ void V3Page::presentSheet() {
     m_frame = frame;
     m_sheetDialog->layout()->addWidget(frame);
     m_sheetDialog->setWindowTitle(sheet.title);
+    m_sheetDialog->installEventFilter(this);
+    if (m_sheetHost != window()) {
+        if (m_sheetHost)
+            m_sheetHost->removeEventFilter(this);
+        m_sheetHost = window();
+        if (m_sheetHost != this)
+            m_sheetHost->installEventFilter(this);
+    }
     if (!m_sheetDialog->isVisible()) {
         KitScreenFit::resize(*m_sheetDialog, frame->sizeHint());
         static_cast<QDialog*>(m_sheetDialog.data())->open();
@@ -291,9 +303,47 @@ void V3Page::dismissSheet() {
         m_frame = nullptr;
     }
     if (m_sheetDialog) {
+        m_sheetDialog->removeEventFilter(this);
         m_sheetDialog->hide();
         m_sheetDialog->deleteLater();
         m_sheetDialog = nullptr;
+    }
+    if (m_sheetHost && m_sheetHost != this)
+        m_sheetHost->removeEventFilter(this);
+    m_sheetHost = nullptr;
+    coverBySheet();
+}
+
+void V3Page::coverBySheet() {
+    QList<QPointer<QWidget>> covered;
+    if (m_sheetDialog && m_sheetDialog->isVisible() && !m_sheetDialog->isMinimized() && isVisible())
+        collectCovered(this, QRect(mapToGlobal(QPoint(0, 0)), size()), m_sheetDialog->geometry(), covered);
+    for (const QPointer<QWidget>& widget : std::as_const(m_covered)) {
+        if (widget && !covered.contains(widget))
+            widget->setUpdatesEnabled(true);
+    }
+    for (const QPointer<QWidget>& widget : std::as_const(covered))
+        widget->setUpdatesEnabled(false);
+    m_covered = std::move(covered);
+}
+
+void V3Page::collectCovered(QWidget* parent, const QRect& shownOfParent, const QRect& cover,
+                            QList<QPointer<QWidget>>& covered) const {
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible())
+            continue;
+        // What the scroll view clips away is not drawn anyway: only the part that could show counts.
+        const QRect shown = QRect(child->mapToGlobal(QPoint(0, 0)), child->size()) & shownOfParent;
+        if (shown.isEmpty())
+            continue;
+        if (cover.contains(shown)) {
+            // Updates someone else turned off are theirs to turn on again.
+            if (child->updatesEnabled() || m_covered.contains(child))
+                covered << child;
+        } else if (cover.intersects(shown)) {
+            collectCovered(child, shown, cover, covered);
+        }
     }
 }
 
@@ -327,6 +377,23 @@ bool V3Page::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_column)
             m_column->layout()->activate();
         layoutCanvas();
+        if (m_sheetDialog)
+            coverBySheet();
+    }
+    const bool sheetWindow = m_sheetDialog && (watched == m_sheetDialog || watched == m_sheetHost);
+    if (sheetWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            // After the event: a window shown or hidden is not yet counted as such while it is told.
+            QMetaObject::invokeMethod(this, &V3Page::coverBySheet, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -347,6 +414,8 @@ void V3Page::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_appeared = true;
     layoutCanvas();
+    if (m_sheetDialog)
+        QMetaObject::invokeMethod(this, &V3Page::coverBySheet, Qt::QueuedConnection);
 }
 
 void V3Page::hideEvent(QHideEvent* event) {

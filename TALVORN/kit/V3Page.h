@@ -136,6 +136,12 @@ private:
     void presentSheet();
     void dismissSheet();
     void leave();
+    // The parts of the page that the sheet's window hides whole are not redrawn while it does (the
+    // figures behind a dashboard change every second, and nobody sees them); they are drawn afresh as
+    // soon as any of them shows again.
+    void coverBySheet();
+    void collectCovered(QWidget* parent, const QRect& shownOfParent, const QRect& cover,
+                        QList<QPointer<QWidget>>& covered) const;
 
     Inputs m_inputs;
     V3ScrollSpy* m_spy;
@@ -151,6 +157,8 @@ private:
     std::optional<PageSheet> m_sheet;
     QPointer<QWidget> m_sheetDialog;
     QPointer<V3SheetFrame> m_frame;
+    QPointer<QWidget> m_sheetHost;
+    QList<QPointer<QWidget>> m_covered;
     QVariantAnimation m_scrollAnimation;
     std::optional<qreal> m_lastEnd;
     bool m_appeared = false;

@@ -19,6 +19,15 @@ V3StackedBar::V3StackedBar(QList<Part> parts, double total, QWidget* parent)
     setFixedHeight(barHeight);
 }
 
+void V3StackedBar::setParts(QList<Part> parts, double total) {
+    if (parts == m_parts && total == m_total)
+        return;
+    m_parts = std::move(parts);
+    m_total = total;
+    setAccessibleName(accessibilityLabel(m_parts, m_total));
+    update();
+}
+
 double V3StackedBar::effectiveTotal(double total) {
     return total >= 1 ? total : 1;
 }

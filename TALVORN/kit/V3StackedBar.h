@@ -18,6 +18,8 @@ public:
         QString label;
         double value = 0;
         AdaptiveColor color;
+
+        friend bool operator==(const Part&, const Part&) = default;
     };
 
     static constexpr int barHeight = 10;
@@ -29,6 +31,8 @@ public:
 
     const QList<Part>& parts() const { return m_parts; }
     double total() const { return m_total; }
+    // Redraws only when a part or the total changed.
+    void setParts(QList<Part> parts, double total);
 
     // The amount that the full width stands for: the total, or 1 when the total is below 1 or not a
     // number (an infinite total makes every share 0).

@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace talvorn;
@@ -170,6 +172,77 @@ TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
         EXPECT_EQ(text.visibleLines(), fresh.visibleLines());
         EXPECT_NE(text.visibleLines(), linesBefore);
     }
+}
+
+namespace {
+
+// LayoutRequest events that reach `host` while `change` runs and the posted events are delivered.
+int layoutRequestsOf(QWidget& host, const std::function<void()>& change) {
+    struct Counter final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++count;
+            return false;
+        }
+    } counter;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    host.installEventFilter(&counter);
+    change();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    host.removeEventFilter(&counter);
+    return counter.count;
+}
+
+} // namespace
+
+TEST(KitTextTest, ANewTextLaysOutTheContainersAgainOnlyWhenItsMeasuredSizeChanged) {
+    // Digits of one width: a figure that ticks keeps its size. A wrapping text keeps its size while
+    // the line count holds at every width the layout asked about.
+    struct Case {
+        int maxLines;
+        QString from;
+        QString to;
+        bool relayout;
+    };
+    const QString wraps = QStringLiteral("Available sources are updating. Last measured 12:16:26.");
+    const QList<Case> cases{
+        {1, "12%", "13%", false},
+        {1, "12%", "100%", true},
+        {0, wraps, QStringLiteral("Available sources are updating. Last measured 12:16:27."), false},
+        {0, wraps, wraps + QStringLiteral(" Individual unavailable readings are explained."), true},
+        {0, wraps, QStringLiteral("Updating."), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to.toStdString());
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* text = new KitText(c.from, V3Palette::body(), KitSystemColors::label());
+        text->setMaxLines(c.maxLines);
+        layout->addWidget(text);
+        layout->addStretch(1);
+        host.resize(160, 300);
+        host.show();
+        QCoreApplication::processEvents();
+        const int requests = layoutRequestsOf(host, [&] { text->setText(c.to); });
+        EXPECT_EQ(requests > 0, c.relayout);
+        // Either way the text is drawn as a new one would be at its width.
+        KitText fresh(c.to, V3Palette::body(), KitSystemColors::label());
+        fresh.setMaxLines(c.maxLines);
+        fresh.resize(text->width(), 300);
+        EXPECT_EQ(text->visibleLines(), fresh.visibleLines());
+        EXPECT_EQ(text->height(),
+                  c.maxLines == 1 ? fresh.sizeHint().height() : fresh.heightForWidth(text->width()));
+    }
+
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* figure = new FittingText("12%", V3Palette::body(), KitSystemColors::label(), 1, 0.6);
+    layout->addWidget(figure);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layoutRequestsOf(host, [&] { figure->setText("13%"); }), 0);
+    EXPECT_GT(layoutRequestsOf(host, [&] { figure->setText("100%"); }), 0);
 }
 
 TEST(FittingTextTest, ShrinksToItsMinimumScaleThenCutsTheLastLine) {

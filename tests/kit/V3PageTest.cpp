@@ -352,6 +352,53 @@ TEST(V3PageTest, AnotherSheetOrOneReopenedAtOnceStaysOnScreen) {
     EXPECT_TRUE(page->sheetFrame()->window()->isVisible());
 }
 
+TEST(V3PageTest, WhatASheetHidesWholeIsNotRedrawnUntilItShowsAgain) {
+    PageHarness harness;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto owned = harness.page();
+    V3Page* page = owned.release();
+    layout->addWidget(page);
+    window.setGeometry(100, 100, 900, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    V3Section* overview = section(*page, "overview");
+    V3Section* how = section(*page, "how");
+    ASSERT_TRUE(overview && how);
+    const QRect overviewOnScreen(overview->mapToGlobal(QPoint(0, 0)), overview->size());
+
+    page->setSheet(PageSheet{"rules", "Rules", false});
+    QWidget* dialog = page->sheetFrame()->window();
+    const auto place = [&](const QRect& geometry) {
+        dialog->setGeometry(geometry);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    // Over the first section only: it stops redrawing, the rest of the page goes on.
+    place(overviewOnScreen.adjusted(-4, -4, 4, 4));
+    EXPECT_FALSE(overview->updatesEnabled());
+    EXPECT_TRUE(how->updatesEnabled());
+    EXPECT_TRUE(page->updatesEnabled());
+
+    // Moved so that a strip of the section shows: it draws again.
+    place(overviewOnScreen.adjusted(40, -4, 44, 4));
+    EXPECT_TRUE(overview->updatesEnabled());
+
+    // Over the whole window: nothing of the page draws.
+    place(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).adjusted(-10, -10, 10, 10));
+    EXPECT_FALSE(overview->updatesEnabled());
+    EXPECT_FALSE(how->updatesEnabled());
+
+    // Closed: everything draws again.
+    page->setSheet(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(overview->updatesEnabled());
+    EXPECT_TRUE(how->updatesEnabled());
+    for (QWidget* child : page->findChildren<QWidget*>())
+        EXPECT_TRUE(child->updatesEnabled()) << child->metaObject()->className();
+}
+
 TEST(V3PageTest, ChoosingAnEntryThatIsNoSectionAsksThePage) {
     PageHarness harness;
     QList<QString> asked;

@@ -398,7 +398,7 @@ MetricFactsView::MetricFactsView(StatisticsController& statistics, Metric metric
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new MetricFacts;
     layout->addWidget(m_grid);
-    connectRefresh();
+    connectRefresh(Follows::snapshot);
 }
 
 void MetricFactsView::refresh() {

@@ -240,9 +240,10 @@ QString MetricLine::value() const {
 MetricInsight::MetricInsight(StatisticsController& statistics, QWidget* parent)
     : QWidget(parent), m_statistics(statistics) {}
 
-void MetricInsight::connectRefresh() {
+void MetricInsight::connectRefresh(Follows follows) {
     connect(&m_statistics, &StatisticsController::snapshotChanged, this, &MetricInsight::refresh);
-    connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refresh);
+    if (follows == Follows::snapshotAndHistory)
+        connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refresh);
     connect(&m_statistics, &StatisticsController::preferencesChanged, this, &MetricInsight::refresh);
     refresh();
 }
@@ -383,22 +384,34 @@ void MemoryInsight::refresh() {
     }
     m_gaugeHolder->setVisible(gauge.has_value());
 
-    clearLayout(m_composition->layout());
     m_composition->setVisible(memory.has_value());
     if (memory) {
         const QList<V3StackedBar::Part> parts{{QStringLiteral("App"), double(memory->app), metricAccent()},
                                               {QStringLiteral("Wired"), double(memory->wired), metricAccent().withOpacity(0.6)},
                                               {QStringLiteral("Compressed"), double(memory->compressed),
                                                metricAccent().withOpacity(0.45)}};
-        auto* layout = static_cast<QVBoxLayout*>(m_composition->layout());
-        layout->addWidget(new V3StackedBar(parts, double(memory->physical)));
-        for (const V3StackedBar::Part& part : parts)
-            layout->addWidget(new MetricLine(part.label, formatByteCount(quint64(part.value), units), std::nullopt, part.color));
         const quint64 free = memory->physical > used ? memory->physical - used : 0;
-        layout->addWidget(new MetricLine(QStringLiteral("Free"), formatByteCount(free, units), std::nullopt, metricNeutralFill()));
+        if (!m_bar) {
+            auto* layout = static_cast<QVBoxLayout*>(m_composition->layout());
+            m_bar = new V3StackedBar(parts, double(memory->physical));
+            layout->addWidget(m_bar);
+            for (const V3StackedBar::Part& part : parts) {
+                m_parts << new MetricLine(part.label, QString(), std::nullopt, part.color);
+                layout->addWidget(m_parts.back());
+            }
+            m_free = new MetricLine(QStringLiteral("Free"), QString(), std::nullopt, metricNeutralFill());
+            layout->addWidget(m_free);
+            m_swap = new MetricLine(QStringLiteral("Swap used"), QString(), QStringLiteral("arrow.left.arrow.right"),
+                                    std::nullopt);
+            layout->addWidget(m_swap);
+        }
+        m_bar->setParts(parts, double(memory->physical));
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            m_parts[i]->setValue(formatByteCount(quint64(parts[i].value), units));
+        m_free->setValue(formatByteCount(free, units));
         if (memory->swap)
-            layout->addWidget(new MetricLine(QStringLiteral("Swap used"), formatByteCount(*memory->swap, units),
-                                             QStringLiteral("arrow.left.arrow.right"), std::nullopt));
+            m_swap->setValue(formatByteCount(*memory->swap, units));
+        m_swap->setVisible(memory->swap.has_value());
     }
     if (m_chart) {
         m_chart->setValues(samples(m_statistics.history(), [](const StatisticsHistoryPoint& point) {
@@ -411,8 +424,10 @@ QMap<QString, QString> MemoryInsight::composition() const {
     QMap<QString, QString> result;
     if (m_composition->isHidden())
         return result;
-    for (MetricLine* line : m_composition->findChildren<MetricLine*>())
-        result.insert(line->label(), line->value());
+    for (MetricLine* line : m_composition->findChildren<MetricLine*>()) {
+        if (!line->isHidden())
+            result.insert(line->label(), line->value());
+    }
     return result;
 }
 

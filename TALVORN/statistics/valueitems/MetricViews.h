@@ -17,6 +17,7 @@ class FittingText;
 class KitText;
 class StatisticsController;
 class V3AreaChart;
+class V3StackedBar;
 
 // The accent of the metric views (the archive's orange), and the kit's neutral fill.
 const AdaptiveColor& metricAccent();
@@ -67,7 +68,10 @@ public:
     virtual void refresh() = 0;
 
 protected:
-    void connectRefresh();
+    enum class Follows { snapshotAndHistory, snapshot };
+    // A view that shows no history is not refreshed for a new history point: the snapshot of the
+    // same reading has refreshed it already.
+    void connectRefresh(Follows follows = Follows::snapshotAndHistory);
     StatisticsController& m_statistics;
 };
 
@@ -111,6 +115,11 @@ private:
     QWidget* m_gaugeHolder;
     std::optional<double> m_gaugeValue;
     QWidget* m_composition;
+    // Made with the first memory figures and updated in place from then on.
+    V3StackedBar* m_bar = nullptr;
+    QList<MetricLine*> m_parts;
+    MetricLine* m_free = nullptr;
+    MetricLine* m_swap = nullptr;
     V3AreaChart* m_chart = nullptr;
 };
 
