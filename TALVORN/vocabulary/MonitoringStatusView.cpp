@@ -25,6 +25,9 @@ QString timeOfDay(const QDateTime& measuredAt) {
     return QLocale().toString(measuredAt.toLocalTime().time(), format.trimmed());
 }
 
+QString refreshLabel() { return QStringLiteral("Refresh"); }
+QString refreshingLabel() { return QStringLiteral("Refreshing…"); }
+
 } // namespace
 
 MonitoringStatusView::MonitoringStatusView(TalvornModule module, MonitoringState state, bool refreshing,
@@ -55,7 +58,7 @@ MonitoringStatusView::MonitoringStatusView(TalvornModule module, MonitoringState
     row->addLayout(texts, 1);
     row->addSpacing(12);
 
-    m_refreshButton = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"),
+    m_refreshButton = new V2Button(refreshLabel(), QStringLiteral("arrow.clockwise"),
                                    V2Button::Role::normal, KitSystemColors::accent());
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh ") + moduleTitle(module) +
                                        QStringLiteral(" Measurements"));
@@ -72,10 +75,14 @@ MonitoringStatusView::MonitoringStatusView(TalvornModule module, MonitoringState
 
     refreshContent();
     refreshTint();
+    fitRefreshButton();
 }
 
 void MonitoringStatusView::setStatus(MonitoringState state, bool refreshing,
                                      std::optional<QDateTime> measuredAt) {
+    // The dashboards pass every publication on, most of which change nothing here.
+    if (state == m_state && refreshing == m_refreshing && measuredAt == m_measuredAt)
+        return;
     m_state = state;
     m_refreshing = refreshing;
     m_measuredAt = std::move(measuredAt);
@@ -137,6 +144,9 @@ bool MonitoringStatusView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changeEventType() || event->type() == QEvent::ParentChange ||
         event->type() == QEvent::Show)
         refreshTint();
+    if (event->type() == KitEnvironment::changeEventType() || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange)
+        fitRefreshButton();
     return QWidget::event(event);
 }
 
@@ -145,10 +155,25 @@ void MonitoringStatusView::refreshContent() {
     m_heading->setText(heading(m_state));
     m_heading->setAccessibleName(heading(m_state));
     m_detail->setText(detailLine(m_module, m_state, m_measuredAt));
-    m_refreshButton->setText(m_refreshing ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh"));
+    const QString label = m_refreshing ? refreshingLabel() : refreshLabel();
+    if (m_refreshButton->text() != label)
+        m_refreshButton->setText(label);
     m_refreshButton->setAccessibleDescription(m_refreshing ? QStringLiteral("Refreshing") : QString());
     m_refreshButton->setEnabled(canRefresh(m_state, m_refreshing));
-    m_refreshButton->updateGeometry();
+}
+
+void MonitoringStatusView::fitRefreshButton() {
+    // As wide as its wider label, whichever it shows: every read turns the label over twice, and a
+    // button of fixed size changes nothing around it, where one that grew and shrank laid the whole
+    // dashboard out again each time.
+    const QString shown = m_refreshButton->text();
+    QSize widest;
+    for (const QString& label : {refreshLabel(), refreshingLabel()}) {
+        m_refreshButton->setText(label);
+        widest = widest.expandedTo(m_refreshButton->sizeHint());
+    }
+    m_refreshButton->setText(shown);
+    m_refreshButton->setFixedSize(widest);
 }
 
 void MonitoringStatusView::refreshTint() {

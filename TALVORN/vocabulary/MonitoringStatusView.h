@@ -55,6 +55,7 @@ protected:
 private:
     void refreshContent();
     void refreshTint();
+    void fitRefreshButton();
 
     TalvornModule m_module;
     MonitoringState m_state;

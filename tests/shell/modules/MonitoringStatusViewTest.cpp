@@ -8,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,46 @@ TEST(MonitoringStatusViewTest, theCardShowsTheStateAndRunsTheRefresh) {
     EXPECT_EQ(card.icon().symbol(), QStringLiteral("moon.zzz"));
     EXPECT_FALSE(card.refreshButton().isEnabled());
     EXPECT_FALSE(card.detailTextView().text().contains(QStringLiteral("Last measured")));
+}
+
+// Every read turns the refresh label over twice; at a 1 s interval a button that changed its size
+// laid the whole dashboard around the card out again twice a second.
+TEST(MonitoringStatusViewTest, aReadStartingAndEndingLeavesTheLayoutAroundTheCardAlone) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* card = new MonitoringStatusView(TalvornModule::statistics, MonitoringState::monitoring, false, measured, {});
+    layout->addWidget(card);
+    host.resize(560, 200);
+    host.show();
+    const QSize idle = card->refreshButton().size();
+    int requests = 0;
+    struct Counter final : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++*count;
+            return false;
+        }
+    } counter(&requests);
+    // A layout pass can ask for one more as the texts learn their widths: the card settles first.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    host.installEventFilter(&counter);
+    card->installEventFilter(&counter);
+    for (int read = 0; read < 3; ++read) {
+        card->setStatus(MonitoringState::monitoring, true, measured);
+        EXPECT_EQ(card->refreshButton().text(), QStringLiteral("Refreshing…"));
+        EXPECT_EQ(card->refreshButton().size(), idle);
+        card->setStatus(MonitoringState::monitoring, false, measured);
+        EXPECT_EQ(card->refreshButton().text(), QStringLiteral("Refresh"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    host.removeEventFilter(&counter);
+    card->removeEventFilter(&counter);
+    EXPECT_EQ(requests, 0);
+    // The wider label fits.
+    EXPECT_GE(card->refreshButton().width(), card->refreshButton().sizeHint().width());
 }
 
 TEST(MonitoringStatusViewTest, theIconTakesThePageCategoryOrTheAccentColour) {
