@@ -65,8 +65,10 @@ void KitText::setText(const QString& text) {
     // A figure that changes every second keeps its measured size as a rule ("12%" to "13%"): laying
     // out every container up to the window again would cost more than drawing the new text.
     const std::optional<QSize> oldHint = m_sizeHint;
+    // One line is one line high at every width: only a wrapping text can change its heights.
+    const bool wraps = m_maxLines != 1;
     QList<int> oldHeights;
-    if (oldHint && !m_askedTooMany) {
+    if (oldHint && !m_askedTooMany && wraps) {
         oldHeights.reserve(m_askedWidths.size());
         for (const int width : std::as_const(m_askedWidths))
             oldHeights << heightAt(width);
@@ -75,7 +77,7 @@ void KitText::setText(const QString& text) {
     forgetMeasures();
     setAccessibleName(text);
     bool sameMeasures = oldHint && !m_askedTooMany && sizeHint() == *oldHint;
-    for (qsizetype i = 0; sameMeasures && i < m_askedWidths.size(); ++i)
+    for (qsizetype i = 0; sameMeasures && wraps && i < m_askedWidths.size(); ++i)
         sameMeasures = heightAt(m_askedWidths[i]) == oldHeights[i];
     if (!sameMeasures)
         remeasure();
