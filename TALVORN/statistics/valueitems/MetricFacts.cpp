@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cmath>
 #include <ifaddrs.h>
 #include <netdb.h>
@@ -118,6 +119,24 @@ QString formatUptime(double seconds) {
 }
 
 std::optional<QString> interfaceAddress(const QString& name) {
+    // Asked with every reading while a page shows the network: an address changes seldom, and asking
+    // the kernel for every interface's addresses each second cost more than the rest of the network
+    // facts together. Main thread only, like the views that ask.
+    constexpr std::chrono::seconds keptFor{5};
+    struct Answer {
+        QString name;
+        std::optional<QString> address;
+        std::chrono::steady_clock::time_point at;
+    };
+    static std::optional<Answer> last;
+    const auto now = std::chrono::steady_clock::now();
+    if (last && last->name == name && now - last->at < keptFor)
+        return last->address;
+    last = Answer{name, lookUpInterfaceAddress(name), now};
+    return last->address;
+}
+
+std::optional<QString> lookUpInterfaceAddress(const QString& name) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return std::nullopt;

@@ -36,8 +36,10 @@ std::optional<double> sensorWatts(const QString& prefix, const QList<platform::S
 std::optional<QString> summaryTemperatureText(const std::optional<SensorSummary>& summary, bool fahrenheit);
 QString formatWatts(double watts);
 QString formatUptime(double seconds);
-// The interface's first IPv4 address as numeric text.
+// The interface's first IPv4 address as numeric text, as the kernel gave it at most 5 s ago.
 std::optional<QString> interfaceAddress(const QString& name);
+// The same, asked of the kernel each time.
+std::optional<QString> lookUpInterfaceAddress(const QString& name);
 // Performance and efficiency cores of a hybrid processor, from the kernel's core and atom processor
 // lists; read once per process.
 std::optional<CoreLayout> coreLayout();

@@ -130,6 +130,13 @@ TEST(MetricFactsTest, ListsLeaveOutWhatIsMissing) {
     EXPECT_EQ(labels(graphics).count(QStringLiteral("Temperature")), 1);
 }
 
+TEST(MetricFactsTest, AnInterfaceAddressIsTheKernelsAndEachNameGetsItsOwn) {
+    EXPECT_EQ(interfaceAddress(QStringLiteral("lo")), std::optional<QString>(QStringLiteral("127.0.0.1")));
+    // The kept answer belongs to its name only.
+    EXPECT_EQ(interfaceAddress(QStringLiteral("talvorn-none0")), std::nullopt);
+    EXPECT_EQ(interfaceAddress(QStringLiteral("lo")), lookUpInterfaceAddress(QStringLiteral("lo")));
+}
+
 TEST(MetricFactsTest, TheGridKeepsItsCellsAndHidesWhenEmpty) {
     MetricFacts grid;
     grid.setFacts({{QStringLiteral("A"), QStringLiteral("1")}, {QStringLiteral("B"), QStringLiteral("2")}});
