@@ -496,16 +496,7 @@ TEST_F(PowerPages, systemOffersSamplingAndMeasures) {
 TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
     // The statistics controller reads this machine's counters; it needs the statistics events.
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
-                                    platform::Power power;
-                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-                                    power.events = std::make_unique<platform::FakePowerEvents>();
-                                    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
-                                    power.source = std::make_unique<platform::FakePowerSource>();
-                                    power.clock = std::make_unique<platform::FakeContinuousClock>();
-                                    power.processExits = std::make_unique<platform::FakeProcessExits>();
-                                    power.processes = std::make_shared<platform::FakeUserProcesses>();
-                                    power.readings = std::make_shared<platform::FakeSystemReadings>();
-                                    platform.power = std::make_unique<platform::Power>(std::move(power));
+                                    testing::addStatisticsPower(platform);
                                 }};
     NavigationRouter router;
     app.model->setModuleEnabled(TalvornModule::statistics, true);

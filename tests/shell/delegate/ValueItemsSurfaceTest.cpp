@@ -29,16 +29,7 @@ namespace {
 TEST(ValueItemsSurfaceTest, ClickingAValueItemOpensItsPanelAndItsButtonOpensThePage) {
     platform::FakeStatusItems* items = nullptr;
     testing::SceneTestModel app{std::nullopt, {}, [&items](platform::Platform& platform) {
-                                    platform::Power power;
-                                    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-                                    power.events = std::make_unique<platform::FakePowerEvents>();
-                                    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
-                                    power.source = std::make_unique<platform::FakePowerSource>();
-                                    power.clock = std::make_unique<platform::FakeContinuousClock>();
-                                    power.processExits = std::make_unique<platform::FakeProcessExits>();
-                                    power.processes = std::make_shared<platform::FakeUserProcesses>();
-                                    power.readings = std::make_shared<platform::FakeSystemReadings>();
-                                    platform.power = std::make_unique<platform::Power>(std::move(power));
+                                    testing::addStatisticsPower(platform);
                                     auto fakes = std::make_unique<platform::FakeStatusItems>();
                                     items = fakes.get();
                                     platform.statusItems = std::move(fakes);

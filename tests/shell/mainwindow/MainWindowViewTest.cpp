@@ -173,22 +173,9 @@ TEST(MainWindowViewTest, AHostedPageSpansTheContentWidthAndItsRowsKeepTheirHeigh
     }
 }
 
-// The power facilities the statistics controller is built over, as fakes.
-void addStatistics(platform::Platform& platform) {
-    platform::Power power;
-    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
-    power.events = std::make_unique<platform::FakePowerEvents>();
-    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
-    power.source = std::make_unique<platform::FakePowerSource>();
-    power.clock = std::make_unique<platform::FakeContinuousClock>();
-    power.processExits = std::make_unique<platform::FakeProcessExits>();
-    power.processes = std::make_shared<platform::FakeUserProcesses>();
-    power.readings = std::make_shared<platform::FakeSystemReadings>();
-    platform.power = std::make_unique<platform::Power>(std::move(power));
-}
 
 TEST(MainWindowViewTest, AMainWindowInSightIsALiveViewerWhateverPageItShows) {
-    SceneTestModel app(std::nullopt, {}, addStatistics);
+    SceneTestModel app(std::nullopt, {}, testing::addStatisticsPower);
     StatisticsController* statistics = app.model->statistics();
     ASSERT_NE(statistics, nullptr);
     // The window's reports and the pages' deletions arrive on later turns of the event loop.

@@ -4,14 +4,22 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "platform/Platform.h"
+#include "platform/power/Power.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakeKeepAwake.h"
 #include "platform/testing/FakeKeyboardState.h"
 #include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakePowerEvents.h"
+#include "platform/testing/FakePowerSource.h"
+#include "platform/testing/FakeProcessExits.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeRunningApplications.h"
+#include "platform/testing/FakeSystemReadings.h"
 #include "platform/testing/FakeTrash.h"
+#include "platform/testing/FakeUserProcesses.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
@@ -19,6 +27,21 @@
 #include <optional>
 
 namespace talvorn::testing {
+
+// The power facilities the statistics controller is built over, as fakes: for a `configure` of a
+// model whose views read the statistics.
+inline void addStatisticsPower(platform::Platform& platform) {
+    platform::Power power;
+    power.keepAwake = std::make_unique<platform::FakeKeepAwake>();
+    power.events = std::make_unique<platform::FakePowerEvents>();
+    power.statisticsEvents = std::make_unique<platform::FakePowerEvents>();
+    power.source = std::make_unique<platform::FakePowerSource>();
+    power.clock = std::make_unique<platform::FakeContinuousClock>();
+    power.processExits = std::make_unique<platform::FakeProcessExits>();
+    power.processes = std::make_shared<platform::FakeUserProcesses>();
+    power.readings = std::make_shared<platform::FakeSystemReadings>();
+    platform.power = std::make_unique<platform::Power>(std::move(power));
+}
 
 // A platform made of fakes and an application model over it, for the views, menus and delegate.
 struct SceneTestModel {
