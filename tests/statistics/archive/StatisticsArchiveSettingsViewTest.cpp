@@ -11,6 +11,7 @@
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -31,25 +32,6 @@ public:
     }
 };
 
-class IdleMonitor final : public StatisticsLifecycleMonitoring {
-public:
-    void setHandler(std::function<void(Event)>) override {}
-    void start() override {}
-    void stop() override {}
-};
-
-class SilentDeliverer final : public StatisticsNotificationDelivering {
-public:
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>>
-    requestPermission(bool) override {
-        return QtFuture::makeReadyFuture(
-            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
-                StatisticsNotificationPermission::allowed));
-    }
-    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
-        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
-    }
-};
 
 class MemorySettings final : public StatisticsArchiveSettings {
 public:
@@ -70,8 +52,8 @@ struct Fixture {
     platform::FakeDefaults defaults;
     StatisticsPreferencesStore preferences{defaults};
     IdleSampler sampler;
-    IdleMonitor monitor;
-    SilentDeliverer deliverer;
+    statisticstesting::NoLifecycle monitor;
+    statisticstesting::NoNotifications deliverer;
     StatisticsAlertsController alerts{deliverer};
     MemorySettings settings;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());

@@ -9,6 +9,7 @@
 #include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -44,23 +45,8 @@ public:
     }
 };
 
-class NoLifecycle final : public StatisticsLifecycleMonitoring {
-public:
-    void setHandler(std::function<void(Event)>) override {}
-    void start() override {}
-    void stop() override {}
-};
-
-class NoNotifications final : public StatisticsNotificationDelivering {
-public:
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool) override {
-        return QtFuture::makeReadyFuture(std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
-            StatisticsNotificationPermission::allowed));
-    }
-    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
-        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
-    }
-};
+using statisticstesting::NoLifecycle;
+using statisticstesting::NoNotifications;
 
 platform::SensorReading sensor(const char* id, const char* name, double value,
                                platform::SensorUnit unit = platform::SensorUnit::celsius) {

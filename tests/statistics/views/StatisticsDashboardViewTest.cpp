@@ -8,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -48,25 +49,8 @@ public:
     }
 };
 
-class NoLifecycle final : public StatisticsLifecycleMonitoring {
-public:
-    void setHandler(std::function<void(Event)>) override {}
-    void start() override {}
-    void stop() override {}
-};
-
-class NoNotifications final : public StatisticsNotificationDelivering {
-public:
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>>
-    requestPermission(bool) override {
-        return QtFuture::makeReadyFuture(
-            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
-                StatisticsNotificationPermission::allowed));
-    }
-    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
-        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
-    }
-};
+using statisticstesting::NoLifecycle;
+using statisticstesting::NoNotifications;
 
 platform::NetworkCounter counter(const char* name, quint32 index) {
     platform::NetworkCounter result;

@@ -5,6 +5,7 @@
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -32,23 +33,8 @@ public:
     }
 };
 
-class NoLifecycle final : public StatisticsLifecycleMonitoring {
-public:
-    void setHandler(std::function<void(Event)>) override {}
-    void start() override {}
-    void stop() override {}
-};
-
-class NoNotifications final : public StatisticsNotificationDelivering {
-public:
-    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool) override {
-        return QtFuture::makeReadyFuture(std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(
-            StatisticsNotificationPermission::allowed));
-    }
-    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
-        return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
-    }
-};
+using statisticstesting::NoLifecycle;
+using statisticstesting::NoNotifications;
 
 // A controller over a scripted sampler, in the English locale, reading only when told.
 struct Statistics {
