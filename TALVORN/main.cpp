@@ -1,4 +1,5 @@
 #include "TALVORN/shell/entry/CommandLine.h"
+#include "TALVORN/shell/entry/StartupWarmUp.h"
 #include "TALVORN/shell/entry/TALVORNApp.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
     // Qt's X11 connection takes the startup id out of the environment as the application starts; a
     // second copy hands it to the running one, whose window then may come forward.
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    // Begun before the application object, whose own start takes a good part of the first window's.
+    talvorn::platform::Platform::HeadStart probing = talvorn::platform::Platform::startProbing();
     QApplication application(argc, argv);
+    // While the platform and the model are built here; it ends before the application object.
+    const talvorn::StartupWarmUp warmUp;
     QApplication::setApplicationName(QStringLiteral("TALVORN"));
     QApplication::setApplicationVersion(talvorn::CommandLine::version());
     // The desktop file name ties the windows to the menu entry and its icon.
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
     talvorn::KitStyle::apply(application);
 
     talvorn::platform::Platform platform =
-        talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment());
+        talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment(), std::move(probing));
     talvorn::TALVORNApp::Options options;
     options.startupId = startupId;
     auto launched = talvorn::TALVORNApp::launch(platform, QApplication::arguments(), std::move(options));

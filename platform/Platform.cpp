@@ -71,10 +71,12 @@
 #include "platform/windows/WindowManagerTiling.h"
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/DisplaySession.h"
+#include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <future>
 
 namespace talvorn::platform {
 
@@ -93,30 +95,49 @@ Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
 
-Platform Platform::probe(const Paths& paths)
+struct Platform::HeadStart::State {
+    std::future<std::expected<XcbConnection, XcbConnection::Failure>> x11;
+};
+
+Platform::HeadStart::HeadStart() = default;
+Platform::HeadStart::HeadStart(HeadStart&&) noexcept = default;
+Platform::HeadStart& Platform::HeadStart::operator=(HeadStart&&) noexcept = default;
+Platform::HeadStart::~HeadStart() = default;
+
+Platform::HeadStart Platform::startProbing() {
+    HeadStart head;
+    head.state = std::make_unique<HeadStart::State>();
+    // Connecting is mostly waiting for the server's answers, which would otherwise come after Qt's own
+    // start; whether the session is X11 is only known once Qt has chosen its platform.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        head.state->x11 = std::async(std::launch::async, [] { return XcbConnection::open(QString()); });
+    return head;
+}
+
+Platform Platform::probe(const Paths& paths, HeadStart head)
 {
     Platform platform;
     platform.paths = paths;
-    platform.defaults = std::make_shared<DefaultsSqlite>(paths.config);
+    // The settings database is opened (and on the first run created) on another thread while the
+    // backends below connect to the X server and the bus; none of them reads a setting.
+    auto defaults = std::async(std::launch::async,
+                               [folder = paths.config] { return std::make_shared<DefaultsSqlite>(folder); });
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.processHandles = std::make_unique<ProcessHandlesPidfd>();
-    platform.notifications = std::make_unique<NotificationsDBus>();
-    platform.keychain = std::make_unique<KeychainSecretService>();
-    platform.appearance = std::make_unique<AppearancePortal>();
-    // applicationSupport is <data home>/TALVORN.
-    platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
-    platform.fileManager = std::make_unique<FileManagerDBus>();
-    platform.launchAtLogin =
-        std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
-    platform.power = std::make_unique<Power>(Power::probe());
-    // The hardware monitors are read under the same root as the power supply, so a fixture tree
-    // replaces both.
-    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
+    // The clipboard's and the typed keys' backends each open an X connection of their own, which is
+    // mostly waiting for the server's answers; they are opened on other threads meanwhile.
+    std::future<std::unique_ptr<PasteboardXcb>> pasteboard;
+    std::future<std::unique_ptr<KeySenderXtest>> keySender;
     if (session == DisplaySession::Kind::x11) {
-        if (auto x = XcbEventDispatcher::open())
-            platform.x11 = std::move(*x);
+        pasteboard = std::async(std::launch::async, [] { return PasteboardXcb::open(); });
+        keySender = std::async(std::launch::async,
+                               [ledger = platform.injectionLedger] { return KeySenderXtest::open(ledger); });
+        auto connection = head.state && head.state->x11.valid() ? head.state->x11.get()
+                                                                : XcbConnection::open(QString());
+        if (connection)
+            platform.x11 = XcbEventDispatcher::create(*std::move(connection));
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);
@@ -178,9 +199,9 @@ Platform Platform::probe(const Paths& paths)
     if (!platform.windowPreviews)
         platform.windowPreviews = std::make_unique<WindowPreviewsUnsupported>();
     if (platform.x11) {
-        if (auto pasteboard = PasteboardXcb::open())
-            platform.pasteboard = std::move(pasteboard);
-        if (auto sender = KeySenderXtest::open(platform.injectionLedger))
+        if (auto opened = pasteboard.get())
+            platform.pasteboard = std::move(opened);
+        if (auto sender = keySender.get())
             platform.keySender = std::move(sender);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
@@ -195,6 +216,20 @@ Platform Platform::probe(const Paths& paths)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)
         platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
+    // The backends on the session bus come after the X server's: the application connects to the bus on
+    // another thread meanwhile, and the first of them would otherwise wait for it.
+    platform.notifications = std::make_unique<NotificationsDBus>();
+    platform.keychain = std::make_unique<KeychainSecretService>();
+    platform.appearance = std::make_unique<AppearancePortal>();
+    // applicationSupport is <data home>/TALVORN.
+    platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
+    platform.fileManager = std::make_unique<FileManagerDBus>();
+    platform.launchAtLogin =
+        std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
+    platform.power = std::make_unique<Power>(Power::probe());
+    // The hardware monitors are read under the same root as the power supply, so a fixture tree
+    // replaces both.
+    platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);
     platform.webPages = std::make_unique<WebPagesChromium>();
     platform.windowManagerTiling = std::make_unique<WindowManagerTiling>(WindowManagerTiling::Folders::standard());
     if (!platform.windowSystem)
@@ -207,6 +242,7 @@ Platform Platform::probe(const Paths& paths)
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
+    platform.defaults = defaults.get();
     return platform;
 }
 

@@ -117,10 +117,25 @@ struct Platform {
     // null where none was made (tests that do not ask for it).
     std::unique_ptr<SystemActions> systemActions;
 
+    // What the probe can begin before the application object exists, on another thread while Qt
+    // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11
+    // session after all.
+    class HeadStart {
+    public:
+        HeadStart();
+        HeadStart(HeadStart&&) noexcept;
+        HeadStart& operator=(HeadStart&&) noexcept;
+        ~HeadStart();
+
+        struct State;
+        std::unique_ptr<State> state;
+    };
+    static HeadStart startProbing();
+
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run
     // after QApplication exists.
-    static Platform probe(const Paths& paths);
+    static Platform probe(const Paths& paths, HeadStart head = {});
 };
 
 } // namespace talvorn::platform

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace talvorn::platform {
 
@@ -18,7 +19,9 @@ struct CaretLocatorAtspi::Bus {
 };
 
 CaretLocatorAtspi::CaretLocatorAtspi() {
-    connectToBus();
+    // Once the event loop runs: finding and joining the accessibility bus are calls that wait for their
+    // answers, and the application's first window would wait with them.
+    QTimer::singleShot(0, this, &CaretLocatorAtspi::connectToBus);
 }
 
 CaretLocatorAtspi::~CaretLocatorAtspi() {

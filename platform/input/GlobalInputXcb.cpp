@@ -52,6 +52,21 @@ struct GlobalInputXcb::Private {
     // is handled, which may be after the next press already happened.
     bool leftHeld = false;
 
+    // Read whenever following starts rather than when the backend is made: reading the keyboard's
+    // whole mapping held up the start, and a layout changed since is then taken in too.
+    void readEscapeKeys() {
+        escapeKeys.clear();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x->get());
+        if (!symbols)
+            return;
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, escapeKeysym)) {
+            for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                escapeKeys.push_back(*code);
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+
     std::optional<PointerState> queryPointer() const {
         if (!usable || x->isLost())
             return std::nullopt;
@@ -177,14 +192,6 @@ GlobalInputXcb::GlobalInputXcb(std::shared_ptr<XcbEventDispatcher> x)
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
         return;
     m_private->opcode = extension->major_opcode;
-    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c)) {
-        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, escapeKeysym)) {
-            for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
-                m_private->escapeKeys.push_back(*code);
-            std::free(codes);
-        }
-        xcb_key_symbols_free(symbols);
-    }
     m_private->usable = true;
 }
 
@@ -217,6 +224,7 @@ std::expected<std::unique_ptr<InputMonitor>, PlatformError> GlobalInputXcb::moni
                 owner->usable = false;
         };
         m_private->subscription = m_private->x->subscribe(std::move(subscriber));
+        m_private->readEscapeKeys();
         m_private->select(true);
         if (const auto state = m_private->queryPointer()) {
             m_private->lastModifiers = modifiersOf(state->mask);

@@ -66,8 +66,13 @@ struct NotificationsDBus::Bus {
 };
 
 NotificationsDBus::NotificationsDBus(const QString& busAddress)
-    : m_bus(std::make_unique<Bus>(busAddress)) {
-    if (!m_bus->connection.isConnected())
+    : m_bus(std::make_unique<Bus>(busAddress)) {}
+
+void NotificationsDBus::followSignals() {
+    // Made with the first notification rather than with this object: the proxy asks the bus for the
+    // service's owner and waits for the answer, which held up the application's start. Its hooks are
+    // in place before the call that could lead to a signal leaves.
+    if (m_bus->proxy)
         return;
     m_bus->proxy = std::make_unique<NotificationsProxy>(m_bus->connection, nullptr);
     QObject::connect(m_bus->proxy.get(), &NotificationsProxy::ActionInvoked, m_bus->proxy.get(),
@@ -102,6 +107,7 @@ void NotificationsDBus::post(const NotificationRequest& request,
         }
         return;
     }
+    followSignals();
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
     call.setArguments(notifyArguments(request));

@@ -36,6 +36,7 @@ public:
 
 private:
     struct Bus;
+    void followSignals();
     void actionInvoked(quint32 id, const QString& action);
     void closed(quint32 id);
     Outcome answered(const QDBusMessage& reply, const QString& identifier);

@@ -3,6 +3,7 @@
 #include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbConnection.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -612,6 +613,10 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
                                           | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     xcb_flush(c);
     d->mainContext = std::make_unique<QObject>();
+    // It may be opened on another thread while the application starts; what it reports still
+    // arrives on the application's thread.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        d->mainContext->moveToThread(application->thread());
     d->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     d->thread = std::thread([raw = d.get()] { raw->run(); });
     return std::unique_ptr<PasteboardXcb>(new PasteboardXcb(std::move(d)));

@@ -567,6 +567,8 @@ private:
 
     QList<ModuleState> m_moduleStates;
     bool m_persistsModuleChoices = true;
+    // While the start switches the stored modules on: the choices are written once at its end.
+    bool m_holdingModuleChoices = false;
     std::function<void(const QStringList&)> m_relaunch;
 
     QMap<WindowArrangement, KeyboardShortcut> m_windowShortcuts;

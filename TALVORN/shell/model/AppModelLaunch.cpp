@@ -44,8 +44,12 @@ void AppModel::switchOnModules() {
             suppressed = true;
     }
 
+    // Each switch would otherwise write the whole set again, one settings write per module.
+    m_holdingModuleChoices = true;
     for (const TalvornModule module : modulesToSwitchOn(enabled, suppressed, spared))
         setModuleEnabled(module, true);
+    m_holdingModuleChoices = false;
+    persistModuleChoices();
 }
 
 } // namespace talvorn

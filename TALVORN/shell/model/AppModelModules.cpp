@@ -78,7 +78,7 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
 }
 
 void AppModel::persistModuleChoices() {
-    if (!m_persistsModuleChoices)
+    if (!m_persistsModuleChoices || m_holdingModuleChoices)
         return;
     QSet<TalvornModule> enabled;
     for (const ModuleState& state : std::as_const(m_moduleStates)) {

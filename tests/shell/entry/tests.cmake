@@ -4,5 +4,6 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedImportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LaunchGuardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RelaunchCommandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StartupWarmUpTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TALVORNAppTest.cpp
 )

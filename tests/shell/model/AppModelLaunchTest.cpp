@@ -78,8 +78,15 @@ TEST(AppModelLaunchChoice, keepsEveryModuleButTheFourTheUserSwitchesAndThoseOnOr
 TEST_F(AppModelTest, aNormalLaunchSwitchesOnTheTwentyFiveModulesInOrderAndSavesThem) {
     const auto model = makeModel();
     SwitchOnRecorder recorder(*model);
+    // The choices are written once, when every module is on, not again with each module.
+    QList<qsizetype> savedWhileSwitching;
+    QObject::connect(model.get(), &AppModel::moduleStatesChanged, model.get(),
+                     [&] { savedWhileSwitching.append(savedEnabled().size()); });
 
     model->switchOnModules();
+
+    ASSERT_FALSE(savedWhileSwitching.isEmpty());
+    EXPECT_EQ(savedWhileSwitching.count(0), savedWhileSwitching.size());
 
     EXPECT_EQ(recorder.switchedOn, launchModules());
     for (const TalvornModule module : {TalvornModule::battery, TalvornModule::switcher, TalvornModule::windows,
