@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <cstdlib>
+#include <future>
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
@@ -22,6 +23,9 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 } // namespace
 
 struct WindowPreviewsXcb::Connection {
+    // Worker thread, before anything else there.
+    void open(const QByteArray& name);
+
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     // _NET_WM_CM_S<n>: owned by the compositing manager of the screen, when one runs.
@@ -118,7 +122,17 @@ WindowPreviewsXcb::WindowPreviewsXcb(const QString& displayName)
     : m_connection(std::make_shared<Connection>())
     , m_worker(std::make_unique<QThreadPool>()) {
     m_worker->setMaxThreadCount(1);
-    const QByteArray name = displayName.toLocal8Bit();
+    // Connected on the worker, which runs its tasks in order, so every capture and redirect comes after
+    // it: made here, the connection's round trips held up the application's start.
+    auto connected = std::make_shared<std::promise<void>>();
+    m_connected = connected->get_future().share();
+    m_worker->start([connection = m_connection, name = displayName.toLocal8Bit(), connected] {
+        connection->open(name);
+        connected->set_value();
+    });
+}
+
+void WindowPreviewsXcb::Connection::open(const QByteArray& name) {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screen);
     if (!c || xcb_connection_has_error(c)) {
@@ -126,25 +140,25 @@ WindowPreviewsXcb::WindowPreviewsXcb(const QString& displayName)
             xcb_disconnect(c);
         return;
     }
-    m_connection->connection = c;
+    connection = c;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
     if (screens.rem == 0)
         return;
-    m_connection->root = screens.data->root;
+    root = screens.data->root;
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
     if (const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, quint16(selection.size()), selection.constData()), nullptr));
         atom)
-        m_connection->compositorSelection = atom->atom;
+        compositorSelection = atom->atom;
     const Reply<xcb_composite_query_version_reply_t> version(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!version || (version->major_version == 0 && version->minor_version < 2)) {
         qCInfo(lcPreviews) << "The X server has no Composite extension 0.2 or later; windows have no previews.";
         return;
     }
-    m_connection->composite = true;
+    composite = true;
 }
 
 class WindowPreviewsXcb::Held final : public WindowPreviews::Keeping {
@@ -175,6 +189,7 @@ WindowPreviewsXcb::~WindowPreviewsXcb() {
 }
 
 bool WindowPreviewsXcb::canCapture() const {
+    m_connected.wait();
     return m_connection->composite;
 }
 

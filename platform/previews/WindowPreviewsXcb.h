@@ -3,6 +3,7 @@
 #include "platform/previews/WindowPreviews.h"
 
 #include <QString>
+#include <future>
 #include <memory>
 
 class QThreadPool;
@@ -19,7 +20,7 @@ namespace talvorn::platform {
 // Without the Composite extension nothing can be captured.
 class WindowPreviewsXcb final : public WindowPreviews {
 public:
-    // Connects to `displayName` (empty: $DISPLAY). Main thread.
+    // Connects to `displayName` (empty: $DISPLAY) on its worker thread. Main thread.
     explicit WindowPreviewsXcb(const QString& displayName = {});
     ~WindowPreviewsXcb() override;
 
@@ -37,6 +38,8 @@ private:
     std::shared_ptr<Connection> m_connection;
     // Live handles; main thread.
     int m_keeping = 0;
+    // Set once the worker has connected (or failed to).
+    std::shared_future<void> m_connected;
     std::unique_ptr<QThreadPool> m_worker;
 };
 
