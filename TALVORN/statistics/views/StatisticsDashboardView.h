@@ -64,6 +64,7 @@ public:
 
     // The parts, for tests.
     QWidget* card(const QString& section) const { return m_cards.value(section); }
+    const MonitoringStatusView* status() const { return m_status; }
     QWidget* sectionsHiddenNotice() const { return m_hidden; }
     QString text(const QString& name) const;
     QAbstractButton* showAllSectionsButton() const { return m_showAll; }
