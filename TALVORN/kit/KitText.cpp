@@ -92,6 +92,15 @@ void KitText::remeasure() {
 
 int KitText::heightAt(int width) const {
     const QFontMetricsF metrics(font());
+    // A text no wider than the width is one line there: no need to wrap it to count its lines, which
+    // a figure changing every second would otherwise do at each width its layout asked for.
+    bool oneLine = m_maxLines == 1;
+    if (!oneLine && !m_text.contains(QLatin1Char('\n')) && !m_text.contains(QChar::LineSeparator)) {
+        sizeHint();
+        oneLine = m_naturalWidth && *m_naturalWidth <= std::max(0, width);
+    }
+    if (oneLine)
+        return static_cast<int>(std::ceil(metrics.lineSpacing()));
     return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
 }
 
@@ -130,6 +139,7 @@ void KitText::refreshPolicy() {
 void KitText::forgetMeasures() {
     m_linesByWidth.clear();
     m_sizeHint.reset();
+    m_naturalWidth.reset();
 }
 
 KitText::Lines KitText::linesFor(int width) const {
@@ -215,6 +225,7 @@ QSize KitText::sizeHint() const {
         widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
+    m_naturalWidth = widest;
     const int width = static_cast<int>(std::ceil(widest)) + 1;
     const QFontMetricsF metrics(font());
     const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());

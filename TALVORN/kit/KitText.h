@@ -75,6 +75,8 @@ private:
     // for one settings page): each width is laid out once until the text, the font or the limit changes.
     mutable QHash<int, Lines> m_linesByWidth;
     mutable std::optional<QSize> m_sizeHint;
+    // The widest line as laid out without a width limit, known with the size hint.
+    mutable std::optional<qreal> m_naturalWidth;
     // The widths layouts asked the height for since the size last changed; past 16 they are not told
     // apart and any new text lays out again.
     mutable QList<int> m_askedWidths;
