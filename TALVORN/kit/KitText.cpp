@@ -94,12 +94,9 @@ int KitText::heightAt(int width) const {
     const QFontMetricsF metrics(font());
     // A text no wider than the width is one line there: no need to wrap it to count its lines, which
     // a figure changing every second would otherwise do at each width its layout asked for.
-    bool oneLine = m_maxLines == 1;
-    if (!oneLine && !m_text.contains(QLatin1Char('\n')) && !m_text.contains(QChar::LineSeparator)) {
+    if (m_maxLines != 1)
         sizeHint();
-        oneLine = m_naturalWidth && *m_naturalWidth <= std::max(0, width);
-    }
-    if (oneLine)
+    if (m_maxLines == 1 || fitsOnOneLine(width))
         return static_cast<int>(std::ceil(metrics.lineSpacing()));
     return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
 }
@@ -134,6 +131,11 @@ void KitText::refreshPolicy() {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(m_maxLines != 1);
     setSizePolicy(policy);
+}
+
+bool KitText::fitsOnOneLine(int width) const {
+    return m_naturalWidth && *m_naturalWidth <= std::max(0, width) && !m_text.contains(QLatin1Char('\n')) &&
+           !m_text.contains(QChar::LineSeparator);
 }
 
 void KitText::forgetMeasures() {
@@ -228,7 +230,8 @@ QSize KitText::sizeHint() const {
     m_naturalWidth = widest;
     const int width = static_cast<int>(std::ceil(widest)) + 1;
     const QFontMetricsF metrics(font());
-    const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());
+    const int lines =
+        m_maxLines == 1 || fitsOnOneLine(width) ? 1 : static_cast<int>(linesFor(width).lines.size());
     m_sizeHint = QSize(width, static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
     return *m_sizeHint;
 }

@@ -64,6 +64,8 @@ private:
     // The size the layouts were given is void: they ask again.
     void remeasure();
     int heightAt(int width) const;
+    // Known once the size hint is: whether the text stands on one line at `width` without wrapping.
+    bool fitsOnOneLine(int width) const;
 
     QString m_text;
     AdaptiveColor m_color;
