@@ -144,8 +144,15 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     if (!ticks.isEmpty())
         upper = std::max(upper, ticks.last());
     const qreal ratio = devicePixelRatioF();
-    const BackgroundKey key{size(), ratio, grid.rgba(), secondary.rgba(), ticks, upper,
-                            m_kind == Kind::network ? m_units : QString(), m_kind == Kind::network && m_bits};
+    const BackgroundKey key{size(),
+                            ratio,
+                            grid.rgba(),
+                            secondary.rgba(),
+                            KitFont::make(10, QFont::Normal).key(),
+                            ticks,
+                            upper,
+                            m_kind == Kind::network ? m_units : QString(),
+                            m_kind == Kind::network && m_bits};
     if (m_background.isNull() || !(key == m_backgroundKey)) {
         m_background = QPixmap((QSizeF(size()) * ratio).toSize());
         m_background.setDevicePixelRatio(ratio);

@@ -45,6 +45,7 @@ private:
         qreal pixelRatio = 1;
         QRgb grid = 0;
         QRgb label = 0;
+        QString font;
         QList<double> ticks;
         double upper = 0;
         QString units;
