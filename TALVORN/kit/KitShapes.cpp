@@ -62,6 +62,20 @@ QPainterPath KitShapes::strokeWithin(const QRectF& rect, qreal radius, qreal lin
     return continuousRoundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, r - inset));
 }
 
+QRegion KitShapes::solidInterior(const QRect& rect, qreal radius, int inset) {
+    const qreal r = std::isfinite(radius) && radius > 0 ? radius : 0;
+    const int corner = std::max(static_cast<int>(std::ceil(r * reach)) + 1, inset);
+    inset = std::max(inset, 0);
+    QRegion interior;
+    const QRect across = rect.adjusted(inset, corner, -inset, -corner);
+    const QRect down = rect.adjusted(corner, inset, -corner, -inset);
+    if (across.isValid() && !across.isEmpty())
+        interior += across;
+    if (down.isValid() && !down.isEmpty())
+        interior += down;
+    return interior;
+}
+
 QPainterPath KitShapes::capsule(const QRectF& rect) {
     QPainterPath path;
     if (!finiteRect(rect))

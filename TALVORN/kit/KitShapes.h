@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 
 namespace talvorn {
 
@@ -17,6 +18,10 @@ public:
     static QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
     // The same shape inset by half of `lineWidth`, so that a stroke of that width lies within the edge.
     static QPainterPath strokeWithin(const QRectF& rect, qreal radius, qreal lineWidth);
+    // The whole pixels of `rect` that its continuous rounded rectangle covers fully and that lie at least
+    // `inset` pixels inside its edge: the rectangle less a square at each corner as long as the corner's
+    // curve (plus a pixel), a cross. Empty when nothing is left.
+    static QRegion solidInterior(const QRect& rect, qreal radius, int inset = 0);
     // A stadium whose ends are half circles.
     static QPainterPath capsule(const QRectF& rect);
 };

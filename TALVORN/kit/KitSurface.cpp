@@ -5,6 +5,7 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace talvorn {
@@ -24,11 +25,22 @@ void KitSurface::setFill(const AdaptiveColor& fill) {
     update();
 }
 
-void KitSurface::paintEvent(QPaintEvent*) {
+void KitSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    const QColor fill = m_fill.resolve(KitEnvironment::appearance(this));
+    // A child's change repaints only its own rectangle: away from the corners that is a plain fill, the
+    // same pixels as the shape's without tracing its curves.
+    if (event->region().subtracted(KitShapes::solidInterior(rect(), m_radius)).isEmpty()) {
+        for (const QRect& part : event->region())
+            painter.fillRect(part, fill);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), m_radius),
-                     m_fill.resolve(KitEnvironment::appearance(this)));
+    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), m_radius), fill);
+}
+
+bool KitSurface::coversInterior() const {
+    return m_fill.resolve(KitEnvironment::appearance(this)).alpha() == 255;
 }
 
 } // namespace talvorn

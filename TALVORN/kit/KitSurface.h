@@ -16,6 +16,8 @@ public:
     void setRadius(qreal radius);
     const AdaptiveColor& fill() const { return m_fill; }
     void setFill(const AdaptiveColor& fill);
+    // Whether its fill is opaque, so that nothing under its solid interior shows.
+    bool coversInterior() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -92,6 +92,12 @@ void KitText::remeasure() {
 
 int KitText::heightAt(int width) const {
     const QFontMetricsF metrics(font());
+    // A text no wider than the width is one line there: no need to wrap it to count its lines, which
+    // a figure changing every second would otherwise do at each width its layout asked for.
+    if (m_maxLines != 1)
+        sizeHint();
+    if (m_maxLines == 1 || fitsOnOneLine(width))
+        return static_cast<int>(std::ceil(metrics.lineSpacing()));
     return static_cast<int>(std::ceil(linesFor(width).lines.size() * metrics.lineSpacing()));
 }
 
@@ -127,9 +133,15 @@ void KitText::refreshPolicy() {
     setSizePolicy(policy);
 }
 
+bool KitText::fitsOnOneLine(int width) const {
+    return m_naturalWidth && *m_naturalWidth <= std::max(0, width) && !m_text.contains(QLatin1Char('\n')) &&
+           !m_text.contains(QChar::LineSeparator);
+}
+
 void KitText::forgetMeasures() {
     m_linesByWidth.clear();
     m_sizeHint.reset();
+    m_naturalWidth.reset();
 }
 
 KitText::Lines KitText::linesFor(int width) const {
@@ -215,9 +227,11 @@ QSize KitText::sizeHint() const {
         widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
+    m_naturalWidth = widest;
     const int width = static_cast<int>(std::ceil(widest)) + 1;
     const QFontMetricsF metrics(font());
-    const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());
+    const int lines =
+        m_maxLines == 1 || fitsOnOneLine(width) ? 1 : static_cast<int>(linesFor(width).lines.size());
     m_sizeHint = QSize(width, static_cast<int>(std::ceil(lines * metrics.lineSpacing())));
     return *m_sizeHint;
 }

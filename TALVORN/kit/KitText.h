@@ -64,6 +64,8 @@ private:
     // The size the layouts were given is void: they ask again.
     void remeasure();
     int heightAt(int width) const;
+    // Known once the size hint is: whether the text stands on one line at `width` without wrapping.
+    bool fitsOnOneLine(int width) const;
 
     QString m_text;
     AdaptiveColor m_color;
@@ -75,6 +77,8 @@ private:
     // for one settings page): each width is laid out once until the text, the font or the limit changes.
     mutable QHash<int, Lines> m_linesByWidth;
     mutable std::optional<QSize> m_sizeHint;
+    // The widest line as laid out without a width limit, known with the size hint.
+    mutable std::optional<qreal> m_naturalWidth;
     // The widths layouts asked the height for since the size last changed; past 16 they are not told
     // apart and any new text lays out again.
     mutable QList<int> m_askedWidths;

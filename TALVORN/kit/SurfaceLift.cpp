@@ -3,9 +3,11 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitShadowPainter.h"
 #include "TALVORN/kit/KitShapes.h"
+#include "TALVORN/kit/KitSurface.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
@@ -42,12 +44,18 @@ public:
     int margin = 0;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const SurfaceLift::Style style = m_lift.currentStyle();
         if (style.shadow.alpha() == 0 || !m_lift.surface())
             return;
-        QPainter painter(this);
         const QRect shape(QPoint(margin, margin), m_lift.surface()->size());
+        // A change inside an opaque surface (a new figure on a card) repaints what lies under it too; the
+        // surface hides all of the shadow there.
+        const auto* surface = dynamic_cast<const KitSurface*>(m_lift.surface());
+        if (surface && surface->coversInterior() &&
+            event->region().subtracted(KitShapes::solidInterior(shape, m_lift.radius())).isEmpty())
+            return;
+        QPainter painter(this);
         KitShadowPainter::paint(painter, shape.translated(style.offset.toPoint()), m_lift.radius(),
                                 style.blur, style.shadow);
     }
@@ -65,9 +73,13 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const SurfaceLift::Style style = m_lift.currentStyle();
         if (style.outline.alpha() == 0 || style.outlineWidth <= 0)
+            return;
+        // Laid over the whole surface, it is repainted with every child; the hairline lies along the edge.
+        const int band = static_cast<int>(std::ceil(style.outlineWidth)) + 1;
+        if (event->region().subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band)).isEmpty())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -174,6 +174,25 @@ TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
     }
 }
 
+TEST(KitTextTest, AHeightAtAnyWidthCountsTheLinesThatAreDrawnThere) {
+    // A text no wider than the width is counted as one line without wrapping it: at, just under and
+    // over its natural width the count must match the lines drawn.
+    const QFont font = V3Palette::body();
+    const QFontMetricsF metrics(font);
+    for (const QString& words : {QStringLiteral("227.89 MiB / 23.54 GiB"), QStringLiteral("1%"), QString(),
+                                 QStringLiteral("Two lines\nby themselves"),
+                                 QStringLiteral("Available sources are updating. Last measured 14:19:16.")}) {
+        KitText text(words, font, KitSystemColors::label());
+        const int natural = text.sizeHint().width();
+        for (const int width : {1, natural / 2, natural - 2, natural - 1, natural, natural + 1, natural * 3}) {
+            text.resize(std::max(width, 1), 400);
+            const int drawn = int(text.visibleLines().size());
+            EXPECT_EQ(text.heightForWidth(width), int(std::ceil(drawn * metrics.lineSpacing())))
+                << words.toStdString() << " at " << width;
+        }
+    }
+}
+
 namespace {
 
 // LayoutRequest events that reach `host` while `change` runs and the posted events are delivered.

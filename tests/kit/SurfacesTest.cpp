@@ -268,3 +268,51 @@ TEST(DSCardTest, ACardAroundWrappedTextGrowsToEveryLineAtItsWidth) {
     EXPECT_GE(wrapped->height(), needed) << "no wrapped line is cut";
     EXPECT_EQ(card->height(), needed + 24) << "and the card is no taller than its padded content";
 }
+
+TEST(DSCardTest, RepaintingPartOfACardGivesThePixelsOfAWholeRepaint) {
+    // A card's children repaint only their rectangles; the card, its shadow and its outline then skip
+    // or simplify what lies inside its solid interior. Each part repainted alone must match the whole.
+    for (const AppearanceState& look : {appearance(ColorScheme::light, false), appearance(ColorScheme::dark, false),
+                                        appearance(ColorScheme::light, true)}) {
+        QWidget host;
+        host.resize(320, 220);
+        host.setAutoFillBackground(true);
+        auto* content = new QWidget;
+        content->setMinimumHeight(120);
+        (new QVBoxLayout(content))->addWidget(text("Total CPU"));
+        auto* card = new DSCard(content, 12);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(30, 30, 30, 30);
+        layout->addWidget(card);
+        KitEnvironment::setAppearance(&host, look);
+        // A page colour unlike any card's, so that a corner filled as if it were inside shows.
+        QPalette page = host.palette();
+        page.setColor(QPalette::Window, QColor(200, 120, 40));
+        host.setPalette(page);
+        host.show();
+        QCoreApplication::processEvents();
+
+        const QImage whole = host.grab().toImage();
+        const QRect c = card->geometry();
+        // The reference itself keeps the rounded corners: its corner pixel is not the card's.
+        EXPECT_NE(QColor(whole.pixel(c.topRight())), V3Palette::surface().resolve(look));
+        const QList<QRect> parts{
+            c.adjusted(40, 40, -40, -40),                      // inside: skipped or a plain fill
+            QRect(c.left() + 30, c.top() + 2, 60, 20),         // along the top edge, under the outline
+            QRect(c.left() - 4, c.top() - 4, 24, 24),          // a corner
+            QRect(c.right() - 5, c.top(), 5, 5),               // inside the rectangle, outside the curve
+            QRect(c.left() + 40, c.bottom() - 10, 80, 30),     // over the bottom edge into the shadow
+        };
+        for (const QRect& part : parts) {
+            QImage partial(whole.size(), whole.format());
+            partial.setDevicePixelRatio(whole.devicePixelRatio());
+            partial.fill(Qt::magenta);
+            host.render(&partial, part.topLeft(), QRegion(part));
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x)
+                    ASSERT_EQ(partial.pixel(x, y), whole.pixel(x, y))
+                        << "at " << x << "," << y << " of part " << part.x() << "," << part.y() << " "
+                        << part.width() << "x" << part.height() << (look.colorScheme == ColorScheme::dark ? " dark" : " light");
+        }
+    }
+}

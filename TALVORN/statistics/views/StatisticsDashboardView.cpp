@@ -120,7 +120,7 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
     QVBoxLayout* page = column(this, 20);
     const auto& snapshot = m_controller.snapshot();
     m_status = new MonitoringStatusView(
-        TalvornModule::statistics, m_controller.monitoringState(), m_controller.isRefreshing(),
+        TalvornModule::statistics, m_controller.monitoringState(), false,
         snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime()) : std::nullopt,
         [this] { m_controller.refresh(true); });
     page->addWidget(m_status);
@@ -196,8 +196,24 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
         updateExports();
     });
     connect(&m_controller, &StatisticsController::snapshotChanged, this, &StatisticsDashboardView::updateExports);
-    connect(&m_controller, &StatisticsController::refreshingChanged, this,
-            &StatisticsDashboardView::updateStatus);
+    m_refreshingDelay.setSingleShot(true);
+    m_refreshingDelay.setInterval(refreshingShownAfterMs);
+    connect(&m_refreshingDelay, &QTimer::timeout, this, [this] {
+        m_showsRefreshing = m_controller.isRefreshing();
+        if (m_showsRefreshing)
+            updateStatus();
+    });
+    connect(&m_controller, &StatisticsController::refreshingChanged, this, [this](bool refreshing) {
+        if (refreshing) {
+            m_refreshingDelay.start();
+            return;
+        }
+        m_refreshingDelay.stop();
+        if (std::exchange(m_showsRefreshing, false))
+            updateStatus();
+    });
+    if (m_controller.isRefreshing())
+        m_refreshingDelay.start();
     updateStatus();
     updateSections();
     updateCharts();
@@ -410,7 +426,7 @@ void StatisticsDashboardView::showAllSections() {
 
 void StatisticsDashboardView::updateStatus() {
     const auto& snapshot = m_controller.snapshot();
-    m_status->setStatus(m_controller.monitoringState(), m_controller.isRefreshing(),
+    m_status->setStatus(m_controller.monitoringState(), m_showsRefreshing && m_controller.isRefreshing(),
                         snapshot ? std::optional<QDateTime>(snapshot->capturedAt.toLocalTime())
                                  : std::nullopt);
     m_caption->setText(headerCaption(m_controller.effectiveIntervalSeconds(), m_controller.preferences()));

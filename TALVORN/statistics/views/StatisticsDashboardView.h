@@ -3,6 +3,7 @@
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
@@ -54,11 +55,16 @@ public:
     explicit StatisticsDashboardView(Dependencies dependencies, QWidget* parent = nullptr);
     ~StatisticsDashboardView() override;
 
+    // How long a read runs before the status line says it is refreshing: a read of a few milliseconds,
+    // as a timed read usually is, would only flash the label and redraw the card twice a second.
+    static constexpr int refreshingShownAfterMs = 150;
+
     // "Update interval: 2 seconds · 5-minute recent history".
     static QString headerCaption(qint64 intervalSeconds, const StatisticsPreferences& preferences);
 
     // The parts, for tests.
     QWidget* card(const QString& section) const { return m_cards.value(section); }
+    const MonitoringStatusView* status() const { return m_status; }
     QWidget* sectionsHiddenNotice() const { return m_hidden; }
     QString text(const QString& name) const;
     QAbstractButton* showAllSectionsButton() const { return m_showAll; }
@@ -123,6 +129,8 @@ private:
     QUuid m_viewer = QUuid::createUuid();
     bool m_viewing = false;
     MonitoringStatusView* m_status = nullptr;
+    QTimer m_refreshingDelay;
+    bool m_showsRefreshing = false;
     KitText* m_caption = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_hidden = nullptr;

@@ -102,6 +102,21 @@ QSize StatisticsHistoryChart::minimumSizeHint() const {
     return {160, chartHeight};
 }
 
+void StatisticsHistoryChart::paintBackground(QPainter& painter, const QRectF& plot, const QList<double>& ticks,
+                                             double upper, const QColor& grid, const QColor& label) const {
+    painter.setFont(KitFont::make(10, QFont::Normal));
+    for (const double tick : ticks) {
+        const double y = plot.bottom() - plot.height() * tick / upper;
+        painter.setPen(QPen(grid, 1));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(label);
+        const QString text = m_kind == Kind::network ? StatisticsFormat::dataRate(tick, m_units, m_bits)
+                                                     : QString::number(int(tick)) + QLatin1Char('%');
+        painter.drawText(QRectF(plot.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+    }
+}
+
 void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -128,17 +143,26 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     }
     if (!ticks.isEmpty())
         upper = std::max(upper, ticks.last());
-    painter.setFont(KitFont::make(10, QFont::Normal));
-    for (const double tick : ticks) {
-        const double y = plot.bottom() - plot.height() * tick / upper;
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(secondary);
-        const QString label = m_kind == Kind::network ? StatisticsFormat::dataRate(tick, m_units, m_bits)
-                                                      : QString::number(int(tick)) + QLatin1Char('%');
-        painter.drawText(QRectF(plot.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         label);
+    const qreal ratio = devicePixelRatioF();
+    const BackgroundKey key{size(),
+                            ratio,
+                            grid.rgba(),
+                            secondary.rgba(),
+                            KitFont::make(10, QFont::Normal).key(),
+                            ticks,
+                            upper,
+                            m_kind == Kind::network ? m_units : QString(),
+                            m_kind == Kind::network && m_bits};
+    if (m_background.isNull() || !(key == m_backgroundKey)) {
+        m_background = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter background(&m_background);
+        background.setRenderHint(QPainter::Antialiasing);
+        paintBackground(background, plot, ticks, upper, grid, secondary);
+        m_backgroundKey = key;
     }
+    painter.drawPixmap(0, 0, m_background);
     bool any = false;
     for (const Line& line : m_lines)
         any = any || !line.points.isEmpty();

@@ -3,6 +3,7 @@
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 namespace talvorn {
@@ -38,12 +39,31 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the axes and grid are drawn from: the same key draws the same background.
+    struct BackgroundKey {
+        QSize size;
+        qreal pixelRatio = 1;
+        QRgb grid = 0;
+        QRgb label = 0;
+        QString font;
+        QList<double> ticks;
+        double upper = 0;
+        QString units;
+        bool bits = false;
+        friend bool operator==(const BackgroundKey&, const BackgroundKey&) = default;
+    };
+    void paintBackground(QPainter& painter, const QRectF& plot, const QList<double>& ticks, double upper,
+                         const QColor& grid, const QColor& label) const;
+
     Kind m_kind;
     QList<Line> m_lines;
     QString m_units;
     bool m_bits = false;
     QDateTime m_from;
     QDateTime m_to;
+    // The axes and grid, redrawn only when their key changes: each new reading moves the lines alone.
+    QPixmap m_background;
+    BackgroundKey m_backgroundKey;
 };
 
 } // namespace talvorn

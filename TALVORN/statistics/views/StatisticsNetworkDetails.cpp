@@ -21,11 +21,13 @@ StatisticsNetworkDetails::StatisticsNetworkDetails(platform::Defaults* defaults,
 
 void StatisticsNetworkDetails::setValue(const StatisticsSnapshot& snapshot, const StatisticsOptions& options) {
     StatisticsRows::Builder rows;
-    const bool open = m_defaults ? m_defaults->boolean(openKey).value_or(false) : false;
-    rows.group(QStringLiteral("interfaces"), QStringLiteral("All active interfaces"), {}, open,
-               [defaults = m_defaults](bool opened) {
-                   if (defaults)
-                       (void)defaults->setValue(openKey, opened);
+    if (!m_open)
+        m_open = m_defaults ? m_defaults->boolean(openKey).value_or(false) : false;
+    rows.group(QStringLiteral("interfaces"), QStringLiteral("All active interfaces"), {}, *m_open,
+               [this](bool opened) {
+                   m_open = opened;
+                   if (m_defaults)
+                       (void)m_defaults->setValue(openKey, opened);
                });
     const auto pair = [](const QString& a, const QString& b) { return a + QStringLiteral(" / ") + b; };
     for (qsizetype i = 0; i < std::min(snapshot.interfaces.size(), mostInterfaces); ++i) {

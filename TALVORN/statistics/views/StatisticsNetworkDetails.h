@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 namespace talvorn {
 
@@ -28,6 +29,8 @@ public:
 private:
     platform::Defaults* m_defaults;
     StatisticsRows* m_rows;
+    // The stored open state, read once: each reading would otherwise query the settings database.
+    std::optional<bool> m_open;
 };
 
 } // namespace talvorn

@@ -47,12 +47,17 @@ void StatisticsSystemView::setValue(const std::optional<SystemStatistics>& value
         return;
     }
     const auto stored = [this](const QString& key) {
-        return m_defaults ? m_defaults->boolean(key).value_or(false) : false;
+        if (const auto known = m_open.constFind(key); known != m_open.cend())
+            return *known;
+        const bool open = m_defaults ? m_defaults->boolean(key).value_or(false) : false;
+        m_open.insert(key, open);
+        return open;
     };
     const auto store = [this](const QString& key) {
-        return [defaults = m_defaults, key](bool open) {
-            if (defaults)
-                (void)defaults->setValue(key, open);
+        return [this, key](bool open) {
+            m_open.insert(key, open);
+            if (m_defaults)
+                (void)m_defaults->setValue(key, open);
         };
     };
     const auto bytes = [&units](std::optional<quint64> count) { return StatisticsFormat::byteCount(count, units); };

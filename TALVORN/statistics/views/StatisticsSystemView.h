@@ -2,6 +2,7 @@
 
 #include "TALVORN/statistics/core/SystemStatistics.h"
 
+#include <QHash>
 #include <QWidget>
 
 namespace talvorn {
@@ -28,6 +29,9 @@ public:
 private:
     platform::Defaults* m_defaults;
     StatisticsRows* m_rows;
+    // The groups' stored open state, each read once: each reading would otherwise query the settings
+    // database.
+    QHash<QString, bool> m_open;
 };
 
 } // namespace talvorn

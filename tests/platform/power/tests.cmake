@@ -5,4 +5,5 @@ list(APPEND PLATFORM_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SystemReadingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryBusReadersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerProfilesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContinuousClockLinuxTest.cpp
 )

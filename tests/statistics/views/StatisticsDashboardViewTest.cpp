@@ -4,7 +4,9 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/kit/V2Button.h"
 #include "TALVORN/statistics/views/StatisticsHistoryChart.h"
+#include "TALVORN/vocabulary/MonitoringStatusView.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
@@ -13,7 +15,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QPromise>
+#include <QTest>
 
 namespace talvorn {
 namespace {
@@ -29,9 +34,23 @@ public:
     bool cpu = true;
     double uptime = 100;
     quint32 ticks = 0;
+    // Set: the next read waits for finishHeld().
+    bool hold = false;
+    std::unique_ptr<QPromise<std::optional<RawStatisticsSample>>> held;
+
+    void finishHeld() {
+        held->addResult(std::optional<RawStatisticsSample>(next));
+        held->finish();
+        held.reset();
+    }
 
     QFuture<std::optional<RawStatisticsSample>> sample(bool, StatisticsScope, platform::HardwarePreferences,
                                                        std::shared_ptr<std::atomic_bool>) override {
+        if (std::exchange(hold, false)) {
+            held = std::make_unique<QPromise<std::optional<RawStatisticsSample>>>();
+            held->start();
+            return held->future();
+        }
         RawStatisticsSample sample = next;
         uptime += 1;
         ticks += 100;
@@ -218,6 +237,37 @@ TEST(StatisticsDashboardViewTest, HiddenSectionsCanAllBeShownAgain) {
     EXPECT_TRUE(d.view->card(QStringLiteral("storage"))->isVisible());
 }
 
+TEST(StatisticsDashboardViewTest, TheStatusSaysRefreshingOnlyOnceAReadHasLasted) {
+    Dashboard d;
+    d.view->show();
+    d.controller.setEnabled(true);
+    d.read(1);
+    const MonitoringStatusView& status = *d.view->status();
+    // A read of a few milliseconds, as a timed read is, never turns the label over.
+    d.controller.refresh(false);
+    EXPECT_TRUE(d.controller.isRefreshing());
+    EXPECT_FALSE(status.isRefreshing());
+    d.read(1);
+    EXPECT_FALSE(status.isRefreshing());
+
+    d.sampler.hold = true;
+    QElapsedTimer waited;
+    waited.start();
+    d.controller.refresh(false);
+    QTest::qWait(StatisticsDashboardView::refreshingShownAfterMs / 3);
+    EXPECT_FALSE(status.isRefreshing());
+    ASSERT_TRUE(waitUntil([&] { return status.isRefreshing(); }));
+    // Qt lets a coarse timer fire up to 5 % early.
+    EXPECT_GE(waited.elapsed(), StatisticsDashboardView::refreshingShownAfterMs * 9 / 10);
+    EXPECT_EQ(status.refreshButton().text(), QStringLiteral("Refreshing\u2026"));
+    EXPECT_FALSE(status.refreshButton().isEnabled());
+
+    d.sampler.finishHeld();
+    ASSERT_TRUE(waitUntil([&] { return !status.isRefreshing(); }));
+    EXPECT_EQ(status.refreshButton().text(), QStringLiteral("Refresh"));
+    EXPECT_TRUE(status.refreshButton().isEnabled());
+}
+
 TEST(StatisticsDashboardViewTest, ChartLinesBreakWhereMeasurementDid) {
     QList<StatisticsHistoryPoint> history;
     const auto point = [&](qint64 second, std::optional<double> cpu, quint64 segment,
@@ -258,6 +308,51 @@ TEST(StatisticsDashboardViewTest, ChartLinesBreakWhereMeasurementDid) {
     networkChart.setHistory(history, QStringLiteral("binary"), false);
     networkChart.resize(420, 120);
     talvorn::testing::writeShot(networkChart, QStringLiteral("statistics-chart-network-break"));
+}
+
+TEST(StatisticsDashboardViewTest, AChartKeepingItsAxesDrawsWhatAFreshChartDraws) {
+    // The axes and grid are kept between readings: every change they depend on must draw them anew.
+    const auto history = [](double largest) {
+        QList<StatisticsHistoryPoint> points;
+        for (int second = 0; second < 4; ++second) {
+            StatisticsHistoryPoint p;
+            p.id = quint64(second + 1);
+            p.time = QDateTime::fromSecsSinceEpoch(1'700'000'000 + second, Qt::UTC);
+            p.cpu = 0.1 * second;
+            p.received = largest * second / 3;
+            p.sent = largest / 2;
+            points.append(p);
+        }
+        return points;
+    };
+    struct State {
+        const char* change;
+        double largest;
+        QString units;
+        bool bits;
+        QSize size;
+        platform::ColorScheme scheme;
+    };
+    const QList<State> states{
+        {"first drawing", 2'000, QStringLiteral("binary"), false, {420, 120}, platform::ColorScheme::light},
+        {"a higher scale", 9'000'000, QStringLiteral("binary"), false, {420, 120}, platform::ColorScheme::light},
+        {"other units", 9'000'000, QStringLiteral("decimal"), true, {420, 120}, platform::ColorScheme::light},
+        {"a new width", 9'000'000, QStringLiteral("decimal"), true, {300, 120}, platform::ColorScheme::light},
+        {"the dark colours", 9'000'000, QStringLiteral("decimal"), true, {300, 120}, platform::ColorScheme::dark},
+    };
+    for (const auto kind : {StatisticsHistoryChart::Kind::network, StatisticsHistoryChart::Kind::cpu}) {
+        StatisticsHistoryChart kept(kind);
+        for (const State& state : states) {
+            kept.setHistory(history(state.largest), state.units, state.bits);
+            kept.resize(state.size);
+            KitEnvironment::setAppearance(&kept, {state.scheme});
+            StatisticsHistoryChart fresh(kind);
+            fresh.setHistory(history(state.largest), state.units, state.bits);
+            fresh.resize(state.size);
+            KitEnvironment::setAppearance(&fresh, {state.scheme});
+            EXPECT_EQ(kept.grab().toImage(), fresh.grab().toImage()) << state.change;
+        }
+    }
 }
 
 } // namespace
