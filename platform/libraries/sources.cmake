@@ -1,3 +1,6 @@
+# The libraries themselves are opened when first needed (platform/libraries/SystemLibrary.h): the
+# keyring's, and OpenSSL's for the digests and sealing of several tools.
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SystemLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CryptoLibrary.cpp
 )

@@ -3,11 +3,9 @@
 
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/libraries/CryptoLibrary.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
+#include <QMessageAuthenticationCode>
 
 #include <memory>
 
@@ -15,13 +13,7 @@ namespace talvorn {
 namespace {
 
 using Kind = ClipboardError::Kind;
-
-struct CipherDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-struct KeyContextDeleter {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
+using Crypto = platform::CryptoFunctions;
 
 auto* bytesOf(QByteArray& bytes)
 {
@@ -37,20 +29,29 @@ ClipboardError cryptoFailure()
     return ClipboardError::passedOn(QStringLiteral("The system's cryptography could not seal or open the data."));
 }
 
-// HKDF-SHA256 of the history key with no salt and the fixed info text: the key of the image names.
+std::expected<const Crypto*, ClipboardError> crypto()
+{
+    auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "sealing the clipboard history"));
+    if (!loaded)
+        return std::unexpected(ClipboardError::passedOn(loaded.error().message));
+    return *loaded;
+}
+
+// Frees a cipher context through the table that made it.
+struct CipherDeleter {
+    const Crypto* functions;
+    void operator()(EVP_CIPHER_CTX* context) const { functions->EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+
+// HKDF-SHA256 (RFC 5869) of the history key with no salt and the fixed info text, one block long: the
+// key of the image names. Names are needed where nothing can fail, so these two short HMACs are Qt's.
 QByteArray imageNameKey(const ClipboardHistoryKey& key)
 {
     static const QByteArray info = QByteArrayLiteral("TALVORN clipboard image names v1");
-    QByteArray derived(32, Qt::Uninitialized);
-    std::unique_ptr<EVP_PKEY_CTX, KeyContextDeleter> context(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr));
-    size_t length = size_t(derived.size());
-    if (!context || EVP_PKEY_derive_init(context.get()) <= 0
-        || EVP_PKEY_CTX_set_hkdf_md(context.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_CTX_set1_hkdf_key(context.get(), bytesOf(key.bytes), int(key.bytes.size())) <= 0
-        || EVP_PKEY_CTX_add1_hkdf_info(context.get(), bytesOf(info), int(info.size())) <= 0
-        || EVP_PKEY_derive(context.get(), bytesOf(derived), &length) <= 0)
-        return {};
-    return derived;
+    const QByteArray pseudorandomKey
+        = QMessageAuthenticationCode::hash(key.bytes, QByteArray(32, '\0'), QCryptographicHash::Sha256);
+    return QMessageAuthenticationCode::hash(info + char(1), pseudorandomKey, QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -67,8 +68,11 @@ std::expected<ClipboardHistoryKey, ClipboardError> ClipboardProcessor::historyKe
         return std::unexpected(ClipboardError::of(Kind::library));
     if (*found) // an item of another length is never replaced
         return std::unexpected(ClipboardError::of(Kind::encryption));
+    const auto functions = crypto();
+    if (!functions)
+        return std::unexpected(functions.error());
     QByteArray bytes(ClipboardHistoryKey::byteCount, Qt::Uninitialized);
-    if (RAND_bytes(bytesOf(bytes), int(bytes.size())) != 1)
+    if ((*functions)->RAND_bytes(bytesOf(bytes), int(bytes.size())) != 1)
         return std::unexpected(ClipboardError::of(Kind::encryption));
     if (!keychain.addGenericPassword(keychainService, keychainAccount, keychainLabel, bytes))
         return std::unexpected(ClipboardError::of(Kind::encryption));
@@ -80,23 +84,27 @@ std::expected<QByteArray, ClipboardError> ClipboardProcessor::seal(const QByteAr
 {
     if (key.bytes.size() != ClipboardHistoryKey::byteCount)
         return std::unexpected(cryptoFailure());
+    const auto functions = crypto();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const Crypto& c = **functions;
     QByteArray sealed = sealPrefix;
     const qsizetype nonceAt = sealed.size();
     sealed.resize(nonceAt + nonceByteCount + bytes.size() + tagByteCount);
     unsigned char* nonce = bytesOf(sealed) + nonceAt;
     unsigned char* cipher = nonce + nonceByteCount;
-    if (RAND_bytes(nonce, int(nonceByteCount)) != 1)
+    if (c.RAND_bytes(nonce, int(nonceByteCount)) != 1)
         return std::unexpected(cryptoFailure());
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> context(EVP_CIPHER_CTX_new());
+    CipherContext context(c.EVP_CIPHER_CTX_new(), CipherDeleter{&c});
     int written = 0, finished = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonceByteCount), nullptr) != 1
-        || EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key.bytes), nonce) != 1
+    if (!context || c.EVP_EncryptInit_ex(context.get(), c.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonceByteCount), nullptr) != 1
+        || c.EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key.bytes), nonce) != 1
         || (!bytes.isEmpty()
-            && EVP_EncryptUpdate(context.get(), cipher, &written, bytesOf(bytes), int(bytes.size())) != 1)
-        || EVP_EncryptFinal_ex(context.get(), cipher + written, &finished) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagByteCount),
-                               cipher + bytes.size()) != 1)
+            && c.EVP_EncryptUpdate(context.get(), cipher, &written, bytesOf(bytes), int(bytes.size())) != 1)
+        || c.EVP_EncryptFinal_ex(context.get(), cipher + written, &finished) != 1
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagByteCount),
+                                 cipher + bytes.size()) != 1)
         return std::unexpected(cryptoFailure());
     return sealed;
 }
@@ -111,21 +119,25 @@ std::expected<QByteArray, ClipboardError> ClipboardProcessor::openSealed(const Q
         return std::unexpected(ClipboardError::passedOn(QStringLiteral("The sealed data is too short to hold its nonce and tag.")));
     if (key.bytes.size() != ClipboardHistoryKey::byteCount)
         return std::unexpected(cryptoFailure());
+    const auto functions = crypto();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const Crypto& c = **functions;
     const unsigned char* nonce = bytesOf(bytes) + sealPrefix.size();
     const unsigned char* cipher = nonce + nonceByteCount;
     const qsizetype cipherSize = boxSize - nonceByteCount - tagByteCount;
     QByteArray tag(reinterpret_cast<const char*>(cipher + cipherSize), tagByteCount);
     QByteArray plain(cipherSize, Qt::Uninitialized);
-    std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> context(EVP_CIPHER_CTX_new());
+    CipherContext context(c.EVP_CIPHER_CTX_new(), CipherDeleter{&c});
     int written = 0, finished = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonceByteCount), nullptr) != 1
-        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key.bytes), nonce) != 1
+    if (!context || c.EVP_DecryptInit_ex(context.get(), c.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonceByteCount), nullptr) != 1
+        || c.EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key.bytes), nonce) != 1
         || (cipherSize > 0
-            && EVP_DecryptUpdate(context.get(), bytesOf(plain), &written, cipher, int(cipherSize)) != 1)
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagByteCount), tag.data()) != 1)
+            && c.EVP_DecryptUpdate(context.get(), bytesOf(plain), &written, cipher, int(cipherSize)) != 1)
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagByteCount), tag.data()) != 1)
         return std::unexpected(cryptoFailure());
-    if (EVP_DecryptFinal_ex(context.get(), bytesOf(plain) + written, &finished) != 1)
+    if (c.EVP_DecryptFinal_ex(context.get(), bytesOf(plain) + written, &finished) != 1)
         return std::unexpected(ClipboardError::passedOn(
             QStringLiteral("The sealed data could not be authenticated: the key is wrong or the data was changed.")));
     return plain;
@@ -135,12 +147,8 @@ QString ClipboardProcessor::imageFileName(const QString& digest, const std::opti
 {
     if (!key)
         return digest + QStringLiteral(".png");
-    const QByteArray nameKey = imageNameKey(*key);
-    const QByteArray text = digest.toUtf8();
-    QByteArray code(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), nameKey.constData(), int(nameKey.size()), bytesOf(text), size_t(text.size()), bytesOf(code),
-         &length);
+    const QByteArray code
+        = QMessageAuthenticationCode::hash(digest.toUtf8(), imageNameKey(*key), QCryptographicHash::Sha256);
     return ClipboardDigest::hexString(code) + QStringLiteral(".sealed");
 }
 

@@ -2,13 +2,29 @@
 
 #include "TALVORN/files/output/FileOps.h"
 
-#include <openssl/evp.h>
+#include "platform/libraries/CryptoLibrary.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 
 namespace talvorn {
+
+namespace {
+
+// Every file written is checked by its digest, so no output is made without libcrypto; the sentence
+// says why in place of the kind's own.
+std::expected<const platform::CryptoFunctions*, ArchiveError> crypto(ArchiveError kind)
+{
+    auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "checking the files that archives write"));
+    if (!loaded) {
+        kind.message = loaded.error().message;
+        return std::unexpected(std::move(kind));
+    }
+    return *loaded;
+}
+
+} // namespace
 
 std::expected<std::optional<QByteArray>, ArchiveError> readQuarantine(FileOps& ops, int fd)
 {
@@ -38,8 +54,12 @@ std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 
 {
     if (expectedBytes < 0 || expectedBytes > limit)
         return std::unexpected(ArchiveError::changed());
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr);
+    const auto loaded = crypto(ArchiveError::inaccessible());
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const platform::CryptoFunctions& c = **loaded;
+    std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> hash(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
+    c.EVP_DigestInit_ex(hash.get(), c.EVP_sha256(), nullptr);
     QByteArray block(archiveBlockBytes, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -56,13 +76,13 @@ std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 
         total += *got;
         if (total > expectedBytes)
             return std::unexpected(ArchiveError::changed());
-        EVP_DigestUpdate(hash.get(), block.constData(), size_t(*got));
+        c.EVP_DigestUpdate(hash.get(), block.constData(), size_t(*got));
     }
     if (total != expectedBytes)
         return std::unexpected(ArchiveError::changed());
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    EVP_DigestFinal_ex(hash.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+    c.EVP_DigestFinal_ex(hash.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
     return digest;
 }
 
@@ -70,18 +90,27 @@ ArchiveFileSink::ArchiveFileSink(FileOps& ops, int fd, ArchiveCancellation cance
     : m_ops(ops)
     , m_fd(fd)
     , m_cancellation(std::move(cancellation))
-    , m_hash(EVP_MD_CTX_new())
 {
-    EVP_DigestInit_ex(m_hash, EVP_sha256(), nullptr);
+    const auto loaded = crypto(ArchiveError::writeFailed());
+    if (!loaded) {
+        m_unloaded = loaded.error();
+        return;
+    }
+    m_crypto = *loaded;
+    m_hash = m_crypto->EVP_MD_CTX_new();
+    m_crypto->EVP_DigestInit_ex(m_hash, m_crypto->EVP_sha256(), nullptr);
 }
 
 ArchiveFileSink::~ArchiveFileSink()
 {
-    EVP_MD_CTX_free(m_hash);
+    if (m_crypto)
+        m_crypto->EVP_MD_CTX_free(m_hash);
 }
 
 std::expected<void, ArchiveError> ArchiveFileSink::write(const char* data, qint64 size)
 {
+    if (m_unloaded)
+        return std::unexpected(*m_unloaded);
     qint64 done = 0;
     while (done < size) {
         if (isCancelled(m_cancellation))
@@ -95,7 +124,7 @@ std::expected<void, ArchiveError> ArchiveFileSink::write(const char* data, qint6
         }
         if (*written <= 0)
             return std::unexpected(ArchiveError::writeFailed());
-        EVP_DigestUpdate(m_hash, data + done, size_t(*written));
+        m_crypto->EVP_DigestUpdate(m_hash, data + done, size_t(*written));
         m_bytes += *written;
         done += *written;
     }
@@ -104,6 +133,9 @@ std::expected<void, ArchiveError> ArchiveFileSink::write(const char* data, qint6
 
 std::expected<void, ArchiveError> ArchiveFileSink::applyQuarantine(const std::optional<QByteArray>& value)
 {
+    // The first step of every file written: without libcrypto it fails before anything is produced.
+    if (m_unloaded)
+        return std::unexpected(*m_unloaded);
     if (!value)
         return {};
     if (const auto set = m_ops.setAttribute(m_fd, archiveQuarantineAttribute, *value); !set) {
@@ -121,11 +153,14 @@ std::expected<void, ArchiveError> ArchiveFileSink::applyQuarantine(const std::op
 
 QByteArray ArchiveFileSink::digest() const
 {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    EVP_MD_CTX_copy_ex(copy.get(), m_hash);
+    if (!m_crypto)
+        return {};
+    const platform::CryptoFunctions& c = *m_crypto;
+    std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> copy(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
+    c.EVP_MD_CTX_copy_ex(copy.get(), m_hash);
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    EVP_DigestFinal_ex(copy.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+    c.EVP_DigestFinal_ex(copy.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
     return digest;
 }
 

@@ -10,6 +10,10 @@
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
+namespace talvorn::platform {
+struct CryptoFunctions;
+}
+
 namespace talvorn {
 
 class FileOps;
@@ -33,7 +37,8 @@ std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 
                                                    const ArchiveCancellation& cancellation);
 
 // The sink through which one new file's bytes are written, keeping a running SHA-256 and a count. It
-// does not own the descriptor.
+// does not own the descriptor. When libcrypto cannot be opened, setting the mark and writing fail with
+// a sentence saying so, and the digest is empty.
 class ArchiveFileSink final {
 public:
     ArchiveFileSink(FileOps& ops, int fd, ArchiveCancellation cancellation = {});
@@ -59,7 +64,9 @@ private:
     FileOps& m_ops;
     int m_fd;
     ArchiveCancellation m_cancellation;
-    EVP_MD_CTX* m_hash;
+    const platform::CryptoFunctions* m_crypto = nullptr;
+    std::optional<ArchiveError> m_unloaded;
+    EVP_MD_CTX* m_hash = nullptr;
     qint64 m_bytes = 0;
 };
 

@@ -2,9 +2,9 @@
 // AES-GCM for the sealed payloads, a SHA-256 key and AES-CBC for the block-cipher form.
 #include "TALVORN/maintenance/importing/RaycastExport.h"
 
+#include "platform/libraries/CryptoLibrary.h"
+
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <vector>
 
 namespace talvorn {
@@ -13,9 +13,20 @@ namespace {
 
 using Kind = RaycastExportFailure::Kind;
 using Words = std::array<std::uint32_t, 16>;
+using Crypto = platform::CryptoFunctions;
 
+std::expected<const Crypto*, RaycastExportFailure> crypto()
+{
+    auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "opening Raycast exports"));
+    if (!loaded)
+        return std::unexpected(RaycastExportFailure{Kind::corrupt, loaded.error().message});
+    return *loaded;
+}
+
+// Frees a cipher context through the table that made it.
 struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    const Crypto* functions;
+    void operator()(EVP_CIPHER_CTX* context) const { functions->EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
@@ -62,6 +73,10 @@ void blockMix(const std::uint32_t* in, std::uint32_t* out, quint64 r)
 RaycastExport::Opened RaycastExport::openSealed(const QByteArray& ciphertext, const QByteArray& tag, const QByteArray& iv,
                                                 const QByteArray& salt, const QString& passphrase)
 {
+    const auto functions = crypto();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const Crypto& c = **functions;
     const std::optional<QByteArray> key = scrypt(passphrase.toUtf8(), salt, scryptN, scryptR, scryptP, keyLength);
     if (!key)
         return std::unexpected(RaycastExportFailure::of(Kind::corrupt));
@@ -70,20 +85,20 @@ RaycastExport::Opened RaycastExport::openSealed(const QByteArray& ciphertext, co
     // altered bytes through more easily, and the container always carries 16.
     if (iv.size() < 12 || tag.size() != tagLength)
         return refused;
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(iv.size()), nullptr) != 1
-        || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(*key), bytesOf(iv)) != 1)
+    CipherContext context(c.EVP_CIPHER_CTX_new(), CipherContextFree{&c});
+    if (!context || c.EVP_DecryptInit_ex(context.get(), c.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(iv.size()), nullptr) != 1
+        || c.EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(*key), bytesOf(iv)) != 1)
         return refused;
     QByteArray plain(ciphertext.size() + 16, Qt::Uninitialized);
     int written = 0;
     int last = 0;
     QByteArray tagCopy = tag;
-    if (EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written, bytesOf(ciphertext),
-                          int(ciphertext.size()))
+    if (c.EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+                            bytesOf(ciphertext), int(ciphertext.size()))
             != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagCopy.size()), tagCopy.data()) != 1
-        || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
+        || c.EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagCopy.size()), tagCopy.data()) != 1
+        || c.EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
         return refused;
     plain.resize(written + last);
     if (std::optional<QByteArray> inflated = gunzip(plain))
@@ -95,9 +110,15 @@ RaycastExport::Opened RaycastExport::decodeBlockCipher(const QByteArray& file, c
 {
     if (file.size() < 32 || file.size() % 16 != 0)
         return std::unexpected(RaycastExportFailure::of(Kind::notRaycast));
+    const auto functions = crypto();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const Crypto& c = **functions;
     const QByteArray password = passphrase.toUtf8();
-    QByteArray key(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
-    SHA256(bytesOf(password), size_t(password.size()), reinterpret_cast<unsigned char*>(key.data()));
+    QByteArray key(32, Qt::Uninitialized);
+    unsigned int keyLength = 0;
+    c.EVP_Digest(password.constData(), size_t(password.size()), reinterpret_cast<unsigned char*>(key.data()),
+                 &keyLength, c.EVP_sha256(), nullptr);
     const std::optional<QByteArray> plain = aesCBCDecrypt(file.sliced(16), key, file.first(16));
     if (!plain)
         return std::unexpected(RaycastExportFailure::of(Kind::passphrase));
@@ -110,21 +131,25 @@ RaycastExport::Opened RaycastExport::decodeBlockCipher(const QByteArray& file, c
 std::optional<QByteArray> RaycastExport::aesCBCDecrypt(const QByteArray& ciphertext, const QByteArray& key,
                                                        const QByteArray& iv)
 {
-    const EVP_CIPHER* cipher = key.size() == 16   ? EVP_aes_128_cbc()
-                               : key.size() == 24 ? EVP_aes_192_cbc()
-                               : key.size() == 32 ? EVP_aes_256_cbc()
+    const auto functions = crypto();
+    if (!functions)
+        return std::nullopt;
+    const Crypto& c = **functions;
+    const EVP_CIPHER* cipher = key.size() == 16   ? c.EVP_aes_128_cbc()
+                               : key.size() == 24 ? c.EVP_aes_192_cbc()
+                               : key.size() == 32 ? c.EVP_aes_256_cbc()
                                                   : nullptr;
     if (!cipher || iv.size() != 16)
         return std::nullopt;
-    CipherContext context(EVP_CIPHER_CTX_new());
+    CipherContext context(c.EVP_CIPHER_CTX_new(), CipherContextFree{&c});
     QByteArray plain(ciphertext.size() + 16, '\0');
     int written = 0;
     int last = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, bytesOf(key), bytesOf(iv)) != 1
-        || EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written, bytesOf(ciphertext),
-                             int(ciphertext.size()))
+    if (!context || c.EVP_DecryptInit_ex(context.get(), cipher, nullptr, bytesOf(key), bytesOf(iv)) != 1
+        || c.EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+                               bytesOf(ciphertext), int(ciphertext.size()))
                != 1
-        || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
+        || c.EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
         return std::nullopt;
     plain.resize(written + last);
     return plain;
@@ -153,9 +178,13 @@ std::optional<QByteArray> RaycastExport::pbkdf2SHA256(const QByteArray& password
 {
     if (length <= 0)
         return std::nullopt;
+    const auto functions = crypto();
+    if (!functions)
+        return std::nullopt;
+    const Crypto& c = **functions;
     QByteArray out(length, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytesOf(salt), int(salt.size()), 1, EVP_sha256(),
-                          int(length), reinterpret_cast<unsigned char*>(out.data()))
+    if (c.PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytesOf(salt), int(salt.size()), 1,
+                            c.EVP_sha256(), int(length), reinterpret_cast<unsigned char*>(out.data()))
         != 1)
         return std::nullopt;
     return out;

@@ -1,10 +1,11 @@
 #include "TALVORN/shell/entry/scenes/BundleVerifier.h"
 
+#include "platform/libraries/CryptoLibrary.h"
+
 #include <QFile>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <openssl/evp.h>
 
 namespace talvorn {
 
@@ -41,14 +42,20 @@ BundleMismatch mismatch(const fs::path& relative) {
                               .arg(QString::fromStdString(relative.generic_string()))};
 }
 
+const char* const digestPurpose = QT_TRANSLATE_NOOP("CryptoLibrary", "checking the copied application");
+
 } // namespace
 
 std::optional<QByteArray> BundleVerifier::sha256(const QString& path) {
+    const auto crypto = platform::cryptoLibrary(digestPurpose);
+    if (!crypto)
+        return std::nullopt;
+    const platform::CryptoFunctions& c = **crypto;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> context(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
+    if (!context || c.EVP_DigestInit_ex(context.get(), c.EVP_sha256(), nullptr) != 1)
         return std::nullopt;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     while (true) {
@@ -57,18 +64,21 @@ std::optional<QByteArray> BundleVerifier::sha256(const QString& path) {
             return std::nullopt;
         if (read == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), chunk.constData(), size_t(read)) != 1)
+        if (c.EVP_DigestUpdate(context.get(), chunk.constData(), size_t(read)) != 1)
             return std::nullopt;
     }
     QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length) != 1)
+    if (c.EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length) != 1)
         return std::nullopt;
     digest.resize(length);
     return digest;
 }
 
 std::expected<void, BundleMismatch> BundleVerifier::compare(const QString& source, const QString& copy) {
+    // Said once here rather than as every file differing.
+    if (const auto crypto = platform::cryptoLibrary(digestPurpose); !crypto)
+        return std::unexpected(BundleMismatch{crypto.error().message});
     const fs::path sourceRoot = source.toStdString();
     const fs::path copyRoot = copy.toStdString();
     const auto sourceItems = listTree(sourceRoot);

@@ -18,7 +18,7 @@ class BundleVerifier final {
 public:
     static std::expected<void, BundleMismatch> compare(const QString& source, const QString& copy);
 
-    // The file's SHA-256 digest, or nothing when it cannot be read.
+    // The file's SHA-256 digest, or nothing when it cannot be read or libcrypto cannot be opened.
     static std::optional<QByteArray> sha256(const QString& path);
 };
 
