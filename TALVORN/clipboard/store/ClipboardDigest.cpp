@@ -10,13 +10,14 @@ QByteArray ClipboardDigest::sha256(const QByteArray& bytes)
 {
     // A digest has no way to fail, and the records and the store cannot do without one: when libcrypto
     // cannot be opened, Qt's own SHA-256 (the same bytes, several times slower) takes its place.
-    const auto crypto = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "the clipboard history's digests"));
+    const auto crypto = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "the clipboard's digests"));
     if (!crypto)
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const platform::CryptoFunctions& c = **crypto;
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
-    (*crypto)->EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()),
-                          &length, (*crypto)->EVP_sha256(), nullptr);
+    c.EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &length,
+                 c.EVP_sha256(), nullptr);
     return digest;
 }
 

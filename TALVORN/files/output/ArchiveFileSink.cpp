@@ -16,7 +16,8 @@ namespace {
 // says why in place of the kind's own.
 std::expected<const platform::CryptoFunctions*, ArchiveError> crypto(ArchiveError kind)
 {
-    auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "checking the files that archives write"));
+    auto loaded
+        = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "checking the files that archives write"));
     if (!loaded) {
         kind.message = loaded.error().message;
         return std::unexpected(std::move(kind));
