@@ -241,11 +241,32 @@ MetricInsight::MetricInsight(StatisticsController& statistics, QWidget* parent)
     : QWidget(parent), m_statistics(statistics) {}
 
 void MetricInsight::connectRefresh(Follows follows) {
-    connect(&m_statistics, &StatisticsController::snapshotChanged, this, &MetricInsight::refresh);
+    connect(&m_statistics, &StatisticsController::snapshotChanged, this, &MetricInsight::refreshWhereDrawn);
     if (follows == Follows::snapshotAndHistory)
-        connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refresh);
-    connect(&m_statistics, &StatisticsController::preferencesChanged, this, &MetricInsight::refresh);
+        connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refreshWhereDrawn);
+    connect(&m_statistics, &StatisticsController::preferencesChanged, this, &MetricInsight::refreshWhereDrawn);
     refresh();
+}
+
+void MetricInsight::refreshWhereDrawn() {
+    // A page stops drawing what its sheet covers whole (its updates are off): measuring and laying out
+    // new figures there every second was work for nobody. Drawing again brings them up to date.
+    if (!updatesEnabled()) {
+        m_behind = true;
+        return;
+    }
+    m_behind = false;
+    refresh();
+}
+
+void MetricInsight::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // After this pass, not inside it: new texts lay the view out again, and the next pass shows them.
+    if (m_behind)
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_behind)
+                refreshWhereDrawn();
+        }, Qt::QueuedConnection);
 }
 
 // ---- CPU

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,27 @@ TEST(MenuBarValuePanelTest, InsightsFollowTheReadingInTheUsersUnits) {
     EXPECT_EQ(gpu.headline()->value(), QStringLiteral("37%"));
     EXPECT_EQ(gpu.headline()->detail(), QStringLiteral("Radeon 780M"));
     EXPECT_EQ(gpu.chart()->values().size(), 3);
+}
+
+TEST(MenuBarValuePanelTest, AnInsightNotDrawnCatchesUpWhenItIsDrawnAgain) {
+    Panels p;
+    QWidget page;
+    auto* cpu = new CPUInsight(p.controller, false, &page);
+    page.resize(400, 300);
+    page.show();
+    p.read(2);
+    const qsizetype shown = cpu->chart()->values().size();
+    ASSERT_GT(shown, 0);
+
+    // As a page's sheet covering the view whole leaves it.
+    page.setUpdatesEnabled(false);
+    p.read(2);
+    EXPECT_EQ(cpu->chart()->values().size(), shown) << "a view nobody sees was laid out again";
+
+    page.setUpdatesEnabled(true);
+    page.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_GT(cpu->chart()->values().size(), shown) << "the view still shows the figures of before";
 }
 
 TEST(MenuBarValuePanelTest, SensorsShowTheHottestFirstUpToTheLimitThenFansAndTheGPU) {

@@ -187,10 +187,13 @@ TEST_F(WorkspaceRestoreX11Test, PutsMovedWindowsBackRelaunchesAClosedOneAndUndoe
     QSet<quint32> ids;
     for (const QString& title : {first, second, third})
         ids.insert(find(title)->windowID);
-    WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace(ids, QStringLiteral("Terminals"),
-                                                                    model->workspaceDisplays(),
-                                                                    model->workspaceCandidates());
-    ASSERT_EQ(workspace.windows.size(), 3);
+    // As below: the model's view of the windows may trail the server's on a busy machine.
+    WindowWorkspace workspace;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = WindowWorkspaceStore::makeWorkspace(ids, QStringLiteral("Terminals"), model->workspaceDisplays(),
+                                                        model->workspaceCandidates());
+        return workspace.windows.size() == 3;
+    }));
     workspace.launchMissingApps = true;
     ASSERT_TRUE(model->workspaces().save(workspace));
 
@@ -353,10 +356,15 @@ TEST_F(WorkspaceRestoreIdentityX11Test, RelaunchesTheClosedApplicationByItsWindo
     const qint64 closedPid = plain->processId();
     const QSize cell = titled(plainTitle)->resizeIncrement;
 
-    WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace(
-        {titled(unicodeTitle)->id, titled(plainTitle)->id}, QStringLiteral("Terminals"), model->workspaceDisplays(),
-        model->workspaceCandidates());
-    ASSERT_EQ(workspace.windows.size(), 2);
+    // The model learns the windows and their frames from the server's events, which on a busy machine
+    // can come after the titles this test waited for.
+    WindowWorkspace workspace;
+    ASSERT_TRUE(waitUntil([&] {
+        workspace = WindowWorkspaceStore::makeWorkspace({titled(unicodeTitle)->id, titled(plainTitle)->id},
+                                                        QStringLiteral("Terminals"), model->workspaceDisplays(),
+                                                        model->workspaceCandidates());
+        return workspace.windows.size() == 2;
+    }));
     workspace.launchMissingApps = true;
     plain->terminate();
     ASSERT_TRUE(waitUntil([&] { return !titled(plainTitle); }));
