@@ -26,19 +26,23 @@ QList<QByteArrayView> lines(QByteArrayView text) {
     return result;
 }
 
+// The field at or after `i` of a line split on runs of blanks and tabs, with `i` moved past it; empty
+// once the line has no more.
+QByteArrayView nextField(QByteArrayView line, qsizetype& i) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    const qsizetype start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        ++i;
+    return line.sliced(start, i - start);
+}
+
 // Fields split on runs of blanks and tabs.
 QList<QByteArrayView> fields(QByteArrayView line) {
     QList<QByteArrayView> result;
     qsizetype i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const qsizetype start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            result.append(line.sliced(start, i - start));
-    }
+    for (QByteArrayView field = nextField(line, i); !field.isEmpty(); field = nextField(line, i))
+        result.append(field);
     return result;
 }
 
@@ -60,15 +64,8 @@ template <typename Line> void forEachLine(QByteArrayView text, Line line) {
 template <qsizetype N> qsizetype firstFields(QByteArrayView line, QByteArrayView (&out)[N]) {
     qsizetype found = 0;
     qsizetype i = 0;
-    while (i < line.size() && found < N) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const qsizetype start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            out[found++] = line.sliced(start, i - start);
-    }
+    for (QByteArrayView field; found < N && !(field = nextField(line, i)).isEmpty();)
+        out[found++] = field;
     return found;
 }
 
