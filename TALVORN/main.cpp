@@ -8,8 +8,6 @@
 #include "platform/paths/Paths.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -38,14 +36,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(talvorn::CommandLine::version());
     // The desktop file name ties the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.talvorn.TALVORN"));
-    // The window icon: the packaged one from the icon theme, else the same drawing built in (a copy run from
-    // the build tree). Looking it up reads the icon theme and loads the image plug-ins, which took longer
-    // than building the first window's menu bar; it is set once the event loop runs, just after the first
-    // window went up, and Qt hands it to the windows already shown.
-    QTimer::singleShot(0, [] {
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
-                                                     QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
-    });
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
     talvorn::KitStyle::apply(application);
 

@@ -1,12 +1,16 @@
 // Times a real start: runs a program again and again on the X server of $DISPLAY, each time with
-// fresh XDG folders, from the moment it is started until the first window of that process is mapped
-// that a user sees, and prints every run and the median in milliseconds.
+// fresh XDG folders, from the moment it is started until the first window of that process that a
+// user sees is mapped, and until that window is first drawn, and prints every run and the medians in
+// milliseconds. A window is mapped before its program has drawn anything in it: what the user waits
+// for is the drawn window, so that is the figure that counts; the mapped one is printed beside it.
 //
 //   talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]
 //
 // The root window's SubstructureNotify events say when anything is mapped; under a window manager
 // the mapped window is the manager's frame, so the frame's children are searched for the window
-// whose _NET_WM_PID is the started process. A window that goes away again within half a second (a
+// whose _NET_WM_PID is the started process. Every top-level window is watched with the DAMAGE
+// extension from its creation, so the program's first drawing into it cannot come before the watch;
+// the first damage after the window is mapped is its first frame. A window that goes away again within half a second (a
 // widget shown as a window of its own for a moment while it is built) is no window a user sees: it
 // does not end the timing, and the run reports how many there were.
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -51,28 +56,31 @@ std::optional<uint32_t> windowPid(xcb_connection_t* connection, xcb_window_t win
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-// Whether `window` or a window up to `depth` levels below it belongs to `pid`.
-bool belongsTo(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid, int depth) {
+// `window` or the window up to `depth` levels below it that belongs to `pid`.
+std::optional<xcb_window_t> ownWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom,
+                                      pid_t pid, int depth) {
     if (windowPid(connection, window, pidAtom) == uint32_t(pid))
-        return true;
+        return window;
     if (depth == 0)
-        return false;
+        return std::nullopt;
     Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     if (!tree)
-        return false;
+        return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        if (belongsTo(connection, children[i], pidAtom, pid, depth - 1))
-            return true;
-    return false;
+        if (const auto own = ownWindow(connection, children[i], pidAtom, pid, depth - 1))
+            return own;
+    return std::nullopt;
 }
 
 // How long a mapped window must stay to count as one a user sees.
 constexpr std::chrono::milliseconds settleTime(500);
 
 struct Timing {
+    // To the first frame drawn in the window, and to its mapping.
     double milliseconds = 0;
+    double mappedMilliseconds = 0;
     // Windows of the process that were mapped and went away again before the one that counted.
     int fleetingWindows = 0;
 };
@@ -88,9 +96,10 @@ void stop(pid_t child) {
     ::waitpid(child, nullptr, 0);
 }
 
-// Milliseconds from starting the program to its first mapped window, or nothing on a timeout or when
-// the program ended first.
-std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidAtom, char** program,
+// Milliseconds from starting the program to its first mapped window and to that window's first frame,
+// or nothing on a timeout or when the program ended first.
+std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidAtom, uint8_t damageEvent,
+                                   char** program,
                                    const std::filesystem::path& home, int timeoutMs) {
     for (const char* folder : {"config", "data", "cache", "runtime"})
         std::filesystem::create_directories(home / folder);
@@ -117,20 +126,27 @@ std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
         ::_exit(127);
     }
 
-    // The process's mapped frames that have not gone away, in the order they were mapped.
+    // The process's mapped frames that have not gone away, in the order they were mapped, with the
+    // program's own window inside and when it was first drawn after the mapping.
     struct Mapped {
         xcb_window_t frame;
+        xcb_window_t window;
         Clock::time_point at;
+        std::optional<Clock::time_point> drawn;
     };
     std::vector<Mapped> mapped;
+    // Damage objects of the windows created since the start, freed with the run.
+    std::vector<xcb_damage_damage_t> watches;
     int fleeting = 0;
     std::optional<Timing> elapsed;
     const int fd = xcb_get_file_descriptor(connection);
     while (!elapsed) {
         const Clock::time_point now = Clock::now();
-        if (!mapped.empty() && now - mapped.front().at >= settleTime) {
-            elapsed = Timing{std::chrono::duration<double, std::milli>(mapped.front().at - started).count(),
-                             fleeting};
+        if (!mapped.empty() && mapped.front().drawn && now - mapped.front().at >= settleTime) {
+            const auto since = [started](Clock::time_point at) {
+                return std::chrono::duration<double, std::milli>(at - started).count();
+            };
+            elapsed = Timing{since(*mapped.front().drawn), since(mapped.front().at), fleeting};
             break;
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
@@ -153,11 +169,32 @@ std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
                 ++fleeting;
             }
         };
-        switch (event->response_type & 0x7f) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == damageEvent) {
+            const auto* damage = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+            for (Mapped& entry : mapped)
+                if (entry.window == damage->drawable && !entry.drawn)
+                    entry.drawn = seen;
+            std::free(event);
+            continue;
+        }
+        switch (type) {
+        case XCB_CREATE_NOTIFY: {
+            // Watched before anything can be drawn into it; the window manager's frames too, whose
+            // drawing does not count because only the program's own window is looked at.
+            const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+            const xcb_damage_damage_t damage = xcb_generate_id(connection);
+            xcb_damage_create(connection, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            watches.push_back(damage);
+            xcb_flush(connection);
+            break;
+        }
         case XCB_MAP_NOTIFY: {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            if (!map->override_redirect && belongsTo(connection, map->window, pidAtom, child, 2))
-                mapped.push_back({map->window, seen});
+            if (map->override_redirect)
+                break;
+            if (const auto own = ownWindow(connection, map->window, pidAtom, child, 2))
+                mapped.push_back({map->window, *own, seen, std::nullopt});
             break;
         }
         case XCB_UNMAP_NOTIFY:
@@ -172,6 +209,9 @@ std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
         std::free(event);
     }
     stop(child);
+    for (const xcb_damage_damage_t damage : watches)
+        xcb_damage_destroy(connection, damage);
+    xcb_flush(connection);
     std::filesystem::remove_all(home);
     return elapsed;
 }
@@ -207,35 +247,55 @@ int main(int argc, char** argv) {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, screens.data->root, XCB_CW_EVENT_MASK, &mask);
     const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
+    Reply<xcb_damage_query_version_reply_t> damageVersion(xcb_damage_query_version_reply(
+        connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
+    if (!damage || !damage->present || !damageVersion) {
+        std::fprintf(stderr, "talvorn_start_timer: the X server has no DAMAGE extension, so a window's first "
+                             "frame cannot be seen.\n");
+        xcb_disconnect(connection);
+        return 1;
+    }
+    const uint8_t damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
     xcb_flush(connection);
 
     const std::filesystem::path base =
         std::filesystem::temp_directory_path() / ("talvorn-start-" + std::to_string(::getpid()));
     std::vector<double> times;
+    std::vector<double> mappedTimes;
     for (int run = 0; run < runs; ++run) {
         const auto elapsed =
-            timeOneStart(connection, pidAtom, program, base / std::to_string(run), timeoutMs);
+            timeOneStart(connection, pidAtom, damageEvent, program, base / std::to_string(run), timeoutMs);
         if (!elapsed) {
             std::fprintf(stderr,
-                         "talvorn_start_timer: run %d of %s mapped no window that stayed within %d ms.\n",
+                         "talvorn_start_timer: run %d of %s mapped and drew no window that stayed within %d "
+                         "ms.\n",
                          run + 1, program[0], timeoutMs);
             xcb_disconnect(connection);
             return 1;
         }
         if (elapsed->fleetingWindows > 0)
-            std::printf("run %2d: %7.1f ms (after %d earlier windows of the process went away at once)\n",
-                        run + 1, elapsed->milliseconds, elapsed->fleetingWindows);
+            std::printf("run %2d: %7.1f ms drawn, %7.1f ms mapped (after %d earlier windows of the process "
+                        "went away at once)\n",
+                        run + 1, elapsed->milliseconds, elapsed->mappedMilliseconds, elapsed->fleetingWindows);
         else
-            std::printf("run %2d: %7.1f ms\n", run + 1, elapsed->milliseconds);
+            std::printf("run %2d: %7.1f ms drawn, %7.1f ms mapped\n", run + 1, elapsed->milliseconds,
+                        elapsed->mappedMilliseconds);
         std::fflush(stdout);
         times.push_back(elapsed->milliseconds);
+        mappedTimes.push_back(elapsed->mappedMilliseconds);
     }
     xcb_disconnect(connection);
     std::filesystem::remove_all(base);
-    std::sort(times.begin(), times.end());
-    const size_t middle = times.size() / 2;
-    const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    std::printf("start to first mapped window: median %.1f ms of %zu runs (fastest %.1f, slowest %.1f)\n",
-                median, times.size(), times.front(), times.back());
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    std::printf("start to first window drawn: median %.1f ms of %zu runs (fastest %.1f, slowest %.1f); "
+                "mapped: median %.1f ms\n",
+                median(times), times.size(), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), median(mappedTimes));
     return 0;
 }

@@ -1,15 +1,19 @@
 #include "TALVORN/kit/KitFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <cmath>
+#include <mutex>
 
 namespace talvorn {
 
 QFont KitFont::make(qreal pixels, QFont::Weight weight, Design design) {
     QFont font = QGuiApplication::font();
-    if (design == Design::rounded)
-        font.setFamily(roundedFamily());
+    // Named by the installed family, not the alias: an alias matches nothing of its own, so every size
+    // and weight would cost a second match and a stand-in engine before its real one.
+    font.setFamily(design == Design::rounded ? roundedFamily() : resolvedFamily(font));
     const qreal size = std::isfinite(pixels) && pixels >= 1 ? pixels : 1;
     font.setPixelSize(static_cast<int>(std::lround(size)));
     font.setWeight(weight);
@@ -25,8 +29,22 @@ QString KitFont::roundedFamily() {
             if (installed.contains(name))
                 return name;
         }
-        return QGuiApplication::font().family();
+        return resolvedFamily(QGuiApplication::font());
     }();
+    return family;
+}
+
+QString KitFont::resolvedFamily(const QFont& font) {
+    static std::mutex lock;
+    static QHash<QString, QString> resolved;
+    const QString asked = font.family();
+    const std::lock_guard hold(lock);
+    if (const auto found = resolved.constFind(asked); found != resolved.cend())
+        return *found;
+    QString family = QFontInfo(font).family();
+    if (family.isEmpty())
+        family = asked;
+    resolved.insert(asked, family);
     return family;
 }
 

@@ -19,6 +19,10 @@ public:
     static QFont make(qreal pixels, QFont::Weight weight, Design design = Design::standard);
     // The family used for the rounded design: a rounded face when one is installed, else the default.
     static QString roundedFamily();
+    // The family the font database gives for `font`'s: desktop settings often name an alias ("Sans
+    // Serif") that fontconfig resolves to an installed family. Asked once for each family, from any
+    // thread.
+    static QString resolvedFamily(const QFont& font);
 };
 
 } // namespace talvorn

@@ -5,6 +5,9 @@
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QVariantAnimation>
 
 using talvorn::AdaptiveColor;
@@ -103,6 +106,24 @@ TEST(V3PaletteTest, FontsHaveTheirPixelSizesAndWeights) {
     // Degenerate sizes still give a usable font.
     EXPECT_EQ(talvorn::KitFont::make(std::numeric_limits<qreal>::quiet_NaN(), QFont::Normal).pixelSize(), 1);
     EXPECT_EQ(talvorn::KitFont::make(10.5, QFont::DemiBold).pixelSize(), 11);
+}
+
+TEST(KitFontTest, AnAliasFamilyIsNamedByTheInstalledFamilyItResolvesTo) {
+    const QFont before = QGuiApplication::font();
+    QFont alias = before;
+    alias.setFamily(QStringLiteral("Sans Serif"));
+    QGuiApplication::setFont(alias);
+    const QFont made = talvorn::KitFont::make(13, QFont::Normal);
+    // The alias is fontconfig's, and no face answers to it: the font is named by the family that does.
+    EXPECT_NE(made.family(), QStringLiteral("Sans Serif"));
+    EXPECT_TRUE(QFontDatabase::families().contains(made.family())) << qPrintable(made.family());
+    EXPECT_EQ(QFontInfo(made).family(), made.family());
+    // An installed family is kept as it is, and a change of the application font is followed.
+    QFont installed = before;
+    installed.setFamily(QStringLiteral("DejaVu Serif"));
+    QGuiApplication::setFont(installed);
+    EXPECT_EQ(talvorn::KitFont::make(13, QFont::Bold).family(), QStringLiteral("DejaVu Serif"));
+    QGuiApplication::setFont(before);
 }
 
 TEST(V3MotionTest, TheSpringSettlesOnItsTargetAfterASlightOvershoot) {

@@ -27,10 +27,12 @@
 #include "platform/notifications/Notifications.h"
 #include "platform/switcherinput/SwitcherInput.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QWindow>
 #include <QPointer>
@@ -214,12 +216,8 @@ void TALVORNApp::start(const QStringList& arguments) {
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     m_sceneBridge->showMainWindow();
-    // After the first window went up: the tray item, the tray's values and the window tools are not
-    // on that window, and building them first only kept it from the screen longer. Its map request
-    // leaves now, or it would wait in Qt's buffer until they are built.
+    // Its map request leaves now, or it would wait in Qt's buffer while the rest starts.
     platform::sendPendingWindowRequests();
-    runStartupSteps();
-    m_watchdog.clearStep();
     deferUntilFirstPaint();
 
     // What the platform does once the event loop runs: launching has finished, then the files the
@@ -270,6 +268,14 @@ void TALVORNApp::registerQuitComponents() {
 
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
+        // The packaged icon from the icon theme, else the same drawing built in (a copy run from the
+        // build tree). Looking it up reads the icon theme and loads the image plug-ins, which took
+        // longer than building the first window's menu bar; Qt hands it to the windows already shown.
+        {QStringLiteral("Window icon"),
+         [] {
+             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
+                                                          QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
+         }},
         {QStringLiteral("Tray"),
          [this] {
              auto statusItem = std::make_unique<StatusItemController>(
@@ -307,13 +313,15 @@ void TALVORNApp::lastWindowClosed() {
 }
 
 void TALVORNApp::deferUntilFirstPaint() {
-    // Without a window on screen (none could be made) the wait is bounded; the pieces that are asked
-    // for sooner build themselves.
+    // Without a window on screen (none could be made, or the window manager keeps it hidden) the wait
+    // is bounded; the pieces that are asked for sooner build themselves.
     constexpr std::chrono::milliseconds longestWait{1500};
-    QTimer::singleShot(longestWait, this, [this] { m_model->runDeferredStart(); });
+    QTimer::singleShot(longestWait, this, [this] { firstWindowDrawn(); });
     QWidget* window = SceneBridge::firstVisibleMainWindow();
-    if (!window || !window->windowHandle())
+    if (!window || !window->windowHandle()) {
+        firstWindowDrawn();
         return;
+    }
     m_firstPaintWindow = window->windowHandle();
     m_firstPaintWindow->installEventFilter(this);
 }
@@ -323,9 +331,23 @@ bool TALVORNApp::eventFilter(QObject* watched, QEvent* event) {
         m_firstPaintWindow->removeEventFilter(this);
         m_firstPaintWindow = nullptr;
         // Queued behind the drawing the exposure starts.
-        QTimer::singleShot(0, this, [this] { m_model->runDeferredStart(); });
+        QTimer::singleShot(0, this, [this] { firstWindowDrawn(); });
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TALVORNApp::firstWindowDrawn() {
+    if (std::exchange(m_firstWindowDrawn, true))
+        return;
+    if (m_firstPaintWindow) {
+        m_firstPaintWindow->removeEventFilter(this);
+        m_firstPaintWindow = nullptr;
+    }
+    // The drawn frame leaves before the rest is built, or it would wait in Qt's buffer behind it.
+    platform::sendPendingWindowRequests();
+    runStartupSteps();
+    m_watchdog.clearStep();
+    m_model->runDeferredStart();
 }
 
 void TALVORNApp::runStartupSteps() {

@@ -126,9 +126,11 @@ private:
     void registerQuitComponents();
     // The user closed the last window (or the window manager did).
     void lastWindowClosed();
-    // The model's deferred start runs once the first window has been drawn.
+    // The start-up steps and the model's deferred start run once the first window has been drawn:
+    // none of them is on that window, and run before its first frame they kept it blank on screen.
     void deferUntilFirstPaint();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void firstWindowDrawn();
 
     platform::Platform& m_platform;
     std::unique_ptr<StatisticsTerminationDelegate> m_delegate;
@@ -142,6 +144,7 @@ private:
     QPointer<StatusItemController> m_statusItem;
     // The first window's surface, watched until it is first shown on screen.
     QPointer<QWindow> m_firstPaintWindow;
+    bool m_firstWindowDrawn = false;
     bool m_started = false;
     std::vector<platform::ActivationRequest> m_pendingActivations;
     std::vector<std::pair<platform::ActivationRequest, platform::RunningApplications::CommandReply>>

@@ -254,11 +254,16 @@ TEST_F(TALVORNAppTest, ClosingTheLastWindowFollowsWhetherTheItemIsInATrayNow) {
     const auto application = launch();
     ASSERT_TRUE(application);
     platform::FakeStatusItem* item = nullptr;
-    for (platform::FakeStatusItem* made : tray->alive()) {
-        if (made->identifier() == QStringLiteral("talvorn"))
-            item = made;
-    }
-    ASSERT_NE(item, nullptr);
+    const auto findItem = [&] {
+        for (platform::FakeStatusItem* made : tray->alive()) {
+            if (made->identifier() == QStringLiteral("talvorn"))
+                item = made;
+        }
+        return item != nullptr;
+    };
+    // The tray item is not on the first window: it is made once that window has been drawn.
+    EXPECT_FALSE(findItem()) << "the window's first frame comes before the tray item";
+    ASSERT_TRUE(talvorn::testing::waitUntil(findItem));
     int quitsThroughTheRoutine = 0;
     QObject::connect(&application->delegate(), &StatisticsTerminationDelegate::quitRequested, qApp,
                      [&] { ++quitsThroughTheRoutine; });
