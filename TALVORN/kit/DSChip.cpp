@@ -23,8 +23,6 @@ constexpr qreal smallSymbolScale = 0.8;
 DSChip::DSChip(const QString& title, const std::optional<QString>& symbol, bool selected, QWidget* parent)
     : QAbstractButton(parent)
     , m_symbol(symbol && !symbol->isEmpty() ? symbol : std::nullopt) {
-    if (m_symbol)
-        KitSymbols::prepare(*m_symbol);
     setText(title);
     setAccessibleName(title);
     setCheckable(true);
@@ -36,8 +34,6 @@ DSChip::DSChip(const QString& title, const std::optional<QString>& symbol, bool 
 
 void DSChip::setSymbol(const std::optional<QString>& symbol) {
     m_symbol = symbol && !symbol->isEmpty() ? symbol : std::nullopt;
-    if (m_symbol)
-        KitSymbols::prepare(*m_symbol);
     updateGeometry();
     update();
 }

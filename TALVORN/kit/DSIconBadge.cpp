@@ -19,7 +19,6 @@ DSIconBadge::DSIconBadge(const QString& symbol, std::optional<DSCategory> catego
     , m_category(category)
     , m_active(active)
     , m_size(std::isfinite(size) && size > 0 ? size : 0) {
-    KitSymbols::prepare(m_symbol);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,6 +1,5 @@
 #include "TALVORN/kit/KitSymbols.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -8,10 +7,8 @@
 #include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <memory>
 
 namespace talvorn {
@@ -389,58 +386,24 @@ const QHash<QString, QString>& lookUp() {
     return table;
 }
 
-std::shared_ptr<QSvgRenderer> parse(const QString& path) {
-    if (!QFile::exists(path))
-        return nullptr;
-    auto renderer = std::make_shared<QSvgRenderer>();
-    if (!renderer->load(path) || !renderer->isValid())
-        return nullptr;
-    renderer->setAspectRatioMode(Qt::KeepAspectRatio);
-    // Parsed on a pool thread, drawn on the application's.
-    if (const QCoreApplication* application = QCoreApplication::instance())
-        renderer->moveToThread(application->thread());
-    return renderer;
-}
-
-// Two threads of their own: the window being built must not wait for threads to be made, one per file.
-QThreadPool& parsers() {
-    static QThreadPool pool;
-    [[maybe_unused]] static const bool sized = (pool.setMaxThreadCount(2), true);
-    return pool;
-}
-
-// Files being parsed ahead on the pool, by path.
-QHash<QString, std::shared_future<std::shared_ptr<QSvgRenderer>>>& parsing() {
-    static QHash<QString, std::shared_future<std::shared_ptr<QSvgRenderer>>> files;
-    return files;
-}
-
 // Parsed SVGs by path: reading and parsing a file costs far more than drawing it, and a sheet full of
 // rows asks for the same few symbols in many sizes and colours. A file that does not load is
 // remembered as null. Main thread only, as all painting is.
-QHash<QString, std::shared_ptr<QSvgRenderer>>& parsed() {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    return renderers;
-}
-
 QSvgRenderer* rendererFor(const QString& path) {
-    auto& renderers = parsed();
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
     const auto found = renderers.constFind(path);
     if (found != renderers.constEnd())
         return found->get();
     std::shared_ptr<QSvgRenderer> renderer;
-    if (const auto ahead = parsing().constFind(path); ahead != parsing().constEnd()) {
-        renderer = ahead->get();
-        parsing().erase(ahead);
-    } else {
-        renderer = parse(path);
+    if (QFile::exists(path)) {
+        renderer = std::make_shared<QSvgRenderer>();
+        if (!renderer->load(path) || !renderer->isValid())
+            renderer.reset();
+        else
+            renderer->setAspectRatioMode(Qt::KeepAspectRatio);
     }
     renderers.insert(path, renderer);
     return renderer.get();
-}
-
-QString pathOf(const QString& folder, const QString& icon) {
-    return folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
 }
 
 QSet<QString>& unmapped() {
@@ -496,18 +459,6 @@ void KitSymbols::paint(QPainter& painter, const QRectF& rect, QStringView symbol
     painter.drawPixmap(QRectF(topLeft, QSizeF(size, size)), image, QRectF(image.rect()));
 }
 
-void KitSymbols::prepare(QStringView symbol, const QString& folder) {
-    const QString icon = iconName(symbol);
-    if (icon.isEmpty())
-        return;
-    const QString path = pathOf(folder, icon);
-    if (parsed().contains(path) || parsing().contains(path))
-        return;
-    auto task = std::make_shared<std::packaged_task<std::shared_ptr<QSvgRenderer>()>>([path] { return parse(path); });
-    parsing().insert(path, task->get_future().share());
-    parsers().start([task] { (*task)(); });
-}
-
 QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, qreal devicePixelRatio,
                            const QString& folder) {
     const qreal size = std::min(sane(side, 1), 4096.0);
@@ -529,7 +480,8 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QString icon = iconName(symbol);
-        QSvgRenderer* renderer = icon.isEmpty() ? nullptr : rendererFor(pathOf(folder, icon));
+        const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+        QSvgRenderer* renderer = icon.isEmpty() ? nullptr : rendererFor(path);
         if (renderer) {
             renderer->render(&painter, QRectF(0, 0, pixels, pixels));
             // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn.

@@ -32,9 +32,6 @@ public:
     // Draws the symbol tinted with `color` in a square of `side` pixels centred in `rect`.
     static void paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
                       const QColor& color, const QString& folder = defaultFolder());
-    // Begins reading and parsing the symbol's file on another thread, for a widget that will draw it:
-    // its first drawing then finds it parsed. Main thread only, as drawing is.
-    static void prepare(QStringView symbol, const QString& folder = defaultFolder());
     // The tinted symbol as a pixmap of `side` device-independent pixels; cached.
     static QPixmap pixmap(QStringView symbol, qreal side, const QColor& color, qreal devicePixelRatio,
                           const QString& folder = defaultFolder());

@@ -131,30 +131,6 @@ TEST(KitSymbolsTest, AMappedSymbolIsDrawnInItsColour) {
     EXPECT_TRUE(ink.allTinted);
 }
 
-TEST(KitSymbolsTest, ASymbolParsedAheadDrawsAsOneParsedWhenDrawn) {
-    if (!QDir(KitSymbols::defaultFolder()).exists())
-        GTEST_SKIP() << "bootstrap-icons is not installed (scripts/install-deps installs it).";
-    // Drawn from an own copy of two files, so no earlier test has parsed them already; one is only
-    // drawn, the other parsed ahead first, and a missing file parsed ahead still falls back.
-    const QString folder = talvorn::testing::temporaryFolder();
-    for (const char* icon : {"gear", "house"})
-        ASSERT_TRUE(QFile::copy(KitSymbols::defaultFolder() + QStringLiteral("/%1.svg").arg(QLatin1String(icon)),
-                                folder + QStringLiteral("/%1.svg").arg(QLatin1String(icon))));
-    const QColor green(30, 150, 60);
-    KitSymbols::prepare(u"house", folder);
-    KitSymbols::prepare(u"house", folder);
-    KitSymbols::prepare(u"xmark", folder);
-    const QImage ahead = KitSymbols::pixmap(u"house", 40, green, 1, folder).toImage();
-    const QImage drawnOnly = KitSymbols::pixmap(u"house", 40, green, 1, KitSymbols::defaultFolder()).toImage();
-    EXPECT_EQ(ahead, drawnOnly);
-    EXPECT_GT(inkOf(QPixmap::fromImage(ahead), green).pixels, 100);
-    EXPECT_EQ(KitSymbols::pixmap(u"gearshape", 40, green, 1, folder).toImage(),
-              KitSymbols::pixmap(u"gearshape", 40, green, 1, KitSymbols::defaultFolder()).toImage());
-    const Ink fallback = inkOf(KitSymbols::pixmap(u"xmark", 24, green, 1, folder), green);
-    EXPECT_GT(fallback.pixels, 10);
-    EXPECT_TRUE(fallback.allTinted);
-}
-
 TEST(KitSymbolsTest, UnknownNamesAndMissingFilesFallBackToADrawnShape) {
     const QColor blue(20, 90, 220);
     const struct {

@@ -66,7 +66,6 @@ SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* ba
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setObjectName(QStringLiteral("sidebarRow-%1").arg(destinationName(destination)));
-    KitSymbols::prepare(destinationSymbol(destination));
     setText(destinationTitle(destination));
     setAccessibleName(destinationTitle(destination));
     setCheckable(false);

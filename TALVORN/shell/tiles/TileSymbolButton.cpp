@@ -17,7 +17,6 @@ TileSymbolButton::TileSymbolButton(const QString& symbol, int pixels, const Adap
     , m_pixels(pixels)
     , m_color(color)
     , m_capsule(std::move(capsule)) {
-    KitSymbols::prepare(m_symbol);
     setFixedSize(size);
     setToolTip(label);
     setAccessibleName(label);
