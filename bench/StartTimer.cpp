@@ -10,9 +10,9 @@
 // the mapped window is the manager's frame, so the frame's children are searched for the window
 // whose _NET_WM_PID is the started process. Every top-level window is watched with the DAMAGE
 // extension from its creation, so the program's first drawing into it cannot come before the watch;
-// the first damage after the window is mapped is its first frame. A window that goes away again within half a second (a
-// widget shown as a window of its own for a moment while it is built) is no window a user sees: it
-// does not end the timing, and the run reports how many there were.
+// the first damage after the window is mapped is its first frame. A window that goes away again
+// within half a second (a widget shown as a window of its own for a moment while it is built) is no
+// window a user sees: it does not end the timing, and the run reports how many there were.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
         if (elapsed->fleetingWindows > 0)
             std::printf("run %2d: %7.1f ms drawn, %7.1f ms mapped (after %d earlier windows of the process "
                         "went away at once)\n",
-                        run + 1, elapsed->milliseconds, elapsed->mappedMilliseconds, elapsed->fleetingWindows);
+                        run + 1, elapsed->milliseconds, elapsed->mappedMilliseconds,
+                        elapsed->fleetingWindows);
         else
             std::printf("run %2d: %7.1f ms drawn, %7.1f ms mapped\n", run + 1, elapsed->milliseconds,
                         elapsed->mappedMilliseconds);

@@ -273,8 +273,8 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         // longer than building the first window's menu bar; Qt hands it to the windows already shown.
         {QStringLiteral("Window icon"),
          [] {
-             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"),
-                                                          QIcon(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"))));
+             const QIcon builtIn(QStringLiteral(":/packaging/app.talvorn.TALVORN.svg"));
+             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.talvorn.TALVORN"), builtIn));
          }},
         {QStringLiteral("Tray"),
          [this] {
