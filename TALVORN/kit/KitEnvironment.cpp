@@ -5,14 +5,15 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPalette>
 #include <QWidget>
+#include <optional>
 
 namespace talvorn {
 
 namespace {
 
-constexpr const char* appearanceProperty = "talvornKitAppearance";
 constexpr const char* categoryProperty = "talvornKitPageCategory";
 // Marks a window whose palette the kit took from the window it belongs to.
 constexpr const char* inheritedPaletteProperty = "talvornKitInheritedPalette";
@@ -36,6 +37,19 @@ int pack(const platform::AppearanceState& state) {
     if (state.reduceTransparency)
         bits |= transparency;
     return bits;
+}
+
+// The looks set on widgets, by widget: every drawing asks for its look, and a property read walks
+// each class's property names before the dynamic ones. Main thread only, as widgets are.
+QHash<const QWidget*, int>& setLooks() {
+    static QHash<const QWidget*, int> looks;
+    return looks;
+}
+
+std::optional<int> setLook(const QWidget* widget) {
+    const auto& looks = setLooks();
+    const auto found = looks.constFind(widget);
+    return found == looks.constEnd() ? std::nullopt : std::optional<int>(*found);
 }
 
 platform::AppearanceState unpack(int bits) {
@@ -64,13 +78,13 @@ public:
     }
 
     static void apply(QWidget* window) {
-        if (!window->parentWidget() || window->property(appearanceProperty).isValid())
+        if (!window->parentWidget() || setLook(window))
             return;
         if (window->testAttribute(Qt::WA_SetPalette) && !window->property(inheritedPaletteProperty).toBool())
             return;
         bool belongs = false;
         for (const QWidget* above = window->parentWidget(); above && !belongs; above = above->parentWidget())
-            belongs = above->property(appearanceProperty).isValid();
+            belongs = setLook(above).has_value();
         if (!belongs)
             return;
         window->setProperty(inheritedPaletteProperty, true);
@@ -102,10 +116,12 @@ void announceChange(QWidget* root) {
 } // namespace
 
 platform::AppearanceState KitEnvironment::appearance(const QWidget* widget) {
+    const auto& looks = setLooks();
+    if (looks.isEmpty())
+        return {};
     for (const QWidget* current = widget; current; current = current->parentWidget()) {
-        const QVariant value = current->property(appearanceProperty);
-        if (value.isValid())
-            return unpack(value.toInt());
+        if (const auto found = looks.constFind(current); found != looks.constEnd())
+            return unpack(*found);
     }
     return {};
 }
@@ -113,7 +129,10 @@ platform::AppearanceState KitEnvironment::appearance(const QWidget* widget) {
 void KitEnvironment::setAppearance(QWidget* root, const platform::AppearanceState& appearance) {
     if (!root)
         return;
-    root->setProperty(appearanceProperty, pack(appearance));
+    auto& looks = setLooks();
+    if (!looks.contains(root))
+        QObject::connect(root, &QObject::destroyed, [root] { setLooks().remove(root); });
+    looks.insert(root, pack(appearance));
     root->setPalette(palette(appearance));
     InheritedPalette::install();
     // Windows opened from this one that took its look take the new one too.

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace talvorn {
 
@@ -20,9 +21,15 @@ namespace {
 // The time of day in the user's locale, with seconds and without the time zone that the long format
 // carries.
 QString timeOfDay(const QDateTime& measuredAt) {
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return QLocale().toString(measuredAt.toLocalTime().time(), format.trimmed());
+    // Shown anew after every sample; the format is worked out again only when the locale changes.
+    static std::optional<QLocale> formatLocale;
+    static QString format;
+    const QLocale locale;
+    if (formatLocale != locale) {
+        format = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+        formatLocale = locale;
+    }
+    return locale.toString(measuredAt.toLocalTime().time(), format);
 }
 
 QString refreshLabel() { return QStringLiteral("Refresh"); }

@@ -10,6 +10,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/GuideListsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSliderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HeroFiguresSwitchRowsEmptyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InSightRefreshTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironmentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRingAndActionTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitRowListTest.cpp

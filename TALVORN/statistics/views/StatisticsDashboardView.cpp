@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/DSCard.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/InSightRefresh.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -178,6 +179,32 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
     page->addWidget(m_hidden);
     page->addStretch(1);
 
+    refreshWhenSeen(*m_cards.value(QStringLiteral("cpu")),
+                    [this](const StatisticsSnapshot& snapshot) { updateCPU(snapshot); });
+    refreshWhenSeen(*m_cards.value(QStringLiteral("memory")),
+                    [this](const StatisticsSnapshot& snapshot) { updateMemory(snapshot); });
+    refreshWhenSeen(*m_cards.value(QStringLiteral("network")), [this](const StatisticsSnapshot& snapshot) {
+        updateNetwork(snapshot);
+        m_networkDetails->setValue(snapshot, m_controller.preferences().effectiveOptions());
+    });
+    refreshWhenSeen(*m_cards.value(QStringLiteral("storage")),
+                    [this](const StatisticsSnapshot& snapshot) { updateStorage(snapshot); });
+    refreshWhenSeen(*m_system, [this](const StatisticsSnapshot& snapshot) {
+        m_system->setValue(snapshot.system, m_controller.preferences().effectiveOptions().units);
+    });
+    refreshWhenSeen(*m_power, [this](const StatisticsSnapshot& snapshot) {
+        m_power->setValue(snapshot.battery, m_controller.preferences().effectiveOptions().effectiveHardware().fahrenheit);
+    });
+    for (auto chart = m_charts.cbegin(); chart != m_charts.cend(); ++chart) {
+        StatisticsHistoryChart* drawn = chart.value();
+        const bool network = chart.key() == QStringLiteral("network");
+        m_chartRefreshes.insert(chart.key(), new InSightRefresh(*drawn, [this, drawn, network] {
+            const StatisticsOptions options = m_controller.preferences().effectiveOptions();
+            drawn->setHistory(m_controller.history(), network ? options.units : QStringLiteral("binary"),
+                              network && options.networkBits);
+        }));
+    }
+
     connect(&m_controller, &StatisticsController::monitoringStateChanged, this, [this] {
         updateStatus();
         updateSections();
@@ -252,7 +279,18 @@ QString StatisticsDashboardView::headerCaption(qint64 intervalSeconds,
     return interval + QStringLiteral(" \u00B7 ") + history;
 }
 
+void StatisticsDashboardView::refreshWhenSeen(QWidget& section,
+                                              std::function<void(const StatisticsSnapshot& snapshot)> update) {
+    m_sectionRefreshes.append(new InSightRefresh(section, [this, update = std::move(update)] {
+        if (const auto& snapshot = m_controller.snapshot())
+            update(*snapshot);
+    }));
+}
+
 QString StatisticsDashboardView::text(const QString& name) const {
+    // What a reader is told is what the section shows once it is seen.
+    for (InSightRefresh* refresh : m_sectionRefreshes)
+        refresh->flush();
     const KitText* found = m_texts.value(name);
     return found ? found->text() : QString();
 }
@@ -451,14 +489,8 @@ void StatisticsDashboardView::updateSections() {
     m_hidden->setVisible(shown && sections.isEmpty());
     if (!snapshot)
         return;
-    updateCPU(*snapshot);
-    updateMemory(*snapshot);
-    updateNetwork(*snapshot);
-    updateStorage(*snapshot);
-    const StatisticsOptions options = m_controller.preferences().effectiveOptions();
-    m_networkDetails->setValue(*snapshot, options);
-    m_system->setValue(snapshot->system, options.units);
-    m_power->setValue(snapshot->battery, options.effectiveHardware().fahrenheit);
+    for (InSightRefresh* refresh : std::as_const(m_sectionRefreshes))
+        refresh->request();
 }
 
 void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
@@ -664,9 +696,7 @@ void StatisticsDashboardView::updateCharts() {
     const bool shown = historyShown(options);
     for (auto chart = m_charts.cbegin(); chart != m_charts.cend(); ++chart) {
         chart.value()->setVisible(shown);
-        const bool network = chart.key() == QStringLiteral("network");
-        chart.value()->setHistory(m_controller.history(), network ? options.units : QStringLiteral("binary"),
-                                  network && options.networkBits);
+        m_chartRefreshes.value(chart.key())->request();
     }
 }
 

@@ -21,6 +21,7 @@ namespace platform {
 class Defaults;
 }
 
+class InSightRefresh;
 class KitText;
 class StatisticsHardwareView;
 class StatisticsNetworkDetails;
@@ -111,6 +112,7 @@ private:
     void updateNetwork(const StatisticsSnapshot& snapshot);
     void updateStorage(const StatisticsSnapshot& snapshot);
     void updateCharts();
+    void refreshWhenSeen(QWidget& section, std::function<void(const StatisticsSnapshot& snapshot)> update);
     void updatePicker(const StatisticsSnapshot& snapshot);
     void showAllSections();
     void updateExports();
@@ -138,6 +140,9 @@ private:
     QHash<QString, QWidget*> m_cards;
     QHash<QString, KitText*> m_texts;
     QHash<QString, QWidget*> m_rows;
+    // Each section and chart, brought up to date when it can be seen.
+    QList<InSightRefresh*> m_sectionRefreshes;
+    QHash<QString, InSightRefresh*> m_chartRefreshes;
     QHash<QString, StatisticsHistoryChart*> m_charts;
     QAbstractButton* m_coresToggle = nullptr;
     QWidget* m_cores = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace talvorn {
 
@@ -78,10 +79,18 @@ QString StatisticsFormat::duration(double seconds, bool days) {
 }
 
 QString StatisticsFormat::timeOfDay(const QDateTime& time) {
-    QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("ss")))
-        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
-    return QLocale().toString(time.toLocalTime().time(), format);
+    // Asked every second by a live page; the format is worked out again only when the locale changes.
+    // Main thread only, as the views that show it are.
+    static std::optional<QLocale> formatLocale;
+    static QString format;
+    const QLocale locale;
+    if (formatLocale != locale) {
+        format = locale.timeFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("ss")))
+            format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+        formatLocale = locale;
+    }
+    return locale.toString(time.toLocalTime().time(), format);
 }
 
 QString StatisticsFormat::measured(const QDateTime& time) {

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/views/StatisticsHardwareView.h"
 
+#include "TALVORN/kit/InSightRefresh.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/views/HardwareHistoryChart.h"
 #include "TALVORN/statistics/views/SensorDetailsList.h"
@@ -60,9 +61,11 @@ StatisticsHardwareView::StatisticsHardwareView(StatisticsController& controller,
     m_gpuChart->hide();
     m_sensorChart->hide();
     m_sensorList->hide();
+    // Below the fold of the dashboard, it is brought up to date when it is scrolled to.
+    auto* inSight = new InSightRefresh(*this, [this] { refresh(); });
     for (const auto signal : {&StatisticsController::snapshotChanged, &StatisticsController::historyChanged,
                               &StatisticsController::preferencesChanged})
-        connect(&m_controller, signal, this, &StatisticsHardwareView::refresh);
+        connect(&m_controller, signal, inSight, &InSightRefresh::request);
     refresh();
 }
 

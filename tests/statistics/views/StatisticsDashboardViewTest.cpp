@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QPromise>
+#include <QScrollArea>
 #include <QTest>
 
 namespace talvorn {
@@ -143,6 +145,31 @@ TEST(StatisticsDashboardViewTest, TheCaptionTellsTheIntervalAndTheHistory) {
     preferences.advanced = options;
     EXPECT_EQ(StatisticsDashboardView::headerCaption(5, preferences),
               QStringLiteral("Update interval: 5 seconds \u00B7 Recent history off"));
+}
+
+TEST(StatisticsDashboardViewTest, ACardBelowTheFoldIsBroughtUpToDateWhenScrolledTo) {
+    Dashboard d;
+    // As the Statistics page holds it: a viewport that shows the CPU card and not the network's.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(780, 420);
+    StatisticsDashboardView* view = d.view.release();
+    area.setWidget(view);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    d.controller.setEnabled(true);
+    d.read(3);
+    const auto shows = [view](const char* section, const QString& value) {
+        for (const KitText* text : view->card(QString::fromLatin1(section))->findChildren<KitText*>())
+            if (text->text() == value)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("cpu", QStringLiteral("56%")));
+    EXPECT_FALSE(shows("network", QStringLiteral("1.2 MiB/s"))) << "out of sight, nothing was laid out anew";
+
+    area.ensureWidgetVisible(view->card(QStringLiteral("network")));
+    EXPECT_TRUE(shows("network", QStringLiteral("1.2 MiB/s"))) << "the reading is there before it is drawn";
 }
 
 TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
