@@ -14,7 +14,7 @@ InSightRefresh::InSightRefresh(QWidget& view, std::function<void()> refresh)
 }
 
 bool InSightRefresh::inSight(const QWidget& widget) {
-    if (!widget.isVisible())
+    if (!widget.isVisible() || !widget.updatesEnabled())
         return false;
     QRect area = widget.rect();
     for (const QWidget* current = &widget; !current->isWindow(); current = current->parentWidget()) {
@@ -68,6 +68,17 @@ bool InSightRefresh::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         if (m_pending && runsAtOnce())
             flush();
+        break;
+    case QEvent::Paint:
+        // Updates turned back on announce nothing but this pass. The refresh comes after it, not inside
+        // it: new texts lay the view out again, and the next pass shows them.
+        if (m_pending && watched == &m_view)
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    if (m_pending && runsAtOnce())
+                        flush();
+                },
+                Qt::QueuedConnection);
         break;
     default:
         break;

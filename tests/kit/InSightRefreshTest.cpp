@@ -75,7 +75,7 @@ TEST(InSightRefreshTest, ASectionBelowTheFoldIsRefreshedOnceWhenScrolledToAndBef
     page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->maximum());
     EXPECT_EQ(page.refreshes, 1) << "the waiting refresh runs as the section comes into sight";
     EXPECT_FALSE(page.refresh->isPending());
-    QTRY_VERIFY(page.bottom->drawnWith != -1);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.bottom->drawnWith != -1; }));
     EXPECT_EQ(page.bottom->drawnWith, 3) << "its first frame in sight shows the latest reading";
 
     page.ask();
@@ -95,11 +95,28 @@ TEST(InSightRefreshTest, AHiddenSectionWaitsUntilShownAndAWindowNotOnScreenIsRef
     page.ask();
     EXPECT_EQ(page.refreshes, 1);
     page.bottom->show();
-    QTRY_COMPARE(page.refreshes, 2);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return page.refreshes == 2; }));
 
     page.ask();
     page.refresh->flush();
     EXPECT_EQ(page.refreshes, 3);
     page.refresh->flush();
     EXPECT_EQ(page.refreshes, 3) << "flushing runs only a refresh that waits";
+}
+
+TEST(InSightRefreshTest, ASectionWithUpdatesOffCatchesUpJustAfterItIsDrawnAgain) {
+    Page page;
+    page.area.resize(300, 1000);
+    page.area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.area));
+    // As a page's sheet covering the section whole leaves it.
+    page.area.widget()->setUpdatesEnabled(false);
+    page.ask();
+    page.ask();
+    EXPECT_EQ(page.refreshes, 0) << "a section nobody sees was laid out again";
+
+    page.area.widget()->setUpdatesEnabled(true);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return page.refreshes == 1; }));
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return page.bottom->drawnWith == 2; }))
+        << "the pass after it shows the latest reading";
 }

@@ -1,5 +1,6 @@
 #include "TALVORN/power/pages/SystemPageV2.h"
 
+#include "TALVORN/kit/InSightRefresh.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Hero.h"
@@ -108,7 +109,10 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             fillContent();
     });
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, &SystemPageV2::showFigures);
+        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, [this] {
+            if (m_figuresInSight)
+                m_figuresInSight->request();
+        });
     connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
@@ -172,6 +176,8 @@ void SystemPageV2::fillContent() {
     m_loadRing = new V2Ring(std::nullopt, PowerPageText::percent(std::nullopt), QStringLiteral("CPU"), PowerPageColors::accent());
     m_loadHero = new V2Hero(PowerPageText::loadSummary(std::nullopt, std::nullopt),
                             PowerPageText::overviewLine(std::nullopt, std::nullopt, std::nullopt), m_loadRing, {});
+    // Under the Details sheet or scrolled away, the ring and its sentence wait until they are seen.
+    m_figuresInSight = new InSightRefresh(*m_loadHero, [this] { showFigures(); });
     column->addWidget(m_loadHero);
     // The insights and facts follow the controller's snapshots themselves, so a reading changes their
     // figures without rebuilding them.

@@ -8,6 +8,7 @@
 
 namespace talvorn {
 
+class InSightRefresh;
 class Navigation;
 class StatisticsController;
 
@@ -52,6 +53,8 @@ private:
     QWidget* m_content = nullptr;
     V2Hero* m_loadHero = nullptr;
     V2Ring* m_loadRing = nullptr;
+    // The hero's figures, brought up to date while they can be seen.
+    QPointer<InSightRefresh> m_figuresInSight;
     QUuid m_viewer;
     bool m_wasEnabled = false;
 };

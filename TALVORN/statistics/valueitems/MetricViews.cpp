@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/valueitems/MetricViews.h"
 
 #include "TALVORN/kit/FittingText.h"
+#include "TALVORN/kit/InSightRefresh.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -241,32 +242,14 @@ MetricInsight::MetricInsight(StatisticsController& statistics, QWidget* parent)
     : QWidget(parent), m_statistics(statistics) {}
 
 void MetricInsight::connectRefresh(Follows follows) {
-    connect(&m_statistics, &StatisticsController::snapshotChanged, this, &MetricInsight::refreshWhereDrawn);
+    // A page stops drawing what its sheet covers whole, and scrolls the rest out of sight: measuring and
+    // laying out new figures there every second was work for nobody.
+    auto* inSight = new InSightRefresh(*this, [this] { refresh(); });
+    connect(&m_statistics, &StatisticsController::snapshotChanged, inSight, &InSightRefresh::request);
     if (follows == Follows::snapshotAndHistory)
-        connect(&m_statistics, &StatisticsController::historyChanged, this, &MetricInsight::refreshWhereDrawn);
-    connect(&m_statistics, &StatisticsController::preferencesChanged, this, &MetricInsight::refreshWhereDrawn);
+        connect(&m_statistics, &StatisticsController::historyChanged, inSight, &InSightRefresh::request);
+    connect(&m_statistics, &StatisticsController::preferencesChanged, inSight, &InSightRefresh::request);
     refresh();
-}
-
-void MetricInsight::refreshWhereDrawn() {
-    // A page stops drawing what its sheet covers whole (its updates are off): measuring and laying out
-    // new figures there every second was work for nobody. Drawing again brings them up to date.
-    if (!updatesEnabled()) {
-        m_behind = true;
-        return;
-    }
-    m_behind = false;
-    refresh();
-}
-
-void MetricInsight::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    // After this pass, not inside it: new texts lay the view out again, and the next pass shows them.
-    if (m_behind)
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_behind)
-                refreshWhereDrawn();
-        }, Qt::QueuedConnection);
 }
 
 // ---- CPU

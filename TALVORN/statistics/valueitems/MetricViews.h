@@ -72,13 +72,7 @@ protected:
     // A view that shows no history is not refreshed for a new history point: the snapshot of the
     // same reading has refreshed it already.
     void connectRefresh(Follows follows = Follows::snapshotAndHistory);
-    void paintEvent(QPaintEvent* event) override;
     StatisticsController& m_statistics;
-
-private:
-    void refreshWhereDrawn();
-    // A publication came while the view was not drawn; it catches up when it is drawn again.
-    bool m_behind = false;
 };
 
 // The processor: use with its load average, user and system shares, its history and a bar per core.
