@@ -125,12 +125,22 @@ struct Dashboard {
     }
 };
 
+// The dashboard as its page holds it, at the height its content takes at its width: a window
+// shorter than that squeezes the cards, which the page's scroll view never does.
+void writeWholeShot(StatisticsDashboardView& view, const QString& name) {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        view.resize(view.width(), std::max(view.heightForWidth(view.width()), view.sizeHint().height()));
+    }
+    talvorn::testing::writeShot(view, name);
+}
+
 TEST(StatisticsDashboardViewTest, WaitingShowsTheStatusAndNoCard) {
     Dashboard d;
     d.view->show();
     EXPECT_FALSE(d.view->card(QStringLiteral("cpu"))->isVisible());
     EXPECT_TRUE(d.view->text(QStringLiteral("caption")).endsWith(QStringLiteral("\u00B7 5-minute recent history")));
-    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-waiting"));
+    writeWholeShot(*d.view, QStringLiteral("statistics-dashboard-waiting"));
 }
 
 TEST(StatisticsDashboardViewTest, TheCaptionTellsTheIntervalAndTheHistory) {
@@ -193,9 +203,9 @@ TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
     EXPECT_TRUE(d.view->text(QStringLiteral("network-interface"))
                     .startsWith(QStringLiteral("eth0 \u00B7 Interface counters: ")));
     EXPECT_TRUE(d.view->text(QStringLiteral("storage-read")).startsWith(QStringLiteral("Capacity read: ")));
-    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-light"));
+    writeWholeShot(*d.view, QStringLiteral("statistics-dashboard-light"));
     KitEnvironment::setAppearance(d.view.get(), {platform::ColorScheme::dark});
-    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-dark"));
+    writeWholeShot(*d.view, QStringLiteral("statistics-dashboard-dark"));
 
     StatisticsPreferences decimal = d.controller.preferences();
     StatisticsOptions options = decimal.effectiveOptions();
@@ -255,7 +265,7 @@ TEST(StatisticsDashboardViewTest, HiddenSectionsCanAllBeShownAgain) {
     d.read(1);
     EXPECT_TRUE(d.view->sectionsHiddenNotice()->isVisible());
     EXPECT_FALSE(d.view->card(QStringLiteral("cpu"))->isVisible());
-    talvorn::testing::writeShot(*d.view, QStringLiteral("statistics-dashboard-hidden-sections"));
+    writeWholeShot(*d.view, QStringLiteral("statistics-dashboard-hidden-sections"));
     d.view->showAllSectionsButton()->click();
     EXPECT_EQ(d.controller.preferences().effectiveOptions().sections.size(), 7);
     EXPECT_EQ(d.controller.preferences().historyMinutes, 15);
