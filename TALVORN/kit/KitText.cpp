@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -21,6 +22,46 @@ QString forLayout(QString text) {
 
 QString forEliding(QString text) {
     return text.replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Whether two texts differ only in their ASCII digits, place for place: a ticking clock or figure.
+bool differOnlyInDigits(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !(digit(a[i]) && digit(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Whether every digit of the font is as wide as every other, as a font's figures are by default in
+// most interface faces. Asked once per font. Main thread only, as widgets are.
+bool hasTabularDigits(const QFont& font) {
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool tabular = true;
+    for (char digit = '1'; digit <= '9' && tabular; ++digit)
+        tabular = metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    known.insert(key, tabular);
+    return tabular;
+}
+
+qreal naturalWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(QWIDGETSIZE_MAX);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
 }
 
 QAccessibleInterface* accessibleText(const QString& key, QObject* object) {
@@ -67,6 +108,19 @@ void KitText::setText(const QString& text) {
     const std::optional<QSize> oldHint = m_sizeHint;
     // One line is one line high at every width: only a wrapping text can change its heights.
     const bool wraps = m_maxLines != 1;
+    // A wrapped sentence with a clock in it ("… Last measured 10:15:03.") would be wrapped again at
+    // every width its layout asked for, each second. With digits of one width and the same natural
+    // width, every line holds the same characters at every width: only the lines' texts are new.
+    if (wraps && oldHint && m_naturalWidth && differOnlyInDigits(m_text, text) && hasTabularDigits(font())) {
+        const qreal natural = naturalWidth(forLayout(text), font());
+        if (natural == *m_naturalWidth) {
+            m_text = text;
+            m_linesByWidth.clear();
+            setAccessibleName(text);
+            update();
+            return;
+        }
+    }
     QList<int> oldHeights;
     if (oldHint && !m_askedTooMany && wraps) {
         oldHeights.reserve(m_askedWidths.size());
@@ -219,14 +273,7 @@ QSize KitText::sizeHint() const {
         return *m_sizeHint;
     // The natural width as the text layout measures it (a font-metrics advance can fall a fraction short
     // of it, which would wrap the text at its own preferred width).
-    QTextLayout layout(forLayout(m_text), font());
-    layout.beginLayout();
-    qreal widest = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(QWIDGETSIZE_MAX);
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
+    const qreal widest = naturalWidth(forLayout(m_text), font());
     m_naturalWidth = widest;
     const int width = static_cast<int>(std::ceil(widest)) + 1;
     const QFontMetricsF metrics(font());

@@ -193,6 +193,35 @@ TEST(KitTextTest, AHeightAtAnyWidthCountsTheLinesThatAreDrawnThere) {
     }
 }
 
+TEST(KitTextTest, ATickingClockInAWrappedSentenceMeasuresAndDrawsAsANewTextWouldAtEveryWidth) {
+    // Measured at several widths first, as layouts ask, then only the clock's digits change.
+    const QFont font = V3Palette::body();
+    const QList<int> widths{60, 110, 170, 260, 600};
+    for (const auto& [from, to] : {std::pair{QStringLiteral("Available sources are updating. Last measured 9:59:59."),
+                                             QStringLiteral("Available sources are updating. Last measured 1:00:00.")},
+                                   std::pair{QStringLiteral("Read 1 of 8 files, 11 MiB"),
+                                             QStringLiteral("Read 8 of 8 files, 88 MiB")},
+                                   std::pair{QStringLiteral("Last measured 12:16:26."),
+                                             QStringLiteral("Last measured 12:16:2x.")}}) {
+        SCOPED_TRACE(to.toStdString());
+        KitText text(from, font, KitSystemColors::label());
+        text.setMaxLines(0);
+        text.sizeHint();
+        for (const int width : widths)
+            text.heightForWidth(width);
+        text.setText(to);
+        KitText fresh(to, font, KitSystemColors::label());
+        fresh.setMaxLines(0);
+        EXPECT_EQ(text.sizeHint(), fresh.sizeHint());
+        for (const int width : widths) {
+            EXPECT_EQ(text.heightForWidth(width), fresh.heightForWidth(width)) << width;
+            text.resize(width, 400);
+            fresh.resize(width, 400);
+            EXPECT_EQ(text.visibleLines(), fresh.visibleLines()) << width;
+        }
+    }
+}
+
 namespace {
 
 // LayoutRequest events that reach `host` while `change` runs and the posted events are delivered.
