@@ -18,9 +18,9 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DesktopEntryCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EqualGrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InSightRefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InSightRefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
