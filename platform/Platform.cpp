@@ -77,6 +77,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <future>
+#include <optional>
+#include <xcb/xinput.h>
 
 namespace talvorn::platform {
 
@@ -95,8 +97,23 @@ Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
 
+namespace {
+
+// The atoms the backends made below ask for one at a time as they are made.
+constexpr const char* startupAtoms[] = {
+    "_NET_CLIENT_LIST",   "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+    "_NET_ACTIVE_WINDOW", "_NET_MOVERESIZE_WINDOW",   "_NET_CURRENT_DESKTOP",
+};
+
+struct HeadStartConnection {
+    std::expected<XcbConnection, XcbConnection::Failure> connection;
+    std::optional<XcbEventDispatcher::KeyboardExtension> keyboard;
+};
+
+} // namespace
+
 struct Platform::HeadStart::State {
-    std::future<std::expected<XcbConnection, XcbConnection::Failure>> x11;
+    std::future<HeadStartConnection> x11;
 };
 
 Platform::HeadStart::HeadStart() = default;
@@ -110,7 +127,17 @@ Platform::HeadStart Platform::startProbing() {
     // Connecting is mostly waiting for the server's answers, which would otherwise come after Qt's own
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        head.state->x11 = std::async(std::launch::async, [] { return XcbConnection::open(QString()); });
+        head.state->x11 = std::async(std::launch::async, [] {
+            HeadStartConnection opened{XcbConnection::open(QString()), std::nullopt};
+            // The connection's first round trips, made here rather than one after another on the main
+            // thread as each backend is made.
+            if (opened.connection) {
+                xcb_prefetch_extension_data(opened.connection->get(), &xcb_input_id);
+                opened.connection->keepAtoms(startupAtoms);
+                opened.keyboard = XcbEventDispatcher::negotiateKeyboard(*opened.connection);
+            }
+            return opened;
+        });
     return head;
 }
 
@@ -134,10 +161,11 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         pasteboard = std::async(std::launch::async, [] { return PasteboardXcb::open(); });
         keySender = std::async(std::launch::async,
                                [ledger = platform.injectionLedger] { return KeySenderXtest::open(ledger); });
-        auto connection = head.state && head.state->x11.valid() ? head.state->x11.get()
-                                                                : XcbConnection::open(QString());
-        if (connection)
-            platform.x11 = XcbEventDispatcher::create(*std::move(connection));
+        HeadStartConnection opened = head.state && head.state->x11.valid()
+                                         ? head.state->x11.get()
+                                         : HeadStartConnection{XcbConnection::open(QString()), std::nullopt};
+        if (opened.connection)
+            platform.x11 = XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard);
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);

@@ -22,6 +22,8 @@ DSIconBadge::DSIconBadge(const QString& symbol, std::optional<DSCategory> catego
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (m_size > 0)
+        KitSymbols::prepare(m_symbol, KitSymbols::sideForFont(glyphPixels()));
 }
 
 QColor DSIconBadge::symbolColor(std::optional<DSCategory> category, bool active,

@@ -1,14 +1,17 @@
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 
 namespace talvorn {
@@ -406,6 +409,40 @@ QSvgRenderer* rendererFor(const QString& path) {
     return renderer.get();
 }
 
+// The icon's shape at a size, drawn in black on clear: what is costly to make, and alike for every
+// colour it is tinted with.
+QImage drawShape(QSvgRenderer& renderer, int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    return image;
+}
+
+QString shapeKey(const QString& path, int pixels) {
+    return path + QLatin1Char('|') + QString::number(pixels);
+}
+
+// Shapes asked for ahead of their first paint, by path and size, drawn on workers meanwhile. A shape
+// whose file does not load comes back null, and the paint then takes the usual way. Main thread only.
+QHash<QString, std::shared_future<QImage>>& preparedShapes() {
+    static QHash<QString, std::shared_future<QImage>> shapes;
+    return shapes;
+}
+
+// Its own workers: the application's pool may be busy with long tasks (stores loading) just as a window
+// is built. Left to the end of the process, as a worker may still be drawing when it ends.
+QThreadPool& shapeWorkers() {
+    static QThreadPool* workers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(2);
+        pool->setExpiryTimeout(2000);
+        return pool;
+    }();
+    return *workers;
+}
+
 QSet<QString>& unmapped() {
     static QSet<QString> names;
     return names;
@@ -450,6 +487,31 @@ qreal KitSymbols::sideForFont(qreal fontPixels) {
     return sane(fontPixels, 13) * 1.2;
 }
 
+void KitSymbols::prepare(QStringView symbol, qreal side, qreal devicePixelRatio, const QString& folder) {
+    const QString icon = iconName(symbol);
+    if (icon.isEmpty())
+        return;
+    const qreal size = std::min(sane(side, 1), 4096.0);
+    const qreal ratio = std::min(sane(devicePixelRatio, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0), 8.0);
+    const int pixels = std::max(1, static_cast<int>(std::ceil(size * ratio)));
+    const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+    const QString key = shapeKey(path, pixels);
+    if (preparedShapes().contains(key))
+        return;
+    auto promise = std::make_shared<std::promise<QImage>>();
+    preparedShapes().insert(key, promise->get_future().share());
+    shapeWorkers().start([promise, path, pixels] {
+        QImage shape;
+        // A renderer of its own: the paint's parsed ones belong to the main thread.
+        QSvgRenderer renderer;
+        if (QFile::exists(path) && renderer.load(path) && renderer.isValid()) {
+            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+            shape = drawShape(renderer, pixels);
+        }
+        promise->set_value(std::move(shape));
+    });
+}
+
 void KitSymbols::paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
                        const QColor& color, const QString& folder) {
     const qreal size = std::min(sane(side, 1), 4096.0);
@@ -474,23 +536,33 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
     if (QPixmapCache::find(key, &cached))
         return cached;
 
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
+    const QString icon = iconName(symbol);
+    const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+    QImage image;
+    if (!icon.isEmpty()) {
+        const auto prepared = preparedShapes().constFind(shapeKey(path, pixels));
+        // Waits for a shape still being drawn: drawing it here as well would take longer.
+        if (prepared != preparedShapes().constEnd())
+            image = prepared->get();
+        if (image.isNull()) {
+            if (QSvgRenderer* renderer = rendererFor(path))
+                image = drawShape(*renderer, pixels);
+        }
+    }
+    if (!image.isNull()) {
+        // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn. The
+        // prepared shape is shared, so the tint goes on a copy.
+        image.detach();
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    } else {
+        image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QString icon = iconName(symbol);
-        const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
-        QSvgRenderer* renderer = icon.isEmpty() ? nullptr : rendererFor(path);
-        if (renderer) {
-            renderer->render(&painter, QRectF(0, 0, pixels, pixels));
-            // The SVGs draw in currentColor, which the renderer takes as black: tint what was drawn.
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(image.rect(), color);
-        } else {
-            painter.scale(ratio, ratio);
-            paintFallback(painter, size, color);
-        }
+        painter.scale(ratio, ratio);
+        paintFallback(painter, size, color);
     }
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(ratio);

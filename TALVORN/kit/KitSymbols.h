@@ -29,6 +29,12 @@ public:
     // The square, in pixels, that a symbol takes when set in a font of `fontPixels`.
     static qreal sideForFont(qreal fontPixels);
 
+    // Starts drawing the symbol's shape at `side` pixels on a worker, for a view that knows what it will
+    // draw before it is shown: its first paint then only tints it, where a window full of new symbols
+    // would otherwise read, parse and draw each one on its first frame. The ratio is the screens' highest
+    // when not given; a paint at another size draws as usual.
+    static void prepare(QStringView symbol, qreal side, qreal devicePixelRatio = 0,
+                        const QString& folder = defaultFolder());
     // Draws the symbol tinted with `color` in a square of `side` pixels centred in `rect`.
     static void paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
                       const QColor& color, const QString& folder = defaultFolder());

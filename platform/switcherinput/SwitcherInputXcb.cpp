@@ -185,12 +185,6 @@ private:
     quint64 m_key;
 };
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 } // namespace
 
 void SwitcherInputXcb::State::readMapping() {
@@ -539,8 +533,8 @@ SwitcherInputXcb::SwitcherInputXcb(std::shared_ptr<XcbEventDispatcher> x)
         return;
     }
     state.readMapping();
-    state.activeWindowAtom = internAtom(state.x->get(), "_NET_ACTIVE_WINDOW");
-    state.currentDesktopAtom = internAtom(state.x->get(), "_NET_CURRENT_DESKTOP");
+    state.activeWindowAtom = state.x->connection().internAtom("_NET_ACTIVE_WINDOW");
+    state.currentDesktopAtom = state.x->connection().internAtom("_NET_CURRENT_DESKTOP");
     {
         std::lock_guard lock(state.latch->mutex);
         state.latch->connection = state.x->get();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace talvorn::platform {
 
@@ -42,7 +43,25 @@ xcb_atom_t XcbConnection::existingAtom(const char* name) const {
     return atom(name, true);
 }
 
+void XcbConnection::keepAtoms(std::span<const char* const> names) {
+    xcb_connection_t* connection = m_connection.get();
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const char* name : names)
+        cookies.push_back(xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, cookies[i], nullptr), &std::free);
+        // One without an answer is asked for again when it is needed.
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            m_keptAtoms.insert_or_assign(names[i], reply->atom);
+    }
+}
+
 xcb_atom_t XcbConnection::atom(const char* name, bool onlyIfExists) const {
+    // A kept atom exists on the server: it was interned.
+    if (const auto kept = m_keptAtoms.find(name); kept != m_keptAtoms.end())
+        return kept->second;
     xcb_connection_t* connection = m_connection.get();
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(

@@ -3,6 +3,9 @@
 #include <QString>
 #include <expected>
 #include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <xcb/xcb.h>
 
 namespace talvorn::platform {
@@ -36,6 +39,10 @@ public:
     // The atom of `name` only when some client made it already, else XCB_ATOM_NONE: asking must not
     // create an atom whose absence tells that nobody has published it.
     xcb_atom_t existingAtom(const char* name) const;
+    // Interns `names` in one round trip, and keeps them: internAtom and existingAtom then answer for
+    // them without asking the server. The backends ask for their atoms one at a time as they are made,
+    // each a round trip. Only before the connection is shared: the kept atoms are read without a lock.
+    void keepAtoms(std::span<const char* const> names);
 
 private:
     struct Disconnect {
@@ -47,6 +54,7 @@ private:
 
     std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
     xcb_window_t m_root;
+    std::unordered_map<std::string, xcb_atom_t> m_keptAtoms;
 };
 
 } // namespace talvorn::platform

@@ -264,35 +264,44 @@ XcbEventDispatcher::open(const QString& displayName) {
     return create(*std::move(connection));
 }
 
-std::shared_ptr<XcbEventDispatcher> XcbEventDispatcher::create(XcbConnection connection) {
+XcbEventDispatcher::KeyboardExtension XcbEventDispatcher::negotiateKeyboard(const XcbConnection& connection) {
+    xcb_connection_t* c = connection.get();
+    KeyboardExtension keyboard;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (!extension || !extension->present)
+        return keyboard;
+    const XcbPointer<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    if (!use || !use->supported)
+        return keyboard;
+    keyboard.present = true;
+    keyboard.firstEvent = extension->first_event;
+    // Per connection: the hot keys are the only subscribers of key events, and none of them wants
+    // auto-repeat's release/press pairs.
+    const XcbPointer<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+        c,
+        xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+        nullptr));
+    keyboard.detectableAutoRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
+    return keyboard;
+}
+
+std::shared_ptr<XcbEventDispatcher> XcbEventDispatcher::create(XcbConnection connection,
+                                                               std::optional<KeyboardExtension> negotiated) {
     Q_ASSERT(isMainThread());
+    const KeyboardExtension keyboard = negotiated ? *negotiated : negotiateKeyboard(connection);
     std::shared_ptr<XcbEventDispatcher> dispatcher(new XcbEventDispatcher(std::move(connection)));
-    dispatcher->start();
+    dispatcher->start(keyboard);
     return dispatcher;
 }
 
-void XcbEventDispatcher::start() {
+void XcbEventDispatcher::start(const KeyboardExtension& keyboard) {
     xcb_connection_t* c = m_connection.get();
     Private& p = *m_private;
-
-    if (const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xkb_id);
-        extension && extension->present) {
-        const XcbPointer<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
-            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
-        if (use && use->supported) {
-            p.xkb = true;
-            p.xkbFirstEvent = extension->first_event;
-            // Per connection: the hot keys are the only subscribers of key events, and none of them
-            // wants auto-repeat's release/press pairs.
-            const XcbPointer<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
-                c,
-                xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
-                                         XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                         XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-                nullptr));
-            m_detectableAutoRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
-        }
-    }
+    p.xkb = keyboard.present;
+    p.xkbFirstEvent = keyboard.firstEvent;
+    m_detectableAutoRepeat = keyboard.detectableAutoRepeat;
 
     p.notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, p.context.get());
     const std::weak_ptr<XcbEventDispatcher> weak = weak_from_this();

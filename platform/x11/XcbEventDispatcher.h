@@ -69,10 +69,22 @@ public:
         quint64 m_id;
     };
 
+    // What the server said to this connection's use of the keyboard extension: asked for once.
+    struct KeyboardExtension {
+        bool present = false;
+        quint8 firstEvent = 0;
+        bool detectableAutoRepeat = false;
+    };
+
     // Connects to `displayName` (empty: $DISPLAY). Main thread, after QCoreApplication exists.
     static std::expected<std::shared_ptr<XcbEventDispatcher>, XcbConnection::Failure>
     open(const QString& displayName = {});
-    static std::shared_ptr<XcbEventDispatcher> create(XcbConnection connection);
+    // Asks the server for the keyboard extension on `connection`. Any thread, before the connection is
+    // shared: its round trips can then be made while the main thread does other work.
+    static KeyboardExtension negotiateKeyboard(const XcbConnection& connection);
+    // `negotiated` is what negotiateKeyboard answered for this connection; without it, it is asked here.
+    static std::shared_ptr<XcbEventDispatcher> create(XcbConnection connection,
+                                                      std::optional<KeyboardExtension> negotiated = {});
     ~XcbEventDispatcher();
 
     XcbEventDispatcher(const XcbEventDispatcher&) = delete;
@@ -102,7 +114,7 @@ public:
 
 private:
     explicit XcbEventDispatcher(XcbConnection connection);
-    void start();
+    void start(const KeyboardExtension& keyboard);
     void unsubscribe(quint64 id);
 
     XcbConnection m_connection;

@@ -154,6 +154,40 @@ TEST(KitSymbolsTest, UnknownNamesAndMissingFilesFallBackToADrawnShape) {
     }
 }
 
+TEST(KitSymbolsTest, APreparedSymbolDrawsAsOneDrawnOnTheSpotInEveryColour) {
+    if (!QDir(KitSymbols::defaultFolder()).exists())
+        GTEST_SKIP() << "bootstrap-icons is not installed (scripts/install-deps installs it).";
+    // The same file in two folders: the prepared one and one drawn on the spot, which share no cache.
+    const QString icon = KitSymbols::iconName(u"gearshape.fill") + QStringLiteral(".svg");
+    const QString prepared = talvorn::testing::temporaryFolder();
+    const QString onTheSpot = talvorn::testing::temporaryFolder();
+    for (const QString& folder : {prepared, onTheSpot})
+        ASSERT_TRUE(QFile::copy(KitSymbols::defaultFolder() + QLatin1Char('/') + icon,
+                                folder + QLatin1Char('/') + icon));
+    // A folder without the file, and a name the table lacks: their preparations come to nothing.
+    const QString missing = talvorn::testing::temporaryFolder();
+    KitSymbols::prepare(u"gearshape.fill", 20, 2, prepared);
+    KitSymbols::prepare(u"gearshape.fill", 20, 2, missing);
+    KitSymbols::prepare(u"no.such.symbol", 20, 2, prepared);
+
+    for (const QColor& color : {QColor(200, 30, 40), QColor(20, 90, 220)}) {
+        const QImage drawn = KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, prepared).toImage();
+        const QImage expected = KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, onTheSpot).toImage();
+        EXPECT_EQ(drawn, expected) << qPrintable(color.name());
+        EXPECT_GT(inkOf(QPixmap::fromImage(drawn), color).pixels, 100);
+        EXPECT_TRUE(inkOf(QPixmap::fromImage(drawn), color).allTinted) << qPrintable(color.name());
+        // Another size is drawn as usual.
+        EXPECT_EQ(KitSymbols::pixmap(u"gearshape.fill", 24, color, 2, prepared).toImage(),
+                  KitSymbols::pixmap(u"gearshape.fill", 24, color, 2, onTheSpot).toImage());
+        for (const auto& [symbol, folder] :
+             {std::pair{u"gearshape.fill", missing}, std::pair{u"no.such.symbol", prepared}}) {
+            const Ink fallback = inkOf(KitSymbols::pixmap(symbol, 20, color, 2, folder), color);
+            EXPECT_GT(fallback.pixels, 20) << "the plain ring, as without preparing";
+            EXPECT_TRUE(fallback.allTinted);
+        }
+    }
+}
+
 TEST(KitSymbolsTest, DegenerateSizesNeverFail) {
     const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
     const qreal infinity = std::numeric_limits<qreal>::infinity();

@@ -84,6 +84,7 @@ SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* ba
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
+    KitSymbols::prepare(destinationSymbol(m_destination), KitSymbols::sideForFont(symbolPixels));
 }
 
 const AdaptiveColor& SidebarRow::tint(TalvornDestination destination) {

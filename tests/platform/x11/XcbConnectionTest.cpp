@@ -47,4 +47,36 @@ TEST(XcbConnectionTest, OnlyInterningCreatesAnAtom) {
     EXPECT_EQ(second->internAtom(name.constData()), atom);
 }
 
+// The sequence number the next request on `connection` gets: unchanged means nothing was asked.
+unsigned int nextRequest(const XcbConnection& connection) {
+    return xcb_no_operation(connection.get()).sequence + 1;
+}
+
+TEST(XcbConnectionTest, KeptAtomsAreTheServersAndAnswerWithoutAskingAgain) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *talvorn::testing::xDisplay();
+    auto kept = XcbConnection::open(display);
+    auto other = XcbConnection::open(display);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_TRUE(other.has_value());
+    const QByteArray first = "TALVORN_TEST_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QByteArray second = "TALVORN_TEST_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const char* names[] = {first.constData(), second.constData()};
+    kept->keepAtoms(names);
+
+    for (const char* name : names) {
+        const unsigned int before = nextRequest(*kept);
+        const xcb_atom_t interned = kept->internAtom(name);
+        const xcb_atom_t existing = kept->existingAtom(name);
+        EXPECT_EQ(nextRequest(*kept), before + 1) << name << " was asked for again";
+        EXPECT_NE(interned, xcb_atom_t(XCB_ATOM_NONE)) << name;
+        EXPECT_EQ(existing, interned) << name;
+        EXPECT_EQ(other->existingAtom(name), interned) << name << " was made on the server";
+    }
+    // Names it was not given are asked for as before, and unmade ones stay unmade.
+    const QByteArray unmade = "TALVORN_TEST_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    EXPECT_EQ(kept->existingAtom(unmade.constData()), xcb_atom_t(XCB_ATOM_NONE));
+    EXPECT_EQ(other->existingAtom(unmade.constData()), xcb_atom_t(XCB_ATOM_NONE));
+}
+
 } // namespace

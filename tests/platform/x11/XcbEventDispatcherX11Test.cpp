@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace talvorn::platform {
@@ -90,6 +91,23 @@ std::shared_ptr<XcbEventDispatcher> openShared() {
     auto x = XcbEventDispatcher::open(*testing::xDisplay());
     EXPECT_TRUE(x.has_value());
     return x ? *x : nullptr;
+}
+
+TEST(XcbEventDispatcherX11Test, AKeyboardNegotiatedOnAnotherThreadIsNotAskedForAgain) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto connection = XcbConnection::open(*testing::xDisplay());
+    ASSERT_TRUE(connection.has_value());
+    XcbEventDispatcher::KeyboardExtension keyboard;
+    std::thread([&] { keyboard = XcbEventDispatcher::negotiateKeyboard(*connection); }).join();
+    EXPECT_TRUE(keyboard.present) << "the test server has the keyboard extension";
+
+    xcb_connection_t* raw = connection->get();
+    const unsigned int next = xcb_no_operation(raw).sequence + 1;
+    const auto x = XcbEventDispatcher::create(*std::move(connection), keyboard);
+    EXPECT_EQ(xcb_no_operation(raw).sequence, next) << "made requests of its own";
+    EXPECT_EQ(x->hasDetectableAutoRepeat(), keyboard.detectableAutoRepeat);
+    // As a dispatcher that asks for itself finds it.
+    EXPECT_EQ(openShared()->hasDetectableAutoRepeat(), keyboard.detectableAutoRepeat);
 }
 
 TEST(XcbEventDispatcherX11Test, AWindowsEventMaskIsTheUnionOfWhatLiveSubscriptionsAsk) {
