@@ -4,11 +4,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QString>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <qdrawutil.h>
 #include <vector>
 
 namespace talvorn {
@@ -91,6 +93,50 @@ QPixmap renderShadow(QSize logicalSize, const QRectF& shape, qreal radius, qreal
     return pixmap;
 }
 
+// Paints `nine` (a square of corners, with a one-point middle row and column that repeats along the
+// edges) over `target`: corners as they are, edges stretched along their length. The middle is painted
+// only when asked for.
+void drawSlices(QPainter& painter, const QRect& target, int slice, const QPixmap& nine, bool middle) {
+    const qreal ratio = nine.devicePixelRatio();
+    const qreal s = slice * ratio;
+    const qreal across = nine.width() - 2 * s;
+    const qreal down = nine.height() - 2 * s;
+    const int innerWidth = target.width() - 2 * slice;
+    const int innerHeight = target.height() - 2 * slice;
+    const int left = target.left();
+    const int top = target.top();
+    const int right = left + slice + innerWidth;
+    const int bottom = top + slice + innerHeight;
+    const qreal far = s + across;
+    const qreal low = s + down;
+    const auto piece = [&](int x, int y, int width, int height, qreal sx, qreal sy, qreal sw, qreal sh) {
+        painter.drawPixmap(QRectF(x, y, width, height), nine, QRectF(sx, sy, sw, sh));
+    };
+    piece(left, top, slice, slice, 0, 0, s, s);
+    piece(right, top, slice, slice, far, 0, s, s);
+    piece(left, bottom, slice, slice, 0, low, s, s);
+    piece(right, bottom, slice, slice, far, low, s, s);
+    piece(left + slice, top, innerWidth, slice, s, 0, across, s);
+    piece(left + slice, bottom, innerWidth, slice, s, low, across, s);
+    piece(left, top + slice, slice, innerHeight, 0, s, s, down);
+    piece(right, top + slice, slice, innerHeight, far, s, s, down);
+    if (middle)
+        piece(left + slice, top + slice, innerWidth, innerHeight, s, s, across, down);
+}
+
+QString sliceKey(const char* kind, qreal radius, qreal size, const QColor& color, qreal ratio) {
+    return QStringLiteral("talvorn-%1|%2|%3|%4|%5")
+        .arg(QLatin1String(kind))
+        .arg(radius)
+        .arg(size)
+        .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+        .arg(ratio);
+}
+
+qreal deviceRatio(const QPainter& painter) {
+    return painter.device() ? std::clamp(painter.device()->devicePixelRatioF(), 1.0, 8.0) : 1.0;
+}
+
 } // namespace
 
 int KitShadowPainter::spread(qreal blur) {
@@ -98,12 +144,12 @@ int KitShadowPainter::spread(qreal blur) {
 }
 
 void KitShadowPainter::paint(QPainter& painter, const QRect& shape, qreal radius, qreal blur,
-                             const QColor& color) {
+                             const QColor& color, const QRegion& covered) {
     if (shape.isEmpty() || color.alpha() == 0)
         return;
     const qreal r = std::min(sane(radius), 512.0);
     const int reach = spread(blur);
-    const qreal ratio = painter.device() ? std::clamp(painter.device()->devicePixelRatioF(), 1.0, 8.0) : 1.0;
+    const qreal ratio = deviceRatio(painter);
     const QRect target = shape.adjusted(-reach, -reach, reach, reach);
 
     // The corners of the continuous shape reach about 1.53 radii along each edge.
@@ -116,11 +162,7 @@ void KitShadowPainter::paint(QPainter& painter, const QRect& shape, qreal radius
         return;
     }
 
-    const QString key = QStringLiteral("talvorn-shadow|%1|%2|%3|%4")
-                            .arg(r)
-                            .arg(sane(blur))
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(ratio);
+    const QString key = sliceKey("shadow", r, sane(blur), color, ratio);
     QPixmap nine;
     if (!QPixmapCache::find(key, &nine)) {
         const int inner = 2 * corner + 1;
@@ -128,7 +170,58 @@ void KitShadowPainter::paint(QPainter& painter, const QRect& shape, qreal radius
         nine = renderShadow(size, QRectF(reach, reach, inner, inner), r, blur, color, ratio);
         QPixmapCache::insert(key, nine);
     }
-    qDrawBorderPixmap(&painter, target, QMargins(slice, slice, slice, slice), nine);
+    const QRect middle = target.adjusted(slice, slice, -slice, -slice);
+    drawSlices(painter, target, slice, nine, !QRegion(middle).subtracted(covered).isEmpty());
+}
+
+void KitOutlinePainter::paint(QPainter& painter, const QRect& rect, qreal radius, qreal width,
+                              const QColor& color) {
+    const qreal w = std::min(sane(width), 64.0);
+    if (rect.isEmpty() || color.alpha() == 0 || w <= 0)
+        return;
+    const qreal r = std::min(sane(radius), 512.0);
+    const auto strokeOnto = [&](QPainter& onto, const QRectF& area) {
+        onto.setRenderHint(QPainter::Antialiasing);
+        QPen pen(color);
+        pen.setWidthF(w);
+        onto.setPen(pen);
+        onto.setBrush(Qt::NoBrush);
+        onto.drawPath(KitShapes::strokeWithin(area, r, w));
+    };
+    // The corner's curve, the pen's width and its antialiased edge.
+    const int slice = static_cast<int>(std::ceil(r * 1.53)) + static_cast<int>(std::ceil(w)) + 1;
+    const qreal ratio = deviceRatio(painter);
+    // The pieces meet the stroke's pixels only where their seams fall between whole device pixels: a
+    // whole pixel ratio, and a painter that only moves by whole points.
+    const QTransform& transform = painter.worldTransform();
+    const bool onPixels = ratio == std::floor(ratio) && transform.type() <= QTransform::TxTranslate &&
+                          transform.dx() == std::floor(transform.dx()) &&
+                          transform.dy() == std::floor(transform.dy());
+    if (!onPixels || rect.width() < 2 * slice + 1 || rect.height() < 2 * slice + 1) {
+        painter.save();
+        strokeOnto(painter, QRectF(rect));
+        painter.restore();
+        return;
+    }
+    const QString key = sliceKey("outline", r, w, color, ratio);
+    QPixmap nine;
+    // The antialiased edge reaches a little outside the rectangle, so the pieces take a point more.
+    constexpr int bleed = 1;
+    if (!QPixmapCache::find(key, &nine)) {
+        const int side = 2 * slice + 1;
+        const int pixels = static_cast<int>((side + 2 * bleed) * ratio);
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter onto(&image);
+            onto.scale(ratio, ratio);
+            strokeOnto(onto, QRectF(bleed, bleed, side, side));
+        }
+        nine = QPixmap::fromImage(std::move(image));
+        nine.setDevicePixelRatio(ratio);
+        QPixmapCache::insert(key, nine);
+    }
+    drawSlices(painter, rect.adjusted(-bleed, -bleed, bleed, bleed), slice + bleed, nine, false);
 }
 
 } // namespace talvorn

@@ -57,7 +57,10 @@ protected:
             return;
         QPainter painter(this);
         KitShadowPainter::paint(painter, shape.translated(style.offset.toPoint()), m_lift.radius(),
-                                style.blur, style.shadow);
+                                style.blur, style.shadow,
+                                surface && surface->coversInterior()
+                                    ? KitShapes::solidInterior(shape, m_lift.radius())
+                                    : QRegion());
     }
 
 private:
@@ -82,12 +85,7 @@ protected:
         if (event->region().subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band)).isEmpty())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(style.outline);
-        pen.setWidthF(style.outlineWidth);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(KitShapes::strokeWithin(QRectF(rect()), m_lift.radius(), style.outlineWidth));
+        KitOutlinePainter::paint(painter, rect(), m_lift.radius(), style.outlineWidth, style.outline);
     }
 
 private:

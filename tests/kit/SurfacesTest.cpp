@@ -1,5 +1,6 @@
 #include "TALVORN/kit/DSCard.h"
 #include "TALVORN/kit/DSGlass.h"
+#include "TALVORN/kit/KitShadowPainter.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -10,10 +11,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace talvorn;
 using talvorn::platform::AppearanceState;
@@ -315,4 +321,108 @@ TEST(DSCardTest, RepaintingPartOfACardGivesThePixelsOfAWholeRepaint) {
                         << part.width() << "x" << part.height() << (look.colorScheme == ColorScheme::dark ? " dark" : " light");
         }
     }
+}
+
+namespace {
+
+QImage clearImage(QSize size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The largest difference in any channel of any pixel, and where it is.
+std::pair<int, QPoint> largestDifference(const QImage& a, const QImage& b, const QRegion& within = QRegion()) {
+    int largest = 0;
+    QPoint at;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!within.isEmpty() && !within.contains(QPoint(x, y)))
+                continue;
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > largest) {
+                largest = d;
+                at = QPoint(x, y);
+            }
+        }
+    return {largest, at};
+}
+
+} // namespace
+
+TEST(KitOutlinePainterTest, AnOutlineFromItsPiecesIsTheOutlineStrokedWhole) {
+    struct Case {
+        QSize size;
+        qreal radius;
+        qreal width;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {{300, 200}, 12, 0.5, 1}, {{640, 420}, 20, 1, 1}, {{300, 200}, 12, 1.5, 2}, {{120, 80}, 0, 1, 1},
+        // Stroked whole: too small for pieces, and a pixel ratio whose seams would fall inside pixels.
+        {{40, 30}, 12, 1, 1}, {{250, 90}, 16, 1, 1.5},
+    };
+    for (const Case& c : cases) {
+        const QColor ink(20, 40, 200, 90);
+        QImage pieces = clearImage(c.size + QSize(20, 20), c.ratio);
+        QImage whole = pieces.copy();
+        const QRect rect(QPoint(10, 10), c.size);
+        {
+            QPainter painter(&pieces);
+            KitOutlinePainter::paint(painter, rect, c.radius, c.width, ink);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPen pen(ink);
+            pen.setWidthF(c.width);
+            painter.setPen(pen);
+            painter.drawPath(KitShapes::strokeWithin(QRectF(rect), c.radius, c.width));
+        }
+        const auto [difference, at] = largestDifference(pieces, whole);
+        EXPECT_LE(difference, 1)
+            << c.size.width() << "x" << c.size.height() << " radius " << c.radius << " width " << c.width
+            << " ratio " << c.ratio << ", at " << at.x() << "," << at.y();
+        // Drawn a second time it comes from the cache, the same.
+        QImage again = clearImage(c.size + QSize(20, 20), c.ratio);
+        {
+            QPainter painter(&again);
+            KitOutlinePainter::paint(painter, rect, c.radius, c.width, ink);
+        }
+        EXPECT_EQ(again, pieces);
+    }
+}
+
+TEST(KitShadowPainterTest, AShadowUnderAnOpaqueSurfaceLeavesOutOnlyWhatTheSurfaceCovers) {
+    const QRect shape(40, 40, 300, 180);
+    const qreal radius = 12;
+    const QRegion covered = KitShapes::solidInterior(shape, radius);
+    const QColor shade(0, 0, 0, 60);
+    QImage full = clearImage(QSize(380, 260), 1);
+    QImage under = full.copy();
+    {
+        QPainter painter(&full);
+        KitShadowPainter::paint(painter, shape.translated(0, 2), radius, 12, shade);
+    }
+    {
+        QPainter painter(&under);
+        KitShadowPainter::paint(painter, shape.translated(0, 2), radius, 12, shade, covered);
+    }
+    const QRegion outside = QRegion(full.rect()).subtracted(covered);
+    EXPECT_EQ(largestDifference(under, full, outside).first, 0);
+    // Under the surface, the middle was not blended in.
+    EXPECT_EQ(qAlpha(under.pixel(shape.center())), 0);
+    EXPECT_GT(qAlpha(full.pixel(shape.center())), 0);
+    // A surface that covers only part of the middle gets the whole shadow.
+    QImage partly = clearImage(QSize(380, 260), 1);
+    {
+        QPainter painter(&partly);
+        KitShadowPainter::paint(painter, shape.translated(0, 2), radius, 12, shade,
+                                QRegion(shape.adjusted(0, 0, -shape.width() / 2, 0)));
+    }
+    EXPECT_EQ(partly, full);
 }

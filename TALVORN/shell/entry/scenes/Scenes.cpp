@@ -10,6 +10,7 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsView.h"
+#include "platform/x11/BackBuffer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -150,6 +151,8 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
         KitEnvironment::follow(*m_appearance, window);
     m_mainWindows.append(window);
     bringForward(*window);
+    // While the window manager maps it: its first paint then fills memory that is already there.
+    platform::prepareBackBuffer(*window);
 }
 
 void Scenes::openSingleWindow(const SingleScene& scene) {
