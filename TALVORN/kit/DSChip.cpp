@@ -30,10 +30,14 @@ DSChip::DSChip(const QString& title, const std::optional<QString>& symbol, bool 
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (m_symbol)
+        KitSymbols::prepare(*m_symbol, symbolSide());
 }
 
 void DSChip::setSymbol(const std::optional<QString>& symbol) {
     m_symbol = symbol && !symbol->isEmpty() ? symbol : std::nullopt;
+    if (m_symbol)
+        KitSymbols::prepare(*m_symbol, symbolSide());
     updateGeometry();
     update();
 }

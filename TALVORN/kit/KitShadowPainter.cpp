@@ -28,11 +28,14 @@ void boxPass(QImage& image, int radius, bool horizontal) {
     const int lines = horizontal ? height : width;
     const int length = horizontal ? width : height;
     const int window = 2 * radius + 1;
+    // Straight into the pixels: QImage::scanLine checks for sharing on every call.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype step = horizontal ? 1 : stride;
     std::vector<uchar> line(static_cast<std::size_t>(length));
     for (int l = 0; l < lines; ++l) {
-        const auto at = [&](int i) -> uchar& {
-            return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l];
-        };
+        uchar* const start = bits + (horizontal ? l * stride : l);
+        const auto at = [&](int i) -> uchar& { return start[i * step]; };
         for (int i = 0; i < length; ++i)
             line[static_cast<std::size_t>(i)] = at(i);
         int sum = 0;

@@ -2,6 +2,8 @@
 
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -49,19 +51,27 @@ class AppearancePortalBridge final : public QObject {
     Q_OBJECT
 public:
     AppearancePortalBridge(AppearancePortal& owner, const QString& service)
-        : m_owner(owner) {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
+        : m_owner(owner)
+        , m_service(service)
+        , m_bus(QDBusConnection::sessionBus()) {
+        if (!m_bus.isConnected())
             return;
-        m_settings = new PortalSettings(service, bus, this);
         for (const QString& key : {colorSchemeKey, contrastKey, reducedMotionKey})
             readOne(key);
     }
 
 private:
+    // Plain calls, not the interface's: an interface asks the bus who owns the portal's name and waits
+    // for the answer, which the application's start would wait for too. The signals are followed
+    // through the interface, which only delivers those the owner sends.
+    QDBusPendingCall call(const QString& method, const QString& key) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_service, portalPath, settingsInterface, method);
+        message << appearanceNamespace << key;
+        return m_bus.asyncCall(message);
+    }
+
     void readOne(const QString& key) {
-        auto* watcher = new QDBusPendingCallWatcher(
-            m_settings->asyncCall(QStringLiteral("ReadOne"), appearanceNamespace, key), this);
+        auto* watcher = new QDBusPendingCallWatcher(call(QStringLiteral("ReadOne"), key), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, key](QDBusPendingCallWatcher* call) {
                     call->deleteLater();
@@ -82,9 +92,9 @@ private:
     // new bus connection still holds back its delivery never hears anything, and an answer shows
     // that delivery runs.
     void subscribe() {
-        if (m_subscribed)
+        if (m_settings)
             return;
-        m_subscribed = true;
+        m_settings = new PortalSettings(m_service, m_bus, this);
         connect(m_settings, &PortalSettings::SettingChanged, this,
                 [this](const QString& settingNamespace, const QString& key, const QDBusVariant& value) {
                     if (settingNamespace != appearanceNamespace)
@@ -95,8 +105,7 @@ private:
     }
 
     void read(const QString& key) {
-        auto* watcher = new QDBusPendingCallWatcher(
-            m_settings->asyncCall(QStringLiteral("Read"), appearanceNamespace, key), this);
+        auto* watcher = new QDBusPendingCallWatcher(call(QStringLiteral("Read"), key), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, key](QDBusPendingCallWatcher* call) {
                     call->deleteLater();
@@ -110,8 +119,9 @@ private:
     }
 
     AppearancePortal& m_owner;
+    const QString m_service;
+    const QDBusConnection m_bus;
     PortalSettings* m_settings = nullptr;
-    bool m_subscribed = false;
 };
 
 AppearancePortal::AppearancePortal(const QString& service)

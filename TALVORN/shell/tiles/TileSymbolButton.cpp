@@ -21,6 +21,7 @@ TileSymbolButton::TileSymbolButton(const QString& symbol, int pixels, const Adap
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
+    KitSymbols::prepare(m_symbol, KitSymbols::sideForFont(m_pixels));
 }
 
 void TileSymbolButton::paintEvent(QPaintEvent*) {
