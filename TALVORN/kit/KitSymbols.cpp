@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -437,7 +438,9 @@ QThreadPool& shapeWorkers() {
     static QThreadPool* workers = [] {
         auto* pool = new QThreadPool;
         pool->setMaxThreadCount(2);
-        pool->setExpiryTimeout(2000);
+        // Kept for the whole run: a window built later would otherwise start them again on the main
+        // thread, and two idle threads cost next to nothing.
+        pool->setExpiryTimeout(-1);
         return pool;
     }();
     return *workers;
@@ -540,10 +543,15 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
     const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
     QImage image;
     if (!icon.isEmpty()) {
-        const auto prepared = preparedShapes().constFind(shapeKey(path, pixels));
-        // Waits for a shape still being drawn: drawing it here as well would take longer.
-        if (prepared != preparedShapes().constEnd())
-            image = prepared->get();
+        const auto prepared = preparedShapes().find(shapeKey(path, pixels));
+        if (prepared != preparedShapes().end()) {
+            // Waits for a shape still being drawn, as drawing it here as well would take longer; but
+            // not for long, and only once: a paint must not hang on a worker that is held up.
+            if (prepared->wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+                image = prepared->get();
+            else
+                preparedShapes().erase(prepared);
+        }
         if (image.isNull()) {
             if (QSvgRenderer* renderer = rendererFor(path))
                 image = drawShape(*renderer, pixels);

@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QImage>
 #include <QPainter>
+#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using talvorn::KitSymbols;
 
@@ -185,6 +190,40 @@ TEST(KitSymbolsTest, APreparedSymbolDrawsAsOneDrawnOnTheSpotInEveryColour) {
             EXPECT_GT(fallback.pixels, 20) << "the plain ring, as without preparing";
             EXPECT_TRUE(fallback.allTinted);
         }
+    }
+}
+
+TEST(KitSymbolsTest, APaintDoesNotWaitLongForAShapeItsWorkersCannotReach) {
+    if (!QDir(KitSymbols::defaultFolder()).exists())
+        GTEST_SKIP() << "bootstrap-icons is not installed (scripts/install-deps installs it).";
+    // Both workers held up reading files that never come (pipes nobody writes to yet), and a third
+    // shape queued behind them.
+    const QString stuck = talvorn::testing::temporaryFolder();
+    const QString queued = talvorn::testing::temporaryFolder();
+    const std::array<QStringView, 2> blockers{u"plus", u"chevron.down"};
+    QStringList pipes;
+    for (const QStringView symbol : blockers) {
+        pipes << stuck + QLatin1Char('/') + KitSymbols::iconName(symbol) + QStringLiteral(".svg");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.back()).constData(), 0600), 0);
+        KitSymbols::prepare(symbol, 20, 2, stuck);
+    }
+    const QString icon = KitSymbols::iconName(u"gearshape.fill") + QStringLiteral(".svg");
+    ASSERT_TRUE(QFile::copy(KitSymbols::defaultFolder() + QLatin1Char('/') + icon, queued + QLatin1Char('/') + icon));
+    KitSymbols::prepare(u"gearshape.fill", 20, 2, queued);
+
+    QElapsedTimer clock;
+    clock.start();
+    const QColor color(200, 30, 40);
+    const QImage drawn = KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, queued).toImage();
+    EXPECT_LT(clock.elapsed(), 1000) << "the paint waited for the held-up workers";
+    EXPECT_EQ(drawn, KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, KitSymbols::defaultFolder()).toImage());
+    EXPECT_GT(inkOf(QPixmap::fromImage(drawn), color).pixels, 100);
+
+    // Let the workers go: each pipe opened and closed again gives its reader an empty file.
+    for (const QString& pipe : pipes) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        ::close(writer);
     }
 }
 
