@@ -12,14 +12,17 @@ namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The property as a list of 32-bit values of `type`; empty when absent, of another type or unreadable.
-std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
-                                 xcb_atom_t type) {
+xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                                      xcb_atom_t type) {
     // 4096 values are far more than any window manager's _NET_SUPPORTED.
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 4096),
-                               nullptr),
-        &std::free);
+    return xcb_get_property(connection, 0, window, name, type, 0, 4096);
+}
+
+// The property asked for as a list of 32-bit values of `type`; empty when absent, of another type or
+// unreadable.
+std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                                 xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
     if (!reply || reply->type != type || reply->format != 32)
         return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
@@ -78,16 +81,26 @@ QString AccessibilityTrustX11::check() const {
     // The property reads are round trips that may read events meant for other backends.
     x.x->drainSoon();
 
-    const auto check = property32(c, x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
+    // Both root properties in one round trip; the check window's own can only be asked for after.
+    const xcb_get_property_cookie_t checkCookie =
+        askProperty(c, x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t supportedCookie = askProperty(c, x.root, x.supported, XCB_ATOM_ATOM);
+    const auto check = property32(c, checkCookie, XCB_ATOM_WINDOW);
     // A window manager that exited leaves the root property naming a window that is gone or no
     // longer names itself.
-    const bool managerRuns = check.size() == 1 && check.front() != XCB_WINDOW_NONE &&
-                             property32(c, check.front(), x.supportingWmCheck, XCB_ATOM_WINDOW) == check;
-    if (!managerRuns)
+    const auto namesItself = [&](xcb_window_t window) {
+        return property32(c, askProperty(c, window, x.supportingWmCheck, XCB_ATOM_WINDOW), XCB_ATOM_WINDOW) ==
+               check;
+    };
+    const bool managerRuns =
+        check.size() == 1 && check.front() != XCB_WINDOW_NONE && namesItself(check.front());
+    if (!managerRuns) {
+        xcb_discard_reply(c, supportedCookie.sequence);
         return QStringLiteral("No window manager that follows the EWMH standard is running, ") +
                cannotArrange;
+    }
 
-    const auto supported = property32(c, x.root, x.supported, XCB_ATOM_ATOM);
+    const auto supported = property32(c, supportedCookie, XCB_ATOM_ATOM);
     const auto lists = [&](xcb_atom_t atom) {
         return std::ranges::find(supported, atom) != supported.end();
     };

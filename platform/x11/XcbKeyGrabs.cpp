@@ -25,10 +25,12 @@ quint16 xModifierMask(quint32 modifiers) {
 quint16 numLockModifier(xcb_connection_t* connection, xcb_key_symbols_t* keySymbols) {
     if (!keySymbols)
         return 0;
+    // Asked for before the key symbols are read, so that both answers come back in one round trip.
+    const xcb_get_modifier_mapping_cookie_t mappingCookie = xcb_get_modifier_mapping(connection);
     const std::unique_ptr<xcb_keycode_t, decltype(&std::free)> numLockCodes(
         xcb_key_symbols_get_keycode(keySymbols, XK_Num_Lock), &std::free);
     const std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), &std::free);
+        xcb_get_modifier_mapping_reply(connection, mappingCookie, nullptr), &std::free);
     if (!numLockCodes || !mapping)
         return 0;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
