@@ -155,8 +155,7 @@ void KitShadowPainter::paint(QPainter& painter, const QRect& shape, qreal radius
     const qreal ratio = deviceRatio(painter);
     const QRect target = shape.adjusted(-reach, -reach, reach, reach);
 
-    // The corners of the continuous shape reach about 1.53 radii along each edge.
-    const int corner = static_cast<int>(std::ceil(r * 1.53)) + 1;
+    const int corner = KitShapes::cornerExtent(r);
     const int slice = corner + reach;
     if (target.width() < 2 * slice + 1 || target.height() < 2 * slice + 1) {
         const QPixmap single = renderShadow(
@@ -191,8 +190,8 @@ void KitOutlinePainter::paint(QPainter& painter, const QRect& rect, qreal radius
         onto.setBrush(Qt::NoBrush);
         onto.drawPath(KitShapes::strokeWithin(area, r, w));
     };
-    // The corner's curve, the pen's width and its antialiased edge.
-    const int slice = static_cast<int>(std::ceil(r * 1.53)) + static_cast<int>(std::ceil(w)) + 1;
+    // The corner's curve and its antialiased edge, and the pen's width.
+    const int slice = KitShapes::cornerExtent(r) + static_cast<int>(std::ceil(w));
     const qreal ratio = deviceRatio(painter);
     // The pieces meet the stroke's pixels only where their seams fall between whole device pixels: a
     // whole pixel ratio, and a painter that only moves by whole points.

@@ -62,9 +62,13 @@ QPainterPath KitShapes::strokeWithin(const QRectF& rect, qreal radius, qreal lin
     return continuousRoundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max<qreal>(0, r - inset));
 }
 
+int KitShapes::cornerExtent(qreal radius) {
+    const qreal r = std::isfinite(radius) && radius > 0 ? std::min(radius, 1e6) : 0;
+    return static_cast<int>(std::ceil(r * reach)) + 1;
+}
+
 QRegion KitShapes::solidInterior(const QRect& rect, qreal radius, int inset) {
-    const qreal r = std::isfinite(radius) && radius > 0 ? radius : 0;
-    const int corner = std::max(static_cast<int>(std::ceil(r * reach)) + 1, inset);
+    const int corner = std::max(cornerExtent(radius), inset);
     inset = std::max(inset, 0);
     QRegion interior;
     const QRect across = rect.adjusted(inset, corner, -inset, -corner);

@@ -22,6 +22,10 @@ public:
     // `inset` pixels inside its edge: the rectangle less a square at each corner as long as the corner's
     // curve (plus a pixel), a cross. Empty when nothing is left.
     static QRegion solidInterior(const QRect& rect, qreal radius, int inset = 0);
+    // How far a corner of `radius` reaches along each edge before the edge is straight, in whole pixels
+    // with one to spare: the corner squares solidInterior leaves out, and the corner pieces that the
+    // shadow and outline painters cut.
+    static int cornerExtent(qreal radius);
     // A stadium whose ends are half circles.
     static QPainterPath capsule(const QRectF& rect);
 };

@@ -421,6 +421,11 @@ QImage drawShape(QSvgRenderer& renderer, int pixels) {
     return image;
 }
 
+// Where a symbol's drawing lies in `folder`.
+QString shapePath(const QString& folder, const QString& icon) {
+    return folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+}
+
 QString shapeKey(const QString& path, int pixels) {
     return path + QLatin1Char('|') + QString::number(pixels);
 }
@@ -497,7 +502,7 @@ void KitSymbols::prepare(QStringView symbol, qreal side, qreal devicePixelRatio,
     const qreal size = std::min(sane(side, 1), 4096.0);
     const qreal ratio = std::min(sane(devicePixelRatio, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0), 8.0);
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * ratio)));
-    const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+    const QString path = shapePath(folder, icon);
     const QString key = shapeKey(path, pixels);
     if (preparedShapes().contains(key))
         return;
@@ -540,7 +545,7 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
         return cached;
 
     const QString icon = iconName(symbol);
-    const QString path = folder + QLatin1Char('/') + icon + QStringLiteral(".svg");
+    const QString path = shapePath(folder, icon);
     QImage image;
     if (!icon.isEmpty()) {
         const auto prepared = preparedShapes().find(shapeKey(path, pixels));

@@ -426,3 +426,32 @@ TEST(KitShadowPainterTest, AShadowUnderAnOpaqueSurfaceLeavesOutOnlyWhatTheSurfac
     }
     EXPECT_EQ(partly, full);
 }
+
+TEST(KitShadowPainterTest, AShadowAtTwiceThePixelsHasTheShapeOfOneAtOne) {
+    // Each 2 × 2 block of the sharper shadow, averaged, is the shadow's pixel at ratio 1. The corners
+    // once came from the wrong part of the cached pieces at ratio 2, and lay off the card.
+    const QRect shape(50, 50, 300, 180);
+    const auto paintAt = [&](qreal ratio) {
+        QImage image(QSize(400, 280) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        KitShadowPainter::paint(painter, shape, 18, 12, QColor(0, 0, 0, 120));
+        return image;
+    };
+    const QImage once = paintAt(1);
+    const QImage twice = paintAt(2);
+    int largest = 0;
+    QPoint at;
+    for (int y = 0; y < once.height(); ++y)
+        for (int x = 0; x < once.width(); ++x) {
+            const int sum = qRed(twice.pixel(2 * x, 2 * y)) + qRed(twice.pixel(2 * x + 1, 2 * y)) +
+                            qRed(twice.pixel(2 * x, 2 * y + 1)) + qRed(twice.pixel(2 * x + 1, 2 * y + 1));
+            const int averaged = (sum + 2) / 4;
+            if (const int d = std::abs(averaged - qRed(once.pixel(x, y))); d > largest) {
+                largest = d;
+                at = QPoint(x, y);
+            }
+        }
+    EXPECT_LE(largest, 6) << "at " << at.x() << "," << at.y();
+}
