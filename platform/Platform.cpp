@@ -72,12 +72,14 @@
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/DisplaySession.h"
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbDpms.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <future>
 #include <optional>
+#include <xcb/res.h>
 #include <xcb/xinput.h>
 
 namespace talvorn::platform {
@@ -108,6 +110,7 @@ constexpr const char* startupAtoms[] = {
 struct HeadStartConnection {
     std::expected<XcbConnection, XcbConnection::Failure> connection;
     std::optional<XcbEventDispatcher::KeyboardExtension> keyboard;
+    std::optional<XcbEventDispatcher::InputExtension> input;
 };
 
 } // namespace
@@ -128,13 +131,16 @@ Platform::HeadStart Platform::startProbing() {
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         head.state->x11 = std::async(std::launch::async, [] {
-            HeadStartConnection opened{XcbConnection::open(QString()), std::nullopt};
+            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}};
             // The connection's first round trips, made here rather than one after another on the main
             // thread as each backend is made.
             if (opened.connection) {
-                xcb_prefetch_extension_data(opened.connection->get(), &xcb_input_id);
+                // The extensions the window system, the system actions and the input backends look up.
+                for (xcb_extension_t* extension : {&xcb_input_id, &xcb_res_id, &xcbDpmsExtension})
+                    xcb_prefetch_extension_data(opened.connection->get(), extension);
                 opened.connection->keepAtoms(startupAtoms);
                 opened.keyboard = XcbEventDispatcher::negotiateKeyboard(*opened.connection);
+                opened.input = XcbEventDispatcher::negotiateInput(*opened.connection);
             }
             return opened;
         });
@@ -163,9 +169,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
                                [ledger = platform.injectionLedger] { return KeySenderXtest::open(ledger); });
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
-                                         : HeadStartConnection{XcbConnection::open(QString()), std::nullopt};
+                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}};
         if (opened.connection)
-            platform.x11 = XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard);
+            platform.x11 =
+                XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard, opened.input);
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);

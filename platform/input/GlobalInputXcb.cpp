@@ -182,16 +182,11 @@ GlobalInputXcb::GlobalInputXcb(std::shared_ptr<XcbEventDispatcher> x)
     m_private->x = std::move(x);
     if (!m_private->x || m_private->x->isLost())
         return;
-    xcb_connection_t* c = m_private->x->get();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-    if (!extension || !extension->present)
-        return;
-    std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr), &std::free);
+    const XcbEventDispatcher::InputExtension& input = m_private->x->input();
     // 2.1 and later deliver raw events during grabs, such as a window manager's move of a window.
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
+    if (!input.present || input.major < 2 || (input.major == 2 && input.minor < 1))
         return;
-    m_private->opcode = extension->major_opcode;
+    m_private->opcode = input.opcode;
     m_private->usable = true;
 }
 

@@ -43,14 +43,9 @@ PointerDevicesXcb::PointerDevicesXcb(std::shared_ptr<XcbEventDispatcher> x)
     if (!m_x || m_x->isLost())
         return;
     xcb_connection_t* c = m_x->get();
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-    if (!extension || !extension->present)
-        return;
-    // The same version the global input announces on this connection: a server answers a client's
-    // second, different announcement with an error.
-    const Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!version || version->major_version < 2)
+    // Announced once for the connection, as the global input's is.
+    const XcbEventDispatcher::InputExtension& input = m_x->input();
+    if (!input.present || input.major < 2)
         return;
     std::array<xcb_intern_atom_cookie_t, propertyCount> cookies{};
     for (int i = 0; i < propertyCount; ++i)

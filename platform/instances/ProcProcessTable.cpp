@@ -65,19 +65,29 @@ std::optional<QString> applicationIdFromUnit(const QByteArray& unit) {
 
 ProcProcessTable::ProcProcessTable(QString root)
     : m_root(std::move(root))
+    , m_bootTime(std::make_shared<BootTime>())
     , m_ticksPerSecond(::sysconf(_SC_CLK_TCK)) {
     if (m_ticksPerSecond <= 0)
         m_ticksPerSecond = 100;
-    if (const auto stat = readSmallFile(m_root + QStringLiteral("/stat"), maxFileBytes)) {
+}
+
+std::optional<qint64> ProcProcessTable::bootTime() const {
+    // Read when a launch date is first asked for: the file is long on a machine with many processors
+    // and interrupts, and most tables are made at start and asked much later, if at all.
+    std::call_once(m_bootTime->once, [this] {
+        const auto stat = readSmallFile(m_root + QStringLiteral("/stat"), maxFileBytes);
+        if (!stat)
+            return;
         for (const QByteArray& line : stat->split('\n')) {
             if (!line.startsWith("btime "))
                 continue;
             bool ok = false;
             const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);
             if (ok)
-                m_bootTime = seconds;
+                m_bootTime->seconds = seconds;
         }
-    }
+    });
+    return m_bootTime->seconds;
 }
 
 std::optional<qint64> ProcProcessTable::selfPid() const {
@@ -121,9 +131,9 @@ std::optional<ProcProcessTable::Process> ProcProcessTable::read(qint64 pid) cons
     process.state = fields[0][0];
     bool ok = false;
     const qint64 startTicks = fields[19].toLongLong(&ok);
-    if (ok && m_bootTime)
+    if (const std::optional<qint64> boot = ok ? bootTime() : std::nullopt)
         process.launchDate = QDateTime::fromMSecsSinceEpoch(
-            *m_bootTime * 1000 + startTicks * 1000 / m_ticksPerSecond, Qt::UTC);
+            *boot * 1000 + startTicks * 1000 / m_ticksPerSecond, Qt::UTC);
 
     const auto status = readSmallFile(folder + QStringLiteral("/status"), maxFileBytes);
     if (!status)

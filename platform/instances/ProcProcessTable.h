@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace talvorn::platform {
@@ -43,10 +45,16 @@ public:
     static std::optional<QString> applicationIdFromCgroup(const QByteArray& cgroup);
 
 private:
+    // Read once, so every launch date this table (and its copies) answers is on one scale: the kernel
+    // recomputes btime from the wall clock, which may step between two reads.
+    struct BootTime {
+        std::once_flag once;
+        std::optional<qint64> seconds;
+    };
+    std::optional<qint64> bootTime() const;
+
     QString m_root;
-    // Read once, so every launch date this table answers is on one scale: the kernel recomputes btime
-    // from the wall clock, which may step between two reads.
-    std::optional<qint64> m_bootTime;
+    std::shared_ptr<BootTime> m_bootTime;
     long m_ticksPerSecond;
 };
 

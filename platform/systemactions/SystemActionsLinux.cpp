@@ -1,6 +1,7 @@
 #include "platform/systemactions/SystemActionsLinux.h"
 
 #include "platform/appearance/Appearance.h"
+#include "platform/x11/XcbDpms.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QDBusArgument>
@@ -43,9 +44,7 @@ const QString gnomeInterfaceSchema = QStringLiteral("org.gnome.desktop.interface
 const QStringList fileChooserSchemas{QStringLiteral("org.gtk.Settings.FileChooser"),
                                      QStringLiteral("org.gtk.gtk4.Settings.FileChooser")};
 
-// The X protocol's DPMS extension, which libxcb ships no header for here: ForceLevel is its request 6
-// and DPMSModeOff its level 3.
-xcb_extension_t dpmsExtension = {"DPMS", 0};
+// DPMS's ForceLevel is its request 6, and DPMSModeOff its level 3.
 constexpr uint8_t dpmsForceLevel = 6;
 constexpr uint16_t dpmsModeOff = 3;
 
@@ -304,8 +303,9 @@ SystemActionsLinux::SystemActionsLinux(Dependencies dependencies, QObject* paren
     if (!m_dependencies.sessionBus.isEmpty())
         m_buses->privateNames.append(sessionName);
     if (m_dependencies.x11) {
-        // One round trip at start-up; the answer is cached by libxcb.
-        const xcb_query_extension_reply_t* dpms = xcb_get_extension_data(m_dependencies.x11->get(), &dpmsExtension);
+        // Asked for ahead at start-up (the platform's head start); libxcb keeps the answer.
+        const xcb_query_extension_reply_t* dpms =
+            xcb_get_extension_data(m_dependencies.x11->get(), &xcbDpmsExtension);
         m_hasDpms = dpms && dpms->present;
     }
 }
@@ -490,7 +490,7 @@ void SystemActionsLinux::turnDisplaysOff(const Done& done) {
         parts[2].iov_len = sizeof(request);
         parts[3].iov_base = nullptr;
         parts[3].iov_len = -sizeof(request) & 3;
-        xcb_protocol_request_t protocol{2, &dpmsExtension, dpmsForceLevel, 1};
+        xcb_protocol_request_t protocol{2, &xcbDpmsExtension, dpmsForceLevel, 1};
         const xcb_void_cookie_t cookie{xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
         if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
             free(error);

@@ -9,6 +9,7 @@
 #include <QTimer>
 // xkb.h names a structure field `explicit`, which C++ reserves.
 #define explicit explicit_
+#include <xcb/xinput.h>
 #include <xcb/xkb.h>
 #undef explicit
 
@@ -287,13 +288,39 @@ XcbEventDispatcher::KeyboardExtension XcbEventDispatcher::negotiateKeyboard(cons
     return keyboard;
 }
 
+XcbEventDispatcher::InputExtension XcbEventDispatcher::negotiateInput(const XcbConnection& connection) {
+    xcb_connection_t* c = connection.get();
+    InputExtension input;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
+    if (!extension || !extension->present)
+        return input;
+    const XcbPointer<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    if (!version)
+        return input;
+    input.present = true;
+    input.opcode = extension->major_opcode;
+    input.major = version->major_version;
+    input.minor = version->minor_version;
+    return input;
+}
+
 std::shared_ptr<XcbEventDispatcher> XcbEventDispatcher::create(XcbConnection connection,
-                                                               std::optional<KeyboardExtension> negotiated) {
+                                                               std::optional<KeyboardExtension> negotiated,
+                                                               std::optional<InputExtension> input) {
     Q_ASSERT(isMainThread());
     const KeyboardExtension keyboard = negotiated ? *negotiated : negotiateKeyboard(connection);
     std::shared_ptr<XcbEventDispatcher> dispatcher(new XcbEventDispatcher(std::move(connection)));
+    dispatcher->m_input = input;
     dispatcher->start(keyboard);
     return dispatcher;
+}
+
+const XcbEventDispatcher::InputExtension& XcbEventDispatcher::input() {
+    Q_ASSERT(isMainThread());
+    if (!m_input)
+        m_input = isLost() ? InputExtension{} : negotiateInput(m_connection);
+    return *m_input;
 }
 
 void XcbEventDispatcher::start(const KeyboardExtension& keyboard) {

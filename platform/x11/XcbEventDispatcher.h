@@ -76,15 +76,29 @@ public:
         bool detectableAutoRepeat = false;
     };
 
+    // What the server said to this connection's announcement of XInput 2.2. The global input and the
+    // pointer devices share the connection and must announce the same version: a server refuses a
+    // client's second, different announcement.
+    struct InputExtension {
+        bool present = false; // the extension is there and answered the announcement
+        quint8 opcode = 0;
+        quint16 major = 0;
+        quint16 minor = 0;
+    };
+
     // Connects to `displayName` (empty: $DISPLAY). Main thread, after QCoreApplication exists.
     static std::expected<std::shared_ptr<XcbEventDispatcher>, XcbConnection::Failure>
     open(const QString& displayName = {});
     // Asks the server for the keyboard extension on `connection`. Any thread, before the connection is
     // shared: its round trips can then be made while the main thread does other work.
     static KeyboardExtension negotiateKeyboard(const XcbConnection& connection);
-    // `negotiated` is what negotiateKeyboard answered for this connection; without it, it is asked here.
+    // The same for XInput; any thread, before the connection is shared.
+    static InputExtension negotiateInput(const XcbConnection& connection);
+    // `negotiated` and `input` are what negotiateKeyboard and negotiateInput answered for this
+    // connection: the keyboard is asked for here without it, XInput when input() is first called.
     static std::shared_ptr<XcbEventDispatcher> create(XcbConnection connection,
-                                                      std::optional<KeyboardExtension> negotiated = {});
+                                                      std::optional<KeyboardExtension> negotiated = {},
+                                                      std::optional<InputExtension> input = {});
     ~XcbEventDispatcher();
 
     XcbEventDispatcher(const XcbEventDispatcher&) = delete;
@@ -100,6 +114,9 @@ public:
     // auto-repeat, asked for once for this connection); without it a held key's auto-repeat comes as
     // release/press pairs with equal timestamps.
     bool hasDetectableAutoRepeat() const { return m_detectableAutoRepeat; }
+
+    // XInput as announced for this connection, asked for once. Main thread.
+    const InputExtension& input();
 
     std::unique_ptr<Subscription> subscribe(Subscriber subscriber);
 
@@ -119,6 +136,7 @@ private:
 
     XcbConnection m_connection;
     bool m_detectableAutoRepeat = false;
+    std::optional<InputExtension> m_input;
     // Declared last: it stops watching the descriptor before the connection closes it.
     std::unique_ptr<Private> m_private;
 };

@@ -22,9 +22,16 @@ void connectSessionBus() {
     (void)QDBusConnection::sessionBus().isConnected();
 }
 
+// The power backends ask for it on the main thread; without a system bus the answer is quick, but it
+// still waits for the bus thread, which is busy with the session bus's.
+void connectSystemBus() {
+    (void)QDBusConnection::systemBus().isConnected();
+}
+
 constexpr std::array standardStepRows{
     StartupWarmUp::Step{"installed fonts", &readInstalledFonts},
     StartupWarmUp::Step{"session bus", &connectSessionBus},
+    StartupWarmUp::Step{"system bus", &connectSystemBus},
 };
 
 } // namespace

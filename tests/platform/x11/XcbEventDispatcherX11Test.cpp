@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace talvorn::platform {
@@ -93,21 +94,39 @@ std::shared_ptr<XcbEventDispatcher> openShared() {
     return x ? *x : nullptr;
 }
 
-TEST(XcbEventDispatcherX11Test, AKeyboardNegotiatedOnAnotherThreadIsNotAskedForAgain) {
+TEST(XcbEventDispatcherX11Test, AKeyboardAndInputNegotiatedOnAnotherThreadAreNotAskedForAgain) {
     TALVORN_REQUIRE_X_SERVER();
     auto connection = XcbConnection::open(*testing::xDisplay());
     ASSERT_TRUE(connection.has_value());
     XcbEventDispatcher::KeyboardExtension keyboard;
-    std::thread([&] { keyboard = XcbEventDispatcher::negotiateKeyboard(*connection); }).join();
+    XcbEventDispatcher::InputExtension input;
+    std::thread([&] {
+        keyboard = XcbEventDispatcher::negotiateKeyboard(*connection);
+        input = XcbEventDispatcher::negotiateInput(*connection);
+    }).join();
     EXPECT_TRUE(keyboard.present) << "the test server has the keyboard extension";
+    ASSERT_TRUE(input.present) << "the test server has XInput";
+    EXPECT_EQ(input.major, 2);
+    EXPECT_GE(input.minor, 2);
 
     xcb_connection_t* raw = connection->get();
     const unsigned int next = xcb_no_operation(raw).sequence + 1;
-    const auto x = XcbEventDispatcher::create(*std::move(connection), keyboard);
+    const auto x = XcbEventDispatcher::create(*std::move(connection), keyboard, input);
+    const XcbEventDispatcher::InputExtension& kept = x->input();
     EXPECT_EQ(xcb_no_operation(raw).sequence, next) << "made requests of its own";
     EXPECT_EQ(x->hasDetectableAutoRepeat(), keyboard.detectableAutoRepeat);
-    // As a dispatcher that asks for itself finds it.
-    EXPECT_EQ(openShared()->hasDetectableAutoRepeat(), keyboard.detectableAutoRepeat);
+    EXPECT_EQ(std::tuple(kept.present, kept.opcode, kept.major, kept.minor),
+              std::tuple(input.present, input.opcode, input.major, input.minor));
+
+    // As a dispatcher that asks for itself finds them, XInput once.
+    const auto asking = openShared();
+    EXPECT_EQ(asking->hasDetectableAutoRepeat(), keyboard.detectableAutoRepeat);
+    const XcbEventDispatcher::InputExtension asked = asking->input();
+    EXPECT_EQ(std::tuple(asked.present, asked.opcode, asked.major, asked.minor),
+              std::tuple(input.present, input.opcode, input.major, input.minor));
+    const unsigned int after = xcb_no_operation(asking->get()).sequence + 1;
+    (void)asking->input();
+    EXPECT_EQ(xcb_no_operation(asking->get()).sequence, after) << "asked for XInput again";
 }
 
 TEST(XcbEventDispatcherX11Test, AWindowsEventMaskIsTheUnionOfWhatLiveSubscriptionsAsk) {
