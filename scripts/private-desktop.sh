@@ -1,0 +1,56 @@
+# Private desktop for the test and benchmark scripts: an X server, openbox as its window manager and
+# a session bus, none of them the user's. Sourced, not run. The caller defines fail() (prints the
+# reason and exits) and an array pids whose processes it stops on exit.
+
+# private_x FIRST LAST GEOMETRY: starts Xvfb on the first free display number in FIRST..LAST and
+# exports DISPLAY once the server answers a client (its socket appears before it takes connections).
+private_x() {
+  local first=$1 last=$2 geometry=$3 display="" n
+  for n in $(seq "$first" "$last"); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || fail "no free X display number between :$first and :$last for the private X server."
+  Xvfb "$display" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  export DISPLAY="$display"
+  for _ in $(seq 1 100); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "the private X server (Xvfb $display) did not start."
+}
+
+# private_openbox: starts openbox on DISPLAY and waits until it has published itself as the EWMH
+# window manager. On a machine still busy from a build that can take several seconds, and a start
+# that ends at once (it lost a race with the server) is made again.
+private_openbox() {
+  local log attempt wm_pid
+  log=$(mktemp)
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$log" 2>&1 &
+    wm_pid=$!
+    pids+=($wm_pid)
+    for _ in $(seq 1 200); do
+      private_wm_ready && { rm -f "$log"; return 0; }
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  done
+  cat "$log" >&2
+  rm -f "$log"
+  fail "openbox did not start as the window manager on $DISPLAY."
+}
+private_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# private_session_bus: starts a session bus of its own and exports its address.
+private_session_bus() {
+  local address_file
+  unset DBUS_SESSION_BUS_ADDRESS
+  address_file=$(mktemp)
+  if dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$address_file" 4>"$address_file.pid" \
+      >/dev/null 2>&1; then
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address_file")
+    pids+=($(cat "$address_file.pid"))
+  fi
+  rm -f "$address_file" "$address_file.pid"
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "the private session bus (dbus-daemon --session) did not start."
+}
