@@ -1,46 +1,74 @@
 #include "platform/input/CaretLocatorAtspi.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn::platform {
 
 namespace {
 constexpr int timeoutMs = 100;
+// Finding the accessibility bus happens once, off the main thread; a bus that has not answered by then
+// is taken to be absent.
+constexpr int searchTimeoutMs = 2000;
 const QString connectionName = QStringLiteral("talvorn-atspi");
+const QString sessionName = QStringLiteral("talvorn-atspi-session");
 } // namespace
 
 struct CaretLocatorAtspi::Bus {
     QDBusConnection connection{QString()};
 };
 
-CaretLocatorAtspi::CaretLocatorAtspi() {
-    // Once the event loop runs: finding and joining the accessibility bus are calls that wait for their
-    // answers, and the application's first window would wait with them.
-    QTimer::singleShot(0, this, &CaretLocatorAtspi::connectToBus);
+CaretLocatorAtspi::CaretLocatorAtspi(QString sessionBusAddress) {
+    // Found and joined on another thread: each step is a call that waits for its answer, and the main
+    // thread (the application's first window among its work) would wait with them, for as long as a
+    // slow session bus or accessibility bus takes.
+    m_joining = QtConcurrent::run([sessionBusAddress]() -> std::optional<QDBusConnection> {
+        const QDBusConnection session = sessionBusAddress.isEmpty()
+                                            ? QDBusConnection::sessionBus()
+                                            : QDBusConnection::connectToBus(sessionBusAddress, sessionName);
+        if (!session.isConnected())
+            return std::nullopt;
+        QDBusMessage owned = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        owned << QStringLiteral("org.a11y.Bus");
+        const QDBusReply<bool> present = session.call(owned, QDBus::Block, searchTimeoutMs);
+        if (!present.isValid() || !present.value())
+            return std::nullopt;
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusReply<QString> address = session.call(call, QDBus::Block, searchTimeoutMs);
+        if (!address.isValid() || address.value().isEmpty())
+            return std::nullopt;
+        QDBusConnection bus = QDBusConnection::connectToBus(address.value(), connectionName);
+        if (!bus.isConnected()) {
+            QDBusConnection::disconnectFromBus(connectionName);
+            return std::nullopt;
+        }
+        return bus;
+    });
+    m_joined.setFuture(m_joining);
+    connect(&m_joined, &QFutureWatcherBase::finished, this, [this] {
+        if (const std::optional<QDBusConnection> bus = m_joining.result())
+            listen(*bus);
+    });
 }
 
 CaretLocatorAtspi::~CaretLocatorAtspi() {
-    if (m_bus)
-        QDBusConnection::disconnectFromBus(connectionName);
+    // A join still under way ends within its calls' time limits; the connection it makes is ours to close.
+    m_joining.waitForFinished();
+    QDBusConnection::disconnectFromBus(connectionName);
+    QDBusConnection::disconnectFromBus(sessionName);
 }
 
-void CaretLocatorAtspi::connectToBus() {
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (!session.isConnected() || !session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = session.call(call, QDBus::Block, 500);
-    if (!address.isValid() || address.value().isEmpty())
-        return;
-    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), connectionName);
-    if (!bus.isConnected())
-        return;
+bool CaretLocatorAtspi::isListening() const {
+    return m_bus != nullptr;
+}
+
+void CaretLocatorAtspi::listen(QDBusConnection bus) {
     m_bus = std::make_unique<Bus>(Bus{bus});
     // Ask the applications to report focus changes, then hear them.
     QDBusMessage registration = QDBusMessage::createMethodCall(
@@ -51,6 +79,7 @@ void CaretLocatorAtspi::connectToBus() {
     // QtDBus offers only the named-slot form for bus signals.
     bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), this,
                 SLOT(focusChangedMessage(QDBusMessage)));
+    emit listening();
 }
 
 void CaretLocatorAtspi::focusChangedMessage(const QDBusMessage& message) {

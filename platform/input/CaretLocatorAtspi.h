@@ -2,34 +2,47 @@
 
 #include "platform/input/CaretLocator.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace talvorn::platform {
 
 // The caret through AT-SPI, the desktop's accessibility bus: follows which accessible object gains
 // the focus, and asks that object's text interface for the extents of the character at its caret.
 // Where the bus is absent, or the application exposes no text (terminals, most X11 programs), it
-// gives nothing and callers place their panels at the pointer. Main thread.
+// gives nothing and callers place their panels at the pointer. Main thread; the bus is found and
+// joined on another, so a slow session bus or accessibility bus never holds the main thread up.
 class CaretLocatorAtspi final : public QObject, public CaretLocator {
     Q_OBJECT
 
 public:
-    CaretLocatorAtspi();
+    // `sessionBusAddress`: where to look for the accessibility bus; empty for the session bus.
+    explicit CaretLocatorAtspi(QString sessionBusAddress = {});
     ~CaretLocatorAtspi() override;
 
     std::optional<QRect> focusedCaretBounds() override;
+    // Whether the accessibility bus was found and joined; `listening` says when that happens.
+    bool isListening() const;
+
+signals:
+    void listening();
 
 private slots:
     void focusChangedMessage(const QDBusMessage& message);
 
 private:
-    void connectToBus();
+    void listen(QDBusConnection bus);
 
     struct Bus;
     std::unique_ptr<Bus> m_bus;
+    QFuture<std::optional<QDBusConnection>> m_joining;
+    QFutureWatcher<std::optional<QDBusConnection>> m_joined;
     QString m_service;
     QString m_path;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace talvorn::platform {
 
@@ -75,6 +76,41 @@ std::optional<qint64> RunningApplicationsProc::windowProcess(xcb_window_t window
     return owner && *owner != 0 ? std::optional<qint64>(qint64(*owner)) : std::nullopt;
 }
 
+void RunningApplicationsProc::gatherProcessesOf(std::span<const xcb_window_t> windows, QSet<qint64>& processes) {
+    // Every question leaves before the first answer is read: one wait for the whole list, where asking
+    // window by window waited once or twice for each.
+    xcb_connection_t* c = m_x->x->connection().get();
+    const bool resource = hasClientProcesses(c);
+    if (m_x->windowPid == XCB_ATOM_NONE)
+        m_x->windowPid = m_x->x->connection().existingAtom("_NET_WM_PID");
+    std::vector<xcb_res_query_client_ids_cookie_t> servers;
+    std::vector<xcb_get_property_cookie_t> claimed;
+    for (const xcb_window_t window : windows) {
+        if (resource)
+            servers.push_back(requestClientProcess(c, window));
+        if (m_x->windowPid != XCB_ATOM_NONE)
+            claimed.push_back(xcb_get_property(c, 0, window, m_x->windowPid, XCB_ATOM_CARDINAL, 0, 1));
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        std::optional<qint64> pid;
+        if (resource) {
+            const XcbPointer<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(c, servers[i], nullptr));
+            pid = clientProcessIn(reply.get());
+        }
+        if (m_x->windowPid != XCB_ATOM_NONE) {
+            const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, claimed[i], nullptr));
+            if (!pid && reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
+                xcb_get_property_value_length(reply.get()) >= 4) {
+                if (const quint32 owner = *static_cast<const quint32*>(xcb_get_property_value(reply.get())))
+                    pid = qint64(owner);
+            }
+        }
+        if (pid)
+            processes.insert(*pid);
+    }
+}
+
 void RunningApplicationsProc::gatherWindowProcesses() {
     QSet<qint64> processes;
     if (m_x && !m_x->x->isLost()) {
@@ -89,10 +125,7 @@ void RunningApplicationsProc::gatherWindowProcesses() {
             if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
                 const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
                 const int count = xcb_get_property_value_length(reply.get()) / 4;
-                for (int i = 0; i < count; ++i) {
-                    if (const auto pid = windowProcess(windows[i]))
-                        processes.insert(*pid);
-                }
+                gatherProcessesOf(std::span(windows, std::size_t(count)), processes);
             }
         }
         // The reads are round trips that may read events meant for other backends.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <xcb/xproto.h>
 
 namespace talvorn::platform {
@@ -81,6 +82,8 @@ private:
     std::optional<Self> self() const;
     // Main thread.
     void gatherWindowProcesses();
+    // Adds the process of each window that one can be found for (see windowProcess).
+    void gatherProcessesOf(std::span<const xcb_window_t> windows, QSet<qint64>& processes);
     std::optional<qint64> windowProcess(xcb_window_t window) const;
     std::optional<QByteArray> loginSession(qint64 pid) const;
     RunningApplication describe(const ProcProcessTable::Process& process,

@@ -166,6 +166,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     const ConfigurationFileStore store(ConfigurationFileStore::defaultDirectory(m_platform.paths));
     MadeModel made = makeModel(m_platform, m_watchdog, arguments, store);
     m_model = std::move(made.model);
+    m_model->holdShortcutPassesForStart();
     // The modules that start with the application, as safe mode allows, before anything reads them.
     m_model->switchOnModules();
     const LaunchGuard guard{made.defaults};

@@ -152,6 +152,8 @@ void AppModel::startModules() {
 void AppModel::runDeferredStart() {
     for (const std::function<void()>& work : std::exchange(m_deferredStart, {}))
         work();
+    if (std::exchange(m_passesHeldForStart, false) && m_passScheduled)
+        registerGlobalShortcuts();
 }
 
 void AppModel::setRelaunch(std::function<void(const QStringList&)> relaunch) {

@@ -220,6 +220,10 @@ public:
     // Work the first window does not wait for, done once that window is on screen; each piece runs
     // once, and anything that needs a piece sooner builds it itself.
     void runDeferredStart();
+    // Asked by the application entry before its first window: shortcut passes asked for until
+    // runDeferredStart wait for it and are served there by one pass. Each grab waits for the X
+    // server's answer, and the first window's exposure would be handled behind them.
+    void holdShortcutPassesForStart() { m_passesHeldForStart = true; }
     // Installed by the application entry after construction: restarts the application with these
     // extra launch arguments.
     void setRelaunch(std::function<void(const QStringList& arguments)> relaunch);
@@ -583,6 +587,7 @@ private:
     // only when that answer changes.
     mutable bool m_frontmostExcluded = false;
     bool m_passScheduled = false;
+    bool m_passesHeldForStart = false;
     bool m_utilitiesRefreshScheduled = false;
     // The running read of the running set, on the thread pool; it reads the platform's facility, so
     // the model waits for it before it goes.

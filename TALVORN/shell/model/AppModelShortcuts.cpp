@@ -33,11 +33,14 @@ void AppModel::scheduleGlobalShortcutPass() {
     if (m_passScheduled)
         return;
     m_passScheduled = true;
+    if (m_passesHeldForStart)
+        return;
     // Queued on the model itself, so the request dies with it.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_passScheduled)
+            // One asked for before a hold began waits for the hold's end like the rest.
+            if (m_passScheduled && !m_passesHeldForStart)
                 registerGlobalShortcuts();
         },
         Qt::QueuedConnection);

@@ -20,8 +20,35 @@ constexpr quint64 option = ShortcutModifiers::option;
 constexpr quint64 control = ShortcutModifiers::control;
 constexpr quint64 shift = ShortcutModifiers::shift;
 
+// Counts what the passes ask of the arrangement keys.
+class CountingWindowKeys final : public GlobalHotKeyManaging {
+public:
+    ActionHandler actionHandler() const override { return {}; }
+    void setActionHandler(ActionHandler) override {}
+    QMap<WindowArrangement, GlobalHotKeyRegistrationState>
+    apply(const QMap<WindowArrangement, KeyboardShortcut>&) override {
+        ++passes;
+        return {};
+    }
+    void unregisterAll() override { ++passes; }
+    int passes = 0;
+};
+
 class AppModelShortcutsTest : public AppModelTest {
 protected:
+    // A model whose arrangement keys count its passes; `keys` is set to them.
+    std::unique_ptr<AppModel> makeCountingModel(CountingWindowKeys*& keys) {
+        auto counting = std::make_unique<CountingWindowKeys>();
+        keys = counting.get();
+        return std::make_unique<AppModel>(AppModel::Dependencies{
+            .settingsStore = LocalSettingsStore::standard(defaults),
+            .platform = platform,
+            .watchdog = &watchdog,
+            .hotKeyService = std::move(counting),
+            .fansReadable = true,
+        });
+    }
+
     AppModelShortcutsTest() { saveEnabled({QStringLiteral("WIN"), QStringLiteral("SWITCH")}); }
 
     static int count(const AppModel& model, State state) {
@@ -486,30 +513,9 @@ TEST_F(AppModelShortcutsTest, theModelsOwnPressHandlersTakeTheArrangementAndRegi
     EXPECT_EQ(model->regionShortcutStates().value(regionID.toString(QUuid::WithoutBraces).toUpper()), State::active);
 }
 
-// Counts what the passes ask of the arrangement keys.
-class CountingWindowKeys final : public GlobalHotKeyManaging {
-public:
-    ActionHandler actionHandler() const override { return {}; }
-    void setActionHandler(ActionHandler) override {}
-    QMap<WindowArrangement, GlobalHotKeyRegistrationState>
-    apply(const QMap<WindowArrangement, KeyboardShortcut>&) override {
-        ++passes;
-        return {};
-    }
-    void unregisterAll() override { ++passes; }
-    int passes = 0;
-};
-
 TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
-    auto counting = std::make_unique<CountingWindowKeys>();
-    CountingWindowKeys* windowKeys = counting.get();
-    const auto model = std::make_unique<AppModel>(AppModel::Dependencies{
-        .settingsStore = LocalSettingsStore::standard(defaults),
-        .platform = platform,
-        .watchdog = &watchdog,
-        .hotKeyService = std::move(counting),
-        .fansReadable = true,
-    });
+    CountingWindowKeys* windowKeys = nullptr;
+    const auto model = makeCountingModel(windowKeys);
     // Construction serves its own requests with one pass.
     EXPECT_EQ(windowKeys->passes, 1);
     settle();
@@ -552,6 +558,31 @@ TEST_F(AppModelShortcutsTest, changesInOneTurnOfTheEventLoopRunOnePass) {
         settle();
         EXPECT_EQ(windowKeys->passes - before, turn.passes) << turn.name;
     }
+}
+
+// Start-up holds the passes until its first window is drawn: a grab waits for the X server, and the
+// window's exposure would be handled behind it.
+TEST_F(AppModelShortcutsTest, passesHeldForStartWaitForTheDeferredStartAndAreServedByOne) {
+    CountingWindowKeys* windowKeys = nullptr;
+    const auto model = makeCountingModel(windowKeys);
+    ASSERT_EQ(windowKeys->passes, 1);
+    model->holdShortcutPassesForStart();
+    model->setWindowShortcut(WindowArrangement::topHalf, shortcut(126, QStringLiteral("↑"), control | option));
+    model->setModuleEnabled(TalvornModule::switcher, false);
+    settle();
+    EXPECT_EQ(windowKeys->passes, 1) << "held while the first window is made";
+
+    model->runDeferredStart();
+    EXPECT_EQ(windowKeys->passes, 2) << "both changes in one pass, once the window is drawn";
+    settle();
+    EXPECT_EQ(windowKeys->passes, 2);
+
+    // Released for good: later changes are served on the next turn again.
+    model->setWindowShortcut(WindowArrangement::bottomHalf, shortcut(125, QStringLiteral("↓"), control | option));
+    settle();
+    EXPECT_EQ(windowKeys->passes, 3);
+    model->runDeferredStart();
+    EXPECT_EQ(windowKeys->passes, 3) << "nothing was waiting";
 }
 
 TEST_F(AppModelShortcutsTest, anEditedShortcutRegrabsOnlyItsOwnKeys) {
