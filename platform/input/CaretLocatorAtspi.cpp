@@ -50,11 +50,11 @@ CaretLocatorAtspi::CaretLocatorAtspi(QString sessionBusAddress) {
         }
         return bus;
     });
-    m_joined.setFuture(m_joining);
     connect(&m_joined, &QFutureWatcherBase::finished, this, [this] {
         if (const std::optional<QDBusConnection> bus = m_joining.result())
             listen(*bus);
     });
+    m_joined.setFuture(m_joining);
 }
 
 CaretLocatorAtspi::~CaretLocatorAtspi() {

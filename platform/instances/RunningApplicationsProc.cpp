@@ -29,14 +29,17 @@ QString baseName(const QString& path) {
 }
 
 // One 32-bit value of a property, when the property holds one of `type`.
+std::optional<quint32> cardinalIn(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (!reply || reply->type != type || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
+        return std::nullopt;
+    return *static_cast<const quint32*>(xcb_get_property_value(reply));
+}
+
 std::optional<quint32> cardinalProperty(xcb_connection_t* connection, xcb_window_t window,
                                         xcb_atom_t property, xcb_atom_t type) {
     const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
-    if (!reply || reply->type != type || reply->format != 32 ||
-        xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    return cardinalIn(reply.get(), type);
 }
 
 } // namespace
@@ -65,32 +68,28 @@ RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString 
 }
 
 std::optional<qint64> RunningApplicationsProc::windowProcess(xcb_window_t window) const {
-    xcb_connection_t* c = m_x->x->connection().get();
-    if (const auto pid = clientProcess(c, window))
-        return pid;
-    if (m_x->windowPid == XCB_ATOM_NONE)
-        m_x->windowPid = m_x->x->connection().existingAtom("_NET_WM_PID");
-    if (m_x->windowPid == XCB_ATOM_NONE)
-        return std::nullopt;
-    const auto owner = cardinalProperty(c, window, m_x->windowPid, XCB_ATOM_CARDINAL);
-    return owner && *owner != 0 ? std::optional<qint64>(qint64(*owner)) : std::nullopt;
+    return windowProcesses(std::span(&window, 1)).front();
 }
 
-void RunningApplicationsProc::gatherProcessesOf(std::span<const xcb_window_t> windows, QSet<qint64>& processes) {
+std::vector<std::optional<qint64>>
+RunningApplicationsProc::windowProcesses(std::span<const xcb_window_t> windows) const {
     // Every question leaves before the first answer is read: one wait for the whole list, where asking
     // window by window waited once or twice for each.
     xcb_connection_t* c = m_x->x->connection().get();
     const bool resource = hasClientProcesses(c);
     if (m_x->windowPid == XCB_ATOM_NONE)
         m_x->windowPid = m_x->x->connection().existingAtom("_NET_WM_PID");
+    const bool claims = m_x->windowPid != XCB_ATOM_NONE;
     std::vector<xcb_res_query_client_ids_cookie_t> servers;
     std::vector<xcb_get_property_cookie_t> claimed;
     for (const xcb_window_t window : windows) {
         if (resource)
             servers.push_back(requestClientProcess(c, window));
-        if (m_x->windowPid != XCB_ATOM_NONE)
+        if (claims)
             claimed.push_back(xcb_get_property(c, 0, window, m_x->windowPid, XCB_ATOM_CARDINAL, 0, 1));
     }
+    std::vector<std::optional<qint64>> processes;
+    processes.reserve(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
         std::optional<qint64> pid;
         if (resource) {
@@ -98,17 +97,16 @@ void RunningApplicationsProc::gatherProcessesOf(std::span<const xcb_window_t> wi
                 xcb_res_query_client_ids_reply(c, servers[i], nullptr));
             pid = clientProcessIn(reply.get());
         }
-        if (m_x->windowPid != XCB_ATOM_NONE) {
+        // Every reply is read, used or not, so none is left in xcb's queue.
+        if (claims) {
             const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, claimed[i], nullptr));
-            if (!pid && reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
-                xcb_get_property_value_length(reply.get()) >= 4) {
-                if (const quint32 owner = *static_cast<const quint32*>(xcb_get_property_value(reply.get())))
-                    pid = qint64(owner);
-            }
+            const std::optional<quint32> owner = cardinalIn(reply.get(), XCB_ATOM_CARDINAL);
+            if (!pid && owner && *owner != 0)
+                pid = qint64(*owner);
         }
-        if (pid)
-            processes.insert(*pid);
+        processes.push_back(pid);
     }
+    return processes;
 }
 
 void RunningApplicationsProc::gatherWindowProcesses() {
@@ -125,7 +123,10 @@ void RunningApplicationsProc::gatherWindowProcesses() {
             if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
                 const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
                 const int count = xcb_get_property_value_length(reply.get()) / 4;
-                gatherProcessesOf(std::span(windows, std::size_t(count)), processes);
+                for (const std::optional<qint64> pid : windowProcesses(std::span(windows, std::size_t(count)))) {
+                    if (pid)
+                        processes.insert(*pid);
+                }
             }
         }
         // The reads are round trips that may read events meant for other backends.

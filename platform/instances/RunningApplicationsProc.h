@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 #include <xcb/xproto.h>
 
 namespace talvorn::platform {
@@ -82,8 +83,8 @@ private:
     std::optional<Self> self() const;
     // Main thread.
     void gatherWindowProcesses();
-    // Adds the process of each window that one can be found for (see windowProcess).
-    void gatherProcessesOf(std::span<const xcb_window_t> windows, QSet<qint64>& processes);
+    // The process that made each window: X-Resource's answer, else the window's own _NET_WM_PID.
+    std::vector<std::optional<qint64>> windowProcesses(std::span<const xcb_window_t> windows) const;
     std::optional<qint64> windowProcess(xcb_window_t window) const;
     std::optional<QByteArray> loginSession(qint64 pid) const;
     RunningApplication describe(const ProcProcessTable::Process& process,
