@@ -105,6 +105,7 @@ namespace {
 constexpr const char* startupAtoms[] = {
     "_NET_CLIENT_LIST",   "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
     "_NET_ACTIVE_WINDOW", "_NET_MOVERESIZE_WINDOW",   "_NET_CURRENT_DESKTOP",
+    "_NET_WM_PID",
 };
 
 struct HeadStartConnection {

@@ -86,13 +86,18 @@ std::unique_ptr<KeySenderXtest> KeySenderXtest::open(std::shared_ptr<InjectionLe
     if (!connection)
         return nullptr;
     auto d = std::make_unique<Private>(Private{std::move(*connection), std::move(ledger), nullptr});
+    // Asked for ahead, so their answers come with the keyboard extension's rather than after them.
+    xcb_prefetch_extension_data(d->c(), &xcb_test_id);
+    static constexpr char activeName[] = "_NET_ACTIVE_WINDOW";
+    const xcb_intern_atom_cookie_t active = xcb_intern_atom(d->c(), 0, sizeof activeName - 1, activeName);
     d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (xkb_x11_setup_xkb_extension(d->c(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         d->keyboard = xkb_x11_get_core_keyboard_device_id(d->c());
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(d->c(), &xcb_test_id);
     d->hasXtest = xtest && xtest->present;
-    d->activeAtom = xcbfacts::atom(d->c(), "_NET_ACTIVE_WINDOW");
+    const auto activeReply = own(xcb_intern_atom_reply(d->c(), active, nullptr));
+    d->activeAtom = activeReply ? activeReply->atom : xcb_atom_t(XCB_ATOM_NONE);
     return std::unique_ptr<KeySenderXtest>(new KeySenderXtest(std::move(d)));
 }
 

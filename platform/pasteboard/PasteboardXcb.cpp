@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <future>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xfixes.h>
 
 namespace talvorn::platform {
@@ -108,6 +110,22 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         atoms.insert(name, atom);
         names.insert(atom, name);
         return atom;
+    }
+    // All asked for before the first answer is read: one wait, where one at a time waited for each.
+    void internAll(std::initializer_list<QString> wanted) {
+        std::vector<std::pair<QString, xcb_intern_atom_cookie_t>> cookies;
+        for (const QString& name : wanted) {
+            if (atoms.contains(name))
+                continue;
+            const QByteArray latin = name.toLatin1();
+            cookies.emplace_back(name, xcb_intern_atom(c(), 0, uint16_t(latin.size()), latin.constData()));
+        }
+        for (const auto& [name, cookie] : cookies) {
+            const auto reply = own(xcb_intern_atom_reply(c(), cookie, nullptr));
+            const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            atoms.insert(name, atom);
+            names.insert(atom, name);
+        }
     }
     QString nameOf(xcb_atom_t atom) {
         if (const auto found = names.constFind(atom); found != names.constEnd())
@@ -584,10 +602,20 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
         return nullptr;
     auto d = std::make_shared<Private>(std::move(*connection));
     xcb_connection_t* c = d->c();
+    // The opening's questions leave together where they can, for a wait or two in all: the
+    // extensions and the request size first, then XFixes' version with the atoms.
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(c, &xcb_res_id);
+    xcb_prefetch_maximum_request_length(c);
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present)
         return nullptr;
-    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+    const xcb_xfixes_query_version_cookie_t version = xcb_xfixes_query_version(c, 5, 0);
+    d->internAll({QStringLiteral("CLIPBOARD"), QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
+                  QStringLiteral("TIMESTAMP"), QStringLiteral("INCR"), QStringLiteral("TALVORN_CLIPBOARD"),
+                  QStringLiteral("TALVORN_TIMESTAMP"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+                  QStringLiteral("CLIPBOARD_MANAGER")});
+    free(xcb_xfixes_query_version_reply(c, version, nullptr));
     d->xfixesFirstEvent = xfixes->first_event;
     d->resourceMask = xcb_get_setup(c)->resource_id_mask;
     // One request's room, less the request's own header.
