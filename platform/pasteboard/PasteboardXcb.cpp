@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <initializer_list>
 #include <map>
 #include <future>
 #include <mutex>
@@ -42,6 +41,12 @@ constexpr auto callLimit = std::chrono::milliseconds(1500);
 constexpr auto fetchGrace = std::chrono::milliseconds(100);
 constexpr qsizetype snapshotBudget = 16 * 1024 * 1024;
 constexpr int snapshotTypes = 48;
+
+// The atoms the opening looks up below.
+constexpr const char* openingAtoms[] = {
+    "CLIPBOARD",         "TARGETS",           "MULTIPLE",           "TIMESTAMP", "INCR",
+    "TALVORN_CLIPBOARD", "TALVORN_TIMESTAMP", "_NET_ACTIVE_WINDOW", "CLIPBOARD_MANAGER",
+};
 
 bool isTextType(const QString& type) {
     return Pasteboard::plainTextTypes().contains(type) || type.startsWith(QStringLiteral("text/plain"));
@@ -104,28 +109,11 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     xcb_atom_t atomFor(const QString& name) {
         if (const auto found = atoms.constFind(name); found != atoms.constEnd())
             return *found;
-        const QByteArray latin = name.toLatin1();
-        const auto reply = own(xcb_intern_atom_reply(c(), xcb_intern_atom(c(), 0, uint16_t(latin.size()), latin.constData()), nullptr));
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        // The ones kept at the opening answer without a round trip.
+        const xcb_atom_t atom = connection.internAtom(name.toLatin1().constData());
         atoms.insert(name, atom);
         names.insert(atom, name);
         return atom;
-    }
-    // All asked for before the first answer is read: one wait, where one at a time waited for each.
-    void internAll(std::initializer_list<QString> wanted) {
-        std::vector<std::pair<QString, xcb_intern_atom_cookie_t>> cookies;
-        for (const QString& name : wanted) {
-            if (atoms.contains(name))
-                continue;
-            const QByteArray latin = name.toLatin1();
-            cookies.emplace_back(name, xcb_intern_atom(c(), 0, uint16_t(latin.size()), latin.constData()));
-        }
-        for (const auto& [name, cookie] : cookies) {
-            const auto reply = own(xcb_intern_atom_reply(c(), cookie, nullptr));
-            const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            atoms.insert(name, atom);
-            names.insert(atom, name);
-        }
     }
     QString nameOf(xcb_atom_t atom) {
         if (const auto found = names.constFind(atom); found != names.constEnd())
@@ -611,10 +599,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     if (!xfixes || !xfixes->present)
         return nullptr;
     const xcb_xfixes_query_version_cookie_t version = xcb_xfixes_query_version(c, 5, 0);
-    d->internAll({QStringLiteral("CLIPBOARD"), QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),
-                  QStringLiteral("TIMESTAMP"), QStringLiteral("INCR"), QStringLiteral("TALVORN_CLIPBOARD"),
-                  QStringLiteral("TALVORN_TIMESTAMP"), QStringLiteral("_NET_ACTIVE_WINDOW"),
-                  QStringLiteral("CLIPBOARD_MANAGER")});
+    d->connection.keepAtoms(openingAtoms);
     free(xcb_xfixes_query_version_reply(c, version, nullptr));
     d->xfixesFirstEvent = xfixes->first_event;
     d->resourceMask = xcb_get_setup(c)->resource_id_mask;
