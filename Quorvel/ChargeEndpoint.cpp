@@ -34,6 +34,10 @@ ChargeEndpoint::ChargeEndpoint(int socket, PeerVerifier::Peer peer, ChargeListen
 
 void ChargeEndpoint::start() {
     authorise([this] {
+        if (!m_listener.admit(*this)) {
+            close();
+            return;
+        }
         m_admitted = true;
         updateReading();
     });
@@ -61,9 +65,8 @@ void ChargeEndpoint::authorise(std::function<void()> then) {
             return;
         self->m_authorising = false;
         if (!verdict.allowed) {
-            self->m_listener.log().write(
-                HelperLog::Level::notice, QStringLiteral("Listener"),
-                QStringLiteral("Process %1 of user %2 was refused: %3").arg(self->m_peer.pid).arg(self->m_peer.uid).arg(verdict.reason));
+            self->m_listener.refused(self->m_peer.uid,
+                                     QStringLiteral("process %1: %2").arg(self->m_peer.pid).arg(verdict.reason));
             self->close();
             return;
         }

@@ -45,6 +45,7 @@ public:
     void start();
 
     const QUuid& client() const { return m_client; }
+    const PeerVerifier::Peer& peer() const { return m_peer; }
     bool connected() const { return *m_connected; }
     bool admitted() const { return m_admitted; }
     qsizetype pendingOutput() const { return m_outgoing.size(); }

@@ -21,7 +21,8 @@ ChargeListener::ChargeListener(HelperConfig config, QObject* parent)
                                       m_config.sleeper, m_config.clock, m_config.locationFailure, m_config.log})
     , m_fans(FanDaemon::Services{m_config.fanHardware, [this] { return m_config.clock.continuous(); },
                                  m_config.fanCompetitor, m_config.runtimeFailure})
-    , m_monitor(m_charge, m_fans) {
+    , m_monitor(m_charge, m_fans)
+    , m_refusals(m_config.log) {
     if (m_config.sleepSetting && m_config.sleepGuardFolder)
         m_sleepGuard = std::make_unique<SleepGuardDaemon>(SleepGuardDaemon::Services{
             *m_config.sleepSetting, *m_config.sleepGuardFolder, [this] { return m_config.clock.uptime(); }});
@@ -147,17 +148,30 @@ void ChargeListener::acceptPending() {
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        if (connections() >= maxConnections) {
-            m_config.log.write(HelperLog::Level::notice, QStringLiteral("Listener"),
-                               QStringLiteral("A connection was refused: the helper already serves %1 connections, "
-                                              "its limit.").arg(connections()));
+        const auto peer = m_config.peers.verify(socket);
+        if (!peer) {
+            // The user is known even when the program is not allowed, so the refusals are counted per user.
+            const auto user = PeerVerifier::socketUser(socket);
+            refused(user.value_or(uid_t(-1)), QStringLiteral("the program is not an allowed client."));
             ::close(socket);
             continue;
         }
-        const auto peer = m_config.peers.verify(socket);
-        if (!peer) {
-            m_config.log.write(HelperLog::Level::notice, QStringLiteral("Listener"),
-                               QStringLiteral("A connection from a program that is not an allowed client was refused."));
+        int pending = 0;
+        int pendingOfUser = 0;
+        for (const auto& endpoint : m_endpoints) {
+            if (endpoint->admitted())
+                continue;
+            ++pending;
+            if (endpoint->peer().uid == peer->uid)
+                ++pendingOfUser;
+        }
+        if (pendingOfUser >= maxPendingPerUser || pending >= maxPending) {
+            refused(peer->uid, QStringLiteral("process %1 waits for too many authority checks already.").arg(peer->pid));
+            ::close(socket);
+            continue;
+        }
+        if (admittedConnections() >= maxConnections) {
+            refused(peer->uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
             ::close(socket);
             continue;
         }
@@ -175,6 +189,22 @@ void ChargeListener::acceptPending() {
         started->start();
     }
 }
+
+int ChargeListener::admittedConnections() const {
+    int admitted = 0;
+    for (const auto& endpoint : m_endpoints)
+        admitted += endpoint->admitted() ? 1 : 0;
+    return admitted;
+}
+
+bool ChargeListener::admit(const ChargeEndpoint& endpoint) {
+    if (admittedConnections() < maxConnections)
+        return true;
+    refused(endpoint.peer().uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
+    return false;
+}
+
+void ChargeListener::refused(uid_t uid, const QString& reason) { m_refusals.refused(uid, reason, m_config.clock.continuous()); }
 
 qsizetype ChargeListener::largestPendingOutput() const {
     qsizetype largest = 0;
@@ -204,6 +234,7 @@ void ChargeListener::serviceLoop() {
 }
 
 void ChargeListener::servicePass() {
+    m_refusals.flush(m_config.clock.continuous());
     m_charge.enforce();
     if (m_chargeLimit)
         m_chargeLimit->tick(m_config.sampleBattery);

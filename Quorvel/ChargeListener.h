@@ -2,6 +2,7 @@
 
 #include "Quorvel/ChargeDaemon.h"
 #include "Quorvel/ChargePowerMonitor.h"
+#include "Quorvel/ConnectionRefusals.h"
 #include "Quorvel/FanDaemon.h"
 #include "Quorvel/HelperUpdateWatch.h"
 #include "Quorvel/HelperActivity.h"
@@ -70,10 +71,15 @@ struct HelperConfig {
 class ChargeListener final : public QObject {
     Q_OBJECT
 public:
-    // One TALVORN per active session needs one; a few spare ones cover a restart while the old
-    // connection is still being torn down. Far below the descriptor limit, so that a flood of
-    // connections is refused here, with the reason logged, rather than failing elsewhere.
+    // Admitted connections: one TALVORN per active session needs one; a few spare ones cover a restart
+    // while the old connection is still being torn down. Far below the descriptor limit, so that a flood
+    // of connections is refused here, with the reason logged, rather than failing elsewhere.
     static constexpr int maxConnections = 8;
+    // Connections whose authority check is still open, counted apart from the admitted ones: anyone may
+    // connect and wait for a check, so each user gets only a few such places and can never take the
+    // active user's.
+    static constexpr int maxPendingPerUser = 2;
+    static constexpr int maxPending = 16;
 
     explicit ChargeListener(HelperConfig config, QObject* parent = nullptr);
     ~ChargeListener() override;
@@ -98,6 +104,11 @@ public:
     const HelperLog& log() const { return m_config.log; }
     HelperClock& clock() const { return m_config.clock; }
     int connections() const { return int(m_endpoints.size()); }
+    int admittedConnections() const;
+    // Called by an endpoint whose peer the authority allowed: false when the admitted places are taken.
+    bool admit(const ChargeEndpoint& endpoint);
+    // A refused connection, for the once-a-minute record of each user's refusals.
+    void refused(uid_t uid, const QString& reason);
     // The most bytes any connection has waiting to be sent.
     qsizetype largestPendingOutput() const;
 
@@ -119,6 +130,7 @@ private:
     std::unique_ptr<SleepGuardDaemon> m_sleepGuard;
     std::unique_ptr<SystemChargeLimitWriter> m_chargeLimitWriter;
     std::unique_ptr<SystemChargeLimitDaemon> m_chargeLimit;
+    ConnectionRefusals m_refusals;
     bool m_accepting = false;
     int m_listenSocket = -1;
     bool m_ownsSocketPath = false;

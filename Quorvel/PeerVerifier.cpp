@@ -3,12 +3,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
+
+namespace {
+
+// SO_PEERPIDFD came with Linux 6.5; Debian 12's headers do not name it, and older kernels answer
+// ENOPROTOOPT.
+#ifdef SO_PEERPIDFD
+constexpr int peerPidfdOption = SO_PEERPIDFD;
+#else
+constexpr int peerPidfdOption = 77;
+#endif
+
+// The pid a pidfd stands for, from its fdinfo; none when it cannot be read or the process ended (-1).
+pid_t pidOfPidfd(int pidfd) {
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(pidfd));
+    if (!info.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("Pid:"))
+            return pid_t(line.mid(4).trimmed().toInt());
+    return 0;
+}
+
+} // namespace
 
 std::expected<PeerVerifier, QString> PeerVerifier::fromConfiguration(const QString& path, uid_t owner,
                                                                      const QString& procRoot) {
@@ -43,10 +68,65 @@ std::expected<PeerVerifier, QString> PeerVerifier::fromConfiguration(const QStri
     return PeerVerifier(allowed, owner, procRoot);
 }
 
-PeerVerifier::PeerVerifier(QStringList allowedClients, uid_t owner, QString procRoot)
+PeerVerifier::PeerVerifier(QStringList allowedClients, uid_t owner, QString procRoot, CredentialsReader credentials)
     : m_allowed(std::move(allowedClients))
     , m_owner(owner)
-    , m_procRoot(std::move(procRoot)) {}
+    , m_procRoot(std::move(procRoot))
+    , m_credentials(std::move(credentials)) {
+    if (!m_credentials)
+        m_credentials = [root = m_procRoot](int socket) { return socketCredentials(socket, root); };
+}
+
+std::optional<uid_t> PeerVerifier::effectiveUserFromStatus(const QByteArray& text) {
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        // Real, effective, saved and filesystem user, separated by tabs.
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        if (fields.size() < 2)
+            return std::nullopt;
+        bool ok = false;
+        const unsigned long value = fields[1].toULong(&ok);
+        return ok ? std::optional(uid_t(value)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<uid_t> PeerVerifier::socketUser(int socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+std::optional<PeerVerifier::Credentials> PeerVerifier::socketCredentials(int socket, const QString& procRoot) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+        return std::nullopt;
+    // The pidfd names the very process that connected; without one (older kernels) the start time,
+    // compared before and after, is what keeps a recycled pid out.
+    int pidfd = -1;
+    socklen_t pidfdLength = sizeof pidfd;
+    if (::getsockopt(socket, SOL_SOCKET, peerPidfdOption, &pidfd, &pidfdLength) != 0)
+        pidfd = -1;
+    const auto closePidfd = qScopeGuard([pidfd] {
+        if (pidfd >= 0)
+            ::close(pidfd);
+    });
+    if (pidfd >= 0 && pidOfPidfd(pidfd) != credentials.pid)
+        return std::nullopt;
+    QFile status(QStringLiteral("%1/%2/status").arg(procRoot).arg(credentials.pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (effectiveUserFromStatus(status.read(8192)) != credentials.uid)
+        return std::nullopt;
+    // Still the same process after /proc was read: a pidfd of an ended process no longer takes signal 0.
+    if (pidfd >= 0 && ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) != 0)
+        return std::nullopt;
+    return Credentials{credentials.pid, credentials.uid};
+}
 
 std::optional<unsigned long long> PeerVerifier::startTimeFromStat(const QByteArray& text) {
     // The command name may hold spaces and parentheses: fields start after the last ")".
@@ -111,17 +191,16 @@ bool PeerVerifier::executableAllowed(pid_t pid) const {
 }
 
 std::optional<PeerVerifier::Peer> PeerVerifier::verify(int socket) const {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+    const auto credentials = m_credentials(socket);
+    if (!credentials || credentials->pid <= 0)
         return std::nullopt;
-    const auto before = startTime(credentials.pid);
-    if (!before || !executableAllowed(credentials.pid))
+    const auto before = startTime(credentials->pid);
+    if (!before || !executableAllowed(credentials->pid))
         return std::nullopt;
-    const auto after = startTime(credentials.pid);
+    const auto after = startTime(credentials->pid);
     if (!after || *after != *before)
         return std::nullopt;
-    return Peer{credentials.pid, credentials.uid, *before};
+    return Peer{credentials->pid, credentials->uid, *before};
 }
 
 bool PeerVerifier::stillValid(const Peer& peer) const {

@@ -2,6 +2,7 @@ set(QUORVEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SystemClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerFdSleeper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HelperLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionRefusals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StateFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmcKeyData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmcAccess.cpp

@@ -47,8 +47,15 @@ protected:
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
     void startListener(QStringList allowed = {selfExecutable()}) {
+        // Every connection made while `connectingUser` is set stands for a process of that user.
+        PeerVerifier peers(allowed, ::geteuid(), QStringLiteral("/proc"), [this](int socket) {
+            auto credentials = PeerVerifier::socketCredentials(socket);
+            if (credentials && connectingUser)
+                credentials->uid = *connectingUser;
+            return credentials;
+        });
         listener = std::make_unique<ChargeListener>(quorvel::testing::admittedBy(authority, HelperConfig{
-            -1, socket, PeerVerifier(allowed, ::geteuid()), charge, fans, [this] { return smc.battery(); },
+            -1, socket, peers, charge, fans, [this] { return smc.battery(); },
             [] { return false; }, [] { return false; }, clock, clock, &power,
             HelperLog([this](HelperLog::Level, const QString&, const QString& line) { logged.append(line); }), std::nullopt,
             [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}}));
@@ -71,6 +78,7 @@ protected:
         return ChargeReply::decode(frame->payload).value_or(ChargeReply{});
     }
 
+    std::optional<uid_t> connectingUser;
     quorvel::testing::ManualClock clock;
     quorvel::testing::ScriptedPeerAuthority authority;
     QString folder = talvorn::testing::temporaryFolder();
@@ -308,6 +316,50 @@ TEST_F(ChargeListenerTest, ConnectionsPastTheCapAreRefusedWithTheReasonLogged) {
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return listener->connections() < ChargeListener::maxConnections; }));
     SocketClient later(socket);
     EXPECT_EQ(ask(later, request(ChargeRequest::Operation::status), 1).state, "system");
+}
+
+// Another local user may run an allowed program and connect as often as it likes; its checks wait (or are
+// refused) by the dozen, and neither may take the active user's place or fill the journal.
+TEST_F(ChargeListenerTest, AnotherUsersWaitingConnectionsNeitherStarveTheActiveUserNorFloodTheLog) {
+    constexpr uid_t other = 4242;
+    authority.silent.insert(other);
+    startListener();
+    const auto refusedNow = [](SocketClient& client) {
+        return talvorn::testing::waitUntil([&] { return !client.receive(0.05).has_value() && client.closedByPeer(); });
+    };
+    // Each is taken up (waiting for its check, or refused) before the next is made, so each stands for
+    // that user.
+    connectingUser = other;
+    std::vector<std::unique_ptr<SocketClient>> flood;
+    for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<SocketClient>(socket));
+        if (i < ChargeListener::maxPendingPerUser)
+            ASSERT_TRUE(talvorn::testing::waitUntil([&] { return authority.asked.size() == i + 1; }));
+        else
+            ASSERT_TRUE(refusedNow(*flood.back())) << i;
+    }
+    EXPECT_EQ(listener->connections(), ChargeListener::maxPendingPerUser) << "only that user's first checks wait";
+
+    connectingUser.reset();
+    for (int i = 0; i < 20; ++i) {
+        SocketClient active(socket);
+        EXPECT_EQ(ask(active, request(ChargeRequest::Operation::status), 1).state, "system") << "request " << i;
+    }
+    EXPECT_EQ(logged.filter(QStringLiteral("user 4242")).size(), 1) << logged.join('\n').toStdString();
+
+    // The rest are counted and written in one line once the minute is over.
+    connectingUser = other;
+    for (int i = 0; i < 30; ++i) {
+        SocketClient more(socket);
+        ASSERT_TRUE(refusedNow(more)) << i;
+    }
+    connectingUser.reset();
+    EXPECT_EQ(logged.filter(QStringLiteral("user 4242")).size(), 1);
+    clock.advance(61.0);
+    listener->servicePass();
+    const QStringList lines = logged.filter(QStringLiteral("user 4242"));
+    ASSERT_EQ(lines.size(), 2) << logged.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("39 more connections of user 4242 were refused"))) << lines.last().toStdString();
 }
 
 TEST_F(ChargeListenerTest, AClientThatNeverReadsDoesNotGrowTheHelperPastItsBound) {

@@ -1,6 +1,11 @@
 #include "Quorvel/PeerVerifier.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quorvel;
 
@@ -36,4 +41,37 @@ TEST(PeerVerifierTest, TheStartTimeIsReadAfterTheLastParenthesisWhateverNameTheP
     };
     for (const auto& c : cases)
         EXPECT_EQ(PeerVerifier::startTimeFromStat(c.line), c.start) << c.what;
+}
+
+// SO_PEERCRED's user is believed only when /proc says the same of the process.
+TEST(PeerVerifierTest, ThePeersUserMustBeTheOneProcNamesForIt) {
+    const struct {
+        const char* what;
+        QByteArray status;
+        std::optional<uid_t> user;
+    } cases[] = {
+        {"the kernel's layout", "Name:\tTALVORN\nUmask:\t0022\nUid:\t1000\t1001\t1000\t1000\nGid:\t100\t100\t100\t100\n", 1001},
+        {"no Uid line", "Name:\tTALVORN\nGid:\t100\t100\t100\t100\n", std::nullopt},
+        {"a Uid line cut short", "Uid:\t1000\n", std::nullopt},
+        {"not a number", "Uid:\t1000\tx\t1000\t1000\n", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeerVerifier::effectiveUserFromStatus(c.status), c.user) << c.what;
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const auto credentials = PeerVerifier::socketCredentials(pair[0]);
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->pid, ::getpid());
+    EXPECT_EQ(credentials->uid, ::geteuid());
+    // A /proc that names another user for the same pid is not believed.
+    QTemporaryDir proc;
+    QDir().mkpath(proc.filePath(QString::number(::getpid())));
+    QFile status(proc.filePath(QStringLiteral("%1/status").arg(::getpid())));
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.write(QStringLiteral("Uid:\t%1\t%1\t%1\t%1\n").arg(::geteuid() + 1).toUtf8());
+    status.close();
+    EXPECT_FALSE(PeerVerifier::socketCredentials(pair[0], proc.path()));
+    ::close(pair[0]);
+    ::close(pair[1]);
 }

@@ -4,6 +4,7 @@
 #include "Quorvel/PeerAuthority.h"
 
 #include <QList>
+#include <QSet>
 #include <QMetaObject>
 #include <QObject>
 
@@ -14,10 +15,14 @@ namespace quorvel::testing {
 class ScriptedPeerAuthority final : public QObject, public PeerAuthority {
 public:
     bool allow = true;
+    // Users whose checks never end, as when polkit is slow for a flood of them.
+    QSet<uid_t> silent;
     QList<Subject> asked;
 
     void check(const Subject& subject, std::function<void(Verdict)> done) override {
         asked.append(subject);
+        if (silent.contains(subject.uid))
+            return;
         const Verdict verdict{allow, allow ? QString() : QStringLiteral("the script refuses.")};
         QMetaObject::invokeMethod(this, [done, verdict] { done(verdict); }, Qt::QueuedConnection);
     }
