@@ -1,8 +1,18 @@
 #include "Quorvel/setup/SetupTool.h"
 
+#include "Quorvel/HelperStartup.h"
+#include "Quorvel/StateFolder.h"
+#include "Quorvel/SystemChargeLimitDaemon.h"
+#include "Quorvel/SystemChargeLimitPreferencesStore.h"
+#include "Quorvel/SystemChargeLimitWriter.h"
+#include "Quorvel/TimerFdSleeper.h"
+#include "shared/ChargeThresholdSysfs.h"
+
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +25,9 @@ namespace {
 const QString helperProgram = QStringLiteral("/usr/libexec/talvorn/Quorvel");
 const QString unitFolder = QStringLiteral("/usr/lib/systemd/system");
 const QString configFolder = QStringLiteral("/etc/talvorn");
+const QString stateFolder = QStringLiteral("/var/lib/talvorn");
+// Twelve confirmation reads 200 ms apart, with room for a slow driver.
+constexpr int releaseMilliseconds = 15000;
 const QStringList units{QStringLiteral("quorvel.socket"), QStringLiteral("quorvel.service")};
 
 QByteArray resource(const QString& name) {
@@ -46,6 +59,9 @@ SetupTool::Status SetupTool::run(const QStringList& arguments, bool underPkexec)
         return tool.enable(true);
     if (rest.first() == QLatin1String("disable"))
         return tool.disable();
+    // Only the package's removal hands the battery back: an administrator prompt never grants it.
+    if (rest.first() == QLatin1String("release") && !underPkexec)
+        return tool.release();
     return Status::usage;
 }
 
@@ -119,6 +135,36 @@ SetupTool::Status SetupTool::disable() {
     if (!systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + units))
         return Status::serviceFailed;
     return Status::done;
+}
+
+SetupTool::Status SetupTool::release() {
+    // The helper must be gone first: it writes the thresholds too, and would take its journal over again.
+    if (installed() && QFileInfo(path(QStringLiteral("/run/systemd/system"))).isDir() &&
+        !systemctl(QStringList{QStringLiteral("stop")} + units))
+        return Status::serviceFailed;
+    if (!QFileInfo(path(stateFolder)).isDir())
+        return Status::done;
+    const QString root = m_prefix.isEmpty() ? QStringLiteral("/") : m_prefix;
+    // Under a test's prefix the tree is the test's own and nothing is root's to keep.
+    const auto isRoot = [test = !m_prefix.isEmpty()] { return test || ::geteuid() == 0; };
+    StateFolder folder(path(stateFolder), ::geteuid());
+    SystemChargeLimitPreferencesStore store({root, folder, isRoot});
+    SystemChargeLimitWriter writer({store, isRoot, [] { return HelperStartup::bootId(); }});
+    const talvorn::ChargeThresholdSysfs thresholds(root);
+    TimerFdSleeper sleeper;
+    SystemChargeLimitDaemon daemon({writer, [&thresholds] { return thresholds.status(); }, [] { return false; },
+                                    std::nullopt, sleeper});
+    std::optional<bool> handedBack;
+    QEventLoop loop;
+    daemon.prepareForRemoval([&](bool back) {
+        handedBack = back;
+        loop.quit();
+    });
+    if (!handedBack) {
+        QTimer::singleShot(releaseMilliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return handedBack.value_or(false) ? Status::done : Status::releaseFailed;
 }
 
 } // namespace quorvel

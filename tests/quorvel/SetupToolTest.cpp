@@ -1,3 +1,8 @@
+#include "Quorvel/StateFolder.h"
+#include "Quorvel/SystemChargeLimitPreferencesStore.h"
+#include "Quorvel/SystemChargeLimitWriter.h"
+#include "shared/ChargeThresholdSysfs.h"
+#include "tests/quorvel/support/ThresholdFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -93,6 +98,7 @@ TEST_F(SetupToolTest, NoVerbTakesAPathAndUnknownVerbsAreRefused) {
         {"two verbs", {"--prefix", prefix, "enable", "disable"}, false},
         {"a prefix under pkexec", {"--prefix", prefix, "enable"}, true},
         {"a relative prefix", {"--prefix", "tmp", "enable"}, false},
+        {"release through an administrator prompt", {"release"}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.arguments, c.pkexec), 2) << c.name;
@@ -134,4 +140,39 @@ TEST_F(SetupToolTest, WithoutThePackageNothingStartsAndAFailingServiceManagerIsR
     writeFile(prefix + "/usr/bin/fail", "");
     EXPECT_EQ(verb("enable"), 5);
     EXPECT_EQ(verb("disable"), 5);
+}
+
+// The package's removal: the helper is stopped first, then the thresholds recorded before its first change
+// are written back and read back, and only then does their record go.
+TEST_F(SetupToolTest, ReleaseStopsTheHelperAndPutsTheOriginalThresholdsBack) {
+    quorvel::testing::ThresholdFixture tree;
+    tree.set(60, 90);
+    const QString sys = prefix + "/sys";
+    ASSERT_TRUE(QDir().rename(tree.root + "/sys", sys));
+    QDir().mkpath(prefix + "/run/systemd/system");
+    const QString state = prefix + "/var/lib/talvorn";
+    QDir().mkpath(state);
+    ::chmod(QFile::encodeName(state).constData(), 0755);
+    {
+        quorvel::SystemChargeLimitPreferencesStore store({prefix, quorvel::StateFolder(state, ::geteuid()), [] { return true; }});
+        quorvel::SystemChargeLimitWriter writer({store, [] { return true; }, [] { return QStringLiteral("boot"); }});
+        const auto current = talvorn::ChargeThresholdSysfs(prefix).status();
+        ASSERT_TRUE(current);
+        ASSERT_TRUE(writer.apply(80, *current));
+    }
+    const auto end = [&] { return readAll(sys + "/class/power_supply/BAT0/charge_control_end_threshold").trimmed(); };
+    ASSERT_EQ(end(), "80");
+    ASSERT_TRUE(QFile::exists(state + "/system-limit"));
+
+    ASSERT_EQ(verb("release"), 0);
+    EXPECT_EQ(end(), "90");
+    EXPECT_EQ(readAll(sys + "/class/power_supply/BAT0/charge_control_start_threshold").trimmed(), "60");
+    EXPECT_FALSE(QFile::exists(state + "/system-limit"));
+    EXPECT_EQ(calls(), QStringList({"stop quorvel.socket quorvel.service"}));
+    EXPECT_EQ(verb("release"), 0) << "nothing left to give back";
+
+    // A record that cannot be trusted is kept, and the removal hears so.
+    writeFile(state + "/system-limit", "not a record", QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(verb("release"), 6);
+    EXPECT_TRUE(QFile::exists(state + "/system-limit"));
 }
