@@ -26,6 +26,14 @@ std::optional<unsigned> realUid(const QString& processFolder) {
     return std::nullopt;
 }
 
+// Programs that run a script named by their first argument that is not an option.
+bool isInterpreter(const QString& name) {
+    static const QStringList shells{QStringLiteral("sh"),  QStringLiteral("dash"), QStringLiteral("bash"),
+                                    QStringLiteral("zsh"), QStringLiteral("ksh"),  QStringLiteral("busybox"),
+                                    QStringLiteral("perl")};
+    return shells.contains(name) || name.startsWith(QLatin1String("python"));
+}
+
 // The names a process goes by: its executable's, and for an interpreter the script's (the first
 // argument after the program that is not an option).
 QStringList processNames(const QString& processFolder) {
@@ -38,6 +46,10 @@ QStringList processNames(const QString& processFolder) {
         const QList<QByteArray> arguments = cmdline.read(4096).split('\0');
         if (!arguments.isEmpty() && !arguments.first().isEmpty())
             names << QFileInfo(QString::fromUtf8(arguments.first())).fileName().toLower();
+        // The executable decides, not the name the process gave itself; without one (a kernel thread or
+        // an unreadable link) there is no script either.
+        if (exe.isEmpty() || !isInterpreter(QFileInfo(exe).fileName().toLower()))
+            return names;
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             if (arguments[i].isEmpty() || arguments[i].startsWith('-'))
                 continue;
@@ -73,7 +85,21 @@ bool anyRunning(const QString& procRoot, const QStringList& names) {
     return processes == 0;
 }
 
-bool chargeToolRunning(const QString& procRoot) { return anyRunning(procRoot, talvorn::chargeToolNames()); }
+bool anyEnabled(const QString& unitRoot, const QStringList& names) {
+    const QDir units(unitRoot);
+    for (const QString& wants : units.entryList({QStringLiteral("*.wants")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& name : names) {
+            // The enablement is the link itself, whatever it points to.
+            const QFileInfo link(units.filePath(wants + QLatin1Char('/') + name + QStringLiteral(".service")));
+            if (link.isSymLink() || link.exists())
+                return true;
+        }
+    return false;
+}
+
+bool chargeToolRunning(const QString& procRoot, const QString& unitRoot) {
+    return anyRunning(procRoot, talvorn::chargeToolNames()) || anyEnabled(unitRoot, talvorn::chargeToolNames());
+}
 
 bool fanToolRunning(const QString& procRoot) {
     // Linux fan daemons; fancontrol is a shell script, found by its script's name.

@@ -46,15 +46,34 @@ TEST(CompetingTools, OnlyDaemonsOfRootOrASystemUserCountByTheirOwnOrTheirScripts
         {"a user's script named like a daemon", "/usr/bin/dash", {"sh", "/home/eve/thinkfan"}, 1001, false, false},
         {"a name that only contains a daemon's", "/usr/bin/tlpui", {"tlpui"}, 0, false, false},
         {"a root program that is on no list", "/usr/local/bin/batt", {"batt"}, 0, false, false},
+        {"root editing tlp's settings", "/usr/bin/vim.basic", {"vim", "/etc/default/tlp"}, 0, false, false},
+        {"root paging thinkfan's manual", "/usr/bin/less", {"less", "-R", "/usr/share/man/man1/thinkfan"}, 0, false, false},
+        {"auto-cpufreq, a python script, as root", "/usr/bin/python3.11", {"/usr/bin/python3", "/usr/bin/auto-cpufreq", "--daemon"}, 0, true, false},
     };
+    const QString noUnits = talvorn::testing::temporaryFolder();
     for (const Case& c : cases) {
         const QString proc = talvorn::testing::temporaryFolder();
         addProcess(proc, 1, "/usr/lib/systemd/systemd", {"/sbin/init"}, 0);
         addProcess(proc, 42, c.exe, c.arguments, c.uid);
-        EXPECT_EQ(CompetingTools::chargeToolRunning(proc), c.charge) << c.name;
+        EXPECT_EQ(CompetingTools::chargeToolRunning(proc, noUnits), c.charge) << c.name;
         EXPECT_EQ(CompetingTools::fanToolRunning(proc), c.fans) << c.name;
     }
     const QString unlisted = talvorn::testing::temporaryFolder() + "/missing";
-    EXPECT_TRUE(CompetingTools::chargeToolRunning(unlisted)) << "a table that cannot be listed counts as a competitor";
-    EXPECT_TRUE(CompetingTools::chargeToolRunning(talvorn::testing::temporaryFolder()));
+    EXPECT_TRUE(CompetingTools::chargeToolRunning(unlisted, noUnits)) << "a table that cannot be listed counts as a competitor";
+    EXPECT_TRUE(CompetingTools::chargeToolRunning(talvorn::testing::temporaryFolder(), noUnits));
+}
+
+// TLP sets the thresholds at boot from a oneshot unit and ends: no process, but an enabled unit.
+TEST(CompetingTools, AnEnabledUnitOfAChargingToolCountsWithoutAProcess) {
+    const QString proc = talvorn::testing::temporaryFolder();
+    addProcess(proc, 1, "/usr/lib/systemd/systemd", {"/sbin/init"}, 0);
+    const QString units = talvorn::testing::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(units + "/multi-user.target.wants"));
+    QFile unit(units + "/tlp.service");
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.close();
+    EXPECT_FALSE(CompetingTools::chargeToolRunning(proc, units)) << "installed but not enabled";
+    ASSERT_TRUE(QFile::link("/lib/systemd/system/tlp.service", units + "/multi-user.target.wants/tlp.service"));
+    EXPECT_TRUE(CompetingTools::chargeToolRunning(proc, units)) << "enabled, its target a file this machine lacks";
+    EXPECT_FALSE(CompetingTools::fanToolRunning(proc));
 }
