@@ -40,8 +40,8 @@ public:
         // Must outlive the controller.
         BatterySettingsStore& settings;
         ChargeCompatibility compatibility = ChargeCompatibility::unsupportedMac;
-        // Only the installed copy has one.
-        std::unique_ptr<ServiceRegistration> registration;
+        // Only the installed copy has one; shared with the process's other clients of the helper.
+        std::shared_ptr<ServiceRegistration> registration;
         // The controller's own connection to Quorvel.
         std::unique_ptr<QuorvelClient> client;
         // Must outlive the controller.
@@ -125,7 +125,7 @@ private:
 
     BatterySettingsStore& m_settings;
     ChargeCompatibility m_compatibility;
-    std::unique_ptr<ServiceRegistration> m_registration;
+    std::shared_ptr<ServiceRegistration> m_registration;
     std::unique_ptr<QuorvelClient> m_client;
     platform::ContinuousClock& m_clock;
     std::function<std::optional<QString>()> m_locationProblem;

@@ -9,7 +9,7 @@ using Status = ServiceRegistration::Status;
 
 namespace {
 
-const QString silentOnRefresh = QStringLiteral("The charging service did not respond. Update TALVORN's service, then refresh.");
+const QString silentOnRefresh = QStringLiteral("The charging service did not respond. Refresh to try again.");
 const QString silentOnChange =
     QStringLiteral("The charging service did not confirm the change. Refresh to check the current limit.");
 const QString allowService = QStringLiteral("Allow TALVORN's background service in the administrator prompt, then refresh.");
@@ -25,8 +25,6 @@ NativeChargeLimitController::NativeChargeLimitController(NativeChargeLimitServic
     : QObject(parent), m_service(std::move(service)), m_helper(std::move(helper)) {}
 
 NativeChargeLimitController::~NativeChargeLimitController() = default;
-
-bool NativeChargeLimitController::quorvelEnabled() const { return m_helper->status() == Status::enabled; }
 
 void NativeChargeLimitController::runExclusive(bool clearMessage, std::function<void()> body) {
     if (m_busy)
@@ -45,32 +43,46 @@ void NativeChargeLimitController::finish() {
 
 void NativeChargeLimitController::readDirectly() { m_state = m_service.status(); }
 
+void NativeChargeLimitController::withServiceStatus(std::function<void(bool enabled)> then) {
+    // Read anew before each decision: the helper may have been enabled or removed since the last one,
+    // from this card, another part of TALVORN or outside it.
+    QPointer<NativeChargeLimitController> self(this);
+    m_helper->readStatus([self, then](Status status) {
+        if (!self)
+            return;
+        self->m_serviceStatus = status;
+        then(status == Status::enabled);
+    });
+}
+
 void NativeChargeLimitController::refresh() {
     QPointer<NativeChargeLimitController> self(this);
     runExclusive(false, [self] {
-        self->readDirectly();
-        self->m_serviceStatus = self->m_helper->status();
-        if (self->m_serviceStatus != Status::enabled) {
-            self->m_customAvailable = false;
-            self->m_calibrating = false;
-            self->finish();
-            return;
-        }
-        self->m_helper->request(makeRequest(Operation::status), [self](std::optional<SystemChargeLimitReply> reply) {
-            if (!self)
-                return;
-            if (!reply) {
+        self->withServiceStatus([self](bool enabled) {
+            // Read with the status, so what is read is published together.
+            self->readDirectly();
+            if (!enabled) {
                 self->m_customAvailable = false;
-                self->m_message = silentOnRefresh;
-            } else {
-                self->m_customAvailable = reply->success && reply->state && reply->state->supported;
-                if (reply->state)
-                    self->m_state = reply->state;
-                self->m_calibrating = reply->toppingUp;
-                if (!reply->success)
-                    self->m_message = reply->message;
+                self->m_calibrating = false;
+                self->finish();
+                return;
             }
-            self->finish();
+            self->m_helper->request(makeRequest(Operation::status), [self](std::optional<SystemChargeLimitReply> reply) {
+                if (!self)
+                    return;
+                if (!reply) {
+                    self->m_customAvailable = false;
+                    self->m_message = silentOnRefresh;
+                } else {
+                    self->m_customAvailable = reply->success && reply->state && reply->state->supported;
+                    if (reply->state)
+                        self->m_state = reply->state;
+                    self->m_calibrating = reply->toppingUp;
+                    if (!reply->success)
+                        self->m_message = reply->message;
+                }
+                self->finish();
+            });
         });
     });
 }
@@ -107,35 +119,39 @@ void NativeChargeLimitController::setLimit(int percentage) {
             self->readDirectly();
             self->finish();
         };
-        if (self->quorvelEnabled()) {
-            self->performThroughQuorvel(Operation::set, percentage, end);
-            return;
-        }
-        if (const auto written = self->m_service.setLimit(percentage); !written) {
-            self->m_message = written.error().description();
+        self->withServiceStatus([self, percentage, end](bool enabled) {
+            if (enabled) {
+                self->performThroughQuorvel(Operation::set, percentage, end);
+                return;
+            }
+            if (const auto written = self->m_service.setLimit(percentage); !written) {
+                self->m_message = written.error().description();
+                end();
+                return;
+            }
+            const auto confirmed = self->m_service.status();
+            const bool matches = confirmed && ((confirmed->enabled && confirmed->limit == percentage) ||
+                                               (!confirmed->enabled && percentage == 100));
+            if (!matches)
+                self->m_message =
+                    NativeChargeLimitError::refused(QStringLiteral("the system did not confirm the requested percentage")).description();
+            else if (percentage == 100)
+                self->m_message = QStringLiteral("No limit. Your battery can charge to 100 %.");
+            else
+                self->m_message = QStringLiteral("Charge limit saved at %1 %.").arg(percentage);
             end();
-            return;
-        }
-        const auto confirmed = self->m_service.status();
-        const bool matches = confirmed && ((confirmed->enabled && confirmed->limit == percentage) ||
-                                           (!confirmed->enabled && percentage == 100));
-        if (!matches)
-            self->m_message =
-                NativeChargeLimitError::refused(QStringLiteral("the system did not confirm the requested percentage")).description();
-        else if (percentage == 100)
-            self->m_message = QStringLiteral("No limit. Your battery can charge to 100 %.");
-        else
-            self->m_message = QStringLiteral("Charge limit saved at %1 %.").arg(percentage);
-        end();
+        });
     });
 }
 
 void NativeChargeLimitController::restore() {
     QPointer<NativeChargeLimitController> self(this);
     runExclusive(false, [self] {
-        self->performThroughQuorvel(Operation::restore, std::nullopt, [self] {
-            self->readDirectly();
-            self->finish();
+        self->withServiceStatus([self](bool) {
+            self->performThroughQuorvel(Operation::restore, std::nullopt, [self] {
+                self->readDirectly();
+                self->finish();
+            });
         });
     });
 }
@@ -147,15 +163,17 @@ void NativeChargeLimitController::chargeToFullOnce() {
             self->readDirectly();
             self->finish();
         };
-        if (self->quorvelEnabled()) {
-            self->performThroughQuorvel(Operation::topUp, std::nullopt, end);
-            return;
-        }
-        if (const auto done = self->m_service.perform(QStringLiteral("temporarilyDisable")); !done)
-            self->m_message = done.error().description();
-        else
-            self->m_message = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
-        end();
+        self->withServiceStatus([self, end](bool enabled) {
+            if (enabled) {
+                self->performThroughQuorvel(Operation::topUp, std::nullopt, end);
+                return;
+            }
+            if (const auto done = self->m_service.perform(QStringLiteral("temporarilyDisable")); !done)
+                self->m_message = done.error().description();
+            else
+                self->m_message = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
+            end();
+        });
     });
 }
 

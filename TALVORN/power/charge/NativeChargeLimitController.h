@@ -41,7 +41,8 @@ signals:
     void changed();
 
 private:
-    bool quorvelEnabled() const;
+    // Reads the registration anew, publishes it as `serviceStatus`, then decides with it.
+    void withServiceStatus(std::function<void(bool enabled)> then);
     // Takes the gate and runs `body`, which must call `finish` exactly once.
     void runExclusive(bool clearMessage, std::function<void()> body);
     void finish();

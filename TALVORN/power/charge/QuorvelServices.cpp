@@ -63,8 +63,8 @@ LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
     };
 }
 
-std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
-    return std::make_unique<ServiceRegistrationSystemd>(
+std::shared_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
+    return std::make_shared<ServiceRegistrationSystemd>(
         QDBusConnection::systemBus(),
         ServiceRegistrationSystemd::Options{paths.unit, paths.pkexec, paths.setupTool, 2000});
 }
@@ -73,30 +73,32 @@ std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::Conti
     return std::make_unique<QuorvelClient>(QuorvelClient::Options{paths.socket, 0}, clock);
 }
 
-std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed) {
-    if (!installed)
+std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock,
+                                          std::shared_ptr<ServiceRegistration> registration) {
+    if (!registration)
         return nullptr;
     return std::make_unique<QuorvelLidAwakeService>(
-        registration(paths), client(paths, clock),
+        std::move(registration), client(paths, clock),
         std::make_unique<ServiceDescriptionReader>(paths.systemctl,
                                                    QStringList{QStringLiteral("show"), QStringLiteral("--no-pager"), paths.unit}));
 }
 
 std::unique_ptr<ChargeControlController> chargeControl(BatterySettingsStore& settings, const QuorvelPaths& paths,
                                                        platform::ContinuousClock& clock, LocationProblem locationProblem,
-                                                       bool installed, const QString& sysRoot) {
+                                                       std::shared_ptr<ServiceRegistration> registration,
+                                                       const QString& sysRoot) {
     return std::make_unique<ChargeControlController>(ChargeControlController::Dependencies{
-        settings, ChargeCompatibilityText::probe(sysRoot), installed ? registration(paths) : nullptr,
-        client(paths, clock), clock, std::move(locationProblem), QuorvelReleaseCheck(paths.stateFolder)});
+        settings, ChargeCompatibilityText::probe(sysRoot), std::move(registration), client(paths, clock), clock,
+        std::move(locationProblem), QuorvelReleaseCheck(paths.stateFolder)});
 }
 
 std::unique_ptr<NativeChargeLimitController> nativeChargeLimit(const QuorvelPaths& paths, platform::ContinuousClock& clock,
-                                                               LocationProblem locationProblem, bool installed,
+                                                               LocationProblem locationProblem,
+                                                               std::shared_ptr<ServiceRegistration> registration,
                                                                const QString& sysRoot) {
     return std::make_unique<NativeChargeLimitController>(
         NativeChargeLimitService(sysRoot),
-        std::make_unique<SystemChargeLimitClient>(installed ? registration(paths) : nullptr, client(paths, clock),
-                                                  std::move(locationProblem)));
+        std::make_unique<SystemChargeLimitClient>(std::move(registration), client(paths, clock), std::move(locationProblem)));
 }
 
 } // namespace talvorn::QuorvelServices

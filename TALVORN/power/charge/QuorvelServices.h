@@ -47,14 +47,20 @@ Copy runningCopy();
 // Why hardware may not be controlled from where this copy runs: the application's own executable and
 // the helper program it installs must both lie on internal storage. None when they do.
 LocationProblem runsFromInternalStorage(const QuorvelPaths& paths);
-std::unique_ptr<ServiceRegistration> registration(const QuorvelPaths& paths);
+// The helper's registration with the service manager. Make one per process and hand the same one to
+// every client below, so that a status one of them reads is the status all of them decide on.
+std::shared_ptr<ServiceRegistration> registration(const QuorvelPaths& paths);
 std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock);
-std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock, bool installed);
+// Each takes the shared registration, or null for a copy that may not register the helper.
+std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock,
+                                          std::shared_ptr<ServiceRegistration> registration);
 std::unique_ptr<ChargeControlController> chargeControl(BatterySettingsStore& settings, const QuorvelPaths& paths,
                                                        platform::ContinuousClock& clock, LocationProblem locationProblem,
-                                                       bool installed, const QString& sysRoot = QStringLiteral("/"));
+                                                       std::shared_ptr<ServiceRegistration> registration,
+                                                       const QString& sysRoot = QStringLiteral("/"));
 std::unique_ptr<NativeChargeLimitController> nativeChargeLimit(const QuorvelPaths& paths, platform::ContinuousClock& clock,
-                                                               LocationProblem locationProblem, bool installed,
+                                                               LocationProblem locationProblem,
+                                                               std::shared_ptr<ServiceRegistration> registration,
                                                                const QString& sysRoot = QStringLiteral("/"));
 
 } // namespace QuorvelServices

@@ -9,7 +9,7 @@ namespace talvorn {
 
 using Operation = SystemChargeLimitRequest::Operation;
 
-SystemChargeLimitClient::SystemChargeLimitClient(std::unique_ptr<ServiceRegistration> registration,
+SystemChargeLimitClient::SystemChargeLimitClient(std::shared_ptr<ServiceRegistration> registration,
                                                  std::unique_ptr<QuorvelClient> client,
                                                  std::function<std::optional<QString>()> locationProblem, QObject* parent)
     : QObject(parent),
@@ -24,6 +24,18 @@ SystemChargeLimitClient::~SystemChargeLimitClient() {
 
 ServiceRegistration::Status SystemChargeLimitClient::status() const {
     return m_registration ? m_registration->status() : ServiceRegistration::Status::notRegistered;
+}
+
+void SystemChargeLimitClient::readStatus(std::function<void(ServiceRegistration::Status)> done) {
+    if (!m_registration) {
+        QMetaObject::invokeMethod(this, [done] { done(ServiceRegistration::Status::notRegistered); }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<SystemChargeLimitClient> self(this);
+    m_registration->refresh([self, done](ServiceRegistration::Status status) {
+        if (self)
+            done(status);
+    });
 }
 
 void SystemChargeLimitClient::request(const SystemChargeLimitRequest& request,
@@ -69,7 +81,10 @@ void SystemChargeLimitClient::registerService(std::function<void(std::expected<v
         later(std::unexpected(NativeChargeLimitError::unavailable().description()));
         return;
     }
-    m_registration->registerService([done](std::expected<void, ServiceRegistration::Error> result) {
+    QPointer<SystemChargeLimitClient> self(this);
+    m_registration->registerService([self, done](std::expected<void, ServiceRegistration::Error> result) {
+        if (!self)
+            return;
         if (result)
             done({});
         else

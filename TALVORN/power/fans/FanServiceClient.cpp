@@ -28,7 +28,12 @@ void FanServiceClient::status(std::function<void(Status)> done) {
         later([done] { done(Status::notRegistered); });
         return;
     }
-    m_dependencies.registration->refresh(std::move(done));
+    // The registration is shared and may answer after this client is gone.
+    QPointer<FanServiceClient> self(this);
+    m_dependencies.registration->refresh([self, done](Status status) {
+        if (self)
+            done(status);
+    });
 }
 
 void FanServiceClient::registerService(std::function<void(std::expected<void, QString>)> done) {
@@ -42,7 +47,10 @@ void FanServiceClient::registerService(std::function<void(std::expected<void, QS
         later([done] { done(std::unexpected(unsupported)); });
         return;
     }
-    m_dependencies.registration->registerService([done](std::expected<void, ServiceRegistration::Error> result) {
+    QPointer<FanServiceClient> self(this);
+    m_dependencies.registration->registerService([self, done](std::expected<void, ServiceRegistration::Error> result) {
+        if (!self)
+            return;
         if (!result)
             done(std::unexpected(result.error().message));
         else
@@ -55,7 +63,10 @@ void FanServiceClient::unregisterService(std::function<void(std::expected<void, 
         later([done] { done(std::unexpected(unsupported)); });
         return;
     }
-    m_dependencies.registration->unregisterService([done](std::expected<void, ServiceRegistration::Error> result) {
+    QPointer<FanServiceClient> self(this);
+    m_dependencies.registration->unregisterService([self, done](std::expected<void, ServiceRegistration::Error> result) {
+        if (!self)
+            return;
         if (!result)
             done(std::unexpected(result.error().message));
         else

@@ -23,7 +23,7 @@ public:
     static constexpr int removalSeconds = 10;
 
     struct Dependencies {
-        std::unique_ptr<ServiceRegistration> registration; // null: this copy may not register the helper
+        std::shared_ptr<ServiceRegistration> registration; // null: this copy may not register the helper
         std::unique_ptr<QuorvelClient> client;
         std::function<std::optional<QString>()> locationProblem;
         // Whether Quorvel left none of its ownership markers behind and the service manager no longer

@@ -25,12 +25,15 @@ LidAwakeService::Status statusOf(ServiceRegistration::Status status) {
 
 } // namespace
 
-QuorvelLidAwakeService::QuorvelLidAwakeService(std::unique_ptr<ServiceRegistration> registration,
+QuorvelLidAwakeService::QuorvelLidAwakeService(std::shared_ptr<ServiceRegistration> registration,
                                                std::unique_ptr<QuorvelClient> client,
                                                std::unique_ptr<ServiceDescriptionReader> description)
     : m_registration(std::move(registration)), m_client(std::move(client)), m_description(std::move(description)) {
     m_refreshing = true;
-    m_registration->refresh([this](ServiceRegistration::Status) { m_refreshing = false; });
+    m_registration->refresh([alive = std::weak_ptr<bool>(m_alive), this](ServiceRegistration::Status) {
+        if (!alive.expired())
+            m_refreshing = false;
+    });
 }
 
 QuorvelLidAwakeService::~QuorvelLidAwakeService() = default;
@@ -38,21 +41,33 @@ QuorvelLidAwakeService::~QuorvelLidAwakeService() = default;
 LidAwakeService::Status QuorvelLidAwakeService::status() const {
     if (!m_refreshing) {
         m_refreshing = true;
-        m_registration->refresh([this](ServiceRegistration::Status) { m_refreshing = false; });
+        m_registration->refresh([alive = std::weak_ptr<bool>(m_alive), this](ServiceRegistration::Status) {
+            if (!alive.expired())
+                m_refreshing = false;
+        });
     }
     return statusOf(m_registration->status());
 }
 
 void QuorvelLidAwakeService::registerService(std::function<void()> done) {
-    m_registration->registerService([done](auto) { done(); });
+    m_registration->registerService([alive = std::weak_ptr<bool>(m_alive), done](auto) {
+        if (!alive.expired())
+            done();
+    });
 }
 
 void QuorvelLidAwakeService::unregisterService(std::function<void()> done) {
-    m_registration->unregisterService([done](auto) { done(); });
+    m_registration->unregisterService([alive = std::weak_ptr<bool>(m_alive), done](auto) {
+        if (!alive.expired())
+            done();
+    });
 }
 
 void QuorvelLidAwakeService::repairService(std::function<void()> done) {
-    m_registration->repairService([done](auto) { done(); });
+    m_registration->repairService([alive = std::weak_ptr<bool>(m_alive), done](auto) {
+        if (!alive.expired())
+            done();
+    });
 }
 
 bool QuorvelLidAwakeService::canOpenApprovalSettings() const { return m_registration->canOpenApprovalSettings(); }

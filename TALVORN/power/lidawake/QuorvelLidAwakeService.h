@@ -16,7 +16,7 @@ class ServiceRegistration;
 // so a change made outside shows up at the next request.
 class QuorvelLidAwakeService final : public LidAwakeService {
 public:
-    QuorvelLidAwakeService(std::unique_ptr<ServiceRegistration> registration, std::unique_ptr<QuorvelClient> client,
+    QuorvelLidAwakeService(std::shared_ptr<ServiceRegistration> registration, std::unique_ptr<QuorvelClient> client,
                            std::unique_ptr<ServiceDescriptionReader> description);
     ~QuorvelLidAwakeService() override;
 
@@ -31,10 +31,12 @@ public:
     void describe(std::function<void(std::optional<QString>)> done) override;
 
 private:
-    std::unique_ptr<ServiceRegistration> m_registration;
+    std::shared_ptr<ServiceRegistration> m_registration;
     std::unique_ptr<QuorvelClient> m_client;
     std::unique_ptr<ServiceDescriptionReader> m_description;
     mutable bool m_refreshing = false;
+    // The registration is shared and may answer after this service is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace talvorn

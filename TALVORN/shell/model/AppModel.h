@@ -55,6 +55,7 @@ class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
+class ServiceRegistration;
 class MenuBarClock;
 class MenuBarManager;
 class ClipboardController;
@@ -174,6 +175,9 @@ public:
     StatisticsController* statistics() const;
     // The battery's own charge limit, read directly and changed through Quorvel; one per view.
     std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
+    // Quorvel's registration that every client of the helper in this process shares; null for a copy
+    // that may not register the helper.
+    std::shared_ptr<ServiceRegistration> quorvelRegistration() const;
     // Reads the battery now while the Battery module is on: through the statistics sampler while
     // Statistics is on, else through the battery controller's own read.
     void refreshBatteryReading();
@@ -643,6 +647,9 @@ private:
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;
+    // Quorvel's one registration, shared by charge control, the charge limit, fans and lid-closed awake so
+    // that what one reads every other sees; made on first use, before the consumers, which it outlives.
+    mutable std::shared_ptr<ServiceRegistration> m_quorvelRegistration;
     // Before the battery controller, which calls it until it is gone.
     std::unique_ptr<ChargeControlController> m_charging;
     std::shared_ptr<BatteryController> m_battery;

@@ -10,6 +10,7 @@
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/power/charge/QuorvelServices.h"
+#include "TALVORN/power/charge/ServiceRegistration.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/power/battery/BatteryHistoryArchive.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -70,7 +71,8 @@ void AppModel::startBattery(bool enabled) {
     BatteryController* controller = m_battery.get();
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     m_charging = QuorvelServices::chargeControl(*m_batterySettings, copy.paths, *power.clock,
-                                                QuorvelServices::runsFromInternalStorage(copy.paths), copy.installed);
+                                                QuorvelServices::runsFromInternalStorage(copy.paths), quorvelRegistration(),
+                                                power.sysRoot);
     ChargeControlController* charging = m_charging.get();
     controller->setChargeControl({[charging] { charging->disconnect(); },
                                   [charging](const BatterySnapshot& snapshot, bool externalDisplay, const QDateTime& now) {
@@ -111,7 +113,17 @@ std::unique_ptr<NativeChargeLimitController> AppModel::makeNativeChargeLimit() c
         return nullptr;
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     return QuorvelServices::nativeChargeLimit(copy.paths, *m_platform.power->clock,
-                                              QuorvelServices::runsFromInternalStorage(copy.paths), copy.installed);
+                                              QuorvelServices::runsFromInternalStorage(copy.paths), quorvelRegistration(),
+                                              m_platform.power->sysRoot);
+}
+
+std::shared_ptr<ServiceRegistration> AppModel::quorvelRegistration() const {
+    const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
+    if (!copy.installed)
+        return nullptr;
+    if (!m_quorvelRegistration)
+        m_quorvelRegistration = QuorvelServices::registration(copy.paths);
+    return m_quorvelRegistration;
 }
 
 void AppModel::refreshBatteryReading() {

@@ -24,10 +24,12 @@ void AppModel::startFans(bool enabled) {
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     const QuorvelServices::LocationProblem locationProblem =
         QuorvelServices::runsFromInternalStorage(copy.paths);
-    std::shared_ptr<ServiceRegistration> releaseRegistration = QuorvelServices::registration(copy.paths);
+    std::shared_ptr<ServiceRegistration> shared = quorvelRegistration();
+    // The release check only reads, which a copy that may not register the helper may do too.
+    std::shared_ptr<ServiceRegistration> releaseRegistration = shared ? shared : QuorvelServices::registration(copy.paths);
     const QString stateFolder = copy.paths.stateFolder;
     m_fanService = std::make_shared<FanServiceClient>(FanServiceClient::Dependencies{
-        copy.installed ? QuorvelServices::registration(copy.paths) : nullptr,
+        shared,
         QuorvelServices::client(copy.paths, clock), locationProblem,
         [releaseRegistration, stateFolder](std::function<void(bool)> done) {
             QuorvelReleaseCheck(stateFolder).run(*releaseRegistration, std::move(done));

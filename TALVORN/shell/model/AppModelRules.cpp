@@ -135,7 +135,7 @@ void AppModel::startKeepAwakeRules() {
     // service needs the installed copy.
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     m_lidAwake = std::make_shared<LidAwakeController>(LidAwakeController::Dependencies{
-        QuorvelServices::lidAwake(copy.paths, *power.clock, copy.installed), *power.clock,
+        QuorvelServices::lidAwake(copy.paths, *power.clock, quorvelRegistration()), *power.clock,
         QuorvelServices::runsFromInternalStorage(copy.paths)});
     QPointer<AppModel> self(this);
     connect(m_keepAwake.get(), &KeepAwakeController::changed, this, [self] {

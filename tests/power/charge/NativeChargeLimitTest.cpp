@@ -133,6 +133,15 @@ TEST_F(NativeChargeLimitControllerTest, refreshReadsDirectlyAndAsksQuorvelOnlyWh
     ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
     EXPECT_FALSE(controller->customAvailable());
     EXPECT_EQ(controller->message(), QStringLiteral("Not here."));
+
+    // A helper that crashed or hangs needs no update: asking again is what helps.
+    helper.answer = [](const auto&) { return std::optional<QByteArray>(); };
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return helper.frames.size() == 3; }));
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_FALSE(controller->customAvailable());
+    EXPECT_EQ(controller->message(), QStringLiteral("The charging service did not respond. Refresh to try again."));
 }
 
 TEST_F(NativeChargeLimitControllerTest, setLimitChecksTheRangeAndReportsASilentHelper) {

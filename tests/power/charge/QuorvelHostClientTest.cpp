@@ -4,8 +4,10 @@
 #include "TALVORN/power/charge/ChargeControlText.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
+#include "TALVORN/power/charge/ServiceRegistrationSystemd.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
+#include "tests/power/charge/FakeSystemd1.h"
 #include "tests/power/charge/MemoryBatteryData.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 #include "TALVORN/power/lidawake/QuorvelLidAwakeService.h"
@@ -88,6 +90,65 @@ TEST(QuorvelHostClientTest, theSystemLimitIsSetAndRestoredThroughTheHelper) {
     ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
     EXPECT_EQ(tree.thresholds(), (std::pair{60, 90})) << native.message().value_or(QString()).toStdString();
     EXPECT_EQ(native.state()->limit, 90);
+}
+
+// Every launch starts with a registration that has read nothing yet: the card must ask systemd before it
+// decides, or an enabled helper looks absent until the user sets it up again.
+TEST(QuorvelHostClientDBus, everyLaunchFindsTheEnabledHelperAndItServesTheLimitWithoutASetUp) {
+    talvorn::testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-systemd1-for-limit"));
+    const struct Disconnect {
+        ~Disconnect() {
+            QDBusConnection::disconnectFromBus(QStringLiteral("fake-systemd1-for-limit"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("registration-for-limit"));
+        }
+    } disconnect;
+    talvorn::testing::FakeSystemd1 systemd;
+    systemd.unitFileState = QStringLiteral("enabled");
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &systemd, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/systemd1/unit/quorvel_2eservice"), &systemd.unit,
+                                       QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.systemd1")));
+
+    quorvel::testing::ThresholdFixture tree;
+    tree.set(60, 90);
+    Host host({QStringLiteral("--sysfs"), tree.root});
+    ASSERT_TRUE(host.started());
+    platform::ContinuousClockLinux clock;
+    // A pkexec that fails the test if anything asks for the administrator.
+    const QString prompt = host.folder + QStringLiteral("/prompted");
+    for (const int limit : {80, 75, 70}) {
+        auto registration = std::make_shared<ServiceRegistrationSystemd>(
+            QDBusConnection::connectToBus(bus.address, QStringLiteral("registration-for-limit")),
+            ServiceRegistrationSystemd::Options{QStringLiteral("quorvel.service"), QStringLiteral("/bin/touch"), prompt, 2000});
+        NativeChargeLimitController native(
+            NativeChargeLimitService(tree.root),
+            std::make_unique<SystemChargeLimitClient>(
+                registration, std::make_unique<QuorvelClient>(QuorvelClient::Options{host.socket, ::geteuid()}, clock),
+                [] { return std::optional<QString>(); }));
+        native.refresh();
+        ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+        // The helper may still be recovering on the first launch: a second refresh then finds it.
+        if (!native.customAvailable()) {
+            native.refresh();
+            ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+        }
+        EXPECT_EQ(native.serviceStatus(), ServiceRegistration::Status::enabled) << "launch for " << limit;
+        EXPECT_TRUE(native.customAvailable()) << native.message().value_or(QString()).toStdString();
+
+        native.setLimit(limit);
+        ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+        EXPECT_EQ(tree.value("end"), limit) << native.message().value_or(QString()).toStdString();
+        if (limit == 70) {
+            native.chargeToFullOnce();
+            ASSERT_TRUE(waitUntil([&] { return !native.busy(); }));
+            EXPECT_EQ(native.message(), QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards."));
+        }
+        EXPECT_FALSE(QFileInfo::exists(prompt)) << "no launch asks for the administrator";
+        QDBusConnection::disconnectFromBus(QStringLiteral("registration-for-limit"));
+    }
 }
 
 TEST(QuorvelHostClientDBus, lidClosedAwakeHoldsAndReleasesTheHelpersLidLock) {
