@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
@@ -44,21 +45,15 @@ ChargeLimitPicker::ChargeLimitPicker(double selection, std::optional<int> charge
     auto* header = new QHBoxLayout;
     auto* leading = new QVBoxLayout;
     leading->setSpacing(2);
-    auto* caption = new KitText(m_shown == 100 ? QStringLiteral("No charge limit") : QStringLiteral("Charge up to"),
-                                KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
-    caption->setObjectName(QStringLiteral("pickerCaption"));
-    leading->addWidget(caption);
-    auto* value = new QLabel;
-    value->setObjectName(QStringLiteral("pickerValue"));
+    m_caption = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_caption->setObjectName(QStringLiteral("pickerCaption"));
+    leading->addWidget(m_caption);
+    m_value = new QLabel;
+    m_value->setObjectName(QStringLiteral("pickerValue"));
+    m_value->setAccessibleName(QStringLiteral("Selected limit"));
+    leading->addWidget(m_value);
     const QColor secondary = KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this));
-    const QString grey = secondary.name();
-    // The number in the system locale without grouping; the percent sign smaller and secondary.
-    value->setText(QStringLiteral("<span style='font-size:34px;font-weight:700'>%1</span>"
-                                  "<span style='font-size:18px;color:%2'>%</span>")
-                       .arg(QString::number(m_shown), grey));
-    value->setAccessibleName(QStringLiteral("Selected limit"));
-    value->setAccessibleDescription(accessibleValue(m_shown));
-    leading->addWidget(value);
+    showValue();
     header->addLayout(leading);
     header->addStretch();
     auto* trailing = new QVBoxLayout;
@@ -67,25 +62,25 @@ ChargeLimitPicker::ChargeLimitPicker(double selection, std::optional<int> charge
     symbol->setPixmap(KitSymbols::pixmap(u"battery.75percent", 22, secondary, devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignRight);
     trailing->addWidget(symbol);
-    auto* chargeText = new KitText(charge ? QStringLiteral("Battery at %1 %").arg(*charge) : QStringLiteral("Battery unavailable"),
-                                   KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
-    chargeText->setObjectName(QStringLiteral("pickerCharge"));
-    trailing->addWidget(chargeText);
+    m_charge = new KitText(charge ? QStringLiteral("Battery at %1 %").arg(*charge) : QStringLiteral("Battery unavailable"),
+                           KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_charge->setObjectName(QStringLiteral("pickerCharge"));
+    trailing->addWidget(m_charge);
     header->addLayout(trailing);
     column->addLayout(header);
 
     if (choices) {
-        const QList<int> entries = menuEntries(*choices, m_shown);
+        m_entries = menuEntries(*choices, m_shown);
         QStringList titles;
-        for (const int entry : entries)
+        for (const int entry : m_entries)
             titles.append(entryText(entry));
         m_menu = new KitPicker(titles);
         m_menu->setObjectName(QStringLiteral("pickerMenu"));
         m_menu->setAccessibleName(QStringLiteral("Charge limit"));
-        m_menu->setCurrentIndex(int(entries.indexOf(m_shown)));
-        connect(m_menu, &KitPicker::activated, this, [this, entries](int index) {
-            if (index >= 0 && index < entries.size())
-                emit selected(double(entries[index]));
+        m_menu->setCurrentIndex(int(m_entries.indexOf(m_shown)));
+        connect(m_menu, &KitPicker::activated, this, [this](int index) {
+            if (index >= 0 && index < m_entries.size())
+                emit selected(double(m_entries[index]));
         });
         column->addWidget(m_menu, 0, Qt::AlignLeft);
         return;
@@ -103,6 +98,7 @@ ChargeLimitPicker::ChargeLimitPicker(double selection, std::optional<int> charge
                          QStringLiteral(". Arrow keys adjust by 1 %."));
     connect(m_slider, &QSlider::valueChanged, this, [this](int percentage) {
         m_shown = percentage;
+        showValue();
         emit selected(double(percentage));
     });
     column->addWidget(m_slider);
@@ -111,6 +107,34 @@ ChargeLimitPicker::ChargeLimitPicker(double selection, std::optional<int> charge
     ends->addStretch();
     ends->addWidget(new KitText(entryText(100), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
     column->addLayout(ends);
+}
+
+void ChargeLimitPicker::showValue() {
+    m_caption->setText(m_shown == 100 ? QStringLiteral("No charge limit") : QStringLiteral("Charge up to"));
+    const QString grey = KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this)).name();
+    // The number in the system locale without grouping; the percent sign smaller and secondary.
+    m_value->setText(QStringLiteral("<span style='font-size:34px;font-weight:700'>%1</span>"
+                                    "<span style='font-size:18px;color:%2'>%</span>")
+                         .arg(QString::number(m_shown), grey));
+    m_value->setAccessibleDescription(accessibleValue(m_shown));
+}
+
+bool ChargeLimitPicker::update(double selection, std::optional<int> charge, const std::optional<QList<int>>& choices) {
+    const int shown = shownValue(selection);
+    if (choices.has_value() != (m_menu != nullptr) || (choices && menuEntries(*choices, shown) != m_entries))
+        return false;
+    m_charge->setText(charge ? QStringLiteral("Battery at %1 %").arg(*charge) : QStringLiteral("Battery unavailable"));
+    if (shown == m_shown)
+        return true;
+    m_shown = shown;
+    showValue();
+    if (m_slider) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(std::clamp(m_shown, 20, 100));
+    } else {
+        m_menu->setCurrentIndex(int(m_entries.indexOf(m_shown)));
+    }
+    return true;
 }
 
 } // namespace talvorn

@@ -4,11 +4,13 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
 class QSlider;
 
 namespace talvorn {
 
 class KitPicker;
+class KitText;
 
 // Chooses a charge-limit percentage: the choice large with the battery's charge beside it, then a menu of
 // the offered steps (with the current value always among them) or a slider over 20–100. 100 means no
@@ -28,6 +30,11 @@ public:
     static QString entryText(int percentage);
     static QString accessibleValue(int percentage);
 
+    // Shows a new selection, charge and offered steps in place, so focus and an open menu stay. False,
+    // with nothing changed, when the steps need another kind of control (a slider for a menu, another
+    // menu of steps): the caller then makes a new picker.
+    bool update(double selection, std::optional<int> charge, const std::optional<QList<int>>& choices);
+
     int shown() const { return m_shown; }
     KitPicker* menu() const { return m_menu; }
     QSlider* slider() const { return m_slider; }
@@ -37,7 +44,13 @@ signals:
     void selected(double percentage);
 
 private:
+    void showValue();
+
     int m_shown = 0;
+    QList<int> m_entries;
+    KitText* m_caption = nullptr;
+    QLabel* m_value = nullptr;
+    KitText* m_charge = nullptr;
     KitPicker* m_menu = nullptr;
     QSlider* m_slider = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,12 +31,18 @@
 namespace talvorn {
 namespace {
 
-QWidget* symbolLabel(const QString& symbol, const QWidget* context) {
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("symbol"));
+void showSymbol(QLabel* label, const QString& symbol, const QWidget* context) {
+    if (label->property("symbol").toString() == symbol)
+        return;
     label->setProperty("symbol", symbol);
     label->setPixmap(KitSymbols::pixmap(symbol, 14, KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(context)),
                                         context->devicePixelRatioF()));
+}
+
+QLabel* symbolLabel(const QString& symbol, const QWidget* context) {
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("symbol"));
+    showSymbol(label, symbol, context);
     label->setAccessibleName(QString());
     return label;
 }
@@ -48,14 +55,19 @@ KitText* smallText(const QString& text, const QString& name = {}) {
     return label;
 }
 
-QWidget* notice(const QString& symbol, const QString& text, const QString& name, const QWidget* context) {
+QWidget* notice(const QString& symbol, KitText* text, const QString& name, const QWidget* context) {
     auto* row = new QWidget;
     row->setObjectName(name);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(symbolLabel(symbol, context), 0, Qt::AlignTop);
-    line->addWidget(smallText(text), 1);
+    line->addWidget(text, 1);
     return row;
+}
+
+void setText(KitText* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
 }
 
 } // namespace
@@ -85,9 +97,9 @@ ChargeLimitSection::ChargeLimitSection(Inputs inputs, QWidget* parent)
     });
     frame->addWidget(new V3Section(QStringLiteral("limit"), QStringLiteral("Charge limit"), card, m_options));
     connect(m_native.get(), &NativeChargeLimitController::changed, this, &ChargeLimitSection::nativeChanged);
-    connect(&m_charging, &ChargeControlController::changed, this, &ChargeLimitSection::rebuild);
+    connect(&m_charging, &ChargeControlController::changed, this, &ChargeLimitSection::update);
     m_lastApplied = appliedLimit();
-    rebuild();
+    update();
 }
 
 ChargeLimitSection::~ChargeLimitSection() = default;
@@ -108,12 +120,12 @@ void ChargeLimitSection::setBattery(std::optional<int> percentage, const QString
         return;
     m_percentage = percentage;
     m_competing = competingControllers;
-    rebuild();
+    update();
 }
 
 void ChargeLimitSection::setDraft(std::optional<double> draft) {
     m_draft = draft;
-    rebuild();
+    update();
 }
 
 int ChargeLimitSection::savedLimit() const {
@@ -154,10 +166,10 @@ void ChargeLimitSection::nativeChanged() {
         }
         m_lastApplied = applied;
     }
-    rebuild();
+    update();
 }
 
-void ChargeLimitSection::rebuild() {
+void ChargeLimitSection::clearBody() {
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -169,116 +181,165 @@ void ChargeLimitSection::rebuild() {
             delete item->layout();
         delete item;
     }
-    switch (body()) {
+    m_rows = {};
+}
+
+void ChargeLimitSection::update() {
+    const Body kind = body();
+    if (m_built != kind) {
+        clearBody();
+        auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+        switch (kind) {
+        case Body::systemLimit:
+            buildSystemLimit(column);
+            break;
+        case Body::unavailable:
+            buildUnavailable(column);
+            break;
+        case Body::chargeControl:
+            buildChargeControl(column);
+            break;
+        }
+        m_built = kind;
+    }
+    switch (kind) {
     case Body::systemLimit:
-        buildSystemLimit(column);
+        updateSystemLimit();
         break;
     case Body::unavailable:
-        buildUnavailable(column);
+        setText(m_rows.unavailableText,
+                m_charging.compatibility() == ChargeCompatibility::unsupportedOS
+                    ? QStringLiteral("This system doesn't offer charging controls TALVORN can use. Your battery charges normally.")
+                    : QStringLiteral("This computer doesn't offer charging controls TALVORN can use. Your battery charges normally."));
         break;
     case Body::chargeControl:
-        buildChargeControl(column);
+        updateChargeControl();
         break;
     }
 }
 
-void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
-    const NativeChargeLimitController& native = *m_native;
-    const bool competing = !m_competing.isEmpty();
-    const int saved = savedLimit();
-    const int selected = selectedLimit();
-    const bool pending = selected != saved;
-    auto* picker = new ChargeLimitPicker(m_draft.value_or(double(saved)), m_percentage,
-                                         native.customAvailable() ? std::nullopt : std::optional(native.state()->choices),
-                                         QStringLiteral("Apply Limit"));
+void ChargeLimitSection::updatePicker(double selection, std::optional<QList<int>> choices, const QString& commitAction) {
+    if (m_rows.picker && m_rows.picker->update(selection, m_percentage, choices))
+        return;
+    auto* picker = new ChargeLimitPicker(selection, m_percentage, std::move(choices), commitAction);
     picker->setObjectName(QStringLiteral("limitPicker"));
-    picker->setEnabled(!competing);
-    connect(picker, &ChargeLimitPicker::selected, this, [this](double value) {
-        m_draft = value;
-        // The picker is rebuilt on the next turn, not from inside its own signal.
-        QMetaObject::invokeMethod(this, &ChargeLimitSection::rebuild, Qt::QueuedConnection);
-    });
-    column->addWidget(picker);
-    if (native.calibrating())
-        column->addWidget(notice(QStringLiteral("gauge.with.needle"),
-                                 QStringLiteral("Charging to full this once. Your limit returns afterwards."),
-                                 QStringLiteral("calibratingNotice"), this));
-    if (competing)
-        column->addWidget(notice(QStringLiteral("exclamationmark.triangle"),
-                                 m_competing.join(QStringLiteral(", ")) +
-                                     QStringLiteral(" also controls charging. Keep one app in charge of the limit."),
-                                 QStringLiteral("competingWarning"), this));
-    if (!native.customAvailable()) {
-        const auto status = native.serviceStatus();
-        if (status == ServiceRegistration::Status::requiresApproval) {
-            // Only desktops with a place to allow background services get a button that goes there.
-            const auto* registration = native.helper().registration();
-            if (registration && registration->canOpenApprovalSettings()) {
-                auto* allow = new KitBorderedButton(QStringLiteral("Allow the Background Service\u2026"));
-                allow->setObjectName(QStringLiteral("allowServiceButton"));
-                connect(allow, &QAbstractButton::clicked, this, [this] {
-                    if (auto* r = m_native->helper().registration())
-                        r->openApprovalSettings();
-                });
-                column->addWidget(allow, 0, Qt::AlignLeft);
-            }
-        } else if (status != ServiceRegistration::Status::enabled) {
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("serviceRow"));
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(smallText(QStringLiteral("Choose any percentage from 20 to 100.")), 1);
-            auto* enable = new KitBorderedButton(QStringLiteral("Enable Custom Limits\u2026"));
-            enable->setObjectName(QStringLiteral("enableCustomButton"));
-            enable->setEnabled(!native.busy() && !competing);
-            connect(enable, &QAbstractButton::clicked, this, [this] { m_native->installService(); });
-            line->addWidget(enable);
-            column->addWidget(row);
-        }
+    connect(picker, &ChargeLimitPicker::selected, this, [this](double value) { setDraft(value); });
+    auto* column = static_cast<QVBoxLayout*>(m_body->layout());
+    if (m_rows.picker) {
+        const bool focused = m_rows.picker->isAncestorOf(QApplication::focusWidget());
+        delete column->replaceWidget(m_rows.picker, picker);
+        // Out of the tree at once, as a body that goes.
+        m_rows.picker->hide();
+        m_rows.picker->setParent(nullptr);
+        m_rows.picker->deleteLater();
+        if (focused)
+            picker->setFocus();
+    } else {
+        column->insertWidget(0, picker);
     }
+    m_rows.picker = picker;
+}
+
+void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
+    m_rows.calibrating = notice(QStringLiteral("gauge.with.needle"),
+                                smallText(QStringLiteral("Charging to full this once. Your limit returns afterwards.")),
+                                QStringLiteral("calibratingNotice"), this);
+    column->addWidget(m_rows.calibrating);
+    m_rows.competingText = smallText(QString());
+    m_rows.competing = notice(QStringLiteral("exclamationmark.triangle"), m_rows.competingText, QStringLiteral("competingWarning"), this);
+    column->addWidget(m_rows.competing);
+    // Only desktops with a place to allow background services get a button that goes there.
+    auto* allow = new KitBorderedButton(QStringLiteral("Allow the Background Service\u2026"));
+    allow->setObjectName(QStringLiteral("allowServiceButton"));
+    connect(allow, &QAbstractButton::clicked, this, [this] {
+        if (auto* r = m_native->helper().registration())
+            r->openApprovalSettings();
+    });
+    m_rows.allow = allow;
+    column->addWidget(allow, 0, Qt::AlignLeft);
+    m_rows.serviceRow = new QWidget;
+    m_rows.serviceRow->setObjectName(QStringLiteral("serviceRow"));
+    auto* serviceLine = new QHBoxLayout(m_rows.serviceRow);
+    serviceLine->setContentsMargins(0, 0, 0, 0);
+    serviceLine->addWidget(smallText(QStringLiteral("Choose any percentage from 20 to 100.")), 1);
+    auto* enable = new KitBorderedButton(QStringLiteral("Enable Custom Limits\u2026"));
+    enable->setObjectName(QStringLiteral("enableCustomButton"));
+    connect(enable, &QAbstractButton::clicked, this, [this] { m_native->installService(); });
+    m_rows.enable = enable;
+    serviceLine->addWidget(enable);
+    column->addWidget(m_rows.serviceRow);
     column->addWidget(new KitDivider);
 
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    const QString symbol = pending ? QStringLiteral("pencil")
-                                   : (native.message() ? QStringLiteral("info.circle") : QStringLiteral("checkmark.circle"));
-    auto* statusSymbol = symbolLabel(symbol, this);
-    statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
-    row->addWidget(statusSymbol, 0, Qt::AlignTop);
+    m_rows.statusSymbol = symbolLabel(QStringLiteral("checkmark.circle"), this);
+    m_rows.statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
+    row->addWidget(m_rows.statusSymbol, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
-    if (pending)
-        lines->addWidget(smallText(saved == 100 ? QStringLiteral("Current setting: no limit")
-                                                : QStringLiteral("Current limit: %1 %").arg(saved),
-                                   QStringLiteral("statusFirstLine")));
-    if (native.message())
-        lines->addWidget(smallText(*native.message(), QStringLiteral("statusSecondLine")));
-    else if (!pending)
-        lines->addWidget(smallText(QStringLiteral("Saved on this computer. Applies with TALVORN closed."),
-                                   QStringLiteral("statusSecondLine")));
+    m_rows.firstLine = smallText(QString(), QStringLiteral("statusFirstLine"));
+    m_rows.secondLine = smallText(QString(), QStringLiteral("statusSecondLine"));
+    lines->addWidget(m_rows.firstLine);
+    lines->addWidget(m_rows.secondLine);
     row->addLayout(lines, 1);
-    if (!pending && saved <= 99) {
-        auto* full = new KitBorderedButton(QStringLiteral("Charge to Full Once"));
-        full->setObjectName(QStringLiteral("chargeFullButton"));
-        full->setToolTip(QStringLiteral("Charge to 100 % this once; your saved limit returns afterwards."));
-        full->setEnabled(!native.busy() && !competing);
-        connect(full, &QAbstractButton::clicked, this, [this] { m_native->chargeToFullOnce(); });
-        row->addWidget(full);
-    }
-    if (pending) {
-        auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        cancel->setEnabled(!native.busy());
-        connect(cancel, &QAbstractButton::clicked, this, [this] { setDraft(std::nullopt); });
-        row->addWidget(cancel);
-    }
+    auto* full = new KitBorderedButton(QStringLiteral("Charge to Full Once"));
+    full->setObjectName(QStringLiteral("chargeFullButton"));
+    full->setToolTip(QStringLiteral("Charge to 100 % this once; your saved limit returns afterwards."));
+    connect(full, &QAbstractButton::clicked, this, [this] { m_native->chargeToFullOnce(); });
+    m_rows.full = full;
+    row->addWidget(full);
+    auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { setDraft(std::nullopt); });
+    m_rows.cancel = cancel;
+    row->addWidget(cancel);
     auto* apply = new V2Button(QStringLiteral("Apply Limit"), std::nullopt, V2Button::Role::primary, KitSystemColors::accent());
     apply->setObjectName(QStringLiteral("applyLimitButton"));
-    apply->setEnabled(pending && !native.busy() && !competing &&
-                      (native.customAvailable() || native.state()->choices.contains(selected)));
     connect(apply, &QAbstractButton::clicked, this, [this] { m_native->setLimit(selectedLimit()); });
+    m_rows.apply = apply;
     row->addWidget(apply);
     column->addWidget(footer);
+}
+
+void ChargeLimitSection::updateSystemLimit() {
+    const NativeChargeLimitController& native = *m_native;
+    const bool competing = !m_competing.isEmpty();
+    const int saved = savedLimit();
+    const int selected = selectedLimit();
+    const bool pending = selected != saved;
+    updatePicker(m_draft.value_or(double(saved)), native.customAvailable() ? std::nullopt : std::optional(native.state()->choices),
+                 QStringLiteral("Apply Limit"));
+    m_rows.picker->setEnabled(!competing);
+    m_rows.calibrating->setVisible(native.calibrating());
+    m_rows.competing->setVisible(competing);
+    if (competing)
+        setText(m_rows.competingText, m_competing.join(QStringLiteral(", ")) +
+                                          QStringLiteral(" also controls charging. Keep one app in charge of the limit."));
+    const auto status = native.serviceStatus();
+    const auto* registration = native.helper().registration();
+    m_rows.allow->setVisible(!native.customAvailable() && status == ServiceRegistration::Status::requiresApproval &&
+                             registration && registration->canOpenApprovalSettings());
+    m_rows.serviceRow->setVisible(!native.customAvailable() && status != ServiceRegistration::Status::requiresApproval &&
+                                  status != ServiceRegistration::Status::enabled);
+    m_rows.enable->setEnabled(!native.busy() && !competing);
+
+    showSymbol(m_rows.statusSymbol,
+               pending ? QStringLiteral("pencil") : (native.message() ? QStringLiteral("info.circle") : QStringLiteral("checkmark.circle")),
+               this);
+    m_rows.firstLine->setVisible(pending);
+    if (pending)
+        setText(m_rows.firstLine, saved == 100 ? QStringLiteral("Current setting: no limit") : QStringLiteral("Current limit: %1 %").arg(saved));
+    m_rows.secondLine->setVisible(native.message() || !pending);
+    if (native.message())
+        setText(m_rows.secondLine, *native.message());
+    else if (!pending)
+        setText(m_rows.secondLine, QStringLiteral("Saved on this computer. Applies with TALVORN closed."));
+    m_rows.full->setVisible(!pending && saved <= 99);
+    m_rows.full->setEnabled(!native.busy() && !competing);
+    m_rows.cancel->setVisible(pending);
+    m_rows.cancel->setEnabled(!native.busy());
+    m_rows.apply->setEnabled(pending && !native.busy() && !competing &&
+                             (native.customAvailable() || native.state()->choices.contains(selected)));
 }
 
 void ChargeLimitSection::buildUnavailable(QVBoxLayout* column) {
@@ -291,10 +352,8 @@ void ChargeLimitSection::buildUnavailable(QVBoxLayout* column) {
                                 KitFont::make(14, QFont::DemiBold), KitSystemColors::label()),
                     1);
     column->addWidget(title);
-    column->addWidget(smallText(m_charging.compatibility() == ChargeCompatibility::unsupportedOS
-                                    ? QStringLiteral("This system doesn't offer charging controls TALVORN can use. Your battery charges normally.")
-                                    : QStringLiteral("This computer doesn't offer charging controls TALVORN can use. Your battery charges normally."),
-                                QStringLiteral("unavailableText")));
+    m_rows.unavailableText = smallText(QString(), QStringLiteral("unavailableText"));
+    column->addWidget(m_rows.unavailableText);
     if (m_openBatterySettings) {
         auto* open = new KitBorderedButton(QStringLiteral("Open Battery Settings"));
         open->setObjectName(QStringLiteral("openSettingsButton"));
@@ -304,19 +363,12 @@ void ChargeLimitSection::buildUnavailable(QVBoxLayout* column) {
 }
 
 void ChargeLimitSection::buildChargeControl(QVBoxLayout* column) {
-    auto* picker = new ChargeLimitPicker(m_draft.value_or(double(m_charging.limit())), m_percentage, std::nullopt,
-                                         QStringLiteral("Review Limit"));
-    picker->setObjectName(QStringLiteral("limitPicker"));
-    connect(picker, &ChargeLimitPicker::selected, this, [this](double value) {
-        m_draft = value;
-        QMetaObject::invokeMethod(this, &ChargeLimitSection::rebuild, Qt::QueuedConnection);
-    });
-    column->addWidget(picker);
     column->addWidget(new KitDivider);
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(smallText(m_charging.status(), QStringLiteral("chargingStatus")), 1);
+    m_rows.chargingStatus = smallText(QString(), QStringLiteral("chargingStatus"));
+    row->addWidget(m_rows.chargingStatus, 1);
     auto* review = new V2Button(QStringLiteral("Review Limit\u2026"), std::nullopt, V2Button::Role::primary, KitSystemColors::accent());
     review->setObjectName(QStringLiteral("reviewLimitButton"));
     review->setToolTip(QStringLiteral("Review charging settings and activate this limit."));
@@ -326,10 +378,15 @@ void ChargeLimitSection::buildChargeControl(QVBoxLayout* column) {
         m_charging.setLimit(limit);
         if (m_details)
             m_details();
-        rebuild();
+        update();
     });
     row->addWidget(review);
     column->addWidget(footer);
+}
+
+void ChargeLimitSection::updateChargeControl() {
+    updatePicker(m_draft.value_or(double(m_charging.limit())), std::nullopt, QStringLiteral("Review Limit"));
+    setText(m_rows.chargingStatus, m_charging.status());
 }
 
 QMenu* ChargeLimitSection::optionsMenu() {
@@ -347,7 +404,7 @@ QMenu* ChargeLimitSection::optionsMenu() {
         QAction* restore = menu->addAction(QStringLiteral("Restore Previous Settings"), this, [this] {
             m_draft.reset();
             m_native->restore();
-            rebuild();
+            update();
         });
         restore->setEnabled(!m_native->busy());
     }

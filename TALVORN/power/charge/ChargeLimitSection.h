@@ -9,12 +9,16 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
+class QLabel;
 class QMenu;
 class QVBoxLayout;
 
 namespace talvorn {
 
 class ChargeControlController;
+class ChargeLimitPicker;
+class KitText;
 class NativeChargeLimitController;
 class V3IconButton;
 
@@ -23,7 +27,8 @@ class V3IconButton;
 // all, and otherwise the edited limit of Quorvel's charge control with a way to the profiles. It keeps
 // only an unapplied draft and whether its explanation is open; everything else is the controllers'
 // published state, and every control is one call on a controller. While on screen it reads the limit
-// anew every 15 seconds on the continuous clock. Main thread only.
+// anew every 15 seconds on the continuous clock. Its rows are made once per kind of card and then
+// updated in place, so a reading or a step of the slider keeps focus and an open menu. Main thread only.
 class ChargeLimitSection final : public QWidget {
     Q_OBJECT
 
@@ -72,11 +77,36 @@ private:
     Body body() const;
     std::optional<int> appliedLimit() const;
     void nativeChanged();
-    void rebuild();
+    // Makes the rows when the kind of card changed, then shows the current state in them.
+    void update();
+    void clearBody();
     void buildSystemLimit(QVBoxLayout* column);
     void buildUnavailable(QVBoxLayout* column);
     void buildChargeControl(QVBoxLayout* column);
+    void updateSystemLimit();
+    void updateChargeControl();
+    // Shows the selection in the picker, replacing it only when it needs another kind of control.
+    void updatePicker(double selection, std::optional<QList<int>> choices, const QString& commitAction);
     void scheduleRefresh();
+
+    // The rows of the card as made for `m_built`; those of another kind are null.
+    struct Rows {
+        ChargeLimitPicker* picker = nullptr;
+        QWidget* calibrating = nullptr;
+        QWidget* competing = nullptr;
+        KitText* competingText = nullptr;
+        QAbstractButton* allow = nullptr;
+        QWidget* serviceRow = nullptr;
+        QAbstractButton* enable = nullptr;
+        QLabel* statusSymbol = nullptr;
+        KitText* firstLine = nullptr;
+        KitText* secondLine = nullptr;
+        QAbstractButton* full = nullptr;
+        QAbstractButton* cancel = nullptr;
+        QAbstractButton* apply = nullptr;
+        KitText* unavailableText = nullptr;
+        KitText* chargingStatus = nullptr;
+    };
 
     ChargeControlController& m_charging;
     std::unique_ptr<NativeChargeLimitController> m_native;
@@ -88,6 +118,8 @@ private:
     std::optional<double> m_draft;
     std::optional<int> m_lastApplied;
     QWidget* m_body = nullptr;
+    std::optional<Body> m_built;
+    Rows m_rows;
     V3IconButton* m_options = nullptr;
     QPointer<QWidget> m_explanation;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_refresh;

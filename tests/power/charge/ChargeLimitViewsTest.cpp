@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSlider>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -117,7 +119,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !section->native().busy(); }));
         settle();
     }
-    QAbstractButton* button(const QString& name) const { return section->findChild<QAbstractButton*>(name); }
+    // The button as shown; none when the card does not show it now.
+    QAbstractButton* button(const QString& name) const {
+        auto* found = section->findChild<QAbstractButton*>(name);
+        return found && found->isVisibleTo(section.get()) ? found : nullptr;
+    }
     QString symbol() const {
         const auto* label = section->findChild<QWidget*>(QStringLiteral("statusSymbol"));
         return label ? label->property("symbol").toString() : QString();
@@ -212,6 +218,46 @@ TEST_F(ChargeLimitSectionTest, theOptionsMenuAndTheRefreshLoop) {
     clock.advance(std::chrono::seconds(30));
     settle();
     EXPECT_EQ(section->savedLimit(), 75) << "no reading while off screen";
+}
+
+// The card changes under the user's hands only where its state did: the control being used stays, with
+// its focus and its open menu.
+TEST_F(ChargeLimitSectionTest, theSliderKeepsFocusOverTenKeySteps) {
+    make(tree(std::nullopt), ChargeCompatibility::eligible);
+    auto* picker = section->findChild<ChargeLimitPicker*>(QStringLiteral("limitPicker"));
+    ASSERT_TRUE(picker && picker->slider());
+    QSlider* slider = picker->slider();
+    slider->setFocus();
+    const int start = slider->value();
+    for (int step = 1; step <= 10; ++step) {
+        QTest::keyClick(slider, Qt::Key_Right);
+        settle();
+        ASSERT_EQ(section->findChild<ChargeLimitPicker*>(QStringLiteral("limitPicker")), picker) << "step " << step;
+        EXPECT_EQ(section->window()->focusWidget(), slider) << "step " << step;
+        EXPECT_EQ(slider->value(), start + step);
+        EXPECT_EQ(section->selectedLimit(), start + step);
+    }
+    EXPECT_EQ(textOf(*picker, QStringLiteral("pickerCaption")), start + 10 == 100 ? QStringLiteral("No charge limit")
+                                                                                    : QStringLiteral("Charge up to"));
+}
+
+TEST_F(ChargeLimitSectionTest, aPickerStaysOpenAcrossTenReadings) {
+    make(tree(80, true));
+    auto* picker = section->findChild<ChargeLimitPicker*>(QStringLiteral("limitPicker"));
+    ASSERT_TRUE(picker && picker->menu());
+    picker->menu()->click();
+    ASSERT_TRUE(waitUntil([&] { return picker->menu()->openMenu() != nullptr; }));
+    QPointer<QMenu> open = picker->menu()->openMenu();
+    for (int reading = 1; reading <= 10; ++reading) {
+        section->setBattery(70 + reading, {});
+        clock.advance(std::chrono::seconds(ChargeLimitSection::refreshSeconds));
+        ASSERT_TRUE(waitUntil([&] { return !section->native().busy(); }));
+        settle();
+        ASSERT_TRUE(open) << "reading " << reading;
+        EXPECT_TRUE(open->isVisible()) << "reading " << reading;
+        EXPECT_EQ(textOf(*picker, QStringLiteral("pickerCharge")), QStringLiteral("Battery at %1 %").arg(70 + reading));
+    }
+    open->close();
 }
 
 } // namespace
