@@ -1,5 +1,6 @@
 #include "shared/ControlCharacters.h"
 
+#include <QList>
 #include <QStringView>
 
 namespace talvorn {
