@@ -11,12 +11,13 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // Before the application object: it aborts without a display, and the help, the version and a
-    // badly written verb need none, nor the running copy.
+    // Before the application object: it aborts without a display, and the help, the version, an
+    // unknown option and a keep-awake verb (which the running copy performs) need none.
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    if (const auto answer = talvorn::CommandLine::answerBeforeStart(arguments)) {
+    if (const auto answer = talvorn::CommandLine::answerBeforeStart(
+            arguments, talvorn::CommandLine::Session::fromEnvironment(talvorn::platform::Paths::fromEnvironment().runtime))) {
         std::fputs(qUtf8Printable(answer->text), answer->toStandardError ? stderr : stdout);
         return answer->exitStatus;
     }

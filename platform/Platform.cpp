@@ -262,7 +262,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.fileManager = std::make_unique<FileManagerDBus>();
     platform.launchAtLogin =
         std::make_unique<LaunchAtLoginXdg>(paths.autostart, QCoreApplication::applicationFilePath());
-    platform.power = std::make_unique<Power>(Power::probe());
+    platform.power = std::make_unique<Power>(Power::probe({}, platform.x11));
     // The hardware monitors are read under the same root as the power supply, so a fixture tree
     // replaces both.
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);

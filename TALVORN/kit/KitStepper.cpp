@@ -13,9 +13,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace talvorn {
 
@@ -95,6 +97,11 @@ KitStepper::KitStepper(int minimum, int maximum, int step, int value, QWidget* p
     std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
     setFont(V3Palette::body());
     setFocusPolicy(Qt::StrongFocus);
+    // Long enough to type a number, short enough that the value follows without Return.
+    m_typingPause = new QTimer(this);
+    m_typingPause->setSingleShot(true);
+    m_typingPause->setInterval(1500);
+    connect(m_typingPause, &QTimer::timeout, this, &KitStepper::commitTyped);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -118,7 +125,7 @@ void KitStepper::setSuffix(const QString& suffix) {
 }
 
 QString KitStepper::valueText() const {
-    return QString::number(m_value) + m_suffix;
+    return (m_typed.isEmpty() ? QString::number(m_value) : m_typed) + m_suffix;
 }
 
 int KitStepper::valueBoxWidth() const {
@@ -159,7 +166,55 @@ void KitStepper::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
+void KitStepper::commitTyped() {
+    m_typingPause->stop();
+    const QString typed = std::exchange(m_typed, QString());
+    bool ok = false;
+    const qint64 number = typed.toLongLong(&ok);
+    if (ok)
+        setValue(static_cast<int>(std::clamp<qint64>(number, m_minimum, m_maximum)));
+    update();
+}
+
+void KitStepper::focusOutEvent(QFocusEvent* event) {
+    if (!m_typed.isEmpty())
+        commitTyped();
+    QWidget::focusOutEvent(event);
+}
+
 void KitStepper::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 128;
+    const bool sign = text == QLatin1String("-") && m_minimum < 0 && m_typed.isEmpty();
+    // No more digits than the widest bound has: a longer number could only be clamped.
+    const qsizetype widest = std::max(QString::number(m_minimum).size(), QString::number(m_maximum).size());
+    if ((digit || sign) && m_typed.size() < widest) {
+        m_typed.append(text);
+        m_typingPause->start();
+        update();
+        return;
+    }
+    if (!m_typed.isEmpty()) {
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            m_typed.chop(1);
+            m_typingPause->start();
+            update();
+            return;
+        case Qt::Key_Escape:
+            m_typed.clear();
+            m_typingPause->stop();
+            update();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            commitTyped();
+            return;
+        default:
+            // A step key steps from the typed number.
+            commitTyped();
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Right:

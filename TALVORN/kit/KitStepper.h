@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 namespace talvorn {
 
 // A whole number within bounds with − and + to step it: the value, right-aligned in a box on KitBezel,
@@ -42,9 +44,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Digits typed while it has focus make a number, shown as typed and taken (clamped into the
+    // bounds) on Return or Enter, on leaving the field or after a pause; Escape drops it.
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void commitTyped();
+
     QString valueText() const;
     int valueBoxWidth() const;
 
@@ -55,6 +62,9 @@ private:
     QString m_suffix;
     // -1 or +1 while a step button is held.
     int m_pressed = 0;
+    // The digits typed and not yet taken.
+    QString m_typed;
+    QTimer* m_typingPause = nullptr;
 };
 
 } // namespace talvorn

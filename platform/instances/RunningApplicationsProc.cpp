@@ -51,6 +51,7 @@ struct RunningApplicationsProc::XConnection {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t windowPid = XCB_ATOM_NONE;
     xcb_atom_t clientList = XCB_ATOM_NONE;
+    xcb_atom_t windowManagerCheck = XCB_ATOM_NONE;
 };
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
@@ -111,36 +112,80 @@ RunningApplicationsProc::windowProcesses(std::span<const xcb_window_t> windows) 
 
 void RunningApplicationsProc::gatherWindowProcesses() {
     QSet<qint64> processes;
+    std::optional<qint64> windowManager;
     if (m_x && !m_x->x->isLost()) {
         const XcbConnection& connection = m_x->x->connection();
         if (m_x->clientList == XCB_ATOM_NONE)
             m_x->clientList = connection.existingAtom("_NET_CLIENT_LIST");
+        if (m_x->windowManagerCheck == XCB_ATOM_NONE)
+            m_x->windowManagerCheck = connection.existingAtom("_NET_SUPPORTING_WM_CHECK");
+        xcb_connection_t* c = connection.get();
+        std::vector<xcb_window_t> windows;
         if (m_x->clientList != XCB_ATOM_NONE) {
-            xcb_connection_t* c = connection.get();
             // A few thousand windows is far beyond any desktop; the cap keeps a hostile list bounded.
             const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
                 c, xcb_get_property(c, 0, connection.root(), m_x->clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr));
             if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
-                const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-                const int count = xcb_get_property_value_length(reply.get()) / 4;
-                for (const std::optional<qint64> pid : windowProcesses(std::span(windows, std::size_t(count)))) {
-                    if (pid)
-                        processes.insert(*pid);
-                }
+                const auto* listed = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+                windows.assign(listed, listed + xcb_get_property_value_length(reply.get()) / 4);
             }
+        }
+        // The window manager's check window, asked along with the clients: its maker is the window
+        // manager, which is part of the desktop and no application.
+        std::optional<quint32> check;
+        if (m_x->windowManagerCheck != XCB_ATOM_NONE)
+            check = cardinalProperty(c, connection.root(), m_x->windowManagerCheck, XCB_ATOM_WINDOW);
+        if (check && *check != XCB_WINDOW_NONE)
+            windows.push_back(*check);
+        const std::vector<std::optional<qint64>> owners = windowProcesses(windows);
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+            if (check && i + 1 == owners.size())
+                windowManager = owners[i];
+            else if (owners[i])
+                processes.insert(*owners[i]);
         }
         // The reads are round trips that may read events meant for other backends.
         m_x->x->drainSoon();
     }
     std::lock_guard lock(m_windowMutex);
     m_windowProcesses = std::move(processes);
+    m_windowManager = windowManager;
+}
+
+std::optional<QString> RunningApplicationsProc::displayOf(qint64 pid) const {
+    QFile file(m_table.root() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/environ"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The environment a program was started with; a display named past this much is no desktop's.
+    const QByteArray environment = file.read(256 * 1024);
+    for (const QByteArray& entry : environment.split('\0')) {
+        if (entry.startsWith("DISPLAY="))
+            return normalDisplay(QString::fromLocal8Bit(entry.mid(8)));
+    }
+    return std::nullopt;
+}
+
+QString RunningApplicationsProc::normalDisplay(const QString& display) {
+    // ":0", ":0.0" and "unix:0" name the same local display; the screen after the dot does not matter.
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return display;
+    QString host = display.left(colon);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    return host + QLatin1Char(':') + display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
 }
 
 std::optional<QByteArray> RunningApplicationsProc::loginSession(qint64 pid) const {
     QFile file(m_table.root() + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/sessionid"));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.read(32).trimmed();
+    const QByteArray session = file.read(32).trimmed();
+    // The kernel's "no audit session" (every process of a container, a service's children): it joins
+    // nothing, so it never makes two processes the same login's.
+    if (session.isEmpty() || session == "4294967295")
+        return std::nullopt;
+    return session;
 }
 
 RunningApplicationsProc::~RunningApplicationsProc() = default;
@@ -230,23 +275,33 @@ QList<RunningApplication> RunningApplicationsProc::all() const {
     const auto me = self();
     const uint uid = me ? me->uid : ::getuid();
     const std::optional<QByteArray> ownSession = me ? loginSession(me->pid) : std::nullopt;
+    const std::optional<QString> ownDisplay = me ? displayOf(me->pid) : std::nullopt;
     QSet<qint64> withWindows;
+    std::optional<qint64> windowManager;
     {
         std::lock_guard lock(m_windowMutex);
         withWindows = m_windowProcesses;
+        windowManager = m_windowManager;
     }
     for (const qint64 pid : m_table.pids()) {
         const auto process = m_table.read(pid);
         if (!process || process->isTerminated() || process->uid != uid || process->executable.isEmpty())
             continue;
+        if (windowManager && pid == *windowManager)
+            continue;
         const bool isCopy = me && process->executable == me->executable;
         if (!isCopy && !withWindows.contains(pid)) {
-            // Without a window it must have a desktop entry and belong to this login; where either
-            // session cannot be read, the user's processes count as this session's.
+            // Without a window it must have a desktop entry and belong to this desktop: started for
+            // this display, or, where it names no display, in this login session.
             const bool hasEntry = ProcProcessTable::applicationIdFromCgroup(process->cgroup).has_value() ||
                                   (m_identity && m_identity->identifyProcess(pid).has_value());
-            const std::optional<QByteArray> session = ownSession ? loginSession(pid) : std::nullopt;
-            if (!hasEntry || (session && *session != *ownSession))
+            if (!hasEntry)
+                continue;
+            const std::optional<QString> display = displayOf(pid);
+            const bool sameDisplay = display && ownDisplay && *display == *ownDisplay;
+            const std::optional<QByteArray> session = display ? std::nullopt : loginSession(pid);
+            const bool sameLogin = session && ownSession && *session == *ownSession;
+            if (!sameDisplay && !sameLogin)
                 continue;
         }
         applications.append(describe(*process, me));

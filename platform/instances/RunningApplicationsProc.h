@@ -31,8 +31,10 @@ class XcbEventDispatcher;
 // The applications of this session are the processes of this user that own a window of this session's
 // X display (by X-Resource, else _NET_WM_PID, of the windows in _NET_CLIENT_LIST), and those with a
 // desktop entry (a desktop application id from their launch unit, or one the identity facility knows)
-// in this login session (<pid>/sessionid as this process's); copies of TALVORN always count. A shell,
-// a bus daemon or another login's program is none.
+// started for this display (DISPLAY in <pid>/environ as this process's) or, naming no display, in this
+// login session (<pid>/sessionid as this process's, and set); copies of TALVORN always count. A shell,
+// a bus daemon, the window manager (the maker of _NET_SUPPORTING_WM_CHECK's window), another display's
+// or another login's program is none.
 //
 // The identifier of another application is the desktop application id of the systemd application unit
 // the process runs in ("app-…-<id>-….scope" in <pid>/cgroup), as desktop sessions place what they
@@ -86,7 +88,11 @@ private:
     // The process that made each window: X-Resource's answer, else the window's own _NET_WM_PID.
     std::vector<std::optional<qint64>> windowProcesses(std::span<const xcb_window_t> windows) const;
     std::optional<qint64> windowProcess(xcb_window_t window) const;
+    // None where the process is in no audit session.
     std::optional<QByteArray> loginSession(qint64 pid) const;
+    // The X display the process was started for, as normalDisplay writes it.
+    std::optional<QString> displayOf(qint64 pid) const;
+    static QString normalDisplay(const QString& display);
     RunningApplication describe(const ProcProcessTable::Process& process,
                                 const std::optional<Self>& self) const;
 
@@ -101,6 +107,7 @@ private:
     std::unique_ptr<RootPropertyWatcher> m_windowsWatcher;
     mutable std::mutex m_windowMutex;
     QSet<qint64> m_windowProcesses;
+    std::optional<qint64> m_windowManager;
 };
 
 } // namespace talvorn::platform

@@ -6,6 +6,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QUuid>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace talvorn::platform {
 namespace {
@@ -15,8 +17,18 @@ const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString sessionManagerService = QStringLiteral("org.gnome.SessionManager");
 const QString sessionManagerPath = QStringLiteral("/org/gnome/SessionManager");
-const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+// The screen savers that take an inhibit on the session bus, each asked where it runs: the
+// freedesktop one (KDE, Xfce, xscreensaver's bridge), MATE's and Cinnamon's.
+struct ScreenSaverService {
+    QString service;
+    QString path;
+};
+const ScreenSaverService screenSavers[] = {
+    {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
+    {QStringLiteral("org.mate.ScreenSaver"), QStringLiteral("/org/mate/ScreenSaver")},
+    {QStringLiteral("org.cinnamon.ScreenSaver"), QStringLiteral("/org/cinnamon/ScreenSaver")},
+};
 // Long enough for a busy logind or polkit, short enough that a hung bus cannot freeze the application.
 constexpr int callTimeoutMs = 3000;
 
@@ -82,11 +94,14 @@ struct KeepAwakeLogind::Buses {
 struct KeepAwakeLogind::Hold {
     QDBusUnixFileDescriptor descriptor;
     std::optional<uint> sessionManagerCookie;
-    std::optional<uint> screenSaverCookie;
+    // The cookie of each screen saver in `screenSavers` that took an inhibit.
+    std::vector<std::pair<const ScreenSaverService*, uint>> screenSaverCookies;
+    std::unique_ptr<DisplayAwake::Hold> display;
 };
 
-KeepAwakeLogind::KeepAwakeLogind(PowerBuses buses)
-    : m_buses(std::make_unique<Buses>(buses)) {}
+KeepAwakeLogind::KeepAwakeLogind(PowerBuses buses, std::unique_ptr<DisplayAwake> display)
+    : m_buses(std::make_unique<Buses>(buses))
+    , m_display(std::move(display)) {}
 
 KeepAwakeLogind::~KeepAwakeLogind() {
     end();
@@ -126,9 +141,17 @@ std::expected<void, PlatformError> KeepAwakeLogind::begin(bool keepDisplayAwake)
         fresh->sessionManagerCookie =
             cookieCall(m_buses->session, sessionManagerService, sessionManagerPath, sessionManagerService,
                        {QStringLiteral("talvorn"), uint(0), why, sessionManagerFlags(keepDisplayAwake)});
-    if (keepDisplayAwake && hasOwner(m_buses->session, screenSaverService))
-        fresh->screenSaverCookie = cookieCall(m_buses->session, screenSaverService, screenSaverPath,
-                                              screenSaverService, {QStringLiteral("TALVORN"), why});
+    if (keepDisplayAwake) {
+        for (const ScreenSaverService& saver : screenSavers) {
+            if (!hasOwner(m_buses->session, saver.service))
+                continue;
+            if (const auto cookie = cookieCall(m_buses->session, saver.service, saver.path, saver.service,
+                                               {QStringLiteral("TALVORN"), why}))
+                fresh->screenSaverCookies.emplace_back(&saver, *cookie);
+        }
+        if (m_display)
+            fresh->display = m_display->hold();
+    }
 
     std::unique_ptr<Hold> previous = std::exchange(m_hold, std::move(fresh));
     if (previous)
@@ -149,9 +172,10 @@ void KeepAwakeLogind::release(Hold& hold) {
     if (hold.sessionManagerCookie)
         sendRelease(m_buses->session, sessionManagerService, sessionManagerPath, sessionManagerService,
                     QStringLiteral("Uninhibit"), *hold.sessionManagerCookie);
-    if (hold.screenSaverCookie)
-        sendRelease(m_buses->session, screenSaverService, screenSaverPath, screenSaverService,
-                    QStringLiteral("UnInhibit"), *hold.screenSaverCookie);
+    for (const auto& [saver, cookie] : hold.screenSaverCookies)
+        sendRelease(m_buses->session, saver->service, saver->path, saver->service, QStringLiteral("UnInhibit"),
+                    cookie);
+    hold.display.reset();
     // Closing our copy of the descriptor ends the logind lock.
     hold.descriptor = QDBusUnixFileDescriptor();
 }

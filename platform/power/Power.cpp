@@ -3,6 +3,7 @@
 #include "platform/power/BatteryUPowerClient.h"
 #include "platform/power/BluetoothBatteriesBlueZ.h"
 #include "platform/power/ContinuousClockLinux.h"
+#include "platform/power/DisplayAwakeXcb.h"
 #include "platform/power/KeepAwakeLogind.h"
 #include "platform/power/PowerAssertionsLogind.h"
 #include "platform/power/PowerHub.h"
@@ -28,13 +29,13 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     statisticsEvents = hub->subscribe(PowerHub::Subscriber::statistics, QStringLiteral("Pause system statistics"));
 }
 
-Power Power::probe(const PowerBuses& buses) {
+Power Power::probe(const PowerBuses& buses, std::shared_ptr<XcbEventDispatcher> x11) {
     Power power;
     const QString sysRoot = qEnvironmentVariable(sysRootVariable, QStringLiteral("/"));
     power.sysRoot = sysRoot;
     power.subscribe(std::make_shared<PowerHub>(std::make_unique<PowerHubFeedLinux>(buses, sysRoot),
                                                &PowerHubFeedLinux::wallOffset));
-    power.keepAwake = std::make_unique<KeepAwakeLogind>(buses);
+    power.keepAwake = std::make_unique<KeepAwakeLogind>(buses, std::make_unique<DisplayAwakeXcb>(std::move(x11)));
     power.source = std::make_unique<PowerSourceLinux>(power.hub, sysRoot);
     power.clock = std::make_unique<ContinuousClockLinux>();
     power.processExits = std::make_unique<ProcessExitsPidfd>();

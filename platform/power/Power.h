@@ -19,6 +19,7 @@ class BluetoothBatteries;
 class PowerAssertions;
 class PowerHub;
 class PowerProfiles;
+class XcbEventDispatcher;
 
 // The facilities keep-awake works through: the lock that holds the machine awake, the events that
 // make it look again, the power supply and thermal state, the clocks, and the processes it may follow.
@@ -68,8 +69,9 @@ struct Power {
     static constexpr const char* sysRootVariable = "TALVORN_SYSFS_ROOT";
 
     // The Linux backends (logind, UPower, power-profiles-daemon and sysfs, timerfds, pidfds, /proc, BlueZ); the sysfs root
-    // from `sysRootVariable`, else "/".
-    static Power probe(const PowerBuses& buses = {});
+    // from `sysRootVariable`, else "/". `x11`, the shared X connection where there is one, holds the X
+    // server's screen saver while a session keeps the display on.
+    static Power probe(const PowerBuses& buses = {}, std::shared_ptr<XcbEventDispatcher> x11 = {});
     // The subscribers' channels of `hub`, as probe makes them.
     void subscribe(const std::shared_ptr<PowerHub>& powerHub);
 };

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvorn::platform {
 
@@ -59,7 +60,7 @@ PowerHub::PowerHub(std::unique_ptr<PowerHubFeed> feed, WallOffset wallOffset)
     : m_feed(std::move(feed))
     , m_wallOffset(std::move(wallOffset)) {
     if (m_wallOffset)
-        m_announcedOffset = m_wallOffset();
+        m_settledOffset = m_wallOffset();
     if (m_feed)
         m_feed->attach(*this);
 }
@@ -86,7 +87,7 @@ bool PowerHub::startChannel(Subscriber) {
         m_sleeping = false;
         // A step while nothing watched the clock is no news to anyone who starts now.
         if (m_wallOffset)
-            m_announcedOffset = m_wallOffset();
+            m_settledOffset = m_wallOffset();
     }
     updateLock();
     return true;
@@ -181,6 +182,15 @@ void PowerHub::upowerFetched(UPowerObject object, const QVariantMap& fetched) {
         deliver(PowerEvent::conditionsChanged);
 }
 
+void PowerHub::upowerLost() {
+    if (m_managerValues.isEmpty() && m_deviceValues.isEmpty())
+        return;
+    m_managerValues.clear();
+    m_deviceValues.clear();
+    if (!m_quitting)
+        deliver(PowerEvent::conditionsChanged);
+}
+
 void PowerHub::conditionsChanged() {
     if (!m_quitting)
         deliver(PowerEvent::conditionsChanged);
@@ -190,11 +200,9 @@ void PowerHub::clockWasSet() {
     if (m_quitting || !m_wallOffset)
         return;
     const std::chrono::nanoseconds offset = m_wallOffset();
-    const auto step = offset - m_announcedOffset;
-    if (std::chrono::abs(step) < clockStepThreshold)
-        return;
-    m_announcedOffset = offset;
-    deliver(PowerEvent::clockChanged);
+    const auto step = offset - std::exchange(m_settledOffset, offset);
+    if (std::chrono::abs(step) >= clockStepThreshold)
+        deliver(PowerEvent::clockChanged);
 }
 
 void PowerHub::prepareForSleep(bool sleeping) {

@@ -35,8 +35,9 @@ public:
     // the machine sleeps or the clock is slewed.
     using WallOffset = std::function<std::chrono::nanoseconds()>;
 
-    // A step of the wall clock smaller than this is no clock change: hosts of virtual machines and
-    // time daemons nudge the clock by fractions of a millisecond many times a second.
+    // A burst of clock settings that moves the wall clock by less than this is no clock change: hosts
+    // of virtual machines and time daemons nudge the clock by fractions of a millisecond many times a
+    // second, and such nudges must never add up to a change however long they go on.
     static constexpr std::chrono::nanoseconds clockStepThreshold = std::chrono::seconds(1);
 
     // `feed` may be null: the hub is then driven only through the calls below (tests).
@@ -62,10 +63,14 @@ public:
     void upowerChanged(UPowerObject object, const QVariantMap& changed);
     // The answer to the first GetAll: values from a change signal that came earlier are newer and win.
     void upowerFetched(UPowerObject object, const QVariantMap& fetched);
+    // UPower left the bus (it ended or is restarting): what it said no longer holds, so the power
+    // source falls back to the supply folder until it answers again.
+    void upowerLost();
     // The supply folder or the thermal state changed.
     void conditionsChanged();
-    // The kernel says the wall clock was set: announced only when it moved by the threshold or more
-    // since the last announced change (smaller steps add up until they reach it).
+    // The kernel says the wall clock was set, once per burst of settings (the feed coalesces them):
+    // announced only when the burst itself moved the clock by the threshold or more, judged against
+    // the offset the previous burst left behind.
     void clockWasSet();
     void prepareForSleep(bool sleeping);
     // The application is about to quit: announced once; after it nothing more is announced and no
@@ -84,7 +89,8 @@ private:
 
     std::unique_ptr<PowerHubFeed> m_feed;
     WallOffset m_wallOffset;
-    std::chrono::nanoseconds m_announcedOffset{};
+    // The offset after the last burst of clock settings, announced or not.
+    std::chrono::nanoseconds m_settledOffset{};
     QVariantMap m_managerValues;
     QVariantMap m_deviceValues;
     std::array<Channel*, subscriberCount> m_channels{};

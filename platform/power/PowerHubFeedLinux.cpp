@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUuid>
@@ -23,8 +25,11 @@ namespace talvorn::platform {
 namespace {
 
 constexpr int pollIntervalMs = 5000;
-// A host that steps the clock ten times a second wakes the timerfd as often; one look per burst.
+// The settings of one burst (a time daemon's correction in several steps, a host that steps the clock
+// ten times a second) are looked at once: the burst ends after this long without another, or at the
+// latest `longestClockBurstMs` after it began, so a clock set without pause is still looked at.
 constexpr int clockSettleMs = 250;
+constexpr qint64 longestClockBurstMs = 2000;
 
 const QString upowerService = QStringLiteral("org.freedesktop.UPower");
 const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
@@ -67,10 +72,12 @@ struct PowerHubFeedLinux::Bus {
     std::unique_ptr<PropertiesProxy> manager;
     std::unique_ptr<PropertiesProxy> displayDevice;
     std::unique_ptr<LogindProxy> logind;
+    std::unique_ptr<QDBusServiceWatcher> upowerOwner;
     QDBusUnixFileDescriptor delayLock;
 
     ~Bus() {
         context.reset();
+        upowerOwner.reset();
         manager.reset();
         displayDevice.reset();
         logind.reset();
@@ -85,6 +92,7 @@ struct PowerHubFeedLinux::Running {
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     QTimer poll;
     QTimer clockSettle;
+    QElapsedTimer clockBurst;
     QByteArray fingerprint;
     bool thermallyCritical = false;
     int clockDescriptor = -1;
@@ -153,18 +161,36 @@ void PowerHubFeedLinux::attach(PowerHub& hub) {
         if (m_running)
             m_hub->prepareForSleep(sleeping);
     });
+    // UPower restarts (an update, a crash): its new values are fetched as it comes back, and until
+    // then the old ones are not taken for the truth.
+    m_bus->upowerOwner = std::make_unique<QDBusServiceWatcher>(upowerService, m_bus->connection,
+                                                               QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(m_bus->upowerOwner.get(), &QDBusServiceWatcher::serviceOwnerChanged, context,
+                     [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                         ++m_upowerGeneration;
+                         if (!oldOwner.isEmpty())
+                             m_hub->upowerLost();
+                         if (!newOwner.isEmpty())
+                             fetchUPower();
+                     });
+    fetchUPower();
+}
+
+void PowerHubFeedLinux::fetchUPower() {
+    QObject* context = m_bus->context.get();
     const auto fetch = [this, context](const QString& path, const QString& interface, PowerHub::UPowerObject object) {
         QDBusMessage call = QDBusMessage::createMethodCall(upowerService, path,
                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
                                                            QStringLiteral("GetAll"));
         call.setArguments({interface});
         auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), context);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [this, watcher, object] {
-            watcher->deleteLater();
-            QDBusPendingReply<QVariantMap> reply = *watcher;
-            if (reply.isValid())
-                m_hub->upowerFetched(object, reply.value());
-        });
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                         [this, watcher, object, generation = m_upowerGeneration] {
+                             watcher->deleteLater();
+                             QDBusPendingReply<QVariantMap> reply = *watcher;
+                             if (reply.isValid() && generation == m_upowerGeneration)
+                                 m_hub->upowerFetched(object, reply.value());
+                         });
     };
     fetch(upowerPath, QStringLiteral("org.freedesktop.UPower"), PowerHub::UPowerObject::manager);
     fetch(displayDevicePath, QStringLiteral("org.freedesktop.UPower.Device"), PowerHub::UPowerObject::displayDevice);
@@ -204,7 +230,11 @@ bool PowerHubFeedLinux::start() {
             const auto got = ::read(m_running->clockDescriptor, &expirations, sizeof expirations);
             const bool clockSet = got < 0 && errno == ECANCELED;
             m_running->armClock();
-            if (clockSet && !m_running->clockSettle.isActive())
+            if (!clockSet)
+                return;
+            if (!m_running->clockSettle.isActive())
+                m_running->clockBurst.start();
+            if (m_running->clockBurst.elapsed() < longestClockBurstMs || !m_running->clockSettle.isActive())
                 m_running->clockSettle.start();
         });
     } else {

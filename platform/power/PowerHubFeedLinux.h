@@ -13,7 +13,8 @@ class QTimer;
 namespace talvorn::platform {
 
 // The power hub's feed on a Linux session:
-// - UPower's PropertiesChanged on the manager and the display device, and one GetAll of each;
+// - UPower's PropertiesChanged on the manager and the display device, and one GetAll of each whenever
+//   UPower comes onto the bus (its values are dropped when it leaves, as a restart does);
 // - a look at the supply and thermal folders every few seconds, so a machine without UPower still
 //   notices the adapter;
 // - a timerfd on the wall clock with cancel-on-set, which the kernel wakes whenever the clock is set;
@@ -41,6 +42,9 @@ private:
     struct Bus;
     struct Running;
 
+    // Asks UPower for all its values; an answer from before UPower last came or went is dropped.
+    void fetchUPower();
+
     PowerBuses m_buses;
     PowerSupplySysfs m_sysfs;
     PowerHub* m_hub = nullptr;
@@ -52,6 +56,7 @@ private:
     std::vector<std::unique_ptr<Running>> m_retired;
     std::unique_ptr<QTimer> m_reaper;
     quint64 m_lockGeneration = 0;
+    quint64 m_upowerGeneration = 0;
 };
 
 } // namespace talvorn::platform

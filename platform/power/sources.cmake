@@ -1,6 +1,7 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Power.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeLogind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayAwakeXcb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerHub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerHubFeedLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerSourceLinux.cpp

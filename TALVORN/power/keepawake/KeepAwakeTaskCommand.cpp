@@ -23,8 +23,18 @@ PowerRecordError usage() {
 
 std::optional<std::expected<KeepAwakeTaskCommand, PowerRecordError>>
 KeepAwakeTaskCommand::fromArguments(const QStringList& arguments) {
-    const qsizetype start = arguments.indexOf(startFlag);
-    const qsizetype finish = arguments.indexOf(finishFlag);
+    // A verb's flag, alone or with its subject joined by "=" ("--keep-awake-start=Backup").
+    const auto flagIndex = [&arguments](const QString& flag) -> qsizetype {
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            if (arguments[i] == QLatin1String("--"))
+                break;
+            if (arguments[i] == flag || arguments[i].startsWith(flag + QLatin1Char('=')))
+                return i;
+        }
+        return -1;
+    };
+    const qsizetype start = flagIndex(startFlag);
+    const qsizetype finish = flagIndex(finishFlag);
     if (start < 0 && finish < 0)
         return std::nullopt;
     if (start >= 0 && finish >= 0)
@@ -33,12 +43,18 @@ KeepAwakeTaskCommand::fromArguments(const QStringList& arguments) {
     command.verb = start >= 0 ? Verb::start : Verb::finish;
     const qsizetype at = start >= 0 ? start : finish;
     const QString& verbFlag = start >= 0 ? startFlag : finishFlag;
-    if (at + 1 >= arguments.size() || arguments[at + 1].startsWith(QStringLiteral("--")))
+    const bool joinedSubject = arguments[at].size() > verbFlag.size();
+    // The argument that holds the subject: the flag's own when joined, else the next one.
+    const qsizetype subjectAt = joinedSubject ? at : at + 1;
+    const QString subject = joinedSubject                     ? arguments[at].mid(verbFlag.size() + 1)
+                            : at + 1 < arguments.size()       ? arguments[at + 1]
+                                                              : QString();
+    if (subject.isEmpty() || (!joinedSubject && subject.startsWith(QStringLiteral("--"))))
         return std::unexpected(PowerRecordError{
             QStringLiteral("%1 needs %2. ").arg(verbFlag, command.verb == Verb::start ? QStringLiteral("a name")
                                                                                       : QStringLiteral("a session id")) +
             usage().message});
-    command.subject = arguments[at + 1];
+    command.subject = subject;
 
     // The verb's options: anything else on the command line is refused, so a mistyped option never
     // runs the task with a default the user did not ask for.
@@ -79,7 +95,7 @@ KeepAwakeTaskCommand::fromArguments(const QStringList& arguments) {
     QSet<QString> given;
     // The first argument is the program.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (i == at || i == at + 1)
+        if (i == at || i == subjectAt)
             continue;
         const QString& argument = arguments[i];
         const qsizetype equals = argument.startsWith(QStringLiteral("--")) ? argument.indexOf(QLatin1Char('=')) : -1;

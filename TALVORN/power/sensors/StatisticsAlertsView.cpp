@@ -292,7 +292,8 @@ void StatisticsAlertsView::refresh() {
     };
     showRule(m_cpu, alerts.cpu, alerts.cpuPercent, QStringLiteral("Above %1 %").arg(alerts.cpuPercent));
     showRule(m_temperature, temperature.enabled, temperature.celsius,
-             QStringLiteral("Above %1 \u00B0C").arg(temperature.celsius));
+             // At the limit itself the alert comes, as its notification says ("at or above").
+             QStringLiteral("At or above %1 \u00B0C").arg(temperature.celsius));
     showRule(m_storage, alerts.storage, alerts.storagePercent,
              QStringLiteral("Less than %1 % free").arg(alerts.storagePercent));
     m_memory->setChecked(alerts.memoryPressure);

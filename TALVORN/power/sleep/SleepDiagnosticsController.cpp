@@ -10,6 +10,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 namespace talvorn {
 namespace {
@@ -102,6 +103,44 @@ SleepDiagnosticsController::~SleepDiagnosticsController() {
     }
 }
 
+QList<SleepDiagnosticEvent> SleepDiagnosticsController::unexpectedEnds(const QList<SleepDiagnosticEvent>& events) {
+    // Each session's start, in the order the sessions started, while no end follows it.
+    QList<const SleepDiagnosticEvent*> open;
+    for (const SleepDiagnosticEvent& event : events) {
+        if (!event.sessionID)
+            continue;
+        const auto same = [&](const SleepDiagnosticEvent* each) { return each->sessionID == event.sessionID; };
+        if (event.kind == SleepDiagnosticEvent::Kind::sessionStarted && std::none_of(open.begin(), open.end(), same))
+            open.append(&event);
+        else if (event.kind == SleepDiagnosticEvent::Kind::sessionEnded)
+            open.removeIf(same);
+    }
+    QList<SleepDiagnosticEvent> ends;
+    // The last moment the diary knows TALVORN ran; the time after it is not counted as kept awake.
+    const double lastKnown = events.isEmpty() ? 0 : events.constLast().date;
+    for (const SleepDiagnosticEvent* started : open) {
+        SleepDiagnosticEvent ended;
+        ended.id = QUuid::createUuid();
+        ended.date = lastKnown;
+        ended.kind = SleepDiagnosticEvent::Kind::sessionEnded;
+        ended.detail = graphemetext::first(started->detail.section(separator, 0, 0) + separator + unexpectedEndText(),
+                                           SleepDiagnosticEvent::detailLimit);
+        ended.sessionID = started->sessionID;
+        ends.append(std::move(ended));
+    }
+    return ends;
+}
+
+QString SleepDiagnosticsController::unexpectedEndText() {
+    return QStringLiteral("TALVORN ended unexpectedly");
+}
+
+QString SleepDiagnosticsController::storeFailureMessage(const QString& reason) {
+    // The settings store says why (a full disk, a folder that cannot be written) and what helps; clearing
+    // the history would not.
+    return QStringLiteral("The diagnostic history could not be saved. ") + reason;
+}
+
 QString SleepDiagnosticsController::saveFailureMessage() {
     return QStringLiteral(
         "The diagnostic history could not be saved. Export the visible events, then clear the "
@@ -126,6 +165,7 @@ void SleepDiagnosticsController::load() {
             auto journal = SleepDiagnosticJournal::fromJson(data);
             if (journal && journal->isValid()) {
                 m_journal = std::move(*journal);
+                m_journal.events.append(unexpectedEnds(m_journal.events));
                 return;
             }
         }
@@ -335,13 +375,16 @@ void SleepDiagnosticsController::save() {
     }
     setJournal(std::move(journal));
     if (data.size() > byteLimit) {
+        m_saveFailed = true;
         setError(saveFailureMessage());
         return;
     }
-    if (!m_defaults->setValue(QString(storageKey), data))
-        setError(saveFailureMessage());
-    else if (m_error == saveFailureMessage())
+    if (const auto stored = m_defaults->setValue(QString(storageKey), data); !stored) {
+        m_saveFailed = true;
+        setError(storeFailureMessage(stored.error().message));
+    } else if (std::exchange(m_saveFailed, false)) {
         setError(std::nullopt);
+    }
 }
 
 void SleepDiagnosticsController::pruneExpired() {

@@ -92,7 +92,15 @@ public:
     // A new value of the battery controller's shared reading.
     void recordBattery(const std::optional<BatterySnapshot>& snapshot);
 
+    // The history grew past what can be stored even after dropping its oldest events.
     static QString saveFailureMessage();
+    // The settings store refused the write; `reason` is its sentence.
+    static QString storeFailureMessage(const QString& reason);
+    // The end of each session of `events` (the stored diary, in journal order) that started and never
+    // ended: TALVORN was killed or crashed while it ran. Dated at the last event, with the reason
+    // unexpectedEndText().
+    static QList<SleepDiagnosticEvent> unexpectedEnds(const QList<SleepDiagnosticEvent>& events);
+    static QString unexpectedEndText();
 
 signals:
     void journalChanged();
@@ -140,6 +148,8 @@ private:
     std::optional<QDateTime> m_blockersMeasuredAt;
     bool m_isRefreshing = false;
     std::optional<QString> m_error;
+    // The error shown is a save's, which the next save that works clears.
+    bool m_saveFailed = false;
     bool m_canRefreshBlockers = false;
 
     QUuid m_refreshGeneration;

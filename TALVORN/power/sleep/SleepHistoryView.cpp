@@ -102,15 +102,7 @@ void SleepHistoryView::fillColumn(QVBoxLayout& target) {
             QStringLiteral("exclamationmark.triangle"),
             QStringLiteral("Saved sleep history couldn't be read. The original is kept safe."), startFresh));
     }
-    target.addWidget(periodSection());
-    target.addWidget(nowSection());
-    target.addWidget(buttonsRow());
-    if (m_transferMessage) {
-        auto* message = new KitText(*m_transferMessage, KitFont::make(11, QFont::Normal),
-                                    KitSystemColors::secondaryLabel());
-        message->setObjectName(QStringLiteral("transferMessage"));
-        target.addWidget(message);
-    }
+    // Right under the introduction, where it is seen as the sheet opens: the history is not being kept.
     if (const auto& error = m_controller.error()) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
@@ -122,6 +114,15 @@ void SleepHistoryView::fillColumn(QVBoxLayout& target) {
         text->setObjectName(QStringLiteral("errorText"));
         line->addWidget(text, 1);
         target.addWidget(row);
+    }
+    target.addWidget(periodSection());
+    target.addWidget(nowSection());
+    target.addWidget(buttonsRow());
+    if (m_transferMessage) {
+        auto* message = new KitText(*m_transferMessage, KitFont::make(11, QFont::Normal),
+                                    KitSystemColors::secondaryLabel());
+        message->setObjectName(QStringLiteral("transferMessage"));
+        target.addWidget(message);
     }
 }
 

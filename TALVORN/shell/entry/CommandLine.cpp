@@ -1,8 +1,58 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 
 #include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
+#include "platform/instances/ActivationChannel.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <array>
 
 namespace talvorn {
+namespace {
+
+// TALVORN's own options without a verb (the verbs check their own).
+constexpr std::array ownOptions{"--safe-mode", "-h", "--help", "-v", "--version"};
+
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The options Qt's application object reads, written with one dash or two, a value after them or
+// joined with "=".
+constexpr std::array qtOptions{
+    QtOption{"platform", true},    QtOption{"platformpluginpath", true}, QtOption{"platformtheme", true},
+    QtOption{"plugin", true},      QtOption{"qwindowgeometry", true},    QtOption{"qwindowicon", true},
+    QtOption{"qwindowtitle", true}, QtOption{"reverse", false},          QtOption{"session", true},
+    QtOption{"display", true},     QtOption{"geometry", true},           QtOption{"style", true},
+    QtOption{"stylesheet", true},  QtOption{"widgetcount", false},       QtOption{"qmljsdebugger", true},
+};
+
+// Qt's option that `argument` is, if it is one.
+const QtOption* qtOption(const QString& argument) {
+    const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+    const auto found = std::find_if(qtOptions.begin(), qtOptions.end(),
+                                    [&](const QtOption& option) { return name == QLatin1String(option.name); });
+    return found == qtOptions.end() ? nullptr : &*found;
+}
+
+// Whether the command line chooses Qt's platform (an offscreen run needs no display).
+bool platformChosen(const QStringList& arguments) {
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (argument == QLatin1String("--"))
+            break;
+        if (const QtOption* option = qtOption(argument); option && QLatin1String(option->name) == QLatin1String("platform"))
+            return true;
+    }
+    return false;
+}
+
+const QString noDisplay = QStringLiteral(
+    "no display is set here (DISPLAY and WAYLAND_DISPLAY are empty). Start TALVORN on your desktop, or set "
+    "DISPLAY to the desktop's display.");
+
+} // namespace
 
 QString CommandLine::version() {
     return QStringLiteral(TALVORN_VERSION);
@@ -18,16 +68,41 @@ QString CommandLine::helpText() {
         "Options:\n"
         "  --safe-mode                 Start in safe mode: the modules start off until you keep your\n"
         "                              choices (holding Shift at launch does the same).\n"
+        "  -h, --help                  Print this help and exit.\n"
+        "  -v, --version               Print the version and exit.\n"
+        "\n"
+        "Tasks (performed by the running copy of TALVORN; they need no display of their own):\n"
         "  --keep-awake-start <name> [--minutes <1…10080>] [--display]\n"
-        "                              Keep the computer awake while an outside task runs; prints the\n"
-        "                              session id.\n"
+        "                              Keep the computer awake while an outside task runs, for at most\n"
+        "                              the minutes given (60 when none), and the screen on too with\n"
+        "                              --display; prints the session id.\n"
         "  --keep-awake-finish <session id> [--outcome completed|failed|cancelled]\n"
         "                              End a task session started with --keep-awake-start.\n"
-        "  -h, --help                  Print this help and exit.\n"
-        "  -v, --version               Print the version and exit.\n");
+        "  An option's value may follow it or be joined with \"=\" (--outcome=failed).\n"
+        "\n"
+        "Exit status: 0 done; 1 the running copy did not perform the task or could not be reached;\n"
+        "2 the command line was wrong, or nothing could start here.\n");
 }
 
-std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringList& arguments) {
+std::optional<QString> CommandLine::unknownOption(const QStringList& arguments) {
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        if (std::find(ownOptions.begin(), ownOptions.end(), argument) != ownOptions.end())
+            continue;
+        const QtOption* option = qtOption(argument);
+        if (!option)
+            return argument;
+        if (option->takesValue && !argument.contains(QLatin1Char('=')))
+            ++index;
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringList& arguments, const Session& session) {
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments.at(index);
         if (argument == QLatin1String("--"))
@@ -37,9 +112,62 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
         if (argument == QLatin1String("--version") || argument == QLatin1String("-v"))
             return Answer{QStringLiteral("TALVORN %1\n").arg(version()), false, 0};
     }
-    if (const auto verb = KeepAwakeTaskCommand::fromArguments(arguments); verb && !*verb)
+    const bool hasDisplay = session.hasDisplay || platformChosen(arguments);
+    const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
+    if (verb && !*verb)
         return Answer{verb->error().message + QLatin1Char('\n'), true, 2};
+    if (!verb) {
+        if (const auto unknown = unknownOption(arguments))
+            return Answer{QStringLiteral("TALVORN has no option “%1”. Run TALVORN --help to see the options.\n").arg(*unknown),
+                          true, 2};
+        if (!hasDisplay)
+            return Answer{QStringLiteral("TALVORN cannot start: ") + noDisplay + QLatin1Char('\n'), true, 2};
+        return std::nullopt;
+    }
+    if (!session.handOver)
+        return std::nullopt;
+    platform::ActivationRequest request;
+    request.command = (*verb)->toJson();
+    const auto handed = session.handOver(request);
+    if (!handed)
+        return Answer{handed.error().message + QLatin1Char('\n'), true, 1};
+    if (*handed) {
+        const platform::ActivationReply& reply = **handed;
+        return Answer{reply.text.isEmpty() ? QString() : reply.text + QLatin1Char('\n'), !reply.succeeded,
+                      reply.succeeded ? 0 : 1};
+    }
+    // No copy runs: this one starts and performs the verb itself, where it can start at all.
+    if (!hasDisplay)
+        return Answer{QStringLiteral("TALVORN is not running, and it cannot start to perform the task: ") + noDisplay +
+                          QLatin1Char('\n'),
+                      true, 2};
     return std::nullopt;
+}
+
+std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringList& arguments) {
+    return answerBeforeStart(arguments, Session{});
+}
+
+CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtimeFolder) {
+    Session session;
+    session.hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    session.handOver = [runtimeFolder](const platform::ActivationRequest& request)
+        -> std::expected<std::optional<platform::ActivationReply>, platform::PlatformError> {
+        // Claiming takes the session's lock when no copy holds it; the channel lets go of it as it goes,
+        // so the start-up that follows claims the session as usual.
+        platform::ActivationChannel channel(runtimeFolder);
+        const auto claimed = channel.claim(request);
+        if (!claimed)
+            return std::unexpected(claimed.error());
+        if (*claimed == platform::ActivationChannel::Claim::thisCopyRuns)
+            return std::nullopt;
+        if (!channel.commandReply())
+            return std::unexpected(platform::PlatformError{QStringLiteral(
+                "The running copy of TALVORN did not perform the request. Quit it and try again.")});
+        return channel.commandReply();
+    };
+    return session;
 }
 
 } // namespace talvorn

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "platform/PlatformError.h"
+#include "platform/instances/ActivationReply.h"
+#include "platform/instances/ActivationRequest.h"
+
 #include <QString>
 #include <QStringList>
+#include <expected>
+#include <functional>
 #include <optional>
 
 namespace talvorn {
 
-// What the command line asks for that is answered before anything opens a display or contacts a
-// running copy: the help, the version, and a keep-awake verb written badly. Needs no application
+// What the command line asks for that is answered before anything opens a display: the help, the
+// version, an option TALVORN does not know, a keep-awake verb (handed to the running copy, whose answer
+// is printed), and a start that cannot happen because there is no display. Needs no application
 // object, so it runs before one is built (which aborts without a display).
 class CommandLine final {
 public:
@@ -20,12 +27,34 @@ public:
         friend bool operator==(const Answer&, const Answer&) = default;
     };
 
-    // None: start as usual (or hand the launch to the running copy). `arguments` begin with the program.
+    // Hands a request with a command to the copy of TALVORN that runs in this session: that copy's
+    // answer; none when no copy runs (nothing was handed over); a sentence when handing it over failed.
+    using HandOver = std::function<std::expected<std::optional<platform::ActivationReply>, platform::PlatformError>(
+        const platform::ActivationRequest& request)>;
+
+    struct Session {
+        // Whether Qt can show windows here: an X or Wayland display is named, or a Qt platform is chosen.
+        bool hasDisplay = true;
+        // Empty: keep-awake verbs are left to the start-up (tests of the other answers).
+        HandOver handOver;
+
+        // Read from this process's environment, with the running copy reached through `runtimeFolder`'s
+        // single-instance socket.
+        static Session fromEnvironment(const QString& runtimeFolder);
+    };
+
+    // None: start as usual (and, with a keep-awake verb, perform it, since no copy runs yet).
+    // `arguments` begin with the program.
+    static std::optional<Answer> answerBeforeStart(const QStringList& arguments, const Session& session);
+    // With a display, and the verbs left to the start-up.
     static std::optional<Answer> answerBeforeStart(const QStringList& arguments);
 
     // The version this build carries, as `TALVORN --version` and the About window show it.
     static QString version();
     static QString helpText();
+    // The first argument that is an option neither TALVORN nor Qt takes, as it was written; none when
+    // all are known. Arguments after "--" are files.
+    static std::optional<QString> unknownOption(const QStringList& arguments);
 };
 
 } // namespace talvorn

@@ -22,9 +22,10 @@ using talvorn::platform::RunningApplicationsProc;
 
 namespace {
 
+// From the source folder the build names: __FILE__ is relative to the build folder where the compiler
+// cache rewrites paths, and the tests run in another folder.
 QString fixture(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/") +
-           QLatin1String(name);
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/") + QLatin1String(name);
 }
 
 QDateTime bootPlus(qint64 seconds) {
@@ -106,8 +107,10 @@ TEST(RunningApplicationsProcTest, AllIsThisSessionsApplicationsNamedByAppScopeEl
         {2300, QStringLiteral("org.kde.konsole")}, // app service with an instance suffix
         {2400, QStringLiteral("app.talvorn.mac")},
         {2500, QStringLiteral("app.talvorn.mac")},
+        {3300, QStringLiteral("org.gnome.Calculator")}, // started for this display ("unix:0.0" is ":0")
         // Not applications: bash (2350), "weird" (2700) and another program called TALVORN (2800) have
-        // neither a window nor a desktop entry; xterm (2900) is another login's.
+        // neither a window nor a desktop entry; xterm (2900) is another login's; gedit (3100) runs on
+        // another display of this login; evince (3200) names no display and is in no login session.
     };
     ASSERT_EQ(all.size(), expected.size());
     for (const auto& [pid, identifier] : expected) {
@@ -266,6 +269,36 @@ TEST(RunningApplicationsProcTest, AProgramWithAWindowIsAnApplicationOfThisSessio
     child.kill();
     child.waitForFinished();
     EXPECT_FALSE(listed());
+}
+
+// The window manager is part of the desktop: even with a desktop entry (openbox ships one) and started
+// for this display, it is no application to choose.
+TEST(RunningApplicationsProcTest, TheWindowManagerIsNoApplication) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *talvorn::testing::xDisplay();
+    std::optional<qint64> windowManager;
+    talvorn::platform::FakeApplicationIdentity identity;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // Every process of the test's user "has a desktop entry", so only the rules below decide.
+        identity.setProcess(pid, QStringLiteral("org.example.p%1").arg(pid));
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        const bool forThisDisplay = environ.open(QIODevice::ReadOnly) &&
+                                    environ.readAll().split('\0').contains("DISPLAY=" + display.toLocal8Bit());
+        if (forThisDisplay && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("/openbox")))
+            windowManager = pid;
+    }
+    if (!windowManager)
+        TALVORN_SKIP_UNLESS_REQUIRED("openbox does not manage this display; `make test` starts it.");
+    auto x = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), *x,
+                                               &identity);
+    const auto all = byPid(applications.all());
+    EXPECT_FALSE(all.contains(*windowManager)) << "openbox (" << *windowManager << ") was listed as an application";
 }
 
 TEST(RunningApplicationsProcTest, OtherApplicationsAreNamedByTheirIdentityWhereItKnowsThem) {

@@ -69,26 +69,31 @@ TEST_F(PowerHubTest, anEarlierChangeSignalWinsOverTheFirstFullAnswer) {
     EXPECT_EQ(hub->upowerReading()->isExternalPower, false);
 }
 
-TEST_F(PowerHubTest, onlyClockStepsOfASecondOrMoreAreClockChanges) {
+// Each burst the feed coalesced is judged by its own step, so nudges never add up to a change.
+TEST_F(PowerHubTest, eachBurstOfClockSettingsIsJudgedByItsOwnStep) {
     auto awake = listener(Subscriber::keepAwake, "awake", "End keep-awake sessions");
     ASSERT_TRUE(awake->start());
-    // A host that nudges the clock by half a millisecond, ten times a second, for a minute.
-    for (int i = 0; i < 600; ++i) {
+    // A host that nudges the clock by half a millisecond, one burst at a time: 5 s in all.
+    for (int i = 0; i < 10'000; ++i) {
         offset += 500us;
         hub->clockWasSet();
     }
-    EXPECT_TRUE(heard.isEmpty()) << "0.3 s of nudges is no clock change";
+    EXPECT_TRUE(heard.isEmpty()) << "10,000 nudges of 0.5 ms are no clock change";
 
-    for (int i = 0; i < 1400; ++i) {
-        offset += 500us;
-        hub->clockWasSet();
-    }
-    EXPECT_EQ(heard.size(), 1) << "nudges that add up to a second are one change";
+    // One burst whose settings add up to a second.
+    for (int i = 0; i < 4; ++i)
+        offset += 250ms;
+    hub->clockWasSet();
+    EXPECT_EQ(heard.size(), 1) << "a burst that moves the clock by a second is one change";
+    hub->clockWasSet();
+    EXPECT_EQ(heard.size(), 1) << "the kernel's report again, with no step since, is none";
 
+    offset -= 999ms;
+    hub->clockWasSet();
+    EXPECT_EQ(heard.size(), 1) << "just under a second back is none";
     offset -= 3600s;
     hub->clockWasSet();
-    hub->clockWasSet();
-    EXPECT_EQ(heard.size(), 2) << "a real step is one change, however often the kernel reports it";
+    EXPECT_EQ(heard.size(), 2) << "a real step back is one change";
 }
 
 TEST_F(PowerHubTest, oneDelayLockNamesWhatTheRunningSubscribersDo) {

@@ -31,6 +31,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -296,6 +297,49 @@ TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnTh
           QVariantMap{{QStringLiteral("Percentage"), 55.0}}});
     ASSERT_TRUE(waitFor([&] { return sessionsAfterEvents.size() > handled; }));
     EXPECT_EQ(controller.sessions().size(), 1) << "a change while plugged in ends nothing";
+}
+
+// UPower restarts (an update, a crash) and comes back saying the machine runs on battery: the power
+// hub follows the daemon's name, so the session that ends on battery ends within two seconds.
+TEST_F(BatteryDBusMockTest, AUPowerThatRestartsOnBatteryEndsASessionSetToEndOnBattery) {
+    if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": false})")))
+        return;
+    // The supply folder has an adapter plugged in, so while UPower is away nothing reads as on battery.
+    const QString root = emptyPowerSupplyRoot();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("sys/class/power_supply/AC")));
+    for (const auto& [name, value] : {std::pair{"type", "Mains\n"}, std::pair{"online", "1\n"}}) {
+        QFile file(root + QStringLiteral("/sys/class/power_supply/AC/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(value);
+    }
+    testing::PowerFakes fakes;
+    const auto hub = std::make_shared<platform::PowerHub>(
+        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{m_bus.address, m_bus.address}, root),
+        &platform::PowerHubFeedLinux::wallOffset);
+    fakes.power.subscribe(hub);
+    fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, root);
+    KeepAwakeController controller(KeepAwakeController::Dependencies{
+        KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(), nullptr,
+        nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
+    controller.setEnabled(true);
+    controller.setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
+    ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
+
+    stopMock();
+    ASSERT_TRUE(waitFor([&] { return !hub->upowerReading().has_value(); }))
+        << "the values of a UPower that left the bus are dropped";
+    testing::pumpEvents();
+    EXPECT_EQ(controller.sessions().size(), 1) << "the adapter in the supply folder stands in for UPower";
+
+    ASSERT_TRUE(startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"),
+                          QStringLiteral(R"({"OnBattery": true})")));
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    ASSERT_TRUE(waitFor([&] { return controller.sessions().isEmpty(); }, 10000))
+        << "the session outlived UPower's restart on battery";
+    EXPECT_LT(sinceBack.elapsed(), 2000) << "the session ended only after " << sinceBack.elapsed() << " ms";
+    EXPECT_EQ(controller.message(), QStringLiteral("Keep Awake requires external power with your current safety settings."));
 }
 
 // UPower stops answering (the daemon hangs): asking for a reading returns at once and the event loop

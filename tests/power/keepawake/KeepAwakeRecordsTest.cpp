@@ -198,6 +198,10 @@ TEST(KeepAwakeRecordsTest, taskCommandsReadTheirVerbsFromTheCommandLine) {
     const auto joined = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-finish", "ID", "--outcome=failed"});
     ASSERT_TRUE(joined && *joined);
     EXPECT_EQ((**joined).outcome, AwakeTaskOutcome::failed) << "a value joined with = counts";
+    const auto joinedName = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-start=build", "--minutes=5"});
+    ASSERT_TRUE(joinedName && *joinedName) << "the verb's subject may be joined with = too";
+    EXPECT_EQ((**joinedName).subject, QStringLiteral("build"));
+    EXPECT_EQ((**joinedName).minutes, 5);
 
     // Each refusal names what was wrong; none falls back to a default the user did not ask for.
     const struct {
@@ -210,6 +214,8 @@ TEST(KeepAwakeRecordsTest, taskCommandsReadTheirVerbsFromTheCommandLine) {
         {{"TALVORN", "--keep-awake-start", "a", "--minutes", "0"}, "--minutes takes a whole number from 1 to 10080, not “0”."},
         {{"TALVORN", "--keep-awake-start", "a", "--minutes"}, "--minutes needs a value."},
         {{"TALVORN", "--keep-awake-start", "a", "--minute", "5"}, "“--minute” is not an option of --keep-awake-start."},
+        {{"TALVORN", "--keep-awake-start="}, "--keep-awake-start needs a name."},
+        {{"TALVORN", "--keep-awake-finish=ID", "ID2"}, "“ID2” is not an option of --keep-awake-finish."},
         {{"TALVORN", "--keep-awake-start", "a", "--outcome", "failed"}, "“--outcome” is not an option of --keep-awake-start."},
         {{"TALVORN", "--keep-awake-start", "a", "--display=yes"}, "--display takes no value."},
         {{"TALVORN", "--keep-awake-start", "a", "--display", "--display"}, "--display is given more than once."},

@@ -102,8 +102,8 @@ TEST_F(PowerHubSubscribersTest, aStormOfClockNudgesChangesNothing) {
     const int reads = sampler->reads;
     const QList<KeepAwakeSession> sessions = awake->sessions();
 
-    // 0.5 ms ten times a second for three and a half minutes: 0.99 s in all.
-    for (int i = 0; i < 1980; ++i) {
+    // 0.5 ms ten times a second for over a quarter of an hour, each its own burst: 5 s in all.
+    for (int i = 0; i < 10'000; ++i) {
         offset += 500us;
         hub->clockWasSet();
     }

@@ -9,6 +9,8 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+
+#include <QTest>
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/kit/KitShots.h"
@@ -117,6 +119,21 @@ TEST(StatisticsAlertsViewTest, RulesShowTheDefaultsAndEachChangeSavesAWholeRecor
     ASSERT_TRUE(a.saved().temperature);
     EXPECT_EQ(*a.saved().temperature, (TemperatureAlertPreferences{true, 90}));
     EXPECT_TRUE(view.sensorRow()->isVisibleTo(&view));
+    EXPECT_EQ(view.temperatureRule().level->text(), QStringLiteral("At or above 90 \u00B0C"))
+        << "the alert comes at the limit itself, as its notification says";
+
+    // A level typed in: shown as typed, taken on Return, clamped into the rule's range.
+    KitStepper* level = view.temperatureRule().stepper;
+    QTest::keyClicks(level, QStringLiteral("75"));
+    EXPECT_EQ(a.saved().temperature->celsius, 90) << "nothing is saved while typing";
+    QTest::keyClick(level, Qt::Key_Return);
+    EXPECT_EQ(a.saved().temperature->celsius, 75);
+    EXPECT_EQ(view.temperatureRule().level->text(), QStringLiteral("At or above 75 \u00B0C"));
+    QTest::keyClicks(view.temperatureRule().stepper, QStringLiteral("9"));
+    QTest::keyClick(view.temperatureRule().stepper, Qt::Key_Escape);
+    QTest::keyClicks(view.temperatureRule().stepper, QStringLiteral("200"));
+    QTest::keyClick(view.temperatureRule().stepper, Qt::Key_Enter);
+    EXPECT_EQ(a.saved().temperature->celsius, 120) << "Escape dropped the 9; 200 is clamped to the top";
 
     view.banner()->findChild<QAbstractButton*>(QStringLiteral("alertsTurnOn"))->click();
     EXPECT_EQ(a.turnOns, 1);

@@ -185,12 +185,50 @@ TEST_F(SleepDiagnosticsControllerTest, aSaveTheSettingsStoreRefusesShowsTheSaveF
     ASSERT_EQ(diary->error(), std::nullopt);
     fakes.defaults->failWrites(platform::PlatformError{QStringLiteral("The disk is full.")});
     startSession(600);
-    EXPECT_EQ(diary->error(), SleepDiagnosticsController::saveFailureMessage());
+    EXPECT_EQ(diary->error(), QStringLiteral("The diagnostic history could not be saved. The disk is full."))
+        << "the store's reason, not advice to clear the history";
 
     fakes.defaults->failWrites(std::nullopt);
     fakes.awake.controller->endAllSessions();
     EXPECT_EQ(diary->error(), std::nullopt);
     EXPECT_EQ(kinds(fakes.storedJournal()).last(), Kind::sessionEnded) << "the next save stores everything";
+}
+
+// TALVORN killed while a session ran: the diary it left has the start and no end, which the next start
+// writes down, dated at the last thing the diary knew.
+TEST_F(SleepDiagnosticsControllerTest, aSessionLeftOpenByAKilledTALVORNIsEndedAtTheNextStart) {
+    diary->setRecording(true);
+    const QUuid killed = startSession(3600);
+    fakes.advance(60);
+    const QUuid ended = startSession(600);
+    fakes.advance(30);
+    fakes.awake.controller->endSession(ended);
+    const double lastKnown = diary->journal().events.constLast().date;
+    // The process goes without a word: no end, no quit, no stop is written.
+    diary.reset();
+    fakes.awake.controller->endAllSessions();
+    fakes.advance(3600);
+
+    diary = fakes.make();
+    QList<SleepDiagnosticEvent> endsOfKilled;
+    for (const SleepDiagnosticEvent& event : fakes.storedJournal().events) {
+        if (event.kind == Kind::sessionEnded && event.sessionID == killed)
+            endsOfKilled.append(event);
+    }
+    ASSERT_EQ(endsOfKilled.size(), 1);
+    EXPECT_TRUE(endsOfKilled.first().detail.endsWith(QStringLiteral("TALVORN ended unexpectedly")))
+        << endsOfKilled.first().detail.toStdString();
+    EXPECT_EQ(endsOfKilled.first().date, lastKnown) << "the hour TALVORN was gone is not counted as kept awake";
+    const auto endsOf = [&](const QUuid& id) {
+        return std::count_if(diary->journal().events.begin(), diary->journal().events.end(),
+                             [&](const SleepDiagnosticEvent& event) { return event.kind == Kind::sessionEnded && event.sessionID == id; });
+    };
+    EXPECT_EQ(endsOf(ended), 1) << "a session that ended is not ended again";
+
+    // Once written down, a later start finds nothing open.
+    diary.reset();
+    diary = fakes.make();
+    EXPECT_EQ(endsOf(killed), 1);
 }
 
 TEST_F(SleepDiagnosticsControllerTest, retentionTakesOnlyTheThreeChoicesAndPrunesAtOnce) {

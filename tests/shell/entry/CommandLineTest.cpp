@@ -1,47 +1,142 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 
+#include "platform/instances/ActivationChannel.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace talvorn {
 namespace {
 
-TEST(CommandLineTest, AnswersHelpVersionAndBadVerbsBeforeStarting) {
+using platform::ActivationReply;
+using platform::ActivationRequest;
+using platform::PlatformError;
+using HandOverResult = std::expected<std::optional<ActivationReply>, PlatformError>;
+
+TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
     const QString program = QStringLiteral("/usr/bin/TALVORN");
+    const auto running = [](ActivationReply reply) {
+        return [reply](const ActivationRequest&) -> HandOverResult { return reply; };
+    };
+    const CommandLine::HandOver nobodyRuns = [](const ActivationRequest&) -> HandOverResult { return std::nullopt; };
+    const CommandLine::HandOver unreachable = [](const ActivationRequest&) -> HandOverResult {
+        return std::unexpected(PlatformError{QStringLiteral("The running copy of TALVORN did not answer.")});
+    };
+    const QStringList finish{program, QStringLiteral("--keep-awake-finish"), QStringLiteral("ID"),
+                             QStringLiteral("--outcome=failed")};
     const struct {
         const char* name;
         QStringList arguments;
+        CommandLine::Session session;
         std::optional<int> exitStatus;
         bool toStandardError;
         QString textStart;
     } cases[] = {
-        {"nothing asked", {program}, std::nullopt, false, {}},
-        {"files only", {program, QStringLiteral("/tmp/a.zip")}, std::nullopt, false, {}},
-        {"help", {program, QStringLiteral("--help")}, 0, false, QStringLiteral("Usage: TALVORN")},
-        {"short help among files", {program, QStringLiteral("a.zip"), QStringLiteral("-h")}, 0, false,
+        {"nothing asked", {program}, {}, std::nullopt, false, {}},
+        {"files only", {program, QStringLiteral("/tmp/a.zip")}, {}, std::nullopt, false, {}},
+        {"safe mode and Qt's own options",
+         {program, QStringLiteral("--safe-mode"), QStringLiteral("-style"), QStringLiteral("fusion"),
+          QStringLiteral("--platform=xcb"), QStringLiteral("-reverse")},
+         {}, std::nullopt, false, {}},
+        {"help", {program, QStringLiteral("--help")}, {}, 0, false, QStringLiteral("Usage: TALVORN")},
+        {"short help among files", {program, QStringLiteral("a.zip"), QStringLiteral("-h")}, {}, 0, false,
          QStringLiteral("Usage: TALVORN")},
-        {"version", {program, QStringLiteral("--version")}, 0, false, QStringLiteral("TALVORN ") + CommandLine::version()},
-        {"a file named --help after --", {program, QStringLiteral("--"), QStringLiteral("--help")}, std::nullopt,
+        {"help without a display", {program, QStringLiteral("--help")}, {false, {}}, 0, false,
+         QStringLiteral("Usage: TALVORN")},
+        {"version", {program, QStringLiteral("--version")}, {}, 0, false, QStringLiteral("TALVORN ") + CommandLine::version()},
+        {"a file named --help after --", {program, QStringLiteral("--"), QStringLiteral("--help")}, {}, std::nullopt,
          false, {}},
-        {"a good verb starts", {program, QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")},
-         std::nullopt, false, {}},
+        {"an unknown option", {program, QStringLiteral("--bogus")}, {}, 2, true,
+         QStringLiteral("TALVORN has no option “--bogus”.")},
+        {"an unknown option after files", {program, QStringLiteral("a.zip"), QStringLiteral("-x=1")}, {}, 2, true,
+         QStringLiteral("TALVORN has no option “-x=1”.")},
+        {"a verb's option without the verb", {program, QStringLiteral("--minutes"), QStringLiteral("5")}, {}, 2, true,
+         QStringLiteral("TALVORN has no option “--minutes”.")},
+        {"no display to start on", {program}, {false, {}}, 2, true, QStringLiteral("TALVORN cannot start: no display")},
+        {"no display, but an offscreen platform", {program, QStringLiteral("-platform"), QStringLiteral("offscreen")},
+         {false, {}}, std::nullopt, false, {}},
+        {"a good verb with nobody to hand it to starts", {program, QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")},
+         {true, nobodyRuns}, std::nullopt, false, {}},
         {"a verb with an option it does not take",
          {program, QStringLiteral("--keep-awake-start"), QStringLiteral("Backup"), QStringLiteral("--outcome"),
           QStringLiteral("failed")},
-         2, true, {}},
-        {"a verb without its subject", {program, QStringLiteral("--keep-awake-finish")}, 2, true, {}},
+         {true, nobodyRuns}, 2, true, QStringLiteral("“--outcome” is not an option")},
+        {"a verb without its subject", {program, QStringLiteral("--keep-awake-finish")}, {}, 2, true, {}},
+        {"a verb the running copy performs", {program, QStringLiteral("--keep-awake-start=build")},
+         {false, running({true, QStringLiteral("6F1C")})}, 0, false, QStringLiteral("6F1C\n")},
+        {"a finish the running copy refuses", finish,
+         {false, running({false, QStringLiteral("This task session has already ended.")})}, 1, true,
+         QStringLiteral("This task session has already ended.")},
+        {"a running copy that does not answer", finish, {true, unreachable}, 1, true,
+         QStringLiteral("The running copy of TALVORN did not answer.")},
+        {"a verb with no copy running and no display", finish, {false, nobodyRuns}, 2, true,
+         QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no display")},
     };
     for (const auto& c : cases) {
-        const auto answer = CommandLine::answerBeforeStart(c.arguments);
+        const auto answer = CommandLine::answerBeforeStart(c.arguments, c.session);
         ASSERT_EQ(answer.has_value(), c.exitStatus.has_value()) << c.name;
         if (!answer)
             continue;
         EXPECT_EQ(answer->exitStatus, *c.exitStatus) << c.name;
         EXPECT_EQ(answer->toStandardError, c.toStandardError) << c.name;
-        EXPECT_FALSE(answer->text.trimmed().isEmpty()) << c.name;
         EXPECT_TRUE(answer->text.startsWith(c.textStart)) << c.name << ": " << answer->text.toStdString();
+        if (*c.exitStatus != 0) {
+            EXPECT_TRUE(answer->text.trimmed().endsWith(QLatin1Char('.'))) << c.name << " says a sentence";
+        }
     }
     EXPECT_FALSE(CommandLine::version().isEmpty());
-    EXPECT_TRUE(CommandLine::helpText().contains(QStringLiteral("--keep-awake-start")));
+    for (const char* verb : {"--keep-awake-start", "--keep-awake-finish", "--outcome", "--minutes", "--display"})
+        EXPECT_TRUE(CommandLine::helpText().contains(QLatin1String(verb))) << verb;
+}
+
+// The verb reaches the running copy through the session's socket, with no application object in the
+// asking process, and that copy's answer is what is printed.
+TEST(CommandLineTest, AVerbIsHandedToTheCopyThatRunsThroughItsSocket) {
+    const QString runtime = testing::temporaryFolder();
+    const QStringList arguments{QStringLiteral("TALVORN"), QStringLiteral("--keep-awake-finish"), QStringLiteral("AB12"),
+                                QStringLiteral("--outcome=failed")};
+    const auto ask = [&] {
+        auto asked = std::async(std::launch::async, [&] {
+            return CommandLine::answerBeforeStart(arguments, CommandLine::Session::fromEnvironment(runtime));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "no answer in 15 s";
+        return asked.get();
+    };
+
+    {
+        // No copy runs: with a display this process would start and perform the verb itself.
+        const auto alone = CommandLine::answerBeforeStart(arguments, CommandLine::Session::fromEnvironment(runtime));
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            ASSERT_TRUE(alone.has_value());
+        } else {
+            EXPECT_FALSE(alone.has_value()) << "with a display this process would start and perform it";
+        }
+    }
+
+    platform::ActivationChannel runningCopy(runtime);
+    ASSERT_EQ(runningCopy.claim({}), platform::ActivationChannel::Claim::thisCopyRuns)
+        << "the asking process let go of the lock it took";
+    ASSERT_TRUE(runningCopy.listen([](const ActivationRequest&) {}).has_value());
+    QJsonObject received;
+    runningCopy.setCommandHandler([&received](const ActivationRequest& request, platform::ActivationChannel::Reply reply) {
+        received = request.command.value_or(QJsonObject());
+        reply({false, QStringLiteral("This task session has already ended.")});
+    });
+    const auto answer = ask();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->exitStatus, 1);
+    EXPECT_EQ(answer->text, QStringLiteral("This task session has already ended.\n"));
+    EXPECT_EQ(received.value(QStringLiteral("subject")).toString(), QStringLiteral("AB12"));
+    EXPECT_EQ(received.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
 }
 
 } // namespace
