@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <algorithm>
+#include <cmath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <xcb/xcb.h>
@@ -168,9 +169,67 @@ QImage TrayIconStatusItem::tinted(const QImage& image, const std::optional<QColo
     return out;
 }
 
+QImage TrayIconStatusItem::outlined(const QImage& image) {
+    if (image.isNull())
+        return image;
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    // The ink decides the outline: the glyph's own grey pixels, weighted by how opaque they are.
+    double lightness = 0;
+    double weight = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            lightness += alpha * qGray(line[x]);
+            weight += alpha;
+        }
+    }
+    const bool darkInk = weight == 0 || lightness / weight < 128;
+    const QRgb halo = darkInk ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    QImage out(source.width() + 2, source.height() + 2, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    const auto alphaAt = [&source](int x, int y) {
+        if (x < 0 || y < 0 || x >= source.width() || y >= source.height())
+            return 0;
+        return qAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(y))[x]);
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            // The outline is as opaque as the most opaque glyph pixel beside it.
+            int around = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx)
+                    around = std::max(around, alphaAt(x - 1 + dx, y - 1 + dy));
+            }
+            const QRgb glyph = x >= 1 && y >= 1 && x <= source.width() && y <= source.height()
+                                   ? reinterpret_cast<const QRgb*>(source.constScanLine(y - 1))[x - 1]
+                                   : qRgba(0, 0, 0, 0);
+            // The glyph over its outline (source-over, both unpremultiplied).
+            const double top = qAlpha(glyph) / 255.0;
+            const double under = around / 255.0 * (1 - top);
+            const double alpha = top + under;
+            if (alpha <= 0)
+                continue;
+            const auto mix = [&](int glyphChannel, int haloChannel) {
+                return int(std::lround((glyphChannel * top + haloChannel * under) / alpha));
+            };
+            line[x] = qRgba(mix(qRed(glyph), qRed(halo)), mix(qGreen(glyph), qGreen(halo)),
+                            mix(qBlue(glyph), qBlue(halo)), int(std::lround(alpha * 255)));
+        }
+    }
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+QImage TrayIconStatusItem::drawn(const QImage& image, const std::optional<QColor>& ink) {
+    return ink ? tinted(image, ink) : outlined(image);
+}
+
 void TrayIconStatusItem::setImage(const QImage& image) {
     m_image = image;
-    m_icon->setIcon(QIcon(QPixmap::fromImage(tinted(image, m_tracker ? m_tracker->ink : std::nullopt))));
+    m_shownImage = drawn(image, m_tracker ? m_tracker->ink : std::nullopt);
+    m_icon->setIcon(QIcon(QPixmap::fromImage(m_shownImage)));
     // Visible whenever there is something to draw: Qt docks a visible icon into a tray that appears later.
     m_icon->setVisible(!image.isNull());
     updateShown();
@@ -182,8 +241,10 @@ void TrayIconStatusItem::setSymbolicIcon(const QString&, const QByteArray&) {
 }
 
 void TrayIconStatusItem::trayChanged() {
-    if (!m_image.isNull())
-        m_icon->setIcon(QIcon(QPixmap::fromImage(tinted(m_image, m_tracker->ink))));
+    if (!m_image.isNull()) {
+        m_shownImage = drawn(m_image, m_tracker->ink);
+        m_icon->setIcon(QIcon(QPixmap::fromImage(m_shownImage)));
+    }
     updateShown();
 }
 

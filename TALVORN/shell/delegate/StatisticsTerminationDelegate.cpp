@@ -8,8 +8,13 @@
 #include "platform/instances/RunningApplications.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/processes/ProcessLauncher.h"
+#include "platform/x11/ForeignWindowDestruction.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +68,26 @@ void endEventLoop() {
         QCoreApplication::exit(0);
 }
 
+// A shown window whose X window another client destroyed is closed as the window manager's close button
+// would, and lets go of the dead native window so that showing it again makes a new one. Queued: the
+// native event that reports it is still being handled.
+void closeDestroyedWindow(WId destroyed) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !widget->testAttribute(Qt::WA_WState_Created) ||
+            widget->internalWinId() != destroyed)
+            continue;
+        QMetaObject::invokeMethod(
+            widget,
+            [widget = QPointer<QWidget>(widget)] {
+                if (widget)
+                    widget->close();
+                if (widget && widget->windowHandle())
+                    widget->windowHandle()->destroy();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform& platform, QObject* parent)
@@ -87,6 +112,7 @@ StatisticsTerminationDelegate::StatisticsTerminationDelegate(platform::Platform&
         m_applicationPath = current.executable;
         m_processID = current.pid;
     }
+    m_foreignDestruction = std::make_unique<platform::ForeignWindowDestruction>(&closeDestroyedWindow);
     if (m_applicationPath.isEmpty())
         m_applicationPath = QCoreApplication::applicationFilePath();
     if (m_processID == 0)

@@ -19,6 +19,7 @@ namespace talvorn {
 class AppMover;
 
 namespace platform {
+class ForeignWindowDestruction;
 struct Platform;
 } // namespace platform
 
@@ -30,7 +31,9 @@ struct Platform;
 // - when the application is about to end (QCoreApplication::aboutToQuit), it removes the unfinished
 //   launch counter and then starts at most one detached process that opens TALVORN again; one that
 //   cannot be started is kept in the settings for the next launch to report.
-// It also keeps the status-bar surfaces alive until the process ends.
+// It also keeps the status-bar surfaces alive until the process ends, and takes a window of the
+// application that another X client destroyed as closed, so the last one leads to the quit routine as a
+// close does (or, with the item in a tray, leaves the application running there).
 //
 // Start-up creates it first, before the model, and fills its fields while it builds the rest; the
 // platform must outlive it. Main thread only.
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<AppMover> m_appMover;
     std::unique_ptr<QuitReview> m_quitReview;
     std::unique_ptr<QuitCoordinator> m_quitCoordinator;
+    std::unique_ptr<platform::ForeignWindowDestruction> m_foreignDestruction;
     bool m_launchFinished = false;
     bool m_terminated = false;
 };

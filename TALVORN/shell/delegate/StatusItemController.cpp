@@ -43,6 +43,10 @@ StatusItemController::StatusItemController(AppModel& model, SceneBridge& bridge,
         m_item->setOnClicked([this](const platform::StatusItemClick& click) {
             pressed(click, QGuiApplication::queryKeyboardModifiers());
         });
+        m_item->setOnShownChanged([this](bool shown) {
+            if (!shown)
+                trayLost();
+        });
     }
     observeState();
     refreshGlyph();
@@ -123,6 +127,26 @@ void StatusItemController::observeState() {
         m_appearance->onChanged(this, [this](const platform::AppearanceState&) {
             QMetaObject::invokeMethod(this, &StatusItemController::refreshGlyph, Qt::QueuedConnection);
         });
+}
+
+bool StatusItemController::anyWindowShown() {
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        // A window the window manager does not manage (the XEmbed tray's own icon window among them)
+        // is nothing the user can bring forward.
+        if (widget->isVisible() && !widget->isMinimized() && (type == Qt::Window || type == Qt::Dialog) &&
+            !widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+            return true;
+    }
+    return false;
+}
+
+void StatusItemController::trayLost() {
+    // The tray took the panel with it, and with no window shown the user would have a running
+    // TALVORN and nothing on screen to reach it by.
+    closePanel();
+    if (!anyWindowShown())
+        m_bridge.showMainWindow();
 }
 
 FloatingPanel* StatusItemController::panel() const {

@@ -53,7 +53,9 @@ struct StatusGlyphInputs {
 // Exactly one per process, built by the start-up step "Tray" with the model and the scene bridge
 // (both must outlive it) and kept by the application delegate for the whole run, in safe mode too.
 // Without a tray the item shows nothing: the main window is the way in, and the panel opens from it
-// through the scene bridge. Main thread only.
+// through the scene bridge. When the tray that showed the item goes away (its host ended or crashed)
+// while no window is shown, the main window comes back, so TALVORN is never running out of reach.
+// Main thread only.
 class StatusItemController final : public QObject {
     Q_OBJECT
 
@@ -111,7 +113,12 @@ public:
     // Whether a tray shows the item.
     bool isShown() const;
 
+    // Whether a window or dialog of the application is on screen (not minimised) that the window manager
+    // manages: panels, menus, tool tips and the tray's icon window do not count.
+    static bool anyWindowShown();
+
 private:
+    void trayLost();
     bool isDark() const;
     void observeState();
     void panelClosed(FloatingPanel* panel);

@@ -23,6 +23,7 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
+#include <QWidget>
 
 namespace talvorn {
 namespace {
@@ -298,6 +299,25 @@ TEST(StatusItemControllerTest, TheWindowIsTheWayOutOnlyWithoutATray) {
     // The panel still opens, from the main window.
     trayless.openPanel();
     EXPECT_TRUE(trayless.panel() && trayless.panel()->isVisible());
+}
+
+TEST(StatusItemControllerTest, TheTrayGoingAwayWithNoWindowShownShowsTheMainWindow) {
+    StatusItemFixture f;
+    f.recordBridge(false);
+    f.item().setShown(true);
+    // A window on screen is enough to find TALVORN by: it stays as it is.
+    QWidget window;
+    window.show();
+    f.item().setShown(false);
+    EXPECT_TRUE(f.opened.isEmpty());
+    f.item().setShown(true);
+    // With nothing on screen the item was the only way back: the main window comes instead.
+    window.hide();
+    f.item().setShown(false);
+    EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
+    // The tray coming back asks for nothing.
+    f.item().setShown(true);
+    EXPECT_EQ(f.opened.size(), 1);
 }
 
 TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {

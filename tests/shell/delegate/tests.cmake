@@ -1,5 +1,6 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AllowPermissionButtonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NothingOnScreenX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitCoordinatorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitReviewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegateTest.cpp
