@@ -41,7 +41,7 @@ public:
     };
 
     struct Request {
-        enum class Kind { moveResize, activate, minimize, restore, close, fullScreen };
+        enum class Kind { moveResize, maximize, activate, minimize, restore, close, fullScreen };
         Kind kind;
         quint32 window;
         std::optional<QPoint> position;
@@ -74,6 +74,9 @@ public:
     std::optional<ProcessState> process(qint64 pid) const override;
     std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
+    // Fills the work area of the window's monitor along the axes asked for, at once; a window that
+    // never settles stays as it is.
+    std::expected<void, PlatformError> maximize(quint32 id, bool vertically, bool horizontally) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
     std::expected<void, PlatformError> restore(quint32 id) override;

@@ -285,8 +285,10 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     for (const quint32 value : cardinals(state.get())) {
         if (value == atoms[stateHidden])
             window.minimized = true;
-        if (value == atoms[stateMaximizedVert] || value == atoms[stateMaximizedHorz])
-            window.maximized = true;
+        if (value == atoms[stateMaximizedVert])
+            window.maximizedVertically = true;
+        if (value == atoms[stateMaximizedHorz])
+            window.maximizedHorizontally = true;
         if (value == atoms[stateFullScreen])
             window.fullScreen = true;
     }
@@ -731,6 +733,24 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     }
     data[0] = flags;
     sendToRoot(c, m_x->root(), id, atoms[moveResizeWindow], data);
+    return flushed(*m_x);
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::maximize(quint32 id, bool vertically, bool horizontally) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    if (!vertically && !horizontally)
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    constexpr quint32 add = 1;
+    const quint32 first = vertically ? atoms[stateMaximizedVert] : atoms[stateMaximizedHorz];
+    const quint32 second = vertically && horizontally ? atoms[stateMaximizedHorz] : 0;
+    sendToRoot(c, m_x->root(), id, atoms[wmState], {add, first, second, sourcePager, 0});
     return flushed(*m_x);
 }
 
