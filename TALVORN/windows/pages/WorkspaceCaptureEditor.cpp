@@ -92,6 +92,7 @@ void WorkspaceCaptureEditor::rebuildList() {
         if (choice.refusal) {
             m_selected.remove(id);
             QLabel* refusal = WindowPageText::caption(*choice.refusal);
+            refusal->setWordWrap(false);
             refusal->setContentsMargins(24, 0, 0, 0);
             toggle->setAccessibleDescription(*choice.refusal);
             lines->addWidget(toggle);

@@ -191,7 +191,14 @@ TEST_F(WindowWorkspacesViewTest, TheCaptureEditorSavesPickedWindowsWithinTheLimi
 
 // Every window that can be picked is saved, and every other one says why it cannot be.
 TEST_F(WindowWorkspacesViewTest, TheCaptureEditorOffersWhatItCanSaveAndSaysWhyOfTheRest) {
-    addWindow(4, 300, QString(), QStringLiteral("Scratch"), QRect(200, 200, 300, 200));
+    // A program started without a desktop entry: the window system knows its name, not its entry.
+    platform::WindowDescription scratch;
+    scratch.id = 4;
+    scratch.pid = 300;
+    scratch.title = QStringLiteral("Scratch");
+    scratch.ownerName = QStringLiteral("scratchpad");
+    scratch.frame = QRect(200, 200, 300, 200);
+    desktop->addWindow(scratch);
     addWindow(5, 400, QStringLiteral("org.example.Viewer"), QStringLiteral("Sliver"), QRect(1430, 300, 400, 300));
     const auto model = build();
     const auto view = makeView(*model);
