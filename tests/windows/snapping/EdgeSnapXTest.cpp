@@ -51,23 +51,43 @@ void fake(talvorn::testing::OtherXClient& client, quint8 type, quint8 detail, QP
     QTest::qWait(40);
 }
 
+// The shared X connection's window system and input, as the application has them, under openbox.
+class EdgeSnapXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+        ASSERT_TRUE(x.has_value());
+        m_x = *x;
+        m_windows = std::make_unique<platform::WindowSystemXcb>(m_x, nullptr);
+        m_input = std::make_unique<platform::GlobalInputXcb>(m_x);
+        if (!m_windows->canManageWindows())
+            TALVORN_SKIP_UNLESS_REQUIRED(
+                "No EWMH window manager runs on the X server; `make test` starts openbox.");
+    }
+
+    // The frame of a window once openbox has framed and placed it.
+    QRect placed(const DraggedWindow& window) {
+        EXPECT_TRUE(talvorn::testing::waitUntil([&] {
+            return m_windows->window(window.id()).has_value() && !m_windows->window(window.id())->frame.isEmpty();
+        }));
+        QTest::qWait(200);
+        return m_windows->window(window.id()).value_or(platform::WindowDescription{}).frame;
+    }
+
+    std::shared_ptr<platform::XcbEventDispatcher> m_x;
+    std::unique_ptr<platform::WindowSystemXcb> m_windows;
+    std::unique_ptr<platform::GlobalInputXcb> m_input;
+};
+
 } // namespace
 
-TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItOnRelease) {
-    TALVORN_REQUIRE_X_SERVER();
-    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
-    ASSERT_TRUE(x.has_value());
-    platform::WindowSystemXcb windows(*x, nullptr);
-    platform::GlobalInputXcb input(*x);
-    if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED(
-            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+TEST_F(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItOnRelease) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
 
     DraggedWindow dragged({400, 300, 600, 400});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
-    QTest::qWait(200);
-    const QRect start = windows.window(dragged.id())->frame;
+    const QRect start = placed(dragged);
 
     // The dragged window belongs to this test process: the service is told it runs as another one.
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
@@ -112,21 +132,12 @@ TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItO
 // A snapped window dragged away is given its size from before the snap. Openbox keeps the size the
 // drag began with until it lets go (and puts it back at the release), so the size is asked for after
 // that; the arranged frame (and with it "Restore Previous Frame") is forgotten once it holds.
-TEST(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
-    TALVORN_REQUIRE_X_SERVER();
-    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
-    ASSERT_TRUE(x.has_value());
-    platform::WindowSystemXcb windows(*x, nullptr);
-    platform::GlobalInputXcb input(*x);
-    if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED(
-            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+TEST_F(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
 
     DraggedWindow dragged({300, 200, 500, 360});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
-    QTest::qWait(200);
-    const QRect start = windows.window(dragged.id())->frame;
+    const QRect start = placed(dragged);
     const QSizeF previous(800, 560);
 
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
@@ -163,21 +174,12 @@ TEST(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
 // A quick throw to the edge: every motion after the first comes sooner than the next read, and the
 // pointer then rests in the zone. The motion that was left unread is read once the spacing has passed,
 // so the preview shows and the release snaps.
-TEST(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
-    TALVORN_REQUIRE_X_SERVER();
-    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
-    ASSERT_TRUE(x.has_value());
-    platform::WindowSystemXcb windows(*x, nullptr);
-    platform::GlobalInputXcb input(*x);
-    if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED(
-            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+TEST_F(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
 
     DraggedWindow dragged({420, 280, 560, 380});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
-    QTest::qWait(200);
-    const QRect start = windows.window(dragged.id())->frame;
+    const QRect start = placed(dragged);
 
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
     service.updatePreferences(WindowManagementPreferences{});
