@@ -72,6 +72,7 @@ public:
     std::optional<quint32> activeWindow() const override { return m_active; }
     QList<DisplayArea> displays() const override { return m_displays; }
     std::optional<ProcessState> process(qint64 pid) const override;
+    QString windowManagerName() const override { return m_windowManagerName; }
     std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     // Fills the work area of the window's monitor along the axes asked for, at once; a window that
@@ -102,6 +103,7 @@ public:
     // The list cannot be read while a sentence is set.
     void setListFailure(QString message) { m_listFailure = std::move(message); }
     void setUnsupportedReason(QString reason) { m_unsupportedReason = std::move(reason); }
+    void setWindowManagerName(QString name) { m_windowManagerName = std::move(name); }
 
     // The virtual clock.
     std::function<void(Milliseconds, std::function<void()>)> scheduler();
@@ -135,6 +137,7 @@ private:
     Milliseconds m_activationDelay{0};
     QString m_listFailure;
     QString m_unsupportedReason;
+    QString m_windowManagerName;
     QList<Request> m_requests;
     mutable int m_listReads = 0;
 

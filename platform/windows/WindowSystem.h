@@ -42,6 +42,8 @@ public:
     virtual std::optional<quint32> activeWindow() const = 0;
     // The monitors, the primary first, then left to right; never empty while a screen exists.
     virtual QList<DisplayArea> displays() const = 0;
+    // The running window manager's name as it gives it ("Openbox"); empty when none says.
+    virtual QString windowManagerName() const = 0;
     // Whether the process still runs; nothing when no such process exists.
     virtual std::optional<ProcessState> process(qint64 pid) const = 0;
 

@@ -37,7 +37,7 @@ constexpr std::array atomNames{
     "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
     "_NET_WM_USER_TIME",         "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_ACTION_CLOSE",
     "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
-    "WM_PROTOCOLS",              "WM_DELETE_WINDOW",
+    "WM_PROTOCOLS",              "WM_DELETE_WINDOW",            "_NET_SUPPORTING_WM_CHECK",
 };
 
 enum AtomIndex {
@@ -73,6 +73,7 @@ enum AtomIndex {
     closeWindow,
     wmProtocols,
     wmDeleteWindow,
+    supportingWmCheck,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -734,6 +735,21 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     data[0] = flags;
     sendToRoot(c, m_x->root(), id, atoms[moveResizeWindow], data);
     return flushed(*m_x);
+}
+
+QString WindowSystemXcb::windowManagerName() const {
+    if (unavailable())
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto checkCookie = property(c, m_x->root(), atoms[supportingWmCheck], 1);
+    Batch batch(c);
+    const QList<quint32> check = cardinals(batch.await<xcb_get_property_reply_t>(checkCookie.sequence).get());
+    if (check.isEmpty() || check.first() == 0)
+        return {};
+    const auto nameCookie = property(c, check.first(), atoms[wmName], 64);
+    Batch names(c);
+    return QString::fromUtf8(bytes(names.await<xcb_get_property_reply_t>(nameCookie.sequence).get())).trimmed();
 }
 
 std::expected<void, PlatformError> WindowSystemXcb::maximize(quint32 id, bool vertically, bool horizontally) {

@@ -101,6 +101,10 @@ TEST_F(WindowSystemX11Test, TakesAMaximisedWindowOutOfMaximisedStateToPlaceIt) {
     EXPECT_FALSE(m_system->window(id)->maximizedVertically || m_system->window(id)->maximizedHorizontally);
 }
 
+TEST_F(WindowSystemX11Test, NamesTheRunningWindowManager) {
+    EXPECT_EQ(m_system->windowManagerName(), QStringLiteral("Openbox"));
+}
+
 TEST_F(WindowSystemX11Test, MaximisesAlongTheAxesAskedFor) {
     const xcb_window_t id = m_client->open("Tall", QRect(120, 140, 300, 200));
     ASSERT_TRUE(waitUntil([&] { return listed(id).has_value(); }));
