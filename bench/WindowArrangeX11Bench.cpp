@@ -162,7 +162,7 @@ void hotKeyToMoveAndResize(benchmark::State& state, bool fromMaximized, const ch
         }
         if (fromMaximized) {
             maximize(keyboard.connection(), *id);
-            if (!waitFor([&] { return observer.window(*id)->maximized; })) {
+            if (!waitFor([&] { return observer.window(*id)->maximizedVertically; })) {
                 state.SkipWithError("The window manager did not maximise the window.");
                 break;
             }

@@ -132,7 +132,38 @@ void FakeWindowSystem::apply(quint32 id, std::optional<QPoint> position, std::op
         frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
     }
     window.frame = frame;
-    window.maximized = false;
+    window.maximizedVertically = false;
+    window.maximizedHorizontally = false;
+}
+
+std::expected<void, PlatformError> FakeWindowSystem::maximize(quint32 id, bool vertically, bool horizontally) {
+    m_requests.append({Request::Kind::maximize, id, std::nullopt, std::nullopt, m_now});
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    Entry* entry = find(id);
+    if (!entry)
+        return std::unexpected(gone());
+    if (entry->behaviour.mode == Behaviour::Mode::refuses)
+        return std::unexpected(PlatformError{QStringLiteral("The window manager refused to maximise the window.")});
+    if (entry->behaviour.mode == Behaviour::Mode::neverSettles)
+        return {};
+    WindowDescription& window = entry->description;
+    QRect area = m_displays.isEmpty() ? window.frame : m_displays.first().workArea;
+    for (const DisplayArea& display : std::as_const(m_displays)) {
+        if (display.frame.contains(window.frame.center()))
+            area = display.workArea;
+    }
+    if (vertically) {
+        window.frame.setTop(area.top());
+        window.frame.setBottom(area.bottom());
+        window.maximizedVertically = true;
+    }
+    if (horizontally) {
+        window.frame.setLeft(area.left());
+        window.frame.setRight(area.right());
+        window.maximizedHorizontally = true;
+    }
+    return {};
 }
 
 std::expected<void, PlatformError>

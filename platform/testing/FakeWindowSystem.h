@@ -41,7 +41,7 @@ public:
     };
 
     struct Request {
-        enum class Kind { moveResize, activate, minimize, restore, close, fullScreen };
+        enum class Kind { moveResize, maximize, activate, minimize, restore, close, fullScreen };
         Kind kind;
         quint32 window;
         std::optional<QPoint> position;
@@ -72,8 +72,12 @@ public:
     std::optional<quint32> activeWindow() const override { return m_active; }
     QList<DisplayArea> displays() const override { return m_displays; }
     std::optional<ProcessState> process(qint64 pid) const override;
+    QString windowManagerName() const override { return m_windowManagerName; }
     std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
+    // Fills the work area of the window's monitor along the axes asked for, at once; a window that
+    // never settles stays as it is.
+    std::expected<void, PlatformError> maximize(quint32 id, bool vertically, bool horizontally) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
     std::expected<void, PlatformError> restore(quint32 id) override;
@@ -99,6 +103,7 @@ public:
     // The list cannot be read while a sentence is set.
     void setListFailure(QString message) { m_listFailure = std::move(message); }
     void setUnsupportedReason(QString reason) { m_unsupportedReason = std::move(reason); }
+    void setWindowManagerName(QString name) { m_windowManagerName = std::move(name); }
 
     // The virtual clock.
     std::function<void(Milliseconds, std::function<void()>)> scheduler();
@@ -132,6 +137,7 @@ private:
     Milliseconds m_activationDelay{0};
     QString m_listFailure;
     QString m_unsupportedReason;
+    QString m_windowManagerName;
     QList<Request> m_requests;
     mutable int m_listReads = 0;
 

@@ -24,7 +24,9 @@ struct WindowDescription {
     QString applicationId;
     QRect frame;
     bool minimized = false;
-    bool maximized = false;
+    // Maximised by the window manager along each axis (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ).
+    bool maximizedVertically = false;
+    bool maximizedHorizontally = false;
     // Whether the window manager lets the window be moved, and resized.
     bool canMove = true;
     bool canResize = true;

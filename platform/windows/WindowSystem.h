@@ -42,6 +42,8 @@ public:
     virtual std::optional<quint32> activeWindow() const = 0;
     // The monitors, the primary first, then left to right; never empty while a screen exists.
     virtual QList<DisplayArea> displays() const = 0;
+    // The running window manager's name as it gives it ("Openbox"); empty when none says.
+    virtual QString windowManagerName() const = 0;
     // Whether the process still runs; nothing when no such process exists.
     virtual std::optional<ProcessState> process(qint64 pid) const = 0;
 
@@ -49,6 +51,10 @@ public:
     // (at least one of them), taking it out of the maximised state first.
     virtual std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) = 0;
+    // Asks the window manager to maximise the window along the axes given, as its own maximise command
+    // would; it remembers the frame the window had, for when it is taken out of that state. Nothing is
+    // asked when both are false.
+    virtual std::expected<void, PlatformError> maximize(quint32 id, bool vertically, bool horizontally) = 0;
     // Brings the window forward with the focus, restoring it when minimised.
     virtual std::expected<void, PlatformError> activate(quint32 id) = 0;
     virtual std::expected<void, PlatformError> minimize(quint32 id) = 0;

@@ -18,7 +18,9 @@ public:
     std::optional<quint32> activeWindow() const override { return std::nullopt; }
     QList<DisplayArea> displays() const override { return {}; }
     std::optional<ProcessState> process(qint64) const override { return std::nullopt; }
+    QString windowManagerName() const override { return {}; }
     std::expected<void, PlatformError> moveResize(quint32, std::optional<QPoint>, std::optional<QSize>) override;
+    std::expected<void, PlatformError> maximize(quint32 id, bool, bool) override { return minimize(id); }
     std::expected<void, PlatformError> activate(quint32) override;
     std::expected<void, PlatformError> minimize(quint32) override;
     std::expected<void, PlatformError> restore(quint32 id) override { return minimize(id); }

@@ -37,7 +37,7 @@ constexpr std::array atomNames{
     "_NET_WM_STRUT",             "_NET_WM_STRUT_PARTIAL",       "WM_CHANGE_STATE",
     "_NET_WM_USER_TIME",         "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_ACTION_CLOSE",
     "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
-    "WM_PROTOCOLS",              "WM_DELETE_WINDOW",
+    "WM_PROTOCOLS",              "WM_DELETE_WINDOW",            "_NET_SUPPORTING_WM_CHECK",
 };
 
 enum AtomIndex {
@@ -73,6 +73,7 @@ enum AtomIndex {
     closeWindow,
     wmProtocols,
     wmDeleteWindow,
+    supportingWmCheck,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -285,8 +286,10 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     for (const quint32 value : cardinals(state.get())) {
         if (value == atoms[stateHidden])
             window.minimized = true;
-        if (value == atoms[stateMaximizedVert] || value == atoms[stateMaximizedHorz])
-            window.maximized = true;
+        if (value == atoms[stateMaximizedVert])
+            window.maximizedVertically = true;
+        if (value == atoms[stateMaximizedHorz])
+            window.maximizedHorizontally = true;
         if (value == atoms[stateFullScreen])
             window.fullScreen = true;
     }
@@ -731,6 +734,39 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     }
     data[0] = flags;
     sendToRoot(c, m_x->root(), id, atoms[moveResizeWindow], data);
+    return flushed(*m_x);
+}
+
+QString WindowSystemXcb::windowManagerName() const {
+    if (unavailable())
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto checkCookie = property(c, m_x->root(), atoms[supportingWmCheck], 1);
+    Batch batch(c);
+    const QList<quint32> check = cardinals(batch.await<xcb_get_property_reply_t>(checkCookie.sequence).get());
+    if (check.isEmpty() || check.first() == 0)
+        return {};
+    const auto nameCookie = property(c, check.first(), atoms[wmName], 64);
+    Batch names(c);
+    return QString::fromUtf8(bytes(names.await<xcb_get_property_reply_t>(nameCookie.sequence).get())).trimmed();
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::maximize(quint32 id, bool vertically, bool horizontally) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    if (!vertically && !horizontally)
+        return {};
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto geometryCookie = xcb_get_geometry(c, id);
+    Batch batch(c);
+    if (!batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence))
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    constexpr quint32 add = 1;
+    const quint32 first = vertically ? atoms[stateMaximizedVert] : atoms[stateMaximizedHorz];
+    const quint32 second = vertically && horizontally ? atoms[stateMaximizedHorz] : 0;
+    sendToRoot(c, m_x->root(), id, atoms[wmState], {add, first, second, sourcePager, 0});
     return flushed(*m_x);
 }
 

@@ -44,6 +44,8 @@ public:
     std::optional<ProcessState> process(qint64 pid) const override;
     std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
+    QString windowManagerName() const override;
+    std::expected<void, PlatformError> maximize(quint32 id, bool vertically, bool horizontally) override;
     std::expected<void, PlatformError> activate(quint32 id) override;
     std::expected<void, PlatformError> minimize(quint32 id) override;
     std::expected<void, PlatformError> restore(quint32 id) override;

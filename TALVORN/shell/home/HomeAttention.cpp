@@ -131,7 +131,7 @@ void HomeAttention::rebuild() {
     column->addWidget(new DSSectionHeader(QStringLiteral("Needs Attention")));
     if (permission) {
         m_strips.append(new DSStatusStrip(
-            DSStatusStrip::Tone::warning, QStringLiteral("Window controls need Accessibility access."),
+            DSStatusStrip::Tone::warning, QStringLiteral("Window controls need an X11 session with an EWMH window manager."),
             button(QStringLiteral("Review"), destinationForModule(TalvornModule::windows),
                    TalvornModule::windows)));
     }

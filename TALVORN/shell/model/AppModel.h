@@ -286,6 +286,7 @@ public:
     // launched or quit, never on a mere focus change; competingWindowUtilitiesChanged says when the
     // list changed.
     const QStringList& competingWindowUtilities() const override { return m_competingWindowUtilities; }
+    QString windowManagerName() const override;
 
     std::optional<KeyboardShortcut> windowShortcut(WindowArrangement arrangement) const override;
     // Inactive when the last registration reported nothing for it.

@@ -116,6 +116,10 @@ bool AppModel::windowModulesNeedPermission() const {
     return false;
 }
 
+QString AppModel::windowManagerName() const {
+    return windowSystem().windowManagerName();
+}
+
 void AppModel::refreshVisibleWindows() {
     if (!isModuleOn(TalvornModule::switcher) && !isModuleOn(TalvornModule::windows))
         return;
@@ -213,7 +217,7 @@ std::optional<QString> AppModel::windowActionBlocker(WindowArrangement action,
     if (!state || !state->isEnabled)
         return QStringLiteral("Enable Window Management to arrange windows.");
     if (state->permission != ModulePermissionState::granted)
-        return QStringLiteral("Allow Accessibility in Window Management to arrange windows.");
+        return QStringLiteral("Arranging windows needs an X11 session with an EWMH window manager.");
     if (!window)
         return QStringLiteral("Choose a target window, or refresh the window inventory.");
     if (m_windowActionInProgressID || m_isArrangingBatch || m_isRestoringWorkspace)

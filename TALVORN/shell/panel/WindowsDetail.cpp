@@ -127,7 +127,7 @@ WindowsDetail::WindowsDetail(AppModel& model, QWidget* parent)
     column->addLayout(grid);
 
     m_footerText = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-    auto* allow = new KitBorderedButton(QStringLiteral("Allow Window Control…"));
+    auto* allow = new KitBorderedButton(QStringLiteral("Check Again"));
     allow->setProminent(true);
     m_allow = allow;
     connect(m_allow, &QAbstractButton::clicked, this, [this] { m_model.refreshWindowAccess(); });
@@ -190,7 +190,7 @@ void WindowsDetail::refresh() {
         m_footerText->setText(feedback ? feedback->message : QString());
         m_footerText->setVisible(feedback.has_value());
     } else {
-        m_footerText->setText(QStringLiteral("Moving other apps' windows needs Accessibility access."));
+        m_footerText->setText(QStringLiteral("Moving other apps' windows needs an X11 session with an EWMH window manager."));
         m_footerText->setVisible(true);
     }
 }

@@ -39,6 +39,10 @@ QRectF whole(double x, double y, double width, double height) {
     return QRectF(std::round(x), std::round(y), std::max(1.0, std::round(width)), std::max(1.0, std::round(height)));
 }
 
+bool showsMaximized(const platform::WindowDescription& window, bool vertically, bool horizontally) {
+    return window.maximizedVertically == vertically && window.maximizedHorizontally == horizontally;
+}
+
 WindowActionManaging::Cancelled never() {
     return [] { return false; };
 }
@@ -265,6 +269,35 @@ void WindowActionService::readLanded(const std::shared_ptr<LandingRun>& run) {
     after(landingInterval, [this, run] { readLanded(run); });
 }
 
+void WindowActionService::applyEarlier(const WindowSnapshot& window, const Earlier& earlier, Cancelled cancelled,
+                                        Done<bool> done) {
+    applyFrame(window, earlier.frame, cancelled,
+               [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
+                   if (!applied || !axes.any())
+                       return done(applied);
+                   maximize(window, axes, 0, std::move(cancelled), std::move(done));
+               });
+}
+
+void WindowActionService::maximize(const WindowSnapshot& window, Maximized axes, int reads, Cancelled cancelled,
+                                   Done<bool> done) {
+    if (cancelled())
+        return done(false);
+    const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
+    if (!now || now->pid != window.processID)
+        return done(false);
+    if (showsMaximized(*now, axes.vertically, axes.horizontally))
+        return done(true);
+    if (reads >= settleReads)
+        return done(false);
+    // Asked once; the window manager answers by changing the state, which is read until it shows.
+    if (reads == 0 && !m_windows.maximize(window.windowID, axes.vertically, axes.horizontally))
+        return done(false);
+    after(settleInterval, [this, window, axes, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
+        maximize(window, axes, reads + 1, std::move(cancelled), std::move(done));
+    });
+}
+
 void WindowActionService::writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,
                                           Done<bool> done) {
     const std::optional<QRectF> current = currentFrame(window);
@@ -322,6 +355,8 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     const QRectF current(described->frame);
     if (!(current.width() > 0) || !(current.height() > 0))
         return finish(R::frameUnavailable);
+    // A maximised window is taken out of that state to be arranged; Restore and a rollback put it back.
+    const Earlier before{current, Maximized{described->maximizedVertically, described->maximizedHorizontally}};
     if (action == A::customRegion && !frame && !snap && !m_preferences.selectedRegion())
         return finish(R::noCustomRegion);
 
@@ -333,6 +368,7 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     const WindowArrangement used = m_preferences.cyclesRepeatedHalves ? members[index] : action;
 
     QRectF target;
+    Maximized restoredState;
     if (frame) {
         target = *frame;
     } else if (snap) {
@@ -341,7 +377,8 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
         const auto previous = m_previousFrames.constFind(reference);
         if (previous == m_previousFrames.cend())
             return finish(R::noPreviousFrame);
-        target = *previous;
+        target = previous->frame;
+        restoredState = previous->maximized;
     } else {
         const QList<DisplayGeometry> displays = DisplayGeometry::currentDisplays(m_windows);
         if (displays.isEmpty())
@@ -358,12 +395,12 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     if (!described->canMove || (resizes && !described->canResize))
         return finish(R::actionUnsupported);
 
-    applyFrame(window, target, cancelled,
+    applyEarlier(window, Earlier{target, restoredState}, cancelled,
                [=, this](bool applied) {
                    if (!applied || cancelled() || generation != m_historyGeneration) {
                        // Put back whatever the caller does meanwhile: a window left half-moved is worse
                        // than a late answer.
-                       applyFrame(window, current, never(), [finish](bool) { finish(R::notConfirmed); });
+                       applyEarlier(window, before, never(), [finish](bool) { finish(R::notConfirmed); });
                        return;
                    }
                    if (action == A::restore) {
@@ -372,10 +409,10 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
                        return finish(R::restored);
                    }
                    if (!continues)
-                       m_previousFrames.insert(reference, snap ? snap->originalFrame : current);
+                       m_previousFrames.insert(reference, snap ? Earlier{snap->originalFrame, {}} : before);
                    m_cycles.insert(reference, CycleState{action, index, target});
                    if (m_previousFrames.size() > historyLimit) {
-                       const QRectF kept = m_previousFrames.value(reference);
+                       const Earlier kept = m_previousFrames.value(reference);
                        const CycleState keptCycle = m_cycles.value(reference);
                        m_previousFrames.clear();
                        m_cycles.clear();
@@ -444,7 +481,7 @@ std::optional<QRectF> WindowActionService::previousFrame(const WindowSnapshot& w
     const auto found = m_previousFrames.constFind(referenceOf(window));
     if (found == m_previousFrames.cend())
         return std::nullopt;
-    return *found;
+    return found->frame;
 }
 
 std::optional<QSizeF> WindowActionService::dragRestoreSize(const WindowSnapshot& window) const {
@@ -460,9 +497,9 @@ std::optional<QSizeF> WindowActionService::dragRestoreSize(const WindowSnapshot&
         return std::nullopt;
     const QRectF current(now->frame);
     const FrameMatch near{now->resizeIncrement, dragTolerance};
-    if (!near.holds(current, cycle->frame) || near.holds(current, *previous))
+    if (!near.holds(current, cycle->frame) || near.holds(current, previous->frame))
         return std::nullopt;
-    return previous->size();
+    return previous->frame.size();
 }
 
 void WindowActionService::forget(const WindowReference& reference) {

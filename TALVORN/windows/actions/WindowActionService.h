@@ -79,6 +79,17 @@ public:
                                              const WindowManagementPreferences& preferences, const QRectF& current);
 
 private:
+    // The window manager's maximised state along each axis, which a plain frame does not carry.
+    struct Maximized {
+        bool vertically = false;
+        bool horizontally = false;
+        bool any() const { return vertically || horizontally; }
+    };
+    // What a window had before its last arrangement, and what Restore and a rollback give back.
+    struct Earlier {
+        QRectF frame;
+        Maximized maximized;
+    };
     enum class Setting { position, size };
     struct Step {
         Setting setting;
@@ -94,6 +105,10 @@ private:
     // Asks for the whole frame at once and confirms it; writes it step by step when it did not land.
     void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void readLanded(const std::shared_ptr<LandingRun>& run);
+    // Puts the window back to `earlier`: its frame, then the maximised state it had.
+    void applyEarlier(const WindowSnapshot& window, const Earlier& earlier, Cancelled cancelled, Done<bool> done);
+    // Asks for the maximised state and waits until the window shows it.
+    void maximize(const WindowSnapshot& window, Maximized axes, int reads, Cancelled cancelled, Done<bool> done);
     // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
     void writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,
@@ -106,7 +121,7 @@ private:
     const qint64 m_ownPid;
     Scheduler m_scheduler;
 
-    QHash<WindowReference, QRectF> m_previousFrames;
+    QHash<WindowReference, Earlier> m_previousFrames;
     QHash<WindowReference, CycleState> m_cycles;
     bool m_isArranging = false;
     int m_historyGeneration = 0;

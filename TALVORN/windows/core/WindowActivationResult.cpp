@@ -9,7 +9,7 @@ QString windowActivationMessage(WindowActivationResult result, const WindowSnaps
     switch (result) {
     case R::activated: return QStringLiteral("Activated ") + window.displayTitle() + QStringLiteral(".");
     case R::permissionRequired:
-        return QStringLiteral("Accessibility access is required before TALVORN can activate windows.");
+        return QStringLiteral("TALVORN can activate windows only in an X11 session with an EWMH window manager.");
     case R::applicationUnavailable:
         return QStringLiteral("The app is no longer running. Refresh the window inventory and try again.");
     case R::windowUnavailable:

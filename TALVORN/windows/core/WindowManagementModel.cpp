@@ -36,6 +36,12 @@ bool isKnownAs(const KnownWindowUtility& utility, const QString& identifier) {
 
 } // namespace
 
+QString WindowManagementModel::takenShortcutAdvice(const QString& windowManager) {
+    const QString manager = windowManager.isEmpty() ? QStringLiteral("the window manager") : windowManager;
+    return QStringLiteral("Choose another combination, or free it in %1's key bindings or in the program that holds it.")
+        .arg(manager);
+}
+
 std::optional<QString> WindowManagementModel::competingWindowUtilityName(const platform::RunningApplication& application) {
     if (application.identifier.isEmpty())
         return std::nullopt;

@@ -55,6 +55,9 @@ public:
 
     // The display name of a running application that is a known window utility.
     static std::optional<QString> competingWindowUtilityName(const platform::RunningApplication& application);
+    // What to do about a shortcut another program holds. On X11 that is often the window manager's
+    // own key bindings, so it is named (`windowManager` empty: none says its name).
+    static QString takenShortcutAdvice(const QString& windowManager);
 
     // Shortcuts and their registration.
     virtual const QMap<WindowArrangement, KeyboardShortcut>& windowShortcuts() const = 0;
@@ -65,6 +68,8 @@ public:
     // The window switcher's keys under "primary" and "currentApp"; a key is absent while unset.
     virtual const QMap<QString, KeyboardShortcut>& switcherShortcuts() const = 0;
     virtual const QSet<QString>& switcherShortcutConflicts() const = 0;
+    // The running window manager's name; empty when none says.
+    virtual QString windowManagerName() const = 0;
     // Names of the running window utilities that may hold the same keys, sorted.
     virtual const QStringList& competingWindowUtilities() const = 0;
     // The one registration pass over every owner of global shortcuts, now.

@@ -37,7 +37,7 @@ QString windowManagementMessage(WindowManagementResult result, WindowArrangement
     case R::arranged: return arrangedMessage(arrangement, title);
     case R::restored: return QStringLiteral("Restored the previous frame for ") + title + QStringLiteral(".");
     case R::permissionRequired:
-        return QStringLiteral("Accessibility access is required before TALVORN can arrange windows.");
+        return QStringLiteral("TALVORN can arrange windows only in an X11 session with an EWMH window manager.");
     case R::applicationUnavailable:
         return QStringLiteral("The app is no longer running. Refresh the window inventory and try again.");
     case R::applicationExcluded: return QStringLiteral("This application is excluded in Window Management settings.");

@@ -147,7 +147,7 @@ void WindowExtrasController::tuckElement(quint32 window, qint64 processID, TuckE
     if (m_busy)
         return finish();
     if (!isAvailable()) {
-        setMessage(QStringLiteral("Turn on window controls and allow Accessibility access first."));
+        setMessage(QStringLiteral("Turn on window controls first. Tucking needs an X11 session with an EWMH window manager."));
         return finish();
     }
     for (const TuckedWindow& record : std::as_const(m_tucked)) {

@@ -67,7 +67,8 @@ void WindowShortcutNotice::rebuild() {
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(new KitText(
-            QStringLiteral("A shortcut is already in use. Choose another combination or free it in the other app."),
+            QStringLiteral("A shortcut is already in use. ") +
+                WindowManagementModel::takenShortcutAdvice(m_model.windowManagerName()),
             KitFont::make(13, QFont::Normal), KitSystemColors::label()));
         auto* buttons = new QHBoxLayout;
         auto* review = new V2Button(QStringLiteral("Review Shortcuts"), QStringLiteral("gearshape"),

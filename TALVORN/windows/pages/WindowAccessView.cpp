@@ -50,7 +50,7 @@ void WindowAccessView::rebuild() {
         content = new QWidget;
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
-        QLabel* ready = WindowPageText::caption(QStringLiteral("Accessibility access is ready"));
+        QLabel* ready = WindowPageText::caption(QStringLiteral("The window manager takes window requests"));
         ready->setWordWrap(false);
         row->addWidget(ready);
         row->addStretch(1);
@@ -75,17 +75,15 @@ void WindowAccessView::rebuild() {
             m_buttons.append(enable);
         } else {
             column->addWidget(WindowPageText::secondary(
-                QStringLiteral("Allow TALVORN to activate, move and resize the windows you choose. Both window "
-                               "modules share this permission.")));
-            auto* allow = new V2Button(QStringLiteral("Allow Accessibility"), QStringLiteral("hand.raised.fill"),
-                                       V2Button::Role::primary, KitSystemColors::accent());
-            connect(allow, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshWindowAccess);
+                QStringLiteral("TALVORN activates, moves and resizes the windows you choose through the window "
+                               "manager, so it needs an X11 session with an EWMH window manager (Openbox, Xfwm, KWin "
+                               "and most others). There is no permission to grant. Both window modules share this.")));
+            // X11 has nobody to ask: checking again is all a user can do once a window manager runs.
             auto* check = new V2Button(QStringLiteral("Check Again"), QStringLiteral("arrow.clockwise"),
-                                       V2Button::Role::normal, KitSystemColors::accent());
-            connect(check, &QAbstractButton::clicked, this, checkAgain);
-            row->addWidget(allow);
+                                       V2Button::Role::primary, KitSystemColors::accent());
+            connect(check, &QAbstractButton::clicked, &m_model, &WindowManagementModel::refreshWindowAccess);
             row->addWidget(check);
-            m_buttons = {allow, check};
+            m_buttons = {check};
         }
         row->addStretch(1);
         column->addLayout(row);
@@ -93,7 +91,7 @@ void WindowAccessView::rebuild() {
             m_surface = new TalvornSurface(moduleTitle(m_module) + QStringLiteral(" Is Off"), QStringLiteral("power"),
                                            moduleTint(m_module), body);
         else
-            m_surface = new TalvornSurface(QStringLiteral("Accessibility Required"), QStringLiteral("lock.shield"),
+            m_surface = new TalvornSurface(QStringLiteral("Window Manager Required"), QStringLiteral("lock.shield"),
                                            KitSystemColors::orange(), body);
         content = m_surface;
     }

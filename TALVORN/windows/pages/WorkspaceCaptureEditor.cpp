@@ -74,17 +74,40 @@ WorkspaceCaptureEditor::WorkspaceCaptureEditor(WindowManagementModel& model, Win
 }
 
 void WorkspaceCaptureEditor::rebuildList() {
-    qDeleteAll(m_switches);
+    qDeleteAll(m_rows);
+    m_rows.clear();
     m_switches.clear();
-    for (const WindowSnapshot& window : m_model.visibleWindows()) {
+    m_refusals.clear();
+    // Listed as saving would record them, so a window that can be picked is one that will be saved.
+    const QList<WorkspaceCaptureChoice> choices = WindowWorkspaceStore::captureChoices(
+        m_model.visibleWindows(), m_model.workspaceCandidates(), m_model.workspaceDisplays());
+    for (const WorkspaceCaptureChoice& choice : choices) {
+        const WindowSnapshot& window = choice.window;
+        const quint32 id = window.windowID;
+        auto* row = new QWidget;
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
         auto* toggle = new QCheckBox(window.ownerName + QStringLiteral(" · ") + window.displayTitle());
-        toggle->setChecked(m_selected.contains(window.windowID));
+        if (choice.refusal) {
+            m_selected.remove(id);
+            QLabel* refusal = WindowPageText::caption(*choice.refusal);
+            refusal->setWordWrap(false);
+            refusal->setContentsMargins(24, 0, 0, 0);
+            toggle->setAccessibleDescription(*choice.refusal);
+            lines->addWidget(toggle);
+            lines->addWidget(refusal);
+            m_refusals.insert(id, refusal);
+        } else {
+            lines->addWidget(toggle);
+        }
+        toggle->setChecked(m_selected.contains(id));
         // A window that may not be arranged now is offered but cannot be picked; a pick made before
         // stays.
-        toggle->setEnabled(!m_model.windowActionBlocker(WindowArrangement::maximize, window));
-        const quint32 id = window.windowID;
+        toggle->setEnabled(!choice.refusal && !m_model.windowActionBlocker(WindowArrangement::maximize, window));
         connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { setSelected(id, on); });
-        m_list->addWidget(toggle);
+        m_list->addWidget(row);
+        m_rows.append(row);
         m_switches.insert(id, toggle);
     }
     refreshState();

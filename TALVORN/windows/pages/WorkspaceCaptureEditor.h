@@ -17,7 +17,8 @@ class WindowManagementModel;
 class WindowWorkspaceStore;
 
 // The sheet that saves a new workspace: a name and up to 32 of the windows on screen now, picked by
-// switches. Only the store saves; the sheet stays open with a sentence when it cannot. Main thread.
+// switches. A window a workspace cannot record is listed with the reason and cannot be picked. Only
+// the store saves; the sheet stays open with a sentence when it cannot. Main thread.
 class WorkspaceCaptureEditor final : public QDialog {
     Q_OBJECT
 
@@ -40,6 +41,8 @@ public:
     QLabel* countLabel() const { return m_count; }
     QLabel* messageLabel() const { return m_messageLabel; }
     QCheckBox* windowSwitch(quint32 windowID) const { return m_switches.value(windowID); }
+    // The line under a window that cannot be saved; null for one that can.
+    QLabel* windowRefusal(quint32 windowID) const { return m_refusals.value(windowID); }
 
 private:
     void rebuildList();
@@ -51,7 +54,9 @@ private:
     std::optional<QString> m_message;
     QLineEdit* m_name;
     QVBoxLayout* m_list;
+    QList<QWidget*> m_rows;
     QHash<quint32, QCheckBox*> m_switches;
+    QHash<quint32, QLabel*> m_refusals;
     QLabel* m_messageLabel;
     QLabel* m_count;
     QPushButton* m_save;

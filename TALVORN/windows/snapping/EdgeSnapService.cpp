@@ -64,6 +64,10 @@ EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::Glob
     , m_haptics(haptics) {
     m_rest.setInterval(holdStill);
     connect(&m_rest, &QTimer::timeout, this, &EdgeSnapService::holdStillTick);
+    m_lateRead.setSingleShot(true);
+    connect(&m_lateRead, &QTimer::timeout, this, &EdgeSnapService::readLate);
+    m_releaseReads.setInterval(releaseReadInterval);
+    connect(&m_releaseReads, &QTimer::timeout, this, &EdgeSnapService::readReleased);
     // A screen plugged in, removed or resized drops the drag: its displays no longer hold.
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::screenAdded, this, &EdgeSnapService::cancelSession);
@@ -74,6 +78,8 @@ EdgeSnapService::EdgeSnapService(platform::WindowSystem& windows, platform::Glob
 EdgeSnapService::~EdgeSnapService() {
     m_monitor.reset();
     m_rest.stop();
+    m_lateRead.stop();
+    m_releaseReads.stop();
     if (m_snapAlive)
         *m_snapAlive = false;
     delete m_preview;
@@ -205,6 +211,9 @@ bool EdgeSnapService::setMonitoring(bool on) {
     m_session.reset();
     m_pressPoint.reset();
     m_stillSteps = 0;
+    m_lateRead.stop();
+    m_released.reset();
+    m_releaseReads.stop();
     clearDestination();
     delete m_preview;
     if (m_snapAlive)
@@ -217,16 +226,14 @@ void EdgeSnapService::updatePreferences(const WindowManagementPreferences& prefe
     if (!preferences.isValid())
         return;
     m_preferences = preferences;
-    m_session.reset();
-    m_pressPoint.reset();
-    m_stillSteps = 0;
-    clearDestination();
+    cancelSession();
 }
 
 void EdgeSnapService::cancelSession() {
     m_session.reset();
     m_pressPoint.reset();
     m_stillSteps = 0;
+    m_lateRead.stop();
     clearDestination();
 }
 
@@ -271,6 +278,9 @@ void EdgeSnapService::handle(const InputEvent& event) {
     }
     if (event.kind == InputEvent::Kind::leftMouseDown) {
         cancelSession();
+        // The window is being taken again: whatever the user does with it now wins.
+        m_released.reset();
+        m_releaseReads.stop();
         if (m_snapping)
             return;
         m_pressPoint = m_input.pointerLocation();
@@ -281,10 +291,8 @@ void EdgeSnapService::handle(const InputEvent& event) {
         const QPointF press = *m_pressPoint;
         m_pressPoint.reset();
         m_session = startSession(press);
-        if (m_session && m_preferences.restoresSizeOnDrag.value_or(true)) {
-            m_session = restoreSize(*m_session, press);
-            followRestore(m_session->window.bounds);
-        }
+        if (m_session && m_preferences.restoresSizeOnDrag.value_or(true))
+            m_session->owed = owedFrame(*m_session, press);
     }
     if (!m_session)
         return;
@@ -293,14 +301,32 @@ void EdgeSnapService::handle(const InputEvent& event) {
         return;
     }
     if (event.kind == InputEvent::Kind::leftMouseDragged) {
-        if (event.timestamp - m_lastReadTime >= readSpacing) {
+        const double since = event.timestamp - m_lastReadTime;
+        if (since >= readSpacing) {
+            m_lateRead.stop();
             m_lastReadTime = event.timestamp;
             dragRead();
+        } else if (!m_lateRead.isActive()) {
+            m_lateRead.start(std::max(1, int(std::ceil((readSpacing - since) * 1000))));
         }
         return;
     }
-    if (event.kind == InputEvent::Kind::leftMouseUp)
+    if (event.kind == InputEvent::Kind::leftMouseUp) {
+        // The release reads the window itself; a destination it finds first is one nobody saw.
+        m_lateRead.stop();
         confirmSnap();
+    }
+}
+
+void EdgeSnapService::readLate() {
+    if (!m_session)
+        return;
+    if (currentDisplays() != m_session->displays) {
+        cancelSession();
+        return;
+    }
+    m_lastReadTime += readSpacing;
+    dragRead();
 }
 
 std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPointF press) const {
@@ -329,46 +355,77 @@ std::optional<EdgeSnapService::DragSession> EdgeSnapService::startSession(QPoint
     window.title = hit->title;
     window.processID = qint32(hit->pid);
     window.bounds = QRectF(hit->frame);
-    return DragSession{window, currentDisplays(), std::nullopt, 0, hit->resizeIncrement};
+    return DragSession{window, currentDisplays(), std::nullopt, hit->resizeIncrement};
 }
 
-EdgeSnapService::DragSession EdgeSnapService::restoreSize(DragSession session, QPointF press) const {
+std::optional<QRectF> EdgeSnapService::owedFrame(const DragSession& session, QPointF press) const {
     if (!m_onDragAway)
-        return session;
+        return std::nullopt;
     const auto size = m_onDragAway(session.window);
     if (!size)
-        return session;
+        return std::nullopt;
     const QRectF bounds = session.window.bounds;
     if (bounds.width() <= 0)
-        return session;
+        return std::nullopt;
     if (sameSize(QRectF(QPointF(), *size), bounds, session.resizeIncrement, 4))
-        return session;
-    const double ratio = std::clamp((press.x() - bounds.left()) / bounds.width(), 0.0, 1.0);
-    const QPointF origin(press.x() - ratio * size->width(), bounds.top());
-    if (!m_windows.moveResize(session.window.windowID, std::nullopt, size->toSize()))
-        return session;
-    (void)m_windows.moveResize(session.window.windowID, origin.toPoint(), std::nullopt);
-    session.restoring = QRectF(origin.toPoint(), size->toSize());
-    if (const auto frame = frameOf(session.window.windowID))
-        session.window.bounds = *frame;
-    return session;
+        return std::nullopt;
+    const double share = std::clamp((press.x() - bounds.left()) / bounds.width(), 0.0, 1.0);
+    return QRectF(QPointF(press.x() - share * size->width(), bounds.top()).toPoint(), size->toSize());
 }
 
-void EdgeSnapService::followRestore(const QRectF& frame, bool released) {
-    if (!m_session->restoring)
+void EdgeSnapService::restoreAfterRelease(const DragSession& session) {
+    if (!session.owed)
         return;
-    if (!sameSize(frame, *m_session->restoring, m_session->resizeIncrement, 4)) {
-        // The window manager keeps the size it chose; the drag goes on at that size.
-        m_session->restoredReads = 0;
-        m_session->window.bounds.setSize(frame.size());
+    const auto frame = frameOf(session.window.windowID);
+    // Only a window that was moved, not resized by an edge, is owed its size.
+    if (!frame || frame->width() <= 0 || !sameSize(*frame, session.window.bounds, session.resizeIncrement, 3))
+        return;
+    const QPointF moved = frame->topLeft() - session.window.bounds.topLeft();
+    if (std::hypot(moved.x(), moved.y()) < 6)
+        return;
+    const double share = std::clamp((m_input.pointerLocation().x() - frame->left()) / frame->width(), 0.0, 1.0);
+    WindowSnapshot window = session.window;
+    window.bounds = *frame;
+    m_released = ReleasedDrag{window, session.owed->size(), session.resizeIncrement, share, *frame, 0, std::nullopt, 0};
+    m_releaseReads.start();
+}
+
+void EdgeSnapService::readReleased() {
+    const auto frame = m_released ? frameOf(m_released->window.windowID) : std::nullopt;
+    if (!frame || ++m_released->reads > releaseReadsLimit) {
+        m_released.reset();
+        m_releaseReads.stop();
         return;
     }
-    if (++m_session->restoredReads < restoreHeldReads && !released)
+    ReleasedDrag& released = *m_released;
+    if (!released.asked) {
+        // The window manager has let go once the frame no longer changes a while after the release.
+        const bool settled = *frame == released.lastRead;
+        released.lastRead = *frame;
+        if (!settled || released.reads * releaseReadInterval < releaseGrace)
+            return;
+        const double x = frame->left() + released.share * (frame->width() - released.size.width());
+        const QRect asked(QPointF(x, frame->top()).toPoint(), released.size.toSize());
+        if (!m_windows.moveResize(released.window.windowID, asked.topLeft(), asked.size())) {
+            m_released.reset();
+            m_releaseReads.stop();
+            return;
+        }
+        released.asked = QRectF(asked);
         return;
-    m_session->window.bounds = QRectF(m_session->restoring->topLeft(), frame.size());
-    m_session->restoring.reset();
+    }
+    if (!sameSize(*frame, *released.asked, released.resizeIncrement, 4)) {
+        released.heldReads = 0;
+        return;
+    }
+    if (++released.heldReads < restoreHeldReads)
+        return;
+    WindowSnapshot window = released.window;
+    window.bounds = *frame;
+    m_released.reset();
+    m_releaseReads.stop();
     if (m_onSizeRestored)
-        m_onSizeRestored(m_session->window);
+        m_onSizeRestored(window);
 }
 
 void EdgeSnapService::dragRead() {
@@ -377,10 +434,8 @@ void EdgeSnapService::dragRead() {
         cancelSession();
         return;
     }
-    followRestore(*frame);
     const QRectF bounds = m_session->window.bounds;
-    // While a size restore is awaited the window may still show its arranged size.
-    if (!sameSize(*frame, bounds, m_session->resizeIncrement, 3) && !m_session->restoring) {
+    if (!sameSize(*frame, bounds, m_session->resizeIncrement, 3)) {
         // A resize by an edge, not a move.
         cancelSession();
         return;
@@ -498,27 +553,23 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
 
 void EdgeSnapService::confirmSnap() {
     const std::optional<EdgeSnapDestination> previewed = m_destination;
-    if (m_session) {
-        if (const auto frame = frameOf(m_session->window.windowID))
-            followRestore(*frame, true);
-    }
+    const std::optional<DragSession> dragged = m_session;
     dragRead();
-    if (!m_session || !m_destination || !previewed || *m_destination != *previewed) {
+    const auto frame = m_session ? frameOf(m_session->window.windowID) : std::nullopt;
+    const bool confirmed = m_session && m_destination && previewed && *m_destination == *previewed && frame;
+    const QRectF bounds = m_session ? m_session->window.bounds : QRectF();
+    const QPointF moved = frame ? frame->topLeft() - bounds.topLeft() : QPointF();
+    if (!confirmed || !sameSize(*frame, bounds, m_session->resizeIncrement, 3) ||
+        std::hypot(moved.x(), moved.y()) < 6) {
         cancelSession();
+        // Dropped anywhere but on a destination, a window dragged away from its arrangement takes
+        // its earlier size.
+        if (dragged)
+            restoreAfterRelease(*dragged);
         return;
     }
-    const auto frame = frameOf(m_session->window.windowID);
-    if (!frame) {
-        cancelSession();
-        return;
-    }
-    const QRectF bounds = m_session->window.bounds;
-    const QPointF moved = frame->topLeft() - bounds.topLeft();
-    if (!sameSize(*frame, bounds, m_session->resizeIncrement, 3) || std::hypot(moved.x(), moved.y()) < 6) {
-        cancelSession();
-        return;
-    }
-    EdgeSnapRequest request{m_session->window, *previewed, bounds};
+    // The frame before the snap is the one the drag away owed the window, at its earlier size.
+    EdgeSnapRequest request{m_session->window, *previewed, m_session->owed.value_or(bounds)};
     request.window.bounds = *frame;
     m_session.reset();
     m_pressPoint.reset();

@@ -33,11 +33,13 @@ class TrackpadHaptics;
 // Arranging another application's window by dragging it: near an edge or corner of a display the
 // pointer selects a zone, a translucent preview shows the frame the window would take, holding still
 // walks through the zone's other sizes, and releasing the button hands the snap to `onSnap`. The only
-// change it makes to a window on its own is giving an arranged window its earlier size back when a
-// drag begins. One per process; main thread.
+// change it makes to a window on its own is giving an arranged window that was dragged away its
+// earlier size back. One per process; main thread.
 //
 // On X11 the window manager moves the window during the drag: the service follows the pointer through
-// the session's global input and reads the window's frame, at most 30 times a second.
+// the session's global input and reads the window's frame, at most 30 times a second. The window
+// manager also owns the window's size until it lets go of the drag (openbox puts the size the drag
+// began with back at the release), so the earlier size is given once the drag has ended.
 class EdgeSnapService final : public QObject, public EdgeSnapManaging {
 public:
     using DragAwayHandler = std::function<std::optional<QSizeF>(const WindowSnapshot& window)>;
@@ -48,6 +50,12 @@ public:
     static constexpr int stillReadsLimit = 13;
     // Reads in a row on which a size restore must show before the window's arranged frame is forgotten.
     static constexpr int restoreHeldReads = 3;
+    // After a release the window's frame is read this often; the earlier size is asked for once the
+    // release is this old and two reads in a row agree (the window manager has let go), and followed
+    // for at most so many reads.
+    static constexpr std::chrono::milliseconds releaseReadInterval{25};
+    static constexpr std::chrono::milliseconds releaseGrace{100};
+    static constexpr int releaseReadsLimit = 40;
 
     // `haptics` may be null; it taps when the previewed destination changes.
     EdgeSnapService(platform::WindowSystem& windows, platform::GlobalInput& input, qint64 ownProcessID,
@@ -62,7 +70,7 @@ public:
     // Asked when a drag begins: the size to give the window back, if any.
     void setOnDragAway(DragAwayHandler handler) { m_onDragAway = std::move(handler); }
     // Told once the window was read at the size given back. The window manager may carry out the
-    // resize late, during the drag, or never; until this is called nothing is known to have changed.
+    // resize late or never; until this is called nothing is known to have changed.
     void setOnSizeRestored(SizeRestoredHandler handler) { m_onSizeRestored = std::move(handler); }
 
     // The zone of a display frame that `point` lies in, if any.
@@ -84,6 +92,8 @@ public:
     const std::optional<EdgeSnapDestination>& destination() const { return m_destination; }
     QWidget* preview() const { return m_preview; }
     bool isPreviewVisible() const;
+    // Whether a drag that ended is waiting to give its window the earlier size.
+    bool isRestoringSize() const { return m_released.has_value(); }
 
     // Ends the drag being followed without a snap.
     void cancelSession();
@@ -93,21 +103,33 @@ private:
     struct DragSession {
         WindowSnapshot window;
         QList<DisplayGeometry> displays;
-        // The frame asked for by a size restore that has not held yet.
-        std::optional<QRectF> restoring;
-        // Reads in a row that showed the restored size.
-        int restoredReads = 0;
+        // The frame a drag away owes the window: its earlier size, under the same share of the pointer.
+        std::optional<QRectF> owed;
         // The window's resize steps (a terminal's character cell).
         QSize resizeIncrement{1, 1};
     };
+    // A drag away that ended: the window gets the owed size once the window manager has let go.
+    struct ReleasedDrag {
+        WindowSnapshot window;
+        QSizeF size;
+        QSize resizeIncrement;
+        // The pointer's share of the window's width at the release.
+        double share = 0;
+        QRectF lastRead;
+        int reads = 0;
+        std::optional<QRectF> asked;
+        int heldReads = 0;
+    };
 
     std::optional<DragSession> startSession(QPointF press) const;
-    DragSession restoreSize(DragSession session, QPointF press) const;
-    // Whether the frame read shows a size restore still awaited: adopted and reported once it has held
-    // on a few reads in a row, or at the release. Openbox puts the drag's own size back on the next
-    // motion after the first read, so one read is no proof.
-    void followRestore(const QRectF& frame, bool released = false);
+    // The frame a drag that began at `press` owes the window, if any.
+    std::optional<QRectF> owedFrame(const DragSession& session, QPointF press) const;
+    void restoreAfterRelease(const DragSession& session);
+    void readReleased();
     void dragRead();
+    // A drag event dropped by the read spacing is read once the spacing has passed, so a drag that
+    // stops right after it still shows where it stopped.
+    void readLate();
     void confirmSnap();
     void clearDestination();
     void showDestination(const EdgeSnapDestination& destination);
@@ -130,6 +152,9 @@ private:
     bool m_snapping = false;
     std::shared_ptr<bool> m_snapAlive;
     double m_lastReadTime = 0;
+    QTimer m_lateRead;
+    std::optional<ReleasedDrag> m_released;
+    QTimer m_releaseReads;
     std::optional<QPointF> m_pressPoint;
     int m_step = 0;
     QTimer m_rest;

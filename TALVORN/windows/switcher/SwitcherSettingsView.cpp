@@ -12,6 +12,7 @@
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/switcher/SwitcherHost.h"
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"
 #include "platform/defaults/Defaults.h"
@@ -122,6 +123,10 @@ QString confirmationFooter(SwitcherConfirmation confirmation) {
 
 } // namespace
 
+QString SwitcherSettingsView::conflictText(const QString& windowManager) {
+    return QStringLiteral("A shortcut is unavailable. ") + WindowManagementModel::takenShortcutAdvice(windowManager);
+}
+
 SwitcherSettingsView::SwitcherSettingsView(WindowSwitcherController& controller,
                                            SwitcherApplicationRuleSection::Chooser chooser, QWidget* parent)
     : QWidget(parent)
@@ -162,7 +167,7 @@ SwitcherSettingsView::SwitcherSettingsView(WindowSwitcherController& controller,
     warningLine->setContentsMargins(0, 0, 0, 0);
     warningLine->setSpacing(6);
     warningLine->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle"), KitSystemColors::orange(), warning));
-    warningLine->addWidget(new KitText(conflictText, V3Palette::detail(), KitSystemColors::label(), warning), 1);
+    warningLine->addWidget(new KitText(conflictText(m_controller.windowManagerName()), V3Palette::detail(), KitSystemColors::label(), warning), 1);
     banner->addWidget(warning);
     m_review = namedButton(QStringLiteral("Review Shortcuts"));
     connect(m_review, &QPushButton::clicked, this, [this] { setPage(SwitcherSettingsPage::keyboard); });
@@ -260,7 +265,7 @@ QWidget* SwitcherSettingsView::buildKeyboard() {
     });
 
     KitText* disabled = formText(
-        QStringLiteral("Enable Window Switcher and allow Accessibility access to use the global shortcut."));
+        QStringLiteral("Enable Window Switcher to use the global shortcut. It needs an X11 session with an EWMH window manager."));
     group->addContent(disabled);
     // Shortcuts read as the desktop shows them: Option is Alt here.
     QPushButton* useDefault = namedButton(QStringLiteral("Use Alt+Tab"));

@@ -27,8 +27,8 @@ class SwitcherSettingsView final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString pageKey = QStringLiteral("switcher.settingsPage");
-    static inline const QString conflictText =
-        QStringLiteral("A shortcut is unavailable. Choose another combination or free it in the other app.");
+    // The banner's sentence when the window manager is `windowManager` (empty: it says no name).
+    static QString conflictText(const QString& windowManager);
 
     // `chooser` asks for an application's desktop entry for the application lists (a file dialog when
     // empty).

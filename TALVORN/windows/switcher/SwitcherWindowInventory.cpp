@@ -154,6 +154,12 @@ void SwitcherWindowInventory::cancelActivation() {
     ++m_activationGeneration;
 }
 
+QString SwitcherWindowInventory::unmanageable() const {
+    const QString reason = m_windows.unsupportedReason();
+    return reason.isEmpty() ? QStringLiteral("Switching windows needs an X11 session with an EWMH window manager.")
+                            : reason;
+}
+
 void SwitcherWindowInventory::activate(const QUuid& id, QObject* context,
                                        std::function<void(std::optional<QString>)> done) {
     const quint64 generation = ++m_activationGeneration;
@@ -162,7 +168,7 @@ void SwitcherWindowInventory::activate(const QUuid& id, QObject* context,
             done(std::move(message));
     };
     if (!m_windows.canManageWindows())
-        return finish(QStringLiteral("Allow Accessibility access, then try again."));
+        return finish(unmanageable());
     const auto entry = m_entries.constFind(id);
     if (entry == m_entries.cend())
         return finish(QStringLiteral("This window is no longer available. Open the switcher to choose another window."));
@@ -211,7 +217,7 @@ void SwitcherWindowInventory::check(const std::shared_ptr<Activation>& activatio
 
 std::optional<QString> SwitcherWindowInventory::perform(SwitcherWindowCommand command, const QUuid& id) {
     if (!m_windows.canManageWindows())
-        return QStringLiteral("Allow Accessibility before controlling a window.");
+        return unmanageable();
     const auto entry = m_entries.constFind(id);
     if (entry == m_entries.cend())
         return QStringLiteral("This window is no longer available.");

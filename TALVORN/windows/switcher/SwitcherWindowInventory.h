@@ -63,6 +63,10 @@ public:
     static bool comesBefore(const SwitcherWindow& a, const SwitcherWindow& b);
 
 private:
+    // Why windows cannot be reached here: the window system's own sentence (no X11 session, no EWMH
+    // window manager), never a permission to grant.
+    QString unmanageable() const;
+
     struct Entry {
         quint32 window = 0;
         qint64 pid = 0;

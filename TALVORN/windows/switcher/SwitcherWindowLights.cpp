@@ -30,24 +30,21 @@ SwitcherWindowLights::SwitcherWindowLights(const SwitcherWindow& window,
 }
 
 QList<SwitcherWindowLights::Button> SwitcherWindowLights::buttons(const SwitcherWindow& window) {
-    const QColor red = QColor::fromRgbF(1.0f, 0.37f, 0.34f);
-    const QColor yellow = QColor::fromRgbF(1.0f, 0.74f, 0.18f);
-    const QColor green = QColor::fromRgbF(0.16f, 0.79f, 0.25f);
     QList<Button> list;
-    list.append({red, window.canClose, SwitcherWindowCommand::close, QStringLiteral("xmark"),
-                 QStringLiteral("Close window")});
     if (window.isMinimized)
-        list.append({yellow, window.canMinimize, SwitcherWindowCommand::restore, QStringLiteral("plus"),
+        list.append({window.canMinimize, SwitcherWindowCommand::restore, QStringLiteral("plus"),
                      QStringLiteral("Restore from the taskbar")});
     else
-        list.append({yellow, window.canMinimize, SwitcherWindowCommand::minimize, QStringLiteral("minus"),
+        list.append({window.canMinimize, SwitcherWindowCommand::minimize, QStringLiteral("minus"),
                      QStringLiteral("Minimize")});
     if (window.isFullScreen)
-        list.append({green, window.canFullScreen, SwitcherWindowCommand::fullScreen,
+        list.append({window.canFullScreen, SwitcherWindowCommand::fullScreen,
                      QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("Exit full screen")});
     else
-        list.append({green, window.canFullScreen, SwitcherWindowCommand::fullScreen,
+        list.append({window.canFullScreen, SwitcherWindowCommand::fullScreen,
                      QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Full screen")});
+    list.append({window.canClose, SwitcherWindowCommand::close, QStringLiteral("xmark"),
+                 QStringLiteral("Close window")});
     return list;
 }
 
@@ -70,11 +67,13 @@ void SwitcherWindowLights::paintEvent(QPaintEvent*) {
     for (int i = 0; i < m_buttons.size(); ++i) {
         const Button& button = m_buttons[i];
         const QRectF area = circle(i);
-        painter.setPen(QPen(QColor(0, 0, 0, 31), 0.5));
-        painter.setBrush(button.enabled ? button.colour : QColor(128, 128, 128, 115));
-        painter.drawEllipse(area.adjusted(0.25, 0.25, -0.25, -0.25));
-        if (m_near && button.enabled)
-            KitSymbols::paint(painter, area, button.symbol, 8, QColor(0, 0, 0, 153));
+        const bool hovered = button.enabled && i == m_hovered;
+        const bool closing = hovered && button.command == SwitcherWindowCommand::close;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(closing ? QColor(224, 27, 36) : QColor(0, 0, 0, hovered ? 46 : 20));
+        painter.drawEllipse(area);
+        const QColor ink = closing ? QColor(255, 255, 255) : QColor(0, 0, 0, button.enabled ? 178 : 56);
+        KitSymbols::paint(painter, area, button.symbol, 8, ink);
     }
 }
 
@@ -85,30 +84,40 @@ void SwitcherWindowLights::enterEvent(QEnterEvent*) {
 
 void SwitcherWindowLights::leaveEvent(QEvent*) {
     m_near = false;
+    m_hovered = -1;
     update();
 }
 
-void SwitcherWindowLights::mouseReleaseEvent(QMouseEvent* event) {
+void SwitcherWindowLights::mouseMoveEvent(QMouseEvent* event) {
+    const int hovered = buttonAt(event->position());
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        update();
+    }
+}
+
+int SwitcherWindowLights::buttonAt(QPointF point) const {
     for (int i = 0; i < m_buttons.size(); ++i) {
         // The hit area is the circle grown by 3 points on every edge.
-        if (circle(i).adjusted(-3, -3, 3, 3).contains(event->position()) && m_buttons[i].enabled) {
-            if (m_command)
-                m_command(m_buttons[i].command);
-            return;
-        }
+        if (circle(i).adjusted(-3, -3, 3, 3).contains(point))
+            return i;
     }
+    return -1;
+}
+
+void SwitcherWindowLights::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = buttonAt(event->position());
+    if (pressed >= 0 && m_buttons[pressed].enabled && m_command)
+        m_command(m_buttons[pressed].command);
 }
 
 bool SwitcherWindowLights::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        for (int i = 0; i < m_buttons.size(); ++i) {
-            if (circle(i).adjusted(-3, -3, 3, 3).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), m_buttons[i].label, this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
+        if (const int at = buttonAt(help->pos()); at >= 0)
+            QToolTip::showText(help->globalPos(), m_buttons[at].label, this);
+        else
+            QToolTip::hideText();
         return true;
     }
     return QWidget::event(event);

@@ -101,6 +101,10 @@ WindowSwitcherController::~WindowSwitcherController() {
     m_input->stop();
 }
 
+QString WindowSwitcherController::windowManagerName() const {
+    return m_windowSystem.windowManagerName();
+}
+
 void WindowSwitcherController::load() {
     // Missing, oversized, undecodable or invalid data gives the defaults; the stored bytes stay until
     // the next accepted change replaces them.

@@ -89,6 +89,9 @@ public:
     // Published state.
     const SwitcherPreferences& preferences() const { return m_preferences; }
     GlobalHotKeyRegistrationState registrationState() const { return m_registrationState; }
+    // The running window manager's name, for the sentence about a shortcut it may hold; empty when none
+    // says.
+    QString windowManagerName() const;
     GlobalHotKeyRegistrationState currentAppRegistrationState() const { return m_currentAppRegistrationState; }
     bool isEnabled() const { return m_isEnabled; }
     bool hasScreenAccess() const { return m_hasScreenAccess; }

@@ -5,6 +5,7 @@
 #include "platform/windows/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -285,6 +286,25 @@ WindowWorkspace WindowWorkspaceStore::makeWorkspace(const QSet<quint32>& selecte
             workspace.windows.append(std::move(*window));
     }
     return workspace;
+}
+
+QList<WorkspaceCaptureChoice> WindowWorkspaceStore::captureChoices(const QList<WindowSnapshot>& listed,
+                                                                  const QList<WorkspaceCandidate>& candidates,
+                                                                  const QList<WorkspaceDisplay>& displays) {
+    QList<WorkspaceCaptureChoice> choices;
+    for (const WindowSnapshot& window : listed) {
+        const auto candidate =
+            std::find_if(candidates.cbegin(), candidates.cend(), [&](const WorkspaceCandidate& c) {
+                return c.window.windowID == window.windowID && c.window.processID == window.processID;
+            });
+        std::optional<QString> refusal;
+        if (candidate == candidates.cend())
+            refusal = QStringLiteral("no desktop entry: it can't be reopened");
+        else if (!makeWindow(*candidate, displays))
+            refusal = QStringLiteral("too little of it is on screen: its place can't be saved");
+        choices.append(WorkspaceCaptureChoice{window, std::move(refusal)});
+    }
+    return choices;
 }
 
 std::optional<WorkspaceWindow> WindowWorkspaceStore::makeWindow(const WorkspaceCandidate& candidate,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/workspaces/WorkspaceCaptureChoice.h"
 
 #include <QLatin1StringView>
 #include <QList>
@@ -77,6 +78,12 @@ public:
     static WindowWorkspace makeWorkspace(const QSet<quint32>& selected, const QString& name,
                                          const QList<WorkspaceDisplay>& displays,
                                          const QList<WorkspaceCandidate>& candidates);
+    // The windows of `listed`, in that order, each refused exactly when makeWorkspace would leave it out
+    // with these candidates and displays: no candidate (no desktop entry, so a restore could not open
+    // it again), or too little of it on its display.
+    static QList<WorkspaceCaptureChoice> captureChoices(const QList<WindowSnapshot>& listed,
+                                                        const QList<WorkspaceCandidate>& candidates,
+                                                        const QList<WorkspaceDisplay>& displays);
     // The candidate recorded within the visible frame of its display; none when no display is
     // connected or too little of the window lies inside that frame.
     static std::optional<WorkspaceWindow> makeWindow(const WorkspaceCandidate& candidate,

@@ -327,7 +327,7 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     testing::writeShot(host, QStringLiteral("home-attention"));
     EXPECT_FALSE(attention->isHidden());
     ASSERT_EQ(attention->strips().size(), 3);
-    EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Window controls need Accessibility access."));
+    EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Window controls need an X11 session with an EWMH window manager."));
     EXPECT_EQ(attention->strips()[1]->text(), QStringLiteral("Battery needs a check."));
     EXPECT_EQ(attention->strips()[1]->tone(), DSStatusStrip::Tone::critical);
     EXPECT_EQ(attention->strips()[2]->text(), QStringLiteral("Clipboard needs a check."));

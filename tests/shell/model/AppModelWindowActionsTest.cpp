@@ -91,7 +91,7 @@ TEST_F(AppModelWindowActionsTest, WithoutAFrontmostWindowOrPermissionTheFeedback
     trust->setTrusted(false);
     waitFor(model->arrange(A::maximize, window(3)));
     EXPECT_EQ(model->windowManagementFeedback()->message,
-              "Accessibility access is required before TALVORN can arrange windows.");
+              "TALVORN can arrange windows only in an X11 session with an EWMH window manager.");
     EXPECT_FALSE(model->windowActionInProgressID());
     EXPECT_TRUE(model->windowModulesNeedPermission());
     EXPECT_TRUE(desktop->moveResizeRequests().isEmpty());
@@ -128,7 +128,7 @@ TEST_F(AppModelWindowActionsTest, TheGateAnswersTheFirstReasonInOrder) {
     trust->setTrusted(false);
     model->refreshWindowPermission();
     EXPECT_EQ(model->windowActionBlocker(A::maximize, target),
-              "Allow Accessibility in Window Management to arrange windows.");
+              "Arranging windows needs an X11 session with an EWMH window manager.");
     model->setModuleEnabled(TalvornModule::windows, false);
     EXPECT_EQ(model->windowActionBlocker(A::maximize, std::nullopt), "Enable Window Management to arrange windows.");
 }

@@ -133,7 +133,7 @@ protected:
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&event));
         keyboard.sync();
-        ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->window(window.windowID)->maximized; }));
+        ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->window(window.windowID)->maximizedVertically; }));
         // The maximised decorations are published after the state.
         waitUntil([] { return false; }, 100);
     }
@@ -222,7 +222,7 @@ TEST_F(AppModelWindowsX11Test, AMaximisedWindowIsArrangedToEachHalf) {
         ASSERT_TRUE(model->windowManagementFeedback());
         EXPECT_EQ(model->windowManagementFeedback()->result, WindowManagementResult::arranged)
             << model->windowManagementFeedback()->message.toStdString();
-        EXPECT_FALSE(platform.windowSystem->window(window->windowID)->maximized);
+        EXPECT_FALSE(platform.windowSystem->window(window->windowID)->maximizedVertically);
     }
 }
 

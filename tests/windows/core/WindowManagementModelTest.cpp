@@ -35,3 +35,12 @@ TEST(WindowManagementModelTest, KnowsTheLinuxWindowToolsByDesktopIdOrExecutable)
 
 } // namespace
 } // namespace talvorn
+
+TEST(WindowManagementModelTest, AShortcutAnotherProgramHoldsNamesTheWindowManagerAsWhereToFreeIt) {
+    EXPECT_EQ(talvorn::WindowManagementModel::takenShortcutAdvice(QStringLiteral("Openbox")),
+              QStringLiteral("Choose another combination, or free it in Openbox's key bindings or in the program "
+                             "that holds it."));
+    EXPECT_EQ(talvorn::WindowManagementModel::takenShortcutAdvice(QString()),
+              QStringLiteral("Choose another combination, or free it in the window manager's key bindings or in "
+                             "the program that holds it."));
+}

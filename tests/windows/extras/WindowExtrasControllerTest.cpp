@@ -153,7 +153,7 @@ TEST(WindowExtrasControllerTest, RefusalsSayWhyAndLeaveTheWindowWhereItWas) {
     EXPECT_EQ(controller.message(), "Click the window you want to tuck away first.");
     controller.setIsAvailable([] { return false; });
     rig.await([&](auto done) { controller.tuckWindow(snapshot, TuckEdge::left, done); });
-    EXPECT_EQ(controller.message(), "Turn on window controls and allow Accessibility access first.");
+    EXPECT_EQ(controller.message(), "Turn on window controls first. Tucking needs an X11 session with an EWMH window manager.");
 }
 
 TEST(WindowExtrasControllerTest, TheThirteenthTuckIsRefusedAndATuckedWindowIsNotTuckedTwice) {

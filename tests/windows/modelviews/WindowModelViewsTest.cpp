@@ -94,8 +94,8 @@ TEST_F(WindowModelViewsTest, TheFeedbackViewShowsEachModulesOwnOutcomeAndNothing
     trust->setTrusted(false);
     waitFor(model->arrange(A::maximize, window(3)));
     EXPECT_EQ(arranging.shown()->accessibleText,
-              "Window arrangement did not complete. Accessibility access is required before TALVORN can "
-              "arrange windows.");
+              "Window arrangement did not complete. TALVORN can arrange windows only in an X11 session with an "
+              "EWMH window manager.");
     writeShot(arranging, QStringLiteral("window-action-feedback"));
 }
 
@@ -241,7 +241,7 @@ TEST_F(WindowModelViewsTest, TheWindowsDetailNamesTheTargetAndDisablesWhatTheGat
     trust->setTrusted(false);
     model->refreshWindowPermission();
     EXPECT_FALSE(detail.allowButton()->isHidden());
-    EXPECT_EQ(detail.footerText()->text(), "Moving other apps' windows needs Accessibility access.");
+    EXPECT_EQ(detail.footerText()->text(), "Moving other apps' windows needs an X11 session with an EWMH window manager.");
 }
 
 } // namespace

@@ -111,13 +111,13 @@ TEST_F(WindowListViewsTest, TheAccessViewOffersWhatFixesEachState) {
     view.buttons()[0]->click();
     settle();
     ASSERT_EQ(view.shownState(), WindowAccessView::State::needsAccess);
-    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Accessibility Required"));
-    ASSERT_EQ(view.buttons().size(), 2);
+    EXPECT_EQ(view.surface()->title()->text(), QStringLiteral("Window Manager Required"));
+    ASSERT_EQ(view.buttons().size(), 1);
     writeShot(view, QStringLiteral("windows-access-required"));
 
     // Granted meanwhile: checking again turns the surface into the ready row.
     trust->setTrusted(true);
-    view.buttons()[1]->click();
+    view.buttons()[0]->click();
     settle();
     EXPECT_EQ(view.shownState(), WindowAccessView::State::ready);
     EXPECT_EQ(view.surface(), nullptr);

@@ -189,6 +189,52 @@ TEST_F(WindowWorkspacesViewTest, TheCaptureEditorSavesPickedWindowsWithinTheLimi
     EXPECT_EQ(model->workspaces().workspaces()[0].name, QString(79, QLatin1Char('n')));
 }
 
+// Every window that can be picked is saved, and every other one says why it cannot be.
+TEST_F(WindowWorkspacesViewTest, TheCaptureEditorOffersWhatItCanSaveAndSaysWhyOfTheRest) {
+    // A program started without a desktop entry: the window system knows its name, not its entry.
+    platform::WindowDescription scratch;
+    scratch.id = 4;
+    scratch.pid = 300;
+    scratch.title = QStringLiteral("Scratch");
+    scratch.ownerName = QStringLiteral("scratchpad");
+    scratch.frame = QRect(200, 200, 300, 200);
+    desktop->addWindow(scratch);
+    addWindow(5, 400, QStringLiteral("org.example.Viewer"), QStringLiteral("Sliver"), QRect(1430, 300, 400, 300));
+    const auto model = build();
+    const auto view = makeView(*model);
+    view->saveButton()->click();
+    WorkspaceCaptureEditor* editor = view->captureEditor();
+    ASSERT_TRUE(editor);
+    const struct {
+        quint32 id;
+        std::optional<QString> refusal;
+    } rows[] = {
+        {1, std::nullopt},
+        {2, std::nullopt},
+        {3, std::nullopt},
+        {4, QStringLiteral("no desktop entry: it can't be reopened")},
+        {5, QStringLiteral("too little of it is on screen: its place can't be saved")},
+    };
+    int offered = 0;
+    for (const auto& row : rows) {
+        QCheckBox* toggle = editor->windowSwitch(row.id);
+        ASSERT_TRUE(toggle) << row.id;
+        EXPECT_EQ(toggle->isEnabled(), !row.refusal) << row.id;
+        QLabel* refusal = editor->windowRefusal(row.id);
+        EXPECT_EQ(refusal ? std::optional<QString>(refusal->text()) : std::nullopt, row.refusal) << row.id;
+        if (toggle->isEnabled()) {
+            toggle->click();
+            ++offered;
+        }
+    }
+    writeShot(*editor, QStringLiteral("windows-workspace-capture-refusals"));
+    editor->saveButton()->click();
+    EXPECT_EQ(editor->message(), std::nullopt);
+    QTRY_VERIFY(view->captureEditor() == nullptr);
+    ASSERT_EQ(model->workspaces().workspaces().size(), 1);
+    EXPECT_EQ(model->workspaces().workspaces()[0].windows.size(), offered);
+}
+
 TEST_F(WindowWorkspacesViewTest, AnExcludedApplicationsWindowIsListedButCannotBePicked) {
     const auto model = build();
     WindowManagementPreferences behavior = model->windowBehavior();

@@ -247,58 +247,73 @@ TEST(EdgeSnapServiceTest, ADragThatLeavesTheWindowInPlaceEndsAfterThirteenReads)
     EXPECT_FALSE(rig.service.isPreviewVisible());
 }
 
-TEST(EdgeSnapServiceTest, AnArrangedWindowTakesBackItsEarlierSizeUnderThePointer) {
+// The window manager owns the size during its drag: the earlier size is owed at the press, counted
+// as the frame before a snap, and given only once the drag has ended elsewhere.
+TEST(EdgeSnapServiceTest, AnArrangedWindowDraggedAwayTakesBackItsEarlierSizeOnceReleased) {
     DragRig rig;
+    QList<QRectF> restored;
     rig.service.setOnDragAway([](const WindowSnapshot& window) -> std::optional<QSizeF> {
         return window.windowID == 1 ? std::optional<QSizeF>(QSizeF(300, 200)) : std::nullopt;
     });
+    rig.service.setOnSizeRestored([&restored](const WindowSnapshot& window) { restored.append(window.bounds); });
     rig.pressAndStart({700, 310});
-    EXPECT_EQ(rig.windows.window(1)->frame, QRect(550, 300, 300, 200));
+    EXPECT_EQ(rig.windows.window(1)->frame, QRect(400, 300, 600, 400)) << "nothing is resized during the drag";
     rig.dragTo({5, 400}, {-140, 390});
     rig.send(InputEvent::Kind::leftMouseUp, {5, 400});
     ASSERT_EQ(rig.snaps.size(), 1);
     EXPECT_EQ(rig.snaps[0].originalFrame, QRectF(550, 300, 300, 200));
+    EXPECT_FALSE(rig.service.isRestoringSize()) << "a snap gives the window its frame";
+    rig.finishSnap();
+
+    // Dropped in the middle: the earlier size, under the same share of the pointer, once released.
+    rig.windows.setFrame(1, {400, 300, 600, 400});
+    rig.pressAndStart({700, 310});
+    rig.dragTo({900, 510}, {600, 500});
+    rig.send(InputEvent::Kind::leftMouseUp, {900, 510});
+    EXPECT_TRUE(rig.snaps.size() == 1 && rig.service.isRestoringSize());
+    EXPECT_EQ(rig.windows.window(1)->frame.size(), QSize(600, 400)) << "not before the window manager lets go";
+    QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 1, 2000);
+    EXPECT_EQ(rig.windows.window(1)->frame, QRect(750, 500, 300, 200));
+    EXPECT_EQ(restored[0], QRectF(750, 500, 300, 200));
+    EXPECT_EQ(rig.windows.moveResizeRequests().size(), 1) << "the size is asked for once";
 
     WindowManagementPreferences p = preferences();
     p.restoresSizeOnDrag = false;
-    rig.finishSnap();
     rig.service.updatePreferences(p);
     rig.windows.setFrame(1, {400, 300, 600, 400});
     rig.pressAndStart({700, 310});
+    rig.dragTo({900, 510}, {600, 500});
+    rig.send(InputEvent::Kind::leftMouseUp, {900, 510});
+    EXPECT_FALSE(rig.service.isRestoringSize());
     EXPECT_EQ(rig.windows.window(1)->frame.size(), QSize(600, 400));
 }
 
-TEST(EdgeSnapServiceTest, ASizeRestoreCountsOnlyOnceTheWindowShowsItEvenWhenTheWindowManagerIsLate) {
+TEST(EdgeSnapServiceTest, TheEarlierSizeCountsOnlyOnceTheWindowShowsIt) {
     using Mode = platform::FakeWindowSystem::Behaviour::Mode;
-    DragRig rig;
-    QList<quint32> restored;
-    rig.service.setOnDragAway([](const WindowSnapshot&) -> std::optional<QSizeF> { return QSizeF(300, 200); });
-    rig.service.setOnSizeRestored([&restored](const WindowSnapshot& window) { restored.append(window.windowID); });
-    rig.windows.setBehaviour(1, {Mode::settlesLate, 100ms, {}});
-    rig.pressAndStart({700, 310});
-    EXPECT_TRUE(restored.isEmpty());
-    rig.send(InputEvent::Kind::leftMouseDragged, {703, 310});
-    EXPECT_TRUE(rig.service.hasSession()) << "the arranged size while the restore is awaited is no resize";
-    rig.windows.advance(100ms);
-    rig.send(InputEvent::Kind::leftMouseDragged, {706, 310});
-    rig.send(InputEvent::Kind::leftMouseDragged, {709, 310});
-    EXPECT_TRUE(restored.isEmpty()) << "one read is no proof: the window manager may put the drag's size back";
-    rig.send(InputEvent::Kind::leftMouseDragged, {712, 310});
-    EXPECT_EQ(restored, QList<quint32>{1});
-    EXPECT_TRUE(rig.service.hasSession());
-    rig.dragTo({5, 400}, {-140, 390});
-    rig.send(InputEvent::Kind::leftMouseUp, {5, 400});
-    ASSERT_EQ(rig.snaps.size(), 1);
-    EXPECT_EQ(rig.snaps[0].originalFrame.size(), QSizeF(300, 200));
+    const auto dropAway = [](DragRig& rig) {
+        rig.service.setOnDragAway([](const WindowSnapshot&) -> std::optional<QSizeF> { return QSizeF(300, 200); });
+        rig.pressAndStart({700, 310});
+        rig.dragTo({900, 510}, {600, 500});
+        rig.send(InputEvent::Kind::leftMouseUp, {900, 510});
+    };
+    DragRig late;
+    bool told = false;
+    late.service.setOnSizeRestored([&told](const WindowSnapshot&) { told = true; });
+    late.windows.setBehaviour(1, {Mode::settlesLate, 100ms, {}});
+    dropAway(late);
+    QTRY_VERIFY_WITH_TIMEOUT(!late.windows.moveResizeRequests().isEmpty(), 2000);
+    QTest::qWait(150);
+    EXPECT_FALSE(told) << "asked is not done";
+    late.windows.advance(100ms);
+    QTRY_VERIFY_WITH_TIMEOUT(told, 2000);
 
     DragRig refusing;
-    bool told = false;
-    refusing.service.setOnDragAway([](const WindowSnapshot&) -> std::optional<QSizeF> { return QSizeF(300, 200); });
-    refusing.service.setOnSizeRestored([&told](const WindowSnapshot&) { told = true; });
+    bool refusedTold = false;
+    refusing.service.setOnSizeRestored([&refusedTold](const WindowSnapshot&) { refusedTold = true; });
     refusing.windows.setBehaviour(1, {Mode::refuses, 0ms, {}});
-    refusing.pressAndStart({700, 310});
-    refusing.send(InputEvent::Kind::leftMouseDragged, {706, 310});
-    EXPECT_FALSE(told) << "a refused resize keeps the earlier frame remembered";
+    dropAway(refusing);
+    QTRY_VERIFY_WITH_TIMEOUT(!refusing.service.isRestoringSize(), 2000);
+    EXPECT_FALSE(refusedTold) << "a refused resize keeps the earlier frame remembered";
 }
 
 TEST(EdgeSnapServiceTest, MonitoringOnTwiceInstallsOneMonitorAndOffDropsEverything) {

@@ -51,23 +51,43 @@ void fake(talvorn::testing::OtherXClient& client, quint8 type, quint8 detail, QP
     QTest::qWait(40);
 }
 
+// The shared X connection's window system and input, as the application has them, under openbox.
+class EdgeSnapXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+        ASSERT_TRUE(x.has_value());
+        m_x = *x;
+        m_windows = std::make_unique<platform::WindowSystemXcb>(m_x, nullptr);
+        m_input = std::make_unique<platform::GlobalInputXcb>(m_x);
+        if (!m_windows->canManageWindows())
+            TALVORN_SKIP_UNLESS_REQUIRED(
+                "No EWMH window manager runs on the X server; `make test` starts openbox.");
+    }
+
+    // The frame of a window once openbox has framed and placed it.
+    QRect placed(const DraggedWindow& window) {
+        EXPECT_TRUE(talvorn::testing::waitUntil([&] {
+            return m_windows->window(window.id()).has_value() && !m_windows->window(window.id())->frame.isEmpty();
+        }));
+        QTest::qWait(200);
+        return m_windows->window(window.id()).value_or(platform::WindowDescription{}).frame;
+    }
+
+    std::shared_ptr<platform::XcbEventDispatcher> m_x;
+    std::unique_ptr<platform::WindowSystemXcb> m_windows;
+    std::unique_ptr<platform::GlobalInputXcb> m_input;
+};
+
 } // namespace
 
-TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItOnRelease) {
-    TALVORN_REQUIRE_X_SERVER();
-    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
-    ASSERT_TRUE(x.has_value());
-    platform::WindowSystemXcb windows(*x, nullptr);
-    platform::GlobalInputXcb input(*x);
-    if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED(
-            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+TEST_F(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItOnRelease) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
 
     DraggedWindow dragged({400, 300, 600, 400});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
-    QTest::qWait(200);
-    const QRect start = windows.window(dragged.id())->frame;
+    const QRect start = placed(dragged);
 
     // The dragged window belongs to this test process: the service is told it runs as another one.
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
@@ -109,24 +129,15 @@ TEST(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsItO
     service.setMonitoring(false);
 }
 
-// A snapped window dragged away is given its size from before the snap; openbox puts the drag's own
-// size back on the next motion. The arranged frame (and with it "Restore Previous Frame") is
-// forgotten only when the restored size really held.
-TEST(EdgeSnapXTest, ASnappedWindowDraggedAwayIsForgottenOnlyWhenItsOldSizeHolds) {
-    TALVORN_REQUIRE_X_SERVER();
-    auto x = platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
-    ASSERT_TRUE(x.has_value());
-    platform::WindowSystemXcb windows(*x, nullptr);
-    platform::GlobalInputXcb input(*x);
-    if (!windows.canManageWindows())
-        TALVORN_SKIP_UNLESS_REQUIRED(
-            "No EWMH window manager runs on the X server; `make test` starts openbox.");
+// A snapped window dragged away is given its size from before the snap. Openbox keeps the size the
+// drag began with until it lets go (and puts it back at the release), so the size is asked for after
+// that; the arranged frame (and with it "Restore Previous Frame") is forgotten once it holds.
+TEST_F(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
 
     DraggedWindow dragged({300, 200, 500, 360});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        windows.window(dragged.id()).has_value() && !windows.window(dragged.id())->frame.isEmpty(), 3000);
-    QTest::qWait(200);
-    const QRect start = windows.window(dragged.id())->frame;
+    const QRect start = placed(dragged);
     const QSizeF previous(800, 560);
 
     EdgeSnapService service(windows, input, getpid() + 1, nullptr);
@@ -149,14 +160,55 @@ TEST(EdgeSnapXTest, ASnappedWindowDraggedAwayIsForgottenOnlyWhenItsOldSizeHolds)
     for (int step = 1; step <= 10; ++step)
         fake(client, XCB_MOTION_NOTIFY, 0, QPointF(grab.x() + 20 * step, grab.y() + 15 * step));
     fake(client, XCB_BUTTON_RELEASE, 1);
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(forgotten, 1, 3000);
     service.setMonitoring(false);
 
+    EXPECT_EQ(asked, 1) << "the earlier size is asked for once, when the drag begins";
     const QSize finalSize = windows.window(dragged.id())->frame.size();
-    const bool restoredHeld =
-        std::abs(finalSize.width() - previous.width()) <= 4 && std::abs(finalSize.height() - previous.height()) <= 4;
-    // Without a restore asked for there would be nothing to keep or forget.
-    EXPECT_GE(asked, 1) << "the drag away was never seen";
-    EXPECT_EQ(forgotten, restoredHeld ? 1 : 0) << "the window ended at " << finalSize.width() << "×"
-                                               << finalSize.height();
+    EXPECT_LE(std::abs(finalSize.width() - previous.width()), 4) << finalSize.width();
+    EXPECT_LE(std::abs(finalSize.height() - previous.height()), 4) << finalSize.height();
+    QTest::qWait(300);
+    EXPECT_EQ(windows.window(dragged.id())->frame.size(), finalSize) << "the size held after the release";
+}
+
+// A quick throw to the edge: every motion after the first comes sooner than the next read, and the
+// pointer then rests in the zone. The motion that was left unread is read once the spacing has passed,
+// so the preview shows and the release snaps.
+TEST_F(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
+    platform::WindowSystemXcb& windows = *m_windows;
+    platform::GlobalInputXcb& input = *m_input;
+
+    DraggedWindow dragged({420, 280, 560, 380});
+    const QRect start = placed(dragged);
+
+    EdgeSnapService service(windows, input, getpid() + 1, nullptr);
+    service.updatePreferences(WindowManagementPreferences{});
+    QList<EdgeSnapRequest> snaps;
+    service.setOnSnap([&](const EdgeSnapRequest& request, std::function<void()> finished) {
+        snaps.append(request);
+        finished();
+    });
+    ASSERT_TRUE(service.setMonitoring(true));
+
+    talvorn::testing::OtherXClient client;
+    const QPointF grab(start.center().x(), start.top() + 8);
+    fake(client, XCB_MOTION_NOTIFY, 0, grab);
+    fake(client, XCB_BUTTON_PRESS, 1);
+    QTest::qWait(200);
+    fake(client, XCB_MOTION_NOTIFY, 0, grab + QPointF(-20, 10));
+    const QPointF end(2, 500);
+    for (int step = 1; step <= 4; ++step) {
+        const double t = step / 4.0;
+        const QPointF at = grab + (end - grab) * t;
+        xcb_test_fake_input(client.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()),
+                            qint16(at.y()), 0);
+    }
+    client.sync();
+    QTRY_VERIFY_WITH_TIMEOUT(service.isPreviewVisible(), 1000);
+    ASSERT_TRUE(service.destination().has_value());
+    EXPECT_EQ(service.destination()->zone, EdgeSnapZone::left);
+    fake(client, XCB_BUTTON_RELEASE, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(snaps.size(), 1, 3000);
+    EXPECT_EQ(snaps[0].destination.zone, EdgeSnapZone::left);
+    service.setMonitoring(false);
 }

@@ -1,4 +1,5 @@
 #include "TALVORN/windows/switcher/SwitcherPanelLayout.h"
+#include "TALVORN/windows/switcher/SwitcherWindowLights.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +29,23 @@ TEST(SwitcherPanelLayoutTest, SizesTheGridToTheDisplay) {
         EXPECT_EQ(SwitcherPanelLayout::make(c.presentation, c.windows, c.frame), c.expected)
             << toString(c.presentation).toStdString() << " " << c.windows;
     }
+}
+
+// A card's window buttons read as a Linux title bar's: minimise, full screen, then close at the end.
+TEST(SwitcherWindowLightsTest, TheButtonsFollowTheTitleBarOrderAndFadeWhatCannotApply) {
+    SwitcherWindow window;
+    window.canClose = true;
+    window.canMinimize = false;
+    window.canFullScreen = true;
+    const QList<SwitcherWindowLights::Button> buttons = SwitcherWindowLights::buttons(window);
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0].command, SwitcherWindowCommand::minimize);
+    EXPECT_FALSE(buttons[0].enabled);
+    EXPECT_EQ(buttons[1].command, SwitcherWindowCommand::fullScreen);
+    EXPECT_EQ(buttons[2].command, SwitcherWindowCommand::close);
+    EXPECT_TRUE(buttons[2].enabled);
+    window.isMinimized = true;
+    EXPECT_EQ(SwitcherWindowLights::buttons(window)[0].command, SwitcherWindowCommand::restore);
 }
 
 } // namespace

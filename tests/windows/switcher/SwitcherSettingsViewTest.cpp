@@ -109,7 +109,7 @@ TEST_F(SwitcherSettingsViewTest, WhileTheSwitcherIsOffTheHintShowsAndEveryOtherC
     auto controller = make();
     SwitcherSettingsView view(*controller);
     const QString hint =
-        QStringLiteral("Enable Window Switcher and allow Accessibility access to use the global shortcut.");
+        QStringLiteral("Enable Window Switcher to use the global shortcut. It needs an X11 session with an EWMH window manager.");
     EXPECT_TRUE(view.formTexts().contains(hint));
     EXPECT_FALSE(control<QPushButton>(view, QStringLiteral("Show Window Switcher"))->isEnabled());
 

@@ -184,5 +184,48 @@ TEST(WindowWorkspaceCaptureTest, RecordsOnlyThePartOfAWindowInsideItsDisplay) {
     EXPECT_TRUE(workspace.isValid());
 }
 
+TEST(WindowWorkspaceCaptureTest, OffersExactlyTheWindowsThatSavingRecordsAndSaysWhyOfTheRest) {
+    platform::FakeWindowSystem windows;
+    windows.setDisplays({platform::DisplayArea{1, QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)}});
+    const auto add = [&](quint32 id, const QString& application, QRect frame) {
+        windows.addWindow(platform::WindowDescription{.id = id, .pid = qint64(id) * 10, .title = QStringLiteral("W"),
+                                                      .ownerName = QStringLiteral("App"),
+                                                      .applicationId = application, .frame = frame});
+    };
+    const QString noEntry = QStringLiteral("no desktop entry: it can't be reopened");
+    const QString tooLittle = QStringLiteral("too little of it is on screen: its place can't be saved");
+    const struct {
+        quint32 id;
+        QString application;
+        QRect frame;
+        std::optional<QString> refusal;
+    } rows[] = {
+        {10, QStringLiteral("org.example.Editor"), QRect(100, 100, 400, 300), std::nullopt},
+        {11, QString(), QRect(0, 0, 400, 400), noEntry},
+        {12, QStringLiteral("org.example.Term"), QRect(980, 0, 400, 400), tooLittle},
+        {13, QStringLiteral("org.example.Files"), QRect(-200, 0, 400, 400), std::nullopt},
+        {14, QString(), QRect(980, 0, 400, 400), noEntry},
+    };
+    for (const auto& row : rows)
+        add(row.id, row.application, row.frame);
+
+    const QList<WindowSnapshot> listed = WindowSnapshot::visibleWindows(windows, 1);
+    const QList<WorkspaceCandidate> candidates = WindowWorkspaceStore::captureCandidates(windows, 1);
+    const QList<WorkspaceDisplay> displays = WindowWorkspaceStore::currentDisplayIdentities(windows);
+    const QList<WorkspaceCaptureChoice> choices = WindowWorkspaceStore::captureChoices(listed, candidates, displays);
+    ASSERT_EQ(choices.size(), listed.size()) << "every window on screen is listed";
+    for (const auto& row : rows) {
+        const auto choice = std::find_if(choices.cbegin(), choices.cend(), [&](const WorkspaceCaptureChoice& c) {
+            return c.window.windowID == row.id;
+        });
+        ASSERT_NE(choice, choices.cend()) << row.id;
+        EXPECT_EQ(choice->refusal, row.refusal) << row.id;
+        // What is offered is what a save of that window alone records.
+        const WindowWorkspace alone = WindowWorkspaceStore::makeWorkspace({row.id}, QStringLiteral("One"), displays,
+                                                                          candidates);
+        EXPECT_EQ(alone.windows.size(), row.refusal ? 0 : 1) << row.id;
+    }
+}
+
 } // namespace
 } // namespace talvorn
