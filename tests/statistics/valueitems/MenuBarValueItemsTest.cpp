@@ -112,6 +112,9 @@ TEST_F(MenuBarValueItemsTest, MakesOneNamedItemPerShownKindLastKindFirst) {
               (QStringList{QStringLiteral("talvorn.value.battery"), QStringLiteral("talvorn.value.network"),
                            QStringLiteral("talvorn.value.cpu")}));
     EXPECT_TRUE(inputs.on.contains(MenuBarValueKind::timer));
+    // The label's room is fixed per kind, never the value of the moment.
+    EXPECT_EQ(itemOf(MenuBarValueKind::cpu)->labelGuide(), QStringLiteral("100%"));
+    EXPECT_EQ(itemOf(MenuBarValueKind::network)->labelGuide(), QStringLiteral("↓999.9 MiB/s ↑999.9 MiB/s"));
 
     FakeStatusItem* battery = itemOf(MenuBarValueKind::battery);
     ASSERT_NE(battery, nullptr);
