@@ -36,6 +36,9 @@ public:
     // A short text that trays which show labels draw beside the icon (a value such as "42%"); trays
     // that do not, ignore it. An empty text withdraws it.
     virtual void setLabel(const QString& text) = 0;
+    // The widest text the label will take, so a tray that sizes labels keeps the item's width as the
+    // value changes. Trays without labels have nothing to size: they ignore it.
+    virtual void setLabelGuide(const QString& guide) { (void)guide; }
     // What assistive technologies read for the item.
     virtual void setAccessibleLabel(const QString& text) = 0;
     // Runs for every click the tray reports on the item.

@@ -101,7 +101,7 @@ class SniObject final : public QObject {
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     // Hosts that draw a text beside the icon read these (the label and the widest text it will take).
     Q_PROPERTY(QString XAyatanaLabel READ valueLabel)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ valueLabel)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
 public:
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -112,6 +112,9 @@ public:
         return label.isEmpty() ? toolTipText : label;
     }
     QString valueLabel() const { return valueText; }
+    // The widest text the label takes, so the tray keeps its room as the value changes; the value
+    // itself where the owner gave none.
+    QString labelGuide() const { return guide.isEmpty() ? valueText : guide; }
     QString status() const { return passive ? QStringLiteral("Passive") : QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconName() const { return symbolicName; }
@@ -124,6 +127,7 @@ public:
     bool passive = false;
     QString explicitTitle;
     QString valueText;
+    QString guide;
     QString label;
     QString toolTipText;
     QList<SniPixmap> pixmaps;
@@ -173,6 +177,10 @@ struct StatusNotifierItem::State {
     QDBusConnection bus;
     QString path;
     SniObject object;
+    // The picture last published, to tell a redraw of the same picture.
+    QImage image;
+    // The changes not yet announced to the tray, as bits of Change.
+    unsigned announced = 0;
     QDBusServiceWatcher watcher;
     bool shown = false;
     bool ownsBus = false;
@@ -257,13 +265,17 @@ void StatusNotifierItem::setShown(bool shown) {
 }
 
 void StatusNotifierItem::setImage(const QImage& image) {
+    // A redraw that drew the same picture tells the tray nothing new.
+    if (image == m_state->image)
+        return;
+    m_state->image = image;
     // The sizes panels draw tray icons at, so the host picks one instead of scaling a single bitmap.
     m_state->object.pixmaps.clear();
     if (!image.isNull()) {
         for (const int side : {16, 22, 24, 32})
             m_state->object.pixmaps.append(pixmapOf(image.scaledToHeight(side, Qt::SmoothTransformation)));
     }
-    emit m_state->object.NewIcon();
+    announce(Change::icon);
 }
 
 void StatusNotifierItem::setSymbolicIcon(const QString& name, const QByteArray& svg) {
@@ -273,7 +285,7 @@ void StatusNotifierItem::setSymbolicIcon(const QString& name, const QByteArray& 
         return;
     object.symbolicName = published;
     object.themePath = published.isEmpty() || !m_state->theme ? QString() : m_state->theme->path();
-    emit object.NewIcon();
+    announce(Change::icon);
 }
 
 // Writes the drawing where trays look for an item's own icons: in the hicolor layout under the
@@ -314,29 +326,71 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
 }
 
 void StatusNotifierItem::setToolTip(const QString& text) {
-    m_state->object.toolTipText = text;
-    emit m_state->object.NewToolTip();
-    emit m_state->object.NewTitle();
+    SniObject& object = m_state->object;
+    if (object.toolTipText == text)
+        return;
+    const QString title = object.title();
+    object.toolTipText = text;
+    announce(Change::toolTip);
+    if (object.title() != title)
+        announce(Change::title);
 }
 
 void StatusNotifierItem::setAccessibleLabel(const QString& text) {
-    m_state->object.label = text;
-    emit m_state->object.NewToolTip();
-    emit m_state->object.NewTitle();
+    SniObject& object = m_state->object;
+    if (object.label == text)
+        return;
+    const QString title = object.title();
+    object.label = text;
+    announce(Change::toolTip);
+    if (object.title() != title)
+        announce(Change::title);
 }
 
 void StatusNotifierItem::setTitle(const QString& text) {
     if (m_state->object.explicitTitle == text)
         return;
     m_state->object.explicitTitle = text;
-    emit m_state->object.NewTitle();
+    announce(Change::title);
 }
 
 void StatusNotifierItem::setLabel(const QString& text) {
-    if (m_state->object.valueText == text)
+    SniObject& object = m_state->object;
+    if (object.valueText == text)
         return;
-    m_state->object.valueText = text;
-    emit m_state->object.XAyatanaNewLabel(text, text);
+    object.valueText = text;
+    emit object.XAyatanaNewLabel(text, object.labelGuide());
+}
+
+// Several setters of one redraw (tool tip and spoken label, picture and title) make one signal each
+// for the tray, sent once control is back in the event loop.
+void StatusNotifierItem::announce(Change change) {
+    const bool idle = m_state->announced == 0;
+    m_state->announced |= unsigned(change);
+    if (!idle)
+        return;
+    // The state's own context: a call still queued when the item goes is dropped with it.
+    QMetaObject::invokeMethod(
+        &m_state->context,
+        [state = m_state.get()] {
+            const unsigned changes = std::exchange(state->announced, 0u);
+            if (changes & unsigned(Change::icon))
+                emit state->object.NewIcon();
+            if (changes & unsigned(Change::title))
+                emit state->object.NewTitle();
+            if (changes & unsigned(Change::toolTip))
+                emit state->object.NewToolTip();
+        },
+        Qt::QueuedConnection);
+}
+
+void StatusNotifierItem::setLabelGuide(const QString& guide) {
+    SniObject& object = m_state->object;
+    if (object.guide == guide)
+        return;
+    object.guide = guide;
+    if (!object.valueText.isEmpty())
+        emit object.XAyatanaNewLabel(object.valueText, object.labelGuide());
 }
 
 void StatusNotifierItem::setOnClicked(std::function<void(const StatusItemClick&)> handler) {

@@ -29,6 +29,7 @@ public:
     void setAccessibleLabel(const QString& text) override;
     void setTitle(const QString& text) override;
     void setLabel(const QString& text) override;
+    void setLabelGuide(const QString& guide) override;
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override;
     bool isShown() const override;
     void setOnShownChanged(std::function<void(bool shown)> handler) override;
@@ -40,6 +41,9 @@ private:
     void setShown(bool shown);
     void reportUnavailable();
     QString publishSymbolic(const QString& name, const QByteArray& svg);
+
+    enum class Change : unsigned { icon = 1, title = 2, toolTip = 4 };
+    void announce(Change change);
 
     std::unique_ptr<State> m_state;
 };

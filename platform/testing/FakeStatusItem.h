@@ -24,6 +24,7 @@ public:
     void setAccessibleLabel(const QString& text) override { m_label = text; }
     void setTitle(const QString& text) override { m_title = text; }
     void setLabel(const QString& text) override { m_valueLabel = text; }
+    void setLabelGuide(const QString& guide) override { m_labelGuide = guide; }
     void setOnClicked(std::function<void(const StatusItemClick& click)> handler) override {
         m_onClicked = std::move(handler);
     }
@@ -54,6 +55,7 @@ public:
     const QString& label() const { return m_label; }
     const QString& title() const { return m_title; }
     const QString& valueLabel() const { return m_valueLabel; }
+    const QString& labelGuide() const { return m_labelGuide; }
     void setOnDestroyed(std::function<void(FakeStatusItem*)> handler) { m_onDestroyed = std::move(handler); }
 
 private:
@@ -66,6 +68,7 @@ private:
     QString m_label;
     QString m_title;
     QString m_valueLabel;
+    QString m_labelGuide;
     std::function<void(FakeStatusItem*)> m_onDestroyed;
     bool m_shown = false;
     std::function<void(const StatusItemClick&)> m_onClicked;

@@ -50,12 +50,7 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         [&model](MenuBarValueKind kind, bool on) { setShown(model, kind, on); },
         [&interface](MenuBarValueKind kind) { return interface.preferences().menuBarLook(kind); },
         [statistics, battery](MenuBarValueKind kind, const QDateTime&) {
-            MenuBarValueInputs inputs;
-            if (statistics) {
-                inputs.snapshot = statistics->snapshot();
-                inputs.history = statistics->history();
-                inputs.options = statistics->preferences().effectiveOptions();
-            }
+            MenuBarValueInputs inputs = MenuBarValueInputs::fromStatistics(statistics);
             if (battery)
                 inputs.battery = battery->snapshot();
             return MenuBarValueContent::content(kind, inputs);
@@ -77,6 +72,7 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         connect(statistics, &StatisticsController::historyChanged, this, changed);
         connect(statistics, &StatisticsController::preferencesChanged, this, changed);
         connect(statistics, &StatisticsController::monitoringStateChanged, this, changed);
+        connect(statistics, &StatisticsController::diskSelectionChanged, this, changed);
     }
     if (battery) {
         const auto panelBattery = [this] {

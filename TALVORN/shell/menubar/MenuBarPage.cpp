@@ -36,12 +36,7 @@ MenuBarItemsSource itemsSource(AppModel& model, InterfaceSettings& interface) {
     return MenuBarItemsSource{
         [&interface](MenuBarValueKind kind) { return interface.preferences().menuBarLook(kind); },
         [&model](MenuBarValueKind kind, const QDateTime&) {
-            MenuBarValueInputs inputs;
-            if (const StatisticsController* statistics = model.statistics()) {
-                inputs.snapshot = statistics->snapshot();
-                inputs.history = statistics->history();
-                inputs.options = statistics->preferences().effectiveOptions();
-            }
+            MenuBarValueInputs inputs = MenuBarValueInputs::fromStatistics(model.statistics());
             if (const BatteryController* battery = model.batteryController())
                 inputs.battery = battery->snapshot();
             return MenuBarValueContent::content(kind, inputs);

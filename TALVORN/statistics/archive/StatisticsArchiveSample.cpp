@@ -4,6 +4,29 @@
 
 namespace talvorn {
 
+QString StatisticsArchiveSample::sensorSource(const platform::SensorReading& reading) {
+    return QStringLiteral("hwmon:") + reading.name;
+}
+
+QString StatisticsArchiveSample::fanSource(const platform::FanReading& fan) {
+    return QStringLiteral("hwmon:Fan ") + QString::number(fan.id + 1);
+}
+
+const platform::SensorReading* StatisticsArchiveSample::systemPowerReading(const platform::SensorSnapshot& sensors) {
+    // A Mac's SMC, read through applesmc, keeps its whole-machine key; elsewhere the first power channel
+    // any chip reports is the nearest to a system draw hwmon offers.
+    const platform::SensorReading* first = nullptr;
+    for (const platform::SensorReading& reading : sensors.values) {
+        if (reading.unit != platform::SensorUnit::watts)
+            continue;
+        if (reading.id == QLatin1String("PSTR"))
+            return &reading;
+        if (!first)
+            first = &reading;
+    }
+    return first;
+}
+
 std::optional<double> StatisticsArchiveSample::memoryPercent(quint64 physical, quint64 app, quint64 wired,
                                                              quint64 compressed) {
     if (physical == 0)
@@ -16,14 +39,32 @@ std::optional<double> StatisticsArchiveSample::memoryPercent(quint64 physical, q
 
 StatisticsArchiveSample StatisticsArchiveSample::from(const StatisticsSnapshot& snapshot,
                                                       const std::optional<QString>& diskID) {
-    // The snapshot carries no network, memory or disk-activity readings yet; their metrics and labels stay
-    // missing until it does, so `diskID` matches no device.
-    Q_UNUSED(diskID);
     StatisticsArchiveSample sample;
     sample.capturedAt = snapshot.capturedAt;
     using M = StatisticsArchiveMetric;
     if (snapshot.cpu)
         sample[M::cpu] = (snapshot.cpu->user + snapshot.cpu->system) * 100.0;
+    if (snapshot.memory) {
+        const platform::MemoryMetrics& memory = *snapshot.memory;
+        sample[M::memory] = memoryPercent(memory.physical, memory.app, memory.wired, memory.compressed);
+    }
+    if (snapshot.interface)
+        sample.network = QString::number(snapshot.interface->index) + QLatin1Char(':') + snapshot.interface->name;
+    if (snapshot.network) {
+        sample[M::receive] = snapshot.network->received;
+        sample[M::send] = snapshot.network->sent;
+    }
+    if (diskID && snapshot.diskActivity) {
+        for (const DiskActivityMetric& device : snapshot.diskActivity->devices) {
+            if (device.counter.id != *diskID)
+                continue;
+            sample.disk = device.counter.name + QStringLiteral(" · ") + device.counter.bsdName + QStringLiteral(" [") +
+                          device.counter.id + QLatin1Char(']');
+            sample[M::read] = device.read;
+            sample[M::write] = device.write;
+            break;
+        }
+    }
     if (snapshot.battery && snapshot.battery->percentage)
         sample[M::battery] = double(*snapshot.battery->percentage);
     if (!snapshot.hardware)
@@ -45,20 +86,16 @@ StatisticsArchiveSample StatisticsArchiveSample::from(const StatisticsSnapshot& 
         age > oldestSensorSeconds * 1000)
         return sample;
     if (const auto primary = hardware.primarySensor()) {
-        sample.hardwareSources.insert(rawValue(M::temperature), QStringLiteral("SMC:") + primary->id);
+        sample.hardwareSources.insert(rawValue(M::temperature), sensorSource(*primary));
         sample[M::temperature] = primary->value;
     }
-    for (const platform::SensorReading& reading : sensors.values) {
-        if (reading.id == QLatin1String("PSTR") && reading.unit == platform::SensorUnit::watts) {
-            sample.hardwareSources.insert(rawValue(M::systemPower), QStringLiteral("SMC:PSTR"));
-            sample[M::systemPower] = reading.value;
-            break;
-        }
+    if (const platform::SensorReading* power = systemPowerReading(sensors)) {
+        sample.hardwareSources.insert(rawValue(M::systemPower), sensorSource(*power));
+        sample[M::systemPower] = power->value;
     }
     if (!sensors.fans.isEmpty()) {
         const platform::FanReading& fan = sensors.fans.first();
-        sample.hardwareSources.insert(rawValue(M::fan), QStringLiteral("SMC:F") + QString::number(fan.id) +
-                                                            QStringLiteral("Ac"));
+        sample.hardwareSources.insert(rawValue(M::fan), fanSource(fan));
         sample[M::fan] = fan.rpm;
     }
     return sample;

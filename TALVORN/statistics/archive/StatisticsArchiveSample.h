@@ -12,6 +12,12 @@ namespace talvorn {
 
 struct StatisticsSnapshot;
 
+namespace platform {
+struct FanReading;
+struct SensorReading;
+struct SensorSnapshot;
+} // namespace platform
+
 // What the archive takes from one statistics sample: a value per metric in the metric's unit (missing
 // where the sample has no reading) and the labels of the sources that gave them.
 struct StatisticsArchiveSample {
@@ -33,6 +39,13 @@ struct StatisticsArchiveSample {
     // `diskID` is the disk chosen for disk activity, none when none is chosen.
     static StatisticsArchiveSample from(const StatisticsSnapshot& snapshot,
                                         const std::optional<QString>& diskID);
+
+    // The source labels archives and exports give a sensor or fan: the hardware monitor's chip and label
+    // ("hwmon:CPU package"), or the fan's place ("hwmon:Fan 1").
+    static QString sensorSource(const platform::SensorReading& reading);
+    static QString fanSource(const platform::FanReading& fan);
+    // The reading that stands for the machine's power draw, none when no chip reports watts.
+    static const platform::SensorReading* systemPowerReading(const platform::SensorSnapshot& sensors);
 
     // Used memory as a share of physical memory in percent, the byte counts summed without wrapping.
     static std::optional<double> memoryPercent(quint64 physical, quint64 app, quint64 wired,

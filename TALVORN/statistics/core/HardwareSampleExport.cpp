@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/core/HardwareSampleExport.h"
 
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveSample.h"
 
 #include <QSet>
 #include <QStringList>
@@ -74,10 +75,10 @@ QString exportRows(const QList<StatisticsHistoryPoint>& history) {
                      QStringLiteral("bytes"), gpu.memoryUsed.has_value());
         }
         for (const platform::SensorReading& reading : hardware->sensors.values)
-            rows.add(reading.capturedAt, QStringLiteral("SMC:") + reading.id, reading.name, reading.value,
+            rows.add(reading.capturedAt, StatisticsArchiveSample::sensorSource(reading), reading.name, reading.value,
                      platform::sensorUnitSymbol(reading.unit), true);
         for (const platform::FanReading& fan : hardware->sensors.fans)
-            rows.add(hardware->sensors.capturedAt, QStringLiteral("SMC:Fan%1").arg(fan.id),
+            rows.add(hardware->sensors.capturedAt, StatisticsArchiveSample::fanSource(fan),
                      QStringLiteral("actual"), fan.rpm, QStringLiteral("rpm"), fan.rpm.has_value());
     }
     return rows.text();

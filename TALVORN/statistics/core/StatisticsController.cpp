@@ -156,13 +156,17 @@ void StatisticsController::applySample(const RawStatisticsSample& sample) {
     const bool hadReadings = hadSnapshot && m_snapshot->hasReadings();
     m_snapshot = reduced.snapshot;
     const bool hasReadings = m_snapshot->hasReadings();
+    if (!m_diskSelection && m_snapshot->diskActivity && !m_snapshot->diskActivity->devices.isEmpty())
+        selectDisk(m_snapshot->diskActivity->devices.first().counter.id);
     Q_EMIT snapshotChanged();
     if (onBatterySample)
         onBatterySample(sample.battery);
     m_onExternalPower = sample.battery.isExternalPower.value_or(false);
     m_dependencies.alerts.evaluate(*m_snapshot, sample.uptime, maximumGap());
     if (m_dependencies.archive && m_dependencies.archive->isRecording())
-        m_dependencies.archive->record(*m_snapshot, sample.uptime, std::nullopt, maximumGap());
+        m_dependencies.archive->record(*m_snapshot, sample.uptime,
+                                       m_diskSelection ? std::optional<QString>(m_diskSelection->id) : std::nullopt,
+                                       maximumGap());
     if (m_preferences.effectiveOptions().recentHistoryEnabled.value_or(true)) {
         m_history.append(reduced.point);
         trimHistory();
@@ -233,6 +237,10 @@ void StatisticsController::setEnabled(bool enabled) {
         Q_EMIT historyChanged();
         m_lastSampleDate.reset();
         m_selectedGPU.reset();
+        if (m_diskSelection) {
+            m_diskSelection.reset();
+            Q_EMIT diskSelectionChanged();
+        }
         m_sleeping = false;
         configureDependents();
         if (enabled) {
@@ -360,6 +368,21 @@ void StatisticsController::setPreferences(const StatisticsPreferences& preferenc
         refresh(true);
     }
     updateMonitoringState();
+}
+
+void StatisticsController::selectDisk(const QString& id) {
+    if (!m_snapshot || !m_snapshot->diskActivity)
+        return;
+    for (const DiskActivityMetric& device : m_snapshot->diskActivity->devices) {
+        if (device.counter.id != id)
+            continue;
+        DiskActivitySelection next{id, device.counter.name + QStringLiteral(" · ") + device.counter.bsdName};
+        if (m_diskSelection == next)
+            return;
+        m_diskSelection = std::move(next);
+        Q_EMIT diskSelectionChanged();
+        return;
+    }
 }
 
 void StatisticsController::selectGPU(quint64 id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/statistics/core/DiskActivitySelection.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 #include "TALVORN/statistics/core/StatisticsSampling.h"
@@ -65,6 +66,9 @@ public:
     // the first save); none when they could.
     const std::optional<QString>& settingsProblem() const;
     std::optional<quint64> selectedGPU() const { return m_selectedGPU; }
+    // The disk whose activity the value item shows and the archive keeps; the first listed disk until
+    // the user picks another.
+    const std::optional<DiskActivitySelection>& diskSelection() const { return m_diskSelection; }
     Demand demand() const { return m_demand; }
     // How many views are registered as live viewers now.
     qsizetype liveViewerCount() const { return m_liveViewers.size(); }
@@ -87,6 +91,8 @@ public:
     void removeLiveViewer(const QUuid& token);
     void updateDemand();
     void selectGPU(quint64 id);
+    // Picks the disk with that counter identifier when the snapshot lists it; otherwise nothing changes.
+    void selectDisk(const QString& id);
     // Empties the recent history and forgets the previous sample; the snapshot, the archive and the
     // alerts keep what they hold.
     void clearRecentHistory();
@@ -105,6 +111,7 @@ Q_SIGNALS:
     void monitoringStateChanged(MonitoringState state);
     void demandChanged(Demand demand);
     void refreshingChanged(bool refreshing);
+    void diskSelectionChanged();
 
 private:
     void handleLifecycleEvent(StatisticsLifecycleMonitoring::Event event);
@@ -130,6 +137,7 @@ private:
     QList<StatisticsHistoryPoint> m_history;
     StatisticsPreferences m_preferences;
     std::optional<quint64> m_selectedGPU;
+    std::optional<DiskActivitySelection> m_diskSelection;
     StatisticsReducer m_reducer;
     // The read in flight: its cancellation flag (a cancelled read keeps the slot until it ends).
     std::shared_ptr<std::atomic_bool> m_read;

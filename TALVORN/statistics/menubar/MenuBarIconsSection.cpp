@@ -47,16 +47,40 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    auto* master = new KitSwitch;
+    master->setAccessibleName(QStringLiteral("Hide tray icons"));
+    master->setToolTip(QStringLiteral("Hide tray icons"));
+    m_master = master;
+    if (const std::optional<QString> reason = manager.unsupportedReason()) {
+        // The desktop's tray places and hides icons itself: only that is said, and nothing is offered
+        // that would do nothing. The stored choices stay as they are for a desktop that allows it.
+        m_notice = new DSStatusStrip(DSStatusStrip::Tone::info, *reason);
+        m_notice->setObjectName(QStringLiteral("iconsUnsupported"));
+        column->addWidget(m_notice);
+        master->setChecked(false);
+        master->setEnabled(false);
+    } else {
+        buildOptions(column);
+        master->setChecked(manager.preferences().enabled);
+        connect(master, &QAbstractButton::toggled, this, [this](bool on) {
+            if (m_manager)
+                m_manager->setEnabled(on);
+        });
+        connect(&manager, &MenuBarManager::preferencesChanged, this, &MenuBarIconsSection::refresh);
+    }
+    m_section = new V3Section(QStringLiteral("icons"), QStringLiteral("Tray icons"), content, master);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_section);
+    refresh();
+}
+
+void MenuBarIconsSection::buildOptions(QVBoxLayout* column) {
     auto* description = new KitText(
         QStringLiteral("Keep the tray tidy: icons you move left of TALVORN's line hide behind an arrow. Click the "
                        "arrow to see them; they hide again by themselves."),
         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     column->addWidget(description);
-    if (const std::optional<QString> reason = manager.unsupportedReason()) {
-        m_notice = new DSStatusStrip(DSStatusStrip::Tone::info, *reason);
-        m_notice->setObjectName(QStringLiteral("iconsUnsupported"));
-        column->addWidget(m_notice);
-    }
     column->addWidget(V3Steps::make(
         {{QStringLiteral("switch.2"), QStringLiteral("Turn it on"),
           QStringLiteral("An arrow ‹ and a thin line appear in the tray.")},
@@ -109,22 +133,6 @@ MenuBarIconsSection::MenuBarIconsSection(MenuBarManager& manager, QWidget* paren
     m_options->addContent(rows);
     column->addWidget(m_options);
 
-    auto* master = new KitSwitch;
-    master->setAccessibleName(QStringLiteral("Hide tray icons"));
-    master->setToolTip(QStringLiteral("Hide tray icons"));
-    master->setChecked(manager.preferences().enabled);
-    connect(master, &QAbstractButton::toggled, this, [this](bool on) {
-        if (m_manager)
-            m_manager->setEnabled(on);
-    });
-    m_master = master;
-
-    m_section = new V3Section(QStringLiteral("icons"), QStringLiteral("Tray icons"), content, master);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_section);
-    connect(&manager, &MenuBarManager::preferencesChanged, this, &MenuBarIconsSection::refresh);
-    refresh();
 }
 
 V3OptionRow* MenuBarIconsSection::row(const QString& title) const {
@@ -136,7 +144,7 @@ V3OptionRow* MenuBarIconsSection::row(const QString& title) const {
 }
 
 void MenuBarIconsSection::refresh() {
-    if (!m_manager)
+    if (!m_manager || !m_options)
         return;
     const MenuBarManagerPreferences& preferences = m_manager->preferences();
     const QSignalBlocker blocker(m_master);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QVBoxLayout;
 
 namespace talvorn {
 
@@ -16,7 +17,8 @@ class V3Section;
 
 // The settings of icon hiding: the master switch, what it does in three steps and five options, each
 // written through the manager, which saves and applies it. Where the desktop's tray cannot hide icons
-// the section says why above the steps and keeps the choices. Main thread only.
+// the section only says so, with its switch off and disabled, and leaves the stored choices alone.
+// Main thread only.
 class MenuBarIconsSection final : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
 
     V3Section* section() const { return m_section; }
     QAbstractButton* masterSwitch() const { return m_master; }
+    // None where hiding cannot work.
     V3OptionGroup* options() const { return m_options; }
     V3OptionRow* row(const QString& title) const;
     KitPicker* delayPicker() const { return m_delay; }
@@ -34,6 +37,7 @@ public:
     DSStatusStrip* unsupportedNotice() const { return m_notice; }
 
 private:
+    void buildOptions(QVBoxLayout* column);
     void refresh();
 
     QPointer<MenuBarManager> m_manager;

@@ -1,8 +1,10 @@
 #include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
 
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace talvorn {
@@ -16,6 +18,26 @@ std::optional<double> cpuFraction(const std::optional<StatisticsSnapshot>& snaps
         return std::nullopt;
     const double sum = snapshot->cpu->user + snapshot->cpu->system;
     return std::isfinite(sum) ? std::optional<double>(sum) : std::nullopt;
+}
+
+std::optional<double> memoryFraction(const std::optional<StatisticsSnapshot>& snapshot) {
+    if (!snapshot || !snapshot->memory || snapshot->memory->physical == 0)
+        return std::nullopt;
+    const platform::MemoryMetrics& memory = *snapshot->memory;
+    const double fraction = (double(memory.app) + double(memory.wired) + double(memory.compressed)) /
+                            double(memory.physical);
+    return std::isfinite(fraction) ? std::optional<double>(fraction) : std::nullopt;
+}
+
+const DiskActivityMetric* chosenDisk(const std::optional<StatisticsSnapshot>& snapshot,
+                                     const std::optional<QString>& diskID) {
+    if (!snapshot || !snapshot->diskActivity || !diskID)
+        return nullptr;
+    for (const DiskActivityMetric& device : snapshot->diskActivity->devices) {
+        if (device.counter.id == *diskID)
+            return &device;
+    }
+    return nullptr;
 }
 
 const VolumeMetrics* startupVolume(const std::optional<StatisticsSnapshot>& snapshot) {
@@ -85,6 +107,18 @@ QList<StatisticsHistoryPoint> recent(const QList<StatisticsHistoryPoint>& histor
 
 } // namespace
 
+MenuBarValueInputs MenuBarValueInputs::fromStatistics(const StatisticsController* statistics) {
+    MenuBarValueInputs inputs;
+    if (!statistics)
+        return inputs;
+    inputs.snapshot = statistics->snapshot();
+    inputs.history = statistics->history();
+    inputs.options = statistics->preferences().effectiveOptions();
+    if (const auto& disk = statistics->diskSelection())
+        inputs.diskID = disk->id;
+    return inputs;
+}
+
 std::optional<double> MenuBarValueContent::sensorValue(const StatisticsSnapshot& snapshot) {
     if (!snapshot.hardware)
         return std::nullopt;
@@ -101,11 +135,30 @@ std::optional<double> MenuBarValueContent::sensorValue(const StatisticsSnapshot&
 
 QString MenuBarValueContent::valueText(MenuBarValueKind kind,
                                        const std::optional<StatisticsSnapshot>& snapshot,
+                                       const std::optional<QString>& diskID,
                                        const StatisticsOptions& options,
                                        std::optional<int> batteryPercentage) {
+    const auto rate = [&options](std::optional<double> bytesPerSecond, bool bits) {
+        return formatDataRate(bytesPerSecond, unitBase(options), bits);
+    };
     switch (kind) {
     case MenuBarValueKind::cpu:
         return formatPercent(cpuFraction(snapshot));
+    case MenuBarValueKind::memory:
+        return formatPercent(memoryFraction(snapshot));
+    case MenuBarValueKind::network: {
+        const std::optional<NetworkRate> network = snapshot ? snapshot->network : std::nullopt;
+        return QStringLiteral("↓") + rate(network ? std::optional<double>(network->received) : std::nullopt,
+                                          options.networkBits) +
+               QStringLiteral(" ↑") +
+               rate(network ? std::optional<double>(network->sent) : std::nullopt, options.networkBits);
+    }
+    case MenuBarValueKind::disk: {
+        // Disk transfer is counted in bytes whatever the network's unit.
+        const DiskActivityMetric* device = chosenDisk(snapshot, diskID);
+        return QStringLiteral("R ") + rate(device ? device->read : std::nullopt, false) + QStringLiteral(" W ") +
+               rate(device ? device->write : std::nullopt, false);
+    }
     case MenuBarValueKind::gpu: {
         const std::optional<double> utilization =
             snapshot ? gpuUtilization(snapshot->hardware) : std::nullopt;
@@ -129,10 +182,15 @@ QString MenuBarValueContent::valueText(MenuBarValueKind kind,
         return thermalText(*snapshot->system->thermal);
     case MenuBarValueKind::battery:
         return batteryPercentage ? QString::number(*batteryPercentage) + QLatin1Char('%') : missing;
-    // The statistics snapshot of this build carries no memory, network or disk readings.
-    default:
+    // Their content is worked out from their own controllers, never from a value text.
+    case MenuBarValueKind::aiUsage:
+    case MenuBarValueKind::keepAwake:
+    case MenuBarValueKind::microphone:
+    case MenuBarValueKind::todo:
+    case MenuBarValueKind::timer:
         return missing;
     }
+    return missing;
 }
 
 MenuBarItemContent MenuBarValueContent::content(MenuBarValueKind kind, const MenuBarValueInputs& inputs) {
@@ -141,7 +199,7 @@ MenuBarItemContent MenuBarValueContent::content(MenuBarValueKind kind, const Men
     content.tint = tint(kind);
     content.symbol = symbol(kind);
     const std::optional<int> percentage = inputs.battery ? inputs.battery->percentage : std::nullopt;
-    content.value = valueText(kind, inputs.snapshot, inputs.options, percentage);
+    content.value = valueText(kind, inputs.snapshot, inputs.diskID, inputs.options, percentage);
     const QList<StatisticsHistoryPoint> points = recent(inputs.history);
     switch (kind) {
     case MenuBarValueKind::cpu:
@@ -152,6 +210,26 @@ MenuBarItemContent MenuBarValueContent::content(MenuBarValueKind kind, const Men
                 content.history.append(*point.cpu);
         }
         break;
+    case MenuBarValueKind::memory:
+        content.fraction = memoryFraction(inputs.snapshot);
+        content.alert = content.fraction && *content.fraction > memoryAlert;
+        for (const StatisticsHistoryPoint& point : points) {
+            if (point.memory)
+                content.history.append(*point.memory);
+        }
+        break;
+    case MenuBarValueKind::network: {
+        double scale = 1.0;
+        for (const StatisticsHistoryPoint& point : points) {
+            if (point.received)
+                scale = std::max(scale, *point.received);
+        }
+        for (const StatisticsHistoryPoint& point : points) {
+            if (point.received)
+                content.history.append(*point.received / scale);
+        }
+        break;
+    }
     case MenuBarValueKind::gpu: {
         const std::optional<double> utilization =
             inputs.snapshot ? gpuUtilization(inputs.snapshot->hardware) : std::nullopt;

@@ -13,13 +13,21 @@
 
 namespace talvorn {
 
+class StatisticsController;
+
 // What the value items read from their owners at one moment: the statistics controller's snapshot,
 // history and options, and the battery controller's reading.
 struct MenuBarValueInputs {
     std::optional<StatisticsSnapshot> snapshot;
     QList<StatisticsHistoryPoint> history;
     StatisticsOptions options;
+    // The disk the statistics controller has chosen for disk activity; none while none is chosen.
+    std::optional<QString> diskID;
     std::optional<BatterySnapshot> battery;
+
+    // The statistics controller's part of the inputs (none without a controller); the battery is left
+    // to the caller.
+    static MenuBarValueInputs fromStatistics(const StatisticsController* statistics);
 };
 
 // The content of each system value kind, worked out from the inputs alone. Main thread.
@@ -29,13 +37,15 @@ public:
 
     static constexpr qsizetype historyPoints = 40;
     static constexpr double cpuAlert = 0.85;
+    static constexpr double memoryAlert = 0.9;
     static constexpr double storageAlert = 0.92;
     static constexpr int batteryAlertPercent = 20;
     static constexpr double sensorFreshSeconds = 15.0;
 
     static MenuBarItemContent content(MenuBarValueKind kind, const MenuBarValueInputs& inputs);
     static QString valueText(MenuBarValueKind kind, const std::optional<StatisticsSnapshot>& snapshot,
-                             const StatisticsOptions& options, std::optional<int> batteryPercentage);
+                             const std::optional<QString>& diskID, const StatisticsOptions& options,
+                             std::optional<int> batteryPercentage);
     // The headline temperature, only when the sensors were read at most 15 seconds before the snapshot.
     static std::optional<double> sensorValue(const StatisticsSnapshot& snapshot);
 };

@@ -85,12 +85,46 @@ void MenuBarValueItems::refresh() {
     }
 }
 
+QString MenuBarValueItems::labelGuide(MenuBarValueKind kind) {
+    switch (kind) {
+    case MenuBarValueKind::cpu:
+    case MenuBarValueKind::memory:
+    case MenuBarValueKind::gpu:
+    case MenuBarValueKind::battery:
+        return QStringLiteral("100%");
+    case MenuBarValueKind::sensor:
+        return QStringLiteral("100.0 °C");
+    case MenuBarValueKind::network:
+        return QStringLiteral("↓999.9 MiB/s ↑999.9 MiB/s");
+    case MenuBarValueKind::disk:
+        return QStringLiteral("R 999.9 MiB/s W 999.9 MiB/s");
+    case MenuBarValueKind::storage:
+        return QStringLiteral("999.99 GiB");
+    case MenuBarValueKind::power:
+        return QStringLiteral("BAT 100%");
+    case MenuBarValueKind::thermal:
+        return QStringLiteral("Critical");
+    case MenuBarValueKind::aiUsage:
+        return QStringLiteral("~100 · 100%");
+    case MenuBarValueKind::keepAwake:
+        return QStringLiteral("99h 59m");
+    case MenuBarValueKind::microphone:
+        return QString();
+    case MenuBarValueKind::todo:
+        return QStringLiteral("99");
+    case MenuBarValueKind::timer:
+        return QStringLiteral("+99:59:59");
+    }
+    return QString();
+}
+
 platform::StatusItem& MenuBarValueItems::itemFor(MenuBarValueKind kind) {
     const auto found = m_items.find(kind);
     if (found != m_items.end())
         return *found->second;
     std::unique_ptr<platform::StatusItem> item = m_dependencies.statusItems.create(itemIdentifier(kind));
     item->setTitle(title(kind));
+    item->setLabelGuide(labelGuide(kind));
     item->setOnClicked([this, kind](const platform::StatusItemClick& click) { clicked(kind, click); });
     return *m_items.emplace(kind, std::move(item)).first->second;
 }

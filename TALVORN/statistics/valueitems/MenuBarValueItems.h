@@ -67,6 +67,8 @@ public:
     static MenuBarItemContent drawnContent(const MenuBarItemContent& content, MenuBarLook::Style style);
     // What assistive technologies read, and the item's tool tip.
     static QString accessibilityText(MenuBarValueKind kind, const MenuBarItemContent& content);
+    // The widest value text a kind shows, fixed so a tray that sizes labels never resizes the item.
+    static QString labelGuide(MenuBarValueKind kind);
 
 private:
     struct Drawn {

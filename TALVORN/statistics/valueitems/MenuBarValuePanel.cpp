@@ -8,6 +8,8 @@
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/TopProcesses.h"
+#include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
 #include <QHBoxLayout>
@@ -102,12 +104,14 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
             return unavailable();
         layout->addWidget(new CPUInsight(*statistics, true));
         layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::cpu));
+        addTopProcesses(layout, statistics->processes(), QStringLiteral("Busiest apps"), false, false);
         return;
     case MenuBarValueKind::memory:
         if (!statistics)
             return unavailable();
         layout->addWidget(new MemoryInsight(*statistics, false));
         layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::memory));
+        addTopProcesses(layout, statistics->processes(), QStringLiteral("Using the most memory"), true, false);
         return;
     case MenuBarValueKind::disk:
     case MenuBarValueKind::storage:
@@ -115,6 +119,7 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
             return unavailable();
         layout->addWidget(new StorageInsight(*statistics));
         layout->addWidget(new MetricFactsView(*statistics, MetricFactsView::Metric::disk));
+        addTopProcesses(layout, statistics->processes(), QStringLiteral("Reading and writing the most"), false, true);
         return;
     case MenuBarValueKind::network:
         if (!statistics)
@@ -159,6 +164,14 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
                                       KitSystemColors::secondaryLabel()));
         return;
     }
+}
+
+void MenuBarValuePanel::addTopProcesses(QVBoxLayout* layout, ProcessController& processes, const QString& caption,
+                                        bool byMemory, bool byDisk) {
+    layout->addWidget(new KitDivider);
+    layout->addWidget(new KitText(caption, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    m_topProcesses = new TopProcesses(processes, byMemory, byDisk, topProcessRows);
+    layout->addWidget(m_topProcesses);
 }
 
 void MenuBarValuePanel::openInMainWindow() {

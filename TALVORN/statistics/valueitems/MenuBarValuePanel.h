@@ -12,7 +12,8 @@
 namespace talvorn {
 
 class KitText;
-
+class ProcessController;
+class TopProcesses;
 
 // The panel a value item opens: the kind's heading with a button that opens its page in the main
 // window, then the insights of its metric. The panel keeps nothing of its own; its insights follow
@@ -21,6 +22,7 @@ class MenuBarValuePanel final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 340;
+    static constexpr int topProcessRows = 5;
 
     struct Dependencies {
         // Absent when the session has no statistics.
@@ -43,16 +45,21 @@ public:
     void openInMainWindow();
     // Reads the battery reading again (its controller lives above the statistics).
     void refreshBattery();
+    // The busiest processes of the processor, memory and storage panels; null in the others.
+    TopProcesses* topProcesses() const { return m_topProcesses; }
 
     QSize sizeHint() const override;
 
 private:
     void addContent(QVBoxLayout* layout);
+    void addTopProcesses(QVBoxLayout* layout, ProcessController& processes, const QString& caption, bool byMemory,
+                         bool byDisk);
 
     Dependencies m_dependencies;
     MenuBarValueKind m_kind;
     BatteryMenuInsight* m_battery = nullptr;
     MetricHeadline* m_thermal = nullptr;
+    TopProcesses* m_topProcesses = nullptr;
 };
 
 } // namespace talvorn

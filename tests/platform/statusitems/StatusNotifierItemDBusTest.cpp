@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <tuple>
 
@@ -34,6 +35,21 @@ public Q_SLOTS:
 };
 
 using talvorn::testing::waitUntil;
+
+// What a tray hears from an item: each signal's name, and the label signals' arguments.
+class SignalLog final : public QObject {
+    Q_OBJECT
+public:
+    QStringList names;
+    QList<QVariantList> labels;
+
+public Q_SLOTS:
+    void heard(const QDBusMessage& message) {
+        names.append(message.member());
+        if (message.member() == QStringLiteral("XAyatanaNewLabel"))
+            labels.append(message.arguments());
+    }
+};
 
 // Calls the item as a tray would, without blocking the thread that serves it.
 QDBusMessage callItem(QDBusConnection& tray, const QString& service, const QString& path,
@@ -147,6 +163,44 @@ TEST_F(StatusNotifierItemDBusTest, RegistersWithTheWatcherAndReportsClicksWithPo
     tray.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-application"));
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-tray"));
+}
+
+TEST_F(StatusNotifierItemDBusTest, ARedrawTellsTheTrayOnlyWhatChangedOnceWithAFixedLabelGuide) {
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-quiet-tray"));
+    ASSERT_TRUE(tray.isConnected());
+    QDBusConnection application = QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-quiet-application"));
+    ASSERT_TRUE(application.isConnected());
+    StatusNotifierItem item(application, QStringLiteral("/StatusNotifierItem/1"), QStringLiteral("talvorn.value.cpu"));
+    SignalLog log;
+    // QtDBus subscribes to a bus signal by the receiving slot's signature only.
+    ASSERT_TRUE(tray.connect(application.baseService(), QStringLiteral("/StatusNotifierItem/1"),
+                             QStringLiteral("org.kde.StatusNotifierItem"), QString(), &log,
+                             SLOT(heard(QDBusMessage))));
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const auto redraw = [&](const QString& value) {
+        item.setImage(image);
+        item.setLabel(value);
+        item.setToolTip(QStringLiteral("Processor load, ") + value);
+        item.setAccessibleLabel(QStringLiteral("Processor load, ") + value);
+    };
+    item.setTitle(QStringLiteral("Processor load"));
+    item.setLabelGuide(QStringLiteral("100%"));
+    redraw(QStringLiteral("7%"));
+    ASSERT_TRUE(waitUntil([&] { return log.names.contains(QStringLiteral("NewToolTip")); }));
+    QTest::qWait(100);
+    EXPECT_EQ(log.names.count(QStringLiteral("NewIcon")), 1);
+    EXPECT_EQ(log.names.count(QStringLiteral("NewTitle")), 1);
+    EXPECT_EQ(log.names.count(QStringLiteral("NewToolTip")), 1);
+    log.names.clear();
+
+    redraw(QStringLiteral("7%"));
+    redraw(QStringLiteral("12%"));
+    ASSERT_TRUE(waitUntil([&] { return log.names.contains(QStringLiteral("NewToolTip")); }));
+    QTest::qWait(100);
+    EXPECT_EQ(log.names, (QStringList{QStringLiteral("XAyatanaNewLabel"), QStringLiteral("NewToolTip")}));
+    ASSERT_FALSE(log.labels.isEmpty());
+    EXPECT_EQ(log.labels.last(), (QVariantList{QStringLiteral("12%"), QStringLiteral("100%")}));
 }
 
 TEST_F(StatusNotifierItemDBusTest, WithoutAWatcherReportsUnavailableOnce) {

@@ -233,35 +233,34 @@ TEST_F(MenuBarPageFixture, ThePanelBuilderEditsThePanelAndGivesHomeACopyFirst) {
     EXPECT_FALSE(builder.resetButton()->isEnabled());
 }
 
-TEST_F(MenuBarPageFixture, OnLinuxHidingSwitchedOnMakesNoTrayItemKeepsTheChoiceAndSaysWhy) {
+TEST_F(MenuBarPageFixture, OnLinuxTheTraySectionOnlySaysWhyAndOffersNothingThatWouldDoNothing) {
     MenuBarManager* manager = app.model->menuBarManager();
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager, app.model->menuBarManager()) << "made once";
+    // A choice stored on a desktop that allowed hiding stays stored.
+    manager->update([](MenuBarManagerPreferences& p) { p.hideAfterSeconds = 20; });
     MenuBarIconsSection section(*manager);
-    section.resize(820, 700);
+    section.resize(820, 300);
     ASSERT_TRUE(section.unsupportedNotice());
     EXPECT_EQ(section.unsupportedNotice()->text(), platform::HidingStatusBarLinux::reason());
-    EXPECT_FALSE(section.options()->isEnabled());
+    EXPECT_FALSE(section.options()) << "no options that would change nothing";
+    EXPECT_FALSE(section.delayPicker());
+    EXPECT_FALSE(section.masterSwitch()->isEnabled());
+    EXPECT_FALSE(section.masterSwitch()->isChecked());
     section.masterSwitch()->click();
-    EXPECT_TRUE(manager->preferences().enabled);
+    EXPECT_FALSE(manager->preferences().enabled);
     EXPECT_FALSE(manager->hasItems());
-    EXPECT_TRUE(section.options()->isEnabled());
-    const std::optional<QByteArray> stored = app.defaults->data(QString::fromLatin1(MenuBarManagerPreferences::key));
-    ASSERT_TRUE(stored);
-    EXPECT_TRUE(MenuBarManagerPreferences::fromJson(*stored).enabled);
-
-    // A stored delay outside the five choices stays; picking one replaces it.
-    manager->update([](MenuBarManagerPreferences& p) { p.hideAfterSeconds = 20; });
     EXPECT_EQ(manager->preferences().hideAfterSeconds, 20);
-    section.delayPicker()->activated(3);
-    EXPECT_EQ(manager->preferences().hideAfterSeconds, 30);
-    flip(section.row(QStringLiteral("Hide again by themselves")));
-    EXPECT_FALSE(manager->preferences().hideAgain);
-    EXPECT_FALSE(section.row(QStringLiteral("After"))->isEnabled());
-    flip(section.row(QStringLiteral("An always-hidden group")));
-    EXPECT_TRUE(manager->preferences().alwaysHidden);
-    settle();
-    testing::writeShot(section, QStringLiteral("menubar-icons-unsupported"));
+    for (const QString& mac : {QStringLiteral("left of the line"), QStringLiteral("Click the arrow")}) {
+        for (const KitText* text : section.findChildren<KitText*>())
+            EXPECT_FALSE(text->text().contains(mac)) << text->text().toStdString();
+    }
+    for (const auto& [appearance, name] :
+         {std::pair{testing::lightAppearance(), "light"}, std::pair{testing::darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(&section, appearance);
+        settle();
+        testing::writeShot(section, QStringLiteral("menubar-icons-unsupported-%1").arg(QLatin1String(name)));
+    }
 }
 
 TEST_F(MenuBarPageFixture, ThePageShowsEveryKindSelectsByCardAndKeepsTheBackground) {

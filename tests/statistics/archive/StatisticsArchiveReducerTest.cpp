@@ -186,9 +186,9 @@ TEST(StatisticsArchiveReducerTest, SnapshotsGiveHardwareLabelsAndStaleSensorsAre
     StatisticsArchiveSample sample = StatisticsArchiveSample::from(snapshot, std::nullopt);
     EXPECT_DOUBLE_EQ(*sample[M::cpu], 75);
     EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("GPU")), QStringLiteral("Radeon [7]"));
-    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("Sensor Temperature")), QStringLiteral("SMC:TC0P"));
-    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("System Power")), QStringLiteral("SMC:PSTR"));
-    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("Fan Speed")), QStringLiteral("SMC:F1Ac"));
+    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("Sensor Temperature")), QStringLiteral("hwmon:CPU Package"));
+    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("System Power")), QStringLiteral("hwmon:System"));
+    EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("Fan Speed")), QStringLiteral("hwmon:Fan 2"));
     EXPECT_DOUBLE_EQ(*sample[M::gpuMemory], double(quint64(1) << 30));
 
     snapshot.hardware->sensors.capturedAt = twelveFour.addSecs(-16);

@@ -51,10 +51,10 @@ TEST(HardwareSampleExportTest, EachReadingIsWrittenOnceWithItsStatusAndGuardedTe
         QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"renderer\",10.000,percent,available\r\n") + t +
         QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"tiler\",,percent,unavailable\r\n") + t +
         QStringLiteral(",\"GPU:4352 Radeon RX 6600\",\"memory_in_use\",1073741824.000,bytes,available\r\n") +
-        t + QStringLiteral(",\"SMC:Tab1\",\"CPU \"\"Tctl\"\"\",48.250,°C,available\r\n") + t +
-        QStringLiteral(",\"SMC:Vab2\",\"'-12V rail\",,V,available\r\n") + t +
-        QStringLiteral(",\"SMC:Fan0\",\"actual\",812.000,rpm,available\r\n") + t +
-        QStringLiteral(",\"SMC:Fan1\",\"actual\",,rpm,unavailable\r\n");
+        t + QStringLiteral(",\"hwmon:CPU \"\"Tctl\"\"\",\"CPU \"\"Tctl\"\"\",48.250,°C,available\r\n") + t +
+        QStringLiteral(",\"hwmon:-12V rail\",\"'-12V rail\",,V,available\r\n") + t +
+        QStringLiteral(",\"hwmon:Fan 1\",\"actual\",812.000,rpm,available\r\n") + t +
+        QStringLiteral(",\"hwmon:Fan 2\",\"actual\",,rpm,unavailable\r\n");
     EXPECT_EQ(text, expected);
 }
 

@@ -30,6 +30,7 @@ public:
     std::vector<Asked> asked;
     bool hold = false;
     bool externalPower = true;
+    QList<DiskActivityCounter> disks;
     std::vector<std::shared_ptr<QPromise<std::optional<RawStatisticsSample>>>> held;
 
     QFuture<std::optional<RawStatisticsSample>> sample(bool storage, StatisticsScope scope, platform::HardwarePreferences,
@@ -53,6 +54,8 @@ public:
         ++m_ticks;
         sample.cpu = QList<CPUTicks>{{quint32(m_ticks * 95), 0, quint32(m_ticks * 5), 0}};
         sample.battery.isExternalPower = externalPower;
+        if (!disks.isEmpty())
+            sample.diskActivity = DiskActivitySample{sample.capturedAt, sample.uptime, disks, 0, false};
         return sample;
     }
     void release() {
@@ -134,6 +137,29 @@ TEST(StatisticsControllerTest, ALiveViewerReadsEveryTwoSecondsAlsoWithoutABatter
     EXPECT_EQ(f.spacing(), repeated(2, 5));
     EXPECT_TRUE(f.sampler.asked.front().storage);
     EXPECT_TRUE(f.sampler.asked.back().scope.hardware);
+}
+
+TEST(StatisticsControllerTest, TheFirstDiskIsChosenUntilTheUserPicksAnotherListedOne) {
+    Fixture f;
+    f.sampler.disks = {{QStringLiteral("259:1"), QStringLiteral("Samsung SSD"), QStringLiteral("nvme0n1"), false, 0, 0},
+                       {QStringLiteral("8:2"), QStringLiteral("USB Disk"), QStringLiteral("sda"), true, 0, 0}};
+    int changes = 0;
+    QObject::connect(&f.controller, &StatisticsController::diskSelectionChanged, &f.controller, [&changes] { ++changes; });
+    f.controller.setEnabled(true);
+    f.controller.addLiveViewer(QUuid::createUuid());
+    f.settle();
+    ASSERT_TRUE(f.controller.diskSelection());
+    EXPECT_EQ(*f.controller.diskSelection(),
+              (DiskActivitySelection{QStringLiteral("259:1"), QStringLiteral("Samsung SSD · nvme0n1")}));
+    f.controller.selectDisk(QStringLiteral("1:1"));
+    f.controller.selectDisk(QString());
+    EXPECT_EQ(f.controller.diskSelection()->id, QStringLiteral("259:1"));
+    f.controller.selectDisk(QStringLiteral("8:2"));
+    f.run(4s);
+    EXPECT_EQ(f.controller.diskSelection()->title, QStringLiteral("USB Disk · sda"));
+    EXPECT_EQ(changes, 2);
+    f.controller.setEnabled(false);
+    EXPECT_FALSE(f.controller.diskSelection());
 }
 
 TEST(StatisticsControllerTest, OnBatteryReadsEveryFiveSecondsAndAnAlertRuleAloneEveryTen) {

@@ -1,11 +1,16 @@
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 
+#include "TALVORN/kit/KitPicker.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/statistics/menubar/MenuBarIconsSection.h"
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHidingStatusBar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -299,6 +304,28 @@ TEST_F(MenuBarManagerTest, HoverRevealsAfterThreeTenthsAndAHalfOfASecondOnly) {
     bar.width = 600;
     bar.screensChanged();
     EXPECT_EQ(divider()->length, 352);
+}
+
+TEST_F(MenuBarManagerTest, WhereHidingWorksTheSectionOffersItsSwitchStepsAndOptions) {
+    MenuBarManager& menu = make();
+    MenuBarIconsSection section(menu);
+    EXPECT_FALSE(section.unsupportedNotice());
+    ASSERT_TRUE(section.options());
+    EXPECT_FALSE(section.options()->isEnabled());
+    section.masterSwitch()->click();
+    EXPECT_TRUE(menu.preferences().enabled);
+    EXPECT_TRUE(menu.hasItems());
+    EXPECT_TRUE(section.options()->isEnabled());
+    // A stored delay outside the five choices stays; picking one replaces it.
+    menu.update([](MenuBarManagerPreferences& p) { p.hideAfterSeconds = 20; });
+    EXPECT_EQ(menu.preferences().hideAfterSeconds, 20);
+    section.delayPicker()->activated(3);
+    EXPECT_EQ(menu.preferences().hideAfterSeconds, 30);
+    V3OptionRow* again = section.row(QStringLiteral("Hide again by themselves"));
+    ASSERT_TRUE(again);
+    qobject_cast<QAbstractButton*>(again->control())->click();
+    EXPECT_FALSE(menu.preferences().hideAgain);
+    EXPECT_FALSE(section.row(QStringLiteral("After"))->isEnabled());
 }
 
 TEST_F(MenuBarManagerTest, OnLinuxSwitchingOnMakesNoItemAndKeepsTheChoice) {

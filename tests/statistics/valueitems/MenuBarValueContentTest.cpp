@@ -51,6 +51,41 @@ TEST(MenuBarValueContentTest, AlertsStartJustPastTheirThresholds) {
     }
 }
 
+TEST(MenuBarValueContentTest, MemoryNetworkAndDiskReadTheSnapshot) {
+    const struct {
+        quint64 used;
+        bool alert;
+    } memories[] = {{900, false}, {910, true}};
+    for (const auto& row : memories) {
+        MenuBarValueInputs inputs = withCPU(0, 0);
+        inputs.snapshot->memory = platform::MemoryMetrics{1000, row.used - 100, 60, 40, {}, {}, {}, {}};
+        const MenuBarItemContent memory = MenuBarValueContent::content(MenuBarValueKind::memory, inputs);
+        EXPECT_EQ(memory.alert, row.alert) << row.used;
+        EXPECT_EQ(memory.value, QString::number(row.used / 10) + QLatin1Char('%'));
+    }
+
+    MenuBarValueInputs inputs = withCPU(0, 0);
+    inputs.snapshot->network = NetworkRate{2048, 512};
+    for (const double received : {0.0, 0.5, 4.0}) {
+        StatisticsHistoryPoint point;
+        point.received = received;
+        point.memory = 0.25;
+        inputs.history.append(point);
+    }
+    inputs.history.append(StatisticsHistoryPoint{});
+    const MenuBarItemContent network = MenuBarValueContent::content(MenuBarValueKind::network, inputs);
+    EXPECT_EQ(network.value, QStringLiteral("↓2 KiB/s ↑512 B/s"));
+    EXPECT_EQ(network.history, (QList<double>{0, 0.125, 1}));
+    EXPECT_EQ(MenuBarValueContent::content(MenuBarValueKind::memory, inputs).history, (QList<double>{0.25, 0.25, 0.25}));
+
+    DiskActivitySnapshot disks;
+    disks.devices = {{{QStringLiteral("8:0"), QStringLiteral("Disk"), QStringLiteral("sda"), false, {}, {}}, 1024, std::nullopt, 0, 0}};
+    inputs.snapshot->diskActivity = disks;
+    EXPECT_EQ(MenuBarValueContent::content(MenuBarValueKind::disk, inputs).value, QStringLiteral("R — W —"));
+    inputs.diskID = QStringLiteral("8:0");
+    EXPECT_EQ(MenuBarValueContent::content(MenuBarValueKind::disk, inputs).value, QStringLiteral("R 1 KiB/s W —"));
+}
+
 TEST(MenuBarValueContentTest, BatteryAndPowerReadTheirOwnSources) {
     MenuBarValueInputs full;
     full.battery = BatterySnapshot{};

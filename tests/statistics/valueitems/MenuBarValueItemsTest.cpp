@@ -1,6 +1,13 @@
 #include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
 
+#include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/statistics/core/StatisticsSampler.h"
+#include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
+#include "platform/power/ContinuousClockLinux.h"
 #include "platform/statusitems/StatusNotifierItem.h"
+#include "platform/sysstats/StatisticsReadsLinux.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/statistics/StatisticsStandIns.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeStatusItems.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -13,7 +20,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -101,6 +112,9 @@ TEST_F(MenuBarValueItemsTest, MakesOneNamedItemPerShownKindLastKindFirst) {
               (QStringList{QStringLiteral("talvorn.value.battery"), QStringLiteral("talvorn.value.network"),
                            QStringLiteral("talvorn.value.cpu")}));
     EXPECT_TRUE(inputs.on.contains(MenuBarValueKind::timer));
+    // The label's room is fixed per kind, never the value of the moment.
+    EXPECT_EQ(itemOf(MenuBarValueKind::cpu)->labelGuide(), QStringLiteral("100%"));
+    EXPECT_EQ(itemOf(MenuBarValueKind::network)->labelGuide(), QStringLiteral("↓999.9 MiB/s ↑999.9 MiB/s"));
 
     FakeStatusItem* battery = itemOf(MenuBarValueKind::battery);
     ASSERT_NE(battery, nullptr);
@@ -368,6 +382,167 @@ TEST(MenuBarValueItemsBusTest, EachShownKindIsAnItemOnTheBusThatAWatcherRestartT
     EXPECT_FALSE(property(tray, memoryService, memory, QStringLiteral("Id")).isValid());
     EXPECT_EQ(property(tray, cpuService, cpu, QStringLiteral("Id")).toString(),
               QStringLiteral("talvorn.value.cpu"));
+}
+
+// A tool's standard output, none when it is not installed or did not end within 5 s.
+std::optional<QString> toolOutput(const QString& program, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// `free -b`'s used and total bytes.
+std::optional<std::pair<double, double>> freeUsed() {
+    const std::optional<QString> text = toolOutput(QStringLiteral("free"), {QStringLiteral("-b")});
+    if (!text)
+        return std::nullopt;
+    for (const QString& line : text->split(QLatin1Char('\n'))) {
+        const QStringList parts = line.simplified().split(QLatin1Char(' '));
+        if (parts.size() >= 3 && parts[0] == QStringLiteral("Mem:"))
+            return std::pair(parts[2].toDouble(), parts[1].toDouble());
+    }
+    return std::nullopt;
+}
+
+// `ip -s link`'s received bytes of one interface.
+std::optional<double> ipReceived(const QString& interface) {
+    const std::optional<QString> text =
+        toolOutput(QStringLiteral("ip"), {QStringLiteral("-s"), QStringLiteral("link"), QStringLiteral("show"), interface});
+    if (!text)
+        return std::nullopt;
+    const QStringList lines = text->split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].trimmed().startsWith(QStringLiteral("RX:")))
+            return lines[i + 1].simplified().split(QLatin1Char(' ')).value(0).toDouble();
+    }
+    return std::nullopt;
+}
+
+// "12.5 MiB/s" back to bytes per second; -1 when the text holds no rate.
+double rateBytes(const QString& text) {
+    static const QRegularExpression rate(QStringLiteral("([0-9.,]+) (B|KiB|MiB|GiB|kB|MB|GB)/s"));
+    const QRegularExpressionMatch match = rate.match(text);
+    if (!match.hasMatch())
+        return -1;
+    static const std::map<QString, double> units{{QStringLiteral("B"), 1},          {QStringLiteral("KiB"), 1024},
+                                                 {QStringLiteral("MiB"), 1 << 20},  {QStringLiteral("GiB"), 1 << 30},
+                                                 {QStringLiteral("kB"), 1e3},       {QStringLiteral("MB"), 1e6},
+                                                 {QStringLiteral("GB"), 1e9}};
+    return QString(match.captured(1)).remove(QLatin1Char(',')).toDouble() * units.at(match.captured(2));
+}
+
+TEST(MenuBarValueItemsBusTest, ItemsOnTheBusShowThisMachinesReadingsWithinThreeSeconds) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
+    const std::optional<std::pair<double, double>> usedBefore = freeUsed();
+    if (!usedBefore)
+        GTEST_SKIP() << "free is not installed: there is nothing to compare the memory item with.";
+    QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("machine-tray"));
+    ASSERT_TRUE(tray.isConnected());
+    TestWatcher watcher;
+    ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+
+    // The statistics as the program runs them: this machine's counters read every second.
+    platform::FakeDefaults defaults;
+    StatisticsPreferencesStore settings(defaults);
+    StatisticsPreferences preferences;
+    preferences.intervalSeconds = 1;
+    preferences.slowOnBattery = false;
+    preferences.showCPUInMenuBar = true;
+    preferences.showMemoryInMenuBar = true;
+    StatisticsOptions options;
+    options.showNetworkInMenuBar = true;
+    options.showStorageInMenuBar = true;
+    preferences.advanced = options;
+    [[maybe_unused]] const auto saved = settings.save(preferences);
+    const auto uptime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::make_unique<platform::StatisticsReadsLinux>(),
+                              platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
+                                                         platform::DrmGpuReader(QStringLiteral("/nonexistent")),
+                                                         platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
+                                                        uptime),
+                              uptime);
+    statisticstesting::NoLifecycle lifecycle;
+    statisticstesting::NoNotifications notifications;
+    StatisticsAlertsController alerts(notifications);
+    platform::ContinuousClockLinux clock;
+    StatisticsController statistics({settings, sampler, lifecycle, clock, alerts});
+
+    const std::set<MenuBarValueKind> shown{MenuBarValueKind::cpu, MenuBarValueKind::memory, MenuBarValueKind::network,
+                                           MenuBarValueKind::storage};
+    BusStatusItems statusItems(bus.address);
+    MenuBarValueItems items({statusItems, clock, [&shown](MenuBarValueKind kind) { return shown.contains(kind); },
+                             [](MenuBarValueKind, bool) {}, [](MenuBarValueKind kind) { return MenuBarLook::standard(kind); },
+                             [&statistics](MenuBarValueKind kind, const QDateTime&) {
+                                 return MenuBarValueContent::content(kind, MenuBarValueInputs::fromStatistics(&statistics));
+                             },
+                             [] { return false; }, [](MenuBarValueKind, std::optional<QPoint>) {}});
+    QObject::connect(&statistics, &StatisticsController::snapshotChanged, &statistics, [&items] { items.changed(); });
+    QObject::connect(&statistics, &StatisticsController::historyChanged, &statistics, [&items] { items.changed(); });
+    QElapsedTimer added;
+    added.start();
+    statistics.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 4; }));
+    ASSERT_EQ(statusItems.services.size(), 4);
+    // Kinds are made last first: storage, network, memory, processor.
+    const QString& path = BusStatusItems::path;
+    const auto label = [&](int index) {
+        return property(tray, statusItems.services[index], path, QStringLiteral("XAyatanaLabel")).toString();
+    };
+    const bool allShown = waitUntil(
+        [&] {
+            for (int i = 0; i < 4; ++i) {
+                if (label(i).isEmpty() || label(i).contains(QStringLiteral("—")))
+                    return false;
+            }
+            return true;
+        },
+        3000);
+    const qint64 shownAfter = added.elapsed();
+    ASSERT_TRUE(allShown) << statistics.history().size() << " samples; storage " << label(0).toStdString() << ", network " << label(1).toStdString()
+                          << ", memory " << label(2).toStdString() << ", processor " << label(3).toStdString();
+    EXPECT_LE(shownAfter, 3000);
+
+    // Memory: the item's share lies within a few points of what free reads around it (free counts the
+    // caches the kernel would not give back as used; the item does not).
+    const QString memory = label(2);
+    const std::optional<std::pair<double, double>> usedAfter = freeUsed();
+    ASSERT_TRUE(usedAfter);
+    const double share = memory.left(memory.indexOf(QLatin1Char('%'))).toDouble() / 100.0;
+    const double low = std::min(usedBefore->first, usedAfter->first) / usedBefore->second;
+    const double high = std::max(usedBefore->first, usedAfter->first) / usedBefore->second;
+    EXPECT_GE(share, low - 0.08) << memory.toStdString();
+    EXPECT_LE(share, high + 0.08) << memory.toStdString();
+
+    // Network: one second's received rate can hold no more than ip counted over the whole wait.
+    ASSERT_TRUE(statistics.snapshot() && statistics.snapshot()->interface);
+    const QString interface = statistics.snapshot()->interface->name;
+    const std::optional<double> before = ipReceived(interface);
+    if (!before)
+        GTEST_SKIP() << "ip is not installed: there is nothing to compare the network item with.";
+    // Two samples later the last rate was measured wholly inside the span ip was read around.
+    const qsizetype points = statistics.history().size();
+    ASSERT_TRUE(waitUntil([&] { return statistics.history().size() >= points + 2; }, 4000))
+        << "The statistics took no two samples within 4 s.";
+    const QString network = label(1);
+    const std::optional<double> after = ipReceived(interface);
+    ASSERT_TRUE(after);
+    ASSERT_TRUE(network.startsWith(QStringLiteral("↓"))) << network.toStdString();
+    const double received = rateBytes(network.mid(1, network.indexOf(QStringLiteral(" ↑")) - 1));
+    ASSERT_GE(received, 0) << network.toStdString();
+    // About a second's bytes, shown to one fraction digit.
+    EXPECT_LE(received * 0.9, (*after - *before) * 1.05 + 1024) << network.toStdString();
+    EXPECT_GE(*after, *before);
 }
 
 } // namespace

@@ -1,0 +1,149 @@
+#include "TALVORN/statistics/valueitems/TopProcesses.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+double diskTotal(const ProcessMetric& metric) { return metric.read.value_or(0) + metric.write.value_or(0); }
+
+// The gear every row shows: the process table gives no application icon to draw instead.
+class ProcessMark final : public QWidget {
+public:
+    ProcessMark() { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        KitSymbols::paint(painter, rect(), QStringLiteral("gearshape.fill"), KitSymbols::sideForFont(11),
+                          KitSystemColors::tertiaryLabel().resolve(KitEnvironment::appearance(this)));
+    }
+};
+
+} // namespace
+
+struct TopProcesses::Row final : QWidget {
+    Row() {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(new ProcessMark);
+        name = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
+        name->setMaxLines(1);
+        layout->addWidget(name, 1);
+        layout->addSpacing(8);
+        // The desktop's fonts draw their digits at one width already (Qt 6.4 sets no font features).
+        value = new KitText(QString(), KitFont::make(12, QFont::DemiBold), KitSystemColors::label());
+        layout->addWidget(value);
+    }
+    KitText* name;
+    KitText* value;
+};
+
+TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, QWidget* parent)
+    : QWidget(parent), m_processes(processes), m_byMemory(byMemory), m_byDisk(byDisk), m_limit(std::max(limit, 0)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_message = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    layout->addWidget(m_message);
+    for (int i = 0; i < m_limit; ++i) {
+        auto* row = new Row;
+        layout->addWidget(row);
+        m_rows.append(row);
+    }
+    connect(&processes, &ProcessController::rowsChanged, this, &TopProcesses::refresh);
+    connect(&processes, &ProcessController::runningChanged, this, &TopProcesses::refresh);
+    refresh();
+}
+
+TopProcesses::~TopProcesses() {
+    if (isVisible())
+        m_processes.setVisible(false);
+}
+
+QList<ProcessMetric> TopProcesses::chosen(const QList<ProcessMetric>& rows, bool byMemory, bool byDisk, int limit) {
+    QList<ProcessMetric> kept;
+    for (const ProcessMetric& row : rows) {
+        if (!byDisk || diskTotal(row) > 0)
+            kept.append(row);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [byMemory, byDisk](const ProcessMetric& a, const ProcessMetric& b) {
+        if (byDisk)
+            return diskTotal(a) > diskTotal(b);
+        if (byMemory)
+            return a.footprint > b.footprint;
+        return a.cpu.value_or(0) > b.cpu.value_or(0);
+    });
+    if (kept.size() > limit)
+        kept.resize(std::max(limit, 0));
+    return kept;
+}
+
+QString TopProcesses::valueText(const ProcessMetric& metric) const {
+    if (m_byDisk)
+        return formatDataRate(diskTotal(metric), ByteUnitBase::binary, false);
+    if (m_byMemory)
+        return QLocale().formattedDataSize(qint64(metric.footprint), 1, QLocale::DataSizeTraditionalFormat);
+    return metric.cpuText();
+}
+
+void TopProcesses::refresh() {
+    const QList<ProcessMetric> rows = chosen(m_processes.rows(), m_byMemory, m_byDisk, m_limit);
+    QString message;
+    if (rows.isEmpty()) {
+        if (m_byDisk && m_processes.isRunning() && !m_processes.rows().isEmpty())
+            message = QStringLiteral("Nothing is using the disk right now.");
+        else if (m_processes.isRunning())
+            message = QStringLiteral("Reading processes…");
+        else
+            message = QStringLiteral("Processes appear here while this is open.");
+    }
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        Row* row = m_rows[i];
+        const bool shown = i < rows.size();
+        if (shown) {
+            row->name->setText(rows[i].name);
+            row->value->setText(valueText(rows[i]));
+        }
+        row->setVisible(shown);
+    }
+}
+
+QString TopProcesses::message() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
+
+QList<std::pair<QString, QString>> TopProcesses::shownRows() const {
+    QList<std::pair<QString, QString>> shown;
+    for (const Row* row : m_rows) {
+        if (row->isVisibleTo(this))
+            shown.append({row->name->text(), row->value->text()});
+    }
+    return shown;
+}
+
+void TopProcesses::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_processes.setVisible(true);
+}
+
+void TopProcesses::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_processes.setVisible(false);
+}
+
+} // namespace talvorn

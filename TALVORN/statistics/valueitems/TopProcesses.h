@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TALVORN/extras/processes/ProcessController.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace talvorn {
+
+class KitText;
+
+// The few processes using the most processor time, memory or disk throughput, from the process
+// controller's rows. While the list is on screen it tells the controller it is visible, so the
+// process table is read only while somebody looks. Main thread.
+class TopProcesses final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `byDisk` wins over `byMemory`; with neither the list ranks by processor share.
+    TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, QWidget* parent = nullptr);
+    ~TopProcesses() override;
+
+    // The rows chosen from the controller's: filtered, ranked highest first (stable) and cut to the limit.
+    static QList<ProcessMetric> chosen(const QList<ProcessMetric>& rows, bool byMemory, bool byDisk, int limit);
+    // The message shown instead of rows; empty when there are rows.
+    QString message() const;
+    // The shown rows' names and values, in order.
+    QList<std::pair<QString, QString>> shownRows() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Row;
+    void refresh();
+    QString valueText(const ProcessMetric& metric) const;
+
+    ProcessController& m_processes;
+    bool m_byMemory;
+    bool m_byDisk;
+    int m_limit;
+    KitText* m_message = nullptr;
+    QList<Row*> m_rows;
+};
+
+} // namespace talvorn
