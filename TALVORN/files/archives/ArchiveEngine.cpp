@@ -1,6 +1,7 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 
 #include "TALVORN/files/archives/ArchiveOperations.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/FileOps.h"
 
@@ -31,8 +32,9 @@ auto runOn(QThreadPool& pool, Work work) -> QFuture<decltype(work())>
 
 } // namespace
 
-ArchiveEngine::ArchiveEngine(std::shared_ptr<FileOps> ops)
+ArchiveEngine::ArchiveEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const ArchiveWorkingNames> workingNames)
     : m_ops(std::move(ops))
+    , m_workingNames(std::move(workingNames))
 {
     // One thread: the engine runs one operation at a time, in the order they were asked for.
     m_executor.setMaxThreadCount(1);
@@ -108,9 +110,9 @@ ArchiveEngine::extractOther(OtherArchiveListing listing, std::optional<QString> 
                             QString name, bool smartFolder, ArchiveProgressHandler progress,
                             ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops] {
+    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
         return ArchiveOperations::extractOther(*ops, listing, password, destination, name, smartFolder, progress,
-                                               cancellation);
+                                               cancellation, notes.get());
     });
 }
 
@@ -119,8 +121,9 @@ ArchiveEngine::createZIP(ArchiveCreatePlan plan, ArchiveDestination destination,
                          ArchiveCompression compression, ArchiveProgressHandler progress,
                          ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops] {
-        return ArchiveOperations::createZIP(*ops, plan, destination, name, compression, progress, cancellation);
+    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
+        return ArchiveOperations::createZIP(*ops, plan, destination, name, compression, progress, cancellation,
+                                            notes.get());
     });
 }
 
@@ -128,8 +131,15 @@ QFuture<std::expected<ArchiveOutput, ArchiveFailure>>
 ArchiveEngine::extractZIP(ZIPContents contents, ArchiveDestination destination, QString name,
                           ArchiveProgressHandler progress, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops] {
-        return ArchiveOperations::extractZIP(*ops, contents, destination, name, progress, cancellation);
+    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
+        return ArchiveOperations::extractZIP(*ops, contents, destination, name, progress, cancellation, notes.get());
+    });
+}
+
+QFuture<QStringList> ArchiveEngine::sweepWorkingNames(std::shared_ptr<platform::Trash> trash)
+{
+    return runOn(m_executor, [notes = m_workingNames, trash] {
+        return notes && trash ? notes->sweep(*trash) : QStringList();
     });
 }
 

@@ -18,6 +18,11 @@
 namespace talvorn {
 
 class FileOps;
+class ArchiveWorkingNames;
+
+namespace platform {
+class Trash;
+}
 
 // The archive engine: its seven operations run one at a time on the engine's own thread, never on the
 // main thread. Each returns a future of its outcome; the progress handler is called on the engine's
@@ -25,7 +30,8 @@ class FileOps;
 // calls: the writing operations check again that what they are given still matches the disk.
 class ArchiveEngine final {
 public:
-    explicit ArchiveEngine(std::shared_ptr<FileOps> ops);
+    // `workingNames` keeps the notes of unfinished outputs; null: none are kept.
+    explicit ArchiveEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const ArchiveWorkingNames> workingNames = nullptr);
     ~ArchiveEngine(); // waits for the running operation
     ArchiveEngine(const ArchiveEngine&) = delete;
     ArchiveEngine& operator=(const ArchiveEngine&) = delete;
@@ -48,8 +54,12 @@ public:
     extractZIP(ZIPContents contents, ArchiveDestination destination, QString name, ArchiveProgressHandler progress,
                ArchiveCancellation cancellation = {});
 
+    // Moves to the Trash what killed jobs left under working names; answers the paths moved.
+    QFuture<QStringList> sweepWorkingNames(std::shared_ptr<platform::Trash> trash);
+
 private:
     std::shared_ptr<FileOps> m_ops;
+    std::shared_ptr<const ArchiveWorkingNames> m_workingNames;
     QThreadPool m_executor;
 };
 

@@ -40,7 +40,7 @@ ArchiveOutput outputOf(const ArchiveOutputWriter& writer, qint64 files, qint64 i
 std::expected<ArchiveOutput, ArchiveFailure>
 ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const ArchiveDestination& destination,
                              const QString& name, ArchiveCompression compression, const ArchiveProgressHandler& progress,
-                             const ArchiveCancellation& cancellation)
+                             const ArchiveCancellation& cancellation, const ArchiveWorkingNames* workingNames)
 {
     if (isCancelled(cancellation))
         return std::unexpected(ArchiveError::cancelled());
@@ -67,7 +67,8 @@ ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const 
         return std::unexpected(unique.error());
     if (total != plan.totalBytes)
         return std::unexpected(ArchiveError::changed());
-    auto opened = ArchiveOutputWriter::open(ops, destination, name, false, std::nullopt, true, zipFileLimit, cancellation);
+    auto opened = ArchiveOutputWriter::open(ops, destination, name, false, std::nullopt, true, zipFileLimit, cancellation,
+                                            workingNames);
     if (!opened)
         return std::unexpected(opened.error());
     ArchiveOutputWriter& writer = **opened;
@@ -105,7 +106,7 @@ ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const 
                     return marked;
                 if (auto added = state.appendEntry(entry.archivePath, entry.stamp.directory, source->contents,
                                                    QDateTime::fromSecsSinceEpoch(entry.stamp.modifiedSeconds),
-                                                   compression, sink);
+                                                   compression, sink, source->mode);
                     !added)
                     return added;
                 running += source->contents.size();
@@ -130,7 +131,7 @@ ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const 
 std::expected<ArchiveOutput, ArchiveFailure>
 ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination,
                               const QString& name, const ArchiveProgressHandler& progress,
-                              const ArchiveCancellation& cancellation)
+                              const ArchiveCancellation& cancellation, const ArchiveWorkingNames* workingNames)
 {
     if (isCancelled(cancellation))
         return std::unexpected(ArchiveError::cancelled());
@@ -140,7 +141,7 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
     if (fresh->entries != contents.entries)
         return std::unexpected(ArchiveError::invalidZIP());
     auto opened = ArchiveOutputWriter::open(ops, destination, name, true, contents.quarantine, true, zipFileLimit,
-                                            cancellation);
+                                            cancellation, workingNames);
     if (!opened)
         return std::unexpected(opened.error());
     ArchiveOutputWriter& writer = **opened;
@@ -170,7 +171,8 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
                 ops.close(*folder);
                 continue;
             }
-            if (auto file = writer.writeFile(entry.path, [&](ArchiveFileSink& sink) { return sink.write(*bytes); }); !file)
+            const quint32 mode = entry.permissions != 0 ? entry.permissions : ArchiveOutputWriter::defaultFileMode;
+            if (auto file = writer.writeFile(entry.path, [&](ArchiveFileSink& sink) { return sink.write(*bytes); }, mode); !file)
                 return std::unexpected(file.error());
             written += bytes->size();
         }
@@ -187,7 +189,8 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
 std::expected<ArchiveOutput, ArchiveFailure>
 ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
                                 const ArchiveDestination& destination, const QString& name, bool smartFolder,
-                                const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation)
+                                const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation,
+                                const ArchiveWorkingNames* workingNames)
 {
     if (isCancelled(cancellation))
         return std::unexpected(ArchiveError::cancelled());
@@ -210,7 +213,7 @@ ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing
     const bool singleFile = root && !root->folder;
     const std::optional<QString> stripPrefix = root && root->folder ? std::optional<QString>(root->name) : std::nullopt;
     auto opened = ArchiveOutputWriter::open(ops, destination, name, !singleFile, listing.quarantine, false,
-                                            otherFileLimit, cancellation);
+                                            otherFileLimit, cancellation, workingNames);
     if (!opened)
         return std::unexpected(opened.error());
     ArchiveOutputWriter& writer = **opened;

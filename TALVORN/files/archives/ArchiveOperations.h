@@ -13,6 +13,7 @@
 namespace talvorn {
 
 class FileOps;
+class ArchiveWorkingNames;
 
 // The engine's writing operations, synchronous on the caller's thread (the engine runs them on
 // its own executor): one new output through the transactional writer, committed, or on any failure a
@@ -27,19 +28,21 @@ public:
     static std::expected<ArchiveOutput, ArchiveFailure>
     createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const ArchiveDestination& destination, const QString& name,
               ArchiveCompression compression, const ArchiveProgressHandler& progress,
-              const ArchiveCancellation& cancellation = {});
+              const ArchiveCancellation& cancellation = {}, const ArchiveWorkingNames* workingNames = nullptr);
 
     // Parses the held bytes again and refuses when they no longer give the previewed entries.
     static std::expected<ArchiveOutput, ArchiveFailure>
     extractZIP(FileOps& ops, const ZIPContents& contents, const ArchiveDestination& destination, const QString& name,
-               const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {});
+               const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {},
+               const ArchiveWorkingNames* workingNames = nullptr);
 
     // Checks the free space for the declared sizes first, then writes one folder, or the single file
     // when `smartFolder` finds the archive holds one file at its top.
     static std::expected<ArchiveOutput, ArchiveFailure>
     extractOther(FileOps& ops, const OtherArchiveListing& listing, const std::optional<QString>& password,
                  const ArchiveDestination& destination, const QString& name, bool smartFolder,
-                 const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {});
+                 const ArchiveProgressHandler& progress, const ArchiveCancellation& cancellation = {},
+               const ArchiveWorkingNames* workingNames = nullptr);
 };
 
 } // namespace talvorn

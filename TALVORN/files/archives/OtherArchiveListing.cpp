@@ -35,6 +35,7 @@ namespace {
     X(archive_entry_is_encrypted) \
     X(archive_entry_pathname) \
     X(archive_entry_pathname_utf8) \
+    X(archive_entry_perm) \
     X(archive_entry_size) \
     X(archive_entry_size_is_set) \
     X(archive_error_string) \
@@ -657,7 +658,8 @@ OtherArchiveListing::extract(FileOps& ops, const std::optional<QString>& passwor
                 if (const ArchiveError* archive = copied.error().archiveError())
                     return std::unexpected(*archive);
                 return std::unexpected(ArchiveError::writeFailed());
-            });
+            }, quint32(lib().archive_entry_perm(header)) & 0777 ? quint32(lib().archive_entry_perm(header)) & 0777
+                                                                   : ArchiveOutputWriter::defaultFileMode);
             if (!written)
                 return std::unexpected(copyFailure ? *copyFailure : ArchiveFailure(written.error()));
         }

@@ -51,7 +51,8 @@ std::expected<QByteArray, ArchiveError> deflateRaw(const QByteArray& bytes, cons
 
 std::expected<void, ArchiveError> ZIPBuildState::appendEntry(const QString& path, bool directory,
                                                              const QByteArray& bytes, const QDateTime& modified,
-                                                             ArchiveCompression compression, ArchiveFileSink& sink)
+                                                             ArchiveCompression compression, ArchiveFileSink& sink,
+                                                             quint32 unixMode)
 {
     if (isCancelled(m_cancellation))
         return std::unexpected(ArchiveError::cancelled());
@@ -108,7 +109,7 @@ std::expected<void, ArchiveError> ZIPBuildState::appendEntry(const QString& path
 
     QByteArray central;
     appendUInt32LE(zip::centralHeaderSignature, central);
-    appendUInt16LE(zip::versionWritten, central);
+    appendUInt16LE(quint16(zip::hostUnix << 8) | zip::versionWritten, central);
     appendUInt16LE(zip::versionWritten, central);
     appendUInt16LE(zip::utf8NameFlag, central);
     appendUInt16LE(method, central);
@@ -120,7 +121,9 @@ std::expected<void, ArchiveError> ZIPBuildState::appendEntry(const QString& path
     appendUInt16LE(quint16(nameBytes.size()), central);
     for (int i = 0; i < 4; ++i)
         appendUInt16LE(0, central);
-    appendUInt32LE(directory ? zip::dosDirectoryAttribute : 0, central);
+    const quint32 permissions = (unixMode & 07777) != 0 ? (unixMode & 0777) : (directory ? 0755u : 0644u);
+    const quint32 type = directory ? zip::unixDirectoryType : zip::unixFileType;
+    appendUInt32LE(((type | permissions) << 16) | (directory ? zip::dosDirectoryAttribute : 0), central);
     appendUInt32LE(quint32(offset), central);
     central.append(nameBytes);
     m_centralDirectory.append(central);

@@ -22,9 +22,12 @@ class ZIPBuildState final {
 public:
     explicit ZIPBuildState(ArchiveCancellation cancellation = {});
 
+    // Entries are written as made on Unix, with the UTF-8 name flag and `unixMode`'s permission bits
+    // (0: 0644 for a file, 0755 for a folder), so Info-ZIP's unzip takes the names as they are and
+    // keeps who may read and run them.
     std::expected<void, ArchiveError> appendEntry(const QString& path, bool directory, const QByteArray& bytes,
                                                   const QDateTime& modified, ArchiveCompression compression,
-                                                  ArchiveFileSink& sink);
+                                                  ArchiveFileSink& sink, quint32 unixMode = 0);
     // Checks every written name together, writes the central directory and the end record; answers the
     // archive's size.
     std::expected<qint64, ArchiveError> finish(ArchiveFileSink& sink);

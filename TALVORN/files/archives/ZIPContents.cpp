@@ -256,7 +256,10 @@ std::expected<ZIPContents, ArchiveError> ZIPContents::parse(const QByteArray& da
         if (method == zip::methodStored && compressedSize != size)
             return invalid();
         spans.append(Span{local, spanEnd});
-        entries.append(ZIPEntry{path, directory, method, crc, qint64(size), qint64(compressedSize), dataStart, dataEnd});
+        const int host = madeBy >> 8;
+        const quint32 permissions = (host == zip::hostUnix || host == 19) ? (external >> 16) & 0777 : 0;
+        entries.append(ZIPEntry{path, directory, method, crc, qint64(size), qint64(compressedSize), dataStart, dataEnd,
+                                permissions});
         position = next;
     }
     if (position != endOffset)

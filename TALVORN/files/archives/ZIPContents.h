@@ -25,6 +25,7 @@ struct ZIPEntry {
     qint64 compressedSize = 0;
     qint64 payloadStart = 0; // the entry's data in `ZIPContents::data`, half-open
     qint64 payloadEnd = 0;
+    quint32 permissions = 0; // from an entry made on Unix; 0: none recorded
 
     friend bool operator==(const ZIPEntry&, const ZIPEntry&) = default;
 };

@@ -278,8 +278,10 @@ ArchiveCreatePlan::verifySources(FileOps& ops, const ArchiveSourceEntry& entry, 
     const auto quarantine = readQuarantine(ops, current.get());
     if (!quarantine)
         return Unexpected(quarantine.error());
+    const auto status = ops.status(current.get(), QByteArray());
+    const quint32 mode = status ? status->mode : 0;
     if (entry.stamp.directory)
-        return Source{QByteArray(), *quarantine};
+        return Source{QByteArray(), *quarantine, mode};
     auto contents = readWholeFile(ops, current.get(), fileLimit, cancellation);
     if (!contents)
         return Unexpected(contents.error());
@@ -288,7 +290,7 @@ ArchiveCreatePlan::verifySources(FileOps& ops, const ArchiveSourceEntry& entry, 
     if (!after || !(*after == entry.stamp) || contents->size() != entry.stamp.size || !quarantineAgain
         || *quarantineAgain != *quarantine)
         return Unexpected(ArchiveError::changed());
-    return Source{*contents, *quarantine};
+    return Source{*contents, *quarantine, mode};
 }
 
 } // namespace talvorn

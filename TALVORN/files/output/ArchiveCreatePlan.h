@@ -57,6 +57,7 @@ struct ArchiveCreatePlan {
     struct Source {
         QByteArray contents; // empty for a folder
         std::optional<QByteArray> quarantine;
+        quint32 mode = 0; // the item's type and permission bits
     };
     // The entry's bytes and origin mark, only while the root and every folder on the way are the
     // captured ones and the entry is unchanged.

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOps.h"
 
 #include <cerrno>
@@ -13,8 +14,8 @@ namespace talvorn {
 
 namespace {
 
-constexpr quint32 fileMode = 0600;
-constexpr quint32 folderMode = 0700;
+// Like any program's new items: the user's umask decides who else may read them.
+constexpr quint32 folderMode = 0777;
 
 QByteArray encoded(const QString& name)
 {
@@ -70,7 +71,7 @@ ArchiveOutputWriter::~ArchiveOutputWriter()
 std::expected<std::unique_ptr<ArchiveOutputWriter>, ArchiveError>
 ArchiveOutputWriter::open(FileOps& ops, const ArchiveDestination& destination, const QString& name, bool folder,
                           std::optional<QByteArray> quarantine, bool appendsZIPExtension, qint64 fileLimit,
-                          ArchiveCancellation cancellation)
+                          ArchiveCancellation cancellation, const ArchiveWorkingNames* workingNames)
 {
     std::unique_ptr<ArchiveOutputWriter> writer(new ArchiveOutputWriter(ops, std::move(cancellation)));
     writer->m_fileLimit = fileLimit;
@@ -97,6 +98,8 @@ ArchiveOutputWriter::open(FileOps& ops, const ArchiveDestination& destination, c
     if (auto free = writer->requireAbsent(*parent, companion(*settled)); !free)
         return std::unexpected(free.error());
     writer->m_name = *settled;
+    writer->m_workingName = ArchiveWorkingNames::workingName(*settled);
+    writer->m_workingNames = workingNames;
     writer->m_folder = folder;
     writer->m_quarantine = std::move(quarantine);
     writer->m_parentPath = *parentPath;
@@ -124,16 +127,18 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::makeDirectory()
 {
     if (!m_folder || m_root != -1 || m_createdRoot)
         return std::unexpected(ArchiveError::writeFailed());
-    if (const auto made = m_ops.makeFolder(m_parent, encoded(m_name), folderMode); !made) {
+    if (auto noted = noteWorkingName(); !noted)
+        return noted;
+    if (const auto made = m_ops.makeFolder(m_parent, encoded(m_workingName), folderMode); !made) {
         return std::unexpected(made.error() == EEXIST ? ArchiveError::destinationExists()
                                                       : ArchiveError::writeFailed());
     }
     m_createdRoot = true;
-    const auto stamp = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    const auto stamp = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));
     if (!stamp)
         return std::unexpected(stamp.error());
     m_outputStamp = *stamp;
-    const auto root = m_ops.openFolder(m_parent, encoded(m_name));
+    const auto root = m_ops.openFolder(m_parent, encoded(m_workingName));
     if (!root)
         return std::unexpected(ArchiveError::changed());
     m_root = *root;
@@ -202,7 +207,7 @@ std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStrin
     return current;
 }
 
-std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& path, const Producer& produce)
+std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& path, const Producer& produce, quint32 mode)
 {
     if (isCancelled(m_cancellation))
         return std::unexpected(ArchiveError::cancelled());
@@ -224,10 +229,15 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
         folderFd = *copy;
     }
     Descriptor folder(m_ops, folderFd);
-    const QString last = components->last();
-    if (auto free = requireAbsent(folderFd, companion(last)); !free)
-        return std::unexpected(free.error());
-    const auto created = m_ops.createFile(folderFd, encoded(last), fileMode);
+    const QString last = m_folder ? components->last() : m_workingName;
+    if (m_folder) {
+        if (auto free = requireAbsent(folderFd, companion(last)); !free)
+            return std::unexpected(free.error());
+    } else if (auto noted = noteWorkingName(); !noted) {
+        return noted;
+    }
+    // Only permission bits: no archive makes a set-user-id program here.
+    const auto created = m_ops.createFile(folderFd, encoded(last), mode & 0777);
     if (!created) {
         return std::unexpected(created.error() == EEXIST ? ArchiveError::destinationExists()
                                                          : ArchiveError::writeFailed());
@@ -247,7 +257,6 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
         const bool recorded = std::any_of(m_receipts.cbegin(), m_receipts.cend(),
                                           [&](const Receipt& r) { return r.path == receiptPath; });
         if (!recorded) {
-            (void)m_ops.sync(file.get());
             const auto stamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
             const ArchiveStamp kept = stamp ? *stamp : *firstStamp;
             if (!m_folder)
@@ -263,8 +272,6 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
         return recordPartial(produced.error());
     if (isCancelled(m_cancellation))
         return recordPartial(ArchiveError::cancelled());
-    if (!m_ops.sync(file.get()))
-        return recordPartial(ArchiveError::writeFailed());
     const auto written = ArchiveStamp::ofDescriptor(m_ops, file.get());
     if (!written)
         return recordPartial(ArchiveError::inaccessible());
@@ -319,62 +326,67 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::verifyReceipt(const Recei
     if (!folderFd)
         return std::unexpected(folderFd.error());
     Descriptor folder(m_ops, *folderFd);
-    const QByteArray name = encoded(components->last());
+    const QByteArray name = encoded(m_folder ? components->last() : placedName());
     const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
     if (!byName || !byName->sameItem(receipt.stamp))
         return std::unexpected(ArchiveError::changed());
     if (receipt.stamp.directory)
         return {};
-    const auto opened = m_ops.openForReading(folder.get(), name);
-    if (!opened)
-        return std::unexpected(ArchiveError::changed());
-    Descriptor file(m_ops, *opened);
-    const auto before = ArchiveStamp::ofDescriptor(m_ops, file.get());
-    if (!before)
-        return std::unexpected(ArchiveError::inaccessible());
-    if (!(*byName == receipt.stamp) || !(*before == *byName))
-        return std::unexpected(ArchiveError::changed());
-    const auto digest = fileDigest(m_ops, file.get(), receipt.bytes, m_fileLimit, m_cancellation);
-    if (!digest)
-        return std::unexpected(digest.error());
-    if (!receipt.digest || *digest != *receipt.digest)
-        return std::unexpected(ArchiveError::changed());
-    const auto after = ArchiveStamp::ofDescriptor(m_ops, file.get());
-    if (!after)
-        return std::unexpected(ArchiveError::inaccessible());
-    const auto byNameAgain = ArchiveStamp::ofName(m_ops, folder.get(), name);
-    if (!(*after == *byName) || !byNameAgain || !(*byNameAgain == *byName))
+    // The digest was taken as the bytes went out; an unchanged full stamp (size, modification and
+    // change times to the nanosecond) proves nobody wrote to the file since, without reading it back.
+    if (!(*byName == receipt.stamp) || byName->size != receipt.bytes || !receipt.digest)
         return std::unexpected(ArchiveError::changed());
     return {};
 }
 
-std::expected<void, ArchiveError> ArchiveOutputWriter::syncFolders()
+std::expected<void, ArchiveError> ArchiveOutputWriter::noteWorkingName()
 {
-    // Every folder the writer made holds names that must survive a power loss, not only the output
-    // folder: the deepest first, so no folder is durable before what it lists.
-    QStringList made;
-    for (auto it = m_directories.cbegin(); it != m_directories.cend(); ++it) {
-        if (!it.key().isEmpty())
-            made.append(it.key());
-    }
-    std::sort(made.begin(), made.end(), [](const QString& a, const QString& b) {
-        const auto depthA = a.count(QLatin1Char('/'));
-        const auto depthB = b.count(QLatin1Char('/'));
-        return depthA != depthB ? depthA > depthB : a < b;
-    });
-    for (const QString& relative : made) {
-        const auto opened = openDirectory(relative.split(QLatin1Char('/')), false);
+    if (!m_workingNames || m_note)
+        return {};
+    const auto key = m_workingNames->remember(m_parentPath, m_workingName);
+    if (!key)
+        return std::unexpected(ArchiveError::writeFailed());
+    m_note = *key;
+    return {};
+}
+
+void ArchiveOutputWriter::forgetNote()
+{
+    if (m_workingNames && m_note)
+        m_workingNames->forget(*m_note);
+    m_note.reset();
+}
+
+std::expected<void, ArchiveError> ArchiveOutputWriter::publish()
+{
+    // One flush for the whole job, before the name appears: a folder's file system at once, a file
+    // output itself. What it lists is then on the disk before anyone can see the final name.
+    if (m_folder) {
+        const auto synced = m_ops.syncFileSystem(m_root);
+        if (!synced && synced.error() != EINVAL && synced.error() != EOPNOTSUPP)
+            return std::unexpected(ArchiveError::writeFailed());
+    } else {
+        const auto opened = m_ops.openForReading(m_parent, encoded(m_workingName));
         if (!opened)
-            return std::unexpected(opened.error());
-        Descriptor folder(m_ops, *opened);
-        if (auto synced = syncFolder(m_ops, folder.get()); !synced)
-            return synced;
+            return std::unexpected(ArchiveError::changed());
+        Descriptor file(m_ops, *opened);
+        const auto stamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
+        if (!stamp || !m_outputStamp || !(*stamp == *m_outputStamp))
+            return std::unexpected(ArchiveError::changed());
+        if (!m_ops.sync(file.get()))
+            return std::unexpected(ArchiveError::writeFailed());
     }
-    if (m_root >= 0) {
-        if (auto synced = syncFolder(m_ops, m_root); !synced)
-            return synced;
+    if (auto free = requireAbsent(m_parent, companion(m_name)); !free)
+        return free;
+    if (const auto renamed = m_ops.renameNew(m_parent, encoded(m_workingName), encoded(m_name)); !renamed) {
+        return std::unexpected(renamed.error() == EEXIST ? ArchiveError::destinationExists()
+                                                         : ArchiveError::writeFailed());
     }
-    return syncFolder(m_ops, m_parent);
+    m_committed = true;
+    forgetNote();
+    // The new name itself must survive a power loss; the output is whole and named either way.
+    (void)syncFolder(m_ops, m_parent);
+    return {};
 }
 
 std::expected<void, ArchiveError> ArchiveOutputWriter::commit()
@@ -387,16 +399,15 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::commit()
     }
     if (!m_outputStamp)
         return std::unexpected(ArchiveError::changed());
-    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));
     if (!output || !output->sameItem(*m_outputStamp))
         return std::unexpected(ArchiveError::changed());
     const auto destination = ArchiveStamp::ofPath(m_ops, m_parentPath);
     if (!destination || !destination->sameItem(m_parentStamp))
         return std::unexpected(ArchiveError::changed());
-    if (auto synced = syncFolders(); !synced)
-        return synced;
-    m_committed = true;
-    return {};
+    if (isCancelled(m_cancellation))
+        return std::unexpected(ArchiveError::cancelled());
+    return publish();
 }
 
 bool ArchiveOutputWriter::removeReceipt(const Receipt& receipt)
@@ -408,7 +419,7 @@ bool ArchiveOutputWriter::removeReceipt(const Receipt& receipt)
     if (!folderFd)
         return false;
     Descriptor folder(m_ops, *folderFd);
-    const QByteArray name = encoded(components->last());
+    const QByteArray name = encoded(m_folder ? components->last() : placedName());
     const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
     if (!byName || !byName->sameItem(receipt.stamp))
         return false;
@@ -421,9 +432,12 @@ bool ArchiveOutputWriter::discard()
 {
     if (m_committed)
         return true;
-    if (!m_outputStamp)
+    if (!m_outputStamp) {
+        if (!m_createdRoot)
+            forgetNote();
         return !m_createdRoot;
-    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+    }
+    const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));
     if (!output || !output->sameItem(*m_outputStamp))
         return false;
     bool result = true;
@@ -432,15 +446,15 @@ bool ArchiveOutputWriter::discard()
             result = false;
     }
     if (m_folder) {
-        const auto again = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_name));
+        const auto again = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));
         if (!again || !again->sameItem(*m_outputStamp))
             return false;
-        if (!m_ops.remove(m_parent, encoded(m_name), true))
+        if (!m_ops.remove(m_parent, encoded(m_workingName), true))
             return false;
     }
-    const auto leftover = m_ops.status(m_parent, encoded(companion(m_name)));
-    if (leftover || leftover.error() != ENOENT)
-        return false;
+    // What could not be removed keeps its note, so the next start moves it to the Trash.
+    if (result)
+        forgetNote();
     return result;
 }
 

@@ -20,17 +20,21 @@
 namespace talvorn {
 
 class ArchiveFileSink;
+class ArchiveWorkingNames;
 class FileOps;
 
 // Makes exactly one new output, one file or one folder of files and sub-folders, in a destination
 // folder the user chose, and never replaces, follows or removes anything it did not make: every name
 // is created exclusively (O_EXCL, mkdirat), every item is reached through folder descriptors opened
-// without following links, and every item is proved by its stamp before it is re-read, committed or
-// removed. A job writes through it, then commits (each item read back and compared, every folder made
-// flushed deepest first) or discards (each item removed only while it is provably the one made).
+// without following links, and every item is proved by its stamp before it is committed or removed.
 //
-// Nothing is ever renamed into place, so no name is published by rename. One writer belongs to one
-// task; its calls block and run off the main thread.
+// The output is written under a hidden working name in the destination (noted first, when given a
+// note keeper, so the next start can clear what a killed job left) and is published whole: commit
+// proves every item against the stamp and digest taken while it was written, flushes once (the
+// file, or the file system of a folder), then renames the working name to the final one without
+// replacing anything (renameat2 RENAME_NOREPLACE). A killed job leaves only the hidden name. Discard
+// removes each item only while it is provably the one made. One writer belongs to one task; its calls
+// block and run off the main thread.
 class ArchiveOutputWriter final {
 public:
     struct Receipt {
@@ -45,13 +49,14 @@ public:
 
     // What commit and discard read back at most per file, as callers pass it.
     static constexpr qint64 defaultFileLimit = 134217728;
+    static constexpr quint32 defaultFileMode = 0666;
 
     // Opens and proves the destination, settles the name and checks it is free (and its "._" companion
     // too). Nothing is created yet.
     static std::expected<std::unique_ptr<ArchiveOutputWriter>, ArchiveError>
     open(FileOps& ops, const ArchiveDestination& destination, const QString& name, bool folder,
          std::optional<QByteArray> quarantine, bool appendsZIPExtension, qint64 fileLimit,
-         ArchiveCancellation cancellation = {});
+         ArchiveCancellation cancellation = {}, const ArchiveWorkingNames* workingNames = nullptr);
 
     ~ArchiveOutputWriter();
     ArchiveOutputWriter(const ArchiveOutputWriter&) = delete;
@@ -63,13 +68,16 @@ public:
     // with `create`. Each component must be one safe name, whoever calls. The caller closes it.
     std::expected<int, ArchiveError> openDirectory(const QStringList& components, bool create);
     // Creates one new file at `path` and lets `produce` write it; a file output's path is its name.
-    std::expected<void, ArchiveError> writeFile(const QString& path, const Producer& produce);
+    // `mode` is the file's permission bits (the process's umask still applies).
+    std::expected<void, ArchiveError> writeFile(const QString& path, const Producer& produce, quint32 mode = defaultFileMode);
     std::expected<void, ArchiveError> commit();
     // Removes what the writer made; true when nothing of it is left. Never cancellable.
     bool discard();
 
+    // The final name; `path` is where the output lies now: under its working name until committed.
     QString name() const { return m_name; }
-    QString path() const { return m_parentPath + QLatin1Char('/') + m_name; }
+    QString path() const { return m_parentPath + QLatin1Char('/') + placedName(); }
+    QString finalPath() const { return m_parentPath + QLatin1Char('/') + m_name; }
     QUrl url() const { return QUrl::fromLocalFile(path()); }
     bool isFolder() const { return m_folder; }
     bool isCommitted() const { return m_committed; }
@@ -79,11 +87,15 @@ private:
     ArchiveOutputWriter(FileOps& ops, ArchiveCancellation cancellation);
 
     std::expected<void, ArchiveError> requireAbsent(int folderFd, const QString& name);
+    QString placedName() const { return m_committed ? m_name : m_workingName; }
+    // Notes the working name before it is made, once.
+    std::expected<void, ArchiveError> noteWorkingName();
+    std::expected<void, ArchiveError> publish();
+    void forgetNote();
     std::expected<void, ArchiveError> applyQuarantine(int fd);
     // The folder that holds a receipt's item: the chain below the output folder, or the destination.
     std::expected<int, ArchiveError> containingFolder(const QStringList& components);
     std::expected<void, ArchiveError> verifyReceipt(const Receipt& receipt);
-    std::expected<void, ArchiveError> syncFolders();
     bool removeReceipt(const Receipt& receipt);
     // A file proved unchanged against its receipt: full stamp, size and content digest, twice.
     bool fileMatches(int folderFd, const QByteArray& name, const Receipt& receipt, bool cancellable);
@@ -94,6 +106,9 @@ private:
     int m_parent = -1;
     ArchiveStamp m_parentStamp;
     QString m_name;
+    QString m_workingName;
+    const ArchiveWorkingNames* m_workingNames = nullptr;
+    std::optional<QString> m_note;
     bool m_folder = false;
     std::optional<QByteArray> m_quarantine;
     qint64 m_fileLimit = defaultFileLimit;

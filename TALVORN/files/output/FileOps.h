@@ -43,6 +43,10 @@ public:
     virtual std::expected<qint64, int> write(int fd, const char* data, qint64 size) = 0;
     virtual std::expected<qint64, int> read(int fd, char* data, qint64 size) = 0;
     virtual std::expected<void, int> sync(int fd) = 0;
+    // Flushes the whole file system the descriptor lies on: one wait for a job's many files.
+    virtual std::expected<void, int> syncFileSystem(int fd) = 0;
+    // Gives an item of the folder a new name in it, never replacing one (EEXIST when taken).
+    virtual std::expected<void, int> renameNew(int folderFd, const QByteArray& from, const QByteArray& to) = 0;
     virtual std::expected<int, int> duplicate(int fd) = 0;
     virtual void close(int fd) = 0;
     // Extended attributes of an open descriptor; ENODATA when the attribute is absent.

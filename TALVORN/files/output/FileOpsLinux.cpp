@@ -1,6 +1,7 @@
 #include "TALVORN/files/output/FileOpsLinux.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -101,6 +102,20 @@ std::expected<qint64, int> FileOpsLinux::read(int fd, char* data, qint64 size)
 std::expected<void, int> FileOpsLinux::sync(int fd)
 {
     if (::fsync(fd) != 0)
+        return lastError();
+    return {};
+}
+
+std::expected<void, int> FileOpsLinux::syncFileSystem(int fd)
+{
+    if (::syncfs(fd) != 0)
+        return lastError();
+    return {};
+}
+
+std::expected<void, int> FileOpsLinux::renameNew(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) != 0)
         return lastError();
     return {};
 }

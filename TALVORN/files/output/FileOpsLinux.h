@@ -17,6 +17,8 @@ public:
     std::expected<qint64, int> write(int fd, const char* data, qint64 size) override;
     std::expected<qint64, int> read(int fd, char* data, qint64 size) override;
     std::expected<void, int> sync(int fd) override;
+    std::expected<void, int> syncFileSystem(int fd) override;
+    std::expected<void, int> renameNew(int folderFd, const QByteArray& from, const QByteArray& to) override;
     std::expected<int, int> duplicate(int fd) override;
     void close(int fd) override;
     std::expected<qint64, int> attributeSize(int fd, const char* name) override;

@@ -9,6 +9,7 @@ set(FILES_OUTPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveOutputWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveStamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ArchiveWorkingNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOpsLinux.cpp
 )

@@ -39,10 +39,15 @@ FolderSizeScanner::Result FolderSizeScanner::scan(const QString& root, const std
         result.partial = true;
         return result;
     }
-    result.sizes.insert(root, 0);
     qint64 bytes = 0;
     qint64 seen = 0;
     bool stopped = false;
+    const auto count = [&](const QString& folder, qint64 size) {
+        result.sizes[folder] += size;
+        bytes += size;
+    };
+    // Every folder gets its entry when the walk meets it, before anything inside it is counted, so a
+    // folder that holds only folders is in the roll-up too.
     const bool complete = StorageScanner::walk(
         root,
         [&](const QString& path, qint64 size, const QString&) {
@@ -56,11 +61,15 @@ FolderSizeScanner::Result FolderSizeScanner::scan(const QString& root, const std
                 if (progress)
                     progress(result.files, bytes);
             }
-            result.sizes[parentOf(path)] += size;
+            count(parentOf(path), size);
             result.files += 1;
-            bytes += size;
         },
-        stop);
+        stop,
+        [&](const QString& path, qint64 size, const QString&) {
+            if (!stopped)
+                count(path, size);
+        });
+    result.sizes.insert(root, result.sizes.value(root));
     // Roll up, longest paths first, so every folder is whole before it is added to its parent.
     QStringList paths = result.sizes.keys();
     std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });

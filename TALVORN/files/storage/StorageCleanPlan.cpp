@@ -28,7 +28,8 @@ std::optional<StorageCleanPlan::Item> itemAt(const QString& path) {
 
 qint64 StorageCleanPlan::allocatedSize(const QString& path) {
     qint64 total = 0;
-    StorageScanner::walk(path, [&](const QString&, qint64 bytes, const QString&) { total += bytes; });
+    const auto add = [&](const QString&, qint64 bytes, const QString&) { total += bytes; };
+    StorageScanner::walk(path, add, {}, add);
     return total;
 }
 

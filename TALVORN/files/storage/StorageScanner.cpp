@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace talvorn {
@@ -38,8 +40,7 @@ void StorageScanner::keepLargest(QList<StorageItem>& list, const StorageItem& it
         list.removeLast();
 }
 
-bool StorageScanner::walk(const QString& root, const std::function<void(const QString&, qint64, const QString&)>& visit,
-                          std::stop_token stop) {
+bool StorageScanner::walk(const QString& root, const Visit& visit, std::stop_token stop, const Visit& visitFolder) {
     const QByteArray nativeRoot = QFile::encodeName(root);
     struct stat top {};
     if (::lstat(nativeRoot.constData(), &top) != 0)
@@ -53,6 +54,10 @@ bool StorageScanner::walk(const QString& root, const std::function<void(const QS
     }
     const dev_t device = top.st_dev;
     bool complete = true;
+    // Only files with more than one name can be met twice; the rest are not remembered.
+    std::set<std::pair<dev_t, ino_t>> linked;
+    if (visitFolder)
+        visitFolder(root, qint64(top.st_blocks) * 512, QString());
     struct Pending {
         int fd;
         QString path;
@@ -103,9 +108,13 @@ bool StorageScanner::walk(const QString& root, const std::function<void(const QS
                     complete = false;
                     continue;
                 }
+                if (visitFolder)
+                    visitFolder(path, qint64(facts.st_blocks) * 512, child);
                 pending.push_back({fd, path, child});
                 continue;
             }
+            if (facts.st_nlink > 1 && !S_ISDIR(facts.st_mode) && !linked.insert({facts.st_dev, facts.st_ino}).second)
+                continue;
             visit(path, qint64(facts.st_blocks) * 512, current.child.isEmpty() ? QString() : current.child);
         }
     }
@@ -133,6 +142,12 @@ void StorageScanner::measureFolder(const QString& root, StorageMeasure& measure,
         return;
     }
     QHash<QString, qint64> folders;
+    // A folder's own blocks count as `du` counts them, so a row agrees with it.
+    const auto addFolder = [&](const QString&, qint64 bytes, const QString& child) {
+        measure.bytes += bytes;
+        if (gatherFolders && !child.isEmpty())
+            folders[child] += bytes;
+    };
     const bool complete = walk(
         root,
         [&](const QString& path, qint64 bytes, const QString& child) {
@@ -143,7 +158,7 @@ void StorageScanner::measureFolder(const QString& root, StorageMeasure& measure,
             if (gatherFolders && !child.isEmpty())
                 folders[child] += bytes;
         },
-        stop);
+        stop, addFolder);
     if (!complete)
         measure.partial = true;
     for (auto it = folders.cbegin(); it != folders.cend(); ++it)

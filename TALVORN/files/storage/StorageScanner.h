@@ -30,11 +30,14 @@ public:
     // Offers an item to a largest list kept in descending order: a full list takes only an item
     // larger than its last; equal sizes keep the earlier first.
     static void keepLargest(QList<StorageItem>& list, const StorageItem& item, int limit);
+    using Visit = std::function<void(const QString& path, qint64 bytes, const QString& child)>;
     // Every file below `root` (not following links, not leaving its filesystem), with its allocated
-    // size and the direct child of `root` it lies under (empty for files in `root` itself). Answers
-    // false when the walk met something it could not read. The root itself may be a file.
-    static bool walk(const QString& root, const std::function<void(const QString& path, qint64 bytes, const QString& child)>& visit,
-                     std::stop_token stop = {});
+    // size and the direct child of `root` it lies under (empty for files in `root` itself); a file
+    // with several names below `root` is visited once, as `du` counts it. `visitFolder`, when given,
+    // gets every folder walked, `root` first, with the blocks the folder itself takes, before any
+    // file in it. Answers false when the walk met something it could not read. The root itself may
+    // be a file.
+    static bool walk(const QString& root, const Visit& visit, std::stop_token stop = {}, const Visit& visitFolder = {});
 
 private:
     void measureFolder(const QString& root, StorageMeasure& measure, StorageReport& report, bool gatherFolders,

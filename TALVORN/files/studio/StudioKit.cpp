@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QTreeView>
 
@@ -58,6 +60,20 @@ public:
     void accept() override
     {
         chosen.clear();
+        // A path typed into the name field is what the user asked for, whatever is selected.
+        if (const QLineEdit* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); field && field->isVisible()) {
+            QString typed = field->text().trimmed();
+            if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+                typed = QDir::homePath() + typed.mid(1);
+            if (!typed.isEmpty()) {
+                const QFileInfo item(QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed));
+                if (item.exists()) {
+                    chosen = {QDir::cleanPath(item.absoluteFilePath())};
+                    QDialog::accept();
+                    return;
+                }
+            }
+        }
         const auto views = findChildren<QAbstractItemView*>();
         for (QAbstractItemView* view : views) {
             if (!view->isVisible() || !view->selectionModel())
@@ -80,15 +96,27 @@ public:
 
 } // namespace
 
+std::unique_ptr<QFileDialog> makeFilesAndFoldersPanel(QWidget* parent, const QString& prompt)
+{
+    auto panel = std::make_unique<FilesAndFoldersPanel>(parent);
+    panel->setWindowTitle(QStringLiteral("Choose Files and Folders"));
+    panel->setLabelText(QFileDialog::Accept, prompt);
+    panel->setDirectory(QDir::homePath());
+    return panel;
+}
+
+QStringList filesAndFoldersChosen(const QFileDialog& panel)
+{
+    const auto* ours = dynamic_cast<const FilesAndFoldersPanel*>(&panel);
+    return ours && panel.result() == QDialog::Accepted ? ours->chosen : QStringList();
+}
+
 QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt)
 {
-    FilesAndFoldersPanel panel(parent);
-    panel.setWindowTitle(QStringLiteral("Choose Files and Folders"));
-    panel.setLabelText(QFileDialog::Accept, prompt);
-    panel.setDirectory(QDir::homePath());
-    if (panel.exec() != QDialog::Accepted)
+    const auto panel = makeFilesAndFoldersPanel(parent, prompt);
+    if (panel->exec() != QDialog::Accepted)
         return {};
-    return panel.chosen;
+    return filesAndFoldersChosen(*panel);
 }
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "TALVORN/kit/AdaptiveColor.h"
 
 #include <QString>
@@ -7,6 +9,8 @@
 #include <optional>
 
 class QWidget;
+
+class QFileDialog;
 
 namespace talvorn {
 
@@ -23,5 +27,11 @@ std::optional<QString> chooseOutputFolder(QWidget* parent);
 // Asks for files and folders together with the button `prompt`; empty when the user cancels. The
 // desktop's own dialogs choose either files or folders, so this is our own panel that takes both.
 QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt);
+
+// The panel `chooseFilesAndFolders` runs, for callers that show it themselves; after it is accepted,
+// `filesAndFoldersChosen` answers what it took: a path typed into its name field when that names an
+// existing item (absolute, "~/…" or within the shown folder), else the selected rows.
+std::unique_ptr<QFileDialog> makeFilesAndFoldersPanel(QWidget* parent, const QString& prompt);
+QStringList filesAndFoldersChosen(const QFileDialog& panel);
 
 } // namespace talvorn

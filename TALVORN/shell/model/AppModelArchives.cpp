@@ -2,15 +2,18 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchiveTrashing.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/files/Trash.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace talvorn {
@@ -20,8 +23,16 @@ void AppModel::startArchives(bool enabled) {
     // The platform outlives the model and every task it starts; the Trash is only borrowed here.
     std::shared_ptr<platform::Trash> trash(std::shared_ptr<void>{}, m_platform.trash.get());
     platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    auto engine = std::make_shared<ArchiveEngine>(
+        ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Unfinished Outputs"))));
+    // What a job killed last time left under its working name goes to the Trash before any new job.
+    engine->sweepWorkingNames(trash).then(this, [self = QPointer<AppModel>(this)](const QStringList& moved) {
+        if (self && !moved.isEmpty() && self->m_platform.notifications)
+            self->m_platform.notifications->post({QStringLiteral("Unfinished Output Moved to the Trash"),
+                                                  ArchiveWorkingNames::sweepNotice(moved), {}});
+    });
     m_archives = std::make_unique<ArchiveController>(ArchiveController::Dependencies{
-        *m_settingsStore.defaults(), std::make_shared<ArchiveEngine>(ops),
+        *m_settingsStore.defaults(), engine,
         [ops, trash](const OtherArchiveListing& listing) { trashArchiveParts(ops, trash, listing); },
         [self = QPointer<AppModel>(this)](const QString& path) {
             if (self && self->finderReveal())

@@ -111,6 +111,54 @@ TEST_F(ArchiveCreateTest, MakesAZipThatBsdtarExtractsByteForByte)
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Docs/.DS_Store")));
 }
 
+// Info-ZIP's unzip translates the names of entries made on MS-DOS through an OEM code page; entries
+// made on Unix with the UTF-8 flag keep their bytes, and their modes come back under the umask.
+TEST_F(ArchiveCreateTest, DebiansUnzipListsAndExtractsNonAsciiNamesByteForByteWithTheirModes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        TALVORN_SKIP_UNLESS_REQUIRED("Info-ZIP's unzip is not installed (scripts/install-deps installs it).");
+    }
+    const QStringList names{QStringLiteral("caf\u00e9-\u00fcml.txt"), QStringLiteral("\u65e5\u672c/\u00df\u00f8.txt"),
+                            QStringLiteral("run.sh")};
+    for (const QString& name : names)
+        writeText(base + QStringLiteral("/Na\u00efve/") + name, name.toUtf8());
+    const QByteArray script = QFile::encodeName(base + QStringLiteral("/Na\u00efve/run.sh"));
+    ASSERT_EQ(::chmod(script.constData(), 0755), 0);
+    const auto plan = ArchiveCreatePlan::capture(ops, {base + QStringLiteral("/Na\u00efve")});
+    ASSERT_OK(plan);
+    ASSERT_OK(ArchiveOperations::createZIP(ops, *plan, destination, QStringLiteral("Names"), ArchiveCompression::deflate, {}));
+    const QString zip = base + QStringLiteral("/dest/Names.zip");
+
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-l"), zip});
+    ASSERT_TRUE(list.waitForFinished(30000)) << "unzip -l did not end";
+    ASSERT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    const QByteArray listed = list.readAllStandardOutput();
+    for (const QString& name : names)
+        EXPECT_TRUE(listed.contains((QStringLiteral("Na\u00efve/") + name).toUtf8())) << listed.toStdString();
+
+    const QString out = base + QStringLiteral("/unzipped");
+    QProcess extract;
+    extract.start(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out});
+    ASSERT_TRUE(extract.waitForFinished(30000)) << "unzip did not end";
+    ASSERT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().toStdString();
+    for (const QString& name : names)
+        EXPECT_EQ(readAll(out + QStringLiteral("/Na\u00efve/") + name), name.toUtf8()) << name.toStdString();
+    struct stat facts {};
+    ASSERT_EQ(::stat(QFile::encodeName(out + QStringLiteral("/Na\u00efve/run.sh")).constData(), &facts), 0);
+    EXPECT_TRUE(facts.st_mode & S_IXUSR) << "the execute bit came through";
+    const auto parsed = ZIPContents::parse(readAll(zip), QStringLiteral("Names.zip"), std::nullopt);
+    ASSERT_OK(parsed);
+    bool scriptSeen = false;
+    for (const ZIPEntry& entry : parsed->entries) {
+        if (entry.path.endsWith(QStringLiteral("run.sh"))) {
+            scriptSeen = true;
+            EXPECT_EQ(entry.permissions, 0755u) << "our reader keeps the modes too";
+        }
+    }
+    EXPECT_TRUE(scriptSeen);
+}
+
 TEST_F(ArchiveCreateTest, ASourceEditedAfterThePreviewFailsAndLeavesNothing)
 {
     const auto plan = ArchiveCreatePlan::capture(ops, {base + QStringLiteral("/Docs")});

@@ -4,6 +4,7 @@
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
+#include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitTextField.h"
@@ -13,11 +14,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -210,6 +214,42 @@ TEST_F(ArchiveStudioViewTest, APasswordQuestionAndAFailedCleanupShowUntilAnswere
     keep->click();
     EXPECT_FALSE(view.cleanupNotice()->isVisible());
     EXPECT_FALSE(controller.failed());
+}
+
+// The Choose… panel: a path typed into its name field is taken as it stands, wherever the panel shows.
+TEST(FilesAndFoldersPanel, ATypedPathIsChosenWhateverTheShownFolder)
+{
+    const QString base = talvorn::testing::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/Elsewhere/Project")));
+    QFile file(base + QStringLiteral("/Elsewhere/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct {
+        const char* label;
+        QString typed;
+        QStringList chosen;
+    } cases[] = {
+        {"an absolute folder", base + QStringLiteral("/Elsewhere/Project"), {base + QStringLiteral("/Elsewhere/Project")}},
+        {"an absolute file", base + QStringLiteral("/Elsewhere/notes.txt"), {base + QStringLiteral("/Elsewhere/notes.txt")}},
+        {"a name in the shown folder", QStringLiteral("Project"), {base + QStringLiteral("/Elsewhere/Project")}},
+    };
+    for (const auto& c : cases) {
+        const auto panel = makeFilesAndFoldersPanel(nullptr, QStringLiteral("Choose"));
+        panel->setDirectory(base + QStringLiteral("/Elsewhere"));
+        if (QString::fromLatin1(c.label).startsWith(QLatin1String("an absolute")))
+            panel->setDirectory(QDir::rootPath());
+        panel->show();
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr) << "Qt's panel has no name field";
+        // Typed as a user types, into the focused field, while the panel's completion selects matches.
+        QApplication::setActiveWindow(panel.get());
+        field->setFocus();
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed) << c.label;
+        QMetaObject::invokeMethod(panel.get(), "accept");
+        EXPECT_EQ(panel->result(), QDialog::Accepted) << c.label;
+        EXPECT_EQ(filesAndFoldersChosen(*panel), c.chosen) << c.label;
+    }
 }
 
 } // namespace

@@ -408,6 +408,13 @@ TEST_F(ZIPExtractionTest, ACorruptEntryCleansUpAndAChangedArchiveIsRefusedBefore
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dest/c")));
 }
 
+// The hidden name a running job writes under in the destination.
+QString workingFolder(const QString& dest)
+{
+    const QStringList hidden = QDir(dest).entryList({QStringLiteral(".talvorn-partial-*")}, QDir::AllEntries | QDir::Hidden);
+    return hidden.size() == 1 ? dest + QLatin1Char('/') + hidden.first() : QString();
+}
+
 // Races from the job's own progress callback, as a user or another program could make them.
 TEST_F(ZIPExtractionTest, AFolderSwappedForALinkMidJobFailsAndNothingReachesOutside)
 {
@@ -416,16 +423,18 @@ TEST_F(ZIPExtractionTest, AFolderSwappedForALinkMidJobFailsAndNothingReachesOuts
     const auto contents = ZIPContents::parse(rawZip({{"a/", ""}, {"a/x.txt", "x"}, {"a/y.txt", "y"}}),
                                              QStringLiteral("r.zip"), std::nullopt);
     ASSERT_OK(contents);
+    QString working;
     const auto output = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("r"),
                                                       [&](const ArchiveProgress& p) {
         if (p.item != QStringLiteral("a/y.txt"))
             return;
-        QDir().rename(base + QStringLiteral("/dest/r/a"), base + QStringLiteral("/moved"));
-        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
-                            QFile::encodeName(base + QStringLiteral("/dest/r/a")).constData()), 0);
+        working = workingFolder(base + QStringLiteral("/dest"));
+        QDir().rename(working + QStringLiteral("/a"), base + QStringLiteral("/moved"));
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(working + QStringLiteral("/a")).constData()), 0);
     });
     ASSERT_FALSE(output);
-    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(base + QStringLiteral("/dest/r")).message);
+    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(working).message);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/dest/r"))) << "nothing under the final name";
     EXPECT_TRUE(QDir(outside).isEmpty());
 }
 
@@ -434,18 +443,20 @@ TEST_F(ZIPExtractionTest, AFileReplacedBeforeCommitIsKeptAndReported)
     const auto contents = ZIPContents::parse(rawZip({{"x.txt", "ours"}, {"y.txt", "later"}}), QStringLiteral("k.zip"),
                                              std::nullopt);
     ASSERT_OK(contents);
+    QString working;
     const auto output = ArchiveOperations::extractZIP(ops, *contents, destination, QStringLiteral("k"),
                                                       [&](const ArchiveProgress& p) {
         if (p.item != QStringLiteral("y.txt"))
             return;
-        QFile::remove(base + QStringLiteral("/dest/k/x.txt"));
-        QFile replacement(base + QStringLiteral("/dest/k/x.txt"));
+        working = workingFolder(base + QStringLiteral("/dest"));
+        QFile::remove(working + QStringLiteral("/x.txt"));
+        QFile replacement(working + QStringLiteral("/x.txt"));
         ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
         replacement.write("theirs");
     });
     ASSERT_FALSE(output);
-    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(base + QStringLiteral("/dest/k")).message);
-    QFile kept(base + QStringLiteral("/dest/k/x.txt"));
+    EXPECT_EQ(output.error().message, ArchiveError::cleanupIncomplete(working).message);
+    QFile kept(working + QStringLiteral("/x.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "theirs");
 }

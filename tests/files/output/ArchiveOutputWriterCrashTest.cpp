@@ -1,4 +1,6 @@
 #include "TALVORN/files/archives/ZIPContents.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "platform/files/TrashFreedesktop.h"
 #include "tests/files/output/CrashJob.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,7 +27,7 @@ WriterRun runWriter(const QString& destination, const QString& mode, const QStri
 {
     QProcess process;
     process.start(QStringLiteral(TALVORN_OUTPUT_CRASH_WRITER),
-                  {destination, mode, kind, QString::number(n)});
+                  {destination, mode, kind, QString::number(n), destination + QStringLiteral(".notes")});
     process.waitForFinished(30000);
     WriterRun run;
     run.killed = process.exitStatus() == QProcess::CrashExit;
@@ -82,71 +84,107 @@ protected:
         return dest;
     }
 
-    // What a killed job may leave: the victim untouched, the outside untouched, and at most the one
-    // output under its requested name, holding only items of the job, each file a prefix of its bytes.
-    void expectLeftoverOfTheJob(const QString& dest, const QString& mode, const QString& label)
+    QMap<QString, QByteArray> expectedOutput(const QString& mode) const
     {
-        EXPECT_EQ(tree(base + QStringLiteral("/outside")),
-                  (QMap<QString, QByteArray>{{QStringLiteral("sentinel.txt"), "sentinel"}}))
-            << label.toStdString();
-        const auto items = tree(dest);
-        EXPECT_EQ(items.value(QStringLiteral("victim.txt")), "victim") << label.toStdString();
         QMap<QString, QByteArray> expected;
         if (mode == QLatin1String("file")) {
-            expected.insert(talvorn::testing::crashJobFileName, talvorn::testing::crashJobFile());
-        } else {
-            const QString out = talvorn::testing::crashJobFolderName;
-            expected.insert(out + QLatin1Char('/'), {});
-            for (const auto& [path, bytes] : talvorn::testing::crashJobTree()) {
-                expected.insert(out + QLatin1Char('/') + path, bytes);
-                QString folder = QFileInfo(path).path();
-                while (folder != QLatin1String(".")) {
-                    expected.insert(out + QLatin1Char('/') + folder + QLatin1Char('/'), {});
-                    folder = QFileInfo(folder).path();
-                }
+            expected.insert(QString(), talvorn::testing::crashJobFile());
+            return expected;
+        }
+        expected.insert(QStringLiteral("/"), {});
+        for (const auto& [path, bytes] : talvorn::testing::crashJobTree()) {
+            expected.insert(QLatin1Char('/') + path, bytes);
+            QString folder = QFileInfo(path).path();
+            while (folder != QLatin1String(".")) {
+                expected.insert(QLatin1Char('/') + folder + QLatin1Char('/'), {});
+                folder = QFileInfo(folder).path();
             }
         }
+        return expected;
+    }
+
+    // What a killed job may leave: the victim and the outside untouched, and either nothing, or the
+    // whole output under its final name, or a part of it under one hidden working name. Answers that
+    // working name, if any.
+    QString expectLeftoverOfTheJob(const QString& dest, const QString& mode, const QString& label)
+    {
+        const std::string where = label.toStdString();
+        EXPECT_EQ(tree(base + QStringLiteral("/outside")),
+                  (QMap<QString, QByteArray>{{QStringLiteral("sentinel.txt"), "sentinel"}}))
+            << where;
+        const auto items = tree(dest);
+        EXPECT_EQ(items.value(QStringLiteral("victim.txt")), "victim") << where;
+        const QString finalName = mode == QLatin1String("file") ? talvorn::testing::crashJobFileName
+                                                                : talvorn::testing::crashJobFolderName;
+        const QMap<QString, QByteArray> expected = expectedOutput(mode);
+        QString working;
+        QMap<QString, QByteArray> under;
         for (auto it = items.cbegin(); it != items.cend(); ++it) {
             if (it.key() == QLatin1String("victim.txt"))
                 continue;
-            ASSERT_TRUE(expected.contains(it.key())) << label.toStdString() << ": " << it.key().toStdString();
-            EXPECT_TRUE(expected.value(it.key()).startsWith(it.value()))
-                << label.toStdString() << ": " << it.key().toStdString();
+            const QString top = it.key().section(QLatin1Char('/'), 0, 0);
+            EXPECT_TRUE(top == finalName || ArchiveWorkingNames::isWorkingName(top)) << where << ": " << it.key().toStdString();
+            EXPECT_TRUE(working.isEmpty() || top == working || top == finalName) << where << ": two working names";
+            if (ArchiveWorkingNames::isWorkingName(top)) {
+                working = top;
+                const QString inside = it.key().mid(top.size());
+                EXPECT_TRUE(expected.contains(inside)) << where << ": " << it.key().toStdString();
+                EXPECT_TRUE(expected.value(inside).startsWith(it.value())) << where << ": " << it.key().toStdString();
+            } else {
+                under.insert(it.key().mid(top.size()), it.value());
+            }
         }
+        if (!under.isEmpty()) {
+            EXPECT_EQ(under, expected) << where << ": something under the final name is not the whole output";
+        }
+        EXPECT_TRUE(under.isEmpty() || working.isEmpty()) << where;
+        return working;
+    }
+
+    // The next start: what the killed job left under its working name goes to the Trash, and the
+    // destination is left as the user had it (plus a whole output, if the kill came after it).
+    void expectSweepClears(const QString& dest, const QString& working, const QString& label)
+    {
+        platform::TrashFreedesktop trash(base + QStringLiteral("/data"));
+        const QStringList moved = ArchiveWorkingNames(dest + QStringLiteral(".notes")).sweep(trash);
+        EXPECT_EQ(moved, working.isEmpty() ? QStringList() : QStringList{dest + QLatin1Char('/') + working}) << label.toStdString();
+        for (const QString& key : tree(dest).keys())
+            EXPECT_FALSE(ArchiveWorkingNames::isWorkingName(key.section(QLatin1Char('/'), 0, 0))) << label.toStdString();
+        EXPECT_TRUE(QDir(dest + QStringLiteral(".notes")).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << label.toStdString() << ": notes are left";
     }
 
     QString base;
 };
 
-TEST_F(ArchiveOutputWriterCrashTest, AKillAtAnyCallLeavesOnlyThePartialOutputAndARerunRefusesTheName)
+TEST_F(ArchiveOutputWriterCrashTest, AKillAtAnyCallLeavesNothingUnderTheFinalNameButAWholeOutputAndTheNextStartClearsIt)
 {
-    const QStringList kinds{QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("mkdirat"),
-                            QStringLiteral("openat")};
+    const QStringList kinds{QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("syncfs"), QStringLiteral("mkdirat"),
+                            QStringLiteral("openat"), QStringLiteral("renameat2")};
     int kills = 0;
     for (const QString& mode : {QStringLiteral("folder"), QStringLiteral("file")}) {
         const WriterRun counting = runWriter(freshDestination(QStringLiteral("count-") + mode), mode,
                                        QStringLiteral("none"), 0);
         ASSERT_TRUE(counting.output.startsWith("COMMITTED")) << counting.output.toStdString();
+        EXPECT_EQ(counting.counts.value(QStringLiteral("renameat2")), 1) << "published by one rename";
+        EXPECT_EQ(counting.counts.value(QStringLiteral("syncfs")) + counting.counts.value(QStringLiteral("fsync")), 2)
+            << "one flush of the job, one of the new name";
         for (const QString& kind : kinds) {
-            if (mode == QLatin1String("folder")) {
-                ASSERT_GT(counting.counts.value(kind), 0) << kind.toStdString();
-            }
             for (int n = 1; n <= counting.counts.value(kind); ++n) {
                 const QString label = QStringLiteral("%1-%2-%3").arg(mode, kind).arg(n);
                 const QString dest = freshDestination(label);
                 const WriterRun killed = runWriter(dest, mode, kind, n);
                 ASSERT_TRUE(killed.killed) << label.toStdString() << killed.output.toStdString();
                 ++kills;
-                expectLeftoverOfTheJob(dest, mode, label);
-
-                const auto leftover = tree(dest);
+                const QString working = expectLeftoverOfTheJob(dest, mode, label);
+                const bool whole = tree(dest).size() > 1 && working.isEmpty();
+                expectSweepClears(dest, working, label);
                 const WriterRun again = runWriter(dest, mode, QStringLiteral("none"), 0);
-                if (leftover.size() > 1) {
+                if (whole) {
                     EXPECT_TRUE(again.output.startsWith("An item already uses this output name."))
                         << label.toStdString() << again.output.toStdString();
-                    EXPECT_EQ(tree(dest), leftover) << label.toStdString();
                 } else {
-                    EXPECT_TRUE(again.output.startsWith("COMMITTED")) << label.toStdString();
+                    EXPECT_TRUE(again.output.startsWith("COMMITTED")) << label.toStdString() << again.output.toStdString();
                 }
             }
         }
@@ -167,7 +205,7 @@ TEST_F(ArchiveOutputWriterCrashTest, AKillDuringCleanUpRemovesNothingThatWasTher
         const QString dest = freshDestination(label);
         const WriterRun killed = runWriter(dest, QStringLiteral("fail"), QStringLiteral("unlinkat"), n);
         ASSERT_TRUE(killed.killed) << label.toStdString();
-        expectLeftoverOfTheJob(dest, QStringLiteral("fail"), label);
+        expectSweepClears(dest, expectLeftoverOfTheJob(dest, QStringLiteral("fail"), label), label);
     }
 }
 
@@ -201,30 +239,33 @@ TEST_F(ArchiveOutputWriterCrashTest, AKilledZipIsRefusedOrWholeAndACommittedOneE
     for (const auto& [path, bytes] : talvorn::testing::crashJobTree())
         EXPECT_EQ(extracted.value(path), bytes) << path.toStdString();
 
-    for (const QString& kind : {QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("openat")}) {
+    for (const QString& kind : {QStringLiteral("write"), QStringLiteral("fsync"), QStringLiteral("openat"), QStringLiteral("renameat2")}) {
         for (int n = 1; n <= counting.counts.value(kind); ++n) {
             const QString label = QStringLiteral("zip-%1-%2").arg(kind).arg(n);
             const QString dest = freshDestination(label);
             ASSERT_TRUE(runWriter(dest, QStringLiteral("zip"), kind, n).killed) << label.toStdString();
             const auto items = tree(dest);
             EXPECT_EQ(items.value(QStringLiteral("victim.txt")), "victim") << label.toStdString();
-            for (const QString& key : items.keys())
-                EXPECT_TRUE(key == QLatin1String("victim.txt") || key == zipName) << label.toStdString();
-            if (items.contains(zipName)) {
-                const auto parsed = ZIPContents::parse(items.value(zipName), zipName, std::nullopt);
-                if (parsed) {
-                    const auto job = talvorn::testing::crashJobTree();
-                    ASSERT_EQ(parsed->entries.size(), job.size()) << label.toStdString();
-                    for (qsizetype i = 0; i < job.size(); ++i)
-                        EXPECT_EQ(parsed->extractEntry(parsed->entries.at(i)).value(), job.at(i).second);
-                }
-                EXPECT_TRUE(runWriter(dest, QStringLiteral("zip"), QStringLiteral("none"), 0)
-                                .output.startsWith("An item already uses this output name."))
-                    << label.toStdString();
-            } else {
-                EXPECT_TRUE(runWriter(dest, QStringLiteral("zip"), QStringLiteral("none"), 0).output.startsWith("COMMITTED"))
-                    << label.toStdString();
+            QString working;
+            for (const QString& key : items.keys()) {
+                EXPECT_TRUE(key == QLatin1String("victim.txt") || key == zipName || ArchiveWorkingNames::isWorkingName(key))
+                    << label.toStdString() << ": " << key.toStdString();
+                if (ArchiveWorkingNames::isWorkingName(key))
+                    working = key;
             }
+            if (items.contains(zipName)) {
+                // Under its final name only the whole archive, every entry as the job wrote it.
+                const auto parsed = ZIPContents::parse(items.value(zipName), zipName, std::nullopt);
+                ASSERT_TRUE(parsed.has_value()) << label.toStdString() << ": a broken ZIP under the final name";
+                const auto job = talvorn::testing::crashJobTree();
+                ASSERT_EQ(parsed->entries.size(), job.size()) << label.toStdString();
+                for (qsizetype i = 0; i < job.size(); ++i)
+                    EXPECT_EQ(parsed->extractEntry(parsed->entries.at(i)).value(), job.at(i).second);
+            }
+            expectSweepClears(dest, working, label);
+            const WriterRun again = runWriter(dest, QStringLiteral("zip"), QStringLiteral("none"), 0);
+            EXPECT_TRUE(again.output.startsWith(items.contains(zipName) ? "An item already uses this output name." : "COMMITTED"))
+                << label.toStdString() << again.output.toStdString();
         }
     }
 }

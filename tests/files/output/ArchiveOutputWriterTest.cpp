@@ -1,6 +1,7 @@
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/files/output/FaultyFileOps.h"
 #include "tests/support/TestSupport.h"
@@ -93,7 +94,20 @@ protected:
     ArchiveDestination destination;
 };
 
-TEST_F(ArchiveOutputWriterTest, FolderOutputCommitsWithPrivateModes)
+// The modes a new item takes from the user's umask, read without changing it.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+TEST_F(ArchiveOutputWriterTest, FolderOutputCommitsWithTheModesTheUmaskGives)
 {
     auto writer = openFolder(real);
     ASSERT_TRUE(writer);
@@ -105,9 +119,9 @@ TEST_F(ArchiveOutputWriterTest, FolderOutputCommitsWithPrivateModes)
     EXPECT_EQ(QFileInfo(dest + QStringLiteral("/Out/two.txt")).size(), 600000);
     struct stat s {};
     ASSERT_EQ(::stat(QFile::encodeName(dest + QStringLiteral("/Out/a")).constData(), &s), 0);
-    EXPECT_EQ(s.st_mode & 0777, 0700u);
+    EXPECT_EQ(s.st_mode & 0777, 0777u & ~currentUmask());
     ASSERT_EQ(::stat(QFile::encodeName(dest + QStringLiteral("/Out/a/b/one.txt")).constData(), &s), 0);
-    EXPECT_EQ(s.st_mode & 0777, 0600u);
+    EXPECT_EQ(s.st_mode & 0777, 0666u & ~currentUmask());
     EXPECT_EQ(writer->receipts().size(), 4); // a, a/b, a/b/one.txt, two.txt
     expectUntouched();
 }
@@ -211,17 +225,18 @@ TEST_F(ArchiveOutputWriterTest, AFileChangedAfterWritingFailsCommitAndIsKept)
 {
     auto writer = openFolder(real);
     ASSERT_TRUE(writer);
+    const QString working = writer->path();
     ASSERT_OK(writer->writeFile(QStringLiteral("keep/a.txt"), bytes("a")));
     ASSERT_OK(writer->writeFile(QStringLiteral("b.txt"), bytes("b")));
     {
-        QFile file(dest + QStringLiteral("/Out/keep/a.txt"));
+        QFile file(working + QStringLiteral("/keep/a.txt"));
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("!");
     }
     EXPECT_EQ(writer->commit().error(), ArchiveError::changed());
     EXPECT_FALSE(writer->discard());
-    EXPECT_EQ(readAll(dest + QStringLiteral("/Out/keep/a.txt")), "a!");
-    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/Out/b.txt")));
+    EXPECT_EQ(readAll(working + QStringLiteral("/keep/a.txt")), "a!");
+    EXPECT_FALSE(QFileInfo::exists(working + QStringLiteral("/b.txt")));
     expectUntouched();
 }
 
@@ -229,14 +244,15 @@ TEST_F(ArchiveOutputWriterTest, AFileReplacedByTheUserBeforeCommitIsKept)
 {
     auto writer = openFolder(real);
     ASSERT_TRUE(writer);
+    const QString working = writer->path();
     ASSERT_OK(writer->writeFile(QStringLiteral("x.txt"), bytes("ours")));
     ASSERT_OK(writer->writeFile(QStringLiteral("y.txt"), bytes("ours too")));
-    ASSERT_TRUE(QFile::remove(dest + QStringLiteral("/Out/x.txt")));
-    writeText(dest + QStringLiteral("/Out/x.txt"), "ours"); // same bytes, another file
+    ASSERT_TRUE(QFile::remove(working + QStringLiteral("/x.txt")));
+    writeText(working + QStringLiteral("/x.txt"), "ours"); // same bytes, another file
     EXPECT_EQ(writer->commit().error(), ArchiveError::changed());
     EXPECT_FALSE(writer->discard());
-    EXPECT_EQ(readAll(dest + QStringLiteral("/Out/x.txt")), "ours");
-    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/Out/y.txt")));
+    EXPECT_EQ(readAll(working + QStringLiteral("/x.txt")), "ours");
+    EXPECT_FALSE(QFileInfo::exists(working + QStringLiteral("/y.txt")));
 }
 
 // A race from the job's own callbacks: the folder it made is swapped for a link to the outside.
@@ -244,10 +260,11 @@ TEST_F(ArchiveOutputWriterTest, AMadeFolderSwappedForALinkFailsTheNextWrite)
 {
     auto writer = openFolder(real);
     ASSERT_TRUE(writer);
+    const QString working = writer->path();
     ASSERT_OK(writer->writeFile(QStringLiteral("a/first.txt"), bytes("1")));
-    ASSERT_TRUE(QDir().rename(dest + QStringLiteral("/Out/a"), base + QStringLiteral("/stolen")));
+    ASSERT_TRUE(QDir().rename(working + QStringLiteral("/a"), base + QStringLiteral("/stolen")));
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
-                        QFile::encodeName(dest + QStringLiteral("/Out/a")).constData()),
+                        QFile::encodeName(working + QStringLiteral("/a")).constData()),
               0);
     EXPECT_EQ(writer->writeFile(QStringLiteral("a/second.txt"), bytes("2")).error(), ArchiveError::changed());
     EXPECT_FALSE(writer->discard());
@@ -283,7 +300,8 @@ TEST_F(ArchiveOutputWriterTest, FaultsOfTheFileSystemEndInTheRightErrorAndLeaveN
         {"ENOSPC on write", Call::write, 2, ENOSPC, ArchiveError::writeFailed()},
         {"ENOSPC on mkdirat", Call::makeFolder, 2, ENOSPC, ArchiveError::writeFailed()},
         {"EIO on create", Call::createFile, 1, EIO, ArchiveError::writeFailed()},
-        {"EIO on file fsync", Call::sync, 1, EIO, ArchiveError::writeFailed()},
+        {"EIO on the job's one flush", Call::syncFileSystem, 1, EIO, ArchiveError::writeFailed()},
+        {"a rename that fails", Call::renameNew, 1, EIO, ArchiveError::writeFailed()},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -314,7 +332,7 @@ TEST_F(ArchiveOutputWriterTest, FoldersThatCannotBeFlushedCommitOnlyWhenTheFileS
         auto writer = openFolder(faulty, QStringLiteral("Out%1").arg(error));
         ASSERT_TRUE(writer);
         ASSERT_OK(writer->writeFile(QStringLiteral("sub/f.txt"), bytes("f")));
-        faulty.failAt(Call::sync, 0, error); // from here on only folders are flushed
+        faulty.failAt(Call::syncFileSystem, 0, error);
         const auto committed = writer->commit();
         if (error == EIO) {
             EXPECT_EQ(committed.error(), ArchiveError::writeFailed());
@@ -325,28 +343,67 @@ TEST_F(ArchiveOutputWriterTest, FoldersThatCannotBeFlushedCommitOnlyWhenTheFileS
     }
 }
 
-// Every folder the writer made is flushed at commit, the deepest first, then the output folder, then
-// the destination.
-TEST_F(ArchiveOutputWriterTest, CommitFlushesEveryMadeFolderDeepestFirst)
+// Until commit the output lies under a hidden working name; commit flushes the file system once,
+// with no flush per file, then publishes with one rename and makes the new name durable.
+TEST_F(ArchiveOutputWriterTest, CommitFlushesOnceAndPublishesTheWorkingNameWithOneRename)
 {
     FaultyFileOps faulty(real);
     auto writer = openFolder(faulty);
     ASSERT_TRUE(writer);
+    const QString working = writer->path();
+    EXPECT_TRUE(ArchiveWorkingNames::isWorkingName(QFileInfo(working).fileName())) << working.toStdString();
     ASSERT_OK(writer->writeFile(QStringLiteral("a/b/c/deep.txt"), bytes("deep")));
     ASSERT_OK(writer->writeFile(QStringLiteral("z/top.txt"), bytes("top")));
-    QStringList synced;
+    EXPECT_EQ(faulty.count(Call::sync), 0) << "no flush per file";
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/Out"))) << "nothing under the final name before commit";
+    QStringList calls;
     faulty.beforeCall = [&](Call call, int fd) {
-        if (call != Call::sync)
+        if (call != Call::sync && call != Call::syncFileSystem && call != Call::renameNew)
             return;
         char link[64];
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        synced.append(QFileInfo(QFile::decodeName(link)).symLinkTarget());
+        const QString target = QFileInfo(QFile::decodeName(link)).symLinkTarget();
+        calls.append(QString::number(int(call)) + QLatin1Char(' ') + target);
     };
     ASSERT_OK(writer->commit());
-    const QString out = QFileInfo(dest).canonicalFilePath() + QStringLiteral("/Out");
-    EXPECT_EQ(synced, (QStringList{out + QStringLiteral("/a/b/c"), out + QStringLiteral("/a/b"),
-                                   out + QStringLiteral("/a"), out + QStringLiteral("/z"), out,
-                                   QFileInfo(dest).canonicalFilePath()}));
+    const QString canonical = QFileInfo(dest).canonicalFilePath();
+    EXPECT_EQ(calls, (QStringList{QString::number(int(Call::syncFileSystem)) + QLatin1Char(' ') + canonical + QLatin1Char('/')
+                                      + QFileInfo(working).fileName(),
+                                  QString::number(int(Call::renameNew)) + QLatin1Char(' ') + canonical,
+                                  QString::number(int(Call::sync)) + QLatin1Char(' ') + canonical}));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/Out/a/b/c/deep.txt")), "deep");
+    EXPECT_EQ(writer->path(), dest + QStringLiteral("/Out"));
+    EXPECT_FALSE(QFileInfo::exists(working));
+}
+
+TEST_F(ArchiveOutputWriterTest, ANameTakenWhileTheJobRanIsNeverReplaced)
+{
+    for (const bool folder : {true, false}) {
+        const QString name = folder ? QStringLiteral("Taken") : QStringLiteral("Taken.bin");
+        auto opened = ArchiveOutputWriter::open(real, destination, name, folder, std::nullopt, false, limit);
+        ASSERT_OK(opened);
+        ArchiveOutputWriter& writer = **opened;
+        if (folder) {
+            ASSERT_OK(writer.makeDirectory());
+            ASSERT_OK(writer.writeFile(QStringLiteral("ours.txt"), bytes("ours")));
+        } else {
+            ASSERT_OK(writer.writeFile(name, bytes("ours")));
+        }
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(dest + QLatin1Char('/') + name + QStringLiteral("/theirs")));
+        } else {
+            writeText(dest + QLatin1Char('/') + name, "theirs");
+        }
+        EXPECT_EQ(writer.commit().error(), ArchiveError::destinationExists()) << name.toStdString();
+        EXPECT_TRUE(writer.discard());
+        if (folder) {
+            EXPECT_TRUE(QFileInfo(dest + QLatin1Char('/') + name + QStringLiteral("/theirs")).isDir());
+        } else {
+            EXPECT_EQ(readAll(dest + QLatin1Char('/') + name), "theirs");
+        }
+        for (const QString& entry : destEntries())
+            EXPECT_FALSE(ArchiveWorkingNames::isWorkingName(entry)) << entry.toStdString();
+    }
 }
 
 TEST_F(ArchiveOutputWriterTest, CancellationEndsTheWriteAndDiscardStillCleansUp)

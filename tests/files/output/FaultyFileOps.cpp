@@ -13,6 +13,8 @@ QString kindOf(FaultyFileOps::Call call)
     switch (call) {
     case Call::write: return QStringLiteral("write");
     case Call::sync: return QStringLiteral("fsync");
+    case Call::syncFileSystem: return QStringLiteral("syncfs");
+    case Call::renameNew: return QStringLiteral("renameat2");
     case Call::makeFolder: return QStringLiteral("mkdirat");
     case Call::openFolder:
     case Call::openForReading:
@@ -122,6 +124,20 @@ std::expected<void, int> FaultyFileOps::sync(int fd)
     if (const int error = enter(Call::sync, fd))
         return std::unexpected(error);
     return m_real.sync(fd);
+}
+
+std::expected<void, int> FaultyFileOps::syncFileSystem(int fd)
+{
+    if (const int error = enter(Call::syncFileSystem, fd))
+        return std::unexpected(error);
+    return m_real.syncFileSystem(fd);
+}
+
+std::expected<void, int> FaultyFileOps::renameNew(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (const int error = enter(Call::renameNew, folderFd))
+        return std::unexpected(error);
+    return m_real.renameNew(folderFd, from, to);
 }
 
 std::expected<int, int> FaultyFileOps::duplicate(int fd)

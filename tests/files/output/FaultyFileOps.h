@@ -18,14 +18,14 @@ class FaultyFileOps final : public FileOps {
 public:
     enum class Call {
         status, openFolder, openForReading, createFile, makeFolder, remove, write, read, sync, duplicate,
-        attributeSize, readAttribute, setAttribute, availableBytes,
+        attributeSize, readAttribute, setAttribute, availableBytes, syncFileSystem, renameNew,
     };
 
     explicit FaultyFileOps(FileOps& real);
 
     // The `nth` call (from 1) of `call` fails with `error`; 0 fails every one of them.
     void failAt(Call call, int nth, int error);
-    // Crash kinds as the system calls are named: write, fsync, mkdirat, openat, unlinkat.
+    // Crash kinds as the system calls are named: write, fsync, syncfs, mkdirat, openat, unlinkat, renameat2.
     void crashAt(const QString& kind, int nth);
     int kindCount(const QString& kind) const { return m_kindCounts.value(kind); }
     int count(Call call) const { return m_counts.value(call); }
@@ -43,6 +43,8 @@ public:
     std::expected<qint64, int> write(int fd, const char* data, qint64 size) override;
     std::expected<qint64, int> read(int fd, char* data, qint64 size) override;
     std::expected<void, int> sync(int fd) override;
+    std::expected<void, int> syncFileSystem(int fd) override;
+    std::expected<void, int> renameNew(int folderFd, const QByteArray& from, const QByteArray& to) override;
     std::expected<int, int> duplicate(int fd) override;
     void close(int fd) override;
     std::expected<qint64, int> attributeSize(int fd, const char* name) override;

@@ -1,5 +1,5 @@
 // A small job through the output writer, killed by the crash tests at a chosen system call:
-//   talvorn_output_crash_writer <destination> folder|file|zip|fail <crash kind>|none <n>
+//   talvorn_output_crash_writer <destination> folder|file|zip|fail <crash kind>|none <n> <notes folder>
 // "folder" writes a small tree and commits, "file" one file, "zip" the tree as one ZIP file, "fail"
 // the tree and then discards as a failing job does. Prints COMMITTED or DISCARDED <true|false> or the error's sentence, then how many
 // calls of each kind the run made.
@@ -7,6 +7,7 @@
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/files/output/CrashJob.h"
 #include "tests/files/output/FaultyFileOps.h"
@@ -21,7 +22,7 @@ namespace {
 int finish(testing::FaultyFileOps& ops, const QByteArray& line, int code)
 {
     std::printf("%s\n", line.constData());
-    for (const char* kind : {"write", "fsync", "mkdirat", "openat", "unlinkat"})
+    for (const char* kind : {"write", "fsync", "syncfs", "mkdirat", "openat", "unlinkat", "renameat2"})
         std::printf("COUNT %s %d\n", kind, ops.kindCount(QString::fromLatin1(kind)));
     return code;
 }
@@ -30,8 +31,9 @@ int finish(testing::FaultyFileOps& ops, const QByteArray& line, int code)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 6)
         return 64;
+    const ArchiveWorkingNames notes(QString::fromLocal8Bit(argv[5]));
     const QString destinationPath = QString::fromLocal8Bit(argv[1]);
     const QString mode = QString::fromLatin1(argv[2]);
     FileOpsLinux real;
@@ -46,7 +48,7 @@ int main(int argc, char** argv)
     const bool folder = mode != QLatin1String("file") && !zip;
     const QString name = zip ? testing::crashJobZipName : folder ? testing::crashJobFolderName : testing::crashJobFileName;
     auto writer = ArchiveOutputWriter::open(ops, *destination, name, folder, std::nullopt, zip,
-                                            ArchiveOutputWriter::defaultFileLimit);
+                                            ArchiveOutputWriter::defaultFileLimit, {}, &notes);
     if (!writer)
         return finish(ops, writer.error().message.toUtf8(), 2);
     std::expected<void, ArchiveError> result;

@@ -1,11 +1,19 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
+#include "TALVORN/files/storage/StorageScanner.h"
 #include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +63,10 @@ TEST_F(FolderExplorerModelTest, MeasuresOnceAndNavigatesInsideWithoutMeasuringAg
     EXPECT_EQ(names(), (QStringList{QStringLiteral("a"), QStringLiteral("ab")})) << "largest first, links not listed";
     EXPECT_EQ(m_model.files(), 3);
     const qint64 total = m_model.currentBytes();
-    EXPECT_EQ(total, item(QStringLiteral("a")).bytes + item(QStringLiteral("ab")).bytes);
+    struct stat own {};
+    ASSERT_EQ(::lstat(QFile::encodeName(m_root).constData(), &own), 0);
+    EXPECT_EQ(total, item(QStringLiteral("a")).bytes + item(QStringLiteral("ab")).bytes + qint64(own.st_blocks) * 512)
+        << "a folder's total holds its own blocks too";
     m_model.open(m_root + QStringLiteral("/a/b"));
     EXPECT_FALSE(m_model.scanning()) << "inside the measured root: no new walk";
     EXPECT_EQ(m_model.trail(), (QStringList{m_root, m_root + QStringLiteral("/a"), m_root + QStringLiteral("/a/b")}));
@@ -103,6 +114,140 @@ TEST_F(FolderExplorerModelTest, TrashLowersTotalsUpToTheRootAndMeasuringAgainRet
     EXPECT_EQ(m_model.current(), m_root);
     settle();
     EXPECT_EQ(m_model.current(), m_root + QStringLiteral("/a"));
+}
+
+// What `du -xB1` says of every folder of a tree, in one walk, keyed by path.
+QHash<QString, qint64> duTotals(const QString& root) {
+    QHash<QString, qint64> totals;
+    const QByteArray command = "du -xB1 '" + QFile::encodeName(root) + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.constData(), "r");
+    if (!pipe)
+        return totals;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            totals.insert(text.mid(tab + 1), text.left(tab).toLongLong());
+    }
+    ::pclose(pipe);
+    return totals;
+}
+
+qint64 walkerTotal(const QString& root) {
+    qint64 total = 0;
+    const auto add = [&](const QString&, qint64 bytes, const QString&) { total += bytes; };
+    StorageScanner::walk(root, add, {}, add);
+    return total;
+}
+
+struct TreeCase {
+    const char* name;
+    // Files as "path=bytes", folders as "path/", hard links as "path>existing".
+    QStringList entries;
+    // A file linked from two folders is counted in whichever the walk meets first, so only the
+    // folder holding both has a total every walk agrees on.
+    bool rootOnly = false;
+};
+
+void build(const QString& root, const QStringList& entries) {
+    for (const QString& entry : entries) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + entry));
+        } else if (entry.contains(QLatin1Char('>'))) {
+            const QString target = root + QLatin1Char('/') + entry.section(QLatin1Char('>'), 1);
+            const QString link = root + QLatin1Char('/') + entry.section(QLatin1Char('>'), 0, 0);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+            ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0) << entry.toStdString();
+        } else {
+            const QString path = root + QLatin1Char('/') + entry.section(QLatin1Char('='), 0, 0);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(entry.section(QLatin1Char('='), 1).toLongLong(), 'x'));
+        }
+    }
+}
+
+QStringList wideFolder() {
+    // Enough long names that the folder itself takes more than one block.
+    QStringList entries;
+    for (int i = 0; i < 300; ++i)
+        entries.append(QStringLiteral("wide/%1-a-name-long-enough-to-grow-the-folder-past-one-block=1").arg(i));
+    return entries;
+}
+
+TEST(FolderExplorerTotals, EveryFolderAgreesWithTheWalkerAndDu) {
+    const QList<TreeCase> cases{
+        {"a chain of folders holding only folders", {QStringLiteral("n/a/b/c/one.bin=5000")}},
+        {"folders-only chains side by side", {QStringLiteral("m/x/y/deep.bin=70000"), QStringLiteral("m/z/w/v/"), QStringLiteral("m/z/u/s.bin=1")}},
+        {"empty folders only", {QStringLiteral("e/x/"), QStringLiteral("e/y/z/"), QStringLiteral("e/y/q/")}},
+        {"two names of one file in one folder", {QStringLiteral("h/one/f.bin=90000"), QStringLiteral("h/one/g.bin>h/one/f.bin")}},
+        {"two names of one file in two folders", {QStringLiteral("l/a/f.bin=90000"), QStringLiteral("l/b/c/g.bin>l/a/f.bin")}, true},
+        {"a folder larger than a block", wideFolder()},
+    };
+    for (const TreeCase& tree : cases) {
+        SCOPED_TRACE(tree.name);
+        QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/totals-XXXXXX"));
+        ASSERT_TRUE(dir.isValid());
+        const QString root = QDir(dir.path()).canonicalPath();
+        build(root, tree.entries);
+        const QHash<QString, qint64> du = duTotals(root);
+        ASSERT_TRUE(du.contains(root)) << "du answered nothing for " << root.toStdString();
+        platform::FakeTrash trash;
+        FolderExplorerModel model(&trash);
+        model.open(root);
+        ASSERT_TRUE(testing::waitUntil([&] { return !model.scanning(); }, 60'000)) << "the explorer's walk did not end";
+        EXPECT_EQ(model.currentBytes(), du.value(root)) << "the root against du";
+        EXPECT_EQ(walkerTotal(root), du.value(root)) << "the walker against du";
+        if (tree.rootOnly)
+            continue;
+        for (auto it = du.cbegin(); it != du.cend(); ++it) {
+            model.open(it.key());
+            EXPECT_EQ(model.currentBytes(), it.value()) << it.key().toStdString();
+        }
+    }
+}
+
+TEST(FolderExplorerTotals, AFilesystemMountedInsideIsLeftOutAsDuLeavesItOut) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/mounted-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QDir(dir.path()).canonicalPath();
+    build(root, {QStringLiteral("kept/a.bin=20000"), QStringLiteral("over/under/")});
+    // A private mount namespace is the only way to mount without privileges; where the kernel
+    // refuses one the case cannot be made here.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        const auto put = [](const char* path, const QByteArray& text) {
+            QFile file(QString::fromLatin1(path));
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+            || !put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+            ::_exit(77);
+        const QByteArray over = QFile::encodeName(root + QStringLiteral("/over"));
+        if (::mount("none", over.constData(), "tmpfs", 0, "size=16m") != 0)
+            ::_exit(77);
+        build(root, {QStringLiteral("over/hidden.bin=300000")});
+        const QHash<QString, qint64> du = duTotals(root);
+        const FolderSizeScanner::Result measured = FolderSizeScanner::scan(root, {});
+        const bool agree = du.contains(root) && measured.sizes.value(root) == du.value(root) && walkerTotal(root) == du.value(root)
+            && measured.sizes.value(root + QStringLiteral("/kept")) == du.value(root + QStringLiteral("/kept"))
+            && !measured.sizes.contains(root + QStringLiteral("/over/under")) && measured.partial;
+        ::_exit(agree ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "This kernel lets no unprivileged process mount a filesystem.";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "inside the mount namespace the totals, the walker and du disagreed";
 }
 
 } // namespace
