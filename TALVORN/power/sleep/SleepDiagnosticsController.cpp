@@ -104,9 +104,16 @@ SleepDiagnosticsController::~SleepDiagnosticsController() {
 }
 
 QList<SleepDiagnosticEvent> SleepDiagnosticsController::unexpectedEnds(const QList<SleepDiagnosticEvent>& events) {
-    // Each session's start, in the order the sessions started, while no end follows it.
+    // Each session's start, in the order the sessions started, while no end follows it. Only the last
+    // recording counts: a session still running when the recording stopped (or an earlier run left)
+    // went on unrecorded, which is no crash of this run.
     QList<const SleepDiagnosticEvent*> open;
     for (const SleepDiagnosticEvent& event : events) {
+        if (event.kind == SleepDiagnosticEvent::Kind::recordingStopped ||
+            event.kind == SleepDiagnosticEvent::Kind::recordingStarted) {
+            open.clear();
+            continue;
+        }
         if (!event.sessionID)
             continue;
         const auto same = [&](const SleepDiagnosticEvent* each) { return each->sessionID == event.sessionID; };

@@ -96,9 +96,9 @@ public:
     static QString saveFailureMessage();
     // The settings store refused the write; `reason` is its sentence.
     static QString storeFailureMessage(const QString& reason);
-    // The end of each session of `events` (the stored diary, in journal order) that started and never
-    // ended: TALVORN was killed or crashed while it ran. Dated at the last event, with the reason
-    // unexpectedEndText().
+    // The end of each session of `events` (the stored diary, in journal order) that started in the last
+    // recording and never ended, with no stop of the recording after it: TALVORN was killed or crashed
+    // while it ran. Dated at the last event, with the reason unexpectedEndText().
     static QList<SleepDiagnosticEvent> unexpectedEnds(const QList<SleepDiagnosticEvent>& events);
     static QString unexpectedEndText();
 

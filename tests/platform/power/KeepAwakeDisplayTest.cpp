@@ -5,6 +5,7 @@
 #include "platform/power/DisplayAwakeXcb.h"
 #include "platform/power/KeepAwakeLogind.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "tests/quorvel/support/DBusMock.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 #include <cstdlib>
@@ -24,18 +24,6 @@
 
 namespace talvorn::platform {
 namespace {
-
-QString pythonWithDBusMock() {
-    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
-        if (python.isEmpty())
-            continue;
-        QProcess probe;
-        probe.start(python, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return python;
-    }
-    return {};
-}
 
 // A client of its own that sets the server's screen saver to blank after one idle second and reads
 // whether it is on; the server's settings are put back as they were when it goes.
@@ -83,28 +71,16 @@ private:
 
 class KeepAwakeDisplayTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (m_mock.state() != QProcess::NotRunning) {
-            m_mock.terminate();
-            if (!m_mock.waitForFinished(10000))
-                m_mock.kill();
-            m_mock.waitForFinished(10000);
-        }
-    }
+    void TearDown() override { quorvel::testing::stopDBusMock(m_mock); }
 
     // logind's stand-in on the private bus; false (skipped or failed) when it cannot run.
     bool startLogind() {
-        const QString python = pythonWithDBusMock();
+        const QString python = quorvel::testing::pythonWithDBusMock();
         if (python.isEmpty() || m_bus.address.isEmpty()) {
             skipOrFail("python3-dbusmock or dbus-daemon is missing; scripts/install-deps installs them.");
             return false;
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address);
-        m_mock.setProcessEnvironment(environment);
-        m_mock.setStandardOutputFile(QProcess::nullDevice());
-        m_mock.start(python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                              QStringLiteral("--template"), QStringLiteral("logind")});
+        quorvel::testing::startDBusMock(m_mock, python, m_bus.address, QStringLiteral("logind"));
         const QString name = QStringLiteral("logind-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const bool up = testing::waitUntil(
             [&] {

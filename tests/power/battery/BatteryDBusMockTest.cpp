@@ -171,6 +171,27 @@ QString emptyPowerSupplyRoot() {
 
 const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
 
+// Keep-awake on a power hub fed from the bus at `bus` (UPower and logind as the test runs them), the
+// supply folder read under `sysRoot`, switched on and set to end its sessions on battery.
+struct AwakeOnUPower {
+    AwakeOnUPower(const QString& bus, const QString& sysRoot)
+        : hub(std::make_shared<platform::PowerHub>(
+              std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{bus, bus}, sysRoot),
+              &platform::PowerHubFeedLinux::wallOffset)) {
+        fakes.power.subscribe(hub);
+        fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, sysRoot);
+        controller = std::make_unique<KeepAwakeController>(KeepAwakeController::Dependencies{
+            KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(),
+            nullptr, nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
+        controller->setEnabled(true);
+        controller->setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    }
+
+    testing::PowerFakes fakes;
+    std::shared_ptr<platform::PowerHub> hub;
+    std::unique_ptr<KeepAwakeController> controller;
+};
+
 TEST_F(BatteryDBusMockTest, UPowerDischargingBatteryGivesTimeToEmptyAndStandsInForAnEmptyClass) {
     if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": true})")))
         return;
@@ -251,18 +272,9 @@ TEST_F(BatteryDBusMockTest, UPowerChargingBatteryGivesTimeToFull) {
 TEST_F(BatteryDBusMockTest, UnpluggingEndsAKeepAwakeSessionSetToEndOnBatteryOnThatSignal) {
     if (!startMock(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"), QStringLiteral(R"({"OnBattery": false})")))
         return;
-    testing::PowerFakes fakes;
-    const auto hub = std::make_shared<platform::PowerHub>(
-        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{m_bus.address, m_bus.address},
-                                                      QStringLiteral("/nonexistent")),
-        &platform::PowerHubFeedLinux::wallOffset);
-    fakes.power.subscribe(hub);
-    fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, QStringLiteral("/nonexistent"));
-    KeepAwakeController controller(KeepAwakeController::Dependencies{
-        KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(), nullptr,
-        nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
-    controller.setEnabled(true);
-    controller.setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    AwakeOnUPower awake(m_bus.address, QStringLiteral("/nonexistent"));
+    const std::shared_ptr<platform::PowerHub>& hub = awake.hub;
+    KeepAwakeController& controller = *awake.controller;
     ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
     ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
 
@@ -312,17 +324,9 @@ TEST_F(BatteryDBusMockTest, AUPowerThatRestartsOnBatteryEndsASessionSetToEndOnBa
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(value);
     }
-    testing::PowerFakes fakes;
-    const auto hub = std::make_shared<platform::PowerHub>(
-        std::make_unique<platform::PowerHubFeedLinux>(platform::PowerBuses{m_bus.address, m_bus.address}, root),
-        &platform::PowerHubFeedLinux::wallOffset);
-    fakes.power.subscribe(hub);
-    fakes.power.source = std::make_unique<platform::PowerSourceLinux>(hub, root);
-    KeepAwakeController controller(KeepAwakeController::Dependencies{
-        KeepAwakeSettings(fakes.defaults), fakes.power, std::make_unique<testing::RecordingShortcutRegistry>(), nullptr,
-        nullptr, [] { return std::make_unique<testing::ScriptedWatcher>(); }, {}});
-    controller.setEnabled(true);
-    controller.setPreferenceFlag(KeepAwakeController::PreferenceFlag::stopOnBattery, true);
+    AwakeOnUPower awake(m_bus.address, root);
+    const std::shared_ptr<platform::PowerHub>& hub = awake.hub;
+    KeepAwakeController& controller = *awake.controller;
     ASSERT_TRUE(waitFor([&] { return hub->upowerReading().has_value(); })) << "UPower's first answer";
     ASSERT_TRUE(controller.startSession(KeepAwakeLength::indefinitely()));
 

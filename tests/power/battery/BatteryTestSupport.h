@@ -15,12 +15,14 @@
 
 namespace talvorn::testing {
 
+// From the source folder the build names: __FILE__ is relative to the build folder where the compiler
+// cache rewrites paths, and the tests run in another folder.
 inline QString powerSupplyFixtures() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/power_supply");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/power_supply");
 }
 
 inline QString batteryExportFixtures() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/battery_export");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/battery_export");
 }
 
 // Turns the event loop until `done` holds or five seconds passed; answers whether it holds.

@@ -229,6 +229,14 @@ TEST_F(SleepDiagnosticsControllerTest, aSessionLeftOpenByAKilledTALVORNIsEndedAt
     diary.reset();
     diary = fakes.make();
     EXPECT_EQ(endsOf(killed), 1);
+
+    // A session still running when the recording was switched off went on unrecorded: no crash.
+    const QUuid unrecorded = startSession(600);
+    diary->setRecording(false);
+    diary.reset();
+    fakes.awake.controller->endAllSessions();
+    diary = fakes.make();
+    EXPECT_EQ(endsOf(unrecorded), 0);
 }
 
 TEST_F(SleepDiagnosticsControllerTest, retentionTakesOnlyTheThreeChoicesAndPrunesAtOnce) {
