@@ -1,6 +1,7 @@
 // A screen shot in the real program on a real X server, timed from outside: the screen shortcut pressed
 // through XTest (Ctrl+Alt+Super+5 here; a fresh user has none) until the PNG is complete in the captures
-// folder (inotify: the file closed after writing), and until another X client (this process, on a
+// folder under its own name (inotify: the picture is written under a hidden name and moved to its
+// name once whole), and until another X client (this process, on a
 // connection of its own) holds the PNG from the clipboard, copying being on. One display, 1440 × 900.
 // The stages are reported apart. Runs under scripts/bench-capture, which starts a private Xvfb with
 // openbox and a session bus. Usage: talvorn_capture_bench <TALVORN executable> [shots]
@@ -43,7 +44,8 @@ void pressShortcut(bench::XTestKeyboard& keyboard) {
     keyboard.sync();
 }
 
-// The name of the next PNG closed after writing in the watched folder; empty after `limitMs`.
+// The name of the next PNG that appears whole in the watched folder (moved to its name, or closed after
+// writing under it); hidden working names are not the picture yet. Empty after `limitMs`.
 QString waitForPicture(int notify, int limitMs) {
     QElapsedTimer timer;
     timer.start();
@@ -55,7 +57,8 @@ QString waitForPicture(int notify, int limitMs) {
         const ssize_t length = ::read(notify, buffer, sizeof buffer);
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if ((event->mask & IN_CLOSE_WRITE) && event->len > 0 && QByteArray(event->name).endsWith(".png"))
+            const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
+            if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && name.endsWith(".png") && !name.startsWith('.'))
                 return QFile::decodeName(event->name);
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
     }
 
     const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (notify < 0 || inotify_add_watch(notify, QFile::encodeName(captures).constData(), IN_CLOSE_WRITE) < 0)
+    if (notify < 0 || inotify_add_watch(notify, QFile::encodeName(captures).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
         return fail("inotify could not watch the captures folder.");
     auto board = platform::PasteboardXcb::open();
     if (!board)
