@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <X11/keysym.h>
@@ -64,6 +65,18 @@ QString waitForPicture(int notify, int limitMs) {
         }
     }
     return {};
+}
+
+// Until the clipboard changed from `before` and its PNG decodes in this client; false after `limitMs`.
+bool waitForClipboardPicture(platform::PasteboardXcb& board, qint64 before, const QElapsedTimer& timer, int limitMs) {
+    while (timer.elapsed() < limitMs) {
+        if (board.changeCount() != before)
+            if (const std::optional<QByteArray> png = board.data(QStringLiteral("image/png")))
+                if (!QImage::fromData(*png, "PNG").isNull())
+                    return true;
+        QThread::usleep(500);
+    }
+    return false;
 }
 
 int fail(const char* message) {
@@ -157,14 +170,7 @@ int main(int argc, char** argv) {
             continue;
         }
         // Until the clipboard is ours no longer and its PNG decodes here.
-        bool held = false;
-        while (timer.elapsed() < 5000 && !held) {
-            if (board->changeCount() != before)
-                if (const std::optional<QByteArray> png = board->data(QStringLiteral("image/png")))
-                    held = !QImage::fromData(*png, "PNG").isNull();
-            if (!held)
-                QThread::usleep(500);
-        }
+        const bool held = waitForClipboardPicture(*board, before, timer, 5000);
         const double heldAt = double(timer.nsecsElapsed()) / 1e6;
         if (!held) {
             ++missed;
@@ -179,10 +185,27 @@ int main(int argc, char** argv) {
     talvorn.terminate();
     if (!talvorn.waitForFinished(5000))
         talvorn.kill();
+
+    // The peer the same way: from starting `maim | xclip` until this client holds its PNG.
+    std::vector<double> peer;
+    const bool hasPeer = !QStandardPaths::findExecutable(QStringLiteral("maim")).isEmpty() &&
+                         !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+    for (int i = 0; hasPeer && i < shots; ++i) {
+        const qint64 before = board->changeCount();
+        QElapsedTimer timer;
+        timer.start();
+        // xclip stays to serve the picture until the next owner takes the clipboard.
+        if (!QProcess::startDetached(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("maim | xclip -selection clipboard -t image/png")}))
+            break;
+        if (waitForClipboardPicture(*board, before, timer, 5000))
+            peer.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QThread::msleep(700);
+    }
     if (total.empty())
         return fail("no shot reached the clipboard.");
-    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it "
-                "the settle wait)\n",
+    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms\n",
                 bench::percentile(toFile, 0.5), bench::percentile(toFile, 0.95));
     std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
                 bench::percentile(toClipboard, 0.5), bench::percentile(toClipboard, 0.95));
@@ -190,6 +213,13 @@ int main(int argc, char** argv) {
                 "p95 %.1f ms, max %.1f ms\n",
                 int(total.size()), missed, bench::percentile(total, 0.5), bench::percentile(total, 0.95),
                 bench::percentile(total, 1.0));
+    if (!peer.empty())
+        std::printf("maim | xclip -> another X client holds the PNG (%d shots): median %.1f ms, p95 %.1f ms, "
+                    "max %.1f ms\n",
+                    int(peer.size()), bench::percentile(peer, 0.5), bench::percentile(peer, 0.95),
+                    bench::percentile(peer, 1.0));
+    else
+        std::printf("maim | xclip: not installed, no peer figure\n");
     if (bench::percentile(total, 0.5) > 300) {
         std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
         return 2;

@@ -40,6 +40,8 @@ struct CaptureCoordinator::Shot {
     QString path;
     QDateTime date;
     qint64 bytes = 0;
+    // The PNG as written, for the clipboard.
+    QByteArray png;
 };
 
 namespace {
@@ -453,6 +455,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             }
             shot->path = *path;
             shot->bytes = png->size();
+            shot->png = std::move(*png);
             return shot;
         }).then(this, [this](std::shared_ptr<Shot> shot) { finishShot(shot); });
     };
@@ -502,9 +505,11 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     const CaptureItem item = m_library->itemAt(shot->path, shot->date, shot->bytes);
     emit captureSaved(item);
     playCaptureSound();
-    // The picture was just written whole; a clipboard that refuses it costs nothing more than the copy.
+    // The picture was just encoded and written whole here: offered as it is, not read back. A clipboard
+    // that refuses it costs nothing more than the copy.
     if (m_preferences.copiesScreenshots && m_pasteboard)
-        (void)CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+        (void)CaptureLibrary::offerToPasteboard(item, shot->png, *m_pasteboard);
+    shot->png.clear();
     // The editor is not part of this build: the card stands in for it, also when opensEditor is on.
     showCard(item);
     setMessage(std::nullopt);

@@ -746,7 +746,6 @@ int CaptureLibrary::moveToTrash(const QList<CaptureItem>& items, platform::Trash
 
 std::expected<void, CaptureLibraryError> CaptureLibrary::copyToPasteboard(const CaptureItem& item,
                                                                           platform::Pasteboard& pasteboard) {
-    platform::Pasteboard::Item entry;
     if (item.kind == CaptureItem::Kind::image) {
         const auto data = CaptureFolderFiles::readRegular(item.path, 128LL * 1024 * 1024);
         if (!data)
@@ -763,10 +762,18 @@ std::expected<void, CaptureLibraryError> CaptureLibrary::copyToPasteboard(const 
             buffer.open(QIODevice::WriteOnly);
             picture.save(&buffer, "PNG");
         }
-        entry.entries.append({QStringLiteral("image/png"), png});
-    } else if (!QFileInfo::exists(item.path)) {
-        return std::unexpected(CaptureLibraryError{copyGoneMessage});
+        return offerToPasteboard(item, png, pasteboard);
     }
+    if (!QFileInfo::exists(item.path))
+        return std::unexpected(CaptureLibraryError{copyGoneMessage});
+    return offerToPasteboard(item, {}, pasteboard);
+}
+
+std::expected<void, CaptureLibraryError> CaptureLibrary::offerToPasteboard(const CaptureItem& item, const QByteArray& png,
+                                                                           platform::Pasteboard& pasteboard) {
+    platform::Pasteboard::Item entry;
+    if (!png.isEmpty())
+        entry.entries.append({QStringLiteral("image/png"), png});
     entry.entries.append({QStringLiteral("text/uri-list"), QUrl::fromLocalFile(item.path).toEncoded() + "\r\n"});
     if (!pasteboard.write(entry))
         return std::unexpected(CaptureLibraryError{copyRefusedMessage});

@@ -168,6 +168,10 @@ public:
     // for every capture. Nothing is offered for a file that is gone or a picture that does not decode.
     static std::expected<void, CaptureLibraryError> copyToPasteboard(const CaptureItem& item,
                                                                      platform::Pasteboard& pasteboard);
+    // Puts a picture known to be whole (`png`, the capture's own bytes) on the clipboard with the file's
+    // address, without reading the file again.
+    static std::expected<void, CaptureLibraryError> offerToPasteboard(const CaptureItem& item, const QByteArray& png,
+                                                                      platform::Pasteboard& pasteboard);
 
 signals:
     void folderChanged();
