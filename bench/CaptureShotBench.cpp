@@ -1,6 +1,7 @@
 // A screen shot in the real program on a real X server, timed from outside: the screen shortcut pressed
 // through XTest (Ctrl+Alt+Super+5 here; a fresh user has none) until the PNG is complete in the captures
-// folder (inotify: the file closed after writing), and until another X client (this process, on a
+// folder under its own name (inotify: the picture is written under a hidden name and moved to its
+// name once whole), and until another X client (this process, on a
 // connection of its own) holds the PNG from the clipboard, copying being on. One display, 1440 × 900.
 // The stages are reported apart. Runs under scripts/bench-capture, which starts a private Xvfb with
 // openbox and a session bus. Usage: talvorn_capture_bench <TALVORN executable> [shots]
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <X11/keysym.h>
@@ -43,7 +45,8 @@ void pressShortcut(bench::XTestKeyboard& keyboard) {
     keyboard.sync();
 }
 
-// The name of the next PNG closed after writing in the watched folder; empty after `limitMs`.
+// The name of the next PNG that appears whole in the watched folder (moved to its name, or closed after
+// writing under it); hidden working names are not the picture yet. Empty after `limitMs`.
 QString waitForPicture(int notify, int limitMs) {
     QElapsedTimer timer;
     timer.start();
@@ -55,12 +58,25 @@ QString waitForPicture(int notify, int limitMs) {
         const ssize_t length = ::read(notify, buffer, sizeof buffer);
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if ((event->mask & IN_CLOSE_WRITE) && event->len > 0 && QByteArray(event->name).endsWith(".png"))
+            const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
+            if ((event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && name.endsWith(".png") && !name.startsWith('.'))
                 return QFile::decodeName(event->name);
             offset += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
     return {};
+}
+
+// Until the clipboard changed from `before` and its PNG decodes in this client; false after `limitMs`.
+bool waitForClipboardPicture(platform::PasteboardXcb& board, qint64 before, const QElapsedTimer& timer, int limitMs) {
+    while (timer.elapsed() < limitMs) {
+        if (board.changeCount() != before)
+            if (const std::optional<QByteArray> png = board.data(QStringLiteral("image/png")))
+                if (!QImage::fromData(*png, "PNG").isNull())
+                    return true;
+        QThread::usleep(500);
+    }
+    return false;
 }
 
 int fail(const char* message) {
@@ -105,7 +121,7 @@ int main(int argc, char** argv) {
     }
 
     const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (notify < 0 || inotify_add_watch(notify, QFile::encodeName(captures).constData(), IN_CLOSE_WRITE) < 0)
+    if (notify < 0 || inotify_add_watch(notify, QFile::encodeName(captures).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0)
         return fail("inotify could not watch the captures folder.");
     auto board = platform::PasteboardXcb::open();
     if (!board)
@@ -154,14 +170,7 @@ int main(int argc, char** argv) {
             continue;
         }
         // Until the clipboard is ours no longer and its PNG decodes here.
-        bool held = false;
-        while (timer.elapsed() < 5000 && !held) {
-            if (board->changeCount() != before)
-                if (const std::optional<QByteArray> png = board->data(QStringLiteral("image/png")))
-                    held = !QImage::fromData(*png, "PNG").isNull();
-            if (!held)
-                QThread::usleep(500);
-        }
+        const bool held = waitForClipboardPicture(*board, before, timer, 5000);
         const double heldAt = double(timer.nsecsElapsed()) / 1e6;
         if (!held) {
             ++missed;
@@ -176,10 +185,27 @@ int main(int argc, char** argv) {
     talvorn.terminate();
     if (!talvorn.waitForFinished(5000))
         talvorn.kill();
+
+    // The peer the same way: from starting `maim | xclip` until this client holds its PNG.
+    std::vector<double> peer;
+    const bool hasPeer = !QStandardPaths::findExecutable(QStringLiteral("maim")).isEmpty() &&
+                         !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+    for (int i = 0; hasPeer && i < shots; ++i) {
+        const qint64 before = board->changeCount();
+        QElapsedTimer timer;
+        timer.start();
+        // xclip stays to serve the picture until the next owner takes the clipboard.
+        if (!QProcess::startDetached(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("maim | xclip -selection clipboard -t image/png")}))
+            break;
+        if (waitForClipboardPicture(*board, before, timer, 5000))
+            peer.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QThread::msleep(700);
+    }
     if (total.empty())
         return fail("no shot reached the clipboard.");
-    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms (0.12 s of it "
-                "the settle wait)\n",
+    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms\n",
                 bench::percentile(toFile, 0.5), bench::percentile(toFile, 0.95));
     std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
                 bench::percentile(toClipboard, 0.5), bench::percentile(toClipboard, 0.95));
@@ -187,6 +213,13 @@ int main(int argc, char** argv) {
                 "p95 %.1f ms, max %.1f ms\n",
                 int(total.size()), missed, bench::percentile(total, 0.5), bench::percentile(total, 0.95),
                 bench::percentile(total, 1.0));
+    if (!peer.empty())
+        std::printf("maim | xclip -> another X client holds the PNG (%d shots): median %.1f ms, p95 %.1f ms, "
+                    "max %.1f ms\n",
+                    int(peer.size()), bench::percentile(peer, 0.5), bench::percentile(peer, 0.95),
+                    bench::percentile(peer, 1.0));
+    else
+        std::printf("maim | xclip: not installed, no peer figure\n");
     if (bench::percentile(total, 0.5) > 300) {
         std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
         return 2;

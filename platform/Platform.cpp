@@ -76,7 +76,9 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <future>
 #include <optional>
 #include <xcb/res.h>
@@ -267,6 +269,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     // replaces both.
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);
     platform.webPages = std::make_unique<WebPagesChromium>();
+    // Profiles of web page captures that a killed run left behind go at the next start, off the main thread.
+    (void)QtConcurrent::run([] { WebPagesChromium::sweepLeftoverProfiles(QDir::tempPath()); });
     platform.windowManagerTiling = std::make_unique<WindowManagerTiling>(WindowManagerTiling::Folders::standard());
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(

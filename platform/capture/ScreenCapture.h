@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <expected>
 #include <optional>
 
@@ -55,6 +56,14 @@ public:
     virtual std::optional<QImage> desktopPicture(const QRect& rect) const = 0;
     // The pointer's position now; nothing when the session cannot tell.
     virtual std::optional<QPoint> pointer() const = 0;
+    // Returns once the display server has taken `windows` (X window numbers of ours, just hidden) off
+    // the screen, so that a shot taken next cannot hold them; at the latest after `limit`. True when
+    // the server confirmed it. A session that cannot tell answers at once with false.
+    virtual bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const {
+        (void)windows;
+        (void)limit;
+        return false;
+    }
     // Turns the wheel `notches` times downwards (the content moves up) with the pointer at `at`, so
     // that whatever window lies there scrolls, as if the user did it; the pointer is put back after.
     virtual std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const = 0;

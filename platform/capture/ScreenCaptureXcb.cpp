@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -383,6 +385,23 @@ std::optional<QPoint> ScreenCaptureXcb::pointer() const {
     if (!reply)
         return std::nullopt;
     return QPoint(reply->root_x, reply->root_y);
+}
+
+bool ScreenCaptureXcb::waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool shown = std::any_of(windows.cbegin(), windows.cend(),
+                                       [&](quint32 window) { return viewable(session->get(), window); });
+        if (!shown)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The toolkit sends the unmap when its event loop next turns, which is a moment away.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::expected<void, PlatformError> ScreenCaptureXcb::scrollDown(const QPoint& at, int notches) const {

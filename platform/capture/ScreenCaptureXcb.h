@@ -23,6 +23,9 @@ public:
     std::optional<QImage> desktopPicture(const QRect& rect) const override;
     std::optional<QPoint> pointer() const override;
     std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const override;
+    // Asks each window's map state until none is viewable: the server answers in order, so a window
+    // no longer viewable has left the screen's pixels.
+    bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const override;
 
 private:
     QString m_displayName;

@@ -3,6 +3,7 @@
 #include "platform/capture/DevToolsMessageReader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -502,6 +504,62 @@ private:
 WebPagesChromium::WebPagesChromium(QString executable)
     : m_executable(executable.isEmpty() ? findExecutable() : std::move(executable)) {}
 
+namespace {
+
+// The start time of a process in clock ticks since boot (field 22 of its stat line); none when it is
+// gone. The comm field may hold spaces and parentheses, so the fields are counted after the last ')'.
+std::optional<QByteArray> processStartTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // After the comm field, the state is field 3: the start time, field 22, is the 20th from there.
+    if (fields.size() < 20)
+        return std::nullopt;
+    return fields[19];
+}
+
+QByteArray ownerRecord() {
+    const qint64 pid = ::getpid();
+    return QByteArray::number(pid) + ' ' + processStartTime(pid).value_or(QByteArray("0")) + '\n';
+}
+
+constexpr qint64 unownedProfileAgeSeconds = 3600;
+
+} // namespace
+
+int WebPagesChromium::sweepLeftoverProfiles(const QString& folder) {
+    int removed = 0;
+    const QFileInfoList candidates =
+        QDir(folder).entryInfoList({QStringLiteral("talvorn-web-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& candidate : candidates) {
+        struct stat status {};
+        const QByteArray path = QFile::encodeName(candidate.absoluteFilePath());
+        if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        QFile owner(QDir(candidate.absoluteFilePath()).filePath(ownerFileName));
+        bool leftover = false;
+        if (owner.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = owner.readAll().trimmed().split(' ');
+            bool numeric = false;
+            const qint64 pid = fields.value(0).toLongLong(&numeric);
+            const std::optional<QByteArray> started = numeric ? processStartTime(pid) : std::nullopt;
+            // A pid used again by another process is no owner.
+            leftover = !started || *started != fields.value(1);
+        } else {
+            leftover = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec).secsTo(QDateTime::currentDateTime())
+                       > unownedProfileAgeSeconds;
+        }
+        if (leftover && QDir(candidate.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 QString WebPagesChromium::findExecutable() {
     // Debian's command is a shell script around the browser; the browser itself is the process to own,
     // so that ending it ends the browser and nothing outlives it.
@@ -527,6 +585,12 @@ std::expected<std::unique_ptr<WebPage>, PlatformError> WebPagesChromium::open(QS
     if (!::mkdtemp(profile.data()))
         return failed();
     const QString profileFolder = QString::fromLocal8Bit(profile);
+    // Claimed before the browser starts, so a kill at any point leaves a folder the next start sweeps.
+    if (QFile owner(QDir(profileFolder).filePath(ownerFileName));
+        !owner.open(QIODevice::WriteOnly | QIODevice::NewOnly) || owner.write(ownerRecord()) < 0) {
+        QDir(profileFolder).removeRecursively();
+        return failed();
+    }
     int commands[2];
     int answers[2];
     if (::pipe2(commands, O_CLOEXEC) != 0) {

@@ -21,6 +21,13 @@ public:
     explicit WebPagesChromium(QString executable = {});
 
     static QString findExecutable();
+    // The owner record in every profile folder: the pid and start time of the process that made it.
+    static inline const QString ownerFileName = QStringLiteral("talvorn-owner");
+    // Any thread: removes the "talvorn-web-*" profile folders of ours in `folder` that no running
+    // process of ours owns any more (a TALVORN that was killed with a page open). Folders of other
+    // users, links and folders whose owner still runs are left alone; a folder without an owner record
+    // goes once it has been left untouched for an hour. Answers how many went.
+    static int sweepLeftoverProfiles(const QString& folder);
 
     std::optional<QString> unavailableReason() const override;
     std::expected<std::unique_ptr<WebPage>, PlatformError> open(QSize size, WebPage::Look look) override;

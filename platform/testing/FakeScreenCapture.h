@@ -94,7 +94,23 @@ public:
         }
         if (onScroll)
             onScroll(notches);
+        QMutexLocker lock(&m_mutex);
+        if (m_scrollFailure)
+            return std::unexpected(PlatformError{*m_scrollFailure});
         return {};
+    }
+    bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds) const override {
+        QMutexLocker lock(&m_mutex);
+        QStringList numbers;
+        for (const quint32 window : windows)
+            numbers.append(QString::number(window));
+        m_log.append(QStringLiteral("off screen ") + numbers.join(QLatin1Char(',')));
+        return true;
+    }
+    // Every scroll fails with this sentence; none: scrolls go through.
+    void setScrollFailure(std::optional<QString> failure) {
+        QMutexLocker lock(&m_mutex);
+        m_scrollFailure = std::move(failure);
     }
     // Called with each scroll's notches, on the thread that scrolled.
     std::function<void(int notches)> onScroll;
@@ -104,6 +120,7 @@ public:
     }
 
 private:
+    std::optional<QString> m_scrollFailure;
     mutable QMutex m_mutex;
     QImage m_screen;
     QList<Display> m_displays;

@@ -12,6 +12,7 @@ namespace talvorn {
 namespace {
 
 constexpr QSize thumbnailBox(168, 104);
+constexpr int titleWidth = 200;
 
 QPixmap thumbnail(const QString& path) {
     QImageReader reader(path);
@@ -33,14 +34,19 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QFileInfo(item.path).completeBaseName(), this);
+    const QString name = QFileInfo(item.path).completeBaseName();
+    auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("captureCardTitle"));
-    title->setMaximumWidth(200);
+    title->setMaximumWidth(titleWidth);
     title->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont font = title->font();
     font.setPixelSize(12);
     font.setBold(true);
     title->setFont(font);
+    // A long name loses its middle, so both the kind and the time stay readable; the whole name is the
+    // tooltip.
+    title->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, titleWidth));
+    title->setToolTip(name);
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("✕"));
     close->setToolTip(tr("Close"));
@@ -85,8 +91,10 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
             m_actions.close();
     });
     connect(copy, &QPushButton::clicked, this, [this] {
-        const bool copied = m_actions.copy && m_actions.copy();
-        m_feedback->setText(copied ? tr("Copied.") : tr("It couldn't be copied."));
+        if (!m_actions.copy)
+            return;
+        const std::expected<void, QString> copied = m_actions.copy();
+        m_feedback->setText(copied ? tr("Copied.") : copied.error());
         m_feedback->setVisible(true);
     });
     connect(reveal, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/library/CaptureItem.h"
 
 #include <QWidget>
+#include <expected>
 #include <functional>
 
 class QLabel;
@@ -15,7 +16,8 @@ class CaptureCardView final : public QWidget {
 
 public:
     struct Actions {
-        std::function<bool()> copy;
+        // Nothing, or why the capture is not on the clipboard.
+        std::function<std::expected<void, QString>()> copy;
         std::function<void()> reveal;
         std::function<void()> close;
         // Pins a screenshot above the windows; no Pin button when empty or for a recording.

@@ -5,6 +5,7 @@
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/capture/motion/CaptureMotionEditorWindow.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
@@ -39,6 +40,8 @@ struct CaptureCoordinator::Shot {
     QString path;
     QDateTime date;
     qint64 bytes = 0;
+    // The PNG as written, for the clipboard.
+    QByteArray png;
 };
 
 namespace {
@@ -68,6 +71,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_now(dependencies.now ? std::move(dependencies.now) : [] { return QDateTime::currentDateTime(); })
     , m_playSound(dependencies.playSound ? std::move(dependencies.playSound) : playDesktopCaptureSound)
     , m_reveal(std::move(dependencies.reveal))
+    , m_chooseFolder(std::move(dependencies.chooseFolder))
     , m_appearance(dependencies.appearance)
     , m_preferences(CapturePreferences::load(m_defaults))
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
@@ -84,10 +88,35 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
             m_overlay->select(target, std::move(done));
         };
+    if (!m_chooseFolder)
+        m_chooseFolder = [](const QString& current) -> std::optional<QString> {
+            QFileDialog dialog(nullptr, tr("Choose where TALVORN saves screenshots and recordings."), current);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            dialog.setLabelText(QFileDialog::Accept, tr("Use This Folder"));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return dialog.selectedFiles().first();
+        };
     if (!m_reveal)
         m_reveal = [](const QString& path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         };
+    if (dependencies.notifications) {
+        const std::optional<QVariant> stored = m_defaults.value(CaptureReminders::lastCheckedKey);
+        std::optional<QDateTime> lastChecked;
+        if (stored)
+            if (const QDateTime read = QDateTime::fromString(stored->toString(), Qt::ISODateWithMs); read.isValid())
+                lastChecked = read;
+        platform::Defaults* defaults = &m_defaults;
+        m_reminders = std::make_unique<CaptureReminders>(
+            *m_library, *dependencies.notifications, lastChecked,
+            [defaults](const QDateTime& checked) {
+                (void)defaults->setValue(CaptureReminders::lastCheckedKey, checked.toUTC().toString(Qt::ISODateWithMs));
+            });
+        // Those that came due while TALVORN was not running show once the application is up.
+        QTimer::singleShot(0, m_reminders.get(), [reminders = m_reminders.get()] { reminders->start(); });
+    }
     loadShortcuts();
     if (m_registry) {
         QPointer<CaptureCoordinator> self(this);
@@ -151,13 +180,10 @@ void CaptureCoordinator::setLastMode(CaptureMode mode) {
 }
 
 void CaptureCoordinator::chooseFolder() {
-    QFileDialog dialog(nullptr, tr("Choose where TALVORN saves screenshots and recordings."), m_library->folder());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, tr("Use This Folder"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<QString> picked = m_chooseFolder(m_library->folder());
+    if (!picked || picked->isEmpty())
         return;
-    const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
+    const QString chosen = QDir::cleanPath(*picked);
     const std::optional<QString> stored =
         chosen == QDir::cleanPath(CaptureLibrary::defaultFolder()) ? std::nullopt : std::optional<QString>(chosen);
     updatePreferences([&stored](CapturePreferences& p) { p.folderPath = stored; });
@@ -183,8 +209,10 @@ QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
 
 // The card and notices.
 
-bool CaptureCoordinator::copyCapture(const CaptureItem& item) const {
-    return m_pasteboard && CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+std::expected<void, CaptureLibraryError> CaptureCoordinator::copyCapture(const CaptureItem& item) const {
+    if (!m_pasteboard)
+        return std::unexpected(CaptureLibraryError{copyUnavailableMessage});
+    return CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
 }
 
 void CaptureCoordinator::revealCapture(const CaptureItem& item) const { m_reveal(item.path); }
@@ -194,8 +222,12 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     QPointer<CaptureCoordinator> self(this);
     auto* view = new CaptureCardView(
         item, CaptureCardView::Actions{
-                  [self, item] {
-                      return self && self->m_pasteboard && CaptureLibrary::copyToPasteboard(item, *self->m_pasteboard);
+                  [self, item]() -> std::expected<void, QString> {
+                      if (!self)
+                          return std::unexpected(copyUnavailableMessage);
+                      if (auto copied = self->copyCapture(item); !copied)
+                          return std::unexpected(copied.error().message);
+                      return {};
                   },
                   [self, item] {
                       if (self)
@@ -208,7 +240,11 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   [self, item] {
                       if (!self)
                           return;
-                      self->m_pins->pin(item);
+                      // A refused pin says why where the card stood.
+                      self->m_pins->pin(item, [self](std::optional<QString> failure) {
+                          if (self && failure)
+                              self->showNotice(*failure);
+                      });
                       self->dismissCard();
                   },
                   [self, item] {
@@ -372,20 +408,34 @@ QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
 void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& selection) {
     // The screen is read whole, so our own panels are taken off it for the shot rather than cut out of it.
     m_hiddenForShot = hideOwnPanels();
+    QList<quint32> hidden;
+    for (const QPointer<CapturePanel>& panel : m_hiddenForShot)
+        if (panel)
+            hidden.append(panel->windowNumber());
     if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
         m_desktopCover->show();
         m_coveredForCapture = true;
     }
-    const auto settle = m_preferences.hidesDesktopIcons ? coveredSettleWait : settleWait;
-    wait(settle, [this, target, selection] {
+    // The cover must be painted and the selection overlay's screens repainted by whatever lay beneath
+    // before the shot: those wait. Panels of ours that were only taken off need no time, only the
+    // server's word that they are gone (asked on the thread pool, just before the shot); and with
+    // nothing of ours on the screen the shot is taken at once.
+    const bool selectedOnScreen = std::exchange(m_selectedOnScreen, false);
+    const std::chrono::milliseconds settle = m_preferences.hidesDesktopIcons ? coveredSettleWait
+                                             : selectedOnScreen               ? settleWait
+                                                                              : std::chrono::milliseconds(0);
+    platform::ScreenCapture* screen = &m_screen;
+    const auto shoot = [this, target, selection, hidden, screen] {
         const bool pointer = target != CaptureTarget::area && m_preferences.showsCursor;
         const QString folder = m_library->folder();
         const std::shared_ptr<FileOps> files = m_library->files();
         const QDateTime date = m_now();
         std::shared_ptr<CaptureShooter> shooter = m_shooter;
-        QtConcurrent::run([shooter, selection, pointer, folder, files, date] {
+        QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen] {
             auto shot = std::make_shared<Shot>();
             shot->date = date;
+            if (!hidden.isEmpty())
+                (void)screen->waitUntilOffScreen(hidden, offScreenLimit);
             auto picture = shooter->captureNow(selection, pointer);
             if (!picture) {
                 shot->failure = picture.error().message;
@@ -405,9 +455,14 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             }
             shot->path = *path;
             shot->bytes = png->size();
+            shot->png = std::move(*png);
             return shot;
         }).then(this, [this](std::shared_ptr<Shot> shot) { finishShot(shot); });
-    });
+    };
+    if (settle.count() > 0)
+        wait(settle, shoot);
+    else
+        shoot();
 }
 
 void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
@@ -450,8 +505,11 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     const CaptureItem item = m_library->itemAt(shot->path, shot->date, shot->bytes);
     emit captureSaved(item);
     playCaptureSound();
+    // The picture was just encoded and written whole here: offered as it is, not read back. A clipboard
+    // that refuses it costs nothing more than the copy.
     if (m_preferences.copiesScreenshots && m_pasteboard)
-        CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+        (void)CaptureLibrary::offerToPasteboard(item, shot->png, *m_pasteboard);
+    shot->png.clear();
     // The editor is not part of this build: the card stands in for it, also when opensEditor is on.
     showCard(item);
     setMessage(std::nullopt);
@@ -512,10 +570,14 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
                     done(frame ? std::optional<QImage>(*frame) : std::nullopt);
                 });
         },
-        [screen, centre](int notches) {
-            // XTest's round trip stays off the main thread; the settle wait covers it.
-            (void)QtConcurrent::run([screen, centre, notches] { (void)screen->scrollDown(centre, notches); });
-            return true;
+        [self, screen, centre](int notches, ScrollingCapture::Scrolled done) {
+            if (!self)
+                return;
+            // XTest's round trip stays off the main thread; its answer comes back here.
+            QtConcurrent::run([screen, centre, notches] { return screen->scrollDown(centre, notches); })
+                .then(self.data(), [done = std::move(done)](std::expected<void, platform::PlatformError> scrolled) {
+                    done(scrolled ? std::nullopt : std::optional<QString>(scrolled.error().message));
+                });
         },
         m_scheduler, this);
     m_scrolling = session;
@@ -585,6 +647,7 @@ void CaptureCoordinator::playCaptureSound() {
 
 void CaptureCoordinator::selectRegion(CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
     if (target != CaptureTarget::screen) {
+        m_selectedOnScreen = true;
         m_selector(target, std::move(done));
         return;
     }
@@ -596,6 +659,7 @@ void CaptureCoordinator::selectRegion(CaptureTarget target, std::function<void(s
                 done(CaptureSelection::screen(displays->first().id));
                 return;
             }
+            m_selectedOnScreen = true;
             m_selector(target, std::move(done));
         });
 }

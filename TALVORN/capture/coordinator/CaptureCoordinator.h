@@ -3,6 +3,7 @@
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/capture/library/CaptureItem.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
@@ -27,6 +28,7 @@ namespace talvorn {
 
 class CaptureLibrary;
 class CaptureMotionEditors;
+class CaptureReminders;
 class CaptureOverlay;
 class CapturePins;
 class ScrollingCapture;
@@ -37,6 +39,7 @@ class FileOps;
 namespace platform {
 class Appearance;
 class Defaults;
+class Notifications;
 class Pasteboard;
 class ScreenCapture;
 } // namespace platform
@@ -56,6 +59,8 @@ public:
     static constexpr std::chrono::milliseconds preselectedWait{150};
     static constexpr std::chrono::milliseconds settleWait{120};
     static constexpr std::chrono::milliseconds coveredSettleWait{220};
+    // How long a shot waits at most for the server to take our hidden panels off the screen.
+    static constexpr std::chrono::milliseconds offScreenLimit{250};
     static constexpr std::chrono::milliseconds countdownTick{1000};
     static constexpr std::chrono::milliseconds countdownClearWait{80};
     static inline const QString screenshotBaseName = QStringLiteral("Screenshot");
@@ -87,6 +92,11 @@ public:
         // does (they are windows of their own, so the window's look does not reach them); must outlive
         // the coordinator. Null: they keep the application's palette.
         platform::Appearance* appearance = nullptr;
+        // Where capture reminders are shown; null: no reminder is ever shown. Must outlive the coordinator.
+        platform::Notifications* notifications = nullptr;
+        // Asks the user for the captures folder, starting at `current`; nothing when cancelled. A folder
+        // panel when empty.
+        std::function<std::optional<QString>(const QString& current)> chooseFolder = {};
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -99,8 +109,9 @@ public:
     const QMap<CaptureShortcutAction, KeyboardShortcut>& shortcuts() const { return m_shortcuts; }
     const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
     CaptureLibrary& library() const { return *m_library; }
-    // A capture on the clipboard (false when refused), and shown in the file manager.
-    bool copyCapture(const CaptureItem& item) const;
+    static inline const QString copyUnavailableMessage = QStringLiteral("There's no clipboard to copy to.");
+    // A capture on the clipboard, or the sentence saying why it is not; and shown in the file manager.
+    std::expected<void, CaptureLibraryError> copyCapture(const CaptureItem& item) const;
     void revealCapture(const CaptureItem& item) const;
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
@@ -108,6 +119,8 @@ public:
     // Opens the recording in its motion editor, bringing an open one forward; the card goes first.
     void openMotionEditor(const CaptureItem& item);
     CaptureMotionEditors& motionEditors() const { return *m_motionEditors; }
+    // The reminders of the library's captures; null without notifications.
+    CaptureReminders* reminders() const { return m_reminders.get(); }
     // False while a motion editor exports, with that window brought forward.
     bool editorsAllowQuit() const;
 
@@ -125,6 +138,7 @@ public:
     // the folder changed.
     void updatePreferences(const std::function<void(CapturePreferences&)>& change);
     void setLastMode(CaptureMode mode);
+    // Asks for the captures folder; the default folder is stored as none. Nothing when cancelled.
     void chooseFolder();
     void requestScreenAccess();
     // The X windows of the coordinator's own panels (bar, card, countdown), which no capture shows.
@@ -214,6 +228,7 @@ private:
     std::function<QDateTime()> m_now;
     std::function<void()> m_playSound;
     std::function<void(const QString&)> m_reveal;
+    std::function<std::optional<QString>(const QString&)> m_chooseFolder;
     platform::Appearance* m_appearance = nullptr;
 
     CapturePreferences m_preferences;
@@ -229,8 +244,11 @@ private:
     std::unique_ptr<DesktopCover> m_desktopCover;
     std::unique_ptr<CapturePins> m_pins;
     std::unique_ptr<CaptureMotionEditors> m_motionEditors;
+    std::unique_ptr<CaptureReminders> m_reminders;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.
     bool m_coveredForCapture = false;
+    // The selection overlay was on the screen for the shot being taken.
+    bool m_selectedOnScreen = false;
     QPointer<CapturePanel> m_bar;
     QPointer<CapturePanel> m_card;
     QPointer<CapturePanel> m_countdownPanel;

@@ -6,4 +6,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopCover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureOptionsView.cpp
 )

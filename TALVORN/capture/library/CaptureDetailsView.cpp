@@ -254,8 +254,10 @@ CaptureDetailsView::CaptureDetailsView(const CaptureItem& item, Dependencies dep
             m_deps.openCapture(m_item);
     });
     connect(copy, &QAbstractButton::clicked, this, [this] {
-        const bool copied = m_deps.pasteboard && CaptureLibrary::copyToPasteboard(m_item, *m_deps.pasteboard);
-        setFeedback(copied ? QStringLiteral("Copied.") : QStringLiteral("It couldn't be copied."));
+        if (!m_deps.pasteboard)
+            return setFeedback(QStringLiteral("It couldn't be copied."));
+        const auto copied = CaptureLibrary::copyToPasteboard(m_item, *m_deps.pasteboard);
+        setFeedback(copied ? QStringLiteral("Copied.") : copied.error().message);
     });
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (m_deps.reveal)

@@ -8,10 +8,12 @@
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
@@ -742,15 +744,40 @@ int CaptureLibrary::moveToTrash(const QList<CaptureItem>& items, platform::Trash
     return count;
 }
 
-bool CaptureLibrary::copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard) {
-    platform::Pasteboard::Item entry;
-    if (item.kind == CaptureItem::Kind::image && item.path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+std::expected<void, CaptureLibraryError> CaptureLibrary::copyToPasteboard(const CaptureItem& item,
+                                                                          platform::Pasteboard& pasteboard) {
+    if (item.kind == CaptureItem::Kind::image) {
         const auto data = CaptureFolderFiles::readRegular(item.path, 128LL * 1024 * 1024);
-        if (data)
-            entry.entries.append({QStringLiteral("image/png"), *data});
+        if (!data)
+            return std::unexpected(CaptureLibraryError{data.error() == ENOENT ? copyGoneMessage
+                                                                              : copyUnreadableMessage});
+        // A cut-off file still carries a PNG signature; only a picture that decodes whole is offered.
+        QImage picture;
+        if (!picture.loadFromData(*data) || picture.isNull())
+            return std::unexpected(CaptureLibraryError{copyUnreadableMessage});
+        const bool isPNG = data->startsWith("\x89PNG\r\n\x1a\n");
+        QByteArray png = isPNG ? *data : QByteArray();
+        if (!isPNG) {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        return offerToPasteboard(item, png, pasteboard);
     }
+    if (!QFileInfo::exists(item.path))
+        return std::unexpected(CaptureLibraryError{copyGoneMessage});
+    return offerToPasteboard(item, {}, pasteboard);
+}
+
+std::expected<void, CaptureLibraryError> CaptureLibrary::offerToPasteboard(const CaptureItem& item, const QByteArray& png,
+                                                                           platform::Pasteboard& pasteboard) {
+    platform::Pasteboard::Item entry;
+    if (!png.isEmpty())
+        entry.entries.append({QStringLiteral("image/png"), png});
     entry.entries.append({QStringLiteral("text/uri-list"), QUrl::fromLocalFile(item.path).toEncoded() + "\r\n"});
-    return pasteboard.write(entry);
+    if (!pasteboard.write(entry))
+        return std::unexpected(CaptureLibraryError{copyRefusedMessage});
+    return {};
 }
 
 } // namespace talvorn

@@ -158,9 +158,20 @@ public:
     using Move = std::function<std::expected<void, int>(const QString& from, const QString& to)>;
     void setMoveForTesting(Move move) { m_move = std::move(move); }
 
-    // Puts the capture on the clipboard: a PNG picture's bytes, and the file's address for every capture.
-    // False when the clipboard refused it.
-    static bool copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard);
+    static inline const QString copyGoneMessage =
+        QStringLiteral("This capture is no longer in the captures folder, so there's nothing to copy.");
+    static inline const QString copyUnreadableMessage =
+        QStringLiteral("This picture couldn't be read: its file is damaged or incomplete.");
+    static inline const QString copyRefusedMessage = QStringLiteral("The clipboard didn't take the capture.");
+
+    // Puts the capture on the clipboard: a picture as PNG once it decodes whole, and the file's address
+    // for every capture. Nothing is offered for a file that is gone or a picture that does not decode.
+    static std::expected<void, CaptureLibraryError> copyToPasteboard(const CaptureItem& item,
+                                                                     platform::Pasteboard& pasteboard);
+    // Puts a picture known to be whole (`png`, the capture's own bytes) on the clipboard with the file's
+    // address, without reading the file again.
+    static std::expected<void, CaptureLibraryError> offerToPasteboard(const CaptureItem& item, const QByteArray& png,
+                                                                      platform::Pasteboard& pasteboard);
 
 signals:
     void folderChanged();

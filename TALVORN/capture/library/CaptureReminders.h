@@ -25,6 +25,8 @@ class CaptureReminders final : public QObject {
 
 public:
     static constexpr const char* category = "talvorn.capture.reminder";
+    // When reminders were last looked at, as ISO 8601 text in UTC; none before the first check.
+    static inline const QString lastCheckedKey = QStringLiteral("talvorn.capture.reminders.lastChecked");
     static constexpr int heartbeatMilliseconds = 30000;
     // Longer waits are cut into steps, so a clock change never leaves the timer far off.
     static constexpr qint64 longestWaitMilliseconds = 3600000;

@@ -11,4 +11,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureContentReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureReminders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureDetailsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryView.cpp
 )

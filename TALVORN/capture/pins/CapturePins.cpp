@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
 
@@ -41,17 +42,36 @@ QRectF CapturePins::frameFor(QSize pixels, qreal scale, const QRectF& visible, q
                   width, height);
 }
 
-void CapturePins::pin(const CaptureItem& item) {
+std::expected<QImage, QString> CapturePins::read(const CaptureItem& item) {
     if (item.kind != CaptureItem::Kind::image)
-        return;
+        return std::unexpected(notAPictureMessage);
     QImageReader reader(item.path);
     // The header's size first: a picture too large to hold is never decoded.
-    if (!fits(reader.size()))
-        return;
+    const QSize declared = reader.size();
+    if (declared.isValid() && !fits(declared))
+        return std::unexpected(tooLargeMessage);
     const QImage image = reader.read();
-    if (image.isNull() || !fits(image.size()))
-        return;
+    if (image.isNull())
+        return std::unexpected(unreadableMessage);
+    if (!fits(image.size()))
+        return std::unexpected(tooLargeMessage);
+    return image;
+}
 
+void CapturePins::pin(const CaptureItem& item, std::function<void(std::optional<QString> failure)> done) {
+    const QPointer<CapturePins> self(this);
+    QtConcurrent::run([item] { return read(item); })
+        .then(this, [self, item, done = std::move(done)](std::expected<QImage, QString> image) {
+            if (!self)
+                return;
+            if (image)
+                self->open(item, *image);
+            if (done)
+                done(image ? std::nullopt : std::optional<QString>(image.error()));
+        });
+}
+
+void CapturePins::open(const CaptureItem& item, const QImage& image) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QImage>
+#include <QString>
 #include <expected>
+#include <functional>
+#include <optional>
 
 namespace talvorn {
 
@@ -35,10 +39,18 @@ public:
     explicit CapturePins(platform::Pasteboard* pasteboard, QObject* parent = nullptr);
     ~CapturePins() override;
 
-    // Opens a pin for an image capture. A recording, a file that is not a picture or one too large to
-    // hold (over 24,000 pixels an edge or 24 megapixels, read from its header before any pixel) opens
-    // nothing and says nothing.
-    void pin(const CaptureItem& item);
+    static inline const QString notAPictureMessage = QStringLiteral("Only pictures can be pinned.");
+    static inline const QString tooLargeMessage =
+        QStringLiteral("This picture is too large to pin: at most 24,000 pixels an edge and 24 megapixels.");
+    static inline const QString unreadableMessage =
+        QStringLiteral("This picture couldn't be read, so it can't be pinned.");
+
+    // Any thread: the picture of an image capture, or why it cannot be pinned. A picture too large to
+    // hold (over 24,000 pixels an edge or 24 megapixels) is refused from its header, before any pixel.
+    static std::expected<QImage, QString> read(const CaptureItem& item);
+    // Opens a pin for an image capture, decoded on the thread pool; `done` then gets nothing, or the
+    // sentence saying why no pin opened (a recording, a file that is not a picture, one too large).
+    void pin(const CaptureItem& item, std::function<void(std::optional<QString> failure)> done = {});
     void close(PinPanel* panel);
     void closeAll();
     const QList<PinPanel*>& panels() const { return m_panels; }
@@ -54,6 +66,8 @@ signals:
     void panelsChanged();
 
 private:
+    void open(const CaptureItem& item, const QImage& image);
+
     platform::Pasteboard* m_pasteboard;
     QList<PinPanel*> m_panels;
 };

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
-#include <QWindow>
 #include <cmath>
 
 namespace talvorn {
@@ -190,10 +189,21 @@ void PinPanel::mousePressEvent(QMouseEvent* event) {
         return QWidget::mousePressEvent(event);
     m_pressed = event->position().toPoint();
     m_pressedWithControl = event->modifiers().testFlag(Qt::ControlModifier);
+    m_moving = false;
+}
+
+void PinPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    // The move ends with the button: the press's implicit grab goes with the release.
+    m_moving = false;
 }
 
 void PinPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) ||
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // Once moving, the pin keeps the pointer where it was pressed, so the distance no longer counts.
+    if (!m_moving &&
         (event->position().toPoint() - m_pressed).manhattanLength() < QApplication::startDragDistance())
         return;
     if (m_pressedWithControl) {
@@ -207,9 +217,10 @@ void PinPanel::mouseMoveEvent(QMouseEvent* event) {
         drag->exec(Qt::CopyAction);
         return;
     }
-    // The window manager moves the pin, as it moves a window by its title bar.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
+    // The pin follows the pointer itself while the button is held. A move handed to the window manager
+    // (_NET_WM_MOVERESIZE) never ends under openbox for a window that grabbed no pointer: after the
+    // release the pin kept following the bare pointer and swallowed the next keys.
+    m_moving = true;
     move(event->globalPosition().toPoint() - m_pressed);
 }
 

@@ -36,6 +36,7 @@ public:
     // The see-through level: 1, 0.6 or 0.35.
     qreal opacity() const { return m_opacity; }
     bool isHovering() const { return m_hovering; }
+    bool isMoving() const { return m_moving; }
     // Copy, See through, Close.
     const QList<QAbstractButton*>& buttons() const { return m_buttons; }
 
@@ -55,6 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -70,6 +72,8 @@ private:
     bool m_hovering = false;
     QPoint m_pressed;
     bool m_pressedWithControl = false;
+    // Being dragged by the pointer, between the first move past the drag distance and the release.
+    bool m_moving = false;
     QList<QAbstractButton*> m_buttons;
 };
 

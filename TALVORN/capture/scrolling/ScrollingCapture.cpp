@@ -53,12 +53,7 @@ void ScrollingCapture::step(quint64 run) {
     if (run != m_run || !m_running)
         return;
     if (m_automatic && m_frames >= 1) {
-        scrollOnce();
-        const QPointer<ScrollingCapture> self(this);
-        m_scheduler(settleWait, [self, run] {
-            if (self)
-                self->takeFrame(run);
-        });
+        scrollOnce(run);
         return;
     }
     takeFrame(run);
@@ -88,16 +83,36 @@ void ScrollingCapture::scheduleNext(quint64 run) {
     });
 }
 
-void ScrollingCapture::scrollOnce() {
+void ScrollingCapture::scrollOnce(quint64 run) {
     const int notches = notchesFor(m_first.height(), m_rowsPerNotch);
-    if (!m_scroller || !m_scroller(notches)) {
-        m_automatic = false;
-        m_note = cannotScrollNote;
-        m_lastNotches = 0;
-        emit changed();
+    if (!m_scroller) {
+        scrollFailed(std::nullopt);
+        takeFrame(run);
         return;
     }
-    m_lastNotches = notches;
+    const QPointer<ScrollingCapture> self(this);
+    // The settle wait starts once the wheel turned, so a slow round trip never shortens it.
+    m_scroller(notches, [self, run, notches](std::optional<QString> failure) {
+        if (!self || run != self->m_run || !self->m_running)
+            return;
+        if (failure) {
+            self->scrollFailed(failure);
+            self->takeFrame(run);
+            return;
+        }
+        self->m_lastNotches = notches;
+        self->m_scheduler(settleWait, [self, run] {
+            if (self)
+                self->takeFrame(run);
+        });
+    });
+}
+
+void ScrollingCapture::scrollFailed(const std::optional<QString>& failure) {
+    m_automatic = false;
+    m_note = failure && !failure->isEmpty() ? *failure + QLatin1Char(' ') + scrollByHand : cannotScrollNote;
+    m_lastNotches = 0;
+    emit changed();
 }
 
 void ScrollingCapture::add(const QImage& frame) {

@@ -24,8 +24,10 @@ public:
     // Takes one frame of the area (without the pointer and the capture's own panels) and answers on the
     // main thread; nothing when the frame could not be taken.
     using FrameSource = std::function<void(std::function<void(std::optional<QImage>)> done)>;
-    // Turns the wheel `notches` times down over the area; false when it cannot scroll for the user.
-    using Scroller = std::function<bool(int notches)>;
+    // Turns the wheel `notches` times down over the area and answers on the main thread once the wheel
+    // turned: nothing, or the sentence saying why it cannot scroll for the user.
+    using Scrolled = std::function<void(std::optional<QString> failure)>;
+    using Scroller = std::function<void(int notches, Scrolled done)>;
 
     static constexpr int band = 48;
     static constexpr int smallestShift = 3;
@@ -40,8 +42,10 @@ public:
 
     static inline const QString handNote = QStringLiteral("Scroll down slowly inside the area.");
     static inline const QString automaticNote = QStringLiteral("Scrolling by itself. Done stops it.");
+    // After the display server's own reason, or alone when there is none.
+    static inline const QString scrollByHand = QStringLiteral("Scroll by hand.");
     static inline const QString cannotScrollNote =
-        QStringLiteral("Scrolling by itself needs Accessibility access. Scroll by hand.");
+        QStringLiteral("TALVORN can't scroll this area by itself. Scroll by hand.");
     static inline const QString limitNote = QStringLiteral("That's as tall as a picture gets.");
 
     ScrollingCapture(FrameSource frames, Scroller scroller, Scheduler scheduler, QObject* parent = nullptr);
@@ -76,7 +80,8 @@ private:
     void step(quint64 run);
     void takeFrame(quint64 run);
     void scheduleNext(quint64 run);
-    void scrollOnce();
+    void scrollOnce(quint64 run);
+    void scrollFailed(const std::optional<QString>& failure);
 
     FrameSource m_source;
     Scroller m_scroller;

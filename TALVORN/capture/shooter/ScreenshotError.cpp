@@ -5,20 +5,19 @@ namespace talvorn {
 ScreenshotError ScreenshotError::make(Kind kind) {
     switch (kind) {
     case Kind::capturePermission:
-        return {kind, QStringLiteral("Screen capture needs Screen Recording access. Grant access explicitly, then "
-                                     "refresh. Editing an image file does not need this permission.")};
+        return {kind, QStringLiteral("TALVORN isn't allowed to see the screen. Allow screen capture in the desktop's "
+                                     "privacy settings, then try again. Editing an image file does not need this.")};
     case Kind::captureUnavailable:
-        return {kind, QStringLiteral("This capture target is no longer available. Refresh the list and choose an "
-                                     "on-screen window or connected display.")};
+        return {kind, QStringLiteral("This capture target is no longer available. Choose an on-screen window or a "
+                                     "connected display.")};
     case Kind::selection:
         return {kind, QStringLiteral("Choose a nonempty area inside the image. Selection coordinates are pixels "
                                      "from its top-left corner.")};
     case Kind::limit:
-        return {kind, QStringLiteral("Use an image up to 24 megapixels and 24,000 pixels per edge. Input is "
-                                     "limited to 32 MiB and each PNG to 128 MiB.")};
+        return {kind, QStringLiteral("Use an image up to 24 megapixels and 24,000 pixels per edge, and a "
+                                     "background picture up to 12 MiB.")};
     case Kind::decode:
-        return {kind, QStringLiteral("This image could not be decoded as a static 8-bit SDR image. Choose a JPEG "
-                                     "or PNG.")};
+        return {kind, QStringLiteral("This image couldn't be read as a picture. Choose a JPEG or PNG.")};
     case Kind::platform:
         break;
     }

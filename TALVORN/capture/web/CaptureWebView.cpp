@@ -91,7 +91,7 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     m_fullPage = new QCheckBox(tr("Entire page"));
     m_fullPage->setChecked(m_session->fullPage());
     m_fullPageNote = new QLabel;
-    m_captureButton = new QPushButton(tr("Capture && Edit"));
+    m_captureButton = new QPushButton(tr("Capture"));
     m_captureButton->setDefault(true);
     captureRow->addWidget(m_fullPage);
     captureRow->addWidget(m_fullPageNote);

@@ -193,7 +193,7 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
             showAll = [this] { m_router.showDestination(TalvornDestination::capture, std::nullopt); };
         m_recent = new HomeRecent(
             capture->library(),
-            [coordinator](const CaptureItem& item) { return coordinator && coordinator->copyCapture(item); },
+            [coordinator](const CaptureItem& item) { return coordinator && coordinator->copyCapture(item).has_value(); },
             [coordinator](const CaptureItem& item) {
                 if (coordinator)
                     coordinator->revealCapture(item);

@@ -48,6 +48,7 @@ void AppModel::startCapture() {
         *m_settingsStore.defaults(), *m_platform.screenCapture, m_platform.pasteboard.get(),
         std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCP"))};
     dependencies.appearance = m_platform.appearance.get();
+    dependencies.notifications = m_platform.notifications.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
 
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/shortcutspage/CaptureShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/RegionShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/WindowShortcutRows.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
@@ -13,6 +14,7 @@ ShortcutManagerModel::Sources ShortcutManagerModel::standardSources(AppModel& mo
     Sources sources;
     sources.push_back(std::make_unique<WindowShortcutRows>(model));
     sources.push_back(std::make_unique<RegionShortcutRows>(model));
+    sources.push_back(std::make_unique<CaptureShortcutRows>(model));
     return sources;
 }
 

@@ -1,4 +1,5 @@
 list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionID.cpp

@@ -1,4 +1,6 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/capture/library/CaptureLibraryView.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -8,11 +10,16 @@
 #include "platform/Platform.h"
 #include "platform/capture/WebPages.h"
 
+#include <QDesktopServices>
+#include <QPointer>
+#include <QVBoxLayout>
+
 namespace talvorn {
 
-// Screen capture: its tile, the Screenshots module's web page capture, and on quit its surfaces close
-// and its keys are given up, unless a motion editor is still exporting. Until the capture page lands,
-// the capture destination shows the Screenshots module's page, which holds web page capture.
+// Screen capture: its tile, the Screenshots module's captures, and on quit its surfaces close and its
+// keys are given up, unless a motion editor is still exporting. Until the capture page lands, the
+// capture destination shows the Screenshots module's page: the library, the capture options and web
+// page capture.
 ToolRegistration captureTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("capture");
@@ -28,7 +35,35 @@ ToolRegistration captureTool() {
          [](AppModel& model) -> QWidget* {
              if (!model.capture())
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             return new CaptureWebView(*model.capture(), *model.platform().webPages, model.platform().appearance.get());
+             CaptureCoordinator& capture = *model.capture();
+             QPointer<CaptureCoordinator> held(&capture);
+             auto* content = new QWidget;
+             auto* column = new QVBoxLayout(content);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->setSpacing(20);
+             CaptureDetailsView::Dependencies details{
+                 capture.library(),
+                 model.platform().pasteboard.get(),
+                 model.platform().notifications.get(),
+                 // Recordings open in the motion editor; pictures in the desktop's picture editor.
+                 [held](const CaptureItem& item) {
+                     if (held && item.kind == CaptureItem::Kind::video)
+                         held->openMotionEditor(item);
+                     else
+                         QDesktopServices::openUrl(QUrl::fromLocalFile(item.path));
+                 },
+                 [held](const QString& path) {
+                     CaptureItem item;
+                     item.path = path;
+                     if (held)
+                         held->revealCapture(item);
+                 },
+                 [](const QUrl& address) { QDesktopServices::openUrl(address); },
+             };
+             column->addWidget(new CaptureLibraryView({capture.library(), model.platform().trash.get(), {}, details}));
+             column->addWidget(new CaptureOptionsView(capture));
+             column->addWidget(new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get()));
+             return content;
          }},
     };
     tool.quitSteps = {

@@ -1,14 +1,17 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/StandInScreenshotPortal.h"
@@ -16,6 +19,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -116,7 +121,10 @@ protected:
                 done(nextSelection);
             },
             nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); }, [this] { ++sounds; },
-            [](const QString&) {}, &appearance});
+            [](const QString&) {}, &appearance, nullptr, [this](const QString& current) {
+                chooserOpenedAt.append(current);
+                return nextFolder;
+            }});
         coordinator->enable = [this](TalvornModule module) { enabled.append(module); };
     }
 
@@ -138,6 +146,8 @@ protected:
     std::unique_ptr<CaptureCoordinator> coordinator;
     std::optional<CaptureSelection> nextSelection;
     QList<CaptureTarget> asked;
+    std::optional<QString> nextFolder;
+    QStringList chooserOpenedAt;
     QList<TalvornModule> enabled;
     int sounds = 0;
     QString folder;
@@ -175,16 +185,31 @@ TEST_F(CaptureCoordinatorTest, AnAreaCaptureSavesTheAreaCopiesItAndShowsTheCard)
     EXPECT_FALSE(coordinator->cardPanel());
 }
 
-TEST_F(CaptureCoordinatorTest, ScreenAndWindowCapturesDrawThePointerWhenAsked) {
+TEST_F(CaptureCoordinatorTest, AScreenShotWaitsForNoClockOnlyForTheServerToTakeOurCardAway) {
     make();
     coordinator->updatePreferences([](CapturePreferences& p) { p.showsCursor = true; });
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
-    ASSERT_TRUE(testing::waitUntil([this] { return !clock.delays.isEmpty(); }));
-    ASSERT_TRUE(runShot());
+    // Nothing of ours was on the screen: the shot is taken without a settle wait.
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    EXPECT_FALSE(clock.delays.contains(CaptureCoordinator::settleWait)) << "a fixed wait before the shot";
     // One display: no overlay was asked for.
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(screenCapture.log().last(), QStringLiteral("area 0,0 1440x900 cursor"));
     EXPECT_EQ(savedFiles().size(), 1);
+
+    // With the card of that shot up, the next one waits for the server's word that the card is gone.
+    ASSERT_TRUE(coordinator->cardPanel());
+    const quint32 card = coordinator->cardPanel()->windowNumber();
+    const qsizetype delays = clock.delays.size();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+    ASSERT_TRUE(testing::waitUntil([this] { return savedFiles().size() == 2; }, 15000));
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+    const QStringList log = screenCapture.log();
+    const qsizetype offScreen = log.indexOf(QStringLiteral("off screen ") + QString::number(card));
+    ASSERT_GE(offScreen, 0) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log.at(offScreen + 1), QStringLiteral("area 0,0 1440x900 cursor"));
+    for (qsizetype i = delays; i < clock.delays.size(); ++i)
+        EXPECT_NE(clock.delays.at(i), CaptureCoordinator::settleWait);
 }
 
 TEST_F(CaptureCoordinatorTest, TheDesktopCoverIsRaisedForTheShotAndTakenDownOnlyByWhoRaisedIt) {
@@ -424,6 +449,115 @@ TEST_F(CaptureCoordinatorTest, AScrollingScreenshotJoinsTheFramesSavesThemAndSho
     }
 }
 
+TEST(CaptureCardViewTest, ALongNameLosesItsMiddleWithAnEllipsisAndKeepsItsTime) {
+    const QString name = QStringLiteral("Screenshot 2026-12-27 at 23.41.07 of the quarterly planning board");
+    CaptureItem item;
+    item.path = QStringLiteral("/nowhere/") + name + QStringLiteral(".png");
+    CaptureCardView card(item, {});
+    auto* title = card.findChild<QLabel*>(QStringLiteral("captureCardTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->text().contains(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Screenshot"))) << title->text().toStdString();
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("board")));
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->maximumWidth());
+    EXPECT_EQ(title->toolTip(), name);
+}
+
+TEST_F(CaptureCoordinatorTest, AReminderThatCameDueWhileNotRunningIsShownAtStartAndOnlyOnce) {
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("Board.png"))));
+    {
+        CaptureLibrary library(folder);
+        ASSERT_TRUE(library.setMetadata(QDir(folder).filePath(QStringLiteral("Board.png")), [](CaptureMetadata& m) {
+            m.reminder = QDateTime::currentDateTimeUtc().addSecs(-60);
+        }));
+    }
+    platform::FakeNotifications notifications;
+    const auto start = [&] {
+        return std::make_unique<CaptureCoordinator>(CaptureCoordinator::Dependencies{
+            .defaults = defaults, .screen = screenCapture, .notifications = &notifications});
+    };
+    {
+        const auto first = start();
+        ASSERT_NE(first->reminders(), nullptr);
+        ASSERT_TRUE(testing::waitUntil([&] { return !notifications.posted().isEmpty(); }))
+            << "the reminder that came due was not shown";
+        EXPECT_EQ(notifications.posted().front().title, "Revisit your capture");
+        EXPECT_EQ(notifications.posted().front().body, "Board");
+        EXPECT_TRUE(defaults.value(CaptureReminders::lastCheckedKey));
+    }
+    const auto second = start();
+    QTest::qWait(50);
+    EXPECT_EQ(notifications.posted().size(), 1) << "shown again at the next start";
+}
+
+TEST_F(CaptureCoordinatorTest, TheOptionsChooseTheFolderTheCardTimeAndTheDesktopCover) {
+    make();
+    CaptureOptionsView options(*coordinator);
+    EXPECT_EQ(options.folderLabel()->text(), QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(options.defaultButton()->isEnabled());
+
+    // Choose… opens where captures go now; a cancelled panel changes nothing.
+    options.chooseButton()->click();
+    EXPECT_EQ(chooserOpenedAt, QStringList{coordinator->library().folder()});
+    EXPECT_EQ(coordinator->preferences().folderPath, folder);
+    const QString chosen = testing::temporaryFolder();
+    nextFolder = chosen + QStringLiteral("/");
+    options.chooseButton()->click();
+    EXPECT_EQ(coordinator->preferences().folderPath, chosen);
+    EXPECT_EQ(coordinator->library().folder(), chosen);
+    EXPECT_EQ(options.folderLabel()->text(), QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(CapturePreferences::load(defaults).folderPath, chosen) << "stored";
+    // The default folder is stored as none.
+    options.defaultButton()->click();
+    EXPECT_EQ(coordinator->preferences().folderPath, std::nullopt);
+    EXPECT_EQ(options.folderLabel()->text(), QDir::toNativeSeparators(CaptureLibrary::defaultFolder()));
+    EXPECT_FALSE(options.defaultButton()->isEnabled());
+
+    // The card's time offers exactly the stored choices, "Until I close it" first.
+    QStringList titles;
+    for (int i = 0; i < options.cardPicker()->count(); ++i)
+        titles.append(options.cardPicker()->itemText(i));
+    EXPECT_EQ(titles, (QStringList{"Until I close it", "4 seconds", "8 seconds", "15 seconds", "30 seconds"}));
+    EXPECT_EQ(options.cardPicker()->currentText(), "8 seconds");
+    options.cardPicker()->setCurrentIndex(0);
+    emit options.cardPicker()->activated(0);
+    EXPECT_EQ(coordinator->preferences().cardSeconds, 0);
+    EXPECT_EQ(CapturePreferences::load(defaults).cardSeconds, 0);
+
+    // The desktop cover follows the switch, and a change made elsewhere shows here.
+    options.coverToggle()->click();
+    EXPECT_TRUE(coordinator->preferences().hidesDesktopIcons);
+    coordinator->updatePreferences([](CapturePreferences& p) {
+        p.hidesDesktopIcons = false;
+        p.cardSeconds = 30;
+    });
+    EXPECT_FALSE(options.coverToggle()->isChecked());
+    EXPECT_EQ(options.cardPicker()->currentText(), "30 seconds");
+}
+
+TEST_F(CaptureCoordinatorTest, AScrollThatFailsTurnsScrollingByItselfOffWithTheDisplayServersReason) {
+    make();
+    const QString reason = QStringLiteral(
+        "Scrolling capture needs an X11 session; in this one TALVORN cannot scroll other applications.");
+    screenCapture.setScrollFailure(reason);
+    screenCapture.setScreen(screenWithPage(0));
+    nextSelection = CaptureSelection::area(QRect(100, 100, 300, 400), 1);
+    coordinator->beginScrollingCapture();
+    ScrollingCapture* session = coordinator->scrollingCapture();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(testing::waitUntil([session] { return session->frames() == 1; }));
+    session->toggleAutomatic();
+    clock.advance(ScrollingCapture::handInterval);
+    ASSERT_TRUE(testing::waitUntil([session] { return !session->automatic(); }))
+        << "the failed scroll was reported as done";
+    EXPECT_EQ(session->note(), reason + " Scroll by hand.");
+    EXPECT_EQ(screenCapture.log().filter(QStringLiteral("scroll ")).size(), 1) << "one attempt, then by hand";
+    session->finish(true);
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }));
+}
+
 TEST_F(CaptureCoordinatorTest, ACancelledOrWindowSelectionEndsTheScrollingRoadQuietly) {
     make();
     nextSelection = CaptureSelection::window(7, QRect(0, 0, 500, 500), 1);
@@ -453,7 +587,7 @@ TEST_F(CaptureCoordinatorTest, TheCardPinsAScreenshotAndQuittingClosesThePins) {
     auto* pin = coordinator->cardPanel()->findChild<QPushButton*>(QStringLiteral("captureCardPin"));
     ASSERT_TRUE(pin);
     pin->click();
-    ASSERT_EQ(coordinator->pins().panels().size(), 1);
+    ASSERT_TRUE(testing::waitUntil([this] { return coordinator->pins().panels().size() == 1; }));
     EXPECT_TRUE(testing::waitUntil([this] { return !coordinator->cardPanel(); }));
     coordinator->shutDown();
     EXPECT_TRUE(coordinator->pins().panels().isEmpty());

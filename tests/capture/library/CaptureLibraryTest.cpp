@@ -5,6 +5,8 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -98,19 +100,55 @@ TEST(CaptureLibraryTest, AFileInTheFolderPlaceFailsWithASentence) {
     EXPECT_TRUE(saved.error().message.startsWith(QStringLiteral("The captures folder can't be used")));
 }
 
-TEST(CaptureLibraryTest, CopyPutsThePictureAndItsAddress) {
+TEST(CaptureLibraryTest, CopyOffersOnlyAPictureThatDecodesAndSaysWhyOtherwise) {
     CaptureLibrary library(testing::temporaryFolder());
-    const auto item = library.makeCaptureURL("\x89PNG", QStringLiteral("Screenshot"), QDateTime::currentDateTime());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const auto item = library.makeCaptureURL(png, QStringLiteral("Screenshot"), QDateTime::currentDateTime());
     ASSERT_TRUE(testing::isOk(item));
     platform::FakePasteboard pasteboard;
-    ASSERT_TRUE(CaptureLibrary::copyToPasteboard(*item, pasteboard));
+    ASSERT_TRUE(testing::isOk(CaptureLibrary::copyToPasteboard(*item, pasteboard)));
     ASSERT_TRUE(pasteboard.contents());
     const auto& entries = pasteboard.contents()->entries;
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].first, QStringLiteral("image/png"));
-    EXPECT_EQ(entries[0].second, QByteArray("\x89PNG"));
+    EXPECT_EQ(entries[0].second, png);
     EXPECT_EQ(entries[1].first, QStringLiteral("text/uri-list"));
     EXPECT_TRUE(entries[1].second.startsWith("file:///"));
+
+    // A cut-off file and a deleted one put nothing on the clipboard, each with its reason.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"truncated", [&](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(png.left(png.size() / 2));
+         }, CaptureLibrary::copyUnreadableMessage},
+        {"signature only", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("\x89PNG\r\n\x1a\n");
+         }, CaptureLibrary::copyUnreadableMessage},
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, CaptureLibrary::copyGoneMessage},
+    };
+    for (const Case& c : cases) {
+        const auto copy = library.makeCaptureURL(png, QStringLiteral("Damaged"), QDateTime::currentDateTime());
+        ASSERT_TRUE(testing::isOk(copy));
+        c.damage(copy->path);
+        platform::FakePasteboard untouched;
+        const auto copied = CaptureLibrary::copyToPasteboard(*copy, untouched);
+        ASSERT_FALSE(copied) << c.name;
+        EXPECT_EQ(copied.error().message, c.message) << c.name;
+        EXPECT_FALSE(untouched.contents()) << c.name;
+    }
 }
 
 

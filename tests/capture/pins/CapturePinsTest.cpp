@@ -73,36 +73,47 @@ QString writePicture(const QString& name, QSize size) {
     return path;
 }
 
-TEST(CapturePinsTest, OnlyPicturesThatCanBeHeldArePinned) {
+TEST(CapturePinsTest, OnlyPicturesThatCanBeHeldArePinnedAndARefusalSaysWhy) {
     platform::FakePasteboard pasteboard;
     CapturePins pins(&pasteboard);
 
     const QString picture = writePicture(QStringLiteral("Screenshot.png"), {320, 200});
-    pins.pin({picture, CaptureItem::Kind::video, {}, 0, {}});
-    EXPECT_TRUE(pins.panels().isEmpty()) << "a recording";
-
     const QString damaged = testing::temporaryFolder() + QStringLiteral("/Damaged.png");
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\x89PNG\r\n\x1a\nnot a picture");
     file.close();
-    pins.pin({damaged, CaptureItem::Kind::image, {}, 0, {}});
-    pins.pin({QString(testing::temporaryFolder() + QStringLiteral("/Gone.png")),
-              CaptureItem::Kind::image,
-              {},
-              0,
-              {}});
-    EXPECT_TRUE(pins.panels().isEmpty()) << "a damaged or missing file";
-
     // The header alone says 24,001 pixels wide: refused before any pixel is decoded.
     EXPECT_FALSE(CapturePins::fits({24001, 10}));
     EXPECT_FALSE(CapturePins::fits({6000, 4001}));
     EXPECT_TRUE(CapturePins::fits({24000, 1000}));
     const QString tooWide = writePicture(QStringLiteral("Wide.png"), {24001, 1});
-    pins.pin({tooWide, CaptureItem::Kind::image, {}, 0, {}});
-    EXPECT_TRUE(pins.panels().isEmpty()) << "over 24,000 pixels an edge";
 
-    pins.pin({picture, CaptureItem::Kind::image, {}, 0, {}});
+    struct Case {
+        const char* name;
+        CaptureItem item;
+        QString reason;
+    };
+    const QList<Case> refused{
+        {"a recording", {picture, CaptureItem::Kind::video, {}, 0, {}}, CapturePins::notAPictureMessage},
+        {"a damaged file", {damaged, CaptureItem::Kind::image, {}, 0, {}}, CapturePins::unreadableMessage},
+        {"a missing file", {testing::temporaryFolder() + QStringLiteral("/Gone.png"), CaptureItem::Kind::image, {}, 0, {}},
+         CapturePins::unreadableMessage},
+        {"over 24,000 pixels an edge", {tooWide, CaptureItem::Kind::image, {}, 0, {}}, CapturePins::tooLargeMessage},
+    };
+    for (const Case& c : refused) {
+        std::optional<std::optional<QString>> answer;
+        pins.pin(c.item, [&answer](std::optional<QString> failure) { answer = failure; });
+        ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); })) << c.name;
+        EXPECT_EQ(*answer, c.reason) << c.name;
+        EXPECT_TRUE(pins.panels().isEmpty()) << c.name;
+    }
+
+    std::optional<std::optional<QString>> answer;
+    pins.pin({picture, CaptureItem::Kind::image, {}, 0, {}}, [&answer](std::optional<QString> failure) { answer = failure; });
+    EXPECT_TRUE(pins.panels().isEmpty()) << "decoded off the main thread, the pin opens later";
+    ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
     ASSERT_EQ(pins.panels().size(), 1);
     EXPECT_EQ(pins.panels().first()->image().size(), QSize(320, 200));
     EXPECT_EQ(pins.panels().first()->path(), picture);
@@ -116,7 +127,7 @@ TEST(CapturePinsTest, APinCopiesItsPictureClosesOnEscapeAndCloseAllEmptiesTheLis
     pins.pin(item);
     pins.pin(item);
     pins.pin(item);
-    ASSERT_EQ(pins.panels().size(), 3);
+    ASSERT_TRUE(testing::waitUntil([&] { return pins.panels().size() == 3; }));
     PinPanel* first = pins.panels().first();
 
     first->buttons().at(0)->click();

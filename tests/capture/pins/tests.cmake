@@ -1,3 +1,4 @@
 list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CapturePinsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PinDragX11Test.cpp
 )

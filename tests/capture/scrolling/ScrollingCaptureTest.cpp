@@ -36,10 +36,10 @@ public:
         };
     }
     ScrollingCapture::Scroller wheel() {
-        return [this](int notches) {
+        return [this](int notches, ScrollingCapture::Scrolled done) {
             notchesTurned.append(notches);
             top = std::min(top + notches * m_rowsPerNotch, m_page.height() - m_window);
-            return true;
+            done(std::nullopt);
         };
     }
     ScrollingCapture::Scheduler scheduler() {
@@ -171,16 +171,17 @@ TEST(ScrollingCaptureTest, CancelSupersedingAndTheHeightLimitEndTheCapture) {
         EXPECT_EQ(capture.note(), ScrollingCapture::limitNote);
     }
     {
-        // Without a way to scroll, scrolling by itself turns off and says so; the hand goes on.
+        // Without a way to scroll, scrolling by itself turns off and says why; the hand goes on.
         ScrollingPage page(3000, 400);
+        const QString reason = QStringLiteral("The display server does not let TALVORN scroll for you.");
         ScrollingCapture capture(
-            page.frames(), [](int) { return false; }, page.scheduler());
+            page.frames(), [&](int, ScrollingCapture::Scrolled done) { done(reason); }, page.scheduler());
         Outcome outcome;
         capture.toggleAutomatic();
         capture.run(outcome.receiver());
         page.advance(ScrollingCapture::automaticInterval);
         EXPECT_FALSE(capture.automatic());
-        EXPECT_EQ(capture.note(), ScrollingCapture::cannotScrollNote);
+        EXPECT_EQ(capture.note(), reason + " Scroll by hand.");
         EXPECT_FALSE(outcome.called);
     }
 }

@@ -46,7 +46,10 @@ TEST(ScrollingCaptureXTest, ScrollingByItselfStitchesAQtScrollAreasWholeContent)
                     watcher->deleteLater();
                 });
         },
-        [screen, viewport](int notches) { return screen->scrollDown(viewport.center(), notches).has_value(); },
+        [screen, viewport](int notches, ScrollingCapture::Scrolled done) {
+            const auto scrolled = screen->scrollDown(viewport.center(), notches);
+            done(scrolled ? std::nullopt : std::optional<QString>(scrolled.error().message));
+        },
         [](std::chrono::milliseconds delay, std::function<void()> work) { QTimer::singleShot(delay, std::move(work)); });
     std::optional<std::optional<QImage>> result;
     capture.run([&result](std::optional<QImage> picture) { result = std::move(picture); });

@@ -92,8 +92,8 @@ TEST_F(CaptureShooterFixture, ScreensWindowsAndWhatIsGone) {
     const auto unplugged = shooter.captureNow(CaptureSelection::screen(9), false);
     ASSERT_FALSE(unplugged);
     EXPECT_EQ(unplugged.error().message,
-              QStringLiteral("This capture target is no longer available. Refresh the list and choose an on-screen "
-                             "window or connected display."));
+              QStringLiteral("This capture target is no longer available. Choose an on-screen window or a connected "
+                             "display."));
 
     fake.setFailure(QStringLiteral("The X server did not hand over the screen's pixels; try the capture again."));
     const auto failed = shooter.captureNow(CaptureSelection::screen(1), false);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -154,6 +157,45 @@ QSet<QString> listeningInodes() {
         }
     }
     return inodes;
+}
+
+TEST(CaptureWebProfilesTest, ProfilesOfAKilledRunAreSweptAndLiveOnesKept) {
+    const QString folder = talvorn::testing::temporaryFolder();
+    const auto makeProfile = [&](const QString& name, const std::optional<QByteArray>& owner) {
+        const QString path = QDir(folder).filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/Default")));
+        if (owner) {
+            QFile file(QDir(path).filePath(platform::WebPagesChromium::ownerFileName));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*owner);
+        }
+        return path;
+    };
+    // This process owns one; a pid that ended, and this pid with another start time (used again), do not.
+    QFile self(QStringLiteral("/proc/self/stat"));
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray line = self.readAll();
+    const QByteArray started = line.mid(line.lastIndexOf(')') + 2).split(' ').at(19);
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QString live = makeProfile(QStringLiteral("talvorn-web-live01"), pid + ' ' + started);
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const QString killed =
+        makeProfile(QStringLiteral("talvorn-web-dead01"), QByteArray::number(ended.processId()) + " 1");
+    const QString reused = makeProfile(QStringLiteral("talvorn-web-reus01"), pid + " 1");
+    const QString recent = makeProfile(QStringLiteral("talvorn-web-new001"), std::nullopt);
+    const QString other = makeProfile(QStringLiteral("not-ours"), QByteArray("1 1"));
+    const QString target = makeProfile(QStringLiteral("target"), std::nullopt);
+    ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(QStringLiteral("talvorn-web-link01"))));
+
+    EXPECT_EQ(platform::WebPagesChromium::sweepLeftoverProfiles(folder), 2);
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(reused));
+    EXPECT_TRUE(QFileInfo::exists(recent)) << "without an owner record, only an old folder goes";
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Default"))) << "a link is never followed";
 }
 
 } // namespace

@@ -37,7 +37,7 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     view.resize(900, 640);
 
     QPushButton* load = buttonTitled(view, QStringLiteral("Load"));
-    QPushButton* capture = buttonTitled(view, QStringLiteral("Capture && Edit"));
+    QPushButton* capture = buttonTitled(view, QStringLiteral("Capture"));
     auto* address = view.findChild<QLineEdit*>();
     ASSERT_TRUE(load && capture && address);
     EXPECT_FALSE(load->isEnabled()) << "nothing typed";

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
 
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "tests/shell/shortcutspage/ShortcutPageTestSupport.h"
 
@@ -47,7 +48,7 @@ TEST_F(ShortcutManagerModelTest, GathersTheArrangementsThenTheRegionsWithTheirOw
     ShortcutManagerModel page(*model, sourcesWithRegions(*model));
 
     const QList<ShortcutCatalogEntry>& entries = page.catalogEntries();
-    ASSERT_EQ(entries.size(), 82);
+    ASSERT_EQ(entries.size(), 87);
     EXPECT_EQ(entries.front().id, A::window(WindowArrangement::leftHalf));
     EXPECT_EQ(entries.at(79).id, A::window(WindowArrangement::restore));
     EXPECT_EQ(entries.at(80).id, A::region(desk.id));
@@ -66,7 +67,7 @@ TEST_F(ShortcutManagerModelTest, GathersTheArrangementsThenTheRegionsWithTheirOw
     EXPECT_FALSE(leftHalf.recording);
 
     EXPECT_EQ(page.assignedCount(), 6);
-    EXPECT_EQ(page.summary(), "6 of 82" + summaryTail);
+    EXPECT_EQ(page.summary(), "6 of 87" + summaryTail);
 }
 
 TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
@@ -150,7 +151,7 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     EXPECT_EQ(visibleTitles(page),
               (QStringList{arrangementTitle(WindowArrangement::topHalf),
                            arrangementTitle(WindowArrangement::center), "Region: Desk"}));
-    EXPECT_EQ(page.summary(), "7 of 81" + summaryTail);
+    EXPECT_EQ(page.summary(), "7 of 86" + summaryTail);
 
     // Freed by the other program, the key is taken at the next check.
     hotKeys->markFree(combination(taken));
@@ -171,7 +172,7 @@ TEST_F(ShortcutManagerModelTest, SearchAndFiltersChooseTheListedRows) {
     page.setQuery(QStringLiteral("no such action"));
     EXPECT_FALSE(page.hasVisibleEntries());
     EXPECT_EQ(empty.count(), 1);
-    EXPECT_EQ(page.summary(), "5 of 80" + summaryTail);
+    EXPECT_EQ(page.summary(), "5 of 85" + summaryTail);
 
     page.apply(shortcut(0, "A", shift), A::window(WindowArrangement::center));
     settle();
@@ -179,7 +180,7 @@ TEST_F(ShortcutManagerModelTest, SearchAndFiltersChooseTheListedRows) {
     page.showAll();
     EXPECT_EQ(page.query(), QString());
     EXPECT_EQ(page.filter(), ShortcutFilter::all);
-    EXPECT_EQ(page.visibleEntries().size(), 80);
+    EXPECT_EQ(page.visibleEntries().size(), 85);
     EXPECT_TRUE(page.errorMessage()) << "Show All leaves the banner as it was";
 
     // The first listed row of a group has no divider, every later one has.
@@ -281,9 +282,9 @@ TEST_F(ShortcutManagerModelTest, ThePageListsTheArrangementsAndTheSavedRegionsOf
     storeRegions({desk});
     const auto model = makeModel();
     ShortcutManagerModel page(*model);
-    EXPECT_EQ(page.totalCount(), 81);
+    EXPECT_EQ(page.totalCount(), 86);
     EXPECT_EQ(page.catalogEntries().at(79).id, A::window(WindowArrangement::restore));
-    EXPECT_EQ(page.catalogEntries().back().id, A::region(desk.id));
+    EXPECT_EQ(page.catalogEntries().at(80).id, A::region(desk.id));
 }
 
 TEST_F(ShortcutManagerModelTest, RestoringTheWindowDefaultsNeedsAChangeAndConfirmation) {
@@ -386,7 +387,67 @@ TEST_F(ShortcutManagerModelTest, UpdatesInPlaceUnlessTheActionsChange) {
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(page.rows()->rowCount(), 81);
+    EXPECT_EQ(page.rows()->rowCount(), 86);
+}
+
+TEST_F(ShortcutManagerModelTest, EveryCaptureActionHasItsRowWithItsDefaultAndConflicts) {
+    defaults->remove(CaptureShortcutMap::key);
+    saveEnabled({QStringLiteral("WIN"), QStringLiteral("SWITCH"), QStringLiteral("SHOTS")});
+    const KeyboardShortcut taken = shortcut(0, "A", command | shift);
+    hotKeys->markTaken(combination(taken));
+    const auto model = makeModel();
+    ASSERT_NE(model->capture(), nullptr);
+    ShortcutManagerModel page(*model);
+
+    // Found by searching, under Screenshots, the bar on the key a first launch binds.
+    page.setQuery(QStringLiteral("screenshot"));
+    EXPECT_EQ(visibleTitles(page), (QStringList{"Open the Capture Bar", "Screenshot of an Area", "Screenshot of a Window",
+                                                "Screenshot of the Screen", "Scrolling Screenshot"}));
+    page.setQuery(QStringLiteral("capture"));
+    EXPECT_EQ(visibleTitles(page), QStringList{"Open the Capture Bar"});
+    const ShortcutPageRow& bar = rowOf(page, A::capture(CaptureShortcutAction::bar));
+    EXPECT_EQ(bar.groupTitle, "Screenshots");
+    EXPECT_EQ(bar.entry.shortcut, shortcut(23, "5", command | option | shift));
+    EXPECT_EQ(bar.entry.registration, State::active);
+    EXPECT_TRUE(bar.isAtDefault);
+    EXPECT_EQ(bar.statusNote, std::nullopt);
+
+    // A key set on the page is the coordinator's, stored and registered; keys the desktop holds are a
+    // conflict explained on the row.
+    const KeyboardShortcut areaKeys = shortcut(1, "S", command | option);
+    page.apply(areaKeys, A::capture(CaptureShortcutAction::area));
+    page.apply(taken, A::capture(CaptureShortcutAction::screen));
+    settle();
+    EXPECT_EQ(model->capture()->shortcuts().value(CaptureShortcutAction::area), areaKeys);
+    EXPECT_TRUE(defaults->value(CaptureShortcutMap::key));
+    EXPECT_EQ(rowOf(page, A::capture(CaptureShortcutAction::area)).entry.registration, State::active);
+    const ShortcutPageRow& screen = rowOf(page, A::capture(CaptureShortcutAction::screen));
+    EXPECT_EQ(screen.entry.registration, State::conflict);
+    EXPECT_EQ(screen.message, ShortcutManagerModel::conflictMessage);
+
+    // The same keys as a window arrangement collide on both rows.
+    page.apply(areaKeys, A::window(WindowArrangement::center));
+    settle();
+    EXPECT_EQ(rowOf(page, A::capture(CaptureShortcutAction::area)).message,
+              "Same keys as " + arrangementTitle(WindowArrangement::center) + " (Window Management).");
+    EXPECT_EQ(rowOf(page, A::window(WindowArrangement::center)).message,
+              "Same keys as Screenshot of an Area (Screenshots).");
+
+    // Cleared and restored, the bar is back on its first-launch keys; an action without one clears.
+    page.apply(std::nullopt, A::capture(CaptureShortcutAction::bar));
+    settle();
+    EXPECT_FALSE(rowOf(page, A::capture(CaptureShortcutAction::bar)).isAtDefault);
+    page.restoreDefault(A::capture(CaptureShortcutAction::bar));
+    page.restoreDefault(A::capture(CaptureShortcutAction::area));
+    settle();
+    QMap<CaptureShortcutAction, KeyboardShortcut> restored = CaptureShortcutMap::defaults();
+    restored.insert(CaptureShortcutAction::screen, taken);
+    EXPECT_EQ(model->capture()->shortcuts(), restored);
+
+    // Off with the Screenshots module, the rows say so.
+    model->setModuleEnabled(TalvornModule::screenshots, false);
+    settle();
+    EXPECT_EQ(rowOf(page, A::capture(CaptureShortcutAction::bar)).statusNote, "Screenshots is off");
 }
 
 } // namespace

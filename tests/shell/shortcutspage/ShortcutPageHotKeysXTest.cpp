@@ -1,8 +1,11 @@
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
+#include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/hotkeys/HotKeysXcb.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
@@ -14,7 +17,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVariantList>
 #include <X11/keysym.h>
@@ -119,6 +125,75 @@ TEST(ShortcutPageHotKeysXTest, AWindowShortcutSetOnThePageIsLiveOnTheXServer) {
     QCoreApplication::processEvents();
     other.ungrab(XK_k, chordMask);
     other.ungrab(XK_j, chordMask);
+}
+
+// A new user binds a capture key on the page and captures the screen with it, on the X server's keys
+// and pixels.
+TEST(ShortcutPageHotKeysXTest, ACaptureKeyBoundOnThePageTakesAScreenshot) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *xDisplay();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed; it plays the user's keys.");
+    auto x = platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    auto defaults = std::make_shared<platform::FakeDefaults>();
+    defaults->setValue(QStringLiteral("talvorn.enabledModules"),
+                       QVariant(QStringList{QStringLiteral("SHOTS")}).toList());
+    // Only this test's own keys: tests of a `make test` run share the X server.
+    defaults->setValue(CaptureShortcutMap::key, QByteArray("[]"));
+    CapturePreferences preferences;
+    preferences.folderPath = folder.path();
+    preferences.cardSeconds = 4;
+    ASSERT_TRUE(preferences.isValid());
+    CapturePreferences::save(preferences, *defaults);
+    LocalSettingsStore store = LocalSettingsStore::standard(defaults);
+    store.saveWindowShortcuts({});
+    platform::Platform platform;
+    platform.defaults = defaults;
+    platform.hotKeys = std::make_unique<platform::HotKeysXcb>(*x);
+    platform.screenCapture = std::make_unique<platform::ScreenCaptureXcb>(display);
+    platform.runningApplications = std::make_unique<platform::FakeRunningApplications>();
+    platform.accessibilityTrust = std::make_unique<platform::FakeAccessibilityTrust>(true);
+    HangWatchdog watchdog;
+    AppModel model(AppModel::Dependencies{
+        .settingsStore = store,
+        .platform = platform,
+        .watchdog = &watchdog,
+        .hotKeyService = std::make_unique<GlobalHotKeyService>(*platform.hotKeys),
+        .fansReadable = false,
+    });
+    CaptureCoordinator* capture = model.capture();
+    ASSERT_NE(capture, nullptr);
+    ShortcutManagerModel page(model);
+    OtherXClient other(display);
+    QList<CaptureItem> saved;
+    QObject::connect(capture, &CaptureCoordinator::captureSaved, capture,
+                     [&](const CaptureItem& item) { saved.append(item); });
+
+    const A screen = A::capture(CaptureShortcutAction::screen);
+    page.apply(KeyboardShortcut{37, QStringLiteral("L"), ShortcutModifiers(chord)}, screen);
+    ASSERT_TRUE(pumpUntil([&] {
+        return capture->shortcutStates().value(QStringLiteral("screen")) == State::active;
+    })) << "the screen capture key was not registered";
+    EXPECT_EQ(other.grab(XK_l, chordMask), badAccess);
+    EXPECT_EQ(page.rows()->row(page.rows()->position(screen)).entry.registration, State::active);
+
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+ctrl+l")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(pumpUntil([&] { return !saved.isEmpty(); }, 10000)) << "no capture was saved after the key";
+    const CaptureItem item = saved.front();
+    EXPECT_EQ(QFileInfo(item.path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    QImage picture(item.path);
+    EXPECT_FALSE(picture.isNull()) << item.path.toStdString();
+
+    page.apply(std::nullopt, screen);
+    ASSERT_TRUE(pumpUntil([&] { return other.grab(XK_l, chordMask) == 0; })) << "the key was not given back";
+    other.ungrab(XK_l, chordMask);
+    capture->shutDown();
 }
 
 } // namespace

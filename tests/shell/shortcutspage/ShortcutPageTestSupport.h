@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/shortcutspage/RegionShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
@@ -11,7 +12,7 @@
 namespace talvorn::testing {
 
 // The application model on fakes with window management and the switcher on and trusted, optionally
-// with custom regions stored before it starts.
+// with custom regions stored before it starts. Its capture coordinator adds five capture rows.
 class ShortcutPageTest : public AppModelTest {
 protected:
     static constexpr quint64 command = ShortcutModifiers::command;
@@ -20,7 +21,12 @@ protected:
     static constexpr quint64 shift = ShortcutModifiers::shift;
     static constexpr quint64 chord = command | option | control;
 
-    ShortcutPageTest() { saveEnabled({QStringLiteral("WIN"), QStringLiteral("SWITCH")}); }
+    // The capture keys start unbound, so the window rows' counts stand alone; the capture tests bind
+    // their own.
+    ShortcutPageTest() {
+        saveEnabled({QStringLiteral("WIN"), QStringLiteral("SWITCH")});
+        defaults->setValue(CaptureShortcutMap::key, QByteArray("[]"));
+    }
 
     void storeRegions(const QList<SavedWindowRegion>& regions) {
         WindowManagementPreferences preferences;

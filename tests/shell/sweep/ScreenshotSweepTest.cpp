@@ -686,7 +686,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     image.fill(QColor(70, 120, 200));
     ASSERT_TRUE(image.save(picture));
     CaptureCardView card(CaptureItem{picture, CaptureItem::Kind::image, QDateTime::currentDateTime(), 4096, {}},
-                         {[] { return true; }, [] {}, [] {}});
+                         {[]() -> std::expected<void, QString> { return {}; }, [] {}, [] {}});
     KitEnvironment::setAppearance(&card, state);
     card.show();
     sweep.settle();
