@@ -385,15 +385,20 @@ TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingAC
 // Many long records, more than the list shows: titles are cut within the row, and the list never
 // scrolls sideways.
 TEST_F(ClipboardPickerTest, theListHasNoSidewaysScrollingWithManyLongRecords) {
+    // Shown first with a few rows, as wide as the list without a vertical scroll bar; then the
+    // copies arrive and the list fills past its height.
+    ClipboardPickerView view(*picker);
+    picker->showPicker();
+    view.resize(420, 520);
+    view.show();
+    QCoreApplication::processEvents();
     for (int i = 0; i < 30; ++i) {
         now += 1;
         copyText(QStringLiteral("a long copied line number %1 that goes on and on well past the edge of the picker panel").arg(i));
         tick();
     }
-    ClipboardPickerView view(*picker);
-    picker->showPicker();
-    view.resize(420, 520);
-    view.show();
+    picker->setQuery(QStringLiteral("long"));
+    picker->setQuery(QString());
     auto* list = view.findChild<QListWidget*>();
     ASSERT_TRUE(list);
     ASSERT_GT(list->count(), 20);
