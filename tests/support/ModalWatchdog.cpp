@@ -19,7 +19,7 @@ ModalWatchdog::ModalWatchdog(std::chrono::milliseconds limit, QObject* parent)
 void ModalWatchdog::beginTest() {
     m_earlier.clear();
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && (window->isModal() || window->windowType() == Qt::Popup))
+        if (window->isVisible() && window->windowModality() == Qt::ApplicationModal)
             m_earlier.append(window);
     m_watched = nullptr;
 }
@@ -29,9 +29,10 @@ void ModalWatchdog::setReporter(std::function<void(const QString&)> reporter) {
 }
 
 QWidget* ModalWatchdog::blockingWindow() {
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup;
-    return QApplication::activeModalWidget();
+    // exec() makes a dialog application-modal unless its code chose otherwise; a window-modal sheet
+    // or a popup menu shown by the view under test waits for nobody and may stay open.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal ? modal : nullptr;
 }
 
 QString ModalWatchdog::describe(const QWidget& window) {

@@ -13,10 +13,10 @@
 
 namespace talvorn::testing {
 
-// Fails the running test when a modal dialog (or a menu run with exec()) that opened during it has
-// stood for `limit` with nobody answering, names it (its class, title, object name and, for a message
-// box, its text) and closes it, so the test goes on to its end instead of waiting in exec() until
-// ctest's limit kills the whole program without saying why.
+// Fails the running test when an application-modal dialog (what exec() shows) that opened during it
+// has stood for `limit` with nobody answering, names it (its class, title, object name and, for a
+// message box, its text) and closes it, so the test goes on to its end instead of waiting in exec()
+// until ctest's limit kills the whole program without saying why.
 //
 // It watches from the event loop that the dialog's exec() runs, so it sees every modal wait of the
 // main thread. Windows left open by an earlier test are not counted against the current one.
@@ -39,7 +39,7 @@ public:
 
 private:
     void check();
-    // The modal dialog or popup that holds the user's input now, if any.
+    // The application-modal dialog that holds the user's input now, if any.
     static QWidget* blockingWindow();
 
     std::chrono::milliseconds m_limit;
