@@ -24,6 +24,21 @@ public:
     // `windowId` is an X window (a client's top-level window). Nothing when the window is gone or
     // matches no application.
     virtual std::optional<QString> identifyWindow(quint32 windowId) const = 0;
+    // Who made the clipboard's contents, for exclusions that must hold whatever shape the copier has:
+    // the desktop-file id, or for a program that no installed application names, its executable's file
+    // name ("xclip"). `pid` is the process the X server named for the owner's client (the one that
+    // connected), `window` the owner's window, 0 when not known.
+    //
+    // A copier that connects, forks and lets its parent exit (xclip, xsel) leaves `pid` naming a
+    // process that is gone; then what survives the fork names it. Nothing when nothing does: the
+    // caller must then treat the copy as one of an unknown application, never as an allowed one.
+    // By default the process, else the window, as identifyProcess and identifyWindow answer.
+    virtual std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const {
+        if (pid)
+            if (auto id = identifyProcess(*pid))
+                return id;
+        return window ? identifyWindow(window) : std::nullopt;
+    }
     // The name an installed application shows in menus, in the user's language where its entry has
     // it; nothing for an id with no entry.
     virtual std::optional<QString> applicationName(const QString& desktopId) const = 0;

@@ -80,6 +80,60 @@ std::optional<QString> ApplicationIdentityLinux::identifyWindow(quint32 windowId
     return resolve(facts, *m_index->catalogue());
 }
 
+std::optional<QString> ApplicationIdentityLinux::identifyLive(qint64 pid, quint32 window) const {
+    std::optional<ApplicationIdentityFacts> facts = m_processes.read(pid);
+    if (!facts)
+        return std::nullopt;
+    if (m_windows && window) {
+        facts->gtkApplicationId = m_windows->stringProperty(window, QStringLiteral("_GTK_APPLICATION_ID"));
+        facts->kdeDesktopFile = m_windows->stringProperty(window, QStringLiteral("_KDE_NET_WM_DESKTOP_FILE"));
+        if (const auto windowClass = m_windows->wmClass(window)) {
+            facts->windowClassInstance = windowClass->instance;
+            facts->windowClassName = windowClass->className;
+        }
+    }
+    if (auto id = resolve(*facts, *m_index->catalogue()))
+        return id;
+    const QString name = QFileInfo(facts->executable).fileName();
+    return name.isEmpty() ? std::nullopt : std::optional(name);
+}
+
+std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qint64> pid, quint32 window) const {
+    using Clock = std::chrono::steady_clock;
+    const auto remembered = [this](qint64 key) -> std::optional<QString> {
+        const std::lock_guard lock(m_copiersMutex);
+        const auto found = m_copiers.constFind(key);
+        if (found == m_copiers.cend() || Clock::now() - found->at > copierMemory)
+            return std::nullopt;
+        return found->id;
+    };
+    const auto remember = [this](std::optional<qint64> key, const std::optional<QString>& id) {
+        if (!key || !id)
+            return id;
+        const std::lock_guard lock(m_copiersMutex);
+        const auto now = Clock::now();
+        m_copiers.removeIf([now](const auto& item) { return now - item.value().at > copierMemory; });
+        m_copiers.insert(*key, {*id, now});
+        return id;
+    };
+
+    if (pid && m_processes.isLive(*pid))
+        return remember(pid, identifyLive(*pid, window));
+    if (pid)
+        if (auto id = remembered(*pid))
+            return id;
+    // The owner window's own word on its process, where that process still runs.
+    if (m_windows && window)
+        if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))
+            return remember(pid, identifyLive(*declared, window));
+    if (pid)
+        if (const auto survivor = m_processes.survivorOf(*pid))
+            return remember(pid, identifyLive(*survivor, window));
+    if (window)
+        return remember(pid, identifyWindow(window));
+    return std::nullopt;
+}
+
 std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& desktopId) const {
     const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
     const DesktopEntry* entry = entries->find(desktopId);

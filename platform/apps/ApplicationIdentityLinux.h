@@ -4,7 +4,10 @@
 #include "platform/apps/ApplicationIdentityFacts.h"
 #include "platform/apps/ProcApplicationReader.h"
 
+#include <QHash>
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace talvorn::platform {
 
@@ -23,6 +26,13 @@ public:
     bool canIdentifyWindows() const override { return m_windows != nullptr; }
     std::optional<QString> identifyProcess(qint64 pid) const override;
     std::optional<QString> identifyWindow(quint32 windowId) const override;
+    // A live `pid` names itself. A gone one is followed to what survives its fork: the window's
+    // _NET_WM_PID when that process lives, else the live process that carries on the gone one's
+    // process group or session (a shell starts each command as a group of its own, which its forked
+    // child keeps), else the window's own properties. A copier once named is remembered for a while,
+    // so contents carried on after it exited (a cleaned copy, whose copier quit on losing the
+    // clipboard) still name it.
+    std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
 
@@ -36,10 +46,22 @@ public:
     static std::optional<QString> resolve(const ApplicationIdentityFacts& facts,
                                           const DesktopEntryCatalogue& entries);
 
+    // How long a named copier is remembered after its process ended.
+    static constexpr std::chrono::seconds copierMemory{60};
+
 private:
+    // The id, else the executable's name, of a live process, with the window's facts beside it.
+    std::optional<QString> identifyLive(qint64 pid, quint32 window) const;
+
     std::shared_ptr<const DesktopEntryIndex> m_index;
     ProcApplicationReader m_processes;
     std::shared_ptr<const WindowPropertyReader> m_windows;
+    struct Remembered {
+        QString id;
+        std::chrono::steady_clock::time_point at;
+    };
+    mutable std::mutex m_copiersMutex;
+    mutable QHash<qint64, Remembered> m_copiers;
 };
 
 } // namespace talvorn::platform

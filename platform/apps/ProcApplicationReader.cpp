@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <climits>
@@ -55,6 +56,8 @@ ProcApplicationReader::ProcApplicationReader(QString root)
 std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) const {
     if (pid <= 0)
         return std::nullopt;
+    if (!isLive(pid))
+        return std::nullopt;
     const QString folder = m_proc + QLatin1Char('/') + QString::number(pid);
     ApplicationIdentityFacts facts;
     const std::optional<QByteArray> cgroup = readSmallFile(folder + QStringLiteral("/cgroup"), maxFileBytes);
@@ -84,6 +87,55 @@ std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) 
             facts.commandLine.removeLast();
     }
     return facts;
+}
+
+std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(const QByteArray& stat) {
+    // "pid (comm) state ppid pgrp session …": the command may hold spaces and parentheses itself.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 4 || fields[0].size() != 1)
+        return std::nullopt;
+    bool groupOk = false, sessionOk = false;
+    Stat parsed{fields[0].at(0), fields[2].toLongLong(&groupOk), fields[3].toLongLong(&sessionOk)};
+    if (!groupOk || !sessionOk)
+        return std::nullopt;
+    return parsed;
+}
+
+bool ProcApplicationReader::isLive(qint64 pid) const {
+    if (pid <= 0)
+        return false;
+    const QString folder = m_proc + QLatin1Char('/') + QString::number(pid);
+    const auto stat = readSmallFile(folder + QStringLiteral("/stat"), 4096);
+    // A fixture tree may leave stat out: then the folder tells.
+    if (!stat)
+        return QFileInfo(folder).isDir();
+    const auto parsed = parseStat(*stat);
+    return !parsed || (parsed->state != 'Z' && parsed->state != 'X');
+}
+
+std::optional<qint64> ProcApplicationReader::survivorOf(qint64 pid) const {
+    if (pid <= 1)
+        return std::nullopt;
+    std::optional<qint64> inGroup, inSession;
+    const QStringList entries = QDir(m_proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 candidate = entry.toLongLong(&numeric);
+        if (!numeric || candidate == pid)
+            continue;
+        const auto stat = readSmallFile(m_proc + QLatin1Char('/') + entry + QStringLiteral("/stat"), 4096);
+        const auto parsed = stat ? parseStat(*stat) : std::nullopt;
+        if (!parsed || parsed->state == 'Z' || parsed->state == 'X')
+            continue;
+        if (parsed->group == pid && (!inGroup || candidate < *inGroup))
+            inGroup = candidate;
+        else if (parsed->session == pid && (!inSession || candidate < *inSession))
+            inSession = candidate;
+    }
+    return inGroup ? inGroup : inSession;
 }
 
 void ProcApplicationReader::readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts) {

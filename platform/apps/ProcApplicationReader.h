@@ -15,8 +15,21 @@ class ProcApplicationReader final {
 public:
     explicit ProcApplicationReader(QString root = QStringLiteral("/"));
 
-    // Nothing when the process is gone (its folder has no cgroup and no executable to read).
+    // Nothing when the process is gone (its folder has no cgroup and no executable to read, or it has
+    // exited and waits to be reaped: its cgroup would still name the terminal it ran in).
     std::optional<ApplicationIdentityFacts> read(qint64 pid) const;
+    // Whether the process runs (a zombie does not).
+    bool isLive(qint64 pid) const;
+    // For a process that is gone: the live process that carries on its process group, else its
+    // session (the lowest pid of them, the first forked); nothing when none does.
+    std::optional<qint64> survivorOf(qint64 pid) const;
+    // The state, process group and session out of a <pid>/stat content; nothing when malformed.
+    struct Stat {
+        char state = '?';
+        qint64 group = 0;
+        qint64 session = 0;
+    };
+    static std::optional<Stat> parseStat(const QByteArray& stat);
 
     // Fills the Flatpak, Snap and launch-unit facts from a <pid>/cgroup content.
     static void readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts);

@@ -23,6 +23,9 @@ public:
     virtual std::optional<WindowClass> wmClass(quint32 window) const = 0;
     // The process on this machine that owns the window.
     virtual std::optional<qint64> pid(quint32 window) const = 0;
+    // The process the window's client says it is (_NET_WM_PID, when WM_CLIENT_MACHINE is this one):
+    // what a client that forked after connecting can still tell about itself.
+    virtual std::optional<qint64> declaredPid(quint32 window) const = 0;
 };
 
 } // namespace talvorn::platform

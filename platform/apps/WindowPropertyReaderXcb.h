@@ -23,6 +23,7 @@ public:
     // and nothing for a client on another machine. Only a server without that extension is asked for
     // _NET_WM_PID, and then only when WM_CLIENT_MACHINE names this machine.
     std::optional<qint64> pid(quint32 window) const override;
+    std::optional<qint64> declaredPid(quint32 window) const override;
 
     // Longest property value read; longer values are cut.
     static constexpr quint32 maxPropertyBytes = 64 * 1024;
@@ -30,7 +31,6 @@ public:
 private:
     quint32 atom(const QString& name) const;
     std::optional<qint64> serverSidePid(quint32 window) const;
-    std::optional<qint64> declaredPid(quint32 window) const;
 
     xcb_connection_t* m_connection;
     mutable std::mutex m_mutex;

@@ -59,7 +59,13 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         : connection(std::move(opened)) {}
 
     XcbConnection connection;
+    // Ours as owner of the selection and for time stamps.
     xcb_window_t window = 0;
+    // The window into which other owners put what we ask of them. Replaced after a conversion that
+    // went unanswered: an owner that answers late (one that hung, or was stopped, and goes on) would
+    // otherwise have its stale answer taken for the answer to the next request, and the next copy
+    // read as empty.
+    xcb_window_t requestor = 0;
     uint8_t xfixesFirstEvent = 0;
     xcb_atom_t clipboard = 0, primary = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, property = 0, stamp = 0, utf8 = 0;
     uint32_t resourceMask = 0;
@@ -159,6 +165,8 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     xcb_window_t owner();
     // Asks the owner to put `target` on our property and waits for its answer; true once it did.
     bool converted(xcb_atom_t target);
+    xcb_window_t makeRequestor();
+    void replaceRequestor();
     std::optional<QByteArray> convert(xcb_atom_t target);
     std::optional<QStringList> readTypes();
     bool take(const Item& item, std::optional<qint64> origin = std::nullopt);
@@ -218,16 +226,34 @@ void PasteboardXcb::Private::noteFetch(xcb_window_t requestor) {
     report(WatchEvent::fetchedByFront);
 }
 
-bool PasteboardXcb::Private::converted(xcb_atom_t target) {
-    xcb_delete_property(c(), window, property);
-    xcb_convert_selection(c(), window, clipboard, target, property, XCB_CURRENT_TIME);
+xcb_window_t PasteboardXcb::Private::makeRequestor() {
+    const xcb_window_t made = xcb_generate_id(c());
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c(), XCB_COPY_FROM_PARENT, made, connection.root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    return made;
+}
+
+void PasteboardXcb::Private::replaceRequestor() {
+    // A late answer then goes to a window that is gone, and the server drops it.
+    xcb_destroy_window(c(), requestor);
+    requestor = makeRequestor();
     xcb_flush(c());
-    const auto event = waitFor([this](const xcb_generic_event_t* e) {
+}
+
+bool PasteboardXcb::Private::converted(xcb_atom_t target) {
+    xcb_delete_property(c(), requestor, property);
+    xcb_convert_selection(c(), requestor, clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_flush(c());
+    const xcb_window_t asking = requestor;
+    const auto event = waitFor([asking](const xcb_generic_event_t* e) {
         return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == window;
+               && reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == asking;
     }, Clock::now() + conversionLimit);
-    if (!event)
+    if (!event) {
+        replaceRequestor();
         return false;
+    }
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
     return notify->property != XCB_ATOM_NONE && notify->target == target;
 }
@@ -237,7 +263,7 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
         return std::nullopt;
     const uint32_t words = uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x3fffffff));
     const auto reply = own(xcb_get_property_reply(
-        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+        c(), xcb_get_property(c(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
     if (!reply)
         return std::nullopt;
     if (reply->type != incr) {
@@ -257,12 +283,15 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
             if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-            return p->window == window && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
+            return p->window == requestor && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
         }, Clock::now() + conversionLimit);
-        if (!chunk)
+        if (!chunk) {
+            // The owner's later chunks must not land in the next transfer.
+            replaceRequestor();
             return std::nullopt;
+        }
         const auto part = own(xcb_get_property_reply(
-            c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+            c(), xcb_get_property(c(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
         xcb_flush(c());
         if (!part || part->bytes_after > 0)
             return std::nullopt;
@@ -270,7 +299,9 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
         if (length == 0)
             return data;
         if (data.size() + length > limit) {
-            // Stop the owner: its transfer ends when no one deletes the property any more.
+            // Stop the owner: its transfer ends when no one deletes the property any more, and its
+            // last chunk must not land in the next transfer.
+            replaceRequestor();
             return std::nullopt;
         }
         data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
@@ -391,7 +422,7 @@ std::optional<QByteArray> PasteboardXcb::Private::convert(xcb_atom_t target) {
     if (!converted(target))
         return std::nullopt;
     const auto reply = own(xcb_get_property_reply(
-        c(), xcb_get_property(c(), 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(maximumProperty / 4 + 1)), nullptr));
+        c(), xcb_get_property(c(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(maximumProperty / 4 + 1)), nullptr));
     if (!reply || reply->type == incr || reply->bytes_after > 0)
         return std::nullopt;
     const int length = xcb_get_property_value_length(reply.get());
@@ -609,6 +640,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, d->window, d->connection.root(), -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    d->requestor = d->makeRequestor();
     d->clipboard = d->atomFor(QStringLiteral("CLIPBOARD"));
     d->primary = XCB_ATOM_PRIMARY;
     d->targets = d->atomFor(QStringLiteral("TARGETS"));

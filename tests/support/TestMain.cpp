@@ -1,9 +1,26 @@
+#include "tests/support/ModalWatchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+namespace {
+
+// Tells the modal watchdog where one test ends and the next begins.
+class ModalWatchdogListener final : public ::testing::EmptyTestEventListener {
+public:
+    explicit ModalWatchdogListener(talvorn::testing::ModalWatchdog& watchdog)
+        : m_watchdog(watchdog) {}
+    void OnTestStart(const ::testing::TestInfo&) override { m_watchdog.beginTest(); }
+
+private:
+    talvorn::testing::ModalWatchdog& m_watchdog;
+};
+
+} // namespace
 
 // Every test program runs with a QApplication on the offscreen platform unless told otherwise, so
 // widget tests need no display; integration tests reach the X server through their own connection.
@@ -15,7 +32,15 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         ::setenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // A desktop portal or a platform theme on the machine would turn file dialogs into windows of
+    // another process, which no test can answer: tests always get Qt's own.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALVORN-tests"));
-    return RUN_ALL_TESTS();
+    talvorn::testing::ModalWatchdog watchdog;
+    auto* listener = new ModalWatchdogListener(watchdog);
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+    const int result = RUN_ALL_TESTS();
+    delete ::testing::UnitTest::GetInstance()->listeners().Release(listener);
+    return result;
 }

@@ -231,15 +231,17 @@ bool CleanPasteController::copiedFromExcludedApplication() const {
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
     QStringList applications;
-    if (const auto pid = m_pasteboard.ownerProcessID())
-        if (const auto id = m_identity->identifyProcess(*pid))
+    const std::optional<qint64> pid = m_pasteboard.ownerProcessID();
+    const quint32 owner = m_pasteboard.ownerWindow();
+    if (const auto id = m_identity->identifyCopier(pid, owner))
+        applications.append(*id);
+    else if (pid || owner != 0)
+        // A copier that nothing names (one that forked and whose parent is gone) may be any of the
+        // applications left out: it is never rewritten on a guess, so nothing of it reaches history as ours.
+        return true;
+    if (const quint32 focused = m_keys.focusedWindow())
+        if (const auto id = m_identity->identifyWindow(focused))
             applications.append(*id);
-    for (const quint32 window : {m_pasteboard.ownerWindow(), m_keys.focusedWindow()}) {
-        if (window == 0)
-            continue;
-        if (const auto id = m_identity->identifyWindow(window))
-            applications.append(*id);
-    }
     // History's exclusions hold here too: a cleaned copy would otherwise carry an excluded
     // application's text into history as ours.
     const QSet<QString> historyExcluded = historyExclusions();

@@ -231,6 +231,9 @@ private:
 
     ClipboardAsync<Done> loadSavedLibrary(QUuid job);
     ClipboardAsync<Done> captureCopy(QUuid job, qint64 changeCount, QUuid historyID, ClipboardPreferences preferences);
+    // After a read that came out not current: a newer copy is read next; the same copy, whose
+    // application in front moved on while it was read, is read once more rather than lost.
+    void readAgainAfter(qint64 changeCount);
     ClipboardAsync<std::expected<bool, ClipboardError>> persist(ClipboardLibrary library, ClipboardPreferences preferences);
     ClipboardAsync<KeyResult> requireHistoryKey(bool create);
     ClipboardAsync<std::expected<std::optional<ClipboardHistoryKey>, ClipboardError>> imageKey(ClipboardImageForm form, bool create);
@@ -289,6 +292,7 @@ private:
     QUuid m_operationID;
     QUuid m_historyID = QUuid::createUuid();
     std::optional<qint64> m_lastChange;
+    std::optional<qint64> m_readAgain;
     std::optional<double> m_pruneCheckedAt;
     Operation m_kind = Operation::loading;
 };

@@ -126,6 +126,16 @@ ClipboardController::Job ClipboardController::pollPasteboard() {
                     });
 }
 
+void ClipboardController::readAgainAfter(qint64 changeCount) {
+    if (m_reader->changeCount() == changeCount) {
+        if (m_readAgain == changeCount)
+            return;
+        m_readAgain = changeCount;
+        m_lastChange.reset();
+    }
+    m_changePending = true;
+}
+
 ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid job, qint64 changeCount,
                                                                            QUuid historyID,
                                                                            ClipboardPreferences preferences) {
@@ -142,13 +152,18 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         if (failure.kind == Kind::unavailable || failure.kind == Kind::permission)
             self->stopMonitoring();
         self->setMessage(failure.message);
+        if (failure.kind == Kind::changed)
+            self->readAgainAfter(changeCount);
         co_return Done{};
     }
-    if (!**read) {
-        self->setMessage(QStringLiteral("Skipped an excluded, private, remote, empty, or unsupported clipboard item."));
+    if (const auto* skipped = std::get_if<ClipboardSkip>(&**read)) {
+        self->setMessage(skipped->sentence());
+        // A copy made while this one was read (after an owner that kept the read waiting) is read next.
+        if (self->m_reader->changeCount() != changeCount)
+            self->m_changePending = true;
         co_return Done{};
     }
-    const ClipboardSnapshot snapshot = ***read;
+    const ClipboardSnapshot snapshot = std::get<ClipboardSnapshot>(**read);
     const double createdAt = self->m_now();
 
     auto making = clipboardWait(self->m_processor->makePayload(snapshot.payload));
@@ -167,9 +182,12 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     const ClipboardPayload payload = **made;
     if (!self->isCurrent(job) || !self->m_isMonitoring || self->m_historyID != historyID
         || self->m_preferences != preferences
-        || !self->m_reader->isCurrent(snapshot, self->m_preferences.excludedBundleIDs)
         || !preferences.allowedKinds.contains(payload.kind()))
         co_return Done{};
+    if (!self->m_reader->isCurrent(snapshot, self->m_preferences.excludedBundleIDs)) {
+        self->readAgainAfter(changeCount);
+        co_return Done{};
+    }
 
     const ClipboardEntry entry{QUuid::createUuid(), payload.defaultTitle(), payload, createdAt, snapshot.context,
                                std::nullopt};

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,17 @@ namespace talvorn {
 namespace {
 
 using Kind = ClipboardError::Kind;
-using Result = std::expected<std::optional<ClipboardPasteboard::Contents>, ClipboardError>;
+using Result = std::expected<std::variant<ClipboardPasteboard::Contents, ClipboardSkip>, ClipboardError>;
+using Skip = ClipboardSkip::Kind;
+
+ClipboardSkip skip(Skip kind, QString detail = {}) {
+    return ClipboardSkip::of(kind, std::move(detail));
+}
+
+// "images, which the options leave out".
+ClipboardSkip kindLeftOut(const char* what) {
+    return skip(Skip::unsupported, QString::fromLatin1(what) + QStringLiteral(", which the options leave out"));
+}
 
 std::unexpected<ClipboardError> fail(Kind kind) {
     return std::unexpected(ClipboardError::of(kind));
@@ -95,10 +106,11 @@ std::optional<QByteArray> linkAddress(const QString& type, const QByteArray& byt
 } // namespace
 
 ClipboardPasteboard::ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground,
-                                         ProcessIdentifier identify)
+                                         CopierIdentifier identify, ApplicationNamer name)
     : m_board(board)
     , m_foreground(std::move(foreground))
-    , m_identify(std::move(identify)) {}
+    , m_identify(std::move(identify))
+    , m_name(std::move(name)) {}
 
 qint64 ClipboardPasteboard::changeCount() const {
     return m_board.changeCount();
@@ -166,33 +178,35 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
     // Targets first: a concealed or transient copy is recognised without fetching its content.
     const auto offered = board.types();
     if (!offered)
-        return std::nullopt;
+        return skip(Skip::unanswered);
     QStringList types;
     for (const QString& type : *offered)
         if (!isMetaTarget(type))
             types.append(type);
     if (types.isEmpty())
-        return std::nullopt;
+        return skip(Skip::empty);
     for (const QString& type : types)
         if (isIgnoredPasteboardType(type))
-            return std::nullopt;
+            return skip(type == QLatin1String("com.apple.is-remote-clipboard") ? Skip::remote : Skip::markedPrivate);
     if (types.contains(ClipboardPreferences::passwordManagerHintType)) {
         const auto hint = board.data(ClipboardPreferences::passwordManagerHintType);
-        if (!hint || hint->trimmed() == ClipboardPreferences::passwordManagerSecretValue)
-            return std::nullopt;
+        if (!hint)
+            return skip(Skip::unanswered);
+        if (hint->trimmed() == ClipboardPreferences::passwordManagerSecretValue)
+            return skip(Skip::markedPrivate);
     }
 
     Contents contents;
     if (types.contains(sourceType)) {
         const auto bytes = board.data(sourceType);
-        if (!bytes || bytes->size() > sourceByteLimit)
-            return std::nullopt;
-        const auto text = decodeUtf8(*bytes);
-        if (!text)
-            return std::nullopt;
+        if (!bytes)
+            return skip(Skip::unanswered);
+        const auto text = bytes->size() > sourceByteLimit ? std::nullopt : decodeUtf8(*bytes);
+        if (!text || (!text->isEmpty() && !ClipboardText::isValidBundleIdentifier(*text)))
+            return skip(Skip::unsupported, QStringLiteral("a copy that names its source in a form history cannot read"));
         if (!text->isEmpty()) {
-            if (!ClipboardText::isValidBundleIdentifier(*text) || preferences.excludedBundleIDs.contains(*text))
-                return std::nullopt;
+            if (preferences.excludedBundleIDs.contains(*text))
+                return skip(Skip::excluded, *text);
             contents.declaredSource = *text;
         }
     }
@@ -203,14 +217,16 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
     if (uriType != uriListTypes().end()) {
         const auto bytes = board.largeData(*uriType, fileURLByteLimit * (itemLimit + 1));
         if (!bytes)
-            return std::nullopt;
+            return skip(Skip::unanswered);
         const QStringList lines = uriLines(*uriType, *bytes);
         const bool allFiles = !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
             return line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
         });
         if (allFiles) {
-            if (lines.size() > itemLimit || !allowed(ClipboardKind::files))
-                return std::nullopt;
+            if (!allowed(ClipboardKind::files))
+                return kindLeftOut("files");
+            if (lines.size() > itemLimit)
+                return skip(Skip::unsupported, QStringLiteral("more than %1 files at once").arg(itemLimit));
             QList<QUrl> urls;
             for (const QString& line : lines) {
                 auto url = fileURL(line);
@@ -224,9 +240,9 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
         // One web address offered as a list is a link; several addresses are several items.
         if (lines.size() != 1 || !(lines[0].startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
                                    || lines[0].startsWith(QLatin1String("https:"), Qt::CaseInsensitive)))
-            return std::nullopt;
+            return skip(Skip::unsupported, QStringLiteral("a list of addresses that are not one web link (%1)").arg(*uriType));
         if (!allowed(ClipboardKind::link))
-            return std::nullopt;
+            return kindLeftOut("links");
         if (lines[0].toUtf8().size() > linkByteLimit)
             return fail(Kind::item);
         contents.payload = ClipboardRawPayload::link(lines[0].toUtf8());
@@ -237,11 +253,11 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
                                         [&](const QString& type) { return types.contains(type); });
     if (imageType != imageTypes().end()) {
         if (!allowed(ClipboardKind::image))
-            return std::nullopt;
+            return kindLeftOut("images");
         // One byte over the limit tells "too large" from "no answer".
         const auto bytes = board.largeData(*imageType, imageByteLimit + 1);
         if (!bytes)
-            return std::nullopt;
+            return skip(Skip::unanswered);
         if (bytes->isEmpty() || bytes->size() > imageByteLimit)
             return fail(Kind::item);
         contents.payload = ClipboardRawPayload::image(*bytes);
@@ -252,10 +268,10 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
                                        [&](const QString& type) { return types.contains(type); });
     if (linkType != linkTypes().end()) {
         if (!allowed(ClipboardKind::link))
-            return std::nullopt;
+            return kindLeftOut("links");
         const auto bytes = board.largeData(*linkType, linkByteLimit * 4);
         if (!bytes)
-            return std::nullopt;
+            return skip(Skip::unanswered);
         const auto address = linkAddress(*linkType, *bytes);
         if (!address || address->size() > linkByteLimit)
             return fail(Kind::item);
@@ -268,10 +284,10 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
                                        [&](const QString& type) { return types.contains(type); });
     if (textType != platform::Pasteboard::plainTextTypes().end()) {
         if (!allowed(ClipboardKind::text) && !allowed(ClipboardKind::link))
-            return std::nullopt;
+            return kindLeftOut("text");
         const auto bytes = board.largeData(*textType, textByteLimit + 1);
         if (!bytes)
-            return std::nullopt;
+            return skip(Skip::unanswered);
         if (bytes->size() > textByteLimit)
             return fail(Kind::item);
         // STRING is Latin-1 by ICCCM; history keeps UTF-8.
@@ -279,7 +295,49 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
         contents.payload = ClipboardRawPayload::text(utf8);
         return contents;
     }
-    return std::nullopt;
+    return skip(Skip::unsupported, QStringLiteral("only %1 offered").arg(QStringList(types.mid(0, 3)).join(QStringLiteral(", "))));
+}
+
+ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pasteboard& board,
+                                                              const CopierIdentifier& identify) {
+    if (!identify)
+        return {};
+    const std::optional<qint64> pid = board.ownerProcessID();
+    const auto named = [&](const std::optional<QString>& identifier) -> std::optional<Owner> {
+        if (const auto id = identifier ? applicationID(*identifier) : std::nullopt)
+            return Owner{Owner::Kind::named, *id, pid.value_or(0)};
+        return std::nullopt;
+    };
+    if (pid)
+        if (auto owner = named(identify(pid, 0)))
+            return *owner;
+    // The owner's window is asked only when its process tells nothing: a copier that forked, or a
+    // client the server cannot name a process for.
+    const quint32 window = board.ownerWindow();
+    if (!pid && window == 0)
+        return {};
+    if (window != 0)
+        if (auto owner = named(identify(pid, window)))
+            return *owner;
+    return Owner{Owner::Kind::unnamed, {}, pid.value_or(0)};
+}
+
+ClipboardForeground ClipboardPasteboard::attribution(const std::optional<ClipboardForeground>& front, const Owner& owner) {
+    const bool frontNamed = front && ClipboardText::isValidBundleIdentifier(front->bundleID);
+    // With TALVORN's own window in front, a copy another application made is that application's.
+    const bool frontIsUs = frontNamed && front->bundleID == platform::talvornApplicationIdentifier();
+    if (frontNamed && !(frontIsUs && owner.kind == Owner::Kind::named && owner.bundleID != front->bundleID))
+        return *front;
+    if (owner.kind == Owner::Kind::named)
+        return ClipboardForeground{owner.bundleID, owner.bundleID, owner.pid};
+    return unknownApplication();
+}
+
+QString ClipboardPasteboard::nameOf(const QString& bundleID) const {
+    if (m_name)
+        if (const auto name = m_name(bundleID); name && !name->isEmpty())
+            return *name;
+    return bundleID.startsWith(QLatin1String("local.")) ? bundleID.mid(6) : bundleID;
 }
 
 QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedChangeCount,
@@ -289,46 +347,77 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
         return ready(std::unexpected(ClipboardError::of(Kind::settings)));
     if (m_board.changeCount() != expectedChangeCount)
         return ready(std::unexpected(ClipboardError::of(Kind::changed)));
-    // Who owned the clipboard when it changed: a copy made in an excluded application stays out even
-    // when another application is in front by the time it is read.
-    const std::optional<QString> owner = ownerApplication();
-    if (owner && preferences.excludedBundleIDs.contains(*owner))
-        return ready(std::optional<ClipboardSnapshot>());
-    const auto front = attribution(owner);
-    if (!ClipboardText::isValidBundleIdentifier(front.bundleID) || preferences.excludedBundleIDs.contains(front.bundleID))
-        return ready(std::optional<ClipboardSnapshot>());
+    const std::optional<ClipboardForeground> frontNow = m_foreground ? m_foreground() : std::nullopt;
     const QUuid focus = m_focusRevision;
 
+    // Who copied is asked off the main thread with the contents (it may read /proc and ask the X
+    // server): a copy made in an excluded application stays out even when another application is in
+    // front by the time it is read, and its contents are never fetched.
+    struct Pooled {
+        Owner owner;
+        ClipboardForeground front;
+        Result read;
+    };
     platform::Pasteboard* board = &m_board;
-    return QtConcurrent::run([board, preferences] { return readContents(*board, preferences); })
+    return QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
+               const Owner owner = identifyOwner(*board, identify);
+               const ClipboardForeground front = attribution(frontNow, owner);
+               const QSet<QString>& excluded = preferences.excludedBundleIDs;
+               if (owner.kind == Owner::Kind::named && excluded.contains(owner.bundleID))
+                   return {owner, front, skip(Skip::excluded, owner.bundleID)};
+               // Never on a guess: an owner that cannot be told may be any of the left-out ones.
+               if (owner.kind == Owner::Kind::unnamed && !excluded.isEmpty())
+                   return {owner, front, skip(Skip::unidentified)};
+               if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
+                   return {owner, front, skip(Skip::unidentified)};
+               if (excluded.contains(front.bundleID))
+                   return {owner, front, skip(Skip::excluded, front.bundleID)};
+               return {owner, front, readContents(*board, preferences)};
+           })
         .then(QCoreApplication::instance(),
-              [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, front, owner,
-               focus](Result read) -> ReadResult {
+              [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, focus](Pooled pooled) -> ReadResult {
                   if (alive.expired())
                       return std::unexpected(ClipboardError::of(Kind::changed));
+                  m_owner = std::pair{expectedChangeCount, pooled.owner};
+                  Result& read = pooled.read;
                   if (!read)
                       return std::unexpected(read.error());
-                  if (!*read)
-                      return std::optional<ClipboardSnapshot>();
-                  ClipboardContext context{front.bundleID, front.name.left(nameLength),
-                                           (*read)->declaredSource ? (*read)->declaredSource : owner};
-                  if (!context.isValid() || preferences.excludedBundleIDs.contains(context.frontmostBundleID)
-                      || (context.declaredSource && preferences.excludedBundleIDs.contains(*context.declaredSource)))
-                      return std::optional<ClipboardSnapshot>();
-                  ClipboardSnapshot snapshot{expectedChangeCount, context, focus, (*read)->payload};
+                  if (auto* skipped = std::get_if<ClipboardSkip>(&*read)) {
+                      if (skipped->kind == Skip::excluded)
+                          skipped->detail = nameOf(skipped->detail);
+                      return *skipped;
+                  }
+                  const Contents& contents = std::get<Contents>(*read);
+                  const std::optional<QString> owner = pooled.owner.kind == Owner::Kind::named
+                                                           ? std::optional(pooled.owner.bundleID)
+                                                           : std::nullopt;
+                  ClipboardContext context{pooled.front.bundleID, pooled.front.name.left(nameLength),
+                                           contents.declaredSource ? contents.declaredSource : owner};
+                  if (!context.isValid())
+                      return skip(Skip::unidentified);
+                  if (preferences.excludedBundleIDs.contains(context.frontmostBundleID))
+                      return skip(Skip::excluded, nameOf(context.frontmostBundleID));
+                  if (context.declaredSource && preferences.excludedBundleIDs.contains(*context.declaredSource))
+                      return skip(Skip::excluded, nameOf(*context.declaredSource));
+                  ClipboardSnapshot snapshot{expectedChangeCount, context, focus, contents.payload};
                   if (!isCurrent(snapshot, preferences.excludedBundleIDs))
                       return std::unexpected(ClipboardError::of(Kind::changed));
-                  return std::optional<ClipboardSnapshot>(std::move(snapshot));
+                  return snapshot;
               });
 }
 
 bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const {
     if (m_board.changeCount() != snapshot.changeCount || m_focusRevision != snapshot.focusRevision)
         return false;
-    const std::optional<QString> owner = ownerApplication();
-    if (owner && excludedBundleIDs.contains(*owner))
+    // The owner as the read found it for this change; without that read nothing is known to be current.
+    if (!m_owner || m_owner->first != snapshot.changeCount)
         return false;
-    if (attribution(owner).bundleID != snapshot.context.frontmostBundleID)
+    const Owner& owner = m_owner->second;
+    if (owner.kind == Owner::Kind::named && excludedBundleIDs.contains(owner.bundleID))
+        return false;
+    if (owner.kind == Owner::Kind::unnamed && !excludedBundleIDs.isEmpty())
+        return false;
+    if (attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID != snapshot.context.frontmostBundleID)
         return false;
     if (!snapshot.context.isValid() || excludedBundleIDs.contains(snapshot.context.frontmostBundleID))
         return false;
@@ -342,22 +431,6 @@ bool ClipboardPasteboard::announceChanges(std::function<void()> changed) {
 
 ClipboardForeground ClipboardPasteboard::unknownApplication() {
     return ClipboardForeground{QString::fromLatin1(unknownApplicationID), QStringLiteral("Unknown Application"), 0};
-}
-
-std::optional<QString> ClipboardPasteboard::ownerApplication() const {
-    const auto pid = m_board.ownerProcessID();
-    if (!pid || !m_identify)
-        return std::nullopt;
-    const auto identifier = m_identify(*pid);
-    return identifier ? applicationID(*identifier) : std::nullopt;
-}
-
-ClipboardForeground ClipboardPasteboard::attribution(const std::optional<QString>& owner) const {
-    if (auto front = m_foreground ? m_foreground() : std::nullopt; front && ClipboardText::isValidBundleIdentifier(front->bundleID))
-        return *front;
-    if (owner)
-        return ClipboardForeground{*owner, *owner, m_board.ownerProcessID().value_or(0)};
-    return unknownApplication();
 }
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardForeground.h"
 #include "TALVORN/clipboard/controller/ClipboardReading.h"
+#include "TALVORN/clipboard/controller/ClipboardSkip.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <variant>
 
 namespace talvorn {
 
@@ -26,8 +29,12 @@ namespace talvorn {
 class ClipboardPasteboard final : public ClipboardReading {
 public:
     using ForegroundProvider = std::function<std::optional<ClipboardForeground>()>;
-    // The application a process belongs to, as raw identifier (desktop-file id or executable name).
-    using ProcessIdentifier = std::function<std::optional<QString>(qint64 pid)>;
+    // The application of the clipboard's owner, as raw identifier (desktop-file id or executable name):
+    // `pid` is the process the server named for the owner's client, `window` the owner's window (0 when
+    // not asked). Nothing when neither names an application.
+    using CopierIdentifier = std::function<std::optional<QString>(std::optional<qint64> pid, quint32 window)>;
+    // The name an application shows, by its identifier in the form history keeps; nothing for none.
+    using ApplicationNamer = std::function<std::optional<QString>(const QString& bundleID)>;
 
     static constexpr qint64 sourceByteLimit = 256;
     static constexpr qsizetype itemLimit = 20;
@@ -38,7 +45,10 @@ public:
     static constexpr qsizetype nameLength = 100;
     static constexpr const char* unknownApplicationID = "local.unknown";
 
-    ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground, ProcessIdentifier identify = {});
+    // Without `identify` no owner is ever named, nor counted as unknown: copies go to the front
+    // application (tests that leave identity aside).
+    ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground, CopierIdentifier identify = {},
+                        ApplicationNamer name = {});
 
     qint64 changeCount() const override;
     ClipboardAccess access() const override { return ClipboardAccess::allowed; }
@@ -71,20 +81,35 @@ public:
         std::optional<QString> declaredSource;
         ClipboardRawPayload payload;
     };
-    static std::expected<std::optional<Contents>, ClipboardError>
+    static std::expected<std::variant<Contents, ClipboardSkip>, ClipboardError>
     readContents(const platform::Pasteboard& board, const ClipboardPreferences& preferences);
 
+    // Who made the clipboard's contents at its last change (carried through our own rewrites of
+    // another's copy): no other client (empty, or our own contents), an application named in the form
+    // history keeps, or a client that no process or window property names. Any thread; may ask the X
+    // server.
+    struct Owner {
+        enum class Kind { none, named, unnamed };
+        Kind kind = Kind::none;
+        QString bundleID;
+        qint64 pid = 0;
+        friend bool operator==(const Owner&, const Owner&) = default;
+    };
+    static Owner identifyOwner(const platform::Pasteboard& board, const CopierIdentifier& identify);
+    // Whom a copy is credited to: the application in front, unless that is TALVORN and another
+    // application made the copy; else, as with all windows minimised or a front window that names no
+    // process, the owner's application; else an unknown one.
+    static ClipboardForeground attribution(const std::optional<ClipboardForeground>& front, const Owner& owner);
+
 private:
-    // The application of the process that owned the clipboard at its last change (carried through our
-    // own rewrites of another's copy), in the form history keeps.
-    std::optional<QString> ownerApplication() const;
-    // Whom a copy is credited to: the application in front; else, as with all windows minimised or a
-    // front window that names no process, the clipboard owner's application; else an unknown one.
-    ClipboardForeground attribution(const std::optional<QString>& owner) const;
+    QString nameOf(const QString& bundleID) const;
 
     platform::Pasteboard& m_board;
     ForegroundProvider m_foreground;
-    ProcessIdentifier m_identify;
+    CopierIdentifier m_identify;
+    ApplicationNamer m_name;
+    // The owner as the last read found it, with the change count it was read at.
+    std::optional<std::pair<qint64, Owner>> m_owner;
     bool m_observing = false;
     QUuid m_focusRevision = QUuid::createUuid();
     std::unique_ptr<platform::Pasteboard::ChangeWatch> m_changeWatch;

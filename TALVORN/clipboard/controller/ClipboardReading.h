@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/clipboard/controller/ClipboardSkip.h"
 #include "TALVORN/clipboard/store/ClipboardAccess.h"
 #include "TALVORN/clipboard/store/ClipboardError.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
@@ -11,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace talvorn {
 
@@ -18,8 +20,8 @@ namespace talvorn {
 // owner off the main thread and answers on it.
 class ClipboardReading {
 public:
-    // A snapshot; nothing when the contents are not for history; or why the read failed.
-    using ReadResult = std::expected<std::optional<ClipboardSnapshot>, ClipboardError>;
+    // A snapshot; why the contents are not for history; or why the read failed.
+    using ReadResult = std::expected<std::variant<ClipboardSnapshot, ClipboardSkip>, ClipboardError>;
 
     virtual ~ClipboardReading() = default;
 

@@ -1,6 +1,7 @@
 list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardJob.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardSkip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteSequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardController.cpp

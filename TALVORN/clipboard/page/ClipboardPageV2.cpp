@@ -170,7 +170,7 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     m_sectionsNeedRepair = m_clipboard.needsRecovery() || m_clipboard.settingsIssue();
     V3Page::Inputs inputs;
     inputs.destination = std::move(destination);
-    inputs.sections = sectionItems(m_sectionsNeedRepair && m_dependencies.makeRecordsView);
+    inputs.sections = sectionItems(m_sectionsNeedRepair && m_dependencies.makeRecordsView, bool(m_dependencies.makeRecordsView));
     inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item); };
     inputs.content = content;
     inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
@@ -232,7 +232,7 @@ QString ClipboardPageV2::currentCollectionName(const ClipboardLibrary& library, 
     return QStringLiteral("Favorites");
 }
 
-QList<V3SectionItem> ClipboardPageV2::sectionItems(bool needsRepair) {
+QList<V3SectionItem> ClipboardPageV2::sectionItems(bool needsRepair, bool offersRecords) {
     QList<V3SectionItem> items{
         {QStringLiteral("recent"), QStringLiteral("Recent"), QStringLiteral("clock"), true},
         {QStringLiteral("favorites"), QStringLiteral("Favorites"), QStringLiteral("star"), true},
@@ -241,6 +241,10 @@ QList<V3SectionItem> ClipboardPageV2::sectionItems(bool needsRepair) {
         {QStringLiteral("clean"), QStringLiteral("Clean paste"), QStringLiteral("wand.and.sparkles"), false},
         {QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false},
     };
+    // The records view, for choosing many records at once and handing them on, whatever the state
+    // of the saved data; the repair entry below opens the same view for its repair tools.
+    if (offersRecords)
+        items.append({QStringLiteral("records"), QStringLiteral("All records"), QStringLiteral("tray.full"), false});
     if (needsRepair)
         items.append({QStringLiteral("manage"), QStringLiteral("Fix data"), QStringLiteral("wrench"), false});
     return items;
@@ -255,6 +259,8 @@ std::optional<PageSheet> ClipboardPageV2::sheetFor(const QString& id) {
         return PageSheet{id, QStringLiteral("Clipboard Options"), false};
     if (id == QLatin1String("import"))
         return PageSheet{id, QStringLiteral("Import Clipboard History"), false};
+    if (id == QLatin1String("records"))
+        return PageSheet{id, QStringLiteral("Clipboard Records"), false};
     return PageSheet{QStringLiteral("manage"), QStringLiteral("Fix Clipboard Data"), false};
 }
 
@@ -339,8 +345,12 @@ QWidget* ClipboardPageV2::buildMore() {
          QStringLiteral("options")},
         {QStringLiteral("Import history"), QStringLiteral("square.and.arrow.down"), QStringLiteral("From Maccy or Alfred"),
          QStringLiteral("import")},
+        {QStringLiteral("All records"), QStringLiteral("tray.full"), QStringLiteral("Select many, export, hand on"),
+         QStringLiteral("records")},
     };
     for (const auto& row : rows) {
+        if (row.sheet == QLatin1String("records") && !m_dependencies.makeRecordsView)
+            continue;
         auto* tile = new V2BigChoice(row.title, row.symbol, row.subtitle, false, ClipboardPageColors::symbol(), nullptr);
         tile->setObjectName(QStringLiteral("tile-") + row.sheet);
         if (row.sheet == QLatin1String("clean"))
@@ -393,7 +403,7 @@ void ClipboardPageV2::refreshStates() {
     const bool needsRepair = (m_clipboard.needsRecovery() || m_clipboard.settingsIssue()) && m_dependencies.makeRecordsView;
     if (needsRepair != m_sectionsNeedRepair) {
         m_sectionsNeedRepair = needsRepair;
-        m_page->setSections(sectionItems(needsRepair));
+        m_page->setSections(sectionItems(needsRepair, bool(m_dependencies.makeRecordsView)));
     }
     refreshHeader();
     refreshNotice();

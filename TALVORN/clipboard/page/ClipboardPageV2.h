@@ -63,8 +63,8 @@ public:
         // Switches the main window to the Clean Paste page.
         std::function<void()> showCleanPaste = {};
         ClipboardImportSheet::Environment importEnvironment = {};
-        // The records view with its repair tools, for "Fix Clipboard Data"; null: the sheet says the
-        // saved data can be reviewed in the clipboard module.
+        // The records view with its repair tools, for "All records" and "Fix Clipboard Data"; null: no
+        // "All records", and the repair sheet says the saved data needs a look.
         std::function<QWidget*(ClipboardController&)> makeRecordsView = {};
         // The paste sequence's status with its controls; null: no status card.
         std::function<QWidget*(ClipboardPasteSequence&)> makeSequenceStatus = {};
@@ -92,7 +92,8 @@ public:
     static QList<ClipboardEntry> records(const ClipboardLibrary& library);
     static std::optional<QUuid> currentCollection(const ClipboardLibrary& library, const std::optional<QUuid>& chosen);
     static QString currentCollectionName(const ClipboardLibrary& library, const std::optional<QUuid>& chosen);
-    static QList<V3SectionItem> sectionItems(bool needsRepair);
+    // `offersRecords`: the records view can be made (the page was given makeRecordsView).
+    static QList<V3SectionItem> sectionItems(bool needsRepair, bool offersRecords = true);
     static std::optional<PageSheet> sheetFor(const QString& id);
     // The payload of "Keep Some Text": a web link when the trimmed text is one word that reads as a
     // safe web address, else the text; none for blank text.

@@ -85,9 +85,10 @@ public:
         : QStyledItemDelegate(parent)
         , m_tint(std::move(tint)) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(option.rect.width(), rowHeight);
-    }
+    // No width of its own: a row spans the list, which draws every row across its viewport. A row as
+    // wide as the list was measured at made the list wider than its viewport (by the vertical scroll
+    // bar that appears with more rows), and a horizontal scroll bar showed.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, rowHeight); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
@@ -217,6 +218,8 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
 
     // Every row is one line of the same height: only the first is measured.
     m_list->setUniformItemSizes(true);
+    // Titles are cut to the row; nothing to scroll to sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new PickerRowDelegate(m_tint, m_list));
     m_list->setMouseTracking(true);

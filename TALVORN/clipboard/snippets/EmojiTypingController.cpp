@@ -174,12 +174,19 @@ void EmojiTypingController::showPanel() {
     m_panel->adjustSize();
     const QSize size = m_panel->sizeHint().isValid() ? m_panel->sizeHint() : QSize(260, 200);
     const std::optional<QRect> caret = m_dependencies.caret.focusedCaretBounds();
-    const QRect anchor = caret ? *caret : QRect(QCursor::pos(), QSize(0, 0));
-    QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());
+    // Where the user is typing: the caret where the application publishes it, else the middle of the
+    // window that has the focus; the pointer may be anywhere, even on another screen.
+    std::optional<QRect> anchor = caret;
+    if (!anchor && m_dependencies.focusedWindowFrame)
+        if (const std::optional<QRect> frame = m_dependencies.focusedWindowFrame(); frame && frame->isValid())
+            anchor = QRect(frame->center(), QSize(0, 0));
+    if (!anchor)
+        anchor = QRect(QCursor::pos(), QSize(0, 0));
+    QScreen* screen = QGuiApplication::screenAt(anchor->topLeft());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect();
-    m_panel->setGeometry(QRect(panelPosition(anchor, size, visible), size));
+    m_panel->setGeometry(QRect(panelPosition(*anchor, size, visible), size));
     m_panel->show();
     m_tap->setShowing(true);
 }

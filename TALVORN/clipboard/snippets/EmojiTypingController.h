@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
+#include <optional>
 #include <QTimer>
 #include <memory>
 
@@ -47,6 +49,9 @@ public:
         platform::KeySender& keys;
         platform::Pasteboard& pasteboard;
         platform::CaretLocator& caret;
+        // The frame of the focused window, root pixels: the panel opens at its centre where the
+        // application tells no caret; nothing (or null) leaves the pointer.
+        std::function<std::optional<QRect>()> focusedWindowFrame = {};
     };
 
     explicit EmojiTypingController(Dependencies dependencies, QObject* parent = nullptr);

@@ -81,7 +81,10 @@ void AppModel::startClipboard(bool enabled) {
                 return std::nullopt;
             return ClipboardForeground{*id, front->name.isEmpty() ? *id : front->name, front->pid};
         },
-        [identity](qint64 pid) { return identity ? identity->identifyProcess(pid) : std::nullopt; });
+        [identity](std::optional<qint64> pid, quint32 window) {
+            return identity ? identity->identifyCopier(pid, window) : std::nullopt;
+        },
+        [identity](const QString& id) { return identity ? identity->applicationName(id) : std::nullopt; });
     m_clipboardReader = reader.get();
     m_clipboard = std::make_shared<ClipboardController>(ClipboardController::Dependencies{
         *m_settingsStore.defaults(), std::shared_ptr<ClipboardStoring>(ClipboardFileStore::makeDefault(m_platform.paths)),

@@ -8,6 +8,7 @@
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/input/CaretLocator.h"
 #include "platform/input/KeyListener.h"
+#include "platform/windows/WindowSystem.h"
 #include "platform/input/KeySender.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -39,7 +40,11 @@ EmojiTypingController& AppModel::emojiTyping() {
     if (!m_emojiTyping)
         m_emojiTyping = std::make_unique<EmojiTypingController>(EmojiTypingController::Dependencies{
             *m_settingsStore.defaults(), *m_platform.keyListener, *m_platform.keySender, *m_platform.pasteboard,
-            *m_platform.caretLocator});
+            *m_platform.caretLocator, [windows = m_platform.windowSystem.get()]() -> std::optional<QRect> {
+                const auto active = windows ? windows->activeWindow() : std::nullopt;
+                const auto window = active ? windows->window(*active) : std::nullopt;
+                return window ? std::optional(window->frame) : std::nullopt;
+            }});
     return *m_emojiTyping;
 }
 

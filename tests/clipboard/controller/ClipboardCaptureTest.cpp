@@ -85,29 +85,56 @@ TEST_F(ClipboardCaptureTest, eachKindIsRecordedAsItsKind) {
     EXPECT_EQ(*bytes.result(), png);
 }
 
-TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkipped) {
+// Each skipped copy says which kind of skip it was and, where it helps, what it concerns.
+TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkippedEachSayingWhy) {
     processes.insert(77, QStringLiteral("org.keepassxc.KeePassXC"));
+    ClipboardPreferences preferences;
+    preferences.allowedKinds.remove(ClipboardKind::image);
+    defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
     startWatching();
     const auto text = [](const char* words) { return std::pair{QStringLiteral("UTF8_STRING"), QByteArray(words)}; };
+    const QString privately = QStringLiteral("Skipped a copy marked private by the application that made it.");
     const struct {
         const char* why;
-        Item item;
+        std::optional<Item> item;
         std::optional<qint64> owner;
+        QString sentence;
     } cases[] = {
-        {"concealed marker", Item{{text("secret 1"), {QStringLiteral("org.nspasteboard.ConcealedType"), {}}}}, std::nullopt},
-        {"transient marker", Item{{text("secret 2"), {QStringLiteral("org.nspasteboard.TransientType"), {}}}}, std::nullopt},
-        {"password manager hint", Item{{text("secret 3"), {QStringLiteral("x-kde-passwordManagerHint"), "secret"}}}, std::nullopt},
-        {"excluded declared source", Item{{text("secret 4"), {QStringLiteral("org.nspasteboard.source"), "com.bitwarden.desktop"}}},
-         std::nullopt},
+        {"concealed marker", Item{{text("secret 1"), {QStringLiteral("org.nspasteboard.ConcealedType"), {}}}}, std::nullopt,
+         privately},
+        {"transient marker", Item{{text("secret 2"), {QStringLiteral("org.nspasteboard.TransientType"), {}}}}, std::nullopt,
+         privately},
+        {"password manager hint", Item{{text("secret 3"), {QStringLiteral("x-kde-passwordManagerHint"), "secret"}}},
+         std::nullopt, privately},
+        {"excluded declared source",
+         Item{{text("secret 4"), {QStringLiteral("org.nspasteboard.source"), "com.bitwarden.desktop"}}}, std::nullopt,
+         QStringLiteral("Skipped a copy from com.bitwarden.desktop, which history leaves out.")},
         // Copied in the password manager, read while another application is in front.
-        {"excluded owner at copy time", Item{{text("secret 5")}}, 77},
+        {"excluded owner at copy time", Item{{text("secret 5")}}, 77,
+         QStringLiteral("Skipped a copy from org.keepassxc.KeePassXC, which history leaves out.")},
+        // A process that names no application, while applications are left out: never kept on a guess.
+        {"owner that cannot be told", Item{{text("secret 6")}}, 78,
+         QStringLiteral("Skipped a copy from an application that could not be told. While some applications are "
+                        "left out of history, such copies are not kept.")},
+        {"remote copy", Item{{text("far"), {QStringLiteral("com.apple.is-remote-clipboard"), {}}}}, std::nullopt,
+         QStringLiteral("Skipped a copy from another device.")},
+        {"emptied clipboard", std::nullopt, std::nullopt, QStringLiteral("Skipped an empty copy.")},
+        {"unsupported type", Item{{{QStringLiteral("application/x-foo"), "?"}}}, std::nullopt,
+         QStringLiteral("Skipped a copy history does not keep: only application/x-foo offered.")},
+        {"kind left out", Item{{{QStringLiteral("image/png"), "png"}}}, std::nullopt,
+         QStringLiteral("Skipped a copy history does not keep: images, which the options leave out.")},
     };
-    for (const auto& [why, item, owner] : cases) {
+    for (const auto& [why, item, owner, sentence] : cases) {
         board.copyElsewhere(item, 0, owner);
         tick();
         EXPECT_TRUE(controller->library().entries.isEmpty()) << why;
-        EXPECT_EQ(message(), QStringLiteral("Skipped an excluded, private, remote, empty, or unsupported clipboard item.")) << why;
+        EXPECT_EQ(message(), sentence) << why;
     }
+    board.setUnreadable(true);
+    copyText(QStringLiteral("never read"));
+    tick();
+    EXPECT_EQ(message(), QStringLiteral("Skipped a copy: the application that made it did not answer in time."));
+    board.setUnreadable(false);
     // A hint that says something else does not conceal.
     board.copyElsewhere(Item{{text("visible"), {QStringLiteral("x-kde-passwordManagerHint"), "other"}}});
     tick();
@@ -239,6 +266,21 @@ TEST_F(ClipboardCaptureTest, switchingOffWhileLoadingDiscardsTheLoad) {
     EXPECT_FALSE(controller->isLoaded());
     EXPECT_FALSE(controller->isBusy());
     EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::disabled);
+}
+
+// A copy another application made while TALVORN's own window is in front is that application's.
+TEST_F(ClipboardCaptureTest, aCopyMadeWhileTalvornIsInFrontIsCreditedToTheApplicationThatMadeIt) {
+    processes.insert(61, QStringLiteral("org.gnome.TextEditor"));
+    startWatching();
+    front = ClipboardForeground{QStringLiteral("app.talvorn.mac"), QStringLiteral("TALVORN"), 60};
+    copyText(QStringLiteral("from the editor"), 61);
+    tick();
+    ASSERT_EQ(texts(), QStringList{QStringLiteral("from the editor")});
+    EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("org.gnome.TextEditor"));
+    // Our own write with no origin stays credited to the window in front.
+    copyText(QStringLiteral("nobody named"));
+    tick();
+    EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("app.talvorn.mac"));
 }
 
 } // namespace

@@ -45,9 +45,9 @@ protected:
     void makeController() {
         auto made = std::make_unique<ClipboardPasteboard>(
             board, [this] { return front; },
-            [this](qint64 pid) -> std::optional<QString> {
-                if (processes.contains(pid))
-                    return processes.value(pid);
+            [this](std::optional<qint64> pid, quint32) -> std::optional<QString> {
+                if (pid && processes.contains(*pid))
+                    return processes.value(*pid);
                 return std::nullopt;
             });
         reader = made.get();

@@ -51,8 +51,8 @@ protected:
         defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
         auto reader = std::make_unique<ClipboardPasteboard>(
             *board, [this] { return front; },
-            [this](qint64 pid) -> std::optional<QString> {
-                if (const auto found = processes.constFind(pid); found != processes.constEnd())
+            [this](std::optional<qint64> pid, quint32) -> std::optional<QString> {
+                if (const auto found = processes.constFind(pid.value_or(0)); found != processes.constEnd())
                     return *found;
                 return std::nullopt;
             });
@@ -83,6 +83,8 @@ protected:
 TEST_F(ClipboardWatchX11Test, copiesFasterThanThePollAreEachTakenWhenAnnounced) {
     TALVORN_REQUIRE_X_SERVER();
     front = ClipboardForeground{QStringLiteral("org.test.Editor"), QStringLiteral("Editor"), 1};
+    // The other client is this process: named, as the identity facility names every live process.
+    processes.insert(QCoreApplication::applicationPid(), QStringLiteral("org.test.Editor"));
     start();
     // Five copies 120 ms apart, all within one poll interval: a poll would see only the last.
     QStringList copied;
@@ -98,6 +100,8 @@ TEST_F(ClipboardWatchX11Test, copiesFasterThanThePollAreEachTakenWhenAnnounced) 
 TEST_F(ClipboardWatchX11Test, anUnreadableCopySkipsThatCopyAndHistoryGoesOnWatching) {
     TALVORN_REQUIRE_X_SERVER();
     front = ClipboardForeground{QStringLiteral("org.test.Editor"), QStringLiteral("Editor"), 1};
+    // The other client is this process: named, as the identity facility names every live process.
+    processes.insert(QCoreApplication::applicationPid(), QStringLiteral("org.test.Editor"));
     start();
     QImage deep(40, 30, QImage::Format_RGBA64);
     deep.fill(QColor(10, 200, 30));
@@ -129,9 +133,12 @@ TEST_F(ClipboardWatchX11Test, anUnreadableCopySkipsThatCopyAndHistoryGoesOnWatch
 
 TEST_F(ClipboardWatchX11Test, aCopyWithNoWindowInFrontIsCreditedToTheOwnersApplicationOrToAnUnknownOne) {
     TALVORN_REQUIRE_X_SERVER();
-    // All windows minimised, or a front window that names no process.
+    // All windows minimised, or a front window that names no process; no application is left out (an
+    // owner that cannot be told is otherwise never kept).
     front.reset();
-    start();
+    ClipboardPreferences nothingLeftOut;
+    nothingLeftOut.excludedBundleIDs.clear();
+    start(nothingLeftOut);
     processes.insert(QCoreApplication::applicationPid(), QStringLiteral("org.test.Notes"));
     ASSERT_TRUE(other->write(text("from notes")));
     ASSERT_TRUE(waitUntil([&] { return recordedTexts().size() == 1; }, 3000));

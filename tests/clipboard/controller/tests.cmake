@@ -4,4 +4,5 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPasteSequenceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardHistoryX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardWatchX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardCopierX11Test.cpp
 )

@@ -1,9 +1,14 @@
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
 #include "TALVORN/clipboard/page/ClipboardImportSheet.h"
 #include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "tests/support/FileDialogAnswer.h"
+#include "tests/support/ModalWatchdog.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,6 +283,53 @@ TEST(ClipboardImportSheetReadTest, ASheetClosedWhileItsExportIsReadIsLeftAloneAn
     reader->release.release();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// The sheet's own open panel, the real modal one: answered once it has taken the keyboard focus
+// (as on a loaded machine, where the first look at it comes late), it still chooses the export; and
+// one that nobody answers fails the test within seconds, naming it, instead of waiting for ever.
+TEST(ClipboardImportPanelTest, theRealOpenPanelIsAnsweredLateOrFailsTheTestNamingItself) {
+    FakeClipboard clipboard;
+    const QString folder = temporaryFolder();
+    const QString file = folder + QStringLiteral("/settings.rayconfig");
+    QFile export_(file);
+    ASSERT_TRUE(export_.open(QIODevice::WriteOnly));
+    export_.write("sealed");
+    export_.close();
+    ClipboardImportSheet sheet(clipboard, {}, {folder, folder, std::make_shared<OneRecordExport>(), {}, {}});
+    sheet.show();
+
+    {
+        // The first answer only after the panel's file-name box holds the focus: an answer given then
+        // through selectFile alone leaves the box empty and the panel open.
+        std::optional<FileDialogAnswer> answer;
+        QTimer late;
+        late.setInterval(10);
+        QObject::connect(&late, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!answer && dialog && QApplication::focusWidget() == dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                answer.emplace(file);
+        });
+        late.start();
+        QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("choose-export")), Qt::LeftButton);
+        ASSERT_TRUE(answer && answer->answered());
+        EXPECT_EQ(sheet.raycastFile(), file);
+    }
+
+    ModalWatchdog watchdog(std::chrono::milliseconds(400));
+    QStringList reported;
+    watchdog.setReporter([&reported](const QString& sentence) { reported.append(sentence); });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(sheet.findChild<QPushButton*>(QStringLiteral("choose-export")), Qt::LeftButton);
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().startsWith(QStringLiteral("QFileDialog “Choose a Raycast export (.rayconfig)”")))
+        << reported.first().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(sheet.raycastFile(), file) << "a closed panel chooses nothing";
+    // Every program's own watchdog gives up well within ten seconds.
+    EXPECT_LE(ModalWatchdog::defaultLimit + ModalWatchdog::checkInterval, std::chrono::seconds(10));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "TALVORN/clipboard/page/ClipboardOptions.h"
 #include "TALVORN/clipboard/page/ClipboardRecentList.h"
 #include "TALVORN/clipboard/page/PasteInOrderSheet.h"
+#include "TALVORN/clipboard/records/ClipboardView.h"
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 #include "tests/support/TestSupport.h"
 
@@ -485,9 +486,12 @@ TEST_F(ClipboardPageTest, aReviewOpensWithHistoryPausedUntilItEnds) {
 }
 
 TEST_F(ClipboardPageTest, theIndexOffersRepairOnlyWhileSavedDataNeedsIt) {
-    EXPECT_EQ(ClipboardPageV2::sectionItems(false).size(), 6);
+    EXPECT_EQ(ClipboardPageV2::sectionItems(false, false).size(), 6);
+    const auto healthy = ClipboardPageV2::sectionItems(false);
+    ASSERT_EQ(healthy.size(), 7);
+    EXPECT_EQ(healthy.last(), (V3SectionItem{QStringLiteral("records"), QStringLiteral("All records"), QStringLiteral("tray.full"), false}));
     const auto repair = ClipboardPageV2::sectionItems(true);
-    ASSERT_EQ(repair.size(), 7);
+    ASSERT_EQ(repair.size(), 8);
     EXPECT_EQ(repair.last(), (V3SectionItem{QStringLiteral("manage"), QStringLiteral("Fix data"), QStringLiteral("wrench"), false}));
     EXPECT_EQ(ClipboardPageV2::sheetFor(QStringLiteral("surprise"))->id, QStringLiteral("manage"));
     EXPECT_EQ(ClipboardPageV2::sheetFor(QStringLiteral("import"))->title, QStringLiteral("Import Clipboard History"));
@@ -547,6 +551,36 @@ TEST_F(ClipboardPageTest, moreTilesOpenTheirSheetsAndCleanPasteLeavesThePage) {
     ASSERT_NE(page->page().sheetFrame(), nullptr);
     ASSERT_NE(page->page().sheetFrame()->findChild<ClipboardOptions*>(), nullptr);
     shot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-options"));
+}
+
+// With nothing to repair, the records view (many records at once, hand-offs, the paste sequence) is
+// still one click away: from the page's index and from its tile.
+TEST_F(ClipboardPageTest, theRecordsViewOpensFromTheIndexAndItsTileInAHealthyState) {
+    capture({QStringLiteral("first note"), QStringLiteral("https://example.org/second"), QStringLiteral("third note")});
+    ASSERT_FALSE(controller->needsRecovery() || controller->settingsIssue());
+    auto made = dependencies();
+    made.makeRecordsView = [](ClipboardController& clipboard) -> QWidget* { return new ClipboardView(clipboard); };
+    open(made);
+    ASSERT_NE(page->page().sectionMenu(), nullptr);
+    QStringList ids;
+    for (const V3SectionItem& item : page->page().sectionMenu()->items())
+        ids.append(item.id);
+    EXPECT_TRUE(ids.contains(QStringLiteral("records")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("manage")));
+    page->openSheet(V3SectionItem{QStringLiteral("records"), {}, {}, false});
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->title, QStringLiteral("Clipboard Records"));
+    page->closeSheet();
+
+    auto* tile = page->findChild<QAbstractButton*>(QStringLiteral("tile-records"));
+    ASSERT_NE(tile, nullptr);
+    tile->click();
+    ASSERT_TRUE(page->page().sheet());
+    ASSERT_NE(page->page().sheetFrame(), nullptr);
+    auto* records = page->page().sheetFrame()->findChild<ClipboardView*>();
+    ASSERT_NE(records, nullptr);
+    settle();
+    shot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-records"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -379,6 +380,35 @@ TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingAC
     EXPECT_TRUE(row.startsWith(QString(199, QLatin1Char('a'))));
     EXPECT_LT(row.size(), 300);
     EXPECT_EQ(QString::fromUtf8(row.toUtf8()), row); // no lone surrogate, which would come back as U+FFFD
+}
+
+// Many long records, more than the list shows: titles are cut within the row, and the list never
+// scrolls sideways.
+TEST_F(ClipboardPickerTest, theListHasNoSidewaysScrollingWithManyLongRecords) {
+    // Shown first with a few rows, as wide as the list without a vertical scroll bar; then the
+    // copies arrive and the list fills past its height.
+    ClipboardPickerView view(*picker);
+    picker->showPicker();
+    view.resize(420, 520);
+    view.show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 30; ++i) {
+        now += 1;
+        copyText(QStringLiteral("a long copied line number %1 that goes on and on well past the edge of the picker panel").arg(i));
+        tick();
+    }
+    picker->setQuery(QStringLiteral("long"));
+    picker->setQuery(QString());
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->count(), 20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->verticalScrollBar()->maximum() > 0) << "more rows than the list shows";
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_LE(list->visualItemRect(list->item(0)).right(), list->viewport()->width());
+    EXPECT_GE(list->visualItemRect(list->item(0)).width(), list->viewport()->width() - 2) << "a row spans the list";
+    writeShot(view, QStringLiteral("clipboard-picker-long"));
 }
 
 } // namespace

@@ -272,7 +272,7 @@ TEST_F(ClipboardShelfHandOffTest, cancelWhileCheckingClosesAfterTheJobWithNothin
     controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
         defaults, store, std::make_shared<ClipboardProcessor>(files),
         std::make_unique<ClipboardPasteboard>(board, [] { return std::optional<ClipboardForeground>(); },
-                                              [](qint64) { return std::optional<QString>(); }),
+                                              [](std::optional<qint64>, quint32) { return std::optional<QString>(); }),
         board, false, [this] { return now; },
         [this](bool) { return QtFuture::makeReadyFuture(ClipboardController::KeyResult(*key)); }});
     controller->setEnabled(true);

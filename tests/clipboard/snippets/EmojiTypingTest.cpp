@@ -196,5 +196,35 @@ TEST(EmojiTypingViewTest, ALongNameIsCutWithAnEllipsisAndAShortOneShowsWhole) {
     }
 }
 
+// With no caret published, the panel opens at the middle of the focused window, not at the pointer.
+TEST(EmojiTypingPlacementTest, WithoutACaretThePanelOpensAtTheFocusedWindowsCentre) {
+    platform::FakeDefaults defaults;
+    defaults.setValue(QString::fromLatin1(EmojiTypingController::key), true);
+    platform::FakeKeyListener listener;
+    platform::FakeKeySender keys;
+    platform::FakePasteboard pasteboard;
+    platform::FakeCaretLocator caret;
+    QCursor::setPos(5, 5);
+    // Within the offscreen screen, so the panel is not pushed back inside it.
+    const QRect frame(100, 80, 400, 300);
+    EmojiTypingController controller(
+        EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); }});
+    keys.setFocusedWindow(3);
+    listener.typeText(QStringLiteral(" :smil"), 3);
+    QTest::qWait(20);
+    ASSERT_TRUE(controller.panel() && controller.panel()->isVisible());
+    const QRect placed = controller.panel()->geometry();
+    EXPECT_EQ(placed.left(), frame.center().x());
+    EXPECT_TRUE(placed.top() == frame.center().y() + 6 || placed.bottom() + 1 == frame.center().y() - 6) << placed.top();
+    // A published caret still wins.
+    listener.press(Key::escape, 3);
+    QTest::qWait(40);
+    caret.setCaret(QRect(120, 90, 1, 16));
+    listener.typeText(QStringLiteral(" :smil"), 3);
+    QTest::qWait(20);
+    ASSERT_TRUE(controller.panel()->isVisible());
+    EXPECT_EQ(controller.panel()->geometry().left(), 120);
+}
+
 } // namespace
 } // namespace talvorn

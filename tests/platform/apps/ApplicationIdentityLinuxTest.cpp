@@ -5,6 +5,9 @@
 #include "platform/apps/WindowPropertyReader.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -192,6 +195,8 @@ public:
         return window == 7 ? windowClass : std::nullopt;
     }
     std::optional<qint64> pid(quint32 window) const override { return window == 7 ? owner : std::nullopt; }
+    std::optional<qint64> declared;
+    std::optional<qint64> declaredPid(quint32 window) const override { return window == 7 ? declared : std::nullopt; }
 };
 
 QString fixture(const QString& name) {
@@ -245,6 +250,58 @@ TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
     EXPECT_FALSE(withoutX.canIdentifyWindows());
     EXPECT_EQ(withoutX.identifyWindow(7), std::nullopt);
     EXPECT_EQ(withoutX.identifyProcess(103), "org.gnome.Nautilus");
+}
+
+// A proc tree of a copier that forked: what the server named is gone, and what survives tells who it
+// was: the child that carries on its process group, the window's own word on its process.
+TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNotAtAll) {
+    QTemporaryDir root;
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable) {
+        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/stat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(pid) + " (" + stat);
+        file.close();
+        QFile cgroup(folder + QStringLiteral("/cgroup"));
+        ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
+        cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
+        cgroup.close();
+        if (!executable.isEmpty()) {
+            ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
+        }
+    };
+    // 201 is the child of 200, which exited: same group and session. 300 exited and waits to be reaped.
+    process(201, "xclip) S 1 200 150 0", QStringLiteral("/usr/bin/xclip"));
+    process(300, "xclip) Z 150 300 150 0", QString());
+    process(400, "some tool (with) parens) S 1 150 150 0", QStringLiteral("/usr/bin/tool"));
+    process(150, "bash) S 1 150 150 0", QStringLiteral("/usr/bin/bash"));
+
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {root.path() + QStringLiteral("/none")};
+    auto windows = std::make_shared<ScriptedWindows>();
+    const ApplicationIdentityLinux identity(std::make_shared<DesktopEntryIndex>(locations),
+                                            ProcApplicationReader(root.path()), windows);
+    const ProcApplicationReader reader(root.path());
+    EXPECT_EQ(reader.survivorOf(200), 201);
+    EXPECT_EQ(reader.survivorOf(201), std::nullopt);
+    EXPECT_FALSE(reader.isLive(300)) << "a zombie runs no more";
+    EXPECT_EQ(reader.read(300), std::nullopt) << "its cgroup would name the terminal it ran in";
+    EXPECT_EQ(ProcApplicationReader::parseStat("400 (some tool (with) parens) S 1 150 150 0")->group, 150);
+
+    EXPECT_EQ(identity.identifyCopier(200, 0), "xclip") << "the child carrying on the gone parent's group";
+    EXPECT_EQ(identity.identifyCopier(300, 0), std::nullopt) << "nothing survives a copier that was no group's leader";
+    EXPECT_EQ(identity.identifyCopier(std::nullopt, 0), std::nullopt);
+    // The window's _NET_WM_PID names a live process; a gone one is not taken.
+    windows->declared = 999;
+    EXPECT_EQ(identity.identifyCopier(300, 7), std::nullopt);
+    windows->declared = 400;
+    EXPECT_EQ(identity.identifyCopier(300, 7), "tool");
+    // Once named, a copier is remembered after its process ended: a cleaned copy carries its pid on.
+    EXPECT_EQ(identity.identifyCopier(201, 0), "xclip");
+    QDir(root.path() + QStringLiteral("/proc/201")).removeRecursively();
+    EXPECT_EQ(identity.identifyCopier(201, 0), "xclip");
+    EXPECT_EQ(identity.identifyCopier(200, 0), "xclip");
 }
 
 } // namespace

@@ -9,14 +9,13 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/maintenance/importing/RaycastExportFixture.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/support/FileDialogAnswer.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -78,18 +77,10 @@ TEST(ClipboardRowsTest, aRaycastExportIsImportedFromTheClipboardPage) {
         return false;
     }));
 
-    // The open panel is modal: answer it from the event loop it runs.
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&answer, exportPath] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            answer.stop();
-            dialog->selectFile(exportPath);
-            static_cast<QDialog*>(dialog)->accept();
-        }
-    });
-    answer.start();
+    // The open panel is modal: answered from the event loop it runs, until it has closed.
+    FileDialogAnswer answer(exportPath);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("choose-export")), Qt::LeftButton);
+    ASSERT_TRUE(answer.answered());
     ASSERT_EQ(sheet->raycastFile(), exportPath);
     auto* passphrase = sheet->findChild<QLineEdit*>(QStringLiteral("passphrase"));
     ASSERT_NE(passphrase, nullptr);

@@ -1,0 +1,26 @@
+#include "TALVORN/clipboard/controller/ClipboardSkip.h"
+
+namespace talvorn {
+
+QString ClipboardSkip::sentence() const {
+    switch (kind) {
+    case Kind::excluded:
+        return QStringLiteral("Skipped a copy from %1, which history leaves out.").arg(detail);
+    case Kind::unidentified:
+        return QStringLiteral("Skipped a copy from an application that could not be told. While some applications "
+                              "are left out of history, such copies are not kept.");
+    case Kind::markedPrivate:
+        return QStringLiteral("Skipped a copy marked private by the application that made it.");
+    case Kind::remote:
+        return QStringLiteral("Skipped a copy from another device.");
+    case Kind::empty:
+        return QStringLiteral("Skipped an empty copy.");
+    case Kind::unsupported:
+        return QStringLiteral("Skipped a copy history does not keep: %1.").arg(detail);
+    case Kind::unanswered:
+        return QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
+    }
+    return {};
+}
+
+} // namespace talvorn

@@ -1,0 +1,220 @@
+#include "tests/clipboard/controller/ClipboardControllerFixture.h"
+
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
+#include "TALVORN/files/shelf/ShelfFileAccess.h"
+#include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/apps/WindowPropertyReaderXcb.h"
+#include "platform/pasteboard/PasteboardXcb.h"
+#include "platform/testing/FakeKeySender.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+
+const QString dirty = QStringLiteral("Sign in at https://example.org/login?utm_source=mail today");
+const QString cleaned = QStringLiteral("Sign in at https://example.org/login today");
+
+// Who copied, told by the real identity facility (this machine's /proc and the X server), for owners
+// of every shape a copier has: one that forks and lets its parent exit, one that does not, one that
+// names its process only in _NET_WM_PID, one that never answers. Each copy is made with its copier
+// left out of history and not, with clean paste off and cleaning every copy.
+class ClipboardCopierX11Test : public ::testing::Test {
+protected:
+    platform::FakeDefaults defaults;
+    std::unique_ptr<platform::PasteboardXcb> board;
+    xcb_connection_t* properties = nullptr;
+    std::unique_ptr<platform::ApplicationIdentityLinux> identity;
+    QTemporaryDir noApplications;
+    QList<QProcess*> copiers;
+
+    void SetUp() override {
+        if (!xDisplay())
+            return;
+        board = platform::PasteboardXcb::open();
+        ASSERT_TRUE(board);
+        properties = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(properties), 0);
+        // No desktop entries: every copier is known by its executable's name ("local.xclip").
+        platform::DesktopEntryIndex::Locations locations;
+        locations.applicationFolders = {noApplications.path()};
+        identity = std::make_unique<platform::ApplicationIdentityLinux>(
+            std::make_shared<platform::DesktopEntryIndex>(locations), platform::ProcApplicationReader(),
+            std::make_shared<platform::WindowPropertyReaderXcb>(properties));
+    }
+    void TearDown() override {
+        for (QProcess* copier : copiers) {
+            copier->kill();
+            copier->waitForFinished(2000);
+            delete copier;
+        }
+        identity.reset();
+        if (properties)
+            xcb_disconnect(properties);
+    }
+
+    // Starts the copier and waits until it owns the clipboard.
+    void copy(const QString& program, const QStringList& arguments, bool ownGroup, const QString& input = {}) {
+        const qint64 before = board->changeCount();
+        auto* process = new QProcess;
+        copiers.append(process);
+        // As a shell with job control starts a command: a process group of its own.
+        if (ownGroup)
+            process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        process->start(program, arguments);
+        ASSERT_TRUE(process->waitForStarted(5000));
+        if (!input.isEmpty()) {
+            process->write(input.toUtf8());
+            process->closeWriteChannel();
+        }
+        ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before; }, 5000)) << program.toStdString();
+    }
+};
+
+TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverItsShape) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed (scripts/install-deps installs it).");
+    const QString helper = QString::fromLatin1(TALVORN_TEST_COPIER);
+    const QString helperID = QStringLiteral("local.") + QFileInfo(helper).fileName();
+    const QStringList xclipIn{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")};
+    const QString unidentified = QStringLiteral("Skipped a copy from an application that could not be told. While "
+                                                "some applications are left out of history, such copies are not kept.");
+    const struct {
+        const char* shape;
+        QString program;
+        QStringList arguments;
+        bool ownGroup;
+        // The copier's identifier when what survives names it; none when nothing does.
+        std::optional<QString> named;
+        bool answers;
+    } owners[] = {
+        {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
+        {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
+         QStringLiteral("local.xclip"), true},
+        {"a copier forking in its caller's group, naming no process in _NET_WM_PID", helper,
+         {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, std::nullopt,
+         true},
+        {"a copier forking in its caller's group, naming its process in _NET_WM_PID", helper,
+         {dirty, QStringLiteral("--fork"), QStringLiteral("--net-wm-pid"), QStringLiteral("--exit-after-ms"),
+          QStringLiteral("20000")},
+         false, helperID, true},
+        {"a copier that never answers", helper,
+         {dirty, QStringLiteral("--silent-ms"), QStringLiteral("60000"), QStringLiteral("--exit-after-ms"),
+          QStringLiteral("8000")},
+         false, helperID, false},
+    };
+    for (const auto& owner : owners) {
+        for (const bool leftOut : {true, false}) {
+            for (const bool cleaning : {false, true}) {
+                const std::string what = std::string(owner.shape) + (leftOut ? ", left out" : ", not left out")
+                                         + (cleaning ? ", clean paste on every copy" : "");
+                SCOPED_TRACE(what);
+                ClipboardPreferences preferences;
+                if (leftOut)
+                    preferences.excludedBundleIDs.insert(owner.named.value_or(helperID));
+                defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+                platform::FakeKeySender keys;
+                CleanPasteController cleaner({defaults, *board, keys, identity.get()});
+                cleaner.setEnabled(true);
+                CleanPasteOptions options;
+                options.automatic = cleaning;
+                cleaner.setOptions(options);
+                auto reader = std::make_unique<ClipboardPasteboard>(
+                    *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
+                    [this](std::optional<qint64> pid, quint32 window) { return identity->identifyCopier(pid, window); });
+                ClipboardController controller(ClipboardController::Dependencies{
+                    defaults, std::make_shared<ClipboardMemoryStore>(),
+                    std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board,
+                    true, [] { return ClipboardDate::now(); }, {}});
+                controller.beforeCapture = [&cleaner] { cleaner.beforeCaptureHook()(); };
+                controller.setEnabled(true);
+                ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
+                controller.startMonitoring(false);
+                const std::optional<QString> before = controller.message();
+
+                copy(owner.program, owner.arguments, owner.ownGroup, owner.program == xclip ? dirty : QString());
+                ASSERT_TRUE(waitUntil([&] { return controller.message() != before && !controller.isBusy(); }, 5000));
+                const bool kept = owner.named && owner.answers && !leftOut;
+                QStringList recorded;
+                for (const ClipboardEntry& entry : controller.library().entries)
+                    recorded.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
+                const QString message = controller.message().value_or(QString());
+                if (kept) {
+                    EXPECT_EQ(recorded, QStringList{cleaning ? cleaned : dirty}) << message.toStdString();
+                } else {
+                    EXPECT_TRUE(recorded.isEmpty()) << message.toStdString();
+                    if (!owner.named) {
+                        EXPECT_EQ(message, unidentified);
+                    } else if (leftOut) {
+                        EXPECT_EQ(message, QStringLiteral("Skipped a copy from %1, which history leaves out.")
+                                               .arg(owner.named->mid(6)));
+                    } else if (!owner.answers) {
+                        EXPECT_EQ(message, QStringLiteral("Skipped a copy: the application that made it did not answer in time."));
+                    }
+                }
+                // Clean paste rewrites only a copy history may keep: a left-out or unknown copier's stays its own.
+                if (owner.answers && !(kept && cleaning)) {
+                    EXPECT_EQ(board->string(), dirty);
+                }
+            }
+        }
+    }
+}
+
+// An owner hangs (takes the clipboard and leaves every request unanswered), then goes on and answers
+// what it was asked as another copy takes the clipboard. Its late answer must not be taken for the
+// next owner's: every round's ordinary copy is recorded.
+TEST_F(ClipboardCopierX11Test, aCopyAfterAnOwnerThatNeverAnsweredIsRecordedEveryRound) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString helper = QString::fromLatin1(TALVORN_TEST_COPIER);
+    auto reader = std::make_unique<ClipboardPasteboard>(
+        *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
+        [this](std::optional<qint64> pid, quint32 window) { return identity->identifyCopier(pid, window); });
+    ClipboardController controller(ClipboardController::Dependencies{
+        defaults, std::make_shared<ClipboardMemoryStore>(),
+        std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board, true,
+        [] { return ClipboardDate::now(); }, {}});
+    controller.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
+    controller.startMonitoring(false);
+    const QString unanswered = QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
+    constexpr int rounds = 20;
+    int recorded = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        copy(helper, {QStringLiteral("hung %1").arg(round), QStringLiteral("--silent-ms"), QStringLiteral("60000"),
+                      QStringLiteral("--answer-late"), QStringLiteral("--late-delay-ms"), QStringLiteral("30"),
+                      QStringLiteral("--exit-after-ms"), QStringLiteral("20000")},
+             false);
+        ASSERT_TRUE(waitUntil([&] { return controller.message() == unanswered && !controller.isBusy(); }, 5000))
+            << "round " << round << ": " << controller.message().value_or(QString()).toStdString();
+        // The next owner answers, a little slowly (well within the wait): the hung one's late answer
+        // comes while its question is out.
+        const QString text = QStringLiteral("ordinary copy %1").arg(round);
+        copy(helper, {text, QStringLiteral("--silent-ms"), QStringLiteral("100"), QStringLiteral("--answer-late"),
+                      QStringLiteral("--exit-after-ms"), QStringLiteral("20000")},
+             false);
+        if (waitUntil([&] {
+                const auto& entries = controller.library().entries;
+                return !entries.isEmpty() && entries.last().payload.asText() && *entries.last().payload.asText() == text;
+            }, 3000))
+            ++recorded;
+        else
+            ADD_FAILURE() << "round " << round << " lost its copy: " << controller.message().value_or(QString()).toStdString();
+    }
+    EXPECT_EQ(recorded, rounds);
+}
+
+} // namespace
+} // namespace talvorn
