@@ -31,7 +31,7 @@ QByteArray readThreshold(const QString& root, const char* which) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-TEST(ChargeLimitX11EndToEnd, theProgramSetsEightyPercentThroughTheEnabledHelperWithoutASetUp) {
+TEST(ChargeLimitX11EndToEnd, everyLaunchSetsTheLimitThroughTheEnabledHelperWithoutASetUp) {
     TALVORN_REQUIRE_X_SERVER();
     if (!QFileInfo(testing::launcherPath).isExecutable())
         TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
@@ -99,45 +99,50 @@ TEST(ChargeLimitX11EndToEnd, theProgramSetsEightyPercentThroughTheEnabledHelperW
 
     testing::AccessibilityLauncher launcher(session.address);
     ASSERT_FALSE(launcher.accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
-    QProcessEnvironment environment = testing::programEnvironment(session.address);
-    ASSERT_FALSE(environment.isEmpty());
-    environment.insert(QString::fromLatin1(platform::Power::sysRootVariable), tree);
-    environment.insert(QString::fromLatin1(QuorvelServices::testRootVariable), root);
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(TALVORN_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(10'000));
-    const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) { testing::stop(program); });
+    // Three launches, each in a home of its own: every one finds the helper enabled and is served.
+    for (const int limit : {80, 75, 70}) {
+        SCOPED_TRACE(limit);
+        QProcessEnvironment environment = testing::programEnvironment(session.address);
+        ASSERT_FALSE(environment.isEmpty());
+        environment.insert(QString::fromLatin1(platform::Power::sysRootVariable), tree);
+        environment.insert(QString::fromLatin1(QuorvelServices::testRootVariable), root);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(TALVORN_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10'000));
+        const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) { testing::stop(program); });
 
-    testing::AccessibilityBus accessibility(launcher.accessibilityAddress);
-    ASSERT_TRUE(accessibility.isConnected());
-    const auto find = [&accessibility](const QString& title, const QString& role) {
-        return accessibility.find([&](const QString& name, const QString& itsRole) { return name == title && itsRole.contains(role); });
-    };
-    using Found = std::optional<testing::Node>;
-    const Found batteryRow = testing::waitFor<Found>([&] { return find(QStringLiteral("Battery"), QStringLiteral("button")); }, 60'000);
-    ASSERT_TRUE(batteryRow.has_value()) << "the main window's sidebar lists Battery";
-    ASSERT_TRUE(accessibility.press(*batteryRow));
-    const Found turnOn = testing::waitFor<Found>([&] { return find(QStringLiteral("Turn On"), QStringLiteral("button")); });
-    ASSERT_TRUE(turnOn.has_value()) << "the Battery page offers to switch monitoring on";
-    ASSERT_TRUE(accessibility.press(*turnOn));
+        testing::AccessibilityBus accessibility(launcher.accessibilityAddress);
+        ASSERT_TRUE(accessibility.isConnected());
+        const auto find = [&accessibility](const QString& title, const QString& role) {
+            return accessibility.find([&](const QString& name, const QString& itsRole) { return name == title && itsRole.contains(role); });
+        };
+        using Found = std::optional<testing::Node>;
+        const Found batteryRow = testing::waitFor<Found>([&] { return find(QStringLiteral("Battery"), QStringLiteral("button")); }, 60'000);
+        ASSERT_TRUE(batteryRow.has_value()) << "the main window's sidebar lists Battery";
+        ASSERT_TRUE(accessibility.press(*batteryRow));
+        const Found turnOn = testing::waitFor<Found>([&] { return find(QStringLiteral("Turn On"), QStringLiteral("button")); });
+        ASSERT_TRUE(turnOn.has_value()) << "the Battery page offers to switch monitoring on";
+        ASSERT_TRUE(accessibility.press(*turnOn));
 
-    // Custom limits are offered at once, with nothing set up: the slider over every percentage comes only
-    // with the helper's answer, in place of the driver's steps.
-    const Found slider = testing::waitFor<Found>([&] { return find(QStringLiteral("Charge limit"), QStringLiteral("slider")); });
-    ASSERT_TRUE(slider.has_value()) << "the charge-limit card offers custom limits from the enabled helper";
-    ASSERT_TRUE(accessibility.setValue(*slider, 80));
-    const Found apply = testing::waitFor<Found>([&] { return find(QStringLiteral("Apply Limit"), QStringLiteral("button")); });
-    ASSERT_TRUE(apply.has_value());
-    ASSERT_TRUE(accessibility.press(*apply));
-    EXPECT_TRUE(testing::waitFor<bool>([&] { return readThreshold(tree, "end") == "80"; }))
-        << "the helper wrote the battery's end threshold; it reads " << readThreshold(tree, "end").toStdString();
-    EXPECT_EQ(readThreshold(tree, "start"), "60");
-    EXPECT_TRUE(testing::waitFor<bool>([&] {
-        return find(QStringLiteral("Charge limit saved at 80 %."), QString()).has_value();
-    })) << "the card tells the helper's answer";
+        // Custom limits are offered at once, with nothing set up: the slider over every percentage comes only
+        // with the helper's answer, in place of the driver's steps.
+        const Found slider = testing::waitFor<Found>([&] { return find(QStringLiteral("Charge limit"), QStringLiteral("slider")); });
+        ASSERT_TRUE(slider.has_value()) << "the charge-limit card offers custom limits from the enabled helper";
+        ASSERT_TRUE(accessibility.setValue(*slider, limit));
+        const Found apply = testing::waitFor<Found>([&] { return find(QStringLiteral("Apply Limit"), QStringLiteral("button")); });
+        ASSERT_TRUE(apply.has_value());
+        ASSERT_TRUE(accessibility.press(*apply));
+        EXPECT_TRUE(testing::waitFor<bool>([&] { return readThreshold(tree, "end") == QByteArray::number(limit); }))
+            << "the helper wrote the battery's end threshold; it reads " << readThreshold(tree, "end").toStdString();
+        EXPECT_EQ(readThreshold(tree, "start"), "60");
+        EXPECT_TRUE(testing::waitFor<bool>([&] {
+            return find(QStringLiteral("Charge limit saved at %1 %.").arg(limit), QString()).has_value();
+        })) << "the card tells the helper's answer";
+        testing::stop(program);
+    }
 }
 
 } // namespace
