@@ -1,6 +1,7 @@
 #include "Quorvel/CompetingTools.h"
 
 #include "shared/ChargeTools.h"
+#include "shared/ProcStatus.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,7 @@ std::optional<unsigned> realUid(const QString& processFolder) {
     QFile status(processFolder + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QByteArray& line : status.read(8192).split('\n')) {
-        if (!line.startsWith("Uid:"))
-            continue;
-        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-        bool ok = false;
-        const unsigned uid = fields.value(0).toUInt(&ok);
-        return ok ? std::optional(uid) : std::nullopt;
-    }
-    return std::nullopt;
+    return talvorn::procStatusUser(status.read(8192), talvorn::ProcStatusUser::real);
 }
 
 // Programs that run a script named by their first argument that is not an option.

@@ -1,5 +1,7 @@
 #include "Quorvel/PeerVerifier.h"
 
+#include "shared/ProcStatus.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,18 +80,8 @@ PeerVerifier::PeerVerifier(QStringList allowedClients, uid_t owner, QString proc
 }
 
 std::optional<uid_t> PeerVerifier::effectiveUserFromStatus(const QByteArray& text) {
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("Uid:"))
-            continue;
-        // Real, effective, saved and filesystem user, separated by tabs.
-        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
-        if (fields.size() < 2)
-            return std::nullopt;
-        bool ok = false;
-        const unsigned long value = fields[1].toULong(&ok);
-        return ok ? std::optional(uid_t(value)) : std::nullopt;
-    }
-    return std::nullopt;
+    const auto user = talvorn::procStatusUser(text, talvorn::ProcStatusUser::effective);
+    return user ? std::optional(uid_t(*user)) : std::nullopt;
 }
 
 std::optional<uid_t> PeerVerifier::socketUser(int socket) {

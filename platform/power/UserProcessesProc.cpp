@@ -1,5 +1,7 @@
 #include "platform/power/UserProcessesProc.h"
 
+#include "shared/ProcStatus.h"
+
 #include <QDir>
 #include <QSet>
 #include <cerrno>
@@ -49,17 +51,8 @@ std::optional<UserProcessesProc::StatFields> UserProcessesProc::parseStat(const 
 }
 
 std::optional<quint32> UserProcessesProc::parseEffectiveUid(const QByteArray& status) {
-    for (const QByteArray& line : status.split('\n')) {
-        if (!line.startsWith("Uid:"))
-            continue;
-        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
-        if (ids.size() < 2)
-            return std::nullopt;
-        bool ok = false;
-        const uint uid = ids[1].toUInt(&ok);
-        return ok ? std::optional<quint32>(uid) : std::nullopt;
-    }
-    return std::nullopt;
+    const auto uid = procStatusUser(status, ProcStatusUser::effective);
+    return uid ? std::optional<quint32>(*uid) : std::nullopt;
 }
 
 QList<qint64> UserProcessesProc::pids(qsizetype limit) const {

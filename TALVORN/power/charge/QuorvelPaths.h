@@ -17,6 +17,10 @@ struct QuorvelPaths {
     // /usr/libexec/talvorn/Quorvel is ever run as the service.
     QString helperSource;
     QString systemctl = QStringLiteral("/usr/bin/systemctl");
+    // Where the service manager that knows the unit answers, and the user the helper runs as: systemd on
+    // the system bus and root, except for a helper of the tester's own (QuorvelServices::testRootVariable).
+    bool managerOnSessionBus = false;
+    uint helperUser = 0;
 };
 
 } // namespace talvorn

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QDBusConnection>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvorn::QuorvelServices {
 
@@ -49,11 +50,24 @@ bool isInstalledCopy(const QuorvelPaths& paths, const QString& applicationFile) 
 Copy runningCopy() {
     const QString program = QCoreApplication::applicationFilePath();
     Copy copy{pathsForApplication(program), false};
+    const QString testRoot = qEnvironmentVariable(testRootVariable);
+    if (!testRoot.isEmpty() && QDir::isAbsolutePath(testRoot)) {
+        copy.paths.socket = testRoot + QStringLiteral("/run/talvorn/quorvel.sock");
+        copy.paths.stateFolder = testRoot + QStringLiteral("/var/lib/talvorn");
+        copy.paths.setupTool.clear();
+        copy.paths.managerOnSessionBus = true;
+        copy.paths.helperUser = ::geteuid();
+        copy.installed = true;
+        return copy;
+    }
     copy.installed = isInstalledCopy(copy.paths, program);
     return copy;
 }
 
 LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
+    // A helper of the tester's own judges its own place; the build tree may lie anywhere.
+    if (paths.managerOnSessionBus)
+        return [] { return std::optional<QString>(); };
     return [helper = paths.helperSource]() -> std::optional<QString> {
         for (const QString& path : {QCoreApplication::applicationFilePath(), helper}) {
             if (const auto failure = HardwareRuntimeLocation::failure(path.isEmpty() ? std::nullopt : std::optional(path)))
@@ -65,12 +79,12 @@ LocationProblem runsFromInternalStorage(const QuorvelPaths& paths) {
 
 std::shared_ptr<ServiceRegistration> registration(const QuorvelPaths& paths) {
     return std::make_shared<ServiceRegistrationSystemd>(
-        QDBusConnection::systemBus(),
+        paths.managerOnSessionBus ? QDBusConnection::sessionBus() : QDBusConnection::systemBus(),
         ServiceRegistrationSystemd::Options{paths.unit, paths.pkexec, paths.setupTool, 2000});
 }
 
 std::unique_ptr<QuorvelClient> client(const QuorvelPaths& paths, platform::ContinuousClock& clock) {
-    return std::make_unique<QuorvelClient>(QuorvelClient::Options{paths.socket, 0}, clock);
+    return std::make_unique<QuorvelClient>(QuorvelClient::Options{paths.socket, uid_t(paths.helperUser)}, clock);
 }
 
 std::unique_ptr<LidAwakeService> lidAwake(const QuorvelPaths& paths, platform::ContinuousClock& clock,

@@ -29,6 +29,13 @@ namespace QuorvelServices {
 
 using LocationProblem = std::function<std::optional<QString>()>;
 
+// A testing aid, as the power readers' root folder is: with TALVORN_QUORVEL_ROOT=<folder> set, the running
+// copy talks to a helper of the tester's own instead of the installed one. Its socket and records lie
+// under <folder> (run/talvorn/quorvel.sock, var/lib/talvorn), the unit's state comes from a service
+// manager on the session bus, the helper runs as the program's own user and checks where it runs
+// itself; no set-up tool is offered, so nothing is ever registered, enabled or removed through it.
+inline constexpr const char* testRootVariable = "TALVORN_QUORVEL_ROOT";
+
 // The paths for the copy whose program is `applicationFile`: the helper program shipped beside it, in an
 // installed tree's libexec/talvorn or the build tree's Quorvel folder; none found leaves it empty.
 QuorvelPaths pathsForApplication(const QString& applicationFile);
