@@ -106,7 +106,7 @@ void DSChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     painter.fillPath(KitShapes::capsule(area),
-                     (selected ? V3Palette::accent() : V3Palette::track()).resolve(appearance));
+                     (selected ? KitSystemColors::accentFill() : V3Palette::track()).resolve(appearance));
 
     const QColor content = (selected ? V3Palette::white() : KitSystemColors::label()).resolve(appearance);
     const QString title = text().isEmpty() ? QString() : visibleTitle();

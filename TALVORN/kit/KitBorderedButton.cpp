@@ -62,7 +62,7 @@ void KitBorderedButton::paintEvent(QPaintEvent*) {
     if (m_prominent) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const QColor accent = KitSystemColors::accent().resolve(appearance);
+        const QColor accent = KitSystemColors::accentFill().resolve(appearance);
         painter.setBrush(isDown() ? accent.darker(120) : accent);
         painter.drawRoundedRect(QRectF(rect()), cornerRadius(), cornerRadius());
     } else {

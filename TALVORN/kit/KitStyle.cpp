@@ -124,7 +124,7 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         const bool checked = option->state & State_On;
         if (checked || (element == PE_PanelButtonCommand && prominentOption(option, widget))) {
             const platform::AppearanceState appearance = appearanceOf(widget);
-            QColor fill = V3Palette::accent().resolve(appearance);
+            QColor fill = KitSystemColors::accentFill().resolve(appearance);
             if (option->state & State_Sunken)
                 fill = fill.darker(120);
             painter->save();

@@ -1,5 +1,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 
+#include <cmath>
+
 namespace talvorn {
 
 namespace {
@@ -27,6 +29,32 @@ AdaptiveColor ink(qreal light, qreal dark, qreal lightHighContrast, qreal darkHi
 
 const AdaptiveColor& KitSystemColors::accent() {
     return blue();
+}
+
+const AdaptiveColor& KitSystemColors::link() {
+    static const AdaptiveColor color = fourRgb(0x0062CC, 0x5AA9FF, 0x0040DD, 0x8CC4FF);
+    return color;
+}
+
+const AdaptiveColor& KitSystemColors::accentFill() {
+    static const AdaptiveColor color = fourRgb(0x0062CC, 0x0A6CD8, 0x0040DD, 0x0050C0);
+    return color;
+}
+
+QColor KitSystemColors::behindWhiteText(const QColor& fill) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    // White's contrast with a colour of luminance L is 1.05 / (L + 0.05): 4.5:1 needs L <= 0.183.
+    constexpr double darkest = 1.05 / 4.5 - 0.05;
+    QColor color = fill;
+    for (int step = 0; step < 40 && luminance(color) > darkest; ++step)
+        color = color.darker(104);
+    color.setAlpha(fill.alpha());
+    return color;
 }
 
 const AdaptiveColor& KitSystemColors::windowBackground() {
@@ -65,7 +93,8 @@ const AdaptiveColor& KitSystemColors::label() {
 }
 
 const AdaptiveColor& KitSystemColors::secondaryLabel() {
-    static const AdaptiveColor color = ink(0.50, 0.55, 0.70, 0.75);
+    // Light: 58 % black reads at 5:1 on the window's grey and on white; half black read at 3.8:1.
+    static const AdaptiveColor color = ink(0.58, 0.55, 0.70, 0.75);
     return color;
 }
 

@@ -42,7 +42,7 @@ AdaptiveColor V2Button::fill(Role role) {
     case Role::normal:
         return V3Palette::track();
     case Role::primary:
-        return V3Palette::accent();
+        return KitSystemColors::accentFill();
     case Role::destructive:
         return V3Palette::red().withOpacity(0.15);
     }

@@ -37,7 +37,8 @@ TEST(V2ButtonTest, IsAsWideAsItsContentPlusFortyAndAtLeastFortyFourHigh) {
 TEST(V2ButtonTest, TheRoleAloneDecidesTheColours) {
     EXPECT_EQ(V2Button::fill(V2Button::Role::normal), V3Palette::track());
     EXPECT_EQ(V2Button::content(V2Button::Role::normal), KitSystemColors::label());
-    EXPECT_EQ(V2Button::fill(V2Button::Role::primary), V3Palette::accent());
+    // The accent deepened so its white label reads at 4.5:1.
+    EXPECT_EQ(V2Button::fill(V2Button::Role::primary), KitSystemColors::accentFill());
     EXPECT_EQ(V2Button::content(V2Button::Role::primary), V3Palette::white());
     EXPECT_EQ(V2Button::fill(V2Button::Role::destructive), V3Palette::red().withOpacity(0.15));
     EXPECT_EQ(V2Button::content(V2Button::Role::destructive), V3Palette::red());

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/kit/KitStyle.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/kit/V3Palette.h"
@@ -359,7 +360,7 @@ TEST(KitStyleTest, ProminentAndDefaultButtonsAreTheAccentBehindAWhiteLabelInBoth
     for (const auto& [appearance, name] :
          {std::pair{lightAppearance(), "light"}, std::pair{darkAppearance(), "dark"}}) {
         KitEnvironment::setAppearance(host.get(), appearance);
-        const QColor accent = V3Palette::accent().resolve(appearance);
+        const QColor accent = KitSystemColors::accentFill().resolve(appearance);
         for (QPushButton* button : {marked, byDefault}) {
             const QImage image = button->grab().toImage();
             EXPECT_EQ(image.pixelColor(4, image.height() / 2), accent)
@@ -468,7 +469,7 @@ TEST(KitStyleTest, ACheckedToggleIsTheAccentBehindAWhiteLabelAndAnUncheckedOneTh
         KitEnvironment::setAppearance(host.get(), appearance);
         const QImage on = chosen->grab().toImage();
         const QImage off = other->grab().toImage();
-        EXPECT_EQ(on.pixelColor(4, on.height() / 2), V3Palette::accent().resolve(appearance))
+        EXPECT_EQ(on.pixelColor(4, on.height() / 2), KitSystemColors::accentFill().resolve(appearance))
             << name << ": the accent fills the checked day";
         EXPECT_EQ(off.pixelColor(4, off.height() / 2), KitBezel::fill().resolve(appearance))
             << name << ": an unchecked day stays in the bezel";

@@ -13,6 +13,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/InSightRefreshTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironmentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRingAndActionTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitLinkButtonTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitRowListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitSymbolsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditorTest.cpp

@@ -8,6 +8,7 @@
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/files/studio/StudioTile.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
@@ -223,11 +224,8 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     cleanupRow->addWidget(keep);
     column->addWidget(m_cleanup);
 
-    auto* classic = new QPushButton(QStringLiteral("Every detail"));
+    auto* classic = new KitLinkButton(QStringLiteral("Every detail"));
     classic->setObjectName(QStringLiteral("studioClassicLink"));
-    classic->setFlat(true);
-    classic->setCursor(Qt::PointingHandCursor);
-    classic->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
     connect(classic, &QAbstractButton::clicked, this, &ArchiveStudioView::classicRequested);
     column->addWidget(classic, 0, Qt::AlignLeft);
     column->addStretch(1);

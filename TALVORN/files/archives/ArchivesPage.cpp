@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveStudioView.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
@@ -26,10 +27,7 @@ ArchivesPage::ArchivesPage(Dependencies dependencies, QWidget* parent)
     auto* classicColumn = new QVBoxLayout(m_classicLayout);
     classicColumn->setContentsMargins(0, 0, 0, 0);
     classicColumn->setSpacing(12);
-    auto* back = new QPushButton(QStringLiteral("‹ Back to the simple view"));
-    back->setFlat(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
+    auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
     classicColumn->addWidget(back, 0, Qt::AlignLeft);
     classicColumn->addWidget(m_classic);
     auto* content = new QWidget;

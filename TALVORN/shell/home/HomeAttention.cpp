@@ -9,6 +9,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/vocabulary/SettingsTab.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -85,9 +86,31 @@ QList<ModuleState> HomeAttention::failingModules(const QList<ModuleState>& state
 }
 
 QString HomeAttention::failureText(const ModuleState& state, const QString& failure) {
+    const QString title = moduleTitle(state.module);
+    QString text;
     if (failure.isEmpty())
-        return moduleTitle(state.module) + QStringLiteral(" needs a check.");
-    return QStringLiteral("%1: %2").arg(moduleTitle(state.module), failure);
+        text = title + QStringLiteral(" needs a check.");
+    // A sentence that names its module already reads as it stands ("Keep Awake could not start…").
+    else if (failure.startsWith(title))
+        text = failure;
+    else
+        text = QStringLiteral("%1: %2").arg(title, failure);
+    const QString hint = failureHint(state.module, failure);
+    return hint.isEmpty() ? text : text + QLatin1Char(' ') + hint;
+}
+
+QString HomeAttention::failureHint(TalvornModule module, const QString& failure) {
+    switch (module) {
+    case TalvornModule::awake:
+        // Only when the system refused or did not answer: the controller's own refusals say what to do.
+        if (!failure.contains(QLatin1String("logind")) && !failure.contains(QLatin1String("login1")) &&
+            !failure.contains(QLatin1String("system bus")))
+            return {};
+        return QStringLiteral("Keep Awake holds the computer awake through systemd-logind on the system bus: make "
+                              "sure it runs (on a system without systemd, install elogind), then choose Try Again.");
+    default:
+        return {};
+    }
 }
 
 QWidget* HomeAttention::button(const QString& title, TalvornDestination destination,
@@ -98,6 +121,23 @@ QWidget* HomeAttention::button(const QString& title, TalvornDestination destinat
     connect(button, &KitBorderedButton::clicked, this,
             [this, destination, module] { m_router.showDestination(destination, module); });
     return button;
+}
+
+QWidget* HomeAttention::failureActions(TalvornModule module) {
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+    retry->setObjectName(QStringLiteral("tryAgain"));
+    // Queued: the strip that holds the button is rebuilt by the state the restart publishes.
+    connect(retry, &KitBorderedButton::clicked, this, [this, module] {
+        QMetaObject::invokeMethod(this, [this, module] { m_model.restartModule(module); }, Qt::QueuedConnection);
+    });
+    row->addWidget(retry);
+    if (QWidget* open = button(QStringLiteral("Open"), destinationForModule(module), module))
+        row->addWidget(open);
+    return actions;
 }
 
 void HomeAttention::rebuild() {
@@ -148,9 +188,9 @@ void HomeAttention::rebuild() {
                                           review));
     }
     for (const ModuleState& state : failing) {
-        m_strips.append(new DSStatusStrip(
-            DSStatusStrip::Tone::critical, failureText(state, m_model.moduleFailure(state.module)),
-            button(QStringLiteral("Open"), destinationForModule(state.module), state.module)));
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical,
+                                          failureText(state, m_model.moduleFailure(state.module)),
+                                          failureActions(state.module)));
         m_strips.back()->setObjectName(QStringLiteral("failing-%1").arg(state.id()));
     }
     for (DSStatusStrip* strip : std::as_const(m_strips))

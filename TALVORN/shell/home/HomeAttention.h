@@ -19,7 +19,7 @@ class NavigationRouter;
 
 // "Needs Attention" on Home: the problems only the user can solve, one strip each with a button that
 // leads to where it is solved: window tools without their permission, global shortcuts that could not
-// be registered, and switched-on modules whose work failed. Absent, heading included, while there is
+// be registered, and switched-on modules whose work failed (with "Try Again" beside "Open"). Absent, heading included, while there is
 // nothing to report. Redrawn whenever the model publishes module or shortcut states. Main thread only.
 class HomeAttention final : public QWidget {
     Q_OBJECT
@@ -40,9 +40,13 @@ public:
                         const QMap<WindowArrangement, GlobalHotKeyRegistrationState>& windowShortcuts,
                         const QSet<QString>& switcherConflicts,
                         const QMap<QString, GlobalHotKeyRegistrationState>& keepAwakeShortcuts = {});
-    // What a failing module's strip says: the module and the reason its controller gave, or that it
-    // needs a check when none was given.
+    // What a failing module's strip says: the reason its controller gave, after the module's title
+    // unless the reason names it first, or that the module needs a check when none was given; then
+    // what the module needs from the system, where that is known.
     static QString failureText(const ModuleState& state, const QString& failure);
+    // What to start or install when `failure` says that a service of the system the module depends on
+    // refused or did not answer; empty otherwise.
+    static QString failureHint(TalvornModule module, const QString& failure);
     // The modules that are on and whose run failed, in the model's order.
     static QList<ModuleState> failingModules(const QList<ModuleState>& states);
 
@@ -55,6 +59,9 @@ private:
     void rebuild();
     QWidget* button(const QString& title, TalvornDestination destination,
                     std::optional<TalvornModule> module);
+    // A failing module's way forward: "Try Again", which starts the module afresh, and "Open" to its
+    // page where that exists.
+    QWidget* failureActions(TalvornModule module);
 
     AppModel& m_model;
     NavigationRouter& m_router;

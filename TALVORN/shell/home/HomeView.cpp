@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -92,18 +93,6 @@ protected:
     }
 };
 
-// A borderless button drawn as a link in the accent colour.
-QPushButton* linkButton(const QString& title) {
-    auto* link = new QPushButton(title);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setFont(KitFont::make(12, QFont::Normal));
-    link->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-            .arg(KitSystemColors::accent().light.name()));
-    return link;
-}
-
 } // namespace
 
 HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
@@ -134,6 +123,9 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     setObjectName(QStringLiteral("homeView"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // Not a Tab stop of its own: the whole page ringed reads as nothing in particular, and the ring is cut
+    // at the window's edges. A click still gives it the keys that scroll.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* content = new QWidget;
@@ -176,8 +168,9 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     galleryLayout->setContentsMargins(0, 0, 0, 0);
     addColumn->addWidget(m_gallerySlot);
     if (m_pageExists(TalvornDestination::menuBar)) {
-        QPushButton* link = linkButton(QStringLiteral("Arrange the Tray Panel…"));
-        connect(link, &QPushButton::clicked, this,
+        auto* link = new KitLinkButton(QStringLiteral("Arrange the Tray Panel…"));
+        link->setFont(KitFont::make(12, QFont::Normal));
+        connect(link, &QAbstractButton::clicked, this,
                 [this] { m_router.showDestination(TalvornDestination::menuBar); });
         addColumn->addWidget(link, 0, Qt::AlignLeft);
         m_menuBarLink = link;

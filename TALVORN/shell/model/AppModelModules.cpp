@@ -43,6 +43,8 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     // A hang while the controller starts or stops is attributed to this module.
     recordStep(module);
 
+    // A module switched off has no failure left to explain; switched on, it reports afresh.
+    m_moduleFailures.remove(module);
     ModuleState state = m_moduleStates[index];
     state.isEnabled = enabled;
     replaceModuleState(index, state);
@@ -94,6 +96,14 @@ void AppModel::keepModuleChoices() {
     m_persistsModuleChoices = true;
     emit persistsModuleChoicesChanged();
     persistModuleChoices();
+}
+
+void AppModel::restartModule(TalvornModule module) {
+    const qsizetype index = indexOfModule(module);
+    if (index < 0 || !m_moduleStates[index].isEnabled)
+        return;
+    setModuleEnabled(module, false);
+    setModuleEnabled(module, true);
 }
 
 void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure) {

@@ -248,7 +248,7 @@ QWidget* MenuBarPanelView::makeBoard() {
     // The user's tiles in their stored order, each of a tool that has its tile; a tile asking for its
     // page opens its detail here instead.
     auto* tiles = new QWidget;
-    auto* grid = new DSTileGrid(4, 74, 8, tiles);
+    auto* grid = new DSTileGrid(4, ControlTileView::compactRowHeight, 8, tiles);
     for (const ControlTile tile : m_model.interfaceSettings().preferences().panelTiles) {
         const ControlTileView::Row* row = ControlTileView::findRow(ControlTileView::rows(), tile);
         if (!row)

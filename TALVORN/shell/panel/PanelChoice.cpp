@@ -83,7 +83,8 @@ void PanelChoice::paintEvent(QPaintEvent*) {
         painter.setOpacity(0.45);
     const QRectF area(rect());
     painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius),
-                     (m_selected ? m_tint : V3Palette::hover()).resolve(appearance));
+                     m_selected ? KitSystemColors::behindWhiteText(m_tint.resolve(appearance))
+                                : V3Palette::hover().resolve(appearance));
     const QColor ink = m_selected ? QColor(Qt::white) : KitSystemColors::label().resolve(appearance);
 
     const QFont font = titleFont(fittedTitleSize());

@@ -37,6 +37,10 @@ public:
     };
 
     static constexpr int padding = 10;
+    // The height of one row of the panel's board (and of its preview on the Tray page): inside the
+    // padding it holds a tile header with its subtitle (29), the gap under it (6) and a row of chips
+    // (24). At 74 the header's two lines were squeezed into each other.
+    static constexpr int compactRowHeight = 80;
 
     // The application's tiles. Each tool adds its tile's row when it lands.
     static std::span<const Row> rows();

@@ -89,6 +89,9 @@ bool KeepAwakeTile::isRunning() const {
 QString KeepAwakeTile::statusText() const {
     if (!m_awake || !m_awake->isEnabled())
         return QStringLiteral("Unavailable in Safe Mode");
+    // A session that could not start is not the computer sleeping as usual by choice.
+    if (!isRunning() && m_awake->hasFailure())
+        return QStringLiteral("Couldn't keep your computer awake");
     if (!isRunning())
         return QStringLiteral("Your computer sleeps as usual");
     const auto ends = endTimes(*m_awake);

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -218,11 +219,8 @@ TemperatureDetails::TemperatureDetails(StatisticsController& statistics, QWidget
     layout->addWidget(m_divider);
     m_facts = new MetricFacts;
     layout->addWidget(m_facts);
-    auto* toggle = new QPushButton(QStringLiteral("Every Sensor"));
-    toggle->setFlat(true);
-    toggle->setCursor(Qt::PointingHandCursor);
+    auto* toggle = new KitLinkButton(QStringLiteral("Every Sensor"));
     toggle->setFont(KitFont::make(11, QFont::Normal));
-    toggle->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-align: left; padding: 0; border: none; }"));
     toggle->setObjectName(QStringLiteral("everySensor"));
     connect(toggle, &QAbstractButton::clicked, this, &TemperatureDetails::toggleShowsAll);
     m_toggle = toggle;

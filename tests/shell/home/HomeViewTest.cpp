@@ -186,8 +186,11 @@ TEST_F(HomeFixture, KeyboardFocusOnATileIsRinged) {
     auto* ring = home->findChild<FocusRingOverlay*>();
     ASSERT_NE(ring, nullptr);
     QWidget* ringed = nullptr;
+    // The scroll area itself is no Tab stop: its ring would be cut at the window's edges.
+    EXPECT_FALSE(home->focusPolicy() & Qt::TabFocus);
     for (int press = 0; press < 40 && !ringed; ++press) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : home.get(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), home.get()) << "press " << press;
         if (QApplication::focusWidget() && home->board()->isAncestorOf(QApplication::focusWidget()))
             ringed = ring->target();
     }
@@ -298,11 +301,31 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
     EXPECT_EQ(failing[0].module, M::battery);
     EXPECT_EQ(failing[1].module, M::clipboard);
 
-    // The strip names the reason the module's controller gave.
+    // The strip names the reason the module's controller gave, and its title only once; where the
+    // system refused, what to start or install.
     ModuleState awake = stateOf(M::awake, true, P::granted, ModuleRuntimeState::failed);
-    EXPECT_EQ(HomeAttention::failureText(awake, {}), moduleTitle(M::awake) + QStringLiteral(" needs a check."));
-    EXPECT_EQ(HomeAttention::failureText(awake, QStringLiteral("The system bus is not available.")),
-              moduleTitle(M::awake) + QStringLiteral(": The system bus is not available."));
+    ModuleState clipboard = stateOf(M::clipboard, true, P::granted, ModuleRuntimeState::failed);
+    const QString logind = HomeAttention::failureHint(M::awake, QStringLiteral("no answer from logind"));
+    ASSERT_TRUE(logind.contains(QStringLiteral("systemd-logind")) && logind.contains(QStringLiteral("elogind")));
+    struct Case {
+        ModuleState state;
+        QString failure;
+        QString shown;
+    };
+    const Case cases[] = {
+        {awake, {}, QStringLiteral("Keep Awake needs a check.")},
+        {clipboard, QStringLiteral("The history could not be read."),
+         QStringLiteral("Clipboard: The history could not be read.")},
+        {awake, QStringLiteral("Keep Awake could not start the new session. Up to 32 sessions can run at once."),
+         QStringLiteral("Keep Awake could not start the new session. Up to 32 sessions can run at once.")},
+        {awake, QStringLiteral("Keep Awake could not start the new session. The system did not let TALVORN keep the "
+                               "computer awake (no answer from logind). Try again."),
+         QStringLiteral("Keep Awake could not start the new session. The system did not let TALVORN keep the "
+                        "computer awake (no answer from logind). Try again. ") + logind},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HomeAttention::failureText(c.state, c.failure), c.shown);
+    EXPECT_TRUE(HomeAttention::failureHint(M::clipboard, QStringLiteral("no answer from logind")).isEmpty());
 }
 
 TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
@@ -331,8 +354,6 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     EXPECT_EQ(attention->strips()[1]->text(), QStringLiteral("Battery needs a check."));
     EXPECT_EQ(attention->strips()[1]->tone(), DSStatusStrip::Tone::critical);
     EXPECT_EQ(attention->strips()[2]->text(), QStringLiteral("Clipboard needs a check."));
-    // Battery's page has not landed: its strip offers no way there.
-    EXPECT_EQ(attention->strips()[1]->action(), nullptr);
 
     auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
     ASSERT_NE(review, nullptr);
@@ -340,9 +361,41 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     review->click();
     EXPECT_EQ(router.destination(), D::windows);
     EXPECT_EQ(router.module(), std::optional(TalvornModule::windows));
-    dynamic_cast<KitBorderedButton*>(attention->strips()[2]->action())->click();
+    const auto buttonOf = [](DSStatusStrip* strip, const QString& title) -> KitBorderedButton* {
+        for (KitBorderedButton* button : strip->action()->findChildren<KitBorderedButton*>()) {
+            if (button->text() == title)
+                return button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(buttonOf(attention->strips()[2], QStringLiteral("Open")), nullptr);
+    buttonOf(attention->strips()[2], QStringLiteral("Open"))->click();
     EXPECT_EQ(router.destination(), D::clipboard);
     EXPECT_EQ(router.module(), std::optional(TalvornModule::clipboard));
+    // Battery's page has not landed, but it can be tried again from here.
+    ASSERT_NE(buttonOf(attention->strips()[1], QStringLiteral("Try Again")), nullptr);
+    EXPECT_EQ(buttonOf(attention->strips()[1], QStringLiteral("Open")), nullptr);
+}
+
+TEST(HomeAttentionTest, TryAgainStartsTheFailedModuleAfresh) {
+    testing::SceneTestModel app;
+    NavigationRouter router;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* attention = new HomeAttention(*app.model, router, [](D) { return true; });
+    layout->addWidget(attention);
+    host.show();
+    app.model->setModuleEnabled(TalvornModule::battery, true);
+    app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::battery, QStringLiteral("Battery failed."));
+    ASSERT_EQ(attention->strips().size(), 1);
+    auto* retry = attention->strips()[0]->action()->findChild<KitBorderedButton*>(QStringLiteral("tryAgain"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    // The restart switched the module off and on: its run state is the one it starts in, not the failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attention->strips().isEmpty(); }, 3000));
+    EXPECT_TRUE(app.model->moduleState(TalvornModule::battery)->isEnabled);
+    EXPECT_NE(app.model->moduleState(TalvornModule::battery)->runtime, ModuleRuntimeState::failed);
+    EXPECT_TRUE(app.model->moduleFailure(TalvornModule::battery).isEmpty());
 }
 
 TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) {

@@ -3,8 +3,8 @@
 // the About, Acknowledgements and Settings windows tab by tab, the tray's status menu, the quick-controls
 // panel with each tile's detail, the arrangement hint panel and the capture bar and card: shot in light
 // and dark and at scale 2 into build/shots/sweep/, and checked for what a new user would notice: a
-// symbol drawn as the plain ring, a label or button narrower than its own text, a window larger than
-// the screen.
+// symbol drawn as the plain ring, a label or button narrower than its own text, a text too faint to
+// read against the pixels behind it or cut at its top or bottom, a window larger than the screen.
 
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitStyle.h"
@@ -42,6 +42,7 @@
 #include "platform/testing/FakeSystemReadings.h"
 #include "platform/testing/FakeUserProcesses.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/shell/sweep/TextLegibility.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -124,6 +125,8 @@ public:
         testing::writeShot(window, QStringLiteral("sweep/%1/%2").arg(m_run, slug(name)));
         check(window, name);
         checkTexts(window, name);
+        m_faults.append(testing::TextLegibility::contrastFaults(window, window.grab().toImage(), name));
+        m_faults.append(testing::TextLegibility::clippingFaults(window, name));
     }
 
     // A control narrower than it asks to be cuts its text: a layout squeezed it below its minimum.
@@ -407,12 +410,15 @@ private:
     int m_opened = 0;
 };
 
-// What the sweep finds today in views outside the kit, named by the run and the start of the fault's
-// line, with the view to mend.
+// What the sweep finds today in views outside the kit and the shell, named by the run and a part of the
+// fault's line (its start, or for a text every place shows, the text), with the view to mend.
 struct KnownFault {
     const char* run;
     const char* fault;
     const char* owner;
+    // False for a fault that shows in some sweeps and not others (a text caught mid-fade): it is not
+    // required to show, only allowed to.
+    bool showsEveryTime = true;
 };
 constexpr KnownFault knownFaults[] = {
     {"light,dark,light-scale2", "panel: the text “Your computer sleeps as usual” is cut",
@@ -423,6 +429,27 @@ constexpr KnownFault knownFaults[] = {
     {"light,dark,light-scale2", "panel: the text “Copies stay as they are” is cut",
      "the Clean Paste tile's one-line status in the panel's board"},
     {"light-scale2", "arrange hints: the window is", "ArrangeHintView is as wide as its columns, not clamped to the screen"},
+    // Texts under 4.5:1, or cut at their top or bottom.
+    {"light,dark,light-scale2", "the text “org.gnome.Gnumeric” reads at",
+     "Clean Paste's Apps left alone list: each app's desktop-file id is in the tertiary colour"},
+    {"light,dark,light-scale2", "the text “libreoffice-calc” reads at",
+     "Clean Paste's Apps left alone list: each app's desktop-file id is in the tertiary colour"},
+    {"light,dark,light-scale2", "arrange hints: the text “",
+     "ArrangeHintView: nothing of its arrangement names is drawn where their labels stand (1.0:1)"},
+    {"light,dark,light-scale2", "on #d46f00, under 4.5:1",
+     "KeepAwakeSessionEditor's KindChoice: a white title on the power tint (3.5:1)"},
+    {"light,dark,light-scale2", "Tray: the text “Clipboard” is clipped",
+     "the Tray page's panel preview: its tiles in edit mode are shorter than their header and chips"},
+    {"light,dark,light-scale2", "Tray: the text “History is off” is clipped",
+     "the Tray page's panel preview: its tiles in edit mode are shorter than their header and chips"},
+    {"light,dark,light-scale2", "Tray: the text “Windows” is clipped",
+     "the Tray page's panel preview: its tiles in edit mode are shorter than their header and chips"},
+    {"light,dark,light-scale2", "Clipboard: the text “At the pointer” reads at",
+     "ClipboardPageV2: the text is shot while it is still faded out", false},
+    {"light,dark,light-scale2", "Clipboard: the text “Nothing here yet.” reads at",
+     "ClipboardPageV2: the text is shot while it is still faded out", false},
+    {"light,dark,light-scale2", "the text “No accessible processes were found.” reads at",
+     "the Keep Awake task picker's empty list: a tertiary-coloured sentence", false},
 };
 
 // Takes every URL QDesktopServices is asked to open, so a press that shows a folder or a web page
@@ -703,7 +730,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     for (const QString& fault : sweep.faults()) {
         const auto known = std::ranges::find_if(knownFaults, [&](const KnownFault& entry) {
             return QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run) &&
-                   fault.startsWith(QString::fromUtf8(entry.fault));
+                   fault.contains(QString::fromUtf8(entry.fault));
         });
         if (known == std::end(knownFaults)) {
             unknown.append(fault);
@@ -714,7 +741,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     }
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QLatin1Char('\n')).toStdString();
     for (const KnownFault& entry : knownFaults) {
-        if (QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run)) {
+        if (entry.showsEveryTime && QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run)) {
             EXPECT_TRUE(seen.contains(&entry)) << "mended, so take it off the known faults: " << entry.fault;
         }
     }

@@ -66,6 +66,17 @@ TEST_F(KeepAwakeTileTest, ChipsStartACountdownThatMovesWithTheClockAndEndIt) {
     EXPECT_EQ(tile.statusText(), QStringLiteral("On · 1h 00m left"));
 }
 
+TEST_F(KeepAwakeTileTest, ASessionTheSystemRefusedIsNotReadAsSleepingAsUsual) {
+    awake.fakes.keepAwake->setRefuses(true);
+    click(QStringLiteral("15m"));
+    ASSERT_TRUE(awake.controller->hasFailure());
+    EXPECT_EQ(tile.valueText(), QStringLiteral("Off"));
+    EXPECT_EQ(tile.statusText(), QStringLiteral("Couldn't keep your computer awake"));
+    awake.fakes.keepAwake->setRefuses(false);
+    click(QStringLiteral("15m"));
+    EXPECT_EQ(tile.statusText(), QStringLiteral("On · 15m left"));
+}
+
 TEST_F(KeepAwakeTileTest, SwitchedOffItReadsOffAndItsChipsDoNothing) {
     awake.controller->setEnabled(false);
     EXPECT_EQ(tile.statusText(), QStringLiteral("Unavailable in Safe Mode"));

@@ -196,9 +196,8 @@ void AppMover::prompt(platform::Defaults& defaults, bool offersSuppression) {
     question.message = QStringLiteral("Move TALVORN to the Applications folder?");
     question.informativeText =
         QStringLiteral(
-            "TALVORN is running from “%1”. In Applications it can install updates by itself and stays "
-            "where it is when you tidy up %1. TALVORN moves itself and opens again. Your settings "
-            "stay as they are.")
+            "TALVORN is running from “%1”. In Applications it stays where it is when you tidy up %1. "
+            "TALVORN moves itself and opens again. Your settings stay as they are.")
             .arg(folderName);
     question.acceptTitle = QStringLiteral("Move to Applications");
     question.offersSuppression = offersSuppression;

@@ -166,10 +166,11 @@ TEST_F(AppMoverTest, DontAskAgainIsRememberedButALaterRequestStillAsks) {
     ASSERT_EQ(log->questions.size(), 1);
     const AppMover::Question& question = log->questions[0];
     EXPECT_EQ(question.message, QStringLiteral("Move TALVORN to the Applications folder?"));
+    // No promise of updates it installs by itself: TALVORN has no self-update yet.
     EXPECT_TRUE(question.informativeText.startsWith(
-        QStringLiteral("TALVORN is running from “Downloads”. In Applications it can install updates by "
-                       "itself and stays where it "
-                       "is when you tidy up Downloads. TALVORN moves itself and opens again.")));
+        QStringLiteral("TALVORN is running from “Downloads”. In Applications it stays where it is when you tidy "
+                       "up Downloads. TALVORN moves itself and opens again.")));
+    EXPECT_FALSE(question.informativeText.contains(QStringLiteral("update")));
     EXPECT_EQ(question.acceptTitle, QStringLiteral("Move to Applications"));
     EXPECT_TRUE(question.offersSuppression);
     EXPECT_EQ(defaults.boolean(AppMover::declinedKey()), true);

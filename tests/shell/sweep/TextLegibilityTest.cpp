@@ -1,0 +1,98 @@
+#include "tests/shell/sweep/TextLegibility.h"
+
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace talvorn::testing {
+namespace {
+
+// A white window holding one label in `ink`, as the sweep grabs it.
+struct LabelWindow {
+    explicit LabelWindow(const QColor& ink, int pixelSize = 13) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(240, 60);
+        label = new QLabel(QStringLiteral("Your computer sleeps as usual"), &window);
+        QPalette ink_ = label->palette();
+        ink_.setColor(QPalette::WindowText, ink);
+        label->setPalette(ink_);
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
+        label->setGeometry(10, 10, 220, 30);
+        // Shown, as the sweep's windows are: only what is on screen is measured.
+        window.show();
+    }
+    QStringList faults() { return TextLegibility::contrastFaults(window, window.grab().toImage(), QStringLiteral("here")); }
+
+    QWidget window;
+    QLabel* label = nullptr;
+};
+
+TEST(TextLegibilityTest, ContrastIsMeasuredAsWcagDoes) {
+    EXPECT_NEAR(TextLegibility::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(TextLegibility::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+    // Pure blue on dark grey: the links the sweep was first asked to find.
+    EXPECT_LT(TextLegibility::contrastRatio(QColor(0, 0, 255), QColor(0x32, 0x32, 0x32)), 2.0);
+    QFont body;
+    body.setPixelSize(13);
+    EXPECT_EQ(TextLegibility::requiredRatio(body), 4.5);
+    QFont title;
+    title.setPixelSize(24);
+    EXPECT_EQ(TextLegibility::requiredRatio(title), 3.0);
+}
+
+TEST(TextLegibilityTest, AFaintTextFailsAndAReadableOnePasses) {
+    struct Case {
+        const char* name;
+        QColor ink;
+        int pixelSize;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"black body text", Qt::black, 13, false},
+        {"grey at 4.6:1", QColor(0x75, 0x75, 0x75), 13, false},
+        {"grey at 3:1", QColor(0x94, 0x94, 0x94), 13, true},
+        {"the same grey as a large title", QColor(0x94, 0x94, 0x94), 26, false},
+        {"the old accent on white", QColor(0x00, 0x7A, 0xFF), 13, true},
+        {"the kit's link colour", KitSystemColors::link().light, 13, false},
+    };
+    for (const Case& c : cases) {
+        LabelWindow shown(c.ink, c.pixelSize);
+        const QStringList faults = shown.faults();
+        EXPECT_EQ(!faults.isEmpty(), c.fails) << c.name << ": " << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    // A disabled control is not held to it.
+    LabelWindow disabled(QColor(0xc0, 0xc0, 0xc0));
+    disabled.label->setEnabled(false);
+    EXPECT_TRUE(disabled.faults().isEmpty());
+}
+
+TEST(TextLegibilityTest, ALineGivenLessThanItsHeightIsClipped) {
+    QWidget window;
+    window.resize(240, 80);
+    auto* heading = new KitText(QStringLiteral("Clipboard"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label(),
+                                &window);
+    heading->setMaxLines(1);
+    auto* label = new QLabel(QStringLiteral("Copies stay as they are"), &window);
+    heading->setGeometry(0, 0, 200, heading->minimumSizeHint().height());
+    label->setGeometry(0, 30, 200, label->fontMetrics().height());
+    EXPECT_TRUE(TextLegibility::clippingFaults(window, QStringLiteral("tile")).isEmpty());
+
+    heading->setGeometry(0, 0, 200, heading->minimumSizeHint().height() - 4);
+    label->setGeometry(0, 30, 200, label->fontMetrics().height() - 4);
+    const QStringList faults = TextLegibility::clippingFaults(window, QStringLiteral("tile"));
+    ASSERT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QStringLiteral("the text “Clipboard” is clipped")));
+}
+
+} // namespace
+} // namespace talvorn::testing
