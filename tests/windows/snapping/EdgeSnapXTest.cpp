@@ -75,6 +75,16 @@ protected:
         return m_windows->window(window.id()).value_or(platform::WindowDescription{}).frame;
     }
 
+    // Presses the title bar of the window at `frame`, where a user starts a drag.
+    static QPointF pressTitleBar(talvorn::testing::OtherXClient& client, const QRect& frame) {
+        const QPointF grab(frame.center().x(), frame.top() + 8);
+        fake(client, XCB_MOTION_NOTIFY, 0, grab);
+        fake(client, XCB_BUTTON_PRESS, 1);
+        // openbox takes the press (focus, raise) before a drag of the title bar moves the window.
+        QTest::qWait(200);
+        return grab;
+    }
+
     std::shared_ptr<platform::XcbEventDispatcher> m_x;
     std::unique_ptr<platform::WindowSystemXcb> m_windows;
     std::unique_ptr<platform::GlobalInputXcb> m_input;
@@ -104,11 +114,7 @@ TEST_F(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsI
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    // openbox takes the press (focus, raise) before a drag of the title bar moves the window.
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     for (int step = 1; step <= 12; ++step) {
         const double t = step / 12.0;
         fake(client, XCB_MOTION_NOTIFY, 0,
@@ -153,10 +159,7 @@ TEST_F(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     for (int step = 1; step <= 10; ++step)
         fake(client, XCB_MOTION_NOTIFY, 0, QPointF(grab.x() + 20 * step, grab.y() + 15 * step));
     fake(client, XCB_BUTTON_RELEASE, 1);
@@ -191,10 +194,7 @@ TEST_F(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     fake(client, XCB_MOTION_NOTIFY, 0, grab + QPointF(-20, 10));
     const auto motion = [&](QPointF at) {
         xcb_test_fake_input(client.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()),
