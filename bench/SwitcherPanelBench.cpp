@@ -1,7 +1,12 @@
-// The window switcher's opening: from the shortcut's press to the panel shown with a card per window,
-// on a real X server (run it under Xvfb with openbox, as scripts/bench-switcher does) with 20 windows
-// of another client. Previews come later and are not part of it.
+// The window switcher's opening as a user waits for it, on a real X server (run it under Xvfb with
+// openbox, as scripts/bench-switcher does) with 6 and with 30 windows of another client: from the press
+// of its shortcut, typed through XTest by another client, through the grab on the shared connection,
+// until the panel is mapped, exposed and painted with a card per window. Previews come later and are
+// not part of it. Each run then ends the session with Escape, as a user who changed their mind would.
+#include "BenchEventLoop.h"
 #include "BenchFailure.h"
+#include "BenchPercentile.h"
+#include "BenchXTestKeyboard.h"
 #include "TALVORN/windows/switcher/SwitcherHost.h"
 #include "TALVORN/windows/switcher/SwitcherPanel.h"
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
@@ -16,14 +21,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWindow>
 #include <QThread>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
 
 using namespace talvorn;
+using bench::processUntil;
 
 class BenchHost final : public SwitcherHost {
 public:
@@ -38,13 +46,13 @@ public:
     void registerGlobalShortcuts() override {}
 };
 
-// Another client's 20 top-level windows, mapped and named, managed by the window manager.
-class TwentyWindows {
+// Another client's top-level windows, mapped and named, managed by the window manager.
+class OtherWindows {
 public:
-    TwentyWindows() {
+    explicit OtherWindows(int count) {
         m_connection = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < count; ++i) {
             const xcb_window_t window = xcb_generate_id(m_connection);
             const quint32 values[] = {screen->white_pixel};
             xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, qint16(40 * (i % 10)),
@@ -60,14 +68,21 @@ public:
         xcb_flush(m_connection);
         QThread::msleep(1500); // the window manager frames and lists them
     }
-    ~TwentyWindows() { xcb_disconnect(m_connection); }
+    ~OtherWindows() { xcb_disconnect(m_connection); }
+    OtherWindows(const OtherWindows&) = delete;
+    OtherWindows& operator=(const OtherWindows&) = delete;
 
 private:
     xcb_connection_t* m_connection;
 };
 
-void BM_SwitcherPanelOpens(benchmark::State& state) {
-    static TwentyWindows windows;
+constexpr xcb_keysym_t superKey = 0xffeb;
+constexpr xcb_keysym_t tabKey = 0xff09;
+constexpr xcb_keysym_t escapeKey = 0xff1b;
+
+void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
+    const int count = int(state.range(0));
+    OtherWindows windows(count);
     auto x = platform::XcbEventDispatcher::open();
     if (!x) {
         bench::endRun("No X server answers; run under Xvfb with a window manager.");
@@ -88,36 +103,60 @@ void BM_SwitcherPanelOpens(benchmark::State& state) {
         // The benchmark's own windows stand for another application's.
         .ownPid = 1,
     });
+    // Super+Tab: openbox keeps Alt+Tab for its own window cycling.
+    controller.setShortcut(KeyboardShortcut{48, QStringLiteral("Tab"), ShortcutModifiers(ShortcutModifiers::command)});
+    controller.applyShortcuts(true);
+    const auto shown = [&] {
+        SwitcherPanel* panel = controller.panel();
+        return panel && panel->windowHandle() && panel->windowHandle()->isExposed() &&
+               panel->view()->cards().size() >= count;
+    };
+    const auto gone = [&] {
+        SwitcherPanel* panel = controller.panel();
+        return !panel || !panel->windowHandle() || !panel->windowHandle()->isExposed();
+    };
+
+    bench::XTestKeyboard keyboard;
     qsizetype cards = 0;
+    std::vector<double> presses;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        controller.present(1, false, false);
-        QCoreApplication::processEvents(); // the panel's first paint
+        keyboard.key(superKey, true);
+        keyboard.key(tabKey, true);
+        keyboard.key(tabKey, false);
+        keyboard.sync();
+        if (!processUntil(shown, 20'000))
+            bench::endRun("The switcher did not open with a card per window on its shortcut.");
+        QCoreApplication::processEvents(); // the first paint of the exposed panel
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        cards = controller.panel() ? controller.panel()->view()->cards().size() : 0;
-        controller.endSession();
-        QCoreApplication::processEvents();
+        presses.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cards = controller.panel()->view()->cards().size();
+        keyboard.key(escapeKey, true);
+        keyboard.key(escapeKey, false);
+        keyboard.key(superKey, false);
+        keyboard.sync();
+        if (!processUntil(gone))
+            bench::endRun("The switcher did not close on Escape.");
+        processUntil([] { return false; }, 50);
     }
     state.counters["cards"] = double(cards);
-    if (cards < 20)
-        bench::endRun("The panel did not show a card for each of the 20 windows.");
+    // Over every press, not over the means of repetitions: the slow presses are the ones a user notices.
+    state.counters["median_ms"] = bench::percentile(presses, 0.5);
+    state.counters["p95_ms"] = bench::percentile(presses, 0.95);
 }
-BENCHMARK(BM_SwitcherPanelOpens)
+BENCHMARK(BM_SwitcherShortcutUntilShown)
+    ->Arg(6)
+    ->Arg(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ComputeStatistics("median", [](const std::vector<double>& v) {
-        std::vector<double> sorted = v;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[sorted.size() / 2];
-    });
+    ->Iterations(100);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The panel is a real window of the X server, mapped and painted as a user sees it.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

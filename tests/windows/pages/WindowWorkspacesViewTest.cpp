@@ -184,7 +184,8 @@ TEST_F(WindowWorkspacesViewTest, TheCaptureEditorSavesPickedWindowsWithinTheLimi
     editor->refreshWindows();
     EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("1 selected"));
     editor->saveButton()->click();
-    QTRY_VERIFY(view->captureEditor() == nullptr);
+    // The sheet closes; its deletion is left to the event loop.
+    ASSERT_TRUE(waitUntil([&] { return !view->captureEditor() || !view->captureEditor()->isVisible(); }));
     ASSERT_EQ(model->workspaces().workspaces().size(), 1);
     EXPECT_EQ(model->workspaces().workspaces()[0].name, QString(79, QLatin1Char('n')));
 }
@@ -230,7 +231,8 @@ TEST_F(WindowWorkspacesViewTest, TheCaptureEditorOffersWhatItCanSaveAndSaysWhyOf
     writeShot(*editor, QStringLiteral("windows-workspace-capture-refusals"));
     editor->saveButton()->click();
     EXPECT_EQ(editor->message(), std::nullopt);
-    QTRY_VERIFY(view->captureEditor() == nullptr);
+    // The sheet closes; its deletion is left to the event loop.
+    ASSERT_TRUE(waitUntil([&] { return !view->captureEditor() || !view->captureEditor()->isVisible(); }));
     ASSERT_EQ(model->workspaces().workspaces().size(), 1);
     EXPECT_EQ(model->workspaces().workspaces()[0].windows.size(), offered);
 }

@@ -3,6 +3,7 @@
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeWindowSystem.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -181,10 +182,10 @@ TEST(EdgeSnapServiceTest, HoldingStillWalksThroughTheZonesSizesAndAnotherZoneSta
     DragRig rig;
     rig.pressAndStart();
     rig.dragTo({5, 400}, {-90, 390});
-    QTRY_COMPARE_WITH_TIMEOUT(rig.service.destination()->arrangement, A::leftTwoThirds, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.service.destination()->arrangement, A::leftThird, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.service.destination()->arrangement, A::leftHalf, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.service.destination()->step, 1, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.destination()->arrangement == A::leftTwoThirds; }, 1000));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.destination()->arrangement == A::leftThird; }, 1000));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.destination()->arrangement == A::leftHalf; }, 1000));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.destination()->step == 1; }, 1000));
     rig.dragTo({700, 3}, {300, -10});
     EXPECT_EQ(rig.service.destination()->arrangement, A::maximize);
     EXPECT_EQ(rig.service.destination()->step, 0);
@@ -272,7 +273,7 @@ TEST(EdgeSnapServiceTest, AnArrangedWindowDraggedAwayTakesBackItsEarlierSizeOnce
     rig.send(InputEvent::Kind::leftMouseUp, {900, 510});
     EXPECT_TRUE(rig.snaps.size() == 1 && rig.service.isRestoringSize());
     EXPECT_EQ(rig.windows.window(1)->frame.size(), QSize(600, 400)) << "not before the window manager lets go";
-    QTRY_COMPARE_WITH_TIMEOUT(restored.size(), 1, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return restored.size() == 1; }, 2000));
     EXPECT_EQ(rig.windows.window(1)->frame, QRect(750, 500, 300, 200));
     EXPECT_EQ(restored[0], QRectF(750, 500, 300, 200));
     EXPECT_EQ(rig.windows.moveResizeRequests().size(), 1) << "the size is asked for once";
@@ -301,18 +302,18 @@ TEST(EdgeSnapServiceTest, TheEarlierSizeCountsOnlyOnceTheWindowShowsIt) {
     late.service.setOnSizeRestored([&told](const WindowSnapshot&) { told = true; });
     late.windows.setBehaviour(1, {Mode::settlesLate, 100ms, {}});
     dropAway(late);
-    QTRY_VERIFY_WITH_TIMEOUT(!late.windows.moveResizeRequests().isEmpty(), 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !late.windows.moveResizeRequests().isEmpty(); }, 2000));
     QTest::qWait(150);
     EXPECT_FALSE(told) << "asked is not done";
     late.windows.advance(100ms);
-    QTRY_VERIFY_WITH_TIMEOUT(told, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return told; }, 2000));
 
     DragRig refusing;
     bool refusedTold = false;
     refusing.service.setOnSizeRestored([&refusedTold](const WindowSnapshot&) { refusedTold = true; });
     refusing.windows.setBehaviour(1, {Mode::refuses, 0ms, {}});
     dropAway(refusing);
-    QTRY_VERIFY_WITH_TIMEOUT(!refusing.service.isRestoringSize(), 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !refusing.service.isRestoringSize(); }, 2000));
     EXPECT_FALSE(refusedTold) << "a refused resize keeps the earlier frame remembered";
 }
 

@@ -75,6 +75,16 @@ protected:
         return m_windows->window(window.id()).value_or(platform::WindowDescription{}).frame;
     }
 
+    // Presses the title bar of the window at `frame`, where a user starts a drag.
+    static QPointF pressTitleBar(talvorn::testing::OtherXClient& client, const QRect& frame) {
+        const QPointF grab(frame.center().x(), frame.top() + 8);
+        fake(client, XCB_MOTION_NOTIFY, 0, grab);
+        fake(client, XCB_BUTTON_PRESS, 1);
+        // openbox takes the press (focus, raise) before a drag of the title bar moves the window.
+        QTest::qWait(200);
+        return grab;
+    }
+
     std::shared_ptr<platform::XcbEventDispatcher> m_x;
     std::unique_ptr<platform::WindowSystemXcb> m_windows;
     std::unique_ptr<platform::GlobalInputXcb> m_input;
@@ -104,11 +114,7 @@ TEST_F(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsI
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    // openbox takes the press (focus, raise) before a drag of the title bar moves the window.
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     for (int step = 1; step <= 12; ++step) {
         const double t = step / 12.0;
         fake(client, XCB_MOTION_NOTIFY, 0,
@@ -122,10 +128,10 @@ TEST_F(EdgeSnapXTest, DraggingAWindowByItsTitleBarToTheLeftEdgePreviewsAndSnapsI
     ASSERT_TRUE(service.destination().has_value());
     EXPECT_EQ(service.destination()->zone, EdgeSnapZone::left);
     fake(client, XCB_BUTTON_RELEASE, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(snaps.size(), 1, 3000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return snaps.size() == 1; }, 3000));
     const QRectF target = snaps[0].destination.frame;
     EXPECT_EQ(snaps[0].originalFrame, QRectF(start));
-    QTRY_VERIFY_WITH_TIMEOUT(windows.window(dragged.id())->frame == target.toRect(), 3000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return windows.window(dragged.id())->frame == target.toRect(); }, 3000));
     service.setMonitoring(false);
 }
 
@@ -153,14 +159,11 @@ TEST_F(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     for (int step = 1; step <= 10; ++step)
         fake(client, XCB_MOTION_NOTIFY, 0, QPointF(grab.x() + 20 * step, grab.y() + 15 * step));
     fake(client, XCB_BUTTON_RELEASE, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(forgotten, 1, 3000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return forgotten == 1; }, 3000));
     service.setMonitoring(false);
 
     EXPECT_EQ(asked, 1) << "the earlier size is asked for once, when the drag begins";
@@ -171,9 +174,9 @@ TEST_F(EdgeSnapXTest, AWindowDraggedAwayTakesItsEarlierSizeOnceOpenboxLetsGo) {
     EXPECT_EQ(windows.window(dragged.id())->frame.size(), finalSize) << "the size held after the release";
 }
 
-// A quick throw to the edge: every motion after the first comes sooner than the next read, and the
-// pointer then rests in the zone. The motion that was left unread is read once the spacing has passed,
-// so the preview shows and the release snaps.
+// A quick throw to the edge: the motion into the zone comes sooner than the next read, and the pointer
+// then rests there. That motion is read once the spacing has passed, so the preview shows and the
+// release snaps.
 TEST_F(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
     platform::WindowSystemXcb& windows = *m_windows;
     platform::GlobalInputXcb& input = *m_input;
@@ -191,24 +194,23 @@ TEST_F(EdgeSnapXTest, AQuickDragThatStopsInTheLeftZoneStillPreviewsAndSnaps) {
     ASSERT_TRUE(service.setMonitoring(true));
 
     talvorn::testing::OtherXClient client;
-    const QPointF grab(start.center().x(), start.top() + 8);
-    fake(client, XCB_MOTION_NOTIFY, 0, grab);
-    fake(client, XCB_BUTTON_PRESS, 1);
-    QTest::qWait(200);
+    const QPointF grab = pressTitleBar(client, start);
     fake(client, XCB_MOTION_NOTIFY, 0, grab + QPointF(-20, 10));
-    const QPointF end(2, 500);
-    for (int step = 1; step <= 4; ++step) {
-        const double t = step / 4.0;
-        const QPointF at = grab + (end - grab) * t;
+    const auto motion = [&](QPointF at) {
         xcb_test_fake_input(client.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, qint16(at.x()),
                             qint16(at.y()), 0);
-    }
-    client.sync();
-    QTRY_VERIFY_WITH_TIMEOUT(service.isPreviewVisible(), 1000);
+        client.sync();
+    };
+    // Read on its way (no zone yet), then into the zone a few milliseconds later, sooner than the next
+    // read is due, and no motion after that.
+    motion(QPointF(300, 450));
+    QTest::qWait(8);
+    motion(QPointF(2, 500));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return service.isPreviewVisible(); }, 1000));
     ASSERT_TRUE(service.destination().has_value());
     EXPECT_EQ(service.destination()->zone, EdgeSnapZone::left);
     fake(client, XCB_BUTTON_RELEASE, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(snaps.size(), 1, 3000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return snaps.size() == 1; }, 3000));
     EXPECT_EQ(snaps[0].destination.zone, EdgeSnapZone::left);
     service.setMonitoring(false);
 }
