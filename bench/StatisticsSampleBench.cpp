@@ -1,11 +1,13 @@
 // What one statistics sample costs on this machine: each read of the statistics readers, the reads of
 // a warm sample without hardware or storage together (the sampler's thread's CPU time), the volume
 // list, the machine's description (read every ten minutes), the process list (as the machine stands,
-// and topped up to about 700 processes), and a whole sample through the sampler's own thread, from
-// request to result. The counters give heap allocations, bytes allocated and files or sockets opened
+// and topped up to about 700 processes, also through the process sampler's thread beside `ps -e` and
+// `top -bn1` over the same table), and a whole sample through the sampler's own thread, from request
+// to result. The counters give heap allocations, bytes allocated and files or sockets opened
 // per sample.
 #include "BenchFailure.h"
 #include "CallCounting.h"
+#include "TALVORN/extras/processes/ProcessSampler.h"
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 #include "platform/sensors/DriveHealthReader.h"
 #include "platform/sensors/DrmGpuReader.h"
@@ -15,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <fcntl.h>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -114,29 +118,86 @@ void processList(benchmark::State& state) {
 }
 BENCHMARK(processList);
 
-// The same with the table topped up to about 700 processes by `sleep` children of the bench, killed
-// after: a desktop with a browser and an editor open lists that many.
-void processListOf700(benchmark::State& state) {
-    talvorn::platform::ProcessReadsLinux reads;
-    const auto listed = reads.read();
-    const qsizetype present = listed ? listed->processes.size() : 0;
-    std::vector<pid_t> children;
-    char sleep[] = "sleep";
-    char seconds[] = "600";
-    char* arguments[] = {sleep, seconds, nullptr};
-    for (qsizetype i = present; i < 700; ++i) {
-        pid_t child = 0;
-        if (::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ) != 0)
-            talvorn::bench::endRun("could not start the sleep processes that fill the process table");
-        children.push_back(child);
+// `sleep` children of the bench that top the process table up to about 700 processes, as a desktop
+// with a browser and an editor open lists, killed when it goes.
+class SevenHundredProcesses {
+public:
+    SevenHundredProcesses() {
+        talvorn::platform::ProcessReadsLinux reads;
+        const auto listed = reads.read();
+        char sleep[] = "sleep";
+        char seconds[] = "600";
+        char* arguments[] = {sleep, seconds, nullptr};
+        for (qsizetype i = listed ? listed->processes.size() : 0; i < 700; ++i) {
+            pid_t child = 0;
+            if (::posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ) != 0)
+                talvorn::bench::endRun("could not start the sleep processes that fill the process table");
+            m_children.push_back(child);
+        }
     }
+    ~SevenHundredProcesses() {
+        for (const pid_t child : m_children)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : m_children)
+            ::waitpid(child, nullptr, 0);
+    }
+    SevenHundredProcesses(const SevenHundredProcesses&) = delete;
+    SevenHundredProcesses& operator=(const SevenHundredProcesses&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+void processListOf700(benchmark::State& state) {
+    const SevenHundredProcesses table;
     readProcesses(state);
-    for (const pid_t child : children)
-        ::kill(child, SIGKILL);
-    for (const pid_t child : children)
-        ::waitpid(child, nullptr, 0);
 }
 BENCHMARK(processListOf700)->Unit(benchmark::kMillisecond);
+
+// One sample of the busiest-apps list as it is taken while a panel is open: through the process
+// sampler's own thread, from request to result, at the statistics interval.
+void processSamplerOf700(benchmark::State& state) {
+    const SevenHundredProcesses table;
+    talvorn::ProcessSampler sampler;
+    sampler.sample().waitForFinished();
+    qsizetype processes = 0;
+    for (auto _ : state) {
+        auto future = sampler.sample();
+        future.waitForFinished();
+        const auto sample = future.result();
+        processes = sample ? sample->list.processes.size() : 0;
+        benchmark::DoNotOptimize(sample);
+    }
+    state.counters["processes"] = double(processes);
+}
+BENCHMARK(processSamplerOf700)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peers over the same table, timed the same way (request to result): `ps -e` and `top -bn1`, their
+// output thrown away.
+void runTool(benchmark::State& state, std::vector<std::string> command) {
+    const SevenHundredProcesses table;
+    std::vector<char*> arguments;
+    for (std::string& argument : command)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        if (::posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ) != 0) {
+            state.SkipWithError((command[0] + " is not installed").c_str());
+            break;
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+}
+void psOf700(benchmark::State& state) { runTool(state, {"ps", "-e"}); }
+BENCHMARK(psOf700)->Unit(benchmark::kMillisecond)->UseRealTime();
+void topOf700(benchmark::State& state) { runTool(state, {"top", "-bn1"}); }
+BENCHMARK(topOf700)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void sampleThroughTheSampler(benchmark::State& state) {
     using namespace talvorn;

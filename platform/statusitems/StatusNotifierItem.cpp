@@ -326,22 +326,20 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
 }
 
 void StatusNotifierItem::setToolTip(const QString& text) {
-    SniObject& object = m_state->object;
-    if (object.toolTipText == text)
-        return;
-    const QString title = object.title();
-    object.toolTipText = text;
-    announce(Change::toolTip);
-    if (object.title() != title)
-        announce(Change::title);
+    setToolTipPart(m_state->object.toolTipText, text);
 }
 
 void StatusNotifierItem::setAccessibleLabel(const QString& text) {
-    SniObject& object = m_state->object;
-    if (object.label == text)
+    setToolTipPart(m_state->object.label, text);
+}
+
+// Both texts make the tool tip, and either may make the title.
+void StatusNotifierItem::setToolTipPart(QString& part, const QString& text) {
+    const SniObject& object = m_state->object;
+    if (part == text)
         return;
     const QString title = object.title();
-    object.label = text;
+    part = text;
     announce(Change::toolTip);
     if (object.title() != title)
         announce(Change::title);

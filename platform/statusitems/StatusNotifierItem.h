@@ -44,6 +44,8 @@ private:
 
     enum class Change : unsigned { icon = 1, title = 2, toolTip = 4 };
     void announce(Change change);
+    // `part` is one of the texts the tool tip is made of.
+    void setToolTipPart(QString& part, const QString& text);
 
     std::unique_ptr<State> m_state;
 };

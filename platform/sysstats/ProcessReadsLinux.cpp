@@ -72,6 +72,10 @@ struct ProcessReadsLinux::Kept {
     KernelFile status;
     KernelFile io;
     quint64 seenAt = 0;
+    // The last figures read of this process, and at which read its status and io were last read.
+    std::optional<ProcessRecord> last;
+    QByteArray lastName;
+    quint64 figuresAt = 0;
 };
 
 ProcessReadsLinux::ProcessReadsLinux(QString root, std::optional<qsizetype> keptFiles)
@@ -149,10 +153,19 @@ std::optional<ProcessList> ProcessReadsLinux::read() {
                 m_kept.erase(pid);
             continue;
         }
+        // A process that ran for no clock tick since the last read allocated and transferred (almost)
+        // nothing: its memory and storage figures are carried over, and read again at least every
+        // refreshReads reads. Most processes sleep, and their status and io are most of a read's cost.
+        if (kept && kept->last && kept->last->launch == parsed->launch && kept->last->cpuTicks == parsed->cpuTicks &&
+            m_reads - kept->figuresAt < refreshReads && kept->lastName == parsed->name) {
+            list.processes.append(*kept->last);
+            continue;
+        }
         ProcessRecord record;
         record.pid = pid;
         record.launch = parsed->launch;
-        record.name = QString::fromUtf8(parsed->name);
+        record.name = kept && kept->last && kept->lastName == parsed->name ? kept->last->name
+                                                                            : QString::fromUtf8(parsed->name);
         record.cpuTicks = parsed->cpuTicks;
         if (!(parsed->flags & kernelThreadFlag)) {
             const auto status = file(kept, &Kept::status, pid, "status");
@@ -169,6 +182,11 @@ std::optional<ProcessList> ProcessReadsLinux::read() {
                 record.readBytes = bytes->first;
                 record.writeBytes = bytes->second;
             }
+        if (kept) {
+            kept->last = record;
+            kept->lastName = parsed->name.toByteArray();
+            kept->figuresAt = m_reads;
+        }
         list.processes.append(std::move(record));
     }
     ::closedir(table);

@@ -41,9 +41,12 @@ struct ProcessList {
 // Every process under `<root>/proc`. Blocking file reads, several per process: one thread at a time,
 // never the main thread. Each process's files stay open from one read to the next, as opening them
 // costs as much as reading them, up to a share of the descriptor limit; the files of a process that
-// ended are closed at the next read.
+// ended are closed at the next read. The memory and storage figures of a kept process that used no
+// processor time since the previous read are those of that read, read afresh every refreshReads reads.
 class ProcessReadsLinux final {
 public:
+    static constexpr quint64 refreshReads = 8;
+
     // How many files may stay open: half the process's soft descriptor limit, less 256 for everything
     // else, unless given.
     explicit ProcessReadsLinux(QString root = QStringLiteral("/"), std::optional<qsizetype> keptFiles = std::nullopt);

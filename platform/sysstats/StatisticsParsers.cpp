@@ -226,6 +226,8 @@ std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo,
     quint64 used = metrics.app;
     if (!fits || !addTo(used, metrics.wired) || !addTo(used, metrics.compressed) || used > metrics.physical)
         return std::nullopt;
+    if (values.contains("MemAvailable"))
+        metrics.available = std::min(value("MemAvailable"), metrics.physical);
     quint64 fileBacked = value("Active(file)");
     if (addTo(fileBacked, value("Inactive(file)")))
         metrics.fileBacked = fileBacked;

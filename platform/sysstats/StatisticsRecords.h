@@ -27,6 +27,9 @@ struct MemoryMetrics {
     // The kernel keeps no account of memory an application would give back on demand: always absent.
     std::optional<quint64> purgeable;
     std::optional<quint64> swapTotal;
+    // What the kernel estimates could be had for new work without swapping (MemAvailable), the figure
+    // `free` shows as available; absent on kernels that do not say.
+    std::optional<quint64> available;
 
     quint64 used() const { return app + wired + compressed; }
     friend bool operator==(const MemoryMetrics&, const MemoryMetrics&) = default;

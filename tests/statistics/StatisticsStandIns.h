@@ -2,6 +2,8 @@
 
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/core/StatisticsSampler.h"
+#include "platform/sysstats/StatisticsReadsLinux.h"
 
 #include <QFuture>
 #include <functional>
@@ -27,5 +29,22 @@ public:
         return QtFuture::makeReadyFuture(std::expected<void, StatisticsNotificationError>());
     }
 };
+
+// This machine's statistics as the program samples them, without hardware monitors, on the monotonic
+// clock.
+inline std::unique_ptr<StatisticsSampler> machineSampler() {
+    const auto uptime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    const QString none = QStringLiteral("/nonexistent");
+    return std::make_unique<StatisticsSampler>(
+        [] { return BatterySnapshot(); }, std::make_unique<platform::StatisticsReadsLinux>(),
+        platform::HardwareSampler({platform::HwmonSensorReader(none), platform::DrmGpuReader(none),
+                                   platform::DriveHealthReader(none, {})},
+                                  uptime),
+        uptime);
+}
 
 } // namespace talvorn::statisticstesting

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -324,10 +325,34 @@ std::optional<QImage> MenuBarItemGlyph::image(const MenuBarItemContent& content,
     return image;
 }
 
-std::optional<QImage> MenuBarItemGlyph::squareImage(const MenuBarItemContent& content,
-                                                    const MenuBarLook& look, bool dark, int side) {
+QString MenuBarItemGlyph::compactValue(const QString& value) {
+    // "71.19 GiB" → "71G", "↓1.25 KiB/s ↑0 B/s" → "↓1.2K ↑0": whole numbers from 10 on, else one
+    // fraction digit, and the unit's first letter.
+    static const QRegularExpression amount(QStringLiteral("(\\d+(?:[.,]\\d+)?) ?([kKMGTP]?)i?B(?:it)?(?:/s)?"));
+    QString compact;
+    qsizetype from = 0;
+    for (auto it = amount.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        compact += value.mid(from, match.capturedStart() - from);
+        QString number = match.captured(1);
+        const qsizetype point = number.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+        if (point >= 2 || (point > 0 && number.size() - point > 2))
+            number = point >= 2 ? number.left(point) : number.left(point + 2);
+        compact += number + match.captured(2).toUpper();
+        from = match.capturedEnd();
+    }
+    return compact + value.mid(from);
+}
+
+std::optional<QImage> MenuBarItemGlyph::squareImage(const MenuBarItemContent& full, const MenuBarLook& look,
+                                                    bool dark, int side) {
     if (side <= 0)
         return std::nullopt;
+    // A wide value shrunk into a square is too small to read at the sizes trays draw (32 pixels and
+    // less): the square shows it in short.
+    MenuBarItemContent content = full;
+    if (MenuBarItemGlyph(full, look, QColor(Qt::black)).size().width() > widestSquareRatio * height)
+        content.value = compactValue(full.value);
     const MenuBarItemGlyph glyph(content, look, QColor(Qt::black));
     const double longest = std::max(glyph.size().width() + 2 * horizontalPadding, height);
     if (!std::isfinite(longest) || longest <= 0)

@@ -37,7 +37,10 @@ public:
     static std::optional<QImage> image(const MenuBarItemContent& content, const MenuBarLook& look, bool dark,
                                        double scale);
     // The same picture fitted into a transparent square of `side` pixels, for trays that draw square
-    // icons only.
+    // icons only; a value much wider than the item is tall is written in short there.
+    static constexpr double widestSquareRatio = 2.4;
+    // A value's amounts with at most one fraction digit and their units' first letters ("71G").
+    static QString compactValue(const QString& value);
     static std::optional<QImage> squareImage(const MenuBarItemContent& content, const MenuBarLook& look,
                                              bool dark, int side);
 

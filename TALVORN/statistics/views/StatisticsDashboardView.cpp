@@ -354,7 +354,7 @@ QWidget* StatisticsDashboardView::buildMemory() {
     };
     addRow(layout, QStringLiteral("memory-pressure"), QStringLiteral("Memory pressure"));
     addRow(layout, QStringLiteral("memory-used"), QStringLiteral("Used / Physical"));
-    addRow(layout, QStringLiteral("memory-available"), QStringLiteral("Available \u00B7 estimate"));
+    addRow(layout, QStringLiteral("memory-available"), QStringLiteral("Available"));
     addRow(layout, QStringLiteral("memory-app"), QStringLiteral("App memory"));
     addRow(layout, QStringLiteral("memory-wired"), QStringLiteral("Wired"));
     addRow(layout, QStringLiteral("memory-compressed"), QStringLiteral("Compressed"));
@@ -571,8 +571,10 @@ void StatisticsDashboardView::updateMemory(const StatisticsSnapshot& snapshot) {
     m_texts.value(QStringLiteral("memory-used"))
         ->setText(bytes(used) + QStringLiteral(" / ") +
                   bytes(memory ? std::optional<quint64>(memory->physical) : std::nullopt));
+    // The kernel's own figure, as `free` shows it; physical less used only where the kernel gives none.
     m_texts.value(QStringLiteral("memory-available"))
-        ->setText(bytes(memory ? std::optional<quint64>(memory->physical - *used) : std::nullopt));
+        ->setText(bytes(memory ? std::optional<quint64>(memory->available.value_or(memory->physical - *used))
+                               : std::nullopt));
     m_texts.value(QStringLiteral("memory-app"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->app) : std::nullopt));
     m_texts.value(QStringLiteral("memory-wired"))

@@ -109,6 +109,7 @@ QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
     memoryRow("physical", field(&platform::MemoryMetrics::physical));
     memoryRow("used_estimate", memory ? std::optional<quint64>(memory->used()) : std::nullopt);
     memoryRow("available_estimate", memory ? std::optional<quint64>(memory->physical - memory->used()) : std::nullopt);
+    memoryRow("available", memory ? memory->available : std::nullopt);
     memoryRow("app_estimate", field(&platform::MemoryMetrics::app));
     memoryRow("wired", field(&platform::MemoryMetrics::wired));
     memoryRow("compressed", field(&platform::MemoryMetrics::compressed));
@@ -146,8 +147,9 @@ QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
     }
 
     for (const platform::NetworkCounter& counter : snapshot.interfaces) {
-        const QString item = counter.id();
-        const auto rate = snapshot.interfaceRates.constFind(item);
+        // Rates are kept by the counter's id; a reader knows the interface by its name alone.
+        const QString item = counter.name;
+        const auto rate = snapshot.interfaceRates.constFind(counter.id());
         const bool measured = rate != snapshot.interfaceRates.cend();
         const auto add = [&](const char* metric, const std::optional<QString>& value, const char* unit) {
             rows.add(QStringLiteral("Network"), item, QLatin1String(metric), value, QLatin1String(unit));
@@ -165,7 +167,10 @@ QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
 
     if (snapshot.diskActivity)
         for (const DiskActivityMetric& metric : snapshot.diskActivity->devices) {
-            const QString item = metric.counter.name + QStringLiteral(" \u00B7 ") + metric.counter.bsdName;
+            // A disk that reports no model is named by the kernel alone: said once, not twice.
+            const QString item = metric.counter.name == metric.counter.bsdName
+                                     ? metric.counter.name
+                                     : metric.counter.name + QStringLiteral(" \u00B7 ") + metric.counter.bsdName;
             const QDateTime time = snapshot.diskActivity->capturedAt;
             rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("read_rate"), number(metric.read),
                      QStringLiteral("bytes_per_second"), time);

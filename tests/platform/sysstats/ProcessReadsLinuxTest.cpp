@@ -1,6 +1,9 @@
 #include "platform/sysstats/ProcessReadsLinux.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -37,6 +40,41 @@ TEST(ProcessReadsLinuxTest, ReadsEveryProcessUnderItsRootFolder) {
     EXPECT_FALSE(ProcessReadsLinux(QStringLiteral("/nonexistent")).read());
     EXPECT_FALSE(ProcessReadsLinux::stat("12 (short) S 1 2"));
     EXPECT_FALSE(ProcessReadsLinux::stat("no parentheses at all"));
+}
+
+TEST(ProcessReadsLinuxTest, AProcessThatRanNoTickKeepsItsFiguresUntilTheEighthRead) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("proc/300")));
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(root.filePath(QStringLiteral("proc/300/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const auto stat = [](int user) {
+        return QByteArray("300 (idle) S 1 300 300 0 -1 4194560 1 2 3 4 ") + QByteArray::number(user) +
+               " 0 0 0 20 0 1 0 777 1000 100 18446744073709551615";
+    };
+    const auto status = [](int kilobytes) {
+        return QByteArray("Name:\tidle\nRssAnon:\t ") + QByteArray::number(kilobytes) + " kB\n";
+    };
+    write("stat", stat(10));
+    write("status", status(100));
+    write("io", "read_bytes: 0\nwrite_bytes: 0\n");
+    ProcessReadsLinux reads(root.path(), 30);
+    const auto footprint = [&reads] {
+        const auto list = reads.read();
+        return list && list->processes.size() == 1 ? list->processes[0].footprint : 0;
+    };
+    EXPECT_EQ(footprint(), 100u * 1024);
+    write("status", status(200));
+    EXPECT_EQ(footprint(), 100u * 1024) << "asleep since the last read: carried over";
+    write("stat", stat(11));
+    EXPECT_EQ(footprint(), 200u * 1024) << "it ran: read afresh";
+    write("status", status(300));
+    for (quint64 i = 1; i < ProcessReadsLinux::refreshReads; ++i)
+        EXPECT_EQ(footprint(), 200u * 1024) << i;
+    EXPECT_EQ(footprint(), 300u * 1024) << "read afresh at the eighth read whatever it did";
 }
 
 // Side by side with ps: every process that lived through both of its listings is ours with its name.

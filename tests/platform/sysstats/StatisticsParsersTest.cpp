@@ -56,6 +56,7 @@ TEST(StatisticsParsersTest, MemoryCountsCompressedMemoryApartFromSwap) {
         EXPECT_EQ(memory->wired, 15500 * KiB) << c.what;
         EXPECT_EQ(memory->compressed, c.compressed) << c.what;
         EXPECT_EQ(memory->fileBacked, 120000 * KiB) << c.what;
+        EXPECT_EQ(memory->available, 500000 * KiB) << c.what;
         EXPECT_EQ(memory->swap, c.swap) << c.what;
         EXPECT_EQ(memory->swapTotal, c.swapTotal) << c.what;
         EXPECT_FALSE(memory->purgeable) << c.what;

@@ -45,6 +45,29 @@ TEST(StatisticsArchiveExportTest, PointsBecomeOneLinePerKnownMetricInKeyOrder) {
 }
 
 // A German locale writes "12,346" for numbers: the export keeps points as decimal separators.
+TEST(StatisticsArchiveExportTest, PartsOfOneIntervalFromTheSameSourcesAreOneLine) {
+    // A save in the middle of the interval wrote its first 100 seconds; the other 200 came after.
+    StatisticsArchivePoint first;
+    first.id = QUuid::createUuid();
+    first.start = QDateTime(QDate(2025, 3, 1), QTime(12, 5), QTimeZone::utc());
+    first.metrics.insert(QStringLiteral("CPU"), {10, 5, 20, 50, 100});
+    first.network = QStringLiteral("2:wlan0");
+    StatisticsArchivePoint second = first;
+    second.id = QUuid::createUuid();
+    second.metrics = {{QStringLiteral("CPU"), {40, 2, 60, 100, 200}}, {QStringLiteral("Memory"), {50, 50, 50, 1, 200}}};
+    StatisticsArchivePoint otherInterface = second;
+    otherInterface.network = QStringLiteral("3:eth0");
+    const QString text = archiveCSVText({first, second, otherInterface});
+    EXPECT_EQ(text, header + QStringLiteral("2025-03-01T12:05:00Z,300,\"CPU\",percent,30.000,2.000,60.000,150,300.000,"
+                                            "\"2:wlan0\",\"\",\"\"\r\n"
+                                            "2025-03-01T12:05:00Z,300,\"Memory\",percent,50.000,50.000,50.000,1,200.000,"
+                                            "\"2:wlan0\",\"\",\"\"\r\n"
+                                            "2025-03-01T12:05:00Z,300,\"CPU\",percent,40.000,2.000,60.000,100,200.000,"
+                                            "\"3:eth0\",\"\",\"\"\r\n"
+                                            "2025-03-01T12:05:00Z,300,\"Memory\",percent,50.000,50.000,50.000,1,200.000,"
+                                            "\"3:eth0\",\"\",\"\"\r\n"));
+}
+
 TEST(StatisticsArchiveExportTest, TheUsersLocaleNeverChangesTheNumbers) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

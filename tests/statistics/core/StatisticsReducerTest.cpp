@@ -22,7 +22,7 @@ RawStatisticsSample sampleAt(double uptime, quint32 ticks, quint64 bytes,
     sample.uptime = uptime;
     sample.capturedAt = QDateTime::fromSecsSinceEpoch(qint64(1'700'000'000 + uptime), Qt::UTC);
     sample.cpu = QList<CPUTicks>{{ticks, ticks, 4 * ticks, 0}};
-    sample.memory = platform::MemoryMetrics{1000, 200, 100, 50, 0, 0, std::nullopt, 0};
+    sample.memory = platform::MemoryMetrics{1000, 200, 100, 50, 0, 0, std::nullopt, 0, 600};
     sample.interfaces = interfaces ? *interfaces
                                    : QList<NetworkCounter>{counter("eth0", 2, bytes, bytes / 2),
                                                            counter("wg-home", 5, 2 * bytes, bytes)};

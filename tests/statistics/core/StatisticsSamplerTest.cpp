@@ -103,7 +103,7 @@ TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThi
     auto owned = std::make_unique<platform::FakeStatisticsReads>();
     platform::FakeStatisticsReads& reads = *owned;
     reads.ticks = QList<CPUTicks>{{1, 2, 3, 4}};
-    reads.memory = platform::MemoryMetrics{100, 10, 5, 1, 0, 20, std::nullopt, 0};
+    reads.memory = platform::MemoryMetrics{100, 10, 5, 1, 0, 20, std::nullopt, 0, 60};
     platform::NetworkCounter eth0;
     eth0.name = QStringLiteral("eth0");
     eth0.index = 2;

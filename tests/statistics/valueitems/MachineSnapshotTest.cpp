@@ -4,7 +4,7 @@
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
-#include "platform/sysstats/StatisticsReadsLinux.h"
+#include "tests/statistics/StatisticsStandIns.h"
 
 #include <QFile>
 #include <QThread>
@@ -32,17 +32,8 @@ std::optional<RawStatisticsSample> take(StatisticsSampler& sampler) {
 }
 
 MachineSnapshot readMachine() {
-    const auto uptime = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    };
-    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::make_unique<platform::StatisticsReadsLinux>(),
-                              platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
-                                                         platform::DrmGpuReader(QStringLiteral("/nonexistent")),
-                                                         platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
-                                                        uptime),
-                              uptime);
+    const std::unique_ptr<StatisticsSampler> owned = statisticstesting::machineSampler();
+    StatisticsSampler& sampler = *owned;
     StatisticsReducer reducer;
     MachineSnapshot machine;
     for (int i = 0; i < 2; ++i) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace talvorn {
 namespace {
@@ -237,6 +238,42 @@ TEST(MenuBarItemGlyphTest, ImagesHaveTheScaledSizeAndSquaresFitTheGlyph) {
     EXPECT_EQ(square.size(), QSize(64, 64));
     EXPECT_GT(countInk(square).white, 20);
     EXPECT_FALSE(MenuBarItemGlyph::squareImage(content, lookOf(Style::graph), true, 0).has_value());
+}
+
+TEST(MenuBarItemGlyphTest, WideValuesAreWrittenInShortInTraySquares) {
+    EXPECT_EQ(MenuBarItemGlyph::compactValue(QStringLiteral("71.19 GiB")), QStringLiteral("71G"));
+    EXPECT_EQ(MenuBarItemGlyph::compactValue(QStringLiteral("↓1.25 KiB/s ↑0 B/s")), QStringLiteral("↓1.2K ↑0"));
+    EXPECT_EQ(MenuBarItemGlyph::compactValue(QStringLiteral("R 512 kB/s W 3.5 MB/s")), QStringLiteral("R 512K W 3.5M"));
+    EXPECT_EQ(MenuBarItemGlyph::compactValue(QStringLiteral("42%")), QStringLiteral("42%"));
+
+    // At the 32 pixels trays draw, the storage square's text stands at least as tall as the processor's.
+    const auto inkRows = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    std::map<MenuBarValueKind, int> rows;
+    for (const auto& [kind, value] : {std::pair{MenuBarValueKind::cpu, QStringLiteral("42%")},
+                                      std::pair{MenuBarValueKind::storage, QStringLiteral("71.19 GiB")},
+                                      std::pair{MenuBarValueKind::network, QStringLiteral("↓1.2 KiB/s ↑0 B/s")}}) {
+        MenuBarItemContent content;
+        content.caption = shortLabel(kind);
+        content.symbol = symbol(kind);
+        content.tint = tint(kind);
+        content.value = value;
+        const QImage square = MenuBarItemGlyph::squareImage(content, MenuBarLook::standard(kind), false, 64)
+                                  ->scaledToHeight(32, Qt::SmoothTransformation);
+        rows[kind] = inkRows(square);
+    }
+    EXPECT_GE(rows[MenuBarValueKind::storage], rows[MenuBarValueKind::cpu] * 3 / 4)
+        << rows[MenuBarValueKind::storage] << " rows of ink against " << rows[MenuBarValueKind::cpu];
 }
 
 TEST(MenuBarItemGlyphTest, ASparklineOfOneValueIsOnlyTheFaintBottomLine) {

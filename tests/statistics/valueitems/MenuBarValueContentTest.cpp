@@ -58,7 +58,7 @@ TEST(MenuBarValueContentTest, MemoryNetworkAndDiskReadTheSnapshot) {
     } memories[] = {{900, false}, {910, true}};
     for (const auto& row : memories) {
         MenuBarValueInputs inputs = withCPU(0, 0);
-        inputs.snapshot->memory = platform::MemoryMetrics{1000, row.used - 100, 60, 40, {}, {}, {}, {}};
+        inputs.snapshot->memory = platform::MemoryMetrics{1000, row.used - 100, 60, 40, {}, {}, {}, {}, {}};
         const MenuBarItemContent memory = MenuBarValueContent::content(MenuBarValueKind::memory, inputs);
         EXPECT_EQ(memory.alert, row.alert) << row.used;
         EXPECT_EQ(memory.value, QString::number(row.used / 10) + QLatin1Char('%'));

@@ -461,22 +461,12 @@ TEST(MenuBarValueItemsBusTest, ItemsOnTheBusShowThisMachinesReadingsWithinThreeS
     options.showStorageInMenuBar = true;
     preferences.advanced = options;
     [[maybe_unused]] const auto saved = settings.save(preferences);
-    const auto uptime = [] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    };
-    StatisticsSampler sampler([] { return BatterySnapshot(); }, std::make_unique<platform::StatisticsReadsLinux>(),
-                              platform::HardwareSampler({platform::HwmonSensorReader(QStringLiteral("/nonexistent")),
-                                                         platform::DrmGpuReader(QStringLiteral("/nonexistent")),
-                                                         platform::DriveHealthReader(QStringLiteral("/nonexistent"), {})},
-                                                        uptime),
-                              uptime);
+    const std::unique_ptr<StatisticsSampler> sampler = statisticstesting::machineSampler();
     statisticstesting::NoLifecycle lifecycle;
     statisticstesting::NoNotifications notifications;
     StatisticsAlertsController alerts(notifications);
     platform::ContinuousClockLinux clock;
-    StatisticsController statistics({settings, sampler, lifecycle, clock, alerts});
+    StatisticsController statistics({settings, *sampler, lifecycle, clock, alerts});
 
     const std::set<MenuBarValueKind> shown{MenuBarValueKind::cpu, MenuBarValueKind::memory, MenuBarValueKind::network,
                                            MenuBarValueKind::storage};

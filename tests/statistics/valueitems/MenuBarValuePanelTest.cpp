@@ -71,7 +71,7 @@ struct Panels {
     Panels() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         RawStatisticsSample& next = sampler.next;
-        next.memory = platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 2 * GiB, 3 * GiB, std::nullopt, 4 * GiB};
+        next.memory = platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 2 * GiB, 3 * GiB, std::nullopt, 4 * GiB, 8 * GiB};
         platform::NetworkCounter eth;
         eth.name = QStringLiteral("eth0");
         eth.index = 2;

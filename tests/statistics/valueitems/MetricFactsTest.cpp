@@ -87,7 +87,7 @@ TEST(MetricFactsTest, ListsLeaveOutWhatIsMissing) {
     EXPECT_EQ(labels(cpu(inputs)), QStringList{QStringLiteral("Idle")}) << "two load averages give no load fact";
     EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Idle")), formatPercent(0.0)) << "never a negative idle share";
 
-    platform::MemoryMetrics memoryMetrics{16ULL << 30, 4ULL << 30, 2ULL << 30, 1ULL << 30, 0, std::nullopt, std::nullopt, std::nullopt};
+    platform::MemoryMetrics memoryMetrics{16ULL << 30, 4ULL << 30, 2ULL << 30, 1ULL << 30, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     memoryMetrics.swap = 1ULL << 30;
     memoryMetrics.swapTotal = 4ULL << 30;
     snapshot.memory = memoryMetrics;

@@ -95,7 +95,7 @@ struct Dashboard {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         RawStatisticsSample& next = sampler.next;
         next.memory =
-            platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 0, 3 * GiB, std::nullopt, 2 * GiB};
+            platform::MemoryMetrics{16 * GiB, 6 * GiB, 2 * GiB, 1 * GiB, 0, 3 * GiB, std::nullopt, 2 * GiB, 10 * GiB};
         next.interfaces =
             QList<platform::NetworkCounter>{counter("br-3f2a", 4), counter("eth0", 2), counter("wg-home", 7)};
         next.primaryInterface = QStringLiteral("eth0");
@@ -195,7 +195,8 @@ TEST(StatisticsDashboardViewTest, CardsShowTheReadingInTheUsersUnits) {
     EXPECT_EQ(d.view->text(QStringLiteral("cpu-load")), QStringLiteral("1.52 / 1.31 / 1.20"));
     EXPECT_EQ(d.view->text(QStringLiteral("memory-total")), QStringLiteral("56%"));
     EXPECT_EQ(d.view->text(QStringLiteral("memory-used")), QStringLiteral("9 GiB / 16 GiB"));
-    EXPECT_EQ(d.view->text(QStringLiteral("memory-available")), QStringLiteral("7 GiB"));
+    // The kernel's figure, as free shows it, not physical less used.
+    EXPECT_EQ(d.view->text(QStringLiteral("memory-available")), QStringLiteral("10 GiB"));
     EXPECT_EQ(d.view->text(QStringLiteral("memory-pressure")), QStringLiteral("Elevated"));
     EXPECT_EQ(d.view->text(QStringLiteral("memory-swap")), QStringLiteral("0 B / 2 GiB"));
     EXPECT_EQ(d.view->text(QStringLiteral("memory-purgeable")), QStringLiteral("Unavailable"));

@@ -26,7 +26,7 @@ TEST(StatisticsExportsTest, AnEmptySnapshotGivesEveryFixedRowUnavailable) {
     StatisticsSnapshot snapshot;
     snapshot.capturedAt = at;
     const QStringList rows = lines(SystemSnapshotExport::csvText(snapshot));
-    ASSERT_EQ(rows.size(), 36);
+    ASSERT_EQ(rows.size(), 37);
     EXPECT_EQ(rows[0], QStringLiteral("timestamp_utc,category,item,metric,value,unit,status"));
     for (qsizetype i = 1; i < rows.size(); ++i) {
         EXPECT_TRUE(rows[i].startsWith(QStringLiteral("2026-03-01T08:05:09Z,"))) << rows[i].toStdString();
@@ -64,15 +64,23 @@ TEST(StatisticsExportsTest, SnapshotRowsGuardFormulasAndWriteNumbersWithAPoint) 
     drive.nvme = platform::NVMeHealth();
     hardware.drives = {drive};
     snapshot.hardware = hardware;
+    DiskActivitySnapshot disks;
+    disks.capturedAt = at;
+    disks.devices = {{{QStringLiteral("252:0"), QStringLiteral("vda"), QStringLiteral("vda"), false, {}, {}}, 512, {}, 0, 0},
+                     {{QStringLiteral("259:1"), QStringLiteral("Samsung SSD"), QStringLiteral("nvme0n1"), false, {}, {}}, {}, {}, 0, 0}};
+    snapshot.diskActivity = disks;
     const QString text = SystemSnapshotExport::csvText(snapshot);
     QLocale::setDefault(QLocale::c());
+    // A disk without a model of its own is named once; one with a model by both names.
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"Disk Activity\",\"vda\",\"read_rate\",\"512.000\",")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"Disk Activity\",\"Samsung SSD · nvme0n1\",\"read_rate\",")));
     EXPECT_TRUE(text.contains(QStringLiteral(",\"CPU\",\"Computer\",\"total\",\"37.500\",\"percent\",available\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(",\"CPU\",\"CPU 1\",\"usage\",\"50.000\",\"percent\",available\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(
         "2026-03-01T08:05:06Z,\"Power\",\"Battery\",\"electrical_power_estimate\",\"'-16.500\",\"watts\",available")));
     // The interface's name is a formula for a spreadsheet; a rate that is not a number is an empty value.
-    EXPECT_TRUE(text.contains(QStringLiteral(",\"Network\",\"3:=cmd\",\"receive_rate\",\"\",\"bytes_per_second\",available")));
-    EXPECT_TRUE(text.contains(QStringLiteral(",\"Network\",\"3:=cmd\",\"send_rate\",\"2.500\",")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"Network\",\"'=cmd\",\"receive_rate\",\"\",\"bytes_per_second\",available")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",\"Network\",\"'=cmd\",\"send_rate\",\"2.500\",")));
     // A failed drive has no verdict row but its health log rows, since the log is present.
     EXPECT_TRUE(text.contains(QStringLiteral(",\"SMART\",\"Disk [nvme0n1]\",\"read_state\",\"failed\",\"\",available")));
     EXPECT_FALSE(text.contains(QStringLiteral("\"status\"")));
