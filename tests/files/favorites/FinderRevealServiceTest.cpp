@@ -46,6 +46,7 @@ struct FakeDriver final : FinderRevealDriving {
     std::optional<qint64> frontmostProcessID() const override { return front; }
     std::optional<qint64> finderProcessID() const override { return finder; }
     void selectItems(const QStringList& paths, int) override { selections.append(paths); }
+    bool itemsShown() const override { return false; }
     void activateFinder() override { ++activations; }
     void openFinder(const QStringList&, std::function<void(std::expected<void, QString>)> done) override {
         ++opens;
@@ -229,6 +230,41 @@ TEST(FinderRevealBusTest, OneShowItemsPerRevealAndTheFileManagerCountsAsInFront)
     }
     connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-file-manager"));
+    QMetaObject::invokeMethod(server, &QObject::deleteLater);
+    serverThread.quit();
+    serverThread.wait();
+}
+
+// A file manager whose window comes late, or is drawn by another process than the one owning its
+// bus name, never becomes "the file manager in front"; its successful answer is what counts.
+TEST(FinderRevealBusTest, ASuccessfulShowItemsIsSuccessWhateverWindowComesToTheFront) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    QThread serverThread;
+    serverThread.start();
+    auto* server = new StandInFileManager;
+    server->moveToThread(&serverThread);
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address, QStringLiteral("late-file-manager"));
+    ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), server, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    {
+        int opened = 0;
+        platform::FileManagerDBus fileManager(bus.address, [&](const QString&) { return ++opened, true; });
+        platform::FakeRunningApplications applications;
+        platform::RunningApplication other;
+        other.pid = 1; // in front all along: neither us nor the bus name's owner
+        applications.setFrontmost(other);
+        int alerts = 0;
+        FileManagerRevealDriver driver(fileManager, &applications, nullptr, [&] { ++alerts; });
+        FinderRevealService service(driver);
+        awaitReveal(service.reveal(files({"/tmp/late.pdf"})));
+        EXPECT_EQ(server->calls().size(), 1);
+        EXPECT_EQ(opened, 0) << "no second window";
+        EXPECT_EQ(alerts, 0) << "no false alert";
+    }
+    connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("late-file-manager"));
     QMetaObject::invokeMethod(server, &QObject::deleteLater);
     serverThread.quit();
     serverThread.wait();
