@@ -199,7 +199,7 @@ void awaitReveal(const std::shared_ptr<FinderRevealService::Task>& task) {
     EXPECT_TRUE(testing::waitUntil([&] { return task->finished; }, 20'000));
 }
 
-TEST(FinderRevealBusTest, OneShowItemsPerRevealAndTheFileManagerCountsAsInFront) {
+TEST(FinderRevealBusTest, OneShowItemsPerRevealAndItsSuccessfulAnswerIsSuccess) {
     testing::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
@@ -227,44 +227,19 @@ TEST(FinderRevealBusTest, OneShowItemsPerRevealAndTheFileManagerCountsAsInFront)
         EXPECT_EQ(server->calls().size(), 2);
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(alerts, 0);
-    }
-    connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-file-manager"));
-    QMetaObject::invokeMethod(server, &QObject::deleteLater);
-    serverThread.quit();
-    serverThread.wait();
-}
 
-// A file manager whose window comes late, or is drawn by another process than the one owning its
-// bus name, never becomes "the file manager in front"; its successful answer is what counts.
-TEST(FinderRevealBusTest, ASuccessfulShowItemsIsSuccessWhateverWindowComesToTheFront) {
-    testing::PrivateSessionBus bus;
-    if (bus.address.isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
-    QThread serverThread;
-    serverThread.start();
-    auto* server = new StandInFileManager;
-    server->moveToThread(&serverThread);
-    QDBusConnection connection = QDBusConnection::connectToBus(bus.address, QStringLiteral("late-file-manager"));
-    ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), server, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    {
-        int opened = 0;
-        platform::FileManagerDBus fileManager(bus.address, [&](const QString&) { return ++opened, true; });
-        platform::FakeRunningApplications applications;
+        // A file manager whose window comes late, or is drawn by another process than the one owning
+        // its bus name, never becomes "the file manager in front": its successful answer is what counts.
         platform::RunningApplication other;
-        other.pid = 1; // in front all along: neither us nor the bus name's owner
+        other.pid = 1;
         applications.setFrontmost(other);
-        int alerts = 0;
-        FileManagerRevealDriver driver(fileManager, &applications, nullptr, [&] { ++alerts; });
-        FinderRevealService service(driver);
         awaitReveal(service.reveal(files({"/tmp/late.pdf"})));
-        EXPECT_EQ(server->calls().size(), 1);
+        EXPECT_EQ(server->calls().size(), 3);
         EXPECT_EQ(opened, 0) << "no second window";
         EXPECT_EQ(alerts, 0) << "no false alert";
     }
     connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("late-file-manager"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-file-manager"));
     QMetaObject::invokeMethod(server, &QObject::deleteLater);
     serverThread.quit();
     serverThread.wait();
