@@ -3,9 +3,14 @@
 //   talvorn_archive_bench create <parent> <name> <source>...   a new ZIP <parent>/<name>.zip (deflate)
 //   talvorn_archive_bench list <zip>                           the ZIP read and its listing checked
 //   talvorn_archive_bench extract <zip> <parent> <name>        the ZIP read and extracted into <parent>/<name>
+//   talvorn_archive_bench extract-other <archive> <parent> <name>   a tar.gz, tar.xz or 7z listed and extracted
 // Prints the output's path and file count; exits 2 with the error's sentence when the job fails.
 #include "TALVORN/files/archives/ArchiveEngine.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "platform/paths/Paths.h"
+
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -42,7 +47,11 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.value(0);
-    ArchiveEngine engine(std::make_shared<FileOpsLinux>());
+    // The notes of unfinished outputs go where the application keeps them, so a run killed here is
+    // cleared by the application's next start as a killed job of its own would be.
+    ArchiveEngine engine(std::make_shared<FileOpsLinux>(),
+                         std::make_shared<ArchiveWorkingNames>(QDir(platform::Paths::fromEnvironment().applicationSupport)
+                                                                   .filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
 
     if (command == QLatin1String("create") && arguments.size() >= 4) {
         const auto plan = await(engine.capturePlan(arguments.mid(3)));
@@ -65,7 +74,14 @@ int main(int argc, char** argv)
             return 2;
         return report(await(engine.extractZIP(*contents, *destination, arguments[3], {})));
     }
+    if (command == QLatin1String("extract-other") && arguments.size() == 4) {
+        const auto listing = await(engine.readOther(arguments[1], std::nullopt));
+        const auto destination = listing ? await(engine.captureDestination(arguments[2])) : std::nullopt;
+        if (!destination)
+            return 2;
+        return report(await(engine.extractOther(*listing, std::nullopt, *destination, arguments[3], false, {})));
+    }
     std::fprintf(stderr, "usage: talvorn_archive_bench create <parent> <name> <source>... | list <zip> | "
-                         "extract <zip> <parent> <name>\n");
+                         "extract <zip> <parent> <name> | extract-other <archive> <parent> <name>\n");
     return 64;
 }

@@ -379,6 +379,9 @@ void ArchiveController::applyFailure(const ArchiveFailure& failure)
     if (const OtherArchiveError* other = failure.otherError()) {
         if (other->kind == OtherArchiveError::Kind::needsPassword || other->kind == OtherArchiveError::Kind::wrongPassword)
             m_asksPassword = true;
+        // The sentence asks the user to choose Extract again: that choice is the confirmation.
+        if (other->kind == OtherArchiveError::Kind::largeExpansion && m_other)
+            m_other->largeExpansionConfirmed = true;
     }
     if (const ArchiveError* archive = failure.archiveError()) {
         if (archive->kind == ArchiveError::Kind::cleanupIncomplete)

@@ -207,6 +207,9 @@ ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing
                 overflow = overflow || __builtin_add_overflow(need, entry.size, &need);
             if (overflow || *available < need + otherArchiveFreeSpaceMargin)
                 return std::unexpected(OtherArchiveError::noSpace(overflow ? std::numeric_limits<qint64>::max() : need));
+            const auto limit = listing.expansionLimit();
+            if (limit && (overflow || need > *limit))
+                return std::unexpected(OtherArchiveError::largeExpansion(*limit));
         }
     }
     const auto root = smartFolder ? listing.singleRoot() : std::nullopt;

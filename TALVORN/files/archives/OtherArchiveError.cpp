@@ -31,10 +31,19 @@ OtherArchiveError OtherArchiveError::unreadable(const QString& reason)
     return make(Kind::unreadable, reason, 0, QStringLiteral("This archive can't be read: ") + reason.left(200));
 }
 
-OtherArchiveError OtherArchiveError::noSpace(qint64 bytes)
+OtherArchiveError OtherArchiveError::noSpace(qint64 bytes, bool atLeast)
 {
+    const QString size = QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
     return make(Kind::noSpace, {}, bytes,
-                QStringLiteral("Not enough free space: extracting needs about %1.")
+                atLeast ? QStringLiteral("Not enough free space: extracting needs more than %1.").arg(size)
+                        : QStringLiteral("Not enough free space: extracting needs about %1.").arg(size));
+}
+
+OtherArchiveError OtherArchiveError::largeExpansion(qint64 bytes)
+{
+    return make(Kind::largeExpansion, {}, bytes,
+                QStringLiteral("This archive expands to more than %1, over 1,000 times its own size, as archives made "
+                               "to fill a disk do. Nothing was kept. Choose Extract again to extract it anyway.")
                     .arg(QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
 }
 

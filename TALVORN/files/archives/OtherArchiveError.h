@@ -7,7 +7,7 @@ namespace talvorn {
 // The failures of reading and extracting archives of other formats through libarchive; `message` is
 // the sentence the user reads.
 struct OtherArchiveError {
-    enum class Kind { unsupportedEncryption, unreadable, noSpace, needsPassword, wrongPassword, empty, tooMany };
+    enum class Kind { unsupportedEncryption, unreadable, noSpace, needsPassword, wrongPassword, empty, tooMany, largeExpansion };
 
     Kind kind = Kind::unreadable;
     QString text;    // the format of unsupportedEncryption, the reason of unreadable
@@ -16,7 +16,10 @@ struct OtherArchiveError {
 
     static OtherArchiveError unsupportedEncryption(const QString& format);
     static OtherArchiveError unreadable(const QString& reason);
-    static OtherArchiveError noSpace(qint64 bytes);
+    // `atLeast`: the archive declares no size, so `bytes` is only what was written before stopping.
+    static OtherArchiveError noSpace(qint64 bytes, bool atLeast = false);
+    // The archive would expand past 1,000 times its own size, as archives made to fill a disk do.
+    static OtherArchiveError largeExpansion(qint64 bytes);
     static OtherArchiveError needsPassword();
     static OtherArchiveError wrongPassword();
     static OtherArchiveError empty();

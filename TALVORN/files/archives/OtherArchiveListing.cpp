@@ -515,6 +515,24 @@ std::optional<OtherArchiveListing::SingleRoot> OtherArchiveListing::singleRoot()
     return SingleRoot{*roots.begin(), folder};
 }
 
+qint64 OtherArchiveListing::archiveBytes() const
+{
+    qint64 bytes = 0;
+    for (const ArchiveStamp& stamp : partStamps)
+        bytes = saturatingAdd(bytes, stamp.size);
+    return bytes;
+}
+
+std::optional<qint64> OtherArchiveListing::expansionLimit() const
+{
+    if (largeExpansionConfirmed)
+        return std::nullopt;
+    qint64 limit = 0;
+    if (__builtin_mul_overflow(std::max<qint64>(archiveBytes(), 1), expansionRatio, &limit))
+        return std::nullopt;
+    return limit;
+}
+
 qint64 OtherArchiveListing::fileCount() const
 {
     return std::count_if(entries.cbegin(), entries.cend(), [](const OtherArchiveEntry& e) { return !e.directory; });
@@ -528,11 +546,14 @@ namespace {
 std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink& sink, struct archive* handle,
                                                   const std::optional<QString>& password, const QString& format,
                                                   const OtherArchiveEntry& entry, qint64& total,
+                                                  std::optional<qint64> expansionLimit,
                                                   const ArchiveCancellation& cancellation)
 {
     qint64 position = 0;
     auto admit = [&](qint64 more) -> std::expected<void, ArchiveFailure> {
         const qint64 after = saturatingAdd(position, more);
+        if (expansionLimit && saturatingAdd(total, after) > *expansionLimit)
+            return std::unexpected(OtherArchiveError::largeExpansion(*expansionLimit));
         if (entry.sizeDeclared) {
             if (after > entry.size)
                 return std::unexpected(ArchiveError::corruptEntry(entry.path));
@@ -540,7 +561,7 @@ std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink&
         }
         const auto available = ops.availableBytes(sink.fd());
         if (available && *available - more < otherArchiveFreeSpaceMargin)
-            return std::unexpected(OtherArchiveError::noSpace(saturatingAdd(total, after)));
+            return std::unexpected(OtherArchiveError::noSpace(saturatingAdd(total, after), true));
         return {};
     };
     for (;;) {
@@ -651,7 +672,7 @@ OtherArchiveListing::extract(FileOps& ops, const std::optional<QString>& passwor
         } else {
             std::optional<ArchiveFailure> copyFailure;
             const auto written = writer.writeFile(outputPath, [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
-                auto copied = copyEntryData(ops, sink, handle, password, format, *entry, total, cancellation);
+                auto copied = copyEntryData(ops, sink, handle, password, format, *entry, total, expansionLimit(), cancellation);
                 if (copied)
                     return {};
                 copyFailure = copied.error();

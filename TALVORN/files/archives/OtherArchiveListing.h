@@ -48,8 +48,15 @@ struct OtherArchiveListing {
     std::optional<QByteArray> quarantine;
     QList<ArchiveStamp> partStamps; // one per path
     QDateTime loadedAt;
+    // The user confirmed an expansion past `expansionRatio` times the archive's size.
+    bool largeExpansionConfirmed = false;
 
     static constexpr qint64 entryLimit = 100000;
+    static constexpr qint64 expansionRatio = 1000;
+    // The archive's parts together, as listed.
+    qint64 archiveBytes() const;
+    // What extraction may write before it asks: `expansionRatio` times the archive, none once confirmed.
+    std::optional<qint64> expansionLimit() const;
 
     static std::expected<OtherArchiveListing, ArchiveFailure>
     read(FileOps& ops, const QStringList& paths, const std::optional<QString>& password, bool raw,

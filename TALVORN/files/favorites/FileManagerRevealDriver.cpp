@@ -36,8 +36,12 @@ std::optional<qint64> FileManagerRevealDriver::finderProcessID() const {
 }
 
 void FileManagerRevealDriver::selectItems(const QStringList& paths, int attempt) {
-    if (attempt == 1)
-        m_fileManager.showItems(paths, [](const auto&) {});
+    if (attempt != 1)
+        return;
+    m_shown = std::make_shared<bool>(false);
+    m_fileManager.showItems(paths, [shown = m_shown](const std::expected<void, platform::PlatformError>& outcome) {
+        *shown = outcome.has_value();
+    });
 }
 
 void FileManagerRevealDriver::activateFinder() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "TALVORN/files/favorites/FinderRevealDriving.h"
 
 namespace talvorn {
@@ -25,6 +27,7 @@ public:
     std::optional<qint64> frontmostProcessID() const override;
     std::optional<qint64> finderProcessID() const override;
     void selectItems(const QStringList& paths, int attempt) override;
+    bool itemsShown() const override { return *m_shown; }
     void activateFinder() override;
     void openFinder(const QStringList& paths, std::function<void(std::expected<void, QString>)> done) override;
     void reportFailure() override;
@@ -37,6 +40,8 @@ private:
     const platform::RunningApplications* m_applications;
     platform::WindowSystem* m_windows;
     std::function<void()> m_alert;
+    // The reply of the newest reveal's request; an older reply finds its own flag, not this one.
+    std::shared_ptr<bool> m_shown = std::make_shared<bool>(false);
 };
 
 } // namespace talvorn

@@ -23,6 +23,9 @@ public:
     // Selects the items in the file manager. `attempt` counts from 1 within one reveal: a later
     // attempt of the same reveal must not open another window.
     virtual void selectItems(const QStringList& paths, int attempt) = 0;
+    // Whether the file manager answered this reveal's first selection with success: it then shows
+    // the items, however late its window comes and whichever process draws it.
+    virtual bool itemsShown() const = 0;
     virtual void activateFinder() = 0;
     // Launches the file manager for the items at `paths`; `done` may come later.
     virtual void openFinder(const QStringList& paths, std::function<void(std::expected<void, QString>)> done) = 0;

@@ -77,6 +77,10 @@ bool FinderRevealService::finderFrontmost() const {
 void FinderRevealService::afterFirstPause(std::shared_ptr<Task> task, std::optional<qint64> noted, QStringList targets) {
     if (task->cancelled || !isCurrent(*task) || !focusHolds(noted))
         return finish(task);
+    if (m_driver.itemsShown()) {
+        m_driver.activateFinder();
+        return finish(task);
+    }
     m_driver.selectItems(targets, 2);
     m_driver.activateFinder();
     QPointer<FinderRevealService> self(this);
@@ -87,7 +91,7 @@ void FinderRevealService::afterFirstPause(std::shared_ptr<Task> task, std::optio
 }
 
 void FinderRevealService::afterSecondPause(std::shared_ptr<Task> task, std::optional<qint64> noted, QStringList targets) {
-    if (task->cancelled || !isCurrent(*task) || !focusHolds(noted) || finderFrontmost())
+    if (task->cancelled || !isCurrent(*task) || !focusHolds(noted) || finderFrontmost() || m_driver.itemsShown())
         return finish(task);
     QPointer<FinderRevealService> self(this);
     m_driver.openFinder(targets, [self, task, noted, targets](std::expected<void, QString> opened) {
@@ -114,7 +118,7 @@ void FinderRevealService::afterSecondPause(std::shared_ptr<Task> task, std::opti
 }
 
 void FinderRevealService::afterThirdPause(std::shared_ptr<Task> task, std::optional<qint64> noted) {
-    if (!task->cancelled && isCurrent(*task) && focusHolds(noted) && !finderFrontmost())
+    if (!task->cancelled && isCurrent(*task) && focusHolds(noted) && !finderFrontmost() && !m_driver.itemsShown())
         m_driver.reportFailure();
     finish(task);
 }

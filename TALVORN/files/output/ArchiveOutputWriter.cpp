@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace talvorn {
 
@@ -64,6 +65,7 @@ ArchiveOutputWriter::ArchiveOutputWriter(FileOps& ops, ArchiveCancellation cance
 
 ArchiveOutputWriter::~ArchiveOutputWriter()
 {
+    forgetChain();
     m_ops.close(m_root);
     m_ops.close(m_parent);
 }
@@ -158,12 +160,33 @@ std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStrin
         return std::unexpected(ArchiveError::inaccessible());
     if (!rootStamp->sameItem(*m_outputStamp))
         return std::unexpected(ArchiveError::changed());
+    // The folders of the last call stay open: each is proved again by its name (one statx each), so
+    // a folder swapped for a link still fails, without opening the whole chain for every file.
+    if (!components.isEmpty() && components == m_chainComponents) {
+        int parent = m_root;
+        QString relative;
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            relative = relative.isEmpty() ? components.at(i) : relative + QLatin1Char('/') + components.at(i);
+            const auto byName = ArchiveStamp::ofName(m_ops, parent, encoded(components.at(i)));
+            if (!byName || !byName->sameItem(m_directories.value(relative)))
+                return std::unexpected(ArchiveError::changed());
+            parent = m_chainFds.at(size_t(i));
+        }
+        const auto copy = m_ops.duplicate(parent);
+        if (!copy)
+            return std::unexpected(ArchiveError::inaccessible());
+        return *copy;
+    }
     const auto first = m_ops.duplicate(m_root);
     if (!first)
         return std::unexpected(ArchiveError::inaccessible());
     int current = *first;
+    bool atOutputFolder = true;
+    std::vector<int> chain;
     auto fail = [&](ArchiveError error) -> std::expected<int, ArchiveError> {
         m_ops.close(current);
+        for (const int fd : chain)
+            m_ops.close(fd);
         return std::unexpected(std::move(error));
     };
     QString relative;
@@ -197,13 +220,31 @@ std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStrin
             m_ops.close(*next);
             return fail(stamp ? ArchiveError::changed() : stamp.error());
         }
-        m_ops.close(current);
+        // The copy of the output folder is closed; the folders below it stay open for the next call.
+        if (atOutputFolder)
+            m_ops.close(current);
+        else
+            chain.push_back(current);
+        atOutputFolder = false;
         current = *next;
         if (create) {
             if (auto marked = applyQuarantine(current); !marked)
                 return fail(marked.error());
         }
     }
+    if (!components.isEmpty()) {
+        const auto kept = m_ops.duplicate(current);
+        if (kept) {
+            chain.push_back(*kept);
+            forgetChain();
+            m_chainFds = std::move(chain);
+            m_chainComponents = components;
+            chain.clear();
+        }
+    }
+    for (const int fd : chain)
+        if (std::find(m_chainFds.cbegin(), m_chainFds.cend(), fd) == m_chainFds.cend())
+            m_ops.close(fd);
     return current;
 }
 
@@ -315,19 +356,25 @@ bool ArchiveOutputWriter::fileMatches(int folderFd, const QByteArray& name, cons
     return after && byNameAgain && *after == *byName && *byNameAgain == *byName;
 }
 
-std::expected<void, ArchiveError> ArchiveOutputWriter::verifyReceipt(const Receipt& receipt)
+std::expected<void, ArchiveError> ArchiveOutputWriter::verifyReceipt(const Receipt& receipt, OpenFolder& folder)
 {
     if (isCancelled(m_cancellation))
         return std::unexpected(ArchiveError::cancelled());
     const auto components = sanitizedArchiveEntryPath(receipt.path, receipt.stamp.directory);
     if (!components)
         return std::unexpected(ArchiveError::changed());
-    const auto folderFd = containingFolder(*components);
-    if (!folderFd)
-        return std::unexpected(folderFd.error());
-    Descriptor folder(m_ops, *folderFd);
+    // Items of one folder follow each other: the folder is proved and opened once for all of them.
+    const QStringList holder = components->mid(0, components->size() - 1);
+    if (folder.fd < 0 || folder.components != holder) {
+        m_ops.close(folder.fd);
+        folder.fd = -1;
+        const auto folderFd = containingFolder(*components);
+        if (!folderFd)
+            return std::unexpected(folderFd.error());
+        folder = OpenFolder{holder, *folderFd};
+    }
     const QByteArray name = encoded(m_folder ? components->last() : placedName());
-    const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
+    const auto byName = ArchiveStamp::ofName(m_ops, folder.fd, name);
     if (!byName || !byName->sameItem(receipt.stamp))
         return std::unexpected(ArchiveError::changed());
     if (receipt.stamp.directory)
@@ -348,6 +395,14 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::noteWorkingName()
         return std::unexpected(ArchiveError::writeFailed());
     m_note = *key;
     return {};
+}
+
+void ArchiveOutputWriter::forgetChain()
+{
+    for (const int fd : m_chainFds)
+        m_ops.close(fd);
+    m_chainFds.clear();
+    m_chainComponents.clear();
 }
 
 void ArchiveOutputWriter::forgetNote()
@@ -393,10 +448,14 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::commit()
 {
     if (isCancelled(m_cancellation))
         return std::unexpected(ArchiveError::cancelled());
+    OpenFolder folder;
     for (const Receipt& receipt : m_receipts) {
-        if (auto verified = verifyReceipt(receipt); !verified)
+        if (auto verified = verifyReceipt(receipt, folder); !verified) {
+            m_ops.close(folder.fd);
             return verified;
+        }
     }
+    m_ops.close(folder.fd);
     if (!m_outputStamp)
         return std::unexpected(ArchiveError::changed());
     const auto output = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace talvorn {
 
@@ -92,10 +93,15 @@ private:
     std::expected<void, ArchiveError> noteWorkingName();
     std::expected<void, ArchiveError> publish();
     void forgetNote();
+    void forgetChain();
     std::expected<void, ArchiveError> applyQuarantine(int fd);
     // The folder that holds a receipt's item: the chain below the output folder, or the destination.
     std::expected<int, ArchiveError> containingFolder(const QStringList& components);
-    std::expected<void, ArchiveError> verifyReceipt(const Receipt& receipt);
+    struct OpenFolder {
+        QStringList components;
+        int fd = -1;
+    };
+    std::expected<void, ArchiveError> verifyReceipt(const Receipt& receipt, OpenFolder& folder);
     bool removeReceipt(const Receipt& receipt);
     // A file proved unchanged against its receipt: full stamp, size and content digest, twice.
     bool fileMatches(int folderFd, const QByteArray& name, const Receipt& receipt, bool cancellable);
@@ -115,6 +121,9 @@ private:
     int m_root = -1;
     QList<Receipt> m_receipts;
     QHash<QString, ArchiveStamp> m_directories;
+    // The folders the last `openDirectory` went through, open, deepest last.
+    QStringList m_chainComponents;
+    std::vector<int> m_chainFds;
     std::optional<ArchiveStamp> m_outputStamp;
     bool m_createdRoot = false;
     bool m_committed = false;

@@ -17,6 +17,8 @@ class Trash;
 class ArchiveWorkingNames final {
 public:
     static constexpr const char* prefix = ".talvorn-partial-";
+    // The folder of notes within the application's data folder.
+    static constexpr const char* notesFolderName = "Unfinished Outputs";
 
     // `folder` holds the notes; it is made when the first note is written.
     explicit ArchiveWorkingNames(QString folder) : m_folder(std::move(folder)) {}

@@ -213,14 +213,15 @@ void StorageOverviewController::clean(const StorageCleanPlan& plan) {
         }
         refreshDisk();
         m_cleaning.reset();
+        const QString moved = QString::number(done.outcome.moved) + (done.outcome.moved == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
         if (done.outcome.stayed > 0)
-            m_message = QStringLiteral("Moved %1 items to the Trash; %2 are in use or protected and stayed.")
-                            .arg(done.outcome.moved)
-                            .arg(done.outcome.stayed);
+            m_message = QStringLiteral("Moved %1 to the Trash; %2 %3 in use or protected and stayed.")
+                            .arg(moved)
+                            .arg(done.outcome.stayed)
+                            .arg(done.outcome.stayed == 1 ? QStringLiteral("is") : QStringLiteral("are"));
         else
-            m_message = QStringLiteral("Moved %1 items (%2) from %3 to the Trash. Empty the Trash to get the space.")
-                            .arg(done.outcome.moved)
-                            .arg(QLocale().formattedDataSize(plan.bytes, 1, QLocale::DataSizeSIFormat), plan.spot.title);
+            m_message = QStringLiteral("Moved %1 (%2) from %3 to the Trash. Empty the Trash to get the space.")
+                            .arg(moved, QLocale().formattedDataSize(plan.bytes, 1, QLocale::DataSizeSIFormat), plan.spot.title);
         Q_EMIT changed();
     });
     platform::Trash* trash = m_deps.trash;

@@ -28,6 +28,9 @@ struct DirCloser {
 } // namespace
 
 void StorageScanner::keepLargest(QList<StorageItem>& list, const StorageItem& item, int limit) {
+    // Nothing measured is no large item: an unreadable bundle (a root-owned /opt folder) measures 0.
+    if (item.bytes <= 0)
+        return;
     if (list.size() >= limit) {
         if (list.isEmpty() ? item.bytes <= 0 : item.bytes <= list.last().bytes)
             return;

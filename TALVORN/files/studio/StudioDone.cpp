@@ -29,7 +29,7 @@ StudioDone::StudioDone(std::function<void(const QString&)> reveal, QWidget* pare
     texts->addWidget(m_title);
     texts->addWidget(m_name);
     row->addLayout(texts, 1);
-    m_show = new KitBorderedButton(QStringLiteral("Show in Folder"), KitBorderedButton::Size::small);
+    m_show = new KitBorderedButton(QStringLiteral("Show in File Manager"), KitBorderedButton::Size::small);
     m_show->setVisible(static_cast<bool>(m_reveal));
     row->addWidget(m_show, 0, Qt::AlignVCenter);
     connect(m_show, &QAbstractButton::clicked, this, [this] {

@@ -24,7 +24,7 @@ void AppModel::startArchives(bool enabled) {
     std::shared_ptr<platform::Trash> trash(std::shared_ptr<void>{}, m_platform.trash.get());
     platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
     auto engine = std::make_shared<ArchiveEngine>(
-        ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Unfinished Outputs"))));
+        ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
     // What a job killed last time left under its working name goes to the Trash before any new job.
     engine->sweepWorkingNames(trash).then(this, [self = QPointer<AppModel>(this)](const QStringList& moved) {
         if (self && !moved.isEmpty() && self->m_platform.notifications)

@@ -197,11 +197,25 @@ with gzip.open("notes.txt.gz", "wb") as f:
     ASSERT_FALSE(output);
     ASSERT_TRUE(output.error().otherError()) << output.error().message.toStdString();
     EXPECT_EQ(output.error().otherError()->kind, OtherArchiveError::Kind::noSpace);
+    EXPECT_TRUE(output.error().message.startsWith(QStringLiteral("Not enough free space: extracting needs more than ")))
+        << "a stream that declares no size needs more than was written when it stopped: "
+        << output.error().message.toStdString();
     EXPECT_EQ(phases.last(), QStringLiteral("Cleaning Up"));
-    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
 
-    // With room, the single file lands under the output name.
-    const auto whole = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
+    // With room, 3 MB out of a few kilobytes is past 1,000 times the archive: asked first, nothing kept.
+    ASSERT_LT(listing->archiveBytes() * OtherArchiveListing::expansionRatio, 3000000);
+    const auto bomb = ArchiveOperations::extractOther(real, *listing, std::nullopt, destination,
+                                                      QStringLiteral("notes.txt"), true, {});
+    ASSERT_FALSE(bomb);
+    ASSERT_TRUE(bomb.error().otherError()) << bomb.error().message.toStdString();
+    EXPECT_EQ(bomb.error().otherError()->kind, OtherArchiveError::Kind::largeExpansion);
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
+
+    // Once the user confirmed, the single file lands under the output name.
+    OtherArchiveListing confirmed = *listing;
+    confirmed.largeExpansionConfirmed = true;
+    const auto whole = ArchiveOperations::extractOther(real, confirmed, std::nullopt, destination,
                                                        QStringLiteral("notes.txt"), true, {});
     ASSERT_OK(whole);
     EXPECT_FALSE(whole->directory);

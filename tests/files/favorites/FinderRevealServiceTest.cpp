@@ -46,6 +46,7 @@ struct FakeDriver final : FinderRevealDriving {
     std::optional<qint64> frontmostProcessID() const override { return front; }
     std::optional<qint64> finderProcessID() const override { return finder; }
     void selectItems(const QStringList& paths, int) override { selections.append(paths); }
+    bool itemsShown() const override { return false; }
     void activateFinder() override { ++activations; }
     void openFinder(const QStringList&, std::function<void(std::expected<void, QString>)> done) override {
         ++opens;
@@ -198,7 +199,7 @@ void awaitReveal(const std::shared_ptr<FinderRevealService::Task>& task) {
     EXPECT_TRUE(testing::waitUntil([&] { return task->finished; }, 20'000));
 }
 
-TEST(FinderRevealBusTest, OneShowItemsPerRevealAndTheFileManagerCountsAsInFront) {
+TEST(FinderRevealBusTest, OneShowItemsPerRevealAndItsSuccessfulAnswerIsSuccess) {
     testing::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
@@ -226,6 +227,16 @@ TEST(FinderRevealBusTest, OneShowItemsPerRevealAndTheFileManagerCountsAsInFront)
         EXPECT_EQ(server->calls().size(), 2);
         EXPECT_EQ(opened, 0);
         EXPECT_EQ(alerts, 0);
+
+        // A file manager whose window comes late, or is drawn by another process than the one owning
+        // its bus name, never becomes "the file manager in front": its successful answer is what counts.
+        platform::RunningApplication other;
+        other.pid = 1;
+        applications.setFrontmost(other);
+        awaitReveal(service.reveal(files({"/tmp/late.pdf"})));
+        EXPECT_EQ(server->calls().size(), 3);
+        EXPECT_EQ(opened, 0) << "no second window";
+        EXPECT_EQ(alerts, 0) << "no false alert";
     }
     connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-file-manager"));

@@ -76,6 +76,8 @@ TEST_F(StorageTest, TheCatalogueKeepsItsIdsAndFollowsTheEnvironment) {
 
 TEST(StorageScannerTest, LargestListsKeepTwelveInOrderAndTakeOnlyLarger) {
     QList<StorageItem> list;
+    StorageScanner::keepLargest(list, {QStringLiteral("/opt/unreadable"), 0, true}, 12);
+    EXPECT_TRUE(list.isEmpty()) << "a bundle that measured nothing is no largest item";
     for (int i = 12; i >= 1; --i)
         StorageScanner::keepLargest(list, {QString::number(i), i * 100, false}, 12);
     StorageScanner::keepLargest(list, {QStringLiteral("equal"), 100, false}, 12);
@@ -235,7 +237,7 @@ TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash)
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations[0].startsWith(QStringLiteral("Move App caches to the Trash?|1 item, ")));
     EXPECT_EQ(trash.trashed(), QStringList{home() + QStringLiteral("/.cache/thumbnails")});
-    EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 items (")));
+    EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 item (")));
 }
 
 } // namespace
