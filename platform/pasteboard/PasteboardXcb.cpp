@@ -40,6 +40,9 @@ constexpr auto callLimit = std::chrono::milliseconds(1500);
 // After the target's read, a moment for the reads of further text types of the same paste.
 constexpr auto fetchGrace = std::chrono::milliseconds(100);
 constexpr qsizetype snapshotBudget = 16 * 1024 * 1024;
+// How long, and how many, replaced requestor windows are kept for late answers.
+constexpr auto retiredFor = std::chrono::seconds(60);
+constexpr std::size_t retiredRequestors = 16;
 constexpr int snapshotTypes = 48;
 
 // The atoms the opening looks up below.
@@ -64,8 +67,11 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     // The window into which other owners put what we ask of them. Replaced after a conversion that
     // went unanswered: an owner that answers late (one that hung, or was stopped, and goes on) would
     // otherwise have its stale answer taken for the answer to the next request, and the next copy
-    // read as empty.
+    // read as empty. The windows replaced stay a while, so such an answer still lands somewhere: an
+    // Xlib owner writing to a window that is gone gets BadWindow, which by default ends it, and the
+    // user's clipboard with it.
     xcb_window_t requestor = 0;
+    std::deque<std::pair<xcb_window_t, Clock::time_point>> retired;
     uint8_t xfixesFirstEvent = 0;
     xcb_atom_t clipboard = 0, primary = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, property = 0, stamp = 0, utf8 = 0;
     uint32_t resourceMask = 0;
@@ -235,8 +241,12 @@ xcb_window_t PasteboardXcb::Private::makeRequestor() {
 }
 
 void PasteboardXcb::Private::replaceRequestor() {
-    // A late answer then goes to a window that is gone, and the server drops it.
-    xcb_destroy_window(c(), requestor);
+    const auto now = Clock::now();
+    retired.emplace_back(requestor, now);
+    while (!retired.empty() && (retired.size() > retiredRequestors || now - retired.front().second > retiredFor)) {
+        xcb_destroy_window(c(), retired.front().first);
+        retired.pop_front();
+    }
     requestor = makeRequestor();
     xcb_flush(c());
 }
