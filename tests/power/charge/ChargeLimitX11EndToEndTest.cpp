@@ -5,7 +5,6 @@
 
 #include "TALVORN/power/charge/QuorvelServices.h"
 #include "platform/power/Power.h"
-#include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/quorvel/support/DBusMock.h"
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -81,7 +80,8 @@ TEST(ChargeLimitX11EndToEnd, everyLaunchSetsTheLimitThroughTheEnabledHelperWitho
         ASSERT_TRUE(QDir().mkpath(root + folder));
     ::chmod(QFile::encodeName(root + QStringLiteral("/var/lib/talvorn")).constData(), 0755);
     const QString tree = root + QStringLiteral("/fixture");
-    const QString laptop = testing::powerSupplyFixtures() + QStringLiteral("/laptop-discharging-energy-units");
+    // Named from the source tree, not from __FILE__, which a compiler cache may leave relative.
+    const QString laptop = QStringLiteral(TALVORN_TEST_FIXTURES "/power_supply/laptop-discharging-energy-units");
     ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/cp"), {QStringLiteral("-r"), laptop + QStringLiteral("/sys"), tree}), 0);
     for (const auto& [which, value] : {std::pair{"start", "60"}, std::pair{"end", "90"}}) {
         QFile threshold(tree + QStringLiteral("/sys/class/power_supply/BAT0/charge_control_%1_threshold").arg(QLatin1String(which)));
