@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitSystemColors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvorn {
@@ -41,17 +42,26 @@ const AdaptiveColor& KitSystemColors::accentFill() {
     return color;
 }
 
-QColor KitSystemColors::behindWhiteText(const QColor& fill) {
-    const auto luminance = [](const QColor& color) {
-        const auto channel = [](double value) {
-            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+namespace {
+
+double luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
-    // White's contrast with a colour of luminance L is 1.05 / (L + 0.05): 4.5:1 needs L <= 0.183.
-    constexpr double darkest = 1.05 / 4.5 - 0.05;
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+double KitSystemColors::contrastRatio(const QColor& a, const QColor& b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor KitSystemColors::behindWhiteText(const QColor& fill) {
     QColor color = fill;
-    for (int step = 0; step < 40 && luminance(color) > darkest; ++step)
+    for (int step = 0; step < 40 && contrastRatio(color, Qt::white) < 4.5; ++step)
         color = color.darker(104);
     color.setAlpha(fill.alpha());
     return color;

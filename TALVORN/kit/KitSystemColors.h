@@ -22,6 +22,8 @@ public:
     // `fill` darkened just enough for white text on it to read at 4.5:1 (a category's tint behind a
     // selected choice's white title); a fill dark enough already comes back as it is.
     static QColor behindWhiteText(const QColor& fill);
+    // WCAG's contrast ratio of two opaque colours, from 1 to 21 (4.5 is what body text needs).
+    static double contrastRatio(const QColor& a, const QColor& b);
     static const AdaptiveColor& windowBackground();
     static const AdaptiveColor& separator();
     static const AdaptiveColor& blue();

@@ -9,23 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <cmath>
 
 namespace talvorn {
 namespace {
-
-double luminance(const QColor& color) {
-    const auto channel = [](double value) {
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double x = luminance(a);
-    const double y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 TEST(KitLinkButtonTest, ALinkReadsInTheAccentOnEverySurfaceWithoutAStyleSheet) {
     for (const auto& [appearance, name] :
@@ -41,7 +27,7 @@ TEST(KitLinkButtonTest, ALinkReadsInTheAccentOnEverySurfaceWithoutAStyleSheet) {
         // Body text on the window, the page's surface and a card: 4.5:1 at least.
         for (const QColor& behind : {V3Palette::window().resolve(appearance), V3Palette::surface().resolve(appearance),
                                      KitSystemColors::windowBackground().resolve(appearance)})
-            EXPECT_GE(contrast(ink, behind), 4.5) << name << " on " << behind.name().toStdString();
+            EXPECT_GE(KitSystemColors::contrastRatio(ink, behind), 4.5) << name << " on " << behind.name().toStdString();
         const QImage shot = link->grab().toImage();
         bool drawnInTheLinkColour = false;
         for (int y = 0; y < shot.height() && !drawnInTheLinkColour; ++y) {
@@ -51,6 +37,19 @@ TEST(KitLinkButtonTest, ALinkReadsInTheAccentOnEverySurfaceWithoutAStyleSheet) {
         EXPECT_TRUE(drawnInTheLinkColour) << name;
         testing::writeShot(*link, QStringLiteral("kit-link-") + QString::fromLatin1(name));
     }
+}
+
+TEST(KitSystemColorsTest, WhiteTextSitsOnAFillDarkEnoughForIt) {
+    // The power tint behind a selected choice's white title read at 3.5:1.
+    const QColor tint(0xD4, 0x6F, 0x00);
+    EXPECT_LT(KitSystemColors::contrastRatio(tint, Qt::white), 4.5);
+    const QColor deepened = KitSystemColors::behindWhiteText(tint);
+    EXPECT_GE(KitSystemColors::contrastRatio(deepened, Qt::white), 4.5);
+    EXPECT_LT(KitSystemColors::contrastRatio(deepened, Qt::white), 5.0) << "darkened just enough";
+    const QColor dark(0x20, 0x20, 0x20);
+    EXPECT_EQ(KitSystemColors::behindWhiteText(dark), dark);
+    for (const auto& appearance : {testing::lightAppearance(), testing::darkAppearance()})
+        EXPECT_GE(KitSystemColors::contrastRatio(KitSystemColors::accentFill().resolve(appearance), Qt::white), 4.5);
 }
 
 TEST(KitLinkButtonTest, IsNamedByItsTitleAndWorkedFromTheKeyboard) {

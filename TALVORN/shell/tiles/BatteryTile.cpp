@@ -43,10 +43,13 @@ QString BatteryTile::spokenCharge(const std::optional<BatterySnapshot>& snapshot
 }
 
 BatteryTile::Figure BatteryTile::figure(const Reading& reading) {
+    // The caption names the tile: a charge and its state alone do not say which tile this is.
+    const QString name = QStringLiteral("Battery · ");
     if (reading.enabled && reading.snapshot && reading.snapshot->percentage)
-        return {QString::number(*reading.snapshot->percentage), QStringLiteral("%"), reading.snapshot->statusText()};
+        return {QString::number(*reading.snapshot->percentage), QStringLiteral("%"),
+                name + reading.snapshot->statusText()};
     return {QStringLiteral("—"), std::nullopt,
-            reading.enabled ? QStringLiteral("Waiting for a reading") : QStringLiteral("Turned off")};
+            name + (reading.enabled ? QStringLiteral("Waiting for a reading") : QStringLiteral("Turned off"))};
 }
 
 void BatteryTile::refresh() {

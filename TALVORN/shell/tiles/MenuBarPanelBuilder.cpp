@@ -70,7 +70,7 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     m_now = previewLine(QStringLiteral("What's running shows here"), 11);
     previewColumn->addWidget(m_now);
     m_board = new TileBoard(
-        model, true, ControlTileView::compactRowHeight, 8, [this](const QList<ControlTile>& tiles) {
+        model, true, ControlTileView::compactRowHeight + TileBoard::compactEditingReach, 8, [this](const QList<ControlTile>& tiles) {
             if (m_interface)
                 (void)m_interface->setPanelTiles(tiles);
         },

@@ -45,7 +45,8 @@ bool SystemTile::hasReading(const Reading& reading) {
 }
 
 QString SystemTile::waitingCaption(const Reading& reading) {
-    return reading.enabled ? QStringLiteral("Measuring…") : QStringLiteral("Turned off");
+    // The caption names the tile: a load alone does not say which tile this is.
+    return reading.enabled ? QStringLiteral("System · Measuring…") : QStringLiteral("System · Turned off");
 }
 
 void SystemTile::refresh() {
@@ -68,7 +69,7 @@ void SystemTile::showReading(const Reading& reading) {
     row->setSpacing(12);
     if (hasReading(reading)) {
         m_chart = recentCpu(reading.history);
-        m_stat = new DSStat(cpu, QStringLiteral("%"), QStringLiteral("CPU"), true);
+        m_stat = new DSStat(cpu, QStringLiteral("%"), QStringLiteral("System · CPU"), true);
         row->addWidget(m_stat, 0, Qt::AlignVCenter);
         m_sparkline = new DSSparkline(m_chart, DSCategory(DSCategory::power).tint());
         m_sparkline->setMaximumHeight(30);

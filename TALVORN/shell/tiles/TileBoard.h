@@ -27,6 +27,10 @@ class TileBoard final : public QWidget {
 public:
     using ChangeAction = std::function<void(const QList<ControlTile>& tiles)>;
     static constexpr int columns = 4;
+    // How far a compact tile steps down while editing, to make room for the remove button and the drag
+    // handle over its top (half the 20-point remove button): a board always shown editing adds it to its
+    // rows, or its tiles lose that height.
+    static constexpr int compactEditingReach = 10;
 
     TileBoard(AppModel& model, bool compact, qreal rowHeight, qreal spacing, ChangeAction change,
               ControlTileView::OpenAction open,

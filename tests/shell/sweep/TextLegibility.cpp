@@ -1,6 +1,7 @@
 #include "tests/shell/sweep/TextLegibility.h"
 
 #include "TALVORN/kit/FittingText.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
 #include <QAbstractButton>
@@ -13,13 +14,6 @@
 namespace talvorn::testing {
 
 namespace {
-
-double luminance(const QColor& color) {
-    const auto channel = [](double value) {
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
 
 // The texts a user reads, with what they say: kit texts, plain labels, and buttons that draw a title.
 QString shownText(QWidget& widget) {
@@ -61,9 +55,7 @@ QString plain(QString text) {
 } // namespace
 
 double TextLegibility::contrastRatio(const QColor& a, const QColor& b) {
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+    return KitSystemColors::contrastRatio(a, b);
 }
 
 double TextLegibility::requiredRatio(const QFont& font) {

@@ -44,16 +44,16 @@ TEST(BatteryTileTest, SymbolsFiguresAndTheSpokenChargeFollowTheReading) {
     // Monitoring off with an old snapshot: the figure is off, the spoken charge still the snapshot's.
     BatteryTile tile(nullptr);
     tile.showReading({false, charged(64)});
-    EXPECT_EQ(tile.shownFigure(), (BatteryTile::Figure{QStringLiteral("—"), std::nullopt, QStringLiteral("Turned off")}));
+    EXPECT_EQ(tile.shownFigure(), (BatteryTile::Figure{QStringLiteral("—"), std::nullopt, QStringLiteral("Battery · Turned off")}));
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Battery, 64 percent"));
     tile.showReading({true, std::nullopt});
-    EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Waiting for a reading"));
+    EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · Waiting for a reading"));
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Battery, unavailable"));
     EXPECT_EQ(tile.toolTip(), QStringLiteral("Open Battery"));
 
     const std::optional<BatterySnapshot> reading = charged(64);
     tile.showReading({true, reading});
-    EXPECT_EQ(tile.shownFigure(), (BatteryTile::Figure{QStringLiteral("64"), QStringLiteral("%"), reading->statusText()}));
+    EXPECT_EQ(tile.shownFigure(), (BatteryTile::Figure{QStringLiteral("64"), QStringLiteral("%"), QStringLiteral("Battery · ") + reading->statusText()}));
     EXPECT_EQ(tile.shownSymbol(), QStringLiteral("battery.75percent"));
     tile.resize(220, 64);
     testing::writeShot(tile, QStringLiteral("tiles/battery-full"));
@@ -99,10 +99,12 @@ TEST(SystemTileTest, TheLoadRoundsHalvesAwayFromZeroAndTheChartSkipsGaps) {
     tile.showReading({false, std::nullopt, {}});
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("System, CPU — percent"));
     EXPECT_TRUE(tile.figureView()->captionView());
-    EXPECT_EQ(tile.figureView()->captionView()->text(), QStringLiteral("Turned off"));
+    EXPECT_EQ(tile.figureView()->captionView()->text(), QStringLiteral("System · Turned off"));
     EXPECT_FALSE(tile.chartView());
     tile.showReading({true, std::nullopt, history});
-    EXPECT_EQ(tile.figureView()->captionView()->text(), QStringLiteral("Measuring…"));
+    EXPECT_EQ(tile.figureView()->captionView()->text(), QStringLiteral("System · Measuring…"));
+    tile.showReading({true, loaded(0.3, 0.125), history});
+    EXPECT_EQ(tile.figureView()->captionView()->text(), QStringLiteral("System · CPU"));
     tile.showReading({true, loaded(0.3, 0.125), history});
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("System, CPU 43 percent"));
     ASSERT_TRUE(tile.chartView());
