@@ -293,9 +293,10 @@ void WindowActionService::maximize(const WindowSnapshot& window, Maximized axes,
     // Asked once; the window manager answers by changing the state, which is read until it shows.
     if (reads == 0 && !m_windows.maximize(window.windowID, axes.vertically, axes.horizontally))
         return done(false);
-    after(settleInterval, [this, window, axes, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
-        maximize(window, axes, reads + 1, std::move(cancelled), std::move(done));
-    });
+    after(settleInterval,
+          [this, window, axes, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
+              maximize(window, axes, reads + 1, std::move(cancelled), std::move(done));
+          });
 }
 
 void WindowActionService::writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,

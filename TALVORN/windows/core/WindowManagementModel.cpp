@@ -38,7 +38,8 @@ bool isKnownAs(const KnownWindowUtility& utility, const QString& identifier) {
 
 QString WindowManagementModel::takenShortcutAdvice(const QString& windowManager) {
     const QString manager = windowManager.isEmpty() ? QStringLiteral("the window manager") : windowManager;
-    return QStringLiteral("Choose another combination, or free it in %1's key bindings or in the program that holds it.")
+    return QStringLiteral("Choose another combination, or free it in %1's key bindings or in the program that "
+                          "holds it.")
         .arg(manager);
 }
 
