@@ -11,6 +11,7 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/statistics/core/StatisticsReducer.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/statistics/StatisticsStandIns.h"
@@ -134,6 +135,56 @@ TEST(StatisticsArchiveViewTest, AnEmptyArchiveShowsTheNoticeAndOffersNothingToSa
     for (const StatisticsArchiveMetric metric : allStatisticsArchiveMetrics())
         EXPECT_EQ(view.chip(metric)->isChecked(), metric == StatisticsArchiveMetric::cpu);
     testing::writeShot(view, QStringLiteral("archive-window-empty"));
+}
+
+TEST(StatisticsArchiveViewTest, AnHourRecordedFromThisMachineChartsEveryChipsMetric) {
+    // One snapshot of this machine, read twice a moment apart as the program does, then replayed every
+    // five seconds for an hour.
+    const std::unique_ptr<StatisticsSampler> sampler = statisticstesting::machineSampler();
+    StatisticsReducer reducer;
+    std::optional<StatisticsSnapshot> machine;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            QTest::qWait(300);
+        auto future = sampler->sample(false, {}, {}, std::make_shared<std::atomic_bool>(false));
+        ASSERT_TRUE(testing::waitUntil([&] { return future.isFinished(); })) << "no sample of this machine in 5 s";
+        ASSERT_TRUE(future.result());
+        machine = reducer.reduce(*future.result(), QString(), 10).snapshot;
+    }
+    ASSERT_TRUE(machine && machine->memory && machine->network);
+    const std::optional<QString> disk = machine->diskActivity && !machine->diskActivity->devices.isEmpty()
+                                            ? std::optional<QString>(machine->diskActivity->devices.first().counter.id)
+                                            : std::nullopt;
+
+    Fixture f;
+    ASSERT_FALSE(f.openWith({}).isEmpty());
+    turnRecordingOn(f);
+    f.statistics.setEnabled(true);
+    ASSERT_TRUE(f.settled([&] { return f.archive.isRecording(); }));
+    for (int second = 0; second <= 3600; second += 5) {
+        StatisticsSnapshot snapshot = *machine;
+        snapshot.capturedAt = f.now.addSecs(second - 3600);
+        f.archive.record(snapshot, 1000.0 + second, disk, 15);
+    }
+    f.archive.flush();
+    ASSERT_TRUE(f.settled([&] { return !f.archive.isBusy(); }));
+    QList<StatisticsArchiveMetric> metrics{StatisticsArchiveMetric::cpu, StatisticsArchiveMetric::memory,
+                                           StatisticsArchiveMetric::receive, StatisticsArchiveMetric::send};
+    if (disk)
+        metrics << StatisticsArchiveMetric::read << StatisticsArchiveMetric::write;
+    StatisticsArchiveView view(dependencies(f));
+    view.resize(720, 1100);
+    view.show();
+    for (const StatisticsArchiveMetric metric : metrics) {
+        if (metric == StatisticsArchiveMetric::cpu && !machine->cpu)
+            continue;
+        QTest::mouseClick(view.chip(metric), Qt::LeftButton);
+        EXPECT_EQ(view.chart()->chart().metric, metric);
+        // Twelve five-minute summaries, each a row of the chart's table.
+        EXPECT_GE(view.chart()->table()->rowCount(), 12) << rawValue(metric).toStdString();
+    }
+    QTest::mouseClick(view.chip(StatisticsArchiveMetric::memory), Qt::LeftButton);
+    testing::writeShot(view, QStringLiteral("archive-window-machine-memory"));
 }
 
 TEST(StatisticsArchiveViewTest, SavedSummariesAreChartedCountedAndTheChoicesAreKeptForTheNextSheet) {
