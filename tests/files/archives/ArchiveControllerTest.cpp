@@ -226,6 +226,33 @@ TEST_F(ArchiveControllerTest, OpensATarGzNextToItselfUnderAFreeNameAndTrashesItO
     EXPECT_EQ(trashed, QStringList{base + QStringLiteral("/Photos.tar.gz")});
 }
 
+// A tar.gz that expands past 1,000 times its size stops with nothing kept; choosing Extract again is
+// the user's confirmation and extracts it whole.
+TEST_F(ArchiveControllerTest, AnArchiveThatExpandsPastAThousandTimesItsSizeStopsUntilExtractIsChosenAgain)
+{
+    writeFile(base + QStringLiteral("/Zeros/zeros.bin"), QByteArray(40'000'000, '\0'));
+    makeTarGz(QStringLiteral("Zeros.tar.gz"), QStringLiteral("Zeros"));
+    ASSERT_LT(QFileInfo(base + QStringLiteral("/Zeros.tar.gz")).size() * OtherArchiveListing::expansionRatio, 40'000'000);
+    auto controller = makeController();
+    controller->openArchive(base + QStringLiteral("/Zeros.tar.gz"));
+    QElapsedTimer waited;
+    waited.start();
+    while ((!controller->destination() || controller->isBusy()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(controller->other()) << "the archive was not listed";
+    ASSERT_TRUE(controller->destination()) << "no destination was chosen";
+
+    await(controller->start());
+    EXPECT_FALSE(controller->output());
+    EXPECT_TRUE(controller->message().value_or(QString()).startsWith(QStringLiteral("This archive expands to more than ")))
+        << controller->message().value_or(QString()).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Zeros 2")));
+
+    await(controller->start());
+    ASSERT_TRUE(controller->output()) << controller->message().value_or(QString()).toStdString();
+    EXPECT_EQ(QFileInfo(controller->output()->url.path() + QStringLiteral("/zeros.bin")).size(), 40'000'000);
+}
+
 TEST_F(ArchiveControllerTest, AZipNamedFileItsReaderRefusesIsListedByTheOtherReader)
 {
     makeTarGz(QStringLiteral("odd.ZIP"), QStringLiteral("Photos"));
