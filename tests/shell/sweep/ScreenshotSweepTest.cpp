@@ -114,6 +114,12 @@ public:
     void settle() {
         // A few turns of the loop: layouts, deferred deletes and zero-time timers.
         (void)testing::waitUntil([] { return false; }, 30);
+        // Then the layouts a wrap's new height asks for, pass after pass, however long a loaded machine
+        // took over the turns above: a text measured halfway through is given the height of a narrower wrap.
+        for (int pass = 0; pass < 20; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
     }
 
     void shoot(QWidget& window, const QString& name) {

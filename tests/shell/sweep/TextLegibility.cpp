@@ -48,6 +48,12 @@ QList<QWidget*> shownTexts(QWidget& window) {
     return texts;
 }
 
+// Where a plain label draws its text, in its own coordinates.
+QRect labelTextRect(const QLabel& label) {
+    const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return label.fontMetrics().boundingRect(label.contentsRect(), flags, label.text()).adjusted(-1, -1, 1, 1);
+}
+
 QString plain(QString text) {
     return text.remove(QLatin1Char('&')).simplified();
 }
@@ -70,8 +76,11 @@ QStringList TextLegibility::contrastFaults(QWidget& window, const QImage& shot, 
     for (QWidget* widget : shownTexts(window)) {
         if (!widget->isEnabled())
             continue;
-        // Only what is not cut away by a scroll area's viewport or a parent's edge.
-        const QRect visible = widget->visibleRegion().boundingRect();
+        // Only what is not cut away by a scroll area's viewport or a parent's edge, and of a plain label
+        // only where its text lies: a tall framed label whose text is scrolled away shows just its frame.
+        QRect visible = widget->visibleRegion().boundingRect();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            visible &= labelTextRect(*label);
         if (visible.isEmpty())
             continue;
         const QPoint origin = widget->mapTo(&window, visible.topLeft());
