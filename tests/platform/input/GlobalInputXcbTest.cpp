@@ -46,31 +46,31 @@ TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWitho
     testing::OtherXClient client;
     fake(client, XCB_MOTION_NOTIFY, 0, 100, 120);
     fake(client, XCB_BUTTON_PRESS, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !seen.isEmpty(); }, 2000)) << "waited 2000 ms for !seen.isEmpty()";
     EXPECT_EQ(seen.first().kind, InputEvent::Kind::leftMouseDown);
     EXPECT_EQ(where.first(), QPointF(100, 120));
     EXPECT_TRUE(input.isMouseButtonPressed());
 
     fake(client, XCB_MOTION_NOTIFY, 0, 200, 220);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::leftMouseDragged, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().kind == InputEvent::Kind::leftMouseDragged; }, 2000)) << "waited 2000 ms for seen.last().kind == InputEvent::Kind::leftMouseDragged";
     EXPECT_EQ(where.last(), QPointF(200, 220));
     fake(client, XCB_BUTTON_RELEASE, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::leftMouseUp, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().kind == InputEvent::Kind::leftMouseUp; }, 2000)) << "waited 2000 ms for seen.last().kind == InputEvent::Kind::leftMouseUp";
     EXPECT_FALSE(input.isMouseButtonPressed());
 
     fake(client, XCB_KEY_PRESS, client.keycode(shiftLeft));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::modifiersChanged, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().kind == InputEvent::Kind::modifiersChanged; }, 2000)) << "waited 2000 ms for seen.last().kind == InputEvent::Kind::modifiersChanged";
     EXPECT_TRUE(seen.last().modifiers.contains(InputModifiers::shift));
     fake(client, XCB_KEY_RELEASE, client.keycode(shiftLeft));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().modifiers.bits == 0, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().modifiers.bits == 0; }, 2000)) << "waited 2000 ms for seen.last().modifiers.bits == 0";
 
     fake(client, XCB_KEY_PRESS, client.keycode(letterA));
     fake(client, XCB_KEY_RELEASE, client.keycode(letterA));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().kind == InputEvent::Kind::keyDown, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().kind == InputEvent::Kind::keyDown; }, 2000)) << "waited 2000 ms for seen.last().kind == InputEvent::Kind::keyDown";
     EXPECT_FALSE(seen.last().isEscape);
     fake(client, XCB_KEY_PRESS, client.keycode(escape));
     fake(client, XCB_KEY_RELEASE, client.keycode(escape));
-    QTRY_VERIFY_WITH_TIMEOUT(seen.last().isEscape, 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().isEscape; }, 2000)) << "waited 2000 ms for seen.last().isEscape";
 
     const qsizetype before = seen.size();
     monitor->reset();

@@ -4,6 +4,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeWindowSystem.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -58,7 +59,7 @@ struct ExtrasRig {
     template <typename Start> void await(Start start) {
         bool finished = false;
         start([&] { finished = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 2000);
+        ASSERT_TRUE(talvorn::testing::waitUntil([&] { return finished; }, 2000)) << "waited 2000 ms for finished";
     }
 
     QRect frameOf(quint32 id) const { return windows.window(id)->frame; }
@@ -114,7 +115,7 @@ TEST(WindowExtrasControllerTest, ATuckLeavesAPeekOnTheScreenAndBringBackRestores
     EXPECT_TRUE(controller.tucked().isEmpty());
     EXPECT_EQ(controller.message(), std::nullopt);
     EXPECT_FALSE(rig.defaults.data(WindowExtrasController::tuckedKey).has_value());
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.isTickerRunning(), 500);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !controller.isTickerRunning(); }, 500)) << "waited 500 ms for !controller.isTickerRunning()";
 }
 
 TEST(WindowExtrasControllerTest, AWindowLargerThanTheAreaIsFittedFirstAndGetsItsSizeBack) {
@@ -177,7 +178,7 @@ TEST(WindowExtrasControllerTest, PushingAgainstTheEdgeRevealsAndMovingAwayHidesA
     WindowExtrasController& controller = rig.make();
     rig.await([&](auto done) { controller.tuckElement(1, 200, TuckEdge::left, done); });
     rig.input.setPointer({0, 300});
-    QTRY_COMPARE_WITH_TIMEOUT(rig.frameOf(1).x(), 0, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.frameOf(1).x() == 0; }, 1000)) << "waited 1000 ms for rig.frameOf(1).x() == 0";
     EXPECT_TRUE(controller.tucked().first().revealed);
     EXPECT_EQ(rig.windows.requests().last().kind, FakeWindowSystem::Request::Kind::activate);
 
@@ -186,7 +187,7 @@ TEST(WindowExtrasControllerTest, PushingAgainstTheEdgeRevealsAndMovingAwayHidesA
     QTest::qWait(120);
     EXPECT_EQ(rig.frameOf(1).x(), 0) << "a held button keeps the window revealed";
     rig.input.setPressed(false);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.frameOf(1).x(), -590, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.frameOf(1).x() == -590; }, 1000)) << "waited 1000 ms for rig.frameOf(1).x() == -590";
     EXPECT_FALSE(controller.tucked().first().revealed);
 }
 
@@ -208,9 +209,9 @@ TEST(WindowExtrasControllerTest, ARevealedWindowDraggedAwayIsNoLongerTuckedAndSt
     WindowExtrasController& controller = rig.make();
     rig.await([&](auto done) { controller.tuckElement(1, 200, TuckEdge::left, done); });
     rig.input.setPointer({0, 300});
-    QTRY_COMPARE_WITH_TIMEOUT(rig.frameOf(1).x(), 0, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.frameOf(1).x() == 0; }, 1000)) << "waited 1000 ms for rig.frameOf(1).x() == 0";
     rig.windows.setFrame(1, {400, 300, 600, 400});
-    QTRY_VERIFY_WITH_TIMEOUT(controller.tucked().isEmpty(), 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller.tucked().isEmpty(); }, 1000)) << "waited 1000 ms for controller.tucked().isEmpty()";
     EXPECT_EQ(rig.frameOf(1), QRect(400, 300, 600, 400));
 }
 
@@ -282,7 +283,7 @@ TEST(WindowExtrasControllerTest, AShiftRightClickOnATitleBarOpensThePaletteAndAS
     ASSERT_NE(controller.palette(), nullptr);
     controller.choose(WindowPaletteChoice::arrange(WindowArrangement::leftHalf));
     EXPECT_EQ(controller.palette(), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(arranged.size(), 1, 500);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return arranged.size() == 1; }, 500)) << "waited 500 ms for arranged.size() == 1";
     EXPECT_EQ(arranged[0].first, WindowArrangement::leftHalf);
     EXPECT_EQ(arranged[0].second.windowID, 1u);
     EXPECT_EQ(arranged[0].second.bounds, QRectF(100, 100, 600, 400));
@@ -298,17 +299,17 @@ TEST(WindowExtrasControllerTest, ThePaletteClosesWhenThePointerStaysAwayAndWhenS
     rig.input.setPointer({300, 110});
     rig.input.send({InputEvent::Kind::mouseMoved, 0, {}, false});
     EXPECT_TRUE(controller.isRestWaitPending());
-    QTRY_VERIFY_WITH_TIMEOUT(controller.palette() != nullptr, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller.palette() != nullptr; }, 1000)) << "waited 1000 ms for controller.palette() != nullptr";
     // Straight down into the palette keeps it open.
     rig.input.setPointer({290, 150});
     QTest::qWait(100);
     EXPECT_NE(controller.palette(), nullptr);
     rig.input.setPointer({1200, 800});
-    QTRY_VERIFY_WITH_TIMEOUT(controller.palette() == nullptr, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller.palette() == nullptr; }, 1000)) << "waited 1000 ms for controller.palette() == nullptr";
 
     rig.input.setPointer({300, 110});
     rig.input.send({InputEvent::Kind::mouseMoved, 0, {}, false});
-    QTRY_VERIFY_WITH_TIMEOUT(controller.palette() != nullptr, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller.palette() != nullptr; }, 1000)) << "waited 1000 ms for controller.palette() != nullptr";
     WindowExtrasPreferences off = controller.preferences();
     off.greenButtonPalette = false;
     controller.publishPreferences(off);

@@ -112,7 +112,7 @@ TEST(WindowExtrasSectionTest, TuckedWindowsAreListedWithBringBackAndTheMessageSh
     section.setTarget(rig.target());
     ASSERT_TRUE(section.tuckRightButton()->isEnabled());
     QTest::mouseClick(section.tuckRightButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(section.tuckedRows().size(), 1, 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return section.tuckedRows().size() == 1; }, 1000)) << "waited 1000 ms for section.tuckedRows().size() == 1";
     EXPECT_FALSE(section.messageText()->isHidden());
     EXPECT_EQ(section.messageText()->text(), "Push the pointer against the right edge to bring it back.");
     EXPECT_NE(section.bringAllBackButton(), nullptr);
@@ -125,6 +125,6 @@ TEST(WindowExtrasSectionTest, TuckedWindowsAreListedWithBringBackAndTheMessageSh
     talvorn::testing::writeShot(section, "windows-extras-section");
 
     QTest::mouseClick(section.tuckedRows().first()->findChild<KitBorderedButton*>(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(section.tuckedRows().isEmpty(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.windows.window(7)->frame, QRect(200, 200, 500, 400), 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return section.tuckedRows().isEmpty(); }, 1000)) << "waited 1000 ms for section.tuckedRows().isEmpty()";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.windows.window(7)->frame == QRect(200, 200, 500, 400); }, 1000)) << "waited 1000 ms for rig.windows.window(7)->frame == QRect(200, 200, 500, 400)";
 }

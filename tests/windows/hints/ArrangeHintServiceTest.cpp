@@ -125,7 +125,7 @@ TEST(ArrangeHintServiceTest, HoldingTheCombinationLongEnoughShowsThePanelAndAnyK
     EXPECT_FALSE(rig.service.isPanelVisible());
 
     rig.input.send(flags(heldCtrlAlt));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.isPanelVisible(); }, 1000)) << "waited 1000 ms for rig.service.isPanelVisible()";
     rig.input.send(flags(heldCtrlAlt));
     EXPECT_FALSE(rig.service.isWaiting()) << "a repeat of the held combination changes nothing while shown";
     rig.input.send({InputEvent::Kind::keyDown, 0, InputModifiers{heldCtrlAlt}, false});
@@ -145,13 +145,13 @@ TEST(ArrangeHintServiceTest, ThePanelHidesItselfAndAnEmptyUpdateStopsEverything)
     HintRig rig;
     rig.service.update(threeShortcuts());
     rig.input.send(flags(heldCtrlAlt));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.service.isPanelVisible(), 2000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.isPanelVisible(); }, 1000)) << "waited 1000 ms for rig.service.isPanelVisible()";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !rig.service.isPanelVisible(); }, 2000)) << "waited 2000 ms for !rig.service.isPanelVisible()";
     EXPECT_FALSE(rig.service.isWaiting()) << "it does not come back while nothing changes";
 
     rig.input.send(flags(0));
     rig.input.send(flags(heldCtrlAlt));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.service.isPanelVisible(), 1000);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.service.isPanelVisible(); }, 1000)) << "waited 1000 ms for rig.service.isPanelVisible()";
     rig.service.update({});
     EXPECT_FALSE(rig.service.isPanelVisible());
     EXPECT_FALSE(rig.service.isWatching());

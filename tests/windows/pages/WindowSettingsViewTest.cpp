@@ -130,7 +130,7 @@ TEST_F(WindowSettingsViewTest, RegionsAreAddedSelectedEditedAndRemoved) {
     const QUuid first = model->windowBehavior().regions[0].id;
     EXPECT_EQ(model->windowBehavior().selectedRegionID, first) << "the first region saved is selected";
 
-    QTRY_VERIFY(!page->editor());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !page->editor(); }, 5000)) << "waited 5000 ms for !page->editor()";
     page->addRegion();
     page->editor()->nameField()->setText(QStringLiteral("Right"));
     page->editor()->saveButton()->click();

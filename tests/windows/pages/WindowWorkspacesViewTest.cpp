@@ -111,13 +111,13 @@ TEST_F(WindowWorkspacesViewTest, StoppingOrLeavingEndsTheRestoreStartedHere) {
     view->restore(workspace);
     QTest::qWait(50);
     view->stopButton()->click();
-    QTRY_VERIFY(!model->isRestoringWorkspace());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !model->isRestoringWorkspace(); }, 5000)) << "waited 5000 ms for !model->isRestoringWorkspace()";
     EXPECT_EQ(view->modelMessage()->text(), QStringLiteral("Workspace restore stopped."));
 
     view->restore(workspace);
     QTest::qWait(50);
     view->hide();
-    QTRY_VERIFY(!model->isRestoringWorkspace());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !model->isRestoringWorkspace(); }, 5000)) << "waited 5000 ms for !model->isRestoringWorkspace()";
     EXPECT_EQ(model->workspaceMessage(), QStringLiteral("Workspace restore stopped."));
 }
 

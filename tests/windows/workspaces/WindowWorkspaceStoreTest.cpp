@@ -137,7 +137,7 @@ TEST_F(WindowWorkspaceStoreTest, OffersWorkspacesWhoseDisplaysAreExactlyConnecte
     displays = {display(2), display(1)};
     store->displaysChanged();
     EXPECT_TRUE(store->suggestedIDs().isEmpty()) << "nothing before the changes settle";
-    QTRY_COMPARE(store->suggestedIDs(), QSet<QUuid>{offered.id});
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return store->suggestedIDs() == QSet<QUuid>{offered.id}; }, 5000)) << "waited 5000 ms for store->suggestedIDs() == QSet<QUuid>{offered.id}";
     store->removeSuggestion(offered.id);
     EXPECT_TRUE(store->suggestedIDs().isEmpty());
 
