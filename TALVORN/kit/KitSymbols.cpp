@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitSymbols.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <future>
@@ -438,7 +440,8 @@ QHash<QString, std::shared_future<QImage>>& preparedShapes() {
 }
 
 // Its own workers: the application's pool may be busy with long tasks (stores loading) just as a window
-// is built. Left to the end of the process, as a worker may still be drawing when it ends.
+// is built. The pool itself is left to the end of the process; its work ends with the application
+// object (finishShapes).
 QThreadPool& shapeWorkers() {
     static QThreadPool* workers = [] {
         auto* pool = new QThreadPool;
@@ -449,6 +452,42 @@ QThreadPool& shapeWorkers() {
         return pool;
     }();
     return *workers;
+}
+
+// Set while the application object goes: a worker that has read its file by then draws nothing.
+std::atomic<bool> closing{false};
+
+// The application whose going ends the workers' work; null until something is prepared under it.
+const QCoreApplication* guardedApplication = nullptr;
+
+// Drawing a shape touches the application's fonts and platform, which its destructor takes apart: so
+// the work ends first, from the destructor's post-routines, which run before anything is taken down.
+// What has not started is dropped; what is drawing is waited for, with a bound, as one held up
+// reading its file must not hold the exit; it sees `closing` once the read comes back.
+void finishShapes() {
+    closing = true;
+    shapeWorkers().clear();
+    if (!shapeWorkers().waitForDone(2000))
+        qWarning("A symbol worker was still reading its file when the application ended.");
+    preparedShapes().clear();
+    guardedApplication = nullptr;
+}
+
+// The shape of the SVG at `path`, drawn at `pixels`, on a worker; null when the file does not load or
+// the application is going.
+QImage drawAhead(const QString& path, int pixels) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray content = file.readAll();
+    if (closing)
+        return {};
+    // A renderer of its own: the paint's parsed ones belong to the main thread.
+    QSvgRenderer renderer;
+    if (!renderer.load(content) || !renderer.isValid())
+        return {};
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    return drawShape(renderer, pixels);
 }
 
 QSet<QString>& unmapped() {
@@ -496,6 +535,10 @@ qreal KitSymbols::sideForFont(qreal fontPixels) {
 }
 
 void KitSymbols::prepare(QStringView symbol, qreal side, qreal devicePixelRatio, const QString& folder) {
+    // Only under a living application: its going is what ends the work (finishShapes).
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QCoreApplication::closingDown())
+        return;
     const QString icon = iconName(symbol);
     if (icon.isEmpty())
         return;
@@ -506,18 +549,14 @@ void KitSymbols::prepare(QStringView symbol, qreal side, qreal devicePixelRatio,
     const QString key = shapeKey(path, pixels);
     if (preparedShapes().contains(key))
         return;
+    if (guardedApplication != application) {
+        guardedApplication = application;
+        closing = false;
+        qAddPostRoutine(finishShapes);
+    }
     auto promise = std::make_shared<std::promise<QImage>>();
     preparedShapes().insert(key, promise->get_future().share());
-    shapeWorkers().start([promise, path, pixels] {
-        QImage shape;
-        // A renderer of its own: the paint's parsed ones belong to the main thread.
-        QSvgRenderer renderer;
-        if (QFile::exists(path) && renderer.load(path) && renderer.isValid()) {
-            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-            shape = drawShape(renderer, pixels);
-        }
-        promise->set_value(std::move(shape));
-    });
+    shapeWorkers().start([promise, path, pixels] { promise->set_value(drawAhead(path, pixels)); });
 }
 
 void KitSymbols::paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,

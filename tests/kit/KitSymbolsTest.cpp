@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QImage>
@@ -239,4 +240,20 @@ TEST(KitSymbolsTest, DegenerateSizesNeverFail) {
     target.fill(Qt::transparent);
     QPainter painter(&target);
     KitSymbols::paint(painter, QRectF(0, 0, 20, 20), u"plus", nan, Qt::black);
+}
+
+TEST(KitSymbolsTest, SymbolsStillQueuedWhenTheApplicationGoesNeverCrashTheExit) {
+    // In a process of its own, as this program's application object stays to the end.
+    for (int run = 0; run < 3; ++run) {
+        QProcess program;
+        program.start(QStringLiteral(TALVORN_KIT_SYMBOLS_AT_EXIT), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end within 30 s";
+        const QString said = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+        const QString complained = QString::fromUtf8(program.readAllStandardError()).right(6000);
+        ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "crashed on run " << run << ":\n"
+                                                              << complained.toStdString();
+        ASSERT_EQ(program.exitCode(), 0) << said.toStdString() << "\n" << complained.toStdString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("exit held"))) << said.toStdString();
+    }
 }
