@@ -130,7 +130,11 @@ TEST_F(WindowSettingsViewTest, RegionsAreAddedSelectedEditedAndRemoved) {
     const QUuid first = model->windowBehavior().regions[0].id;
     EXPECT_EQ(model->windowBehavior().selectedRegionID, first) << "the first region saved is selected";
 
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !page->editor(); }, 5000)) << "waited 5000 ms for !page->editor()";
+    // The tests run inside the application's loop, so the closed editor's deferred delete waits for
+    // that loop, which a nested wait never returns to: delete it the way the loop would.
+    EXPECT_TRUE(page->editor()->isHidden()) << "the editor closes once saved";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(page->editor()) << "a closed editor is deleted";
     page->addRegion();
     page->editor()->nameField()->setText(QStringLiteral("Right"));
     page->editor()->saveButton()->click();
