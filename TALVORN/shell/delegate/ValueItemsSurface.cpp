@@ -196,7 +196,7 @@ void ValueItemsSurface::closePanel() {
 }
 
 bool ValueItemsSurface::isWired(MenuBarValueKind kind) {
-    return MenuBarValueSwitches::isSystemKind(kind) || kind == MenuBarValueKind::battery;
+    return isOffered(kind);
 }
 
 bool ValueItemsSurface::isShown(const AppModel& model, MenuBarValueKind kind) {

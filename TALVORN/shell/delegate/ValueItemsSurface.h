@@ -42,8 +42,7 @@ public:
     void closePanel();
     FloatingPanel* panel() const { return m_panel; }
 
-    // Whether this build feeds and switches the kind: the system kinds and the battery. Keep-awake's item
-    // waits for its content.
+    // Whether this build feeds and switches the kind: the offered kinds (the system kinds and the battery).
     static bool isWired(MenuBarValueKind kind);
     // The kind's switch in its owner's preferences (statistics for the system kinds, battery for the
     // battery); false for kinds whose owners this build lacks.

@@ -72,7 +72,8 @@ MenuBarPage::MenuBarPage(AppModel& model, InterfaceSettings& interface, QWidget*
     m_count = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     auto* cardsHost = new QWidget;
     auto* grid = new EqualGrid(150, 12, 6, cardsHost);
-    for (const MenuBarValueKind kind : allMenuBarValueKinds()) {
+    // A kind whose tool this build lacks gets no card: there is nothing a user could switch on.
+    for (const MenuBarValueKind kind : offeredMenuBarValueKinds()) {
         auto* card = new MenuBarItemCard(kind, [this, kind] { toggle(kind); });
         connect(card, &QAbstractButton::clicked, this, [this, kind] { select(kind); });
         grid->addWidget(card);
@@ -138,7 +139,7 @@ MenuBarPage::MenuBarPage(AppModel& model, InterfaceSettings& interface, QWidget*
 
 QList<MenuBarValueKind> MenuBarPage::shownKinds() const {
     QList<MenuBarValueKind> shown;
-    for (const MenuBarValueKind kind : allMenuBarValueKinds()) {
+    for (const MenuBarValueKind kind : offeredMenuBarValueKinds()) {
         if (ValueItemsSurface::isShown(m_model, kind))
             shown.append(kind);
     }
@@ -195,8 +196,6 @@ void MenuBarPage::rebuildEditor() {
         } else if (kind == MenuBarValueKind::battery) {
             dependencies.notice = QStringLiteral("Battery monitoring is off.");
             dependencies.turnOn = [this] { m_model.setModuleEnabled(TalvornModule::battery, true); };
-        } else {
-            dependencies.notice = title(kind) + QStringLiteral(" comes from a tool this build does not have yet.");
         }
     }
     m_editor = new MenuBarLookEditor(std::move(dependencies));
@@ -232,7 +231,7 @@ void MenuBarPage::refresh() {
     m_caption->setText(shown.isEmpty()
                            ? QStringLiteral("Nothing of TALVORN's is in the tray yet besides the T. Pick items below.")
                            : QStringLiteral("Click an item to change its look."));
-    m_count->setText(QStringLiteral("%1 of %2 shown").arg(shown.size()).arg(allMenuBarValueKinds().size()));
+    m_count->setText(QStringLiteral("%1 of %2 shown").arg(shown.size()).arg(offeredMenuBarValueKinds().size()));
     const MenuBarItemsSource source = itemsSource(m_model, *m_interface);
     const QDateTime now = QDateTime::currentDateTime();
     for (MenuBarItemCard* card : std::as_const(m_cards)) {

@@ -227,7 +227,8 @@ QString MenuBarItemCard::noteFor(MenuBarValueKind kind) {
     case K::battery:
         return QStringLiteral("Needs Battery monitoring");
     default:
-        return QStringLiteral("Needs its tool, which is not in this build yet");
+        // Only offered kinds get a card, and each of those has its note above.
+        return {};
     }
 }
 

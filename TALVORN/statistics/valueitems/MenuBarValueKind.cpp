@@ -17,7 +17,9 @@ struct KindRow {
     const char* panelTitle;
     const char* panelSymbol;
     bool systemSampling;
-    // Its owner is built: the AI usage engine, microphone mute, to-do list and timer are not yet.
+    // Its item works in this build: its tool runs, feeds the item and keeps its switch. The AI usage
+    // engine, microphone mute, to-do list and timer are not built; keep-awake runs, but nothing turns its
+    // sessions into an item yet. A tool that lands flips its row.
     bool offered;
 };
 
@@ -134,7 +136,7 @@ constexpr std::array<KindRow, 15> kindRows{{
      "Keep Awake",
      "moon.fill",
      false,
-     true},
+     false},
     {K::microphone,
      "microphone",
      "Microphone",

@@ -36,8 +36,8 @@ struct MenuBarTint {
 
 // Every kind, in the order the stored records and pages list them; items are visited in reverse.
 const QList<MenuBarValueKind>& allMenuBarValueKinds();
-// The kinds whose owners exist in this build. A stored look or switch of another kind is kept as it is
-// and shows no item.
+// The kinds whose item works in this build, the only ones a user is offered. A stored look or switch of
+// another kind is kept as it is and shows no item.
 const QList<MenuBarValueKind>& offeredMenuBarValueKinds();
 bool isOffered(MenuBarValueKind kind);
 

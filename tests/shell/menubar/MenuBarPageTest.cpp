@@ -263,14 +263,22 @@ TEST_F(MenuBarPageFixture, OnLinuxTheTraySectionOnlySaysWhyAndOffersNothingThatW
     }
 }
 
-TEST_F(MenuBarPageFixture, ThePageShowsEveryKindSelectsByCardAndKeepsTheBackground) {
+TEST_F(MenuBarPageFixture, ThePageOffersOnlyKindsThatWorkSelectsByCardAndKeepsTheBackground) {
     MenuBarPage page(*app.model, interface());
     page.resize(1100, 2600);
     page.show();
     settle();
-    ASSERT_EQ(page.cards().size(), 15);
+    QList<K> offered;
+    for (const MenuBarItemCard* card : page.cards()) {
+        offered.append(card->kind());
+        EXPECT_TRUE(card->toggleButton()->isVisible()) << title(card->kind()).toStdString();
+        EXPECT_FALSE(card->note().contains(QStringLiteral("tool"))) << card->note().toStdString();
+    }
+    EXPECT_EQ(offered, (QList<K>{K::cpu, K::memory, K::gpu, K::sensor, K::network, K::disk, K::storage, K::power,
+                                 K::thermal, K::battery}))
+        << "no card for AI usage, Keep Awake, Microphone, To-Do or Timer, whose items nothing feeds";
     EXPECT_EQ(page.shownKinds().isEmpty(), page.previewCaption()->text().startsWith(QStringLiteral("Nothing")));
-    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 15 shown").arg(page.shownKinds().size()));
+    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 10 shown").arg(page.shownKinds().size()));
     EXPECT_EQ(page.selected(), K::cpu);
     page.cards().at(1)->click();
     EXPECT_EQ(page.selected(), K::memory);

@@ -28,11 +28,17 @@ TEST(MenuBarValueKindTest, SharedTintsPanelsAndSamplingFollowTheKinds) {
     EXPECT_EQ(title(MenuBarValueKind::todo), QStringLiteral("To-Do due today"));
 }
 
-TEST(MenuBarValueKindTest, KindsWhoseOwnersAreNotBuiltAreNotOffered) {
-    for (const MenuBarValueKind kind : {MenuBarValueKind::aiUsage, MenuBarValueKind::microphone,
-                                        MenuBarValueKind::todo, MenuBarValueKind::timer})
+TEST(MenuBarValueKindTest, OnlyKindsWhoseItemWorksAreOffered) {
+    // Keep-awake runs, but nothing feeds its item yet: offering it would add a switch that shows nothing.
+    for (const MenuBarValueKind kind : {MenuBarValueKind::aiUsage, MenuBarValueKind::keepAwake,
+                                        MenuBarValueKind::microphone, MenuBarValueKind::todo, MenuBarValueKind::timer})
         EXPECT_FALSE(isOffered(kind)) << rawValue(kind).toStdString();
-    EXPECT_EQ(offeredMenuBarValueKinds().size(), 11);
+    QList<MenuBarValueKind> fed;
+    for (const MenuBarValueKind kind : allMenuBarValueKinds()) {
+        if (needsSystemSampling(kind) || kind == MenuBarValueKind::battery)
+            fed.append(kind);
+    }
+    EXPECT_EQ(offeredMenuBarValueKinds(), fed) << "the sampler's nine kinds and the battery, in their order";
 }
 
 } // namespace
