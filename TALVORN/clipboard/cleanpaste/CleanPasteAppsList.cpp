@@ -71,7 +71,7 @@ void CleanPasteAppsList::rebuild() {
         names->setSpacing(1);
         const QString name = m_appName(id);
         names->addWidget(new KitText(name, KitFont::make(13, QFont::Normal), KitSystemColors::label()));
-        names->addWidget(new KitText(id, KitFont::make(11, QFont::Normal), KitSystemColors::tertiaryLabel()));
+        names->addWidget(new KitText(id, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
         line->addLayout(names, 1);
         auto* remove = new V3IconButton(QStringLiteral("minus"), QStringLiteral("Clean copies from ") + name + QStringLiteral(" again"),
                                         KitSystemColors::secondaryLabel());

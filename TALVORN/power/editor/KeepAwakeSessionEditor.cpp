@@ -54,7 +54,9 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box, m_symbol ? 16 : 12, m_symbol ? 16 : 12);
         const QColor card = appearance.colorScheme == platform::ColorScheme::dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xF2, 0xF2, 0xF7);
-        painter.fillPath(path, m_selected ? m_fill.resolve(appearance) : card);
+        // The white title of a selected tile reads on the fill deepened for it: the bare power tint gives
+        // it only 3.5:1.
+        painter.fillPath(path, m_selected ? KitSystemColors::behindWhiteText(m_fill.resolve(appearance)) : card);
         const QColor text = m_selected ? QColor(Qt::white) : KitSystemColors::label().resolve(appearance);
         if (!m_symbol) {
             painter.setFont(KitFont::make(14, QFont::DemiBold, KitFont::Design::rounded));

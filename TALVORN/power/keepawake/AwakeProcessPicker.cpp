@@ -3,6 +3,8 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 
 #include <QComboBox>
@@ -43,7 +45,7 @@ AwakeProcessPicker::AwakeProcessPicker(std::shared_ptr<const platform::UserProce
     , m_refresh(new QToolButton)
     , m_picker(new QComboBox)
     , m_progress(new QProgressBar)
-    , m_messageLabel(new QLabel) {
+    , m_messageLabel(new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel())) {
     // One reader at a time, in the order asked.
     m_executor.setMaxThreadCount(1);
     auto* column = new QVBoxLayout(this);
@@ -81,8 +83,8 @@ AwakeProcessPicker::AwakeProcessPicker(std::shared_ptr<const platform::UserProce
     m_progress->hide();
     column->addWidget(m_progress);
 
-    m_messageLabel->setStyleSheet(QStringLiteral("color: #E67E00;"));
-    m_messageLabel->setWordWrap(true);
+    // An empty list is no failure: it reads in the secondary colour, as the picker's other notes do.
+    m_messageLabel->setMaxLines(0);
     m_messageLabel->hide();
     column->addWidget(m_messageLabel);
 

@@ -11,13 +11,13 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
 class QProgressBar;
 class QToolButton;
 
 namespace talvorn {
 
 class AwakeProcessReader;
+class KitText;
 class KitSearchField;
 
 namespace platform {
@@ -86,7 +86,7 @@ private:
     QToolButton* m_refresh;
     QComboBox* m_picker;
     QProgressBar* m_progress;
-    QLabel* m_messageLabel;
+    KitText* m_messageLabel;
 };
 
 } // namespace talvorn

@@ -436,14 +436,8 @@ constexpr KnownFault knownFaults[] = {
      "the Clean Paste tile's one-line status in the panel's board"},
     {"light-scale2", "arrange hints: the window is", "ArrangeHintView is as wide as its columns, not clamped to the screen"},
     // Texts under 4.5:1, or cut at their top or bottom.
-    {"light,dark,light-scale2", "the text “org.gnome.Gnumeric” reads at",
-     "Clean Paste's Apps left alone list: each app's desktop-file id is in the tertiary colour"},
-    {"light,dark,light-scale2", "the text “libreoffice-calc” reads at",
-     "Clean Paste's Apps left alone list: each app's desktop-file id is in the tertiary colour"},
     {"light,dark,light-scale2", "arrange hints: the text “",
      "ArrangeHintView: nothing of its arrangement names is drawn where their labels stand (1.0:1)"},
-    {"light,dark,light-scale2", "on #d46f00, under 4.5:1",
-     "KeepAwakeSessionEditor's KindChoice: a white title on the power tint (3.5:1)"},
     {"light,dark,light-scale2", "Clipboard: the text “At the pointer” reads at",
      "ClipboardPageV2: the text is shot while it is still faded out", false},
     {"light,dark,light-scale2", "Clipboard: the text “Nothing here yet.” reads at",
@@ -452,8 +446,6 @@ constexpr KnownFault knownFaults[] = {
      "the Battery page: its charging note is given the height of a narrower wrap while it settles", false},
     {"light,dark,light-scale2", "Battery: the text “Watts from the computer's sensors",
      "the Battery page: its power-flow caption is given the height of a narrower wrap while it settles", false},
-    {"light,dark,light-scale2", "the text “No accessible processes were found.” reads at",
-     "the Keep Awake task picker's empty list: a tertiary-coloured sentence", false},
 };
 
 // Takes every URL QDesktopServices is asked to open, so a press that shows a folder or a web page
