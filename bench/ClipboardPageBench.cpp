@@ -84,7 +84,7 @@ Fixture& fixture() {
         f->controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
             f->defaults, f->store, std::make_shared<ClipboardProcessor>(std::make_shared<NoFiles>()),
             std::make_unique<ClipboardPasteboard>(f->board, [] { return std::nullopt; },
-                                                  [](qint64) { return std::optional<QString>(); }),
+                                                  [](std::optional<qint64>, quint32) { return std::optional<QString>(); }),
             f->board, false, [f] { return f->now; },
             [](bool) {
                 using Result = ClipboardController::KeyResult;

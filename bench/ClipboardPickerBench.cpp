@@ -2,6 +2,7 @@
 // 100 favorites, texts of about 3 kB): from the press of its shortcut, typed through XTest by another
 // client, through the grab on our shared connection, until the panel is mapped, exposed and painted with
 // its list. Runs under scripts/bench-picker, which starts a private Xvfb with openbox.
+#include "bench/BenchEventLoop.h"
 #include "BenchFailure.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -38,17 +39,7 @@ namespace {
 
 using namespace talvorn;
 
-bool processUntil(const std::function<bool()>& done, int milliseconds = 5'000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using bench::processUntil;
 
 // The user's keyboard: XTest on a connection of its own, as xdotool would type.
 class Typist final {

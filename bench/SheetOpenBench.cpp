@@ -3,6 +3,7 @@
 // holds every page over fakes of the platform, as the application builds them. Runs under
 // scripts/bench-sheets, which starts a private Xvfb with openbox; prints the median of each sheet and
 // fails when one is over 100 ms.
+#include "bench/BenchEventLoop.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionMenu.h"
@@ -55,14 +56,7 @@ constexpr int repetitions = 9;
 constexpr qint64 budgetMilliseconds = 100;
 
 bool processUntil(const std::function<bool()>& done, int milliseconds = 10'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return bench::processUntil(done, milliseconds);
 }
 
 // Whether the server shows the sheet drawn: its title's ink in the header and the colours of a body
