@@ -1,5 +1,6 @@
 #include "platform/testing/FakeKeyListener.h"
 
+#include <QList>
 #include <map>
 
 namespace talvorn::platform {
