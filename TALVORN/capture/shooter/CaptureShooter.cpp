@@ -30,7 +30,11 @@ std::expected<QRect, ScreenshotError> CaptureShooter::cutToDisplay(const QRect& 
 
 QFuture<std::expected<QImage, ScreenshotError>> CaptureShooter::capture(const CaptureSelection& selection,
                                                                         bool showsCursor) const {
-    return QtConcurrent::run([this, selection, showsCursor] { return captureNow(selection, showsCursor); });
+    // The task holds the screen, never this shooter: its owner may let go of the shooter while a
+    // frame is still being read (a scrolling session ended mid-frame), and the screen outlives both.
+    platform::ScreenCapture* screen = &m_screen;
+    return QtConcurrent::run(
+        [screen, selection, showsCursor] { return CaptureShooter(*screen).captureNow(selection, showsCursor); });
 }
 
 std::expected<QImage, ScreenshotError> CaptureShooter::captureNow(const CaptureSelection& selection,

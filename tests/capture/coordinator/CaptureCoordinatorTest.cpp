@@ -108,6 +108,12 @@ protected:
         CapturePreferences::save(preferences, defaults);
     }
 
+    // Work a test left on the pool (a frame still being read) ends before the fakes it reads go.
+    ~CaptureCoordinatorTest() override {
+        coordinator.reset();
+        QThreadPool::globalInstance()->waitForDone(10'000);
+    }
+
     void make(std::unique_ptr<platform::ScreenCapture> replacement = nullptr) {
         if (replacement)
             ownScreen = std::move(replacement);
