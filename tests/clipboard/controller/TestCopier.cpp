@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
         return 2;
     const std::string text = argv[1];
     bool fork = false, ownGroup = false, netWmPid = false, answerLate = false;
-    long silentMs = 0, exitAfterMs = -1, lateDelayMs = 0;
+    // Five minutes at most even when no end is asked for: a copier left behind by a test that failed
+    // never serves the private display's clipboard for the rest of the run.
+    long silentMs = 0, exitAfterMs = 300'000, lateDelayMs = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--fork")
