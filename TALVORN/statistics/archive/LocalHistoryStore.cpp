@@ -5,13 +5,17 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
+#include <zlib.h>
 
 namespace talvorn {
 
@@ -73,6 +77,93 @@ bool writeAll(int fd, const char* data, qsizetype size) {
 
 const QString folderProblem = QStringLiteral("The history folder is not a local folder that can still be found.");
 
+template <typename Stamp> Stamp stampOf(const struct stat& status) {
+    return Stamp{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                 qint64(status.st_mtim.tv_nsec)};
+}
+
+quint32 checksum(const char* data, qsizetype size) {
+    return quint32(::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size_t(size)));
+}
+
+// The journal: a header naming the file it extends, then records.
+//   header: "TVJRNL01", the file's size (u64), its CRC-32 (u32), the CRC-32 of these 20 bytes (u32)
+//   record: its length (u32), the CRC-32 of the length's 4 bytes and the payload (u32), the payload
+// All numbers little-endian.
+constexpr char journalMagic[] = "TVJRNL01";
+constexpr qsizetype magicSize = 8;
+constexpr qsizetype headerSize = 24;
+constexpr qsizetype frameHead = 8;
+
+QByteArray journalHeader(qint64 fileSize, quint32 fileChecksum) {
+    QByteArray header(headerSize, Qt::Uninitialized);
+    std::memcpy(header.data(), journalMagic, magicSize);
+    qToLittleEndian<quint64>(quint64(fileSize), header.data() + 8);
+    qToLittleEndian<quint32>(fileChecksum, header.data() + 16);
+    qToLittleEndian<quint32>(checksum(header.constData(), 20), header.data() + 20);
+    return header;
+}
+
+QByteArray journalFrame(const QByteArray& payload) {
+    QByteArray frame(frameHead, Qt::Uninitialized);
+    qToLittleEndian<quint32>(quint32(payload.size()), frame.data());
+    frame.append(payload);
+    const quint32 sum = quint32(::crc32_z(checksum(frame.constData(), 4),
+                                          reinterpret_cast<const Bytef*>(payload.constData()), size_t(payload.size())));
+    qToLittleEndian<quint32>(sum, frame.data() + 4);
+    return frame;
+}
+
+struct ParsedJournal {
+    QList<QByteArray> records;
+    bool appendable = false;
+};
+
+const QString damagedJournal = QStringLiteral("The history journal is damaged before its end.");
+
+// What a journal read whole holds for the file of that size and checksum (none when `fileExists` is
+// false). Only a crash can leave a torn journal, and only at its end: a header cut short, a last record
+// cut short or failing its checksum, or a tail of zeros a lost write left behind. Those are ignored;
+// anything else that does not read is refused rather than replaced.
+std::expected<ParsedJournal, QString> parseJournal(const QByteArray& bytes, bool fileExists, qint64 fileSize,
+                                                   quint32 fileChecksum) {
+    const qsizetype size = bytes.size();
+    if (std::memcmp(bytes.constData(), journalMagic, size_t(std::min(size, magicSize))) != 0)
+        return std::unexpected(QStringLiteral("The history journal is not a journal of this history."));
+    if (size < headerSize)
+        return ParsedJournal{};
+    const char* data = bytes.constData();
+    if (qFromLittleEndian<quint32>(data + 20) != checksum(data, 20))
+        return std::unexpected(damagedJournal);
+    // Left over from before the file was last written whole: the file already holds its records.
+    if (!fileExists || qFromLittleEndian<quint64>(data + 8) != quint64(fileSize) ||
+        qFromLittleEndian<quint32>(data + 16) != fileChecksum)
+        return ParsedJournal{};
+    ParsedJournal parsed;
+    const auto onlyZerosFrom = [&](qsizetype at) {
+        return std::all_of(data + at, data + size, [](char c) { return c == 0; });
+    };
+    qsizetype at = headerSize;
+    while (at < size) {
+        if (size - at < frameHead)
+            return ParsedJournal{parsed.records, false};
+        const qsizetype length = qsizetype(qFromLittleEndian<quint32>(data + at));
+        if (length > size - at - frameHead)
+            return ParsedJournal{parsed.records, false};
+        const quint32 expected = quint32(::crc32_z(checksum(data + at, 4), reinterpret_cast<const Bytef*>(data + at + frameHead),
+                                                   size_t(length)));
+        if (qFromLittleEndian<quint32>(data + at + 4) != expected) {
+            if (at + frameHead + length == size || onlyZerosFrom(at))
+                return ParsedJournal{parsed.records, false};
+            return std::unexpected(damagedJournal);
+        }
+        parsed.records.append(bytes.mid(at + frameHead, length));
+        at += frameHead + length;
+    }
+    parsed.appendable = true;
+    return parsed;
+}
+
 } // namespace
 
 QString LocalHistoryStore::stepName(Step step) {
@@ -85,6 +176,12 @@ QString LocalHistoryStore::stepName(Step step) {
         return QStringLiteral("renamed");
     case Step::folderSynced:
         return QStringLiteral("folder-synced");
+    case Step::journalRemoved:
+        return QStringLiteral("journal-removed");
+    case Step::journalHalfWritten:
+        return QStringLiteral("journal-half-written");
+    case Step::journalSynced:
+        return QStringLiteral("journal-synced");
     }
     return QString();
 }
@@ -138,22 +235,57 @@ QFuture<std::expected<void, StatisticsArchiveError>> LocalHistoryStore::save(con
     return QtConcurrent::run(&m_executor, [this, bytes] { return saveNow(bytes); });
 }
 
-QFuture<std::expected<void, StatisticsArchiveError>>
-LocalHistoryStore::save(std::function<std::expected<QByteArray, StatisticsArchiveError>()> bytes) {
-    return QtConcurrent::run(&m_executor, [this, bytes = std::move(bytes)]() -> std::expected<void, StatisticsArchiveError> {
-        const auto made = bytes();
-        if (!made)
-            return std::unexpected(made.error());
-        return saveNow(*made);
-    });
-}
-
 QFuture<void> LocalHistoryStore::closeFolder() {
     return QtConcurrent::run(&m_executor, [this] { closeFolderNow(); });
 }
 
+
+std::expected<std::optional<LocalHistoryStore::Read>, StatisticsArchiveError>
+LocalHistoryStore::readFile(int folder, const QString& name, const QString& noun) {
+    const Descriptor file(::openat(folder, QFile::encodeName(name).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) {
+        const int error = errno;
+        if (error == ENOENT)
+            return std::optional<Read>{};
+        return std::unexpected(StatisticsArchiveError::unavailable(
+            QStringLiteral("The %1 cannot be opened: %2.").arg(noun, errnoText(error))));
+    }
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > byteLimit)
+        return std::unexpected(StatisticsArchiveError::invalidFile(
+            QStringLiteral("The %1 is not a regular file of at most 16 MiB.").arg(noun)));
+    QByteArray bytes(byteLimit + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(StatisticsArchiveError::unavailable(
+                QStringLiteral("The %1 cannot be read: %2.").arg(noun, errnoText(errno))));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0 || stampOf<Stamp>(after) != stampOf<Stamp>(before) || filled != after.st_size)
+        return std::unexpected(
+            StatisticsArchiveError::invalidFile(QStringLiteral("The %1 changed while it was read.").arg(noun)));
+    return std::optional<Read>(Read{std::move(bytes), stampOf<Stamp>(after)});
+}
+
 std::expected<std::optional<QByteArray>, StatisticsArchiveError>
 LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
+    auto opened = openFolderWithJournalNow(bookmark);
+    if (!opened)
+        return std::unexpected(opened.error());
+    return std::move(opened->bytes);
+}
+
+std::expected<HistoryFileContents, StatisticsArchiveError>
+LocalHistoryStore::openFolderWithJournalNow(const QByteArray& bookmark) {
     auto path = resolveBookmark(bookmark);
     if (!path)
         return std::unexpected(path.error());
@@ -164,56 +296,48 @@ LocalHistoryStore::openFolderNow(const QByteArray& bookmark) {
     if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 || ::fstatfs(folder.get(), &volume) != 0 ||
         isRemote(static_cast<unsigned long>(volume.f_type)))
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
-    const Identity identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
-    const auto adopt = [&] {
-        closeFolderNow();
-        m_folder = *path;
-        m_identity = identity;
-        m_folderDescriptor = folder.release();
-    };
 
-    const QByteArray name = QFile::encodeName(m_format.fileName);
-    const Descriptor file(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.valid()) {
-        const int error = errno;
-        if (error != ENOENT)
-            return std::unexpected(StatisticsArchiveError::unavailable(
-                QStringLiteral("The history file cannot be opened: %1.").arg(errnoText(error))));
-        adopt();
-        return std::optional<QByteArray>{};
+    auto file = readFile(folder.get(), m_format.fileName, QStringLiteral("history file"));
+    if (!file)
+        return std::unexpected(file.error());
+    const quint32 fileChecksum = *file ? checksum((*file)->bytes.constData(), (*file)->bytes.size()) : checksum(nullptr, 0);
+    HistoryFileContents contents;
+    Journal journal;
+    if (m_format.journal) {
+        auto read = readFile(folder.get(), m_format.journal->fileName, QStringLiteral("history journal"));
+        if (!read)
+            return std::unexpected(read.error());
+        if (*read) {
+            auto parsed = parseJournal((*read)->bytes, file->has_value(), *file ? (*file)->stamp.size : 0, fileChecksum);
+            if (!parsed)
+                return std::unexpected(StatisticsArchiveError::invalidFile(parsed.error()));
+            contents.records = std::move(parsed->records);
+            journal = Journal{(*read)->stamp, parsed->appendable};
+        }
+        if (*file || !contents.records.isEmpty()) {
+            const QByteArray bytes = *file ? (*file)->bytes : QByteArray();
+            if (auto accepted = m_format.journal->check(bytes, contents.records); !accepted)
+                return std::unexpected(StatisticsArchiveError::invalidFile(accepted.error()));
+        }
+    } else if (*file) {
+        if (auto accepted = m_format.check((*file)->bytes); !accepted)
+            return std::unexpected(StatisticsArchiveError::invalidFile(accepted.error()));
     }
-    struct stat before {};
-    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > byteLimit)
-        return std::unexpected(StatisticsArchiveError::invalidFile(
-            QStringLiteral("The history file is not a regular file of at most 16 MiB.")));
-    QByteArray bytes(byteLimit + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::unexpected(StatisticsArchiveError::unavailable(
-                QStringLiteral("The history file cannot be read: %1.").arg(errnoText(errno))));
-        if (got == 0)
-            break;
-        filled += got;
+
+    closeFolderNow();
+    m_folder = *path;
+    m_identity = Identity{quint64(folderStatus.st_dev), quint64(folderStatus.st_ino)};
+    m_folderDescriptor = folder.release();
+    m_fileChecksum = fileChecksum;
+    m_journal = journal;
+    if (*file) {
+        m_stamp = (*file)->stamp;
+        contents.bytes = std::move((*file)->bytes);
     }
-    bytes.truncate(filled);
-    struct stat after {};
-    if (::fstat(file.get(), &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino ||
-        after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || filled != after.st_size)
-        return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history file changed while it was read.")));
-    if (auto accepted = m_format.check(bytes); !accepted)
-        return std::unexpected(StatisticsArchiveError::invalidFile(accepted.error()));
-    adopt();
-    m_stamp = Stamp{quint64(after.st_dev), quint64(after.st_ino), qint64(after.st_size), qint64(after.st_mtim.tv_sec),
-                    qint64(after.st_mtim.tv_nsec)};
-    return std::optional<QByteArray>(std::move(bytes));
+    return contents;
 }
 
-std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QByteArray& bytes) {
+std::expected<int, StatisticsArchiveError> LocalHistoryStore::guardedFolder() const {
     if (!m_folder || !m_identity || m_folderDescriptor < 0)
         return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("No history folder is open.")));
     // The folder is written through the descriptor held from the open; the path must still name it.
@@ -226,21 +350,56 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QBy
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
     const int folder = m_folderDescriptor;
 
-    const QByteArray name = QFile::encodeName(m_format.fileName);
     struct stat existing {};
-    if (::fstatat(folder, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, QFile::encodeName(m_format.fileName).constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT || m_stamp)
             return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The history file has vanished.")));
-    } else {
-        const Stamp stamp{quint64(existing.st_dev), quint64(existing.st_ino), qint64(existing.st_size),
-                          qint64(existing.st_mtim.tv_sec), qint64(existing.st_mtim.tv_nsec)};
-        if (!S_ISREG(existing.st_mode) || !m_stamp || stamp != *m_stamp)
-            return std::unexpected(StatisticsArchiveError::invalidFile(
-                QStringLiteral("The history file was changed or replaced by someone else.")));
+    } else if (!S_ISREG(existing.st_mode) || !m_stamp || stampOf<Stamp>(existing) != *m_stamp) {
+        return std::unexpected(StatisticsArchiveError::invalidFile(
+            QStringLiteral("The history file was changed or replaced by someone else.")));
     }
+    if (m_format.journal) {
+        if (::fstatat(folder, QFile::encodeName(m_format.journal->fileName).constData(), &existing,
+                      AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || m_journal.stamp)
+                return std::unexpected(
+                    StatisticsArchiveError::unavailable(QStringLiteral("The history journal has vanished.")));
+        } else if (!S_ISREG(existing.st_mode) || !m_journal.stamp || stampOf<Stamp>(existing) != *m_journal.stamp) {
+            return std::unexpected(StatisticsArchiveError::invalidFile(
+                QStringLiteral("The history journal was changed or replaced by someone else.")));
+        }
+    }
+    return folder;
+}
+
+std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QByteArray& bytes) {
+    const auto folder = guardedFolder();
+    if (!folder)
+        return std::unexpected(folder.error());
+    return writeWhole(*folder, bytes);
+}
+
+std::expected<void, StatisticsArchiveError>
+LocalHistoryStore::saveNow(const std::optional<QByteArray>& record,
+                           const std::function<std::expected<QByteArray, StatisticsArchiveError>()>& whole) {
+    const auto folder = guardedFolder();
+    if (!folder)
+        return std::unexpected(folder.error());
+    if (record && m_format.journal && m_stamp && m_journal.appendable) {
+        const qsizetype size = m_journal.stamp ? m_journal.stamp->size : headerSize;
+        if (size + frameHead + record->size() <= m_format.journal->byteBound)
+            return append(*folder, *record);
+    }
+    const auto bytes = whole();
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return writeWhole(*folder, *bytes);
+}
+
+std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int folder, const QByteArray& bytes) {
     if (bytes.size() > byteLimit)
         return std::unexpected(StatisticsArchiveError::invalidFile(QStringLiteral("The history is larger than 16 MiB.")));
-
+    const QByteArray name = QFile::encodeName(m_format.fileName);
     const QByteArray temporary =
         QByteArrayLiteral(".") + name + QByteArrayLiteral(".") + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     const auto failed = [&](int error) {
@@ -269,10 +428,62 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::saveNow(const QBy
     if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
         return failed(errno);
     step(Step::renamed);
-    m_stamp = Stamp{quint64(written.st_dev), quint64(written.st_ino), qint64(written.st_size),
-                    qint64(written.st_mtim.tv_sec), qint64(written.st_mtim.tv_nsec)};
+    m_stamp = stampOf<Stamp>(written);
+    m_fileChecksum = checksum(bytes.constData(), bytes.size());
     ::fsync(folder);
     step(Step::folderSynced);
+    // The file now holds the journal's records, and the journal names the file it extended before: one
+    // left behind by a crash here is ignored when opening.
+    if (m_format.journal && m_journal.stamp) {
+        if (::unlinkat(folder, QFile::encodeName(m_format.journal->fileName).constData(), 0) != 0 && errno != ENOENT) {
+            m_journal.appendable = false;
+            return {};
+        }
+        ::fsync(folder);
+        step(Step::journalRemoved);
+    }
+    m_journal = Journal{};
+    return {};
+}
+
+std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder, const QByteArray& record) {
+    const QByteArray name = QFile::encodeName(m_format.journal->fileName);
+    const bool creating = !m_journal.stamp;
+    const Descriptor out(::openat(folder, name.constData(),
+                                  creating ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
+                                           : O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                  0644));
+    if (!out.valid())
+        return std::unexpected(StatisticsArchiveError::unavailable(
+            QStringLiteral("The history journal could not be written: %1.").arg(errnoText(errno))));
+    struct stat opened {};
+    if (::fstat(out.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (!creating && stampOf<Stamp>(opened) != *m_journal.stamp))
+        return std::unexpected(StatisticsArchiveError::invalidFile(
+            QStringLiteral("The history journal was changed or replaced by someone else.")));
+    const QByteArray bytes = (creating ? journalHeader(m_stamp->size, m_fileChecksum) : QByteArray()) + journalFrame(record);
+    // Until the record is known whole on the disk, the journal may end torn: the next save writes the
+    // file whole rather than append after it.
+    m_journal.appendable = false;
+    const auto failed = [&](int error) {
+        struct stat now {};
+        m_journal.stamp = ::fstat(out.get(), &now) == 0 ? std::optional(stampOf<Stamp>(now)) : std::nullopt;
+        return std::unexpected(StatisticsArchiveError::unavailable(
+            QStringLiteral("The history journal could not be written: %1.").arg(errnoText(error))));
+    };
+    const qsizetype half = bytes.size() / 2;
+    if (!writeAll(out.get(), bytes.constData(), half))
+        return failed(errno);
+    step(Step::journalHalfWritten);
+    if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
+        return failed(errno);
+    if (creating)
+        ::fsync(folder);
+    step(Step::journalSynced);
+    struct stat written {};
+    if (::fstat(out.get(), &written) != 0)
+        return failed(errno);
+    m_journal = Journal{stampOf<Stamp>(written), true};
     return {};
 }
 
@@ -282,6 +493,8 @@ void LocalHistoryStore::closeFolderNow() {
     m_folder.reset();
     m_identity.reset();
     m_stamp.reset();
+    m_fileChecksum = 0;
+    m_journal = Journal{};
 }
 
 } // namespace talvorn

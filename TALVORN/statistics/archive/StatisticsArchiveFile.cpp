@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 
+#include "TALVORN/statistics/archive/StatisticsArchiveChange.h"
 #include "shared/JsonFields.h"
 
 #include <QJsonArray>
@@ -51,6 +52,21 @@ std::expected<StatisticsArchiveFile, RecordError> StatisticsArchiveFile::decode(
         if (!point)
             return std::unexpected(point.error());
         file.points.append(std::move(*point));
+    }
+    return file;
+}
+
+std::expected<StatisticsArchiveFile, RecordError> StatisticsArchiveFile::decode(const QByteArray& bytes,
+                                                                                const QList<QByteArray>& journal) {
+    auto file = decode(bytes);
+    if (!file)
+        return file;
+    for (const QByteArray& record : journal) {
+        const auto change = StatisticsArchiveChange::decode(record);
+        if (!change)
+            return std::unexpected(change.error());
+        if (auto applied = change->applyTo(file->points); !applied)
+            return std::unexpected(applied.error());
     }
     return file;
 }

@@ -1,34 +1,27 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 
+#include "TALVORN/statistics/archive/StatisticsArchiveChange.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 
 namespace talvorn {
 
 namespace {
 
-HistoryFileFormat statisticsArchiveFormat() {
-    return {StatisticsArchiveFile::fileName, [](const QByteArray& bytes) -> std::expected<void, QString> {
-                const auto decoded = StatisticsArchiveFile::decode(bytes);
-                if (!decoded)
-                    return std::unexpected(decoded.error().message);
-                if (!decoded->isValid())
-                    return std::unexpected(
-                        QStringLiteral("The history file is not a valid statistics archive."));
-                return {};
-            }};
-}
+const QString notValid = QStringLiteral("The statistics archive is not valid.");
 
-// The store has already checked the bytes with the format above, so decoding them again cannot fail.
-std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>
-pointsOf(std::expected<std::optional<QByteArray>, StatisticsArchiveError> opened) {
-    if (!opened)
-        return std::unexpected(opened.error());
-    if (!*opened)
-        return QList<StatisticsArchivePoint>{};
-    auto decoded = StatisticsArchiveFile::decode(**opened);
-    if (!decoded)
-        return std::unexpected(StatisticsArchiveError::invalidFile(decoded.error().message));
-    return std::move(decoded->points);
+HistoryFileFormat statisticsArchiveFormat(qsizetype bound) {
+    HistoryJournalFormat journal{
+        StatisticsArchiveFile::journalName,
+        [](const QByteArray& bytes, const QList<QByteArray>& records) -> std::expected<void, QString> {
+            const auto decoded = StatisticsArchiveFile::decode(bytes, records);
+            if (!decoded)
+                return std::unexpected(decoded.error().message);
+            if (!decoded->isValid())
+                return std::unexpected(QStringLiteral("The history file is not a valid statistics archive."));
+            return {};
+        },
+        bound};
+    return {StatisticsArchiveFile::fileName, nullptr, std::move(journal)};
 }
 
 } // namespace
@@ -37,8 +30,7 @@ std::expected<QByteArray, StatisticsArchiveError>
 StatisticsArchiveStore::encoded(const QList<StatisticsArchivePoint>& points) {
     const StatisticsArchiveFile file{1, points};
     if (!file.isValid())
-        return std::unexpected(
-            StatisticsArchiveError::invalidFile(QStringLiteral("The statistics archive is not valid.")));
+        return std::unexpected(StatisticsArchiveError::invalidFile(notValid));
     QByteArray bytes = file.encode();
     if (bytes.size() > LocalHistoryStore::byteLimit)
         return std::unexpected(StatisticsArchiveError::invalidFile(
@@ -46,34 +38,59 @@ StatisticsArchiveStore::encoded(const QList<StatisticsArchivePoint>& points) {
     return bytes;
 }
 
-StatisticsArchiveStore::StatisticsArchiveStore()
-    : m_store(statisticsArchiveFormat()) {}
+StatisticsArchiveStore::StatisticsArchiveStore(qsizetype bound)
+    : m_store(statisticsArchiveFormat(bound)) {}
 
 QFuture<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>
 StatisticsArchiveStore::openFolder(const QByteArray& bookmark) {
-    return m_store.openFolder(bookmark).then(QtFuture::Launch::Sync, &pointsOf);
+    return m_store.run([this, bookmark] { return openFolderNow(bookmark); });
 }
 
 QFuture<std::expected<void, StatisticsArchiveError>>
 StatisticsArchiveStore::save(const QList<StatisticsArchivePoint>& points) {
-    return m_store.save(std::function([points] { return encoded(points); }));
+    return m_store.run([this, points] { return saveNow(points); });
 }
 
 QFuture<void> StatisticsArchiveStore::closeFolder() {
-    return m_store.closeFolder();
+    return m_store.run([this] { closeFolderNow(); });
 }
 
 std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>
 StatisticsArchiveStore::openFolderNow(const QByteArray& bookmark) {
-    return pointsOf(m_store.openFolderNow(bookmark));
+    auto opened = m_store.openFolderWithJournalNow(bookmark);
+    if (!opened)
+        return std::unexpected(opened.error());
+    QList<StatisticsArchivePoint> points;
+    // The store has already checked the bytes and records with the format above, so decoding them
+    // again cannot fail.
+    if (opened->bytes) {
+        auto decoded = StatisticsArchiveFile::decode(*opened->bytes, opened->records);
+        if (!decoded)
+            return std::unexpected(StatisticsArchiveError::invalidFile(decoded.error().message));
+        points = std::move(decoded->points);
+    }
+    m_saved = points;
+    return points;
 }
 
 std::expected<void, StatisticsArchiveError>
 StatisticsArchiveStore::saveNow(const QList<StatisticsArchivePoint>& points) {
-    auto bytes = encoded(points);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return m_store.saveNow(*bytes);
+    std::optional<QByteArray> record;
+    if (const auto change = StatisticsArchiveChange::between(m_saved, points)) {
+        // The points that stay were valid when they were read or saved; only the new ones need looking at.
+        if (points.size() > StatisticsArchiveFile::mostPoints || !change->isValid())
+            return std::unexpected(StatisticsArchiveError::invalidFile(notValid));
+        record = change->encode();
+    }
+    auto saved = m_store.saveNow(record, [&points] { return encoded(points); });
+    if (saved)
+        m_saved = points;
+    return saved;
+}
+
+void StatisticsArchiveStore::closeFolderNow() {
+    m_store.closeFolderNow();
+    m_saved.clear();
 }
 
 } // namespace talvorn

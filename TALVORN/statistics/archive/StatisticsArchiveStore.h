@@ -6,10 +6,19 @@
 namespace talvorn {
 
 // The statistics archive kept in the folder the user chose, through the guarded history store that the
-// battery history shares (each touches only its own file). Runs on that store's serial executor.
+// battery history shares (each touches only its own files). Runs on that store's serial executor.
+//
+// A save that only drops old points and adds new ones after the rest (every save of a recording
+// archive) is appended to the archive's journal as one small record; the whole file is written only
+// when the journal reaches its bound, when it cannot take a record (a crash tore its end, or it was
+// left over from an earlier file), or for any other change. Files written before the journal existed
+// open as they are: they are the file without a journal.
 class StatisticsArchiveStore final : public StatisticsArchiving {
 public:
-    StatisticsArchiveStore();
+    static constexpr qsizetype journalBound = 1'048'576;
+
+    // `bound`: the journal's size at which the whole file is written again (smaller in crash tests).
+    explicit StatisticsArchiveStore(qsizetype bound = journalBound);
 
     QFuture<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>
     openFolder(const QByteArray& bookmark) override;
@@ -26,14 +35,16 @@ public:
     std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>
     openFolderNow(const QByteArray& bookmark);
     std::expected<void, StatisticsArchiveError> saveNow(const QList<StatisticsArchivePoint>& points);
-    void closeFolderNow() { m_store.closeFolderNow(); }
+    void closeFolderNow();
 
-    // The bytes a save writes, or why the points are refused before anything is touched.
+    // The bytes a whole save writes, or why the points are refused before anything is touched.
     static std::expected<QByteArray, StatisticsArchiveError>
     encoded(const QList<StatisticsArchivePoint>& points);
 
 private:
     LocalHistoryStore m_store;
+    // The points that the folder's file and journal hold, as last read or saved; the executor's only.
+    QList<StatisticsArchivePoint> m_saved;
 };
 
 } // namespace talvorn

@@ -1,8 +1,12 @@
 // Records the statistics archive on a virtual clock and saves after every closed point, for the crash
-// tests that kill it. Before each save it prints "inflight <count>", after it "acked <count>".
-//   recorder <folder> <step name or "none"> <save at which to stop at that step>
+// tests that kill it. Before each save it prints "inflight <count> <digest>", after it "acked <count>
+// <digest>" (the points it holds, tests/statistics/archive/ArchiveDigest.h).
+//   recorder <folder> <step name or "none"> <save from which to stop at that step> <journal bound> <cap>
+// Each run continues after the last saved point; beyond the cap, the oldest points go as the
+// controller's retention drops them.
 #include "TALVORN/statistics/archive/StatisticsArchiveReducer.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
+#include "tests/statistics/archive/ArchiveDigest.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -12,18 +16,28 @@
 
 using namespace talvorn;
 
+namespace {
+
+void announce(const char* what, const QList<StatisticsArchivePoint>& points) {
+    std::printf("%s %lld %s\n", what, static_cast<long long>(points.size()), testing::archiveDigest(points).constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: recorder <folder> <step> <save>\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: recorder <folder> <step> <save> <journal bound> <cap>\n");
         return 2;
     }
     const QString wanted = QString::fromLatin1(argv[2]);
-    const int stopAt = std::atoi(argv[3]);
+    const int stopFrom = std::atoi(argv[3]);
+    const qsizetype cap = std::atoll(argv[5]);
     int saveNumber = 0;
-    StatisticsArchiveStore store;
+    StatisticsArchiveStore store(std::atoll(argv[4]));
     store.setStepHook([&](LocalHistoryStore::Step step) {
-        if (saveNumber == stopAt && LocalHistoryStore::stepName(step) == wanted)
+        if (saveNumber >= stopFrom && LocalHistoryStore::stepName(step) == wanted)
             std::raise(SIGKILL);
     });
     const auto bookmark = LocalHistoryStore::makeBookmark(QString::fromLocal8Bit(argv[1]));
@@ -33,7 +47,6 @@ int main(int argc, char** argv) {
     if (!opened)
         return 1;
     QList<StatisticsArchivePoint> points = *opened;
-    // Continue after the last saved point, so every run adds to what the previous one left.
     QDateTime wall = points.isEmpty() ? QDateTime(QDate(2026, 1, 1), QTime(0, 0, 1), QTimeZone::utc())
                                       : points.last().start.addSecs(300 + 1);
     double uptime = 100;
@@ -50,16 +63,13 @@ int main(int argc, char** argv) {
         if (closed.isEmpty())
             continue;
         points.append(closed);
-        // A cap as the controller's, smaller so that the many runs stay quick.
-        if (points.size() > 300)
-            points.remove(0, points.size() - 200);
+        if (points.size() > cap)
+            points.remove(0, points.size() - cap);
         ++saveNumber;
-        std::printf("inflight %lld\n", static_cast<long long>(points.size()));
-        std::fflush(stdout);
+        announce("inflight", points);
         if (!store.saveNow(points))
             return 1;
-        std::printf("acked %lld\n", static_cast<long long>(points.size()));
-        std::fflush(stdout);
+        announce("acked", points);
     }
     return 0;
 }

@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +18,11 @@
 namespace talvorn {
 namespace {
 
-QList<StatisticsArchivePoint> points(int count) {
+const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
+
+QList<StatisticsArchivePoint> points(int count, int from = 0) {
     QList<StatisticsArchivePoint> list;
-    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc());
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < from + count; ++i) {
         StatisticsArchivePoint point;
         point.id = QUuid::createUuid();
         point.start = start.addSecs(qint64(i) * 300);
@@ -32,17 +37,38 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void write(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
+quint64 inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// One save of a recording archive: the oldest point goes, a new one comes after the rest.
+void roll(QList<StatisticsArchivePoint>& list) {
+    const int next = int(start.secsTo(list.last().start) / 300) + 1;
+    list.removeFirst();
+    list.append(points(1, next));
+}
+
 class StatisticsArchiveStoreTest : public ::testing::Test {
 protected:
     QString folder = testing::temporaryFolder();
     QString file = folder + QLatin1Char('/') + StatisticsArchiveFile::fileName;
+    QString journal = folder + QLatin1Char('/') + StatisticsArchiveFile::journalName;
     QByteArray bookmark = *LocalHistoryStore::makeBookmark(folder);
     StatisticsArchiveStore store;
 
-    void writeRaw(const QByteArray& bytes) const {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
+    void writeRaw(const QByteArray& bytes) const { write(file, bytes); }
+
+    // What a store opening the folder afresh reads.
+    std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError> reopened() const {
+        StatisticsArchiveStore reader;
+        return reader.openFolderNow(bookmark);
     }
 };
 
@@ -145,6 +171,155 @@ TEST_F(StatisticsArchiveStoreTest, AFileMadeByOthersAfterOpeningIsNeverOverwritt
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().kind, StatisticsArchiveError::Kind::invalidFile);
     EXPECT_EQ(contents(file), QByteArray("{\"version\":1,\"points\":[]}"));
+}
+
+// A file written before the journal existed opens as it is; the saves of a recording archive after it
+// only append small records to the journal and leave the file byte for byte as it was, and the folder
+// reopens to exactly what was saved last.
+TEST_F(StatisticsArchiveStoreTest, AnOldFileTakesAppendedSavesAndReopensToTheLastSave) {
+    QList<StatisticsArchivePoint> saved = points(500);
+    const QByteArray old = StatisticsArchiveFile{1, saved}.encode();
+    writeRaw(old);
+    const auto opened = store.openFolderNow(bookmark);
+    ASSERT_OK(opened);
+    EXPECT_TRUE(*opened == saved);
+    qint64 journalSize = 0;
+    for (int i = 0; i < 20; ++i) {
+        roll(saved);
+        ASSERT_OK(store.saveNow(saved));
+        const qint64 grown = QFileInfo(journal).size() - journalSize;
+        EXPECT_GT(grown, 0) << "save " << i;
+        EXPECT_LT(grown, 1024) << "save " << i << ": one point in and one out is a small record";
+        journalSize += grown;
+        EXPECT_EQ(contents(file), old) << "save " << i;
+    }
+    const auto again = reopened();
+    ASSERT_OK(again);
+    EXPECT_TRUE(*again == saved);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the file and its journal";
+}
+
+// A crash while a record is appended leaves the journal's end torn: opening ignores that end and gives
+// what was saved before it; the next save writes the file whole, and the folder reopens to it.
+TEST_F(StatisticsArchiveStoreTest, ATornJournalEndIsIgnoredAndTheNextSaveWritesTheFileWhole) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&, qsizetype lastRecord)> tear;
+        bool keepsLastSave;
+    };
+    const Case cases[] = {
+        {"last record cut by one byte", [](const QByteArray& b, qsizetype) { return b.chopped(1); }, false},
+        {"last record cut inside its length",
+         [](const QByteArray& b, qsizetype last) { return b.left(last + 3); }, false},
+        {"last record's checksum wrong",
+         [](const QByteArray& b, qsizetype last) {
+             QByteArray torn = b;
+             torn[last + 5] = char(torn[last + 5] ^ 0x40);
+             return torn;
+         },
+         false},
+        {"zeros after the last record", [](const QByteArray& b, qsizetype) { return b + QByteArray(64, '\0'); }, true},
+        {"header cut short", [](const QByteArray& b, qsizetype) { return b.left(10); }, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file);
+        QFile::remove(journal);
+        StatisticsArchiveStore writer;
+        ASSERT_OK(writer.openFolderNow(bookmark));
+        QList<StatisticsArchivePoint> saved = points(40);
+        ASSERT_OK(writer.saveNow(saved));
+        QList<StatisticsArchivePoint> beforeLast;
+        QList<StatisticsArchivePoint> firstOnly;
+        qsizetype lastRecord = 0;
+        for (int i = 0; i < 3; ++i) {
+            beforeLast = saved;
+            if (i == 0)
+                firstOnly = saved;
+            lastRecord = QFileInfo(journal).size();
+            roll(saved);
+            ASSERT_OK(writer.saveNow(saved));
+        }
+        write(journal, c.tear(contents(journal), lastRecord));
+        StatisticsArchiveStore reader;
+        const auto left = reader.openFolderNow(bookmark);
+        ASSERT_OK(left) << c.name;
+        const QList<StatisticsArchivePoint> expected =
+            c.keepsLastSave ? saved : (std::string_view(c.name) == "header cut short" ? firstOnly : beforeLast);
+        EXPECT_TRUE(*left == expected) << c.name << ": " << left->size() << " points reopened";
+        QList<StatisticsArchivePoint> next = *left;
+        roll(next);
+        const quint64 inode = inodeOf(file);
+        ASSERT_OK(reader.saveNow(next)) << c.name;
+        EXPECT_NE(inodeOf(file), inode) << c.name << ": the file is written whole";
+        const auto again = reopened();
+        ASSERT_OK(again) << c.name;
+        EXPECT_TRUE(*again == next) << c.name;
+    }
+}
+
+// A journal damaged before its end, or a file under its name that is no journal, is refused rather
+// than ignored, and neither it nor the file is touched.
+TEST_F(StatisticsArchiveStoreTest, AJournalDamagedBeforeItsEndIsRefusedAndLeftAsItIs) {
+    ASSERT_OK(store.openFolderNow(bookmark));
+    QList<StatisticsArchivePoint> saved = points(40);
+    ASSERT_OK(store.saveNow(saved));
+    const qsizetype firstRecord = 24;
+    for (int i = 0; i < 3; ++i) {
+        roll(saved);
+        ASSERT_OK(store.saveNow(saved));
+    }
+    QByteArray damaged = contents(journal);
+    damaged[firstRecord + 20] = char(damaged[firstRecord + 20] ^ 0x01);
+    for (const QByteArray& bytes : {damaged, QByteArray("some notes of the user's\n")}) {
+        write(journal, bytes);
+        const QByteArray fileBefore = contents(file);
+        StatisticsArchiveStore reader;
+        const auto left = reader.openFolderNow(bookmark);
+        ASSERT_FALSE(left.has_value());
+        EXPECT_EQ(left.error().kind, StatisticsArchiveError::Kind::invalidFile);
+        EXPECT_EQ(contents(journal), bytes);
+        EXPECT_EQ(contents(file), fileBefore);
+    }
+    // The store that had the folder open refuses to write over the changed journal.
+    roll(saved);
+    const auto refused = store.saveNow(saved);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, StatisticsArchiveError::Kind::invalidFile);
+    EXPECT_EQ(contents(journal), QByteArray("some notes of the user's\n"));
+}
+
+// With a small bound the file is written whole every few saves and the journal starts again; every
+// save reopens to exactly what was saved. A journal left from before a whole write (a crash between
+// writing the file and removing the journal) is ignored, and the next save replaces it.
+TEST_F(StatisticsArchiveStoreTest, WritingTheFileWholeKeepsEveryPointAndIgnoresTheJournalBeforeIt) {
+    auto writer = std::make_unique<StatisticsArchiveStore>(2048);
+    ASSERT_OK(writer->openFolderNow(bookmark));
+    QList<StatisticsArchivePoint> saved = points(60);
+    ASSERT_OK(writer->saveNow(saved));
+    int wholeWrites = 0;
+    bool leftOneBehind = false;
+    for (int i = 0; i < 60; ++i) {
+        const quint64 inode = inodeOf(file);
+        const QByteArray journalBefore = contents(journal);
+        roll(saved);
+        ASSERT_OK(writer->saveNow(saved)) << "save " << i;
+        EXPECT_LE(QFileInfo(journal).size(), 2048);
+        if (inodeOf(file) != inode) {
+            ++wholeWrites;
+            EXPECT_FALSE(QFile::exists(journal)) << "save " << i;
+            if (!leftOneBehind && !journalBefore.isEmpty()) {
+                leftOneBehind = true;
+                write(journal, journalBefore);
+                writer = std::make_unique<StatisticsArchiveStore>(2048);
+                ASSERT_OK(writer->openFolderNow(bookmark));
+            }
+        }
+        const auto again = reopened();
+        ASSERT_OK(again) << "save " << i;
+        ASSERT_TRUE(*again == saved) << "save " << i << ": " << again->size() << " points reopened";
+    }
+    EXPECT_GE(wholeWrites, 3);
+    EXPECT_TRUE(leftOneBehind);
 }
 
 } // namespace
