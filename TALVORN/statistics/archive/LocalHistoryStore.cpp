@@ -1,21 +1,19 @@
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 
+#include "TALVORN/statistics/archive/HistoryJournal.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtEndian>
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
-#include <zlib.h>
 
 namespace talvorn {
 
@@ -80,88 +78,6 @@ const QString folderProblem = QStringLiteral("The history folder is not a local 
 template <typename Stamp> Stamp stampOf(const struct stat& status) {
     return Stamp{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
                  qint64(status.st_mtim.tv_nsec)};
-}
-
-quint32 checksum(const char* data, qsizetype size) {
-    return quint32(::crc32_z(::crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size_t(size)));
-}
-
-// The journal: a header naming the file it extends, then records.
-//   header: "TVJRNL01", the file's size (u64), its CRC-32 (u32), the CRC-32 of these 20 bytes (u32)
-//   record: its length (u32), the CRC-32 of the length's 4 bytes and the payload (u32), the payload
-// All numbers little-endian.
-constexpr char journalMagic[] = "TVJRNL01";
-constexpr qsizetype magicSize = 8;
-constexpr qsizetype headerSize = 24;
-constexpr qsizetype frameHead = 8;
-
-QByteArray journalHeader(qint64 fileSize, quint32 fileChecksum) {
-    QByteArray header(headerSize, Qt::Uninitialized);
-    std::memcpy(header.data(), journalMagic, magicSize);
-    qToLittleEndian<quint64>(quint64(fileSize), header.data() + 8);
-    qToLittleEndian<quint32>(fileChecksum, header.data() + 16);
-    qToLittleEndian<quint32>(checksum(header.constData(), 20), header.data() + 20);
-    return header;
-}
-
-QByteArray journalFrame(const QByteArray& payload) {
-    QByteArray frame(frameHead, Qt::Uninitialized);
-    qToLittleEndian<quint32>(quint32(payload.size()), frame.data());
-    frame.append(payload);
-    const quint32 sum = quint32(::crc32_z(checksum(frame.constData(), 4),
-                                          reinterpret_cast<const Bytef*>(payload.constData()), size_t(payload.size())));
-    qToLittleEndian<quint32>(sum, frame.data() + 4);
-    return frame;
-}
-
-struct ParsedJournal {
-    QList<QByteArray> records;
-    bool appendable = false;
-};
-
-const QString damagedJournal = QStringLiteral("The history journal is damaged before its end.");
-
-// What a journal read whole holds for the file of that size and checksum (none when `fileExists` is
-// false). Only a crash can leave a torn journal, and only at its end: a header cut short, a last record
-// cut short or failing its checksum, or a tail of zeros a lost write left behind. Those are ignored;
-// anything else that does not read is refused rather than replaced.
-std::expected<ParsedJournal, QString> parseJournal(const QByteArray& bytes, bool fileExists, qint64 fileSize,
-                                                   quint32 fileChecksum) {
-    const qsizetype size = bytes.size();
-    if (std::memcmp(bytes.constData(), journalMagic, size_t(std::min(size, magicSize))) != 0)
-        return std::unexpected(QStringLiteral("The history journal is not a journal of this history."));
-    if (size < headerSize)
-        return ParsedJournal{};
-    const char* data = bytes.constData();
-    if (qFromLittleEndian<quint32>(data + 20) != checksum(data, 20))
-        return std::unexpected(damagedJournal);
-    // Left over from before the file was last written whole: the file already holds its records.
-    if (!fileExists || qFromLittleEndian<quint64>(data + 8) != quint64(fileSize) ||
-        qFromLittleEndian<quint32>(data + 16) != fileChecksum)
-        return ParsedJournal{};
-    ParsedJournal parsed;
-    const auto onlyZerosFrom = [&](qsizetype at) {
-        return std::all_of(data + at, data + size, [](char c) { return c == 0; });
-    };
-    qsizetype at = headerSize;
-    while (at < size) {
-        if (size - at < frameHead)
-            return ParsedJournal{parsed.records, false};
-        const qsizetype length = qsizetype(qFromLittleEndian<quint32>(data + at));
-        if (length > size - at - frameHead)
-            return ParsedJournal{parsed.records, false};
-        const quint32 expected = quint32(::crc32_z(checksum(data + at, 4), reinterpret_cast<const Bytef*>(data + at + frameHead),
-                                                   size_t(length)));
-        if (qFromLittleEndian<quint32>(data + at + 4) != expected) {
-            if (at + frameHead + length == size || onlyZerosFrom(at))
-                return ParsedJournal{parsed.records, false};
-            return std::unexpected(damagedJournal);
-        }
-        parsed.records.append(bytes.mid(at + frameHead, length));
-        at += frameHead + length;
-    }
-    parsed.appendable = true;
-    return parsed;
 }
 
 } // namespace
@@ -300,7 +216,7 @@ LocalHistoryStore::openFolderWithJournalNow(const QByteArray& bookmark) {
     auto file = readFile(folder.get(), m_format.fileName, QStringLiteral("history file"));
     if (!file)
         return std::unexpected(file.error());
-    const quint32 fileChecksum = *file ? checksum((*file)->bytes.constData(), (*file)->bytes.size()) : checksum(nullptr, 0);
+    const quint32 fileChecksum = *file ? HistoryJournal::checksum((*file)->bytes) : HistoryJournal::checksum(QByteArray());
     HistoryFileContents contents;
     Journal journal;
     if (m_format.journal) {
@@ -308,7 +224,7 @@ LocalHistoryStore::openFolderWithJournalNow(const QByteArray& bookmark) {
         if (!read)
             return std::unexpected(read.error());
         if (*read) {
-            auto parsed = parseJournal((*read)->bytes, file->has_value(), *file ? (*file)->stamp.size : 0, fileChecksum);
+            auto parsed = HistoryJournal::parse((*read)->bytes, file->has_value(), *file ? (*file)->stamp.size : 0, fileChecksum);
             if (!parsed)
                 return std::unexpected(StatisticsArchiveError::invalidFile(parsed.error()));
             contents.records = std::move(parsed->records);
@@ -386,8 +302,8 @@ LocalHistoryStore::saveNow(const std::optional<QByteArray>& record,
     if (!folder)
         return std::unexpected(folder.error());
     if (record && m_format.journal && m_stamp && m_journal.appendable) {
-        const qsizetype size = m_journal.stamp ? m_journal.stamp->size : headerSize;
-        if (size + frameHead + record->size() <= m_format.journal->byteBound)
+        const qsizetype size = m_journal.stamp ? m_journal.stamp->size : HistoryJournal::headerSize;
+        if (size + HistoryJournal::frameHead + record->size() <= m_format.journal->byteBound)
             return append(*folder, *record);
     }
     const auto bytes = whole();
@@ -429,7 +345,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
         return failed(errno);
     step(Step::renamed);
     m_stamp = stampOf<Stamp>(written);
-    m_fileChecksum = checksum(bytes.constData(), bytes.size());
+    m_fileChecksum = HistoryJournal::checksum(bytes);
     ::fsync(folder);
     step(Step::folderSynced);
     // The file now holds the journal's records, and the journal names the file it extended before: one
@@ -461,7 +377,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder
         (!creating && stampOf<Stamp>(opened) != *m_journal.stamp))
         return std::unexpected(StatisticsArchiveError::invalidFile(
             QStringLiteral("The history journal was changed or replaced by someone else.")));
-    const QByteArray bytes = (creating ? journalHeader(m_stamp->size, m_fileChecksum) : QByteArray()) + journalFrame(record);
+    const QByteArray bytes = (creating ? HistoryJournal::header(m_stamp->size, m_fileChecksum) : QByteArray()) + HistoryJournal::frame(record);
     // Until the record is known whole on the disk, the journal may end torn: the next save writes the
     // file whole rather than append after it.
     m_journal.appendable = false;

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 
+#include "TALVORN/statistics/archive/HistoryJournal.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -263,7 +264,7 @@ TEST_F(StatisticsArchiveStoreTest, AJournalDamagedBeforeItsEndIsRefusedAndLeftAs
     ASSERT_OK(store.openFolderNow(bookmark));
     QList<StatisticsArchivePoint> saved = points(40);
     ASSERT_OK(store.saveNow(saved));
-    const qsizetype firstRecord = 24;
+    const qsizetype firstRecord = HistoryJournal::headerSize;
     for (int i = 0; i < 3; ++i) {
         roll(saved);
         ASSERT_OK(store.saveNow(saved));
