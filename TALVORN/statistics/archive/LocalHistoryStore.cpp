@@ -266,24 +266,27 @@ std::expected<int, StatisticsArchiveError> LocalHistoryStore::guardedFolder() co
         return std::unexpected(StatisticsArchiveError::invalidFolder(folderProblem));
     const int folder = m_folderDescriptor;
 
-    struct stat existing {};
-    if (::fstatat(folder, QFile::encodeName(m_format.fileName).constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT || m_stamp)
-            return std::unexpected(StatisticsArchiveError::unavailable(QStringLiteral("The history file has vanished.")));
-    } else if (!S_ISREG(existing.st_mode) || !m_stamp || stampOf<Stamp>(existing) != *m_stamp) {
-        return std::unexpected(StatisticsArchiveError::invalidFile(
-            QStringLiteral("The history file was changed or replaced by someone else.")));
-    }
-    if (m_format.journal) {
-        if (::fstatat(folder, QFile::encodeName(m_format.journal->fileName).constData(), &existing,
-                      AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || m_journal.stamp)
+    // A file is as last seen when it is still missing and was never seen, or is the regular file of the
+    // remembered stamp.
+    const auto unchanged = [folder](const QString& name, const std::optional<Stamp>& stamp,
+                                    const QString& noun) -> std::expected<void, StatisticsArchiveError> {
+        struct stat existing {};
+        if (::fstatat(folder, QFile::encodeName(name).constData(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || stamp)
                 return std::unexpected(
-                    StatisticsArchiveError::unavailable(QStringLiteral("The history journal has vanished.")));
-        } else if (!S_ISREG(existing.st_mode) || !m_journal.stamp || stampOf<Stamp>(existing) != *m_journal.stamp) {
+                    StatisticsArchiveError::unavailable(QStringLiteral("The %1 has vanished.").arg(noun)));
+        } else if (!S_ISREG(existing.st_mode) || !stamp || stampOf<Stamp>(existing) != *stamp) {
             return std::unexpected(StatisticsArchiveError::invalidFile(
-                QStringLiteral("The history journal was changed or replaced by someone else.")));
+                QStringLiteral("The %1 was changed or replaced by someone else.").arg(noun)));
         }
+        return {};
+    };
+    if (auto file = unchanged(m_format.fileName, m_stamp, QStringLiteral("history file")); !file)
+        return std::unexpected(file.error());
+    if (m_format.journal) {
+        if (auto journal = unchanged(m_format.journal->fileName, m_journal.stamp, QStringLiteral("history journal"));
+            !journal)
+            return std::unexpected(journal.error());
     }
     return folder;
 }
@@ -328,11 +331,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
     if (!out.valid())
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
-    const qsizetype half = bytes.size() / 2;
-    if (!writeAll(out.get(), bytes.constData(), half))
-        return failed(errno);
-    step(Step::tempHalfWritten);
-    if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
+    if (!writeSynced(out.get(), bytes, Step::tempHalfWritten))
         return failed(errno);
     step(Step::tempSynced);
     // The stamp comes from the written descriptor, never from the name afterwards: a rename keeps the
@@ -362,6 +361,14 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
     return {};
 }
 
+bool LocalHistoryStore::writeSynced(int fd, const QByteArray& bytes, Step half) const {
+    const qsizetype first = bytes.size() / 2;
+    if (!writeAll(fd, bytes.constData(), first))
+        return false;
+    step(half);
+    return writeAll(fd, bytes.constData() + first, bytes.size() - first) && ::fsync(fd) == 0;
+}
+
 std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder, const QByteArray& record) {
     const QByteArray name = QFile::encodeName(m_format.journal->fileName);
     const bool creating = !m_journal.stamp;
@@ -387,11 +394,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history journal could not be written: %1.").arg(errnoText(error))));
     };
-    const qsizetype half = bytes.size() / 2;
-    if (!writeAll(out.get(), bytes.constData(), half))
-        return failed(errno);
-    step(Step::journalHalfWritten);
-    if (!writeAll(out.get(), bytes.constData() + half, bytes.size() - half) || ::fsync(out.get()) != 0)
+    if (!writeSynced(out.get(), bytes, Step::journalHalfWritten))
         return failed(errno);
     if (creating)
         ::fsync(folder);

@@ -156,6 +156,8 @@ private:
                                                                                const QString& noun);
     // The held folder when it still is the one that was opened, and its files are as last seen.
     std::expected<int, StatisticsArchiveError> guardedFolder() const;
+    // Writes the bytes in two halves, the named step between them (where crash tests stop), and syncs them.
+    bool writeSynced(int fd, const QByteArray& bytes, Step half) const;
     std::expected<void, StatisticsArchiveError> writeWhole(int folder, const QByteArray& bytes);
     std::expected<void, StatisticsArchiveError> append(int folder, const QByteArray& record);
 

@@ -80,10 +80,8 @@ QByteArray StatisticsArchiveChange::encode() const {
     QJsonArray ids;
     for (const QUuid& id : removed)
         ids.append(json::uuidText(id));
-    QJsonArray points;
-    for (const StatisticsArchivePoint& point : added)
-        points.append(point.toJson());
-    return QJsonDocument(QJsonObject{{QStringLiteral("removed"), ids}, {QStringLiteral("added"), points}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("removed"), ids},
+                                     {QStringLiteral("added"), StatisticsArchivePoint::toJson(added)}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -102,14 +100,10 @@ std::expected<StatisticsArchiveChange, RecordError> StatisticsArchiveChange::dec
             return std::unexpected(RecordError{QStringLiteral("A removed point of the history journal has no id.")});
         change.removed.append(*id);
     }
-    for (const QJsonValue& value : addedValue.toArray()) {
-        if (!value.isObject())
-            return std::unexpected(RecordError{QStringLiteral("A saved point is not an object.")});
-        auto point = StatisticsArchivePoint::fromJson(value.toObject());
-        if (!point)
-            return std::unexpected(point.error());
-        change.added.append(std::move(*point));
-    }
+    auto added = StatisticsArchivePoint::fromJson(addedValue.toArray());
+    if (!added)
+        return std::unexpected(added.error());
+    change.added = std::move(*added);
     return change;
 }
 

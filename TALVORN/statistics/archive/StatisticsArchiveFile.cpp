@@ -24,10 +24,8 @@ bool StatisticsArchiveFile::isValid() const {
 }
 
 QByteArray StatisticsArchiveFile::encode() const {
-    QJsonArray array;
-    for (const StatisticsArchivePoint& point : points)
-        array.append(point.toJson());
-    return QJsonDocument(QJsonObject{{QStringLiteral("version"), version}, {QStringLiteral("points"), array}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
+                                     {QStringLiteral("points"), StatisticsArchivePoint::toJson(points)}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -39,20 +37,14 @@ std::expected<StatisticsArchiveFile, RecordError> StatisticsArchiveFile::decode(
     const QJsonValue pointsValue = object->value(QStringLiteral("points"));
     if (!pointsValue.isArray())
         return std::unexpected(RecordError{QStringLiteral("The saved history has no list of points.")});
-    const QJsonArray array = pointsValue.toArray();
+    auto points = StatisticsArchivePoint::fromJson(pointsValue.toArray());
+    if (!points)
+        return std::unexpected(points.error());
     StatisticsArchiveFile file;
     file.version = version < std::numeric_limits<int>::min() || version > std::numeric_limits<int>::max()
                        ? 0
                        : int(version);
-    file.points.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        if (!value.isObject())
-            return std::unexpected(RecordError{QStringLiteral("A saved point is not an object.")});
-        auto point = StatisticsArchivePoint::fromJson(value.toObject());
-        if (!point)
-            return std::unexpected(point.error());
-        file.points.append(std::move(*point));
-    }
+    file.points = std::move(*points);
     return file;
 }
 

@@ -152,4 +152,25 @@ StatisticsArchivePoint::fromJson(const QJsonObject& object) {
     return point;
 }
 
+QJsonArray StatisticsArchivePoint::toJson(const QList<StatisticsArchivePoint>& points) {
+    QJsonArray array;
+    for (const StatisticsArchivePoint& point : points)
+        array.append(point.toJson());
+    return array;
+}
+
+std::expected<QList<StatisticsArchivePoint>, RecordError> StatisticsArchivePoint::fromJson(const QJsonArray& array) {
+    QList<StatisticsArchivePoint> points;
+    points.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        if (!value.isObject())
+            return std::unexpected(RecordError{QStringLiteral("A saved point is not an object.")});
+        auto point = fromJson(value.toObject());
+        if (!point)
+            return std::unexpected(point.error());
+        points.append(std::move(*point));
+    }
+    return points;
+}
+
 } // namespace talvorn

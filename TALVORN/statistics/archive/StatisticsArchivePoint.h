@@ -3,7 +3,9 @@
 #include "shared/RecordError.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QUuid>
@@ -54,6 +56,9 @@ struct StatisticsArchivePoint {
     // of fully populated points stay well inside the history file's size limit.
     QJsonObject toJson() const;
     static std::expected<StatisticsArchivePoint, RecordError> fromJson(const QJsonObject& object);
+    // A list of points, as the archive file and its journal keep them.
+    static QJsonArray toJson(const QList<StatisticsArchivePoint>& points);
+    static std::expected<QList<StatisticsArchivePoint>, RecordError> fromJson(const QJsonArray& array);
 };
 
 } // namespace talvorn
