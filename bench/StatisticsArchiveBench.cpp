@@ -8,6 +8,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -91,5 +92,38 @@ void BM_StatisticsArchiveRollingSave(benchmark::State& state) {
 }
 // 10,000 points is the archive's cap; 8,640 is thirty days at one point per five minutes.
 BENCHMARK(BM_StatisticsArchiveRollingSave)->Arg(StatisticsArchiveFile::mostPoints)->Arg(8640)->Unit(benchmark::kMillisecond);
+
+// Opening pays for the journal: the full archive read with a journal close to its bound (the most
+// records opening ever replays before the next whole write).
+void BM_StatisticsArchiveOpenWithFullJournal(benchmark::State& state) {
+    QTemporaryDir directory;
+    QList<StatisticsArchivePoint> points;
+    for (qint64 i = 0; i < StatisticsArchiveFile::mostPoints; ++i)
+        points.append(fullPoint(i));
+    const QByteArray bookmark = *LocalHistoryStore::makeBookmark(directory.path());
+    StatisticsArchiveStore writer;
+    if (!writer.openFolderNow(bookmark) || !writer.saveNow(points)) {
+        state.SkipWithError("the archive could not be set up");
+        return;
+    }
+    const QString journal = directory.path() + QLatin1Char('/') + StatisticsArchiveFile::journalName;
+    qint64 next = points.size();
+    while (QFileInfo(journal).size() < StatisticsArchiveStore::journalBound - 4096) {
+        points.removeFirst();
+        points.append(fullPoint(next++));
+        if (!writer.saveNow(points)) {
+            state.SkipWithError("the archive was not saved");
+            return;
+        }
+    }
+    state.counters["records"] = double(next - StatisticsArchiveFile::mostPoints);
+    for (auto _ : state) {
+        StatisticsArchiveStore reader;
+        const auto opened = reader.openFolderNow(bookmark);
+        if (!opened || opened->size() != points.size())
+            state.SkipWithError("the archive did not open to what was saved");
+    }
+}
+BENCHMARK(BM_StatisticsArchiveOpenWithFullJournal)->Unit(benchmark::kMillisecond);
 
 } // namespace
