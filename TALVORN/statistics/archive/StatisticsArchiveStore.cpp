@@ -3,21 +3,26 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveChange.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 
+#include <memory>
+
 namespace talvorn {
 
 namespace {
 
 const QString notValid = QStringLiteral("The statistics archive is not valid.");
 
-HistoryFileFormat statisticsArchiveFormat(qsizetype bound) {
+// The check keeps what it decoded in `accepted`, so opening decodes the file once.
+HistoryFileFormat statisticsArchiveFormat(qsizetype bound,
+                                          std::shared_ptr<std::optional<QList<StatisticsArchivePoint>>> accepted) {
     HistoryJournalFormat journal{
         StatisticsArchiveFile::journalName,
-        [](const QByteArray& bytes, const QList<QByteArray>& records) -> std::expected<void, QString> {
-            const auto decoded = StatisticsArchiveFile::decode(bytes, records);
+        [accepted](const QByteArray& bytes, const QList<QByteArray>& records) -> std::expected<void, QString> {
+            auto decoded = StatisticsArchiveFile::decode(bytes, records);
             if (!decoded)
                 return std::unexpected(decoded.error().message);
             if (!decoded->isValid())
                 return std::unexpected(QStringLiteral("The history file is not a valid statistics archive."));
+            *accepted = std::move(decoded->points);
             return {};
         },
         bound};
@@ -39,7 +44,8 @@ StatisticsArchiveStore::encoded(const QList<StatisticsArchivePoint>& points) {
 }
 
 StatisticsArchiveStore::StatisticsArchiveStore(qsizetype bound)
-    : m_store(statisticsArchiveFormat(bound)) {}
+    : m_accepted(std::make_shared<std::optional<QList<StatisticsArchivePoint>>>())
+    , m_store(statisticsArchiveFormat(bound, m_accepted)) {}
 
 QFuture<std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>>
 StatisticsArchiveStore::openFolder(const QByteArray& bookmark) {
@@ -57,18 +63,13 @@ QFuture<void> StatisticsArchiveStore::closeFolder() {
 
 std::expected<QList<StatisticsArchivePoint>, StatisticsArchiveError>
 StatisticsArchiveStore::openFolderNow(const QByteArray& bookmark) {
-    auto opened = m_store.openFolderWithJournalNow(bookmark);
+    m_accepted->reset();
+    const auto opened = m_store.openFolderWithJournalNow(bookmark);
     if (!opened)
         return std::unexpected(opened.error());
-    QList<StatisticsArchivePoint> points;
-    // The store has already checked the bytes and records with the format above, so decoding them
-    // again cannot fail.
-    if (opened->bytes) {
-        auto decoded = StatisticsArchiveFile::decode(*opened->bytes, opened->records);
-        if (!decoded)
-            return std::unexpected(StatisticsArchiveError::invalidFile(decoded.error().message));
-        points = std::move(decoded->points);
-    }
+    // A file that exists was accepted by the format's check, which kept its points.
+    QList<StatisticsArchivePoint> points = *m_accepted ? std::move(**m_accepted) : QList<StatisticsArchivePoint>();
+    m_accepted->reset();
     m_saved = points;
     return points;
 }

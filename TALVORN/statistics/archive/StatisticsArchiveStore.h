@@ -3,6 +3,9 @@
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 #include "TALVORN/statistics/archive/StatisticsArchiving.h"
 
+#include <memory>
+#include <optional>
+
 namespace talvorn {
 
 // The statistics archive kept in the folder the user chose, through the guarded history store that the
@@ -42,6 +45,8 @@ public:
     encoded(const QList<StatisticsArchivePoint>& points);
 
 private:
+    // What the format's check accepted while opening; the executor's only.
+    std::shared_ptr<std::optional<QList<StatisticsArchivePoint>>> m_accepted;
     LocalHistoryStore m_store;
     // The points that the folder's file and journal hold, as last read or saved; the executor's only.
     QList<StatisticsArchivePoint> m_saved;
