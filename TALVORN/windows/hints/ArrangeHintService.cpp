@@ -1,5 +1,6 @@
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 
+#include "TALVORN/kit/KitWindowShape.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 
 #include <QGuiApplication>
@@ -138,16 +139,16 @@ QList<QRect> ArrangeHintService::screenAreas() const {
     return areas;
 }
 
-QPoint ArrangeHintService::panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas) {
-    QRectF area(0, 0, 1440, 900);
-    if (!areas.isEmpty())
-        area = QRectF(areas.first());
+QRect ArrangeHintService::areaUnder(QPointF pointer, const QList<QRect>& areas) {
     for (const QRect& candidate : areas) {
-        if (QRectF(candidate).contains(pointer)) {
-            area = QRectF(candidate);
-            break;
-        }
+        if (QRectF(candidate).contains(pointer))
+            return candidate;
     }
+    return areas.isEmpty() ? QRect(0, 0, 1440, 900) : areas.first();
+}
+
+QPoint ArrangeHintService::panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas) {
+    const QRectF area(areaUnder(pointer, areas));
     const double x = std::round(area.center().x() - size.width() * 0.5);
     const double y = std::round(area.bottom() - bottomMargin - size.height());
     return {int(x), int(y)};
@@ -162,6 +163,7 @@ void ArrangeHintService::showPanel() {
                                            Qt::X11BypassWindowManagerHint);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        KitWindowShape::apply(*m_panel, ArrangeHintView::cornerRadius);
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -172,11 +174,13 @@ void ArrangeHintService::showPanel() {
         delete item->widget();
         delete item;
     }
-    auto* view = new ArrangeHintView(m_entries);
+    const QPointF pointer = m_input.pointerLocation();
+    const QList<QRect> areas = screenAreas();
+    auto* view = new ArrangeHintView(m_entries, areaUnder(pointer, areas).width());
     layout->addWidget(view);
     view->adjustSize();
     m_panel->adjustSize();
-    m_panel->move(panelOrigin(view->sizeHint(), m_input.pointerLocation(), screenAreas()));
+    m_panel->move(panelOrigin(view->sizeHint(), pointer, areas));
 
     m_panel->setWindowOpacity(0);
     m_panel->show();
