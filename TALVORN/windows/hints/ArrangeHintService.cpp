@@ -126,15 +126,39 @@ bool ArrangeHintService::isPanelVisible() const {
     return m_panel && m_panel->isVisible();
 }
 
+namespace {
+
+// A screen's own area in root pixels: Qt keeps a screen's origin in root pixels and divides the rest
+// by its scale.
+QRect nativeArea(const QScreen& screen, const QRect& logical) {
+    const QPoint origin = screen.geometry().topLeft();
+    const qreal scale = screen.devicePixelRatio();
+    return {origin + (logical.topLeft() - origin) * scale, logical.size() * scale};
+}
+
+} // namespace
+
+QRect ArrangeHintService::logicalArea(const QRect& area) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (!nativeArea(*screen, screen->geometry()).contains(area.center()))
+            continue;
+        const QPoint origin = screen->geometry().topLeft();
+        const qreal scale = screen->devicePixelRatio();
+        return QRectF(QPointF(origin) + QPointF(area.topLeft() - origin) / scale, QSizeF(area.size()) / scale)
+            .toAlignedRect();
+    }
+    return area;
+}
+
 QList<QRect> ArrangeHintService::screenAreas() const {
     if (m_screens)
         return m_screens();
     QList<QRect> areas;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        areas.append(primary->availableGeometry());
+        areas.append(nativeArea(*primary, primary->availableGeometry()));
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen())
-            areas.append(screen->availableGeometry());
+            areas.append(nativeArea(*screen, screen->availableGeometry()));
     }
     return areas;
 }
@@ -174,13 +198,14 @@ void ArrangeHintService::showPanel() {
         delete item->widget();
         delete item;
     }
-    const QPointF pointer = m_input.pointerLocation();
-    const QList<QRect> areas = screenAreas();
-    auto* view = new ArrangeHintView(m_entries, areaUnder(pointer, areas).width());
+    // The areas and the pointer are in root pixels, the panel in Qt's points: at scale 2 a 1920-pixel
+    // work area holds a panel of 960 points.
+    const QRect area = logicalArea(areaUnder(m_input.pointerLocation(), screenAreas()));
+    auto* view = new ArrangeHintView(m_entries, area.width());
     layout->addWidget(view);
     view->adjustSize();
     m_panel->adjustSize();
-    m_panel->move(panelOrigin(view->sizeHint(), pointer, areas));
+    m_panel->move(panelOrigin(view->sizeHint(), QPointF(area.center()), {area}));
 
     m_panel->setWindowOpacity(0);
     m_panel->show();

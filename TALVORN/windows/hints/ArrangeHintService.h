@@ -74,6 +74,8 @@ public:
     static QPoint panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas);
     // The area under `pointer`, with the same fallbacks; the panel's columns are as many as its width holds.
     static QRect areaUnder(QPointF pointer, const QList<QRect>& areas);
+    // An area in root pixels in the points of the screen that holds it (unchanged on no screen).
+    static QRect logicalArea(const QRect& area);
 
     void handle(const platform::InputEvent& event);
 
