@@ -7,6 +7,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/statusitems/StatusItems.h"
 #include "platform/x11/Compositing.h"
@@ -193,6 +194,9 @@ void StatusItemController::openPanel(const std::optional<QRect>& anchor) {
         });
     auto* panel = new FloatingPanel(content, panelCornerRadius, look);
     panel->setObjectName(QStringLiteral("quickControlsPanel"));
+    // In the desktop's light or dark look, as the main window: without it the panel stayed light.
+    if (m_appearance)
+        KitEnvironment::follow(*m_appearance, panel);
     QScreen* screen = QGuiApplication::screenAt(placedUnder.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,6 +99,8 @@ MenuBarPanelView::TileSpan MenuBarPanelView::tileSpan(ControlTile tile) {
     case ControlTile::keepAwake:
     case ControlTile::todo:
     case ControlTile::quickToggles:
+    // Its status and its two chips need a second line each in a half-width tile of the panel.
+    case ControlTile::cleanPaste:
         return {2, 2};
     case ControlTile::microphone:
     case ControlTile::shelf:
@@ -109,7 +113,6 @@ MenuBarPanelView::TileSpan MenuBarPanelView::tileSpan(ControlTile tile) {
     case ControlTile::windows:
     case ControlTile::displays:
     case ControlTile::aiUsage:
-    case ControlTile::cleanPaste:
     case ControlTile::wallpaper:
     case ControlTile::dictation:
     case ControlTile::timer:
@@ -173,7 +176,10 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     m_layout->addWidget(m_stage);
     // The fit asked for when a face arrives still sees the departing one: the panel fits again once
     // it is gone, so it shrinks after Back.
-    connect(m_stage, &PanelFaceStage::transitionFinished, this, [this] { updateGeometry(); });
+    connect(m_stage, &PanelFaceStage::transitionFinished, this, [this] {
+        setFixedWidth(sizeHint().width());
+        updateGeometry();
+    });
     showFace(makeBoard(), PanelFaceStage::Edge::none);
     m_focusRing = new FocusRingOverlay(this);
 
@@ -227,6 +233,7 @@ void MenuBarPanelView::showFace(QWidget* face, PanelFaceStage::Edge from) {
     if (focusInPanel && !isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
     refreshSymbols();
+    setFixedWidth(sizeHint().width());
     updateGeometry();
 }
 
@@ -379,7 +386,12 @@ QSize MenuBarPanelView::sizeHint() const {
     } else if (m_detailHeader) {
         height += m_detailHeader->sizeHint().height() + spacing + m_detailScroll->height();
     }
-    return {panelWidth, std::min(height, heightLimit())};
+    int width = panelWidth;
+    // A board taller than the screen scrolls: the panel widens by the scroll bar, so the tiles keep the
+    // width their texts were fitted to (at scale 2 a 1080-pixel screen holds 540 points).
+    if (m_boardBody && !m_boardScroll->isHidden() && height > heightLimit())
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_boardScroll->verticalScrollBar());
+    return {width, std::min(height, heightLimit())};
 }
 
 bool MenuBarPanelView::event(QEvent* event) {

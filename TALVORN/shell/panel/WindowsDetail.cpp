@@ -105,7 +105,8 @@ WindowsDetail::WindowsDetail(AppModel& model, QWidget* parent)
     targetRow->setSpacing(8);
     m_targetSymbol = new SymbolMark(QStringLiteral("macwindow"), KitSymbols::sideForFont(12), violet);
     m_targetText = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
-    m_targetText->setMaxLines(1);
+    // The advice with no window to arrange is wider than the panel: it goes on to a second line.
+    m_targetText->setMaxLines(2);
     targetRow->addWidget(m_targetSymbol, 0, Qt::AlignVCenter);
     targetRow->addWidget(m_targetText, 1, Qt::AlignVCenter);
     column->addLayout(targetRow);

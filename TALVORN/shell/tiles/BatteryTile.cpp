@@ -14,6 +14,9 @@ BatteryTile::BatteryTile(BatteryController* battery, QWidget* parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     setToolTip(QStringLiteral("Open Battery"));
     setFocusPolicy(Qt::TabFocus);
+    // A button is as high as its size hint, which holds a one-line caption: its caption wraps in the
+    // panel's half-width tile ("Battery · Waiting for a reading"), and its second line was cut away.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (battery) {
         connect(battery, &BatteryController::snapshotChanged, this, &BatteryTile::refresh);
         connect(battery, &BatteryController::enabledChanged, this, &BatteryTile::refresh);

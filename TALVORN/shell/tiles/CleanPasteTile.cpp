@@ -2,9 +2,9 @@
 
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/shell/tiles/TileHeader.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -20,13 +20,13 @@ CleanPasteTile::CleanPasteTile(CleanPasteController& cleaner, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_header);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(DSChip::itemSpacing);
+    // "Turn On" and "Clean Now" are wider together than a half-width tile of the panel: the second
+    // goes under the first rather than both being cut.
+    auto* chips = new DSFlow(DSChip::itemSpacing);
     for (DSChip* chip : {m_switch, m_cleanNow}) {
         chip->setFocusPolicy(Qt::TabFocus);
-        chips->addWidget(chip, 0, Qt::AlignVCenter);
+        chips->addWidget(chip);
     }
-    chips->addStretch(1);
     column->addLayout(chips);
     column->addStretch(1);
     connect(m_switch, &QAbstractButton::clicked, this, &CleanPasteTile::flipAutomatic);

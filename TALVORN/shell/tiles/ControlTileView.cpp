@@ -4,6 +4,7 @@
 #include "TALVORN/kit/DSCard.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/tiles/TileHeader.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -101,6 +102,9 @@ ControlTileView::ControlTileView(AppModel& model, const Row& row, bool compact, 
         if (auto* whole = qobject_cast<QAbstractButton*>(m_face))
             connect(whole, &QAbstractButton::clicked, this, open);
     }
+    // A card without its open button gives the header's title that room ("Quick Toggles").
+    for (TileHeader* header : m_face->findChildren<TileHeader*>())
+        header->setOpenButtonRoom(m_open != nullptr);
 }
 
 void ControlTileView::resizeEvent(QResizeEvent* event) {

@@ -32,7 +32,9 @@ KeepAwakeTile::KeepAwakeTile(KeepAwakeController* awake, std::function<QDateTime
     , m_now(std::move(now)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    // 5 rather than the chrome's 6 between the rows: a status on two lines (below) then still stands
+    // in the panel's two rows at DejaVu Sans' metrics, with a point to spare.
+    column->setSpacing(5);
 
     m_head = new QHBoxLayout;
     m_head->addStretch(1);
@@ -48,7 +50,8 @@ KeepAwakeTile::KeepAwakeTile(KeepAwakeController* awake, std::function<QDateTime
     title->addWidget(new KitText(QStringLiteral("Keep Awake"), KitFont::make(13, QFont::DemiBold),
                                  KitSystemColors::label()));
     m_status = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-    m_status->setMaxLines(1);
+    // "Your computer sleeps as usual" is wider than the panel's tile in DejaVu Sans: a second line.
+    m_status->setMaxLines(2);
     title->addWidget(m_status);
     column->addLayout(title);
 

@@ -16,6 +16,9 @@ SystemTile::SystemTile(StatisticsController* statistics, QWidget* parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     setToolTip(QStringLiteral("Open System"));
     setFocusPolicy(Qt::TabFocus);
+    // A button is as high as its size hint, which holds a one-line caption: its caption wraps in the
+    // panel's half-width tile ("Battery · Waiting for a reading"), and its second line was cut away.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (statistics) {
         connect(statistics, &StatisticsController::snapshotChanged, this, &SystemTile::refresh);
         connect(statistics, &StatisticsController::historyChanged, this, &SystemTile::refresh);

@@ -378,6 +378,9 @@ DSTileSpan TileBoard::span(ControlTile tile, bool compact) {
     case ControlTile::microphone:
     case ControlTile::shelf:
         return compact ? DSTileSpan{1, 1} : DSTileSpan{2, 1};
+    // As the panel places it: in a compact half-width tile its status and chips take a second line each.
+    case ControlTile::cleanPaste:
+        return compact ? DSTileSpan{2, 2} : DSTileSpan{2, 1};
     default:
         return {2, 1};
     }

@@ -6,9 +6,17 @@
 #include "TALVORN/kit/KitText.h"
 
 #include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace talvorn {
+
+namespace {
+
+// The open button's 20-point frame (a box layout puts no spacing beside a spacer).
+constexpr int openButtonRoom = 20;
+
+} // namespace
 
 TileHeader::TileHeader(const QString& symbol, DSCategory category, bool active, const QString& title,
                        const std::optional<QString>& subtitle, QWidget* parent)
@@ -21,15 +29,25 @@ TileHeader::TileHeader(const QString& symbol, DSCategory category, bool active, 
     auto* heading = new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     heading->setHeading(true);
     heading->setMaxLines(1);
-    texts->addWidget(heading);
+    m_titleLine = new QHBoxLayout;
+    m_titleLine->setSpacing(0);
+    m_titleLine->addWidget(heading, 1);
+    // Room for the card's open button over the top trailing corner: the button's frame and the row's gap.
+    m_openRoom = new QSpacerItem(openButtonRoom, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_titleLine->addItem(m_openRoom);
+    texts->addLayout(m_titleLine);
     m_subtitle = new KitText(subtitle.value_or(QString()), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-    m_subtitle->setMaxLines(1);
+    // "Copies stay as they are" is wider than a half-width tile of the panel holds in DejaVu Sans.
+    m_subtitle->setMaxLines(2);
     // In the layout first: a widget without a parent that is made visible becomes a window of its own.
     texts->addWidget(m_subtitle);
     m_subtitle->setVisible(subtitle.has_value());
-    // Room for the card's open button over the top trailing corner.
-    m_row->addSpacing(20);
     setSymbol(symbol, active);
+}
+
+void TileHeader::setOpenButtonRoom(bool room) {
+    m_openRoom->changeSize(room ? openButtonRoom : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_titleLine->invalidate();
 }
 
 void TileHeader::setSymbol(const QString& symbol, bool active) {

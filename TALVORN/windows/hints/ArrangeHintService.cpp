@@ -1,5 +1,6 @@
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 
+#include "TALVORN/kit/KitWindowShape.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 
 #include <QGuiApplication>
@@ -125,29 +126,53 @@ bool ArrangeHintService::isPanelVisible() const {
     return m_panel && m_panel->isVisible();
 }
 
+namespace {
+
+// A screen's own area in root pixels: Qt keeps a screen's origin in root pixels and divides the rest
+// by its scale.
+QRect nativeArea(const QScreen& screen, const QRect& logical) {
+    const QPoint origin = screen.geometry().topLeft();
+    const qreal scale = screen.devicePixelRatio();
+    return {origin + (logical.topLeft() - origin) * scale, logical.size() * scale};
+}
+
+} // namespace
+
+QRect ArrangeHintService::logicalArea(const QRect& area) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (!nativeArea(*screen, screen->geometry()).contains(area.center()))
+            continue;
+        const QPoint origin = screen->geometry().topLeft();
+        const qreal scale = screen->devicePixelRatio();
+        return QRectF(QPointF(origin) + QPointF(area.topLeft() - origin) / scale, QSizeF(area.size()) / scale)
+            .toAlignedRect();
+    }
+    return area;
+}
+
 QList<QRect> ArrangeHintService::screenAreas() const {
     if (m_screens)
         return m_screens();
     QList<QRect> areas;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        areas.append(primary->availableGeometry());
+        areas.append(nativeArea(*primary, primary->availableGeometry()));
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen())
-            areas.append(screen->availableGeometry());
+            areas.append(nativeArea(*screen, screen->availableGeometry()));
     }
     return areas;
 }
 
-QPoint ArrangeHintService::panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas) {
-    QRectF area(0, 0, 1440, 900);
-    if (!areas.isEmpty())
-        area = QRectF(areas.first());
+QRect ArrangeHintService::areaUnder(QPointF pointer, const QList<QRect>& areas) {
     for (const QRect& candidate : areas) {
-        if (QRectF(candidate).contains(pointer)) {
-            area = QRectF(candidate);
-            break;
-        }
+        if (QRectF(candidate).contains(pointer))
+            return candidate;
     }
+    return areas.isEmpty() ? QRect(0, 0, 1440, 900) : areas.first();
+}
+
+QPoint ArrangeHintService::panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas) {
+    const QRectF area(areaUnder(pointer, areas));
     const double x = std::round(area.center().x() - size.width() * 0.5);
     const double y = std::round(area.bottom() - bottomMargin - size.height());
     return {int(x), int(y)};
@@ -162,6 +187,7 @@ void ArrangeHintService::showPanel() {
                                            Qt::X11BypassWindowManagerHint);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        KitWindowShape::apply(*m_panel, ArrangeHintView::cornerRadius);
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -172,11 +198,14 @@ void ArrangeHintService::showPanel() {
         delete item->widget();
         delete item;
     }
-    auto* view = new ArrangeHintView(m_entries);
+    // The areas and the pointer are in root pixels, the panel in Qt's points: at scale 2 a 1920-pixel
+    // work area holds a panel of 960 points.
+    const QRect area = logicalArea(areaUnder(m_input.pointerLocation(), screenAreas()));
+    auto* view = new ArrangeHintView(m_entries, area.width());
     layout->addWidget(view);
     view->adjustSize();
     m_panel->adjustSize();
-    m_panel->move(panelOrigin(view->sizeHint(), m_input.pointerLocation(), screenAreas()));
+    m_panel->move(panelOrigin(view->sizeHint(), QPointF(area.center()), {area}));
 
     m_panel->setWindowOpacity(0);
     m_panel->show();

@@ -72,6 +72,10 @@ public:
     // Where the panel of `size` goes: centred on the area under `pointer`, its bottom edge 28 points
     // above the area's bottom; the first area when none holds the pointer, (0, 0, 1440, 900) with none.
     static QPoint panelOrigin(const QSize& size, QPointF pointer, const QList<QRect>& areas);
+    // The area under `pointer`, with the same fallbacks; the panel's columns are as many as its width holds.
+    static QRect areaUnder(QPointF pointer, const QList<QRect>& areas);
+    // An area in root pixels in the points of the screen that holds it (unchanged on no screen).
+    static QRect logicalArea(const QRect& area);
 
     void handle(const platform::InputEvent& event);
 

@@ -9,6 +9,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/x11/Compositing.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,11 +42,21 @@ int ArrangeHintView::columnCount(qsizetype entries) {
     return entries == 0 ? 1 : int(std::min<qsizetype>(entries, 4));
 }
 
-ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries, QWidget* parent)
+int ArrangeHintView::columnCount(qsizetype entries, int cellWidth, int availableWidth) {
+    int columns = columnCount(entries);
+    while (columns > 1 && 2 * margin + columns * cellWidth + (columns - 1) * columnSpacing > availableWidth)
+        --columns;
+    return columns;
+}
+
+ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries, int availableWidth,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_columns(columnCount(entries.size())) {
     platform::AppearanceState dark;
     dark.colorScheme = platform::ColorScheme::dark;
+    // The glass's own opaque form, as with reduced transparency.
+    dark.reduceTransparency = !platform::compositorRunning();
     KitEnvironment::setAppearance(this, dark);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Window shortcuts"));
@@ -80,6 +91,9 @@ ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries
         cells.append(new ArrangeHintCell(entry));
         width = std::max(width, cells.last()->width());
     }
+    m_columns = columnCount(entries.size(), width, availableWidth);
+    // A single column wider than the area gives way: its titles are cut rather than the panel.
+    width = std::max(1, std::min(width, availableWidth - 2 * margin));
     for (qsizetype index = 0; index < cells.size(); ++index) {
         cells[index]->setFixedWidth(width);
         grid->addWidget(cells[index], int(index / m_columns), int(index % m_columns), Qt::AlignLeft);

@@ -62,6 +62,7 @@ TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
         {ControlTile::wallpaper, {D::wallpapers, std::nullopt}, {2, 1}},
         {ControlTile::keepAwake, {D::keepAwake, std::nullopt}, {2, 2}},
         {ControlTile::shelf, {D::shelf, std::nullopt}, {1, 1}},
+        {ControlTile::cleanPaste, {D::cleanPaste, std::nullopt}, {2, 2}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(MenuBarPanelView::tilePage(testCase.tile), testCase.page)

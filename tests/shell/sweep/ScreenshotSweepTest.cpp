@@ -6,6 +6,7 @@
 // symbol drawn as the plain ring, a label or button narrower than its own text, a text too faint to
 // read against the pixels behind it or cut at its top or bottom, a window larger than the screen.
 
+#include "TALVORN/kit/FittingText.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -46,6 +47,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -172,6 +174,14 @@ public:
     void checkTexts(QWidget& window, const QString& where) {
         for (KitText* text : window.findChildren<KitText*>()) {
             if (!text->isVisibleTo(&window) || text->width() <= 0 || !text->isTruncated())
+                continue;
+            m_faults.append(QStringLiteral("%1: the text “%2” is cut to “%3”")
+                                .arg(where, text->text(), text->visibleLines().join(QLatin1Char(' '))));
+        }
+        // A text that shrinks before it is cut is cut all the same once its smallest size does not fit.
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            auto* text = dynamic_cast<FittingText*>(widget);
+            if (!text || !text->isVisibleTo(&window) || text->width() <= 0 || !text->isTruncated())
                 continue;
             m_faults.append(QStringLiteral("%1: the text “%2” is cut to “%3”")
                                 .arg(where, text->text(), text->visibleLines().join(QLatin1Char(' '))));
@@ -427,17 +437,7 @@ struct KnownFault {
     bool showsEveryTime = true;
 };
 constexpr KnownFault knownFaults[] = {
-    {"light,dark,light-scale2", "panel: the text “Your computer sleeps as usual” is cut",
-     "KeepAwakeTile's one-line status in the panel's board"},
-    {"light,dark,light-scale2", "panel Windows: the text “Click the window you want to arrange, then open this again.” is cut",
-     "WindowsDetail's one-line target text"},
-    {"light,dark,light-scale2", "panel: the text “Quick Toggles” is cut", "QuickTogglesTile's header title in its board tile"},
-    {"light,dark,light-scale2", "panel: the text “Copies stay as they are” is cut",
-     "the Clean Paste tile's one-line status in the panel's board"},
-    {"light-scale2", "arrange hints: the window is", "ArrangeHintView is as wide as its columns, not clamped to the screen"},
     // Texts under 4.5:1, or cut at their top or bottom.
-    {"light,dark,light-scale2", "arrange hints: the text “",
-     "ArrangeHintView: nothing of its arrangement names is drawn where their labels stand (1.0:1)"},
     {"light,dark,light-scale2", "Clipboard: the text “At the pointer” reads at",
      "ClipboardPageV2: the text is shot while it is still faded out", false},
     {"light,dark,light-scale2", "Clipboard: the text “Nothing here yet.” reads at",
@@ -690,8 +690,10 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     QHash<WindowArrangement, KeyboardShortcut> shortcuts;
     for (auto it = defaultWindowShortcuts().begin(); it != defaultWindowShortcuts().end(); ++it)
         shortcuts.insert(it.key(), it.value());
-    ArrangeHintView hints(ArrangeHintService::makeEntries(shortcuts));
-    KitEnvironment::setAppearance(&hints, state);
+    // Built as the service builds it, for the work area it shows in; it keeps its own dark look, as on
+    // the desktop.
+    ArrangeHintView hints(ArrangeHintService::makeEntries(shortcuts),
+                          ArrangeHintService::areaUnder(QCursor::pos(), {window->screen()->availableGeometry()}).width());
     hints.show();
     sweep.settle();
     sweep.shoot(hints, QStringLiteral("arrange hints"));

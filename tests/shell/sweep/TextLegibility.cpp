@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitText.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QHash>
 #include <QLabel>
 #include <QToolButton>
@@ -52,6 +53,24 @@ QList<QWidget*> shownTexts(QWidget& window) {
 QRect labelTextRect(const QLabel& label) {
     const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
     return label.fontMetrics().boundingRect(label.contentsRect(), flags, label.text()).adjusted(-1, -1, 1, 1);
+}
+
+// How much of `widget` its ancestors leave on screen, in its own coordinates: each ancestor cuts away
+// what stands outside it, up to the window or to the viewport of a scroll area, whose cut is the
+// user's scrolling and no fault.
+QRect shownPart(const QWidget& widget, const QWidget& window) {
+    QRect shown = widget.rect();
+    QPoint offset;
+    for (const QWidget* child = &widget; child != &window && child->parentWidget(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        const auto* scroll = parent->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
+                                                    : nullptr;
+        if (scroll && scroll->viewport() == parent)
+            break;
+        offset += child->pos();
+        shown &= parent->rect().translated(-offset);
+    }
+    return shown;
 }
 
 QString plain(QString text) {
@@ -136,10 +155,19 @@ QStringList TextLegibility::clippingFaults(QWidget& window, const QString& where
             continue;
         }
         // A pixel of rounding is no cut.
-        if (widget->height() + 1 < needed)
+        if (widget->height() + 1 < needed) {
             faults.append(QStringLiteral("%1: the text “%2” is clipped: %3 high for %4")
                               .arg(where, plain(shownText(*widget)))
                               .arg(widget->height())
+                              .arg(needed));
+            continue;
+        }
+        // Given its height, and then cut by a card or a row too low for it.
+        const QRect shown = shownPart(*widget, window);
+        if (!shown.isEmpty() && shown.height() + 1 < needed)
+            faults.append(QStringLiteral("%1: the text “%2” is cut by what holds it: %3 of %4 shown")
+                              .arg(where, plain(shownText(*widget)))
+                              .arg(shown.height())
                               .arg(needed));
     }
     return faults;

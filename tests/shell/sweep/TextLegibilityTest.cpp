@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,36 @@ TEST(TextLegibilityTest, ALineGivenLessThanItsHeightIsClipped) {
     const QStringList faults = TextLegibility::clippingFaults(window, QStringLiteral("tile"));
     ASSERT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QStringLiteral("the text “Clipboard” is clipped")));
+}
+
+// A caption given the height of its two lines inside a tile one line too low loses its second line
+// all the same; a text scrolled partly out of a scroll area's view is the user's scrolling.
+TEST(TextLegibilityTest, ALineCutAwayByWhatHoldsItIsClippedButNotByScrolling) {
+    QWidget window;
+    window.resize(240, 200);
+    auto* tile = new QWidget(&window);
+    auto* caption = new KitText(QStringLiteral("Battery · Waiting for a reading"), KitFont::make(11, QFont::Normal),
+                                KitSystemColors::secondaryLabel(), tile);
+    caption->setMaxLines(2);
+    const int width = caption->sizeHint().width() * 2 / 3;
+    const int twoLines = caption->heightForWidth(width);
+    ASSERT_GT(twoLines, caption->minimumSizeHint().height()) << "the caption wraps at two thirds of its width";
+    caption->setGeometry(0, 0, width, twoLines);
+    tile->setGeometry(0, 0, width, twoLines);
+    EXPECT_TRUE(TextLegibility::clippingFaults(window, QStringLiteral("panel")).isEmpty());
+    tile->setGeometry(0, 0, width, twoLines / 2);
+    const QStringList faults = TextLegibility::clippingFaults(window, QStringLiteral("panel"));
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults[0].contains(QStringLiteral("is cut by what holds it"))) << faults[0].toStdString();
+
+    QScrollArea scroll(&window);
+    scroll.setGeometry(0, 100, width + 20, twoLines / 2);
+    auto* body = new QWidget;
+    body->resize(width, 3 * twoLines);
+    (new KitText(caption->text(), caption->font(), KitSystemColors::secondaryLabel(), body))->setGeometry(0, 0, width, twoLines);
+    scroll.setWidget(body);
+    tile->hide();
+    EXPECT_TRUE(TextLegibility::clippingFaults(window, QStringLiteral("panel")).isEmpty());
 }
 
 } // namespace

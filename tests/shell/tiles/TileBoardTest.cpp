@@ -56,6 +56,8 @@ TEST(TileBoardTest, MovesRemovesAndDropsBuildTheWholeNewList) {
     EXPECT_EQ(TileBoard::span(T::keepAwake, false), (DSTileSpan{2, 2}));
     EXPECT_EQ(TileBoard::span(T::shelf, true), (DSTileSpan{1, 1}));
     EXPECT_EQ(TileBoard::span(T::shelf, false), (DSTileSpan{2, 1}));
+    EXPECT_EQ(TileBoard::span(T::cleanPaste, true), (DSTileSpan{2, 2})) << "as the panel places it";
+    EXPECT_EQ(TileBoard::span(T::cleanPaste, false), (DSTileSpan{2, 1}));
 }
 
 struct BoardFixture : ::testing::Test {

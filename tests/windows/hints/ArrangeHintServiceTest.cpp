@@ -4,6 +4,7 @@
 #include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "tests/support/TestSupport.h"
 
@@ -104,6 +105,44 @@ TEST(ArrangeHintServiceTest, NoTitleIsCutBesideItsKeys) {
         EXPECT_GE(cell->keys()->width(), cell->keys()->sizeHint().width()) << "every key cap shows";
     }
     talvorn::testing::writeShot(view, "windows-arrangement-hints-defaults");
+}
+
+// At scale 2 a 1920-pixel screen offers 960 points: the four columns of the default shortcuts (about
+// 1,300 points) give way to as many as fit, and the panel the service shows stays within the area.
+TEST(ArrangeHintServiceTest, ThePanelTakesOnlyTheColumnsItsWorkAreaHolds) {
+    QHash<A, KeyboardShortcut> shortcuts;
+    for (auto it = defaultWindowShortcuts().begin(); it != defaultWindowShortcuts().end(); ++it)
+        shortcuts.insert(it.key(), it.value());
+    const auto entries = ArrangeHintService::makeEntries(shortcuts);
+    ASSERT_GE(entries.size(), 4);
+    ArrangeHintView wide(entries);
+    EXPECT_EQ(wide.columns(), 4);
+    ASSERT_GT(wide.sizeHint().width(), 960) << "the case is moot if four columns fit anyway";
+    for (const int available : {960, 700, 420}) {
+        ArrangeHintView view(entries, available);
+        view.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(view.width(), available) << available;
+        EXPECT_LT(view.columns(), 4) << available;
+        for (QWidget* widget : view.cells()) {
+            auto* cell = static_cast<ArrangeHintCell*>(widget);
+            EXPECT_FALSE(cell->title()->isTruncated()) << available << ": " << cell->title()->text().toStdString();
+        }
+    }
+    EXPECT_EQ(ArrangeHintView::columnCount(12, 300, 2 * 14 + 3 * 300 + 2 * 8), 3);
+    EXPECT_EQ(ArrangeHintView::columnCount(12, 300, 2 * 14 + 3 * 300 + 2 * 8 - 1), 2);
+    EXPECT_EQ(ArrangeHintView::columnCount(12, 300, 100), 1) << "never fewer than one column";
+
+    platform::FakeGlobalInput input;
+    ArrangeHintService service{input, {40ms, 3000ms, 0ms}, [] { return QList<QRect>{{0, 0, 960, 540}}; }};
+    service.update(shortcuts);
+    // The default shortcuts are held on Ctrl+Alt+Super.
+    input.send(flags(InputModifiers::control | InputModifiers::alt | InputModifiers::super));
+    ASSERT_TRUE(service.isWaiting());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return service.isPanelVisible(); }, 1000))
+        << "waited 1000 ms for the panel to show";
+    EXPECT_LE(service.panel()->frameGeometry().width(), 960);
+    EXPECT_GE(service.panel()->x(), 0);
 }
 
 TEST(ArrangeHintServiceTest, TheCellShowsTitleAndKeysOnColour) {
