@@ -35,16 +35,19 @@ SwitcherWindowCard::SwitcherWindowCard(Values values, std::function<void(Switche
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    describeWindow();
+    describeWindow(true);
 }
 
-void SwitcherWindowCard::describeWindow() {
-    if (m_values.window.processID == m_values.ownPid && m_values.ownPid != 0)
-        m_icon = QApplication::windowIcon();
-    else if (!m_values.window.bundleID.isEmpty())
-        m_icon = QIcon::fromTheme(m_values.window.bundleID);
-    else
-        m_icon = QIcon();
+void SwitcherWindowCard::describeWindow(bool findIcon) {
+    // A theme icon is looked up in the icon folders; a card given its window again keeps the one it has.
+    if (findIcon) {
+        if (m_values.window.processID == m_values.ownPid && m_values.ownPid != 0)
+            m_icon = QApplication::windowIcon();
+        else if (!m_values.window.bundleID.isEmpty())
+            m_icon = QIcon::fromTheme(m_values.window.bundleID);
+        else
+            m_icon = QIcon();
+    }
     setToolTip(m_values.window.appName + QStringLiteral(" · ") + m_values.window.displayTitle());
     updateAccessibility();
 }
@@ -73,12 +76,7 @@ void SwitcherWindowCard::setValues(Values values) {
     }
     if (sameWindow)
         return;
-    if (sameIcon) {
-        setToolTip(m_values.window.appName + QStringLiteral(" · ") + m_values.window.displayTitle());
-        updateAccessibility();
-    } else {
-        describeWindow();
-    }
+    describeWindow(!sameIcon);
     if (!drawnAlike)
         redraw();
 }

@@ -78,8 +78,8 @@ private:
     void placeLights();
     void setHovering(bool hovering);
     void updateAccessibility();
-    // The icon, tooltip and accessible texts of the window shown.
-    void describeWindow();
+    // The tooltip and accessible texts of the window shown, and its icon when `findIcon`.
+    void describeWindow(bool findIcon);
 
     Values m_values;
     std::function<void(SwitcherWindowCommand)> m_command;
