@@ -1,8 +1,9 @@
 // The window switcher's opening as a user waits for it, on a real X server (run it under Xvfb with
 // openbox, as scripts/bench-switcher does) with 6 and with 30 windows of another client: from the press
 // of its shortcut, typed through XTest by another client, through the grab on the shared connection,
-// until the panel is mapped, exposed and painted with a card per window. Previews come later and are
-// not part of it. Each run then ends the session with Escape, as a user who changed their mind would.
+// until the panel is mapped, exposed, and its first frame painted with a card per window and handed to
+// the X server. Previews come later and are not part of it. Each run then ends the session with
+// Escape, as a user who changed their mind would.
 #include "BenchEventLoop.h"
 #include "BenchFailure.h"
 #include "BenchPercentile.h"
@@ -116,6 +117,14 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         return !panel || !panel->windowHandle() || !panel->windowHandle()->isExposed();
     };
 
+    // The panel reports its session's first frame once it is painted and flushed.
+    bool framed = false;
+    QObject::connect(&controller, &WindowSwitcherController::panelShown, &controller, [&] {
+        framed = false;
+        QObject::connect(controller.panel(), &SwitcherPanel::framed, &controller, [&] { framed = true; },
+                         Qt::SingleShotConnection);
+    });
+
     bench::XTestKeyboard keyboard;
     qsizetype cards = 0;
     std::vector<double> presses;
@@ -126,9 +135,8 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         keyboard.key(tabKey, true);
         keyboard.key(tabKey, false);
         keyboard.sync();
-        if (!processUntil(shown, 20'000))
-            bench::endRun("The switcher did not open with a card per window on its shortcut.");
-        QCoreApplication::processEvents(); // the first paint of the exposed panel
+        if (!processUntil([&] { return shown() && framed; }, 20'000))
+            bench::endRun("The switcher did not open and paint a card per window on its shortcut.");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         presses.push_back(double(timer.nsecsElapsed()) / 1e6);
         cards = controller.panel()->view()->cards().size();

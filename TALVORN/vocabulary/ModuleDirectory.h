@@ -22,6 +22,9 @@ public:
     virtual std::optional<ModuleState> moduleState(TalvornModule module) const = 0;
     // Switching to the state a module already has does nothing at all.
     virtual void setModuleEnabled(TalvornModule module, bool enabled) = 0;
+    // A failed module's way forward: switches a module that is on off and on again, so its controllers
+    // start afresh. Nothing happens to a module that is off.
+    virtual void restartModule(TalvornModule module) = 0;
 
 signals:
     void moduleStatesChanged();

@@ -6,7 +6,7 @@ std::expected<void, PlatformError> FakeKeepAwake::begin(bool keepDisplayAwake) {
     const QString what = keepDisplayAwake ? QStringLiteral("display") : QStringLiteral("system");
     if (m_refuses) {
         m_log.append(QStringLiteral("refused ") + what);
-        return std::unexpected(PlatformError{QStringLiteral("The system did not allow it.")});
+        return std::unexpected(PlatformError{m_refusal});
     }
     m_log.append(QStringLiteral("begin ") + what);
     if (m_held)

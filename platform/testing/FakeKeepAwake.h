@@ -19,13 +19,17 @@ public:
     std::optional<bool> heldDisplayFlag() const { return m_held; }
     const QStringList& log() const { return m_log; }
     void clearLog() { m_log.clear(); }
-    // While set, begin fails and keeps the held lock.
-    void setRefuses(bool refuses) { m_refuses = refuses; }
+    // While set, begin fails with `reason` and keeps the held lock.
+    void setRefuses(bool refuses, const QString& reason = QStringLiteral("The system did not allow it.")) {
+        m_refuses = refuses;
+        m_refusal = reason;
+    }
 
 private:
     std::optional<bool> m_held;
     QStringList m_log;
     bool m_refuses = false;
+    QString m_refusal;
 };
 
 } // namespace talvorn::platform

@@ -24,4 +24,5 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeControllerPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTaskCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRemaining.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSystemHint.cpp
 )

@@ -21,6 +21,7 @@
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
@@ -236,9 +237,16 @@ void KeepAwakePageV2::fillContent() {
     layout->addWidget(hero());
     if (!m_awake)
         return;
-    // A session that could not start says so here, where it was asked for, not only on Home.
+    // A session that could not start says so here, where it was asked for, not only on Home, with the
+    // same way forward as Home's strip: what the system needs, and Try Again.
     if (const auto& message = m_awake->message(); message && m_awake->hasFailure()) {
-        auto* failure = new DSStatusStrip(DSStatusStrip::Tone::critical, *message);
+        auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+        retry->setObjectName(QStringLiteral("tryAgain"));
+        connect(retry, &KitBorderedButton::clicked, this,
+                [this] { m_dependencies.modules.restartModule(TalvornModule::awake); });
+        const QString hint = keepAwakeSystemHint(*message);
+        auto* failure = new DSStatusStrip(DSStatusStrip::Tone::critical,
+                                          hint.isEmpty() ? *message : *message + QLatin1Char(' ') + hint, retry);
         failure->setObjectName(QStringLiteral("awakeFailure"));
         layout->addWidget(failure);
     }

@@ -7,6 +7,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
 #include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QHBoxLayout>
@@ -101,15 +102,8 @@ QString HomeAttention::failureText(const ModuleState& state, const QString& fail
 
 QString HomeAttention::failureHint(TalvornModule module, const QString& failure) {
     switch (module) {
-    case TalvornModule::awake:
-        // Only when the system refused or did not answer: the controller's own refusals say what to do.
-        if (!failure.contains(QLatin1String("logind")) && !failure.contains(QLatin1String("login1")) &&
-            !failure.contains(QLatin1String("system bus")))
-            return {};
-        return QStringLiteral("Keep Awake holds the computer awake through systemd-logind on the system bus: make "
-                              "sure it runs (on a system without systemd, install elogind), then choose Try Again.");
-    default:
-        return {};
+    case TalvornModule::awake: return keepAwakeSystemHint(failure);
+    default: return {};
     }
 }
 

@@ -453,7 +453,7 @@ void AppModel::placeNext(const std::shared_ptr<PlacementRun>& run) {
                 run->promise->finish();
                 return;
             }
-            const std::optional<QRectF> previous = m_windowActionService->previousFrame(placement.window);
+            const std::optional<EarlierFrame> previous = m_windowActionService->previousFrame(placement.window);
             if (isSuccess(result) && previous)
                 m_batchUndo.append(WindowBatchUndo{placement.window, *previous, placement.frame, launchDate});
             else
@@ -526,20 +526,20 @@ void AppModel::restoreNext(const std::shared_ptr<UndoRun>& run) {
         if (!current)
             continue;
         beginWindowAction(TalvornModule::windows, *current);
-        m_windowActionService->moveToFrame(*current, entry.original, cancelledBy(run->promise),
-                                           [this, run, entry](R result) {
-                                               if (m_batchGeneration != run->generation ||
-                                                   !isModuleOn(TalvornModule::windows)) {
-                                                   finishBatchRestore(run->generation);
-                                                   run->promise->finish();
-                                                   return;
-                                               }
-                                               if (isSuccess(result))
-                                                   ++run->restored;
-                                               else
-                                                   run->kept.append(entry);
-                                               restoreNext(run);
-                                           });
+        m_windowActionService->moveToEarlier(*current, entry.original, cancelledBy(run->promise),
+                                             [this, run, entry](R result) {
+                                                 if (m_batchGeneration != run->generation ||
+                                                     !isModuleOn(TalvornModule::windows)) {
+                                                     finishBatchRestore(run->generation);
+                                                     run->promise->finish();
+                                                     return;
+                                                 }
+                                                 if (isSuccess(result))
+                                                     ++run->restored;
+                                                 else
+                                                     run->kept.append(entry);
+                                                 restoreNext(run);
+                                             });
         return;
     }
     end();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/windows/actions/SnapPlacement.h"
+#include "TALVORN/windows/core/EarlierFrame.h"
 #include "TALVORN/windows/core/WindowActivationResult.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
@@ -34,14 +35,17 @@ public:
     // Places the window at exactly `frame`, which must lie within one display's visible frame.
     virtual void moveToFrame(const WindowSnapshot& window, const QRectF& frame, Cancelled cancelled,
                              Done<WindowManagementResult> done) = 0;
+    // Puts the window back as `earlier` had it: its frame, as moveToFrame, then its maximised state.
+    virtual void moveToEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
+                               Done<WindowManagementResult> done) = 0;
     // Brings the window to the front and confirms it got the focus.
     virtual void activate(const WindowSnapshot& window, Cancelled cancelled, Done<WindowActivationResult> done) = 0;
 
     // The window's frame now; none once it is gone.
     virtual std::optional<QRectF> currentFrame(const WindowSnapshot& window) const = 0;
     virtual bool hasPreviousFrame(const WindowSnapshot& window) const = 0;
-    // The frame the window had before its last arrangement.
-    virtual std::optional<QRectF> previousFrame(const WindowSnapshot& window) const = 0;
+    // The frame and maximised state the window had before its last arrangement.
+    virtual std::optional<EarlierFrame> previousFrame(const WindowSnapshot& window) const = 0;
     // The size to give a window dragged away from where the service put it: its previous frame's,
     // while it still sits (within 6 points) at the frame its last arrangement gave it.
     virtual std::optional<QSizeF> dragRestoreSize(const WindowSnapshot& window) const = 0;

@@ -269,7 +269,7 @@ void WindowActionService::readLanded(const std::shared_ptr<LandingRun>& run) {
     after(landingInterval, [this, run] { readLanded(run); });
 }
 
-void WindowActionService::applyEarlier(const WindowSnapshot& window, const Earlier& earlier, Cancelled cancelled,
+void WindowActionService::applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
                                         Done<bool> done) {
     applyFrame(window, earlier.frame, cancelled,
                [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
@@ -279,7 +279,7 @@ void WindowActionService::applyEarlier(const WindowSnapshot& window, const Earli
                });
 }
 
-void WindowActionService::maximize(const WindowSnapshot& window, Maximized axes, int reads, Cancelled cancelled,
+void WindowActionService::maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled,
                                    Done<bool> done) {
     if (cancelled())
         return done(false);
@@ -323,6 +323,13 @@ void WindowActionService::writeStepByStep(const WindowSnapshot& window, const QR
 void WindowActionService::perform(WindowArrangement action, const WindowSnapshot& window,
                                   const std::optional<SnapPlacement>& snap, const std::optional<QRectF>& frame,
                                   Cancelled cancelled, Done<WindowManagementResult> done) {
+    arrange(action, window, snap, frame ? std::optional(EarlierFrame{*frame, {}}) : std::nullopt, std::move(cancelled),
+            std::move(done));
+}
+
+void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot& window,
+                                  const std::optional<SnapPlacement>& snap, const std::optional<EarlierFrame>& frame,
+                                  Cancelled cancelled, Done<WindowManagementResult> done) {
     if (!cancelled)
         cancelled = never();
     if (cancelled())
@@ -357,7 +364,7 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     if (!(current.width() > 0) || !(current.height() > 0))
         return finish(R::frameUnavailable);
     // A maximised window is taken out of that state to be arranged; Restore and a rollback put it back.
-    const Earlier before{current, Maximized{described->maximizedVertically, described->maximizedHorizontally}};
+    const EarlierFrame before{current, MaximizedAxes{described->maximizedVertically, described->maximizedHorizontally}};
     if (action == A::customRegion && !frame && !snap && !m_preferences.selectedRegion())
         return finish(R::noCustomRegion);
 
@@ -369,9 +376,10 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     const WindowArrangement used = m_preferences.cyclesRepeatedHalves ? members[index] : action;
 
     QRectF target;
-    Maximized restoredState;
+    MaximizedAxes restoredState;
     if (frame) {
-        target = *frame;
+        target = frame->frame;
+        restoredState = frame->maximized;
     } else if (snap) {
         target = snap->frame;
     } else if (action == A::restore) {
@@ -396,7 +404,7 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
     if (!described->canMove || (resizes && !described->canResize))
         return finish(R::actionUnsupported);
 
-    applyEarlier(window, Earlier{target, restoredState}, cancelled,
+    applyEarlier(window, EarlierFrame{target, restoredState}, cancelled,
                [=, this](bool applied) {
                    if (!applied || cancelled() || generation != m_historyGeneration) {
                        // Put back whatever the caller does meanwhile: a window left half-moved is worse
@@ -410,10 +418,10 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
                        return finish(R::restored);
                    }
                    if (!continues)
-                       m_previousFrames.insert(reference, snap ? Earlier{snap->originalFrame, {}} : before);
+                       m_previousFrames.insert(reference, snap ? EarlierFrame{snap->originalFrame, {}} : before);
                    m_cycles.insert(reference, CycleState{action, index, target});
                    if (m_previousFrames.size() > historyLimit) {
-                       const Earlier kept = m_previousFrames.value(reference);
+                       const EarlierFrame kept = m_previousFrames.value(reference);
                        const CycleState keptCycle = m_cycles.value(reference);
                        m_previousFrames.clear();
                        m_cycles.clear();
@@ -424,16 +432,24 @@ void WindowActionService::perform(WindowArrangement action, const WindowSnapshot
                });
 }
 
+bool WindowActionService::liesOnADisplay(const QRectF& frame) const {
+    if (!isFinite(frame) || !(frame.width() > 0) || !(frame.height() > 0))
+        return false;
+    const QList<DisplayGeometry> displays = DisplayGeometry::currentDisplays(m_windows);
+    return std::any_of(displays.cbegin(), displays.cend(),
+                       [&frame](const DisplayGeometry& display) { return display.visibleFrame.contains(frame); });
+}
+
 void WindowActionService::moveToFrame(const WindowSnapshot& window, const QRectF& frame, Cancelled cancelled,
                                       Done<WindowManagementResult> done) {
-    bool onDisplay = false;
-    if (isFinite(frame) && frame.width() > 0 && frame.height() > 0) {
-        for (const DisplayGeometry& display : DisplayGeometry::currentDisplays(m_windows))
-            onDisplay = onDisplay || display.visibleFrame.contains(frame);
-    }
-    if (!onDisplay)
+    moveToEarlier(window, EarlierFrame{frame, {}}, std::move(cancelled), std::move(done));
+}
+
+void WindowActionService::moveToEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
+                                        Done<WindowManagementResult> done) {
+    if (!liesOnADisplay(earlier.frame))
         return done(R::displayUnavailable);
-    perform(A::customRegion, window, std::nullopt, frame, std::move(cancelled), std::move(done));
+    arrange(A::customRegion, window, std::nullopt, earlier, std::move(cancelled), std::move(done));
 }
 
 void WindowActionService::activate(const WindowSnapshot& window, Cancelled cancelled,
@@ -478,11 +494,11 @@ bool WindowActionService::hasPreviousFrame(const WindowSnapshot& window) const {
     return m_previousFrames.contains(referenceOf(window));
 }
 
-std::optional<QRectF> WindowActionService::previousFrame(const WindowSnapshot& window) const {
+std::optional<EarlierFrame> WindowActionService::previousFrame(const WindowSnapshot& window) const {
     const auto found = m_previousFrames.constFind(referenceOf(window));
     if (found == m_previousFrames.cend())
         return std::nullopt;
-    return found->frame;
+    return *found;
 }
 
 std::optional<QSizeF> WindowActionService::dragRestoreSize(const WindowSnapshot& window) const {

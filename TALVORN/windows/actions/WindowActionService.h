@@ -58,11 +58,13 @@ public:
                  const std::optional<QRectF>& frame, Cancelled cancelled, Done<WindowManagementResult> done) override;
     void moveToFrame(const WindowSnapshot& window, const QRectF& frame, Cancelled cancelled,
                      Done<WindowManagementResult> done) override;
+    void moveToEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
+                       Done<WindowManagementResult> done) override;
     void activate(const WindowSnapshot& window, Cancelled cancelled, Done<WindowActivationResult> done) override;
 
     std::optional<QRectF> currentFrame(const WindowSnapshot& window) const override;
     bool hasPreviousFrame(const WindowSnapshot& window) const override;
-    std::optional<QRectF> previousFrame(const WindowSnapshot& window) const override;
+    std::optional<EarlierFrame> previousFrame(const WindowSnapshot& window) const override;
     std::optional<QSizeF> dragRestoreSize(const WindowSnapshot& window) const override;
     void forgetWindow(const WindowSnapshot& window) override;
     void resetHistory() override;
@@ -79,17 +81,6 @@ public:
                                              const WindowManagementPreferences& preferences, const QRectF& current);
 
 private:
-    // The window manager's maximised state along each axis, which a plain frame does not carry.
-    struct Maximized {
-        bool vertically = false;
-        bool horizontally = false;
-        bool any() const { return vertically || horizontally; }
-    };
-    // What a window had before its last arrangement, and what Restore and a rollback give back.
-    struct Earlier {
-        QRectF frame;
-        Maximized maximized;
-    };
     enum class Setting { position, size };
     struct Step {
         Setting setting;
@@ -97,6 +88,12 @@ private:
     };
     struct SettleRun;
     struct LandingRun;
+
+    // perform, with `frame` carrying the maximised state to ask for once the frame holds.
+    void arrange(WindowArrangement action, const WindowSnapshot& window, const std::optional<SnapPlacement>& snap,
+                 const std::optional<EarlierFrame>& frame, Cancelled cancelled, Done<WindowManagementResult> done);
+    // The frame lies within one display's visible frame.
+    bool liesOnADisplay(const QRectF& frame) const;
 
     // Writes one setting and waits until it holds on three reads in a row.
     void settle(const WindowSnapshot& window, Step step, Cancelled cancelled, Done<bool> done);
@@ -106,9 +103,9 @@ private:
     void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void readLanded(const std::shared_ptr<LandingRun>& run);
     // Puts the window back to `earlier`: its frame, then the maximised state it had.
-    void applyEarlier(const WindowSnapshot& window, const Earlier& earlier, Cancelled cancelled, Done<bool> done);
+    void applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled, Done<bool> done);
     // Asks for the maximised state and waits until the window shows it.
-    void maximize(const WindowSnapshot& window, Maximized axes, int reads, Cancelled cancelled, Done<bool> done);
+    void maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled, Done<bool> done);
     // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
     void writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,
@@ -121,7 +118,7 @@ private:
     const qint64 m_ownPid;
     Scheduler m_scheduler;
 
-    QHash<WindowReference, Earlier> m_previousFrames;
+    QHash<WindowReference, EarlierFrame> m_previousFrames;
     QHash<WindowReference, CycleState> m_cycles;
     bool m_isArranging = false;
     int m_historyGeneration = 0;

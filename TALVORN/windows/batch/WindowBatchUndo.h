@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/windows/core/EarlierFrame.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
 #include <QDateTime>
@@ -8,12 +9,12 @@
 
 namespace talvorn {
 
-// One window a batch placed: the window as listed when the batch started, the frame it had before,
-// the frame the batch gave it, and when its process was launched (a relaunched application's windows
+// One window a batch placed: the window as listed when the batch started, the frame and maximised
+// state it had before, the frame the batch gave it, and when its process was launched (a relaunched application's windows
 // are not the ones that were placed).
 struct WindowBatchUndo {
     WindowSnapshot window;
-    QRectF original;
+    EarlierFrame original;
     QRectF placed;
     std::optional<QDateTime> processLaunchDate;
 };

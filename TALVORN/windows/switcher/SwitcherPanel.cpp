@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -19,7 +20,13 @@ SwitcherPanel::SwitcherPanel(WindowSwitcherController& controller, const QRect& 
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque, its corners cut by a shape: without a compositing manager (openbox alone) a translucent
+    // window's corners show black, and its paint is cleared and blended pixel by pixel.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Whatever of the content fills its background fills it with the body's colour.
+    QPalette body = palette();
+    body.setColor(QPalette::Window, KitSystemColors::windowBackground().light);
+    setPalette(body);
     setAccessibleName(QStringLiteral("Window Switcher"));
     setWindowTitle(QStringLiteral("Window Switcher"));
     setGeometry(frame);
@@ -27,6 +34,15 @@ SwitcherPanel::SwitcherPanel(WindowSwitcherController& controller, const QRect& 
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SwitcherPanelView(controller, this);
     layout->addWidget(m_view);
+}
+
+void SwitcherPanel::beginSession(const QRect& frame) {
+    setGeometry(frame);
+    m_framed = false;
+    QPainterPath body;
+    body.addRoundedRect(QRectF(QPointF(), QSizeF(frame.size())), cornerRadius, cornerRadius);
+    setMask(QRegion(body.toFillPolygon().toPolygon()));
+    m_view->beginSession();
 }
 
 void SwitcherPanel::growForSearch() {
@@ -43,12 +59,18 @@ bool SwitcherPanel::forwardKey(const platform::HeldKey& key) {
 
 void SwitcherPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The shape cuts the corners; a plain fill is all the body needs.
+    painter.fillRect(rect(), KitSystemColors::windowBackground().light);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    painter.fillPath(body, KitSystemColors::windowBackground().light);
     painter.setPen(QPen(KitSystemColors::separator().light, 0.5));
     painter.drawPath(body);
+    if (!m_framed) {
+        m_framed = true;
+        // Queued: the children are painted and the frame flushed after this returns.
+        QTimer::singleShot(0, this, &SwitcherPanel::framed);
+    }
 }
 
 } // namespace talvorn

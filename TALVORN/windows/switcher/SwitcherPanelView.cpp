@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -198,18 +199,37 @@ SwitcherPanelView::SwitcherPanelView(WindowSwitcherController& controller, QWidg
     updateFooter();
 }
 
+void SwitcherPanelView::beginSession() {
+    m_searching = false;
+    m_seenSearchRequest = m_controller.searchFocusRequest();
+    if (m_searchField->text() != m_controller.query())
+        m_searchField->setText(m_controller.query());
+    updateSearchRow();
+    updateState();
+    updateFooter();
+}
+
 void SwitcherPanelView::rebuildCards() {
-    for (SwitcherWindowCard* card : m_cards)
-        delete card;
-    m_cards.clear();
-    m_cardsByID.clear();
     const SwitcherPreferences& preferences = m_controller.preferences();
     const SwitcherPresentation presentation = preferences.options().presentation;
     const QSizeF cardSize = SwitcherPanelLayout::cardSize(presentation);
     const int columns = presentation == SwitcherPresentation::list ? 1 : std::max(1, m_controller.gridColumns());
     const qint32 ownPid = qint32(m_controller.ownPid());
-    int index = 0;
-    for (const SwitcherWindow& window : m_controller.windows()) {
+    const QList<SwitcherWindow>& windows = m_controller.windows();
+    // Cards are kept, hidden, when their window leaves the list (every session ends with none) and
+    // given back to the same window when it comes again, picture and all: making, laying out and
+    // drawing 30 new cards cost more than the rest of the panel's opening.
+    QHash<QUuid, SwitcherWindowCard*> kept = m_spareCards;
+    for (SwitcherWindowCard* card : std::as_const(m_cards))
+        kept.insert(card->window().id, card);
+    m_spareCards.clear();
+    m_cards.clear();
+    m_cardsByID.clear();
+    QSet<QUuid> listed;
+    for (const SwitcherWindow& window : windows)
+        listed.insert(window.id);
+    for (qsizetype index = 0; index < windows.size(); ++index) {
+        const SwitcherWindow& window = windows[index];
         SwitcherWindowCard::Values values;
         values.window = window;
         if (const auto image = m_controller.thumbnails().constFind(window.id); image != m_controller.thumbnails().cend())
@@ -219,21 +239,63 @@ void SwitcherPanelView::rebuildCards() {
         values.previewHidden =
             preferences.previewExcludedBundleIDs && preferences.previewExcludedBundleIDs->contains(window.bundleID);
         values.ownPid = ownPid;
-        const QUuid id = window.id;
-        auto* card = new SwitcherWindowCard(
-            std::move(values),
-            [controller = &m_controller, id](SwitcherWindowCommand command) { controller->performCommand(command, id); },
-            [controller = &m_controller, id] { controller->confirm(id); }, m_grid);
-        if (presentation == SwitcherPresentation::list)
+        SwitcherWindowCard* card = kept.take(window.id);
+        if (!card && !kept.isEmpty()) {
+            // A card no window of the list claims.
+            for (auto it = kept.begin(); it != kept.end(); ++it) {
+                if (!listed.contains(it.key())) {
+                    card = it.value();
+                    kept.erase(it);
+                    break;
+                }
+            }
+        }
+        if (card) {
+            card->setValues(std::move(values));
+        } else {
+            // The card's window changes with the list: its actions ask the card which one it shows.
+            card = new SwitcherWindowCard(std::move(values), {}, {}, m_grid);
+            card->setCommand([controller = &m_controller, card](SwitcherWindowCommand command) {
+                controller->performCommand(command, card->window().id);
+            });
+            card->setAction([controller = &m_controller, card] { controller->confirm(card->window().id); });
+            connect(card, &SwitcherWindowCard::contextMenuRequested, this,
+                    [this, card](const QPoint& position) { showMenu(card, position); });
+        }
+        if (presentation == SwitcherPresentation::list) {
+            card->setMinimumWidth(0);
+            card->setMaximumWidth(QWIDGETSIZE_MAX);
             card->setFixedHeight(int(cardSize.height()));
-        else
+        } else {
             card->setFixedSize(cardSize.toSize());
-        connect(card, &SwitcherWindowCard::contextMenuRequested, this,
-                [this, card](const QPoint& position) { showMenu(card, position); });
-        m_gridLayout->addWidget(card, index / columns, index % columns);
+        }
+        const int row = int(index) / columns;
+        const int column = int(index) % columns;
+        const int at = m_gridLayout->indexOf(card);
+        int placedRow = -1;
+        int placedColumn = -1;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        if (at >= 0)
+            m_gridLayout->getItemPosition(at, &placedRow, &placedColumn, &rowSpan, &columnSpan);
+        if (placedRow != row || placedColumn != column) {
+            if (at >= 0)
+                m_gridLayout->removeWidget(card);
+            m_gridLayout->addWidget(card, row, column);
+        }
+        card->show();
         m_cards.append(card);
-        m_cardsByID.insert(id, card);
-        ++index;
+        m_cardsByID.insert(window.id, card);
+    }
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        SwitcherWindowCard* card = it.value();
+        if (m_spareCards.size() >= spareCardLimit) {
+            delete card;
+            continue;
+        }
+        card->hide();
+        m_gridLayout->removeWidget(card);
+        m_spareCards.insert(it.key(), card);
     }
     updateSelection();
 }

@@ -29,9 +29,14 @@ class WindowSwitcherController;
 class SwitcherPanelView final : public QWidget {
     Q_OBJECT
 public:
+    // Hidden cards kept beyond this many are dropped.
+    static constexpr qsizetype spareCardLimit = 64;
+
     explicit SwitcherPanelView(WindowSwitcherController& controller, QWidget* parent = nullptr);
 
     bool isSearching() const { return m_searching; }
+    // A new session on the kept panel: no search row until asked for again.
+    void beginSession();
     // Takes a typed key for the search field; false when the view has no use for it.
     bool forwardKey(const platform::HeldKey& key);
 
@@ -47,6 +52,7 @@ public:
     QLineEdit* searchField() const { return m_searchField; }
 
 private:
+    // Gives the cards the controller's windows in order, reusing the cards there are.
     void rebuildCards();
     void updateSelection();
     void updateThumbnails();
@@ -76,8 +82,10 @@ private:
     QLabel* m_hint = nullptr;
     QWidget* m_screenPrompt = nullptr;
     QPushButton* m_searchButton = nullptr;
+    // The cards shown, in the list's order, and those kept hidden for windows that may come again.
     QList<SwitcherWindowCard*> m_cards;
     QHash<QUuid, SwitcherWindowCard*> m_cardsByID;
+    QHash<QUuid, SwitcherWindowCard*> m_spareCards;
 };
 
 } // namespace talvorn

@@ -35,12 +35,55 @@ SwitcherWindowCard::SwitcherWindowCard(Values values, std::function<void(Switche
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    if (m_values.window.processID == m_values.ownPid && m_values.ownPid != 0)
-        m_icon = QApplication::windowIcon();
-    else if (!m_values.window.bundleID.isEmpty())
-        m_icon = QIcon::fromTheme(m_values.window.bundleID);
+    describeWindow(true);
+}
+
+void SwitcherWindowCard::describeWindow(bool findIcon) {
+    // A theme icon is looked up in the icon folders; a card given its window again keeps the one it has.
+    if (findIcon) {
+        if (m_values.window.processID == m_values.ownPid && m_values.ownPid != 0)
+            m_icon = QApplication::windowIcon();
+        else if (!m_values.window.bundleID.isEmpty())
+            m_icon = QIcon::fromTheme(m_values.window.bundleID);
+        else
+            m_icon = QIcon();
+    }
     setToolTip(m_values.window.appName + QStringLiteral(" · ") + m_values.window.displayTitle());
     updateAccessibility();
+}
+
+void SwitcherWindowCard::setValues(Values values) {
+    const auto imageKey = [](const Values& v) { return v.image ? v.image->cacheKey() : 0; };
+    const SwitcherWindow& was = m_values.window;
+    const SwitcherWindow& now = values.window;
+    const bool sameIcon = now.bundleID == was.bundleID && now.processID == was.processID && values.ownPid == m_values.ownPid;
+    // What the picture shows; the window's place in the lists and its recency are not drawn.
+    const bool drawnAlike = sameIcon && now.title == was.title && now.appName == was.appName &&
+                            now.isMinimized == was.isMinimized && now.isHidden == was.isHidden &&
+                            imageKey(values) == imageKey(m_values) && values.selected == m_values.selected &&
+                            values.presentation == m_values.presentation &&
+                            values.previewHidden == m_values.previewHidden;
+    const bool sameWindow = now == was;
+    m_values = std::move(values);
+    // The window buttons are made for one window as it was: a hovered card makes them again.
+    if (!sameWindow && m_lights) {
+        m_lights->deleteLater();
+        m_lights = nullptr;
+        if (m_hovering) {
+            m_hovering = false;
+            setHovering(true);
+        }
+    }
+    if (sameWindow)
+        return;
+    describeWindow(!sameIcon);
+    if (!drawnAlike)
+        redraw();
+}
+
+void SwitcherWindowCard::redraw() {
+    m_picture = QPixmap();
+    update();
 }
 
 QString SwitcherWindowCard::accessibilityLabel(const SwitcherWindow& window, bool previewHidden) {
@@ -65,12 +108,12 @@ void SwitcherWindowCard::setSelected(bool selected) {
     if (selected == m_values.selected)
         return;
     m_values.selected = selected;
-    update();
+    redraw();
 }
 
 void SwitcherWindowCard::setImage(std::optional<QImage> image) {
     m_values.image = std::move(image);
-    update();
+    redraw();
 }
 
 bool SwitcherWindowCard::showsPreview() const {
@@ -131,7 +174,21 @@ void SwitcherWindowCard::paintBadge(QPainter& painter, const QPointF& topRight) 
 }
 
 void SwitcherWindowCard::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_picture.setDevicePixelRatio(ratio);
+        // On the panel's own colour, so the picture has no alpha to blend at every paint.
+        m_picture.fill(KitSystemColors::windowBackground().light);
+        QPainter picture(&m_picture);
+        draw(picture);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void SwitcherWindowCard::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -227,7 +284,7 @@ void SwitcherWindowCard::setHovering(bool hovering) {
         m_lights->deleteLater();
         m_lights = nullptr;
     }
-    update();
+    redraw();
 }
 
 void SwitcherWindowCard::placeLights() {

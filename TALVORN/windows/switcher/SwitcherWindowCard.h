@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -39,6 +40,10 @@ public:
                        std::function<void()> action, QWidget* parent = nullptr);
 
     const SwitcherWindow& window() const { return m_values.window; }
+    // Shows another window, or the same one anew, in place.
+    void setValues(Values values);
+    void setCommand(std::function<void(SwitcherWindowCommand)> command) { m_command = std::move(command); }
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
     bool isSelected() const { return m_values.selected; }
     void setSelected(bool selected);
     void setImage(std::optional<QImage> image);
@@ -65,11 +70,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Draws the card; paintEvent shows it from m_picture, drawn again only when what it shows changed.
+    void draw(QPainter& painter);
+    void redraw();
     void paintIcon(QPainter& painter, const QRectF& area) const;
     void paintBadge(QPainter& painter, const QPointF& topRight) const;
     void placeLights();
     void setHovering(bool hovering);
     void updateAccessibility();
+    // The tooltip and accessible texts of the window shown, and its icon when `findIcon`.
+    void describeWindow(bool findIcon);
 
     Values m_values;
     std::function<void(SwitcherWindowCommand)> m_command;
@@ -77,6 +87,7 @@ private:
     QIcon m_icon;
     bool m_hovering = false;
     QPointer<SwitcherWindowLights> m_lights;
+    QPixmap m_picture;
 };
 
 } // namespace talvorn

@@ -50,6 +50,12 @@ WindowSwitcherController::WindowSwitcherController(Dependencies dependencies, QO
     m_hasScreenAccess = m_previews && m_previews->canCapture();
     m_refreshTimer.setInterval(refreshInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &WindowSwitcherController::refresh);
+    m_picturesTimer.setSingleShot(true);
+    m_picturesTimer.setInterval(dependencies.picturesKeptAfterSession);
+    connect(&m_picturesTimer, &QTimer::timeout, this, [this] {
+        if (!m_isPresented)
+            m_picturesKept.reset();
+    });
 
     load();
 
@@ -93,6 +99,8 @@ WindowSwitcherController::WindowSwitcherController(Dependencies dependencies, QO
 
 WindowSwitcherController::~WindowSwitcherController() {
     m_refreshTimer.stop();
+    m_picturesTimer.stop();
+    m_picturesKept.reset();
     m_inventory->cancelActivation();
     if (m_panel) {
         m_panel->disconnect(this);
@@ -334,6 +342,12 @@ void WindowSwitcherController::setEnabledValue(bool enabled) {
         return;
     m_isEnabled = enabled;
     emit isEnabledChanged();
+    // The first press then finds its panel made.
+    if (enabled)
+        QTimer::singleShot(0, this, [this] {
+            if (m_isEnabled)
+                preparePanel();
+        });
 }
 
 } // namespace talvorn

@@ -56,6 +56,7 @@ public:
     static constexpr qsizetype preferencesSizeLimit = 131072;
     static constexpr std::chrono::milliseconds refreshInterval{1000};
     static constexpr std::chrono::milliseconds closeCheckDelay{700};
+
     static constexpr int previewWidth = 720;
     static constexpr int previewMaxHeight = 640;
 
@@ -81,6 +82,10 @@ public:
         std::function<QList<QWidget*>()> topLevels;
         // This process; QCoreApplication's when 0.
         qint64 ownPid = 0;
+        // How long the window pictures stay kept after a session: keeping them makes the X server set
+        // every window's picture aside and letting go has it draw every window again, work that would
+        // otherwise hold up the panel of a switch made soon after.
+        std::chrono::milliseconds picturesKeptAfterSession{10'000};
     };
 
     explicit WindowSwitcherController(Dependencies dependencies, QObject* parent = nullptr);
@@ -172,7 +177,7 @@ signals:
     void commandMessageChanged();
     void gridColumnsChanged();
     void searchFocusRequestChanged();
-    // A panel was built and shown (also again for a message after a failed activation).
+    // The panel was shown (also again for a message after a failed activation).
     void panelShown();
 
 private:
@@ -196,6 +201,10 @@ private:
     void focusDidChange(quint32 window);
     bool shortcutModifiersHeld(quint32 modifiers) const;
     void showPanel();
+    // Makes the kept panel, hidden, when there is none yet.
+    void preparePanel();
+    // The panel's first frame of the session is painted: the previews may start.
+    void panelFramed();
     void closePanel();
     void startActivation(const SwitcherWindow& window);
     void activationFinished(std::optional<QString> message);
@@ -246,8 +255,12 @@ private:
     bool m_activationPending = false;
     bool m_commandRunning = false;
     QPointer<QWidget> m_presentingWindow;
+    // Kept for the controller's life; shown only while `m_panelOpen`.
     QPointer<SwitcherPanel> m_panel;
+    bool m_panelOpen = false;
+    bool m_previewsWaitForFrame = false;
     QTimer m_refreshTimer;
+    QTimer m_picturesTimer;
 
     quint64 m_previewGeneration = 0;
     bool m_previewRunning = false;

@@ -16,6 +16,8 @@
 #include "platform/windows/WindowSystem.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -141,9 +143,18 @@ void WindowSwitcherController::runSession(std::optional<QUuid> focused, bool cur
         confirm();
         return;
     }
+    // The window pictures are asked for once the panel's first frame is out: the X server serves both,
+    // and taking every window's picture would hold up the frame the user waits for.
+    m_previewsWaitForFrame = true;
     showPanel();
-    schedulePreviews();
     m_refreshTimer.start();
+}
+
+void WindowSwitcherController::panelFramed() {
+    if (!m_previewsWaitForFrame || !m_panelOpen)
+        return;
+    m_previewsWaitForFrame = false;
+    schedulePreviews();
 }
 
 void WindowSwitcherController::refresh() {
@@ -379,7 +390,9 @@ void WindowSwitcherController::endSession() {
     m_previewRunning = false;
     m_previewAttempts.clear();
     m_previewTargetIDs.clear();
-    m_picturesKept.reset();
+    if (m_picturesKept)
+        m_picturesTimer.start();
+    m_previewsWaitForFrame = false;
     m_orderedWindows.clear();
     if (!m_query.isEmpty()) {
         m_query.clear();
@@ -473,26 +486,41 @@ void WindowSwitcherController::showPanel() {
     }
     const QSize size(int(layout.width), int(layout.height));
     const QRect frame(visible.center() - QPoint(size.width() / 2, size.height() / 2), size);
-    m_panel = new SwitcherPanel(*this, frame);
+    preparePanel();
+    m_panel->beginSession(frame);
+    m_panelOpen = true;
     m_panel->show();
+    // Showing has every widget of the panel ask for its repaint later; taken now, they join the
+    // first frame instead of repainting the whole panel once more right after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     emit panelShown();
 }
 
+void WindowSwitcherController::preparePanel() {
+    if (m_panel)
+        return;
+    // Made once and kept, hidden, between sessions: making the window and its native window for
+    // every press took longer than everything else the press waits for.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    m_panel = new SwitcherPanel(*this, QRect(visible.center(), QSize(1, 1)));
+    connect(m_panel, &SwitcherPanel::framed, this, &WindowSwitcherController::panelFramed);
+}
+
 SwitcherPanel* WindowSwitcherController::panel() const {
-    return m_panel.data();
+    return m_panelOpen ? m_panel.data() : nullptr;
 }
 
 void WindowSwitcherController::closePanel() {
-    if (!m_panel)
+    if (!m_panel || !m_panelOpen)
         return;
-    SwitcherPanel* panel = m_panel;
-    m_panel = nullptr;
-    panel->disconnect(this);
-    panel->hide();
-    panel->deleteLater();
+    m_panelOpen = false;
+    m_panel->hide();
 }
 
 void WindowSwitcherController::schedulePreviews() {
+    if (m_previewsWaitForFrame)
+        return;
     setHasScreenAccess(m_previews && m_previews->canCapture());
     const bool wanted = m_preferences.showsPreviews && m_hasScreenAccess &&
                         m_preferences.options().presentation == SwitcherPresentation::thumbnails;
@@ -504,6 +532,7 @@ void WindowSwitcherController::schedulePreviews() {
         m_picturesKept.reset();
         return;
     }
+    m_picturesTimer.stop();
     if (!m_picturesKept)
         m_picturesKept = m_previews->keepPictures();
     const QList<SwitcherWindow> targets = m_preferences.previewTargets(m_windows, m_selectedID);

@@ -401,6 +401,7 @@ public:
         return std::nullopt;
     }
     void setModuleEnabled(TalvornModule, bool) override {}
+    void restartModule(TalvornModule) override {}
 
 private:
     QList<ModuleState> m_states;

@@ -13,6 +13,8 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/power/lidawake/LidAwakeController.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/editor/KeepAwakeSessionEditor.h"
@@ -216,6 +218,42 @@ TEST_F(PowerPages, aSessionThatCannotStartSaysSoOnThePage) {
     settle();
     ASSERT_EQ(awake().sessions().size(), 1);
     EXPECT_EQ(page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure")), nullptr) << "gone once a session runs";
+}
+
+// Opened from Home's strip, the page offers the strip's way forward: what the system needs, and Try
+// Again, which starts Keep Awake afresh.
+TEST_F(PowerPages, aKeepAwakeThatFailedOffersTryAgainOnItsPage) {
+    KeepAwakePageV2 page(powerPageDependencies(*app.model, router));
+    const QString refusal = QStringLiteral("No answer from logind on the system bus.");
+    keepAwakeFake->setRefuses(true, refusal);
+    auto* halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
+    ASSERT_NE(halfHour, nullptr);
+    halfHour->click();
+    settle();
+    ASSERT_EQ(app.model->moduleState(TalvornModule::awake)->runtime, ModuleRuntimeState::failed);
+    auto* failure = page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure"));
+    ASSERT_NE(failure, nullptr);
+    const QString sentence = QStringLiteral("Keep Awake could not start the new session. ") + refusal;
+    EXPECT_EQ(failure->text(), sentence + QLatin1Char(' ') + keepAwakeSystemHint(sentence));
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("install elogind"))) << failure->text().toStdString();
+    auto* retry = dynamic_cast<KitBorderedButton*>(failure->action());
+    ASSERT_NE(retry, nullptr) << "the page's failure has no way forward";
+    EXPECT_EQ(retry->objectName(), QStringLiteral("tryAgain"));
+    EXPECT_EQ(retry->text(), QStringLiteral("Try Again"));
+    shoot(page, QStringLiteral("keep-awake-failure-try-again"));
+
+    keepAwakeFake->setRefuses(false);
+    retry->click();
+    settle();
+    EXPECT_EQ(page.findChild<DSStatusStrip*>(QStringLiteral("awakeFailure")), nullptr);
+    ASSERT_TRUE(app.model->moduleState(TalvornModule::awake)->isEnabled);
+    EXPECT_NE(app.model->moduleState(TalvornModule::awake)->runtime, ModuleRuntimeState::failed);
+    EXPECT_TRUE(app.model->moduleFailure(TalvornModule::awake).isEmpty()) << "Home still shows the failure";
+    halfHour = findNamed<QAbstractButton>(page, QStringLiteral("quick-30 min"));
+    ASSERT_NE(halfHour, nullptr);
+    halfHour->click();
+    settle();
+    EXPECT_EQ(awake().sessions().size(), 1);
 }
 
 TEST_F(PowerPages, theEditorSheetStartsItsDraftAndCloses) {

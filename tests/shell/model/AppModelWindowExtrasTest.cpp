@@ -142,7 +142,7 @@ TEST_F(AppModelWindowExtrasTest, ADroppedWindowIsArrangedThroughTheModelAndTheSe
     EXPECT_EQ(desktop->window(7)->frame, QRect(0, 25, 720, 875));
     EXPECT_EQ(model->windowManagementFeedback()->result, R::arranged);
     EXPECT_TRUE(model->windowActionService().hasPreviousFrame(window7()));
-    EXPECT_EQ(model->windowActionService().previousFrame(window7()), QRectF(200, 200, 500, 400));
+    EXPECT_EQ(model->windowActionService().previousFrame(window7()), (EarlierFrame{QRectF(200, 200, 500, 400), {}}));
 
     WindowManagementPreferences behavior = model->windowBehavior();
     behavior.gap = 12;

@@ -257,5 +257,47 @@ TEST_F(AppModelWindowsX11Test, ATerminalCyclesThroughItsHalvesAndRestores) {
     EXPECT_TRUE(landsOn(*terminal, before, slack)) << describe(frameOf(*terminal)) << " for " << describe(before);
 }
 
+// "Restore last group" gives a window that was maximised before the batch its maximised state back,
+// not just a frame of the same size: openbox takes the state away to place the window.
+TEST_F(AppModelWindowsX11Test, RestoringABatchGivesAMaximisedWindowBackMaximised) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xlogo")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xlogo is not installed (scripts/install-deps installs it).");
+    const auto plain = open(QStringLiteral("xlogo"),
+                            {QStringLiteral("-title"), QStringLiteral("TalvornBatchPlain"), QStringLiteral("-geometry"),
+                             QStringLiteral("300x200+420+300")},
+                            QStringLiteral("TalvornBatchPlain"));
+    const auto maximised = open(QStringLiteral("xlogo"),
+                                {QStringLiteral("-title"), QStringLiteral("TalvornBatchMaximised"),
+                                 QStringLiteral("-geometry"), QStringLiteral("300x200+50+50")},
+                                QStringLiteral("TalvornBatchMaximised"));
+    ASSERT_TRUE(plain && maximised);
+    maximize(*maximised);
+    const QRectF plainBefore = frameOf(*plain);
+    const QRectF maximisedBefore = frameOf(*maximised);
+    const auto isMaximised = [&] {
+        const auto window = platform.windowSystem->window(maximised->windowID);
+        return window && window->maximizedVertically && window->maximizedHorizontally;
+    };
+    ASSERT_TRUE(isMaximised());
+
+    model->refreshVisibleWindows();
+    const quint32 display = DisplayGeometry::currentDisplays(*platform.windowSystem).first().displayID;
+    const QFuture<void> arranged =
+        model->arrangeBatch({plain->windowID, maximised->windowID}, WindowBatchLayout::tile, display);
+    ASSERT_TRUE(waitUntil([&] { return arranged.isFinished(); }, 15000)) << "the batch did not finish";
+    ASSERT_EQ(model->batchMessage(), "Arranged 2 of 2 windows. 0 unavailable or failed. 0 not attempted.");
+    EXPECT_FALSE(isMaximised());
+
+    const QFuture<void> restored = model->restoreLastBatch();
+    ASSERT_TRUE(waitUntil([&] { return restored.isFinished(); }, 15000)) << "the batch's undo did not finish";
+    EXPECT_EQ(model->batchMessage(),
+              "Restored 2 windows. Windows moved or closed since the batch were left unchanged.");
+    EXPECT_TRUE(waitUntil([&] { return isMaximised(); })) << "the window came back without its maximised state";
+    EXPECT_TRUE(waitUntil([&] { return frameOf(*maximised) == maximisedBefore; }))
+        << describe(frameOf(*maximised)) << " for " << describe(maximisedBefore);
+    EXPECT_TRUE(waitUntil([&] { return frameOf(*plain) == plainBefore; }))
+        << describe(frameOf(*plain)) << " for " << describe(plainBefore);
+}
+
 } // namespace
 } // namespace talvorn::testing

@@ -78,7 +78,7 @@ public:
 TEST_F(WindowActionServiceTest, ArrangesWithOneRequestForTheWholeFrameThenRemembersTheFrameBefore) {
     EXPECT_EQ(perform(A::leftHalf), R::arranged);
     EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
-    EXPECT_EQ(service.previousFrame(snapshot()), QRectF(100, 200, 800, 500));
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(100, 200, 800, 500), {}}));
 
     const auto requests = desktop.moveResizeRequests();
     ASSERT_EQ(requests.size(), 1);
@@ -290,7 +290,7 @@ TEST_F(WindowActionServiceTest, WithoutCyclesEveryPressGivesTheSameHalf) {
 TEST_F(WindowActionServiceTest, AnEdgeSnapRemembersTheFrameFromBeforeTheDrag) {
     const SnapPlacement snap{DisplayGeometry{}, QRectF(8, 33, 708, 859), QRectF(50, 60, 640, 480)};
     EXPECT_EQ(perform(A::leftHalf, 7, snap), R::arranged);
-    EXPECT_EQ(service.previousFrame(snapshot()), QRectF(50, 60, 640, 480));
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(50, 60, 640, 480), {}}));
 
     // Dragged while still where it was put: the earlier size comes back, once.
     EXPECT_EQ(service.dragRestoreSize(snapshot()), QSizeF(640, 480));

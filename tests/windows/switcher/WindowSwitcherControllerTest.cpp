@@ -275,6 +275,35 @@ TEST_F(WindowSwitcherControllerTest, AFailedActivationShowsItsMessageInANewPanel
     EXPECT_FALSE(controller->isPresented());
 }
 
+// The panel and its cards are made once and given each session's windows in place: making them for
+// every press took longer than everything else the press waits for.
+TEST_F(WindowSwitcherControllerTest, ASecondSessionShowsTheSamePanelAndCardsAfresh) {
+    auto controller = make();
+    controller->present();
+    SwitcherPanel* first = controller->panel();
+    ASSERT_NE(first, nullptr);
+    const QList<SwitcherWindowCard*> cards = first->view()->cards();
+    ASSERT_EQ(cards.size(), 4);
+    controller->focusSearch();
+    settle();
+    ASSERT_TRUE(first->view()->showsSearchRow());
+    controller->endSession();
+    EXPECT_EQ(controller->panel(), nullptr);
+    EXPECT_FALSE(first->isVisible());
+
+    windows.removeWindow(4);
+    controller->present();
+    ASSERT_EQ(controller->panel(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->view()->showsSearchRow()) << "the last session's search row came back";
+    ASSERT_EQ(first->view()->cards().size(), 3);
+    for (SwitcherWindowCard* card : first->view()->cards()) {
+        EXPECT_TRUE(cards.contains(card));
+        EXPECT_EQ(first->view()->card(card->window().id), card);
+    }
+    EXPECT_EQ(listed(*controller), (QList<quint32>{1, 2, 3}));
+}
+
 TEST_F(WindowSwitcherControllerTest, AFailedCloseKeepsItsOwnMessageOnTheNewPanel) {
     platform::WindowDescription fixed = *windows.window(3);
     fixed.canClose = false;
@@ -292,8 +321,7 @@ TEST_F(WindowSwitcherControllerTest, AFailedCloseKeepsItsOwnMessageOnTheNewPanel
     settle();
     EXPECT_EQ(controller->message(), QStringLiteral("This window cannot be closed from the switcher."));
     EXPECT_EQ(controller->commandMessage(), controller->message());
-    ASSERT_NE(controller->panel(), nullptr);
-    EXPECT_NE(controller->panel(), first);
+    ASSERT_EQ(controller->panel(), first) << "the failure shows on the kept panel";
     EXPECT_TRUE(controller->isPresented());
     EXPECT_EQ(controller->panel()->view()->stateTitle(), QStringLiteral("Couldn't Switch Windows"));
     testing::writeShot(*controller->panel(), QStringLiteral("switcher-panel-close-failed"));

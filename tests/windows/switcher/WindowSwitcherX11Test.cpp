@@ -28,6 +28,8 @@ using talvorn::testing::waitUntil;
 // four terminals as the other applications, and the user's keys played by xdotool.
 class WindowSwitcherX11Test : public ::testing::Test {
 protected:
+    static constexpr std::chrono::milliseconds picturesKept{1000};
+
     void SetUp() override {
         TALVORN_REQUIRE_X_SERVER();
         for (const char* tool : {"xterm", "xdotool"}) {
@@ -52,6 +54,7 @@ protected:
             .pointer = [] { return QPoint(10, 10); },
             .topLevels = [] { return QList<QWidget*>{}; },
             .ownPid = 0,
+            .picturesKeptAfterSession = picturesKept,
         });
         waitUntil([] { return false; }, 50);
     }
@@ -217,7 +220,8 @@ bool redirected(xcb_connection_t* c, xcb_window_t client) {
 
 // Redirecting moves every application's drawing off screen: it is in force only while the switcher
 // shows previews, never from start-up.
-TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviews) {
+// Kept a moment after a session, for a switch made soon after; then let go.
+TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviewsAndAMomentAfter) {
     if (!previews->canCapture())
         TALVORN_SKIP_UNLESS_REQUIRED("The X server has no Composite extension.");
     controller->setShortcut(KeyboardShortcut{48, QStringLiteral("⇥"), ShortcutModifiers(ShortcutModifiers::command)});
@@ -235,7 +239,11 @@ TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviews
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
     ASSERT_TRUE(waitUntil([&] { return !controller->isPresented(); }));
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    EXPECT_TRUE(redirected(probe.connection(), *first)) << "let go at once, with a next switch likely";
     EXPECT_TRUE(waitUntil([&] { return !redirected(probe.connection(), *first); })) << "still redirected after";
+    EXPECT_GE(sinceEnd.elapsed(), picturesKept.count() - 50);
 }
 
 // A compositing manager already keeps every window's pixmap; redirecting on top of it would only take
