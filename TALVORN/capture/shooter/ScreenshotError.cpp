@@ -18,6 +18,13 @@ ScreenshotError ScreenshotError::make(Kind kind) {
                                      "background picture up to 12 MiB.")};
     case Kind::decode:
         return {kind, QStringLiteral("This image couldn't be read as a picture. Choose a JPEG or PNG.")};
+    case Kind::text:
+        return {kind, QStringLiteral("Use up to 2,048 UTF-8 bytes of text and a font size from 10 to 256 pixels.")};
+    case Kind::changed:
+        return {kind, QStringLiteral("The image or selected capture target changed. Select it again before continuing.")};
+    case Kind::outputName:
+        return {kind, QStringLiteral("Use one new PNG file name without slashes, reserved names, or a trailing space or "
+                                     "period. Existing files are never overwritten.")};
     case Kind::platform:
         break;
     }
