@@ -26,8 +26,8 @@ ScreenshotCaptureTarget ScreenshotCaptureTarget::window(quint32 windowID, qint32
 }
 
 QString ScreenshotCaptureTarget::launchDateText(double seconds) {
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, int(written.ptr - buffer));
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))
         && !text.contains(QLatin1Char('i')))

@@ -1,0 +1,163 @@
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
+#include "TALVORN/capture/screenshots/ScreenshotsView.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using testing::waitUntil;
+
+// The real engine for everything but the edit, which answers at once with a picture of the size asked
+// for in PNG bytes, so the history's byte limit can be reached without encoding 70 MiB.
+class SizedEditEngine final : public ScreenshotEditing {
+public:
+    explicit SizedEditEngine(std::shared_ptr<ScreenshotEngine> real) : m_real(std::move(real)) {}
+    qint64 nextBytes = 100;
+    QFuture<ScreenshotOutcome> openImage(QString path, ArchiveCancellation c) override { return m_real->openImage(path, c); }
+    QFuture<ScreenshotOutcome> captureImage(QImage b, QString n, ArchiveCancellation c) override { return m_real->captureImage(b, n, c); }
+    QFuture<ScreenshotOutcome> importImageData(QByteArray d, QString n, std::optional<QByteArray> q, ArchiveCancellation c) override {
+        return m_real->importImageData(d, n, q, c);
+    }
+    QFuture<ScreenshotOutcome> renderImage(ScreenshotImage image, ScreenshotEdit, ArchiveCancellation) override {
+        image.id = QUuid::createUuid();
+        image.png = QByteArray(nextBytes, 'p');
+        return QtFuture::makeReadyFuture<ScreenshotOutcome>(image);
+    }
+    QFuture<ScreenshotDestinationOutcome> captureDestination(QString f) override { return m_real->captureDestination(f); }
+    QFuture<ScreenshotExportOutcome> exportPNG(ScreenshotImage i, ArchiveDestination d, QString n, ArchiveCancellation c) override {
+        return m_real->exportPNG(i, d, n, c);
+    }
+
+private:
+    std::shared_ptr<ScreenshotEngine> m_real;
+};
+
+struct ControllerFixture : ::testing::Test {
+    std::shared_ptr<ScreenshotEngine> real = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
+    std::shared_ptr<SizedEditEngine> sized = std::make_shared<SizedEditEngine>(real);
+    ScreenshotController controller{{sized, nullptr}};
+    QString folder = testing::temporaryFolder();
+
+    void SetUp() override { controller.setEnabled(true); }
+
+    void settle() { ASSERT_TRUE(waitUntil([this] { return !controller.isBusy(); })) << "the job never settled"; }
+
+    void openPicture() {
+        QImage picture(64, 48, QImage::Format_RGBA8888);
+        picture.fill(QColor(30, 120, 200));
+        const QString path = QDir(folder).filePath(QStringLiteral("picture.png"));
+        picture.save(path);
+        ASSERT_TRUE(controller.openImage(path).has_value());
+        settle();
+        ASSERT_TRUE(controller.image().has_value()) << controller.message().value_or(QString()).toStdString();
+    }
+    void edit() {
+        ASSERT_TRUE(controller.applyEdit(ScreenshotEdit::redact({0, 0, 4, 4}), controller.image()->id).has_value());
+        settle();
+    }
+};
+
+TEST_F(ControllerFixture, UndoKeepsTenImagesAndDropsTheOldestFirst) {
+    openPicture();
+    for (int i = 0; i < 11; ++i)
+        edit();
+    EXPECT_EQ(controller.undoCount(), 10);
+    EXPECT_EQ(controller.redoCount(), 0);
+    EXPECT_EQ(controller.message(), QStringLiteral("Edit applied to the current PNG. Review it before copying or exporting."));
+    for (int i = 0; i < 3; ++i)
+        controller.undo();
+    EXPECT_EQ(controller.undoCount(), 7);
+    EXPECT_EQ(controller.redoCount(), 3);
+    edit();
+    EXPECT_EQ(controller.undoCount(), 8);
+    EXPECT_EQ(controller.redoCount(), 0);
+}
+
+TEST_F(ControllerFixture, UndoKeepsAt128MiBOfPNGData) {
+    openPicture();
+    sized->nextBytes = 70 * 1024 * 1024;
+    edit(); // pushes the small original
+    edit(); // pushes one of 70 MiB
+    edit(); // a second one of 70 MiB: the older is dropped, and the small one before it
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(controller.image()->png.size(), 70 * 1024 * 1024);
+}
+
+TEST_F(ControllerFixture, ClearIsRefusedOnceTheSessionChanged) {
+    openPicture();
+    const QUuid asked = controller.sessionRevision();
+    edit();
+    controller.clear(asked);
+    EXPECT_TRUE(controller.image().has_value());
+    EXPECT_EQ(controller.message(), QStringLiteral("The editing session changed. Review Clear again before discarding it."));
+    controller.clear(controller.sessionRevision());
+    EXPECT_FALSE(controller.image().has_value());
+    EXPECT_EQ(controller.undoCount(), 0);
+}
+
+TEST_F(ControllerFixture, ExportWritesANewPNGAndNeverOverwrites) {
+    openPicture();
+    const QString out = QDir(folder).filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    ASSERT_TRUE(controller.chooseDestination(out).has_value());
+    settle();
+    ASSERT_TRUE(controller.destination().has_value()) << controller.message().value_or(QString()).toStdString();
+    controller.setOutputName(QStringLiteral("Shot.png"));
+    ASSERT_TRUE(controller.exportPNG().has_value());
+    settle();
+    ASSERT_TRUE(controller.output().has_value()) << controller.message().value_or(QString()).toStdString();
+    const QString written = QDir(out).filePath(QStringLiteral("Shot.png"));
+    EXPECT_EQ(controller.output()->url.toLocalFile(), written);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray first = file.readAll();
+    EXPECT_EQ(QImage::fromData(first).size(), QSize(64, 48));
+    ASSERT_TRUE(controller.exportPNG().has_value());
+    settle();
+    EXPECT_EQ(controller.output()->url.toLocalFile(), written); // still the first
+    EXPECT_NE(controller.message(), std::optional<QString>(QStringLiteral("PNG exported to ") + written + QStringLiteral(".")));
+    QFile again(written);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), first);
+    controller.setOutputName(QStringLiteral("Shot.jpg"));
+    EXPECT_FALSE(controller.canExport());
+}
+
+TEST_F(ControllerFixture, AnEditForAnotherImageIsRefusedAndRuntimeFollowsTheJob) {
+    openPicture();
+    EXPECT_FALSE(controller.applyEdit(ScreenshotEdit::redact({0, 0, 4, 4}), QUuid::createUuid()).has_value());
+    EXPECT_EQ(controller.message(), ScreenshotError::make(ScreenshotError::Kind::changed).message);
+    EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::ready);
+    controller.setEnabled(false);
+    EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::disabled);
+    EXPECT_FALSE(controller.image().has_value());
+}
+
+TEST_F(ControllerFixture, PageShowsOffEmptyAndImageStates) {
+    ScreenshotsView page({controller});
+    page.resize(900, 1100);
+    testing::writeShot(page, QStringLiteral("screenshots-page-empty"));
+    openPicture();
+    page.setRegion({8, 8, 30, 20});
+    const auto buttons = page.findChildren<QPushButton*>();
+    const auto crop = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == QStringLiteral("Crop Selection"); });
+    ASSERT_NE(crop, buttons.end());
+    EXPECT_TRUE((*crop)->isEnabled());
+    testing::writeShot(page, QStringLiteral("screenshots-page-image"));
+    (*crop)->click();
+    settle();
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(page.region(), ScreenshotRegion{}); // a new picture resets the selection
+    controller.setEnabled(false);
+    testing::writeShot(page, QStringLiteral("screenshots-page-off"));
+}
+
+} // namespace
+} // namespace talvorn
