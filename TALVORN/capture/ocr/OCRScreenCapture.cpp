@@ -2,11 +2,13 @@
 
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
 
@@ -39,9 +41,15 @@ void OCRScreenCapture::captureArea(Done done) {
             self->finish(std::unexpected(OCRError::of(OCRError::Kind::captureCancelled)));
             return;
         }
-        // The overlay is gone once it answers, so the grab holds only the screen's own pixels.
-        CaptureShooter(self->m_screen)
-            .capture(*selection, false)
+        // Exactly what the user saw and framed: the area cut from the frozen screen, so nothing that
+        // moved or repainted since (our own overlay's last frame among it) reaches the picture.
+        const CaptureOverlay::FrozenScreen frozen = self->m_overlay->takeLastFrozen();
+        const QRect area = selection->rect.translated(-frozen.origin) & frozen.picture.rect();
+        QtConcurrent::run([frozen, area]() -> std::expected<QImage, ScreenshotError> {
+            if (area.width() < 1 || area.height() < 1)
+                return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::selection));
+            return frozen.picture.copy(area);
+        })
             .then(self.data(), [self](const std::expected<QImage, ScreenshotError>& picture) {
                 if (!self)
                     return;

@@ -188,6 +188,7 @@ void ScreenshotController::finishJob(const QUuid& generation) {
     m_cancelling = false;
     m_task.reset();
     m_promise.reset();
+    m_wakeCountdown.reset();
     if (m_clearAfterSettling || !m_enabled) {
         resetSession();
         m_clearAfterSettling = false;
@@ -282,7 +283,9 @@ ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& targ
     std::shared_ptr<ScreenshotCapture> capture = m_capture;
     auto wait = m_waitOneSecond;
     const bool cursor = target.has_value() && showsCursor;
-    return run(QStringLiteral("Preparing Capture"), [capture, wait, target, delay, cursor](const Phase& phase,
+    auto wake = std::make_shared<std::function<void()>>();
+    m_wakeCountdown = wake;
+    return run(QStringLiteral("Preparing Capture"), [capture, wait, wake, target, delay, cursor](const Phase& phase,
                                                                                           const ArchiveCancellation& cancelled,
                                                                                           std::function<void(Outcome)> finish) {
         auto shoot = [capture, target, cursor, phase, cancelled, finish] {
@@ -298,19 +301,23 @@ ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& targ
         };
         // The countdown: one second per step, ended at once by a cancellation.
         auto step = std::make_shared<std::function<void(int)>>();
-        *step = [step, wait, phase, cancelled, finish, shoot](int left) {
-            if (isCancelled(cancelled)) {
-                finish(std::unexpected(failure(ScreenshotEngine::cancellation())));
-                *step = nullptr;
-                return;
-            }
-            if (left == 0) {
-                shoot();
-                *step = nullptr;
+        *step = [step, wait, wake, phase, cancelled, finish, shoot](int left) {
+            if (isCancelled(cancelled) || left == 0) {
+                // Dropped first: a tick or a wake that comes after this finds nothing to run.
+                const std::function<void(int)> self = std::exchange(*step, nullptr);
+                *wake = nullptr;
+                if (isCancelled(cancelled))
+                    finish(std::unexpected(failure(ScreenshotEngine::cancellation())));
+                else
+                    shoot();
                 return;
             }
             phase(QStringLiteral("Capture starts in %1 seconds").arg(left));
             std::weak_ptr<std::function<void(int)>> next = step;
+            *wake = [next] {
+                if (auto again = next.lock(); again && *again)
+                    (*again)(0);
+            };
             wait([next, left] {
                 if (auto again = next.lock(); again && *again)
                     (*again)(left - 1);
@@ -430,6 +437,8 @@ void ScreenshotController::cancel() {
     if (m_capture)
         m_capture->cancelArea();
     publish();
+    if (std::shared_ptr<std::function<void()>> wake = m_wakeCountdown; wake && *wake)
+        (*wake)();
 }
 
 void ScreenshotController::prepareForQuit() {

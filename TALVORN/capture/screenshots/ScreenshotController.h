@@ -149,6 +149,9 @@ private:
     std::optional<Task> m_task;
     std::shared_ptr<QPromise<void>> m_promise;
     std::shared_ptr<std::atomic_bool> m_cancelFlag;
+    // Ends a running countdown's wait at once, so a cancelled countdown answers without waiting out
+    // its second.
+    std::shared_ptr<std::function<void()>> m_wakeCountdown;
     QUuid m_generation = QUuid::createUuid();
     QUuid m_sessionRevision = QUuid::createUuid();
     bool m_terminating = false;

@@ -242,6 +242,7 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     captureRow->addWidget(m_captureButton);
     m_areaHint = caption(QStringLiteral("Drag on the frozen screen; Esc cancels. Cursor inclusion is unavailable for this mode."));
     captureRow->addWidget(m_areaHint, 1);
+    captureRow->addStretch();
     card->addLayout(captureRow);
     on->addWidget(m_captureCard);
 

@@ -1,13 +1,16 @@
+#include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "platform/testing/FakeScreenCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -157,6 +160,95 @@ TEST_F(ControllerFixture, PageShowsOffEmptyAndImageStates) {
     EXPECT_EQ(page.region(), ScreenshotRegion{}); // a new picture resets the selection
     controller.setEnabled(false);
     testing::writeShot(page, QStringLiteral("screenshots-page-off"));
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+using testing::waitUntil;
+
+// Captures through the screen facility's fake: one display and one window of this very process.
+struct CaptureControllerFixture : ::testing::Test {
+    platform::FakeScreenCapture screen;
+    std::shared_ptr<ScreenshotEngine> engine = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
+    std::shared_ptr<ScreenshotCapture> capture;
+    std::vector<std::function<void()>> ticks;
+    std::unique_ptr<ScreenshotController> controller;
+    QStringList phases;
+
+    void SetUp() override {
+        QImage window(120, 80, QImage::Format_RGB32);
+        window.fill(QColor(200, 40, 40));
+        screen.addWindow({77, QRect(10, 10, 120, 80), QStringLiteral("Notes"), qint64(::getpid())}, window);
+        capture = std::make_shared<ScreenshotCapture>(screen, nullptr, *engine, nullptr);
+        ScreenshotController::Dependencies dependencies{engine, capture};
+        dependencies.waitOneSecond = [this](std::function<void()> tick) { ticks.push_back(std::move(tick)); };
+        controller = std::make_unique<ScreenshotController>(std::move(dependencies));
+        QObject::connect(controller.get(), &ScreenshotController::stateChanged, controller.get(), [this] {
+            if (controller->isBusy() && (phases.isEmpty() || phases.back() != controller->phase()))
+                phases.append(controller->phase());
+        });
+        controller->setEnabled(true);
+        ASSERT_TRUE(controller->refreshTargets().has_value());
+        ASSERT_TRUE(waitUntil([this] { return !controller->isBusy(); }));
+        ASSERT_EQ(controller->targets().size(), 2) << controller->message().value_or(QString()).toStdString();
+    }
+    ScreenshotCaptureTarget window() const { return controller->targets().back(); }
+    void tick() {
+        ASSERT_FALSE(ticks.empty());
+        auto next = std::move(ticks.front());
+        ticks.erase(ticks.begin());
+        next();
+    }
+};
+
+TEST_F(CaptureControllerFixture, ACountdownCountsEverySecondThenCapturesTheWindow) {
+    phases.clear();
+    ASSERT_TRUE(controller->capture(window(), 3, true).has_value());
+    tick();
+    tick();
+    tick();
+    ASSERT_TRUE(waitUntil([this] { return !controller->isBusy(); })) << "the capture never settled";
+    EXPECT_EQ(phases, (QStringList{QStringLiteral("Preparing Capture"), QStringLiteral("Capture starts in 3 seconds"),
+                                   QStringLiteral("Capture starts in 2 seconds"), QStringLiteral("Capture starts in 1 seconds"),
+                                   QStringLiteral("Capturing Selected Target")}));
+    ASSERT_TRUE(controller->image().has_value()) << controller->message().value_or(QString()).toStdString();
+    EXPECT_EQ(controller->image()->name, QStringLiteral("Window Screenshot"));
+    EXPECT_EQ(controller->image()->width, 120);
+    EXPECT_TRUE(screen.log().contains(QStringLiteral("window 77 cursor")));
+}
+
+TEST_F(CaptureControllerFixture, ADelayPast30OrAChangedTargetStartsNothing) {
+    const QString changed = ScreenshotError::make(ScreenshotError::Kind::changed).message;
+    for (int delay : {31, -1}) {
+        EXPECT_FALSE(controller->capture(window(), delay, false).has_value());
+        EXPECT_EQ(controller->message(), changed);
+    }
+    ScreenshotCaptureTarget renamed = window();
+    renamed.title += QStringLiteral(" (edited)");
+    EXPECT_FALSE(controller->capture(renamed, 0, false).has_value());
+    EXPECT_EQ(controller->message(), changed);
+    EXPECT_FALSE(controller->isBusy());
+}
+
+TEST_F(CaptureControllerFixture, CancellingTheCountdownEndsItAtOnceAndKeepsTheImage) {
+    // Without an area capturer an area capture ends as unavailable.
+    ASSERT_TRUE(controller->capture(std::nullopt, 0, false).has_value());
+    ASSERT_TRUE(waitUntil([this] { return !controller->isBusy(); }));
+    EXPECT_EQ(controller->message(), ScreenshotError::make(ScreenshotError::Kind::captureUnavailable).message);
+    ASSERT_TRUE(controller->capture(window(), 10, false).has_value());
+    controller->cancel();
+    EXPECT_TRUE(controller->isCancelling() || !controller->isBusy());
+    ASSERT_TRUE(waitUntil([this] { return !controller->isBusy(); })) << "the countdown waited out its second";
+    EXPECT_EQ(controller->message(), QStringLiteral("Operation cancelled."));
+    EXPECT_FALSE(controller->image().has_value());
+    for (auto& late : std::exchange(ticks, {}))
+        late(); // a second that ends after the cancellation changes nothing
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_EQ(controller->message(), QStringLiteral("Operation cancelled."));
 }
 
 } // namespace
