@@ -4,6 +4,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "platform/testing/FakeScreenCapture.h"
+#include "tests/capture/screenshots/ScreenshotTestEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,34 +18,8 @@ namespace {
 
 using testing::waitUntil;
 
-// The real engine for everything but the edit, which answers at once with a picture of the size asked
-// for in PNG bytes, so the history's byte limit can be reached without encoding 70 MiB.
-class SizedEditEngine final : public ScreenshotEditing {
-public:
-    explicit SizedEditEngine(std::shared_ptr<ScreenshotEngine> real) : m_real(std::move(real)) {}
-    qint64 nextBytes = 100;
-    QFuture<ScreenshotOutcome> openImage(QString path, ArchiveCancellation c) override { return m_real->openImage(path, c); }
-    QFuture<ScreenshotOutcome> captureImage(QImage b, QString n, ArchiveCancellation c) override { return m_real->captureImage(b, n, c); }
-    QFuture<ScreenshotOutcome> importImageData(QByteArray d, QString n, std::optional<QByteArray> q, ArchiveCancellation c) override {
-        return m_real->importImageData(d, n, q, c);
-    }
-    QFuture<ScreenshotOutcome> renderImage(ScreenshotImage image, ScreenshotEdit, ArchiveCancellation) override {
-        image.id = QUuid::createUuid();
-        image.png = QByteArray(nextBytes, 'p');
-        return QtFuture::makeReadyFuture<ScreenshotOutcome>(image);
-    }
-    QFuture<ScreenshotDestinationOutcome> captureDestination(QString f) override { return m_real->captureDestination(f); }
-    QFuture<ScreenshotExportOutcome> exportPNG(ScreenshotImage i, ArchiveDestination d, QString n, ArchiveCancellation c) override {
-        return m_real->exportPNG(i, d, n, c);
-    }
-
-private:
-    std::shared_ptr<ScreenshotEngine> m_real;
-};
-
 struct ControllerFixture : ::testing::Test {
-    std::shared_ptr<ScreenshotEngine> real = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
-    std::shared_ptr<SizedEditEngine> sized = std::make_shared<SizedEditEngine>(real);
+    std::shared_ptr<testing::ScreenshotTestEngine> sized = std::make_shared<testing::ScreenshotTestEngine>();
     ScreenshotController controller{{sized, nullptr}};
     QString folder = testing::temporaryFolder();
 

@@ -3,4 +3,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotCaptureX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenshotsViewTest.cpp
 )
