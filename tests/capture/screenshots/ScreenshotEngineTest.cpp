@@ -1,5 +1,6 @@
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "tests/capture/GoldenImage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -171,6 +172,8 @@ TEST(ScreenshotEngineRender, EveryKindDrawsAndWritesItsShot) {
         EXPECT_EQ(drawn->originalBytes, base->originalBytes);
         const QImage picture = QImage::fromData(drawn->png);
         picture.save(shots + QStringLiteral("/screenshot-edit-%1.png").arg(ScreenshotEdit::caseName(edit.kind)));
+        testing::expectGolden(picture.convertToFormat(QImage::Format_RGBA8888), QStringLiteral("edits"),
+                              ScreenshotEdit::caseName(edit.kind));
         switch (edit.kind) {
         case ScreenshotEdit::Kind::crop: EXPECT_EQ(picture.size(), QSize(120, 90)); break;
         case ScreenshotEdit::Kind::redact: EXPECT_EQ(picture.pixelColor(100, 70), QColor(Qt::black)); break;
