@@ -1,6 +1,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/capture/GoldenImage.h"
+#include "tests/files/output/FaultyFileOps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <zlib.h>
 
 namespace talvorn {
@@ -113,6 +115,25 @@ TEST(ScreenshotEngineIntake, RefusesWhatIsNotOneSmallStillPicture) {
             EXPECT_FALSE(opened.error().message.isEmpty());
         }
     }
+}
+
+TEST(ScreenshotEngineIntake, AFileSwappedAfterItWasCheckedIsNotRead) {
+    FileOpsLinux real;
+    testing::FaultyFileOps ops(real);
+    const QString path = write(QStringLiteral("swapped.png"), pngOf(pattern(20, 10)));
+    const QString other = write(QStringLiteral("other.png"), pngOf(pattern(30, 30)));
+    bool swapped = false;
+    ops.beforeCall = [&](testing::FaultyFileOps::Call call, int) {
+        // Between the capture of the file and the reading of its bytes, another file takes its name.
+        if (call == testing::FaultyFileOps::Call::openForReading && !swapped) {
+            swapped = true;
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData());
+        }
+    };
+    const auto opened = ScreenshotEngine::openImageNow(ops, path);
+    ASSERT_TRUE(swapped) << "the file was never opened for reading";
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_FALSE(opened.error().message.isEmpty());
 }
 
 TEST(ScreenshotEngineIntake, PixelLimitsAndNamesHoldForCapturedBitmaps) {
