@@ -225,23 +225,17 @@ void ScreenshotController::trimHistory() {
     }
 }
 
-void ScreenshotController::undo() {
-    if (!canStartWork() || m_undo.isEmpty() || !m_image)
-        return;
-    m_redo.append(*m_image);
-    m_image = m_undo.takeLast();
-    trimHistory();
-    m_message = QStringLiteral("Edit undone.");
-    publish();
-}
+void ScreenshotController::undo() { stepHistory(m_undo, m_redo, QStringLiteral("Edit undone.")); }
 
-void ScreenshotController::redo() {
-    if (!canStartWork() || m_redo.isEmpty() || !m_image)
+void ScreenshotController::redo() { stepHistory(m_redo, m_undo, QStringLiteral("Edit restored.")); }
+
+void ScreenshotController::stepHistory(QList<ScreenshotImage>& from, QList<ScreenshotImage>& to, const QString& done) {
+    if (!canStartWork() || from.isEmpty() || !m_image)
         return;
-    m_undo.append(*m_image);
-    m_image = m_redo.takeLast();
+    to.append(*m_image);
+    m_image = from.takeLast();
     trimHistory();
-    m_message = QStringLiteral("Edit restored.");
+    m_message = done;
     publish();
 }
 

@@ -123,6 +123,8 @@ private:
     void finishJob(const QUuid& generation);
     void resetSession();
     void trimHistory();
+    // The last picture of `from` becomes the current one, which goes onto `to`.
+    void stepHistory(QList<ScreenshotImage>& from, QList<ScreenshotImage>& to, const QString& done);
 
     std::shared_ptr<ScreenshotEditing> m_engine;
     std::shared_ptr<ScreenshotCapture> m_capture;
