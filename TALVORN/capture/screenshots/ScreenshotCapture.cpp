@@ -97,18 +97,23 @@ ScreenshotCapture::Targets ScreenshotCapture::targetsNow() const {
         const auto facts = processFacts(window.pid, m_procRoot);
         if (!facts)
             continue; // no process whose start proves it later: not offered
-        std::optional<QString> bundle = m_identity ? m_identity->identifyWindow(window.id) : std::nullopt;
-        if (!bundle && m_identity)
-            bundle = m_identity->identifyProcess(window.pid);
-        const QString bundleID = bundle.value_or(facts->executable);
+        const auto [bundleID, application] = applicationOf(window.id, window.pid, facts->executable);
         if (bundleID.isEmpty())
             continue;
-        const QString application = (m_identity && bundle ? m_identity->applicationName(*bundle) : std::nullopt)
-                                        .value_or(bundleID);
         found.append(ScreenshotCaptureTarget::window(window.id, qint32(window.pid), bundleID, facts->launchDate,
                                                      application, window.title));
     }
     return found;
+}
+
+std::pair<QString, QString> ScreenshotCapture::applicationOf(quint32 window, qint64 pid, const QString& executable) const {
+    std::optional<QString> bundle = m_identity ? m_identity->identifyWindow(window) : std::nullopt;
+    if (!bundle && m_identity)
+        bundle = m_identity->identifyProcess(pid);
+    // A program no installed application names is known by its executable, so its windows are offered.
+    const QString bundleID = bundle.value_or(executable);
+    const QString name = (m_identity && bundle ? m_identity->applicationName(*bundle) : std::nullopt).value_or(bundleID);
+    return {bundleID, name};
 }
 
 QFuture<ScreenshotCapture::Targets> ScreenshotCapture::targets() const {
@@ -148,7 +153,8 @@ std::expected<QImage, ScreenshotError> ScreenshotCapture::grabNow(const Screensh
     if (!windows)
         return std::unexpected(ScreenshotError::fromPlatform(windows.error().message));
     const auto found = std::find_if(windows->begin(), windows->end(), [&](const auto& w) { return w.id == window.windowID; });
-    if (found == windows->end() || found->pid != window.processID)
+    if (found == windows->end() || found->pid != window.processID
+        || applicationOf(window.windowID, window.processID, facts->executable).first != window.bundleID)
         return unavailable();
     if (auto size = CaptureShooter::outputSize(found->frame.size().toSizeF(), 1.0); !size)
         return std::unexpected(size.error());

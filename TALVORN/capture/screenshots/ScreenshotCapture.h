@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace talvorn {
 
@@ -58,6 +59,9 @@ public:
     std::expected<QImage, ScreenshotError> grabNow(const ScreenshotCaptureTarget& target, bool showsCursor) const;
 
 private:
+    // The owning application's desktop-file id (else the program's name) and its shown name.
+    std::pair<QString, QString> applicationOf(quint32 window, qint64 pid, const QString& executable) const;
+
     platform::ScreenCapture& m_screen;
     const platform::ApplicationIdentity* m_identity;
     ScreenshotEditing& m_engine;

@@ -51,10 +51,13 @@ ScreenshotTextEditor::ScreenshotTextEditor(ScreenshotController& controller, con
     column->addWidget(m_changed);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    // Return belongs to the text (a new line); Escape and Ctrl+Return are the sheet's keys.
+    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch();
     m_apply = new QPushButton(QStringLiteral("Apply Text"));
+    m_apply->setAutoDefault(false);
     connect(m_apply, &QPushButton::clicked, this, &ScreenshotTextEditor::apply);
     buttons->addWidget(m_apply);
     column->addLayout(buttons);

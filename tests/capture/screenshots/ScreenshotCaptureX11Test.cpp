@@ -134,6 +134,9 @@ TEST(ScreenshotCaptureX11Test, StillsShowTheScreenAndRefuseAGoneOrRelaunchedTarg
     ScreenshotCaptureTarget relaunched = target;
     std::get<ScreenshotCaptureTarget::Window>(relaunched.kind).launchDate += 1;
     EXPECT_EQ(f.capture.grabNow(relaunched, false).error().kind, ScreenshotError::Kind::captureUnavailable);
+    ScreenshotCaptureTarget otherApplication = target;
+    std::get<ScreenshotCaptureTarget::Window>(otherApplication.kind).bundleID = QStringLiteral("org.example.Other");
+    EXPECT_EQ(f.capture.grabNow(otherApplication, false).error().kind, ScreenshotError::Kind::captureUnavailable);
     client.destroy(window);
     ASSERT_TRUE(testing::waitUntil([&] { return !f.windowTarget(window); }, 10000));
     EXPECT_EQ(f.capture.grabNow(target, false).error().kind, ScreenshotError::Kind::captureUnavailable);

@@ -18,7 +18,7 @@ namespace {
 
 using testing::waitUntil;
 
-struct ControllerFixture : ::testing::Test {
+struct ScreenshotControllerTest : ::testing::Test {
     std::shared_ptr<testing::ScreenshotTestEngine> sized = std::make_shared<testing::ScreenshotTestEngine>();
     ScreenshotController controller{{sized, nullptr}};
     QString folder = testing::temporaryFolder();
@@ -42,7 +42,7 @@ struct ControllerFixture : ::testing::Test {
     }
 };
 
-TEST_F(ControllerFixture, UndoKeepsTenImagesAndDropsTheOldestFirst) {
+TEST_F(ScreenshotControllerTest, UndoKeepsTenImagesAndDropsTheOldestFirst) {
     openPicture();
     for (int i = 0; i < 11; ++i)
         edit();
@@ -58,7 +58,7 @@ TEST_F(ControllerFixture, UndoKeepsTenImagesAndDropsTheOldestFirst) {
     EXPECT_EQ(controller.redoCount(), 0);
 }
 
-TEST_F(ControllerFixture, UndoKeepsAt128MiBOfPNGData) {
+TEST_F(ScreenshotControllerTest, UndoKeepsAt128MiBOfPNGData) {
     openPicture();
     sized->nextBytes = 70 * 1024 * 1024;
     edit(); // pushes the small original
@@ -68,7 +68,7 @@ TEST_F(ControllerFixture, UndoKeepsAt128MiBOfPNGData) {
     EXPECT_EQ(controller.image()->png.size(), 70 * 1024 * 1024);
 }
 
-TEST_F(ControllerFixture, ClearIsRefusedOnceTheSessionChanged) {
+TEST_F(ScreenshotControllerTest, ClearIsRefusedOnceTheSessionChanged) {
     openPicture();
     const QUuid asked = controller.sessionRevision();
     edit();
@@ -80,7 +80,7 @@ TEST_F(ControllerFixture, ClearIsRefusedOnceTheSessionChanged) {
     EXPECT_EQ(controller.undoCount(), 0);
 }
 
-TEST_F(ControllerFixture, ExportWritesANewPNGAndNeverOverwrites) {
+TEST_F(ScreenshotControllerTest, ExportWritesANewPNGAndNeverOverwrites) {
     openPicture();
     const QString out = QDir(folder).filePath(QStringLiteral("out"));
     QDir().mkpath(out);
@@ -108,7 +108,7 @@ TEST_F(ControllerFixture, ExportWritesANewPNGAndNeverOverwrites) {
     EXPECT_FALSE(controller.canExport());
 }
 
-TEST_F(ControllerFixture, AnEditForAnotherImageIsRefusedAndRuntimeFollowsTheJob) {
+TEST_F(ScreenshotControllerTest, AnEditForAnotherImageIsRefusedAndRuntimeFollowsTheJob) {
     openPicture();
     EXPECT_FALSE(controller.applyEdit(ScreenshotEdit::redact({0, 0, 4, 4}), QUuid::createUuid()).has_value());
     EXPECT_EQ(controller.message(), ScreenshotError::make(ScreenshotError::Kind::changed).message);
@@ -118,7 +118,7 @@ TEST_F(ControllerFixture, AnEditForAnotherImageIsRefusedAndRuntimeFollowsTheJob)
     EXPECT_FALSE(controller.image().has_value());
 }
 
-TEST_F(ControllerFixture, PageShowsOffEmptyAndImageStates) {
+TEST_F(ScreenshotControllerTest, PageShowsOffEmptyAndImageStates) {
     ScreenshotsView page({controller});
     page.resize(900, 1100);
     testing::writeShot(page, QStringLiteral("screenshots-page-empty"));
@@ -146,7 +146,7 @@ namespace {
 using testing::waitUntil;
 
 // Captures through the screen facility's fake: one display and one window of this very process.
-struct CaptureControllerFixture : ::testing::Test {
+struct ScreenshotCaptureControllerTest : ::testing::Test {
     platform::FakeScreenCapture screen;
     std::shared_ptr<ScreenshotEngine> engine = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
     std::shared_ptr<ScreenshotCapture> capture;
@@ -180,7 +180,7 @@ struct CaptureControllerFixture : ::testing::Test {
     }
 };
 
-TEST_F(CaptureControllerFixture, ACountdownCountsEverySecondThenCapturesTheWindow) {
+TEST_F(ScreenshotCaptureControllerTest, ACountdownCountsEverySecondThenCapturesTheWindow) {
     phases.clear();
     ASSERT_TRUE(controller->capture(window(), 3, true).has_value());
     tick();
@@ -196,7 +196,7 @@ TEST_F(CaptureControllerFixture, ACountdownCountsEverySecondThenCapturesTheWindo
     EXPECT_TRUE(screen.log().contains(QStringLiteral("window 77 cursor")));
 }
 
-TEST_F(CaptureControllerFixture, ADelayPast30OrAChangedTargetStartsNothing) {
+TEST_F(ScreenshotCaptureControllerTest, ADelayPast30OrAChangedTargetStartsNothing) {
     const QString changed = ScreenshotError::make(ScreenshotError::Kind::changed).message;
     for (int delay : {31, -1}) {
         EXPECT_FALSE(controller->capture(window(), delay, false).has_value());
@@ -209,7 +209,7 @@ TEST_F(CaptureControllerFixture, ADelayPast30OrAChangedTargetStartsNothing) {
     EXPECT_FALSE(controller->isBusy());
 }
 
-TEST_F(CaptureControllerFixture, CancellingTheCountdownEndsItAtOnceAndKeepsTheImage) {
+TEST_F(ScreenshotCaptureControllerTest, CancellingTheCountdownEndsItAtOnceAndKeepsTheImage) {
     // Without an area capturer an area capture ends as unavailable.
     ASSERT_TRUE(controller->capture(std::nullopt, 0, false).has_value());
     ASSERT_TRUE(waitUntil([this] { return !controller->isBusy(); }));

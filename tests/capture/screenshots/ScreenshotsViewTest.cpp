@@ -28,7 +28,7 @@ struct Asked {
     std::function<void()> confirmed;
 };
 
-struct PageFixture : ::testing::Test {
+struct ScreenshotsPageTest : ::testing::Test {
     std::shared_ptr<testing::ScreenshotTestEngine> engine = std::make_shared<testing::ScreenshotTestEngine>();
     ScreenshotController controller{{engine, nullptr}};
     std::vector<Asked> asked;
@@ -71,7 +71,7 @@ struct PageFixture : ::testing::Test {
     }
 };
 
-TEST_F(PageFixture, OpeningOverAnImageAsksFirstAndAChangedImageLoadsNothing) {
+TEST_F(ScreenshotsPageTest, OpeningOverAnImageAsksFirstAndAChangedImageLoadsNothing) {
     open(picture(QStringLiteral("first.png"), Qt::red));
     ASSERT_TRUE(controller.image().has_value());
     EXPECT_TRUE(asked.empty()); // nothing to replace yet
@@ -90,7 +90,7 @@ TEST_F(PageFixture, OpeningOverAnImageAsksFirstAndAChangedImageLoadsNothing) {
     EXPECT_EQ(controller.image()->name, QStringLiteral("first.png"));
 }
 
-TEST_F(PageFixture, EditButtonsFollowTheSelectionAndTheArrowWidth) {
+TEST_F(ScreenshotsPageTest, EditButtonsFollowTheSelectionAndTheArrowWidth) {
     open(picture(QStringLiteral("p.png"), Qt::gray));
     QPushButton* crop = button(QStringLiteral("Crop Selection"));
     QPushButton* corners = button(QStringLiteral("Use Selection Corners"));
@@ -122,7 +122,7 @@ TEST_F(PageFixture, EditButtonsFollowTheSelectionAndTheArrowWidth) {
     EXPECT_EQ(controller.undoCount(), 1);
 }
 
-TEST_F(PageFixture, AnInvalidNameDisablesExportButNotCopy) {
+TEST_F(ScreenshotsPageTest, AnInvalidNameDisablesExportButNotCopy) {
     open(picture(QStringLiteral("p.png"), Qt::gray));
     QLineEdit* name = nullptr;
     for (QLineEdit* edit : page->findChildren<QLineEdit*>())
@@ -141,7 +141,7 @@ TEST_F(PageFixture, AnInvalidNameDisablesExportButNotCopy) {
     EXPECT_TRUE(shown);
 }
 
-TEST_F(PageFixture, TheTextSheetAppliesOnlyAValidTextToTheSameImage) {
+TEST_F(ScreenshotsPageTest, TheTextSheetAppliesOnlyAValidTextToTheSameImage) {
     open(picture(QStringLiteral("p.png"), Qt::white, QSize(400, 240)));
     page->setRegion({20, 20, 300, 120});
     button(QStringLiteral("Add Text…"))->click();
@@ -170,7 +170,7 @@ TEST_F(PageFixture, TheTextSheetAppliesOnlyAValidTextToTheSameImage) {
     EXPECT_EQ(controller.undoCount(), 1);
 }
 
-TEST_F(PageFixture, BusyAndUnfinishedStatesShowTheirRows) {
+TEST_F(ScreenshotsPageTest, BusyAndUnfinishedStatesShowTheirRows) {
     open(picture(QStringLiteral("p.png"), Qt::darkCyan));
     engine->holdsEdits = true;
     controller.applyEdit(ScreenshotEdit::redact({0, 0, 5, 5}), controller.image()->id);
