@@ -50,6 +50,10 @@ public:
         xcb_flush(m_c);
         return window;
     }
+    void pointTo(QPoint where) {
+        xcb_warp_pointer(m_c, XCB_NONE, m_screen->root, 0, 0, 0, 0, int16_t(where.x()), int16_t(where.y()));
+        xcb_flush(m_c);
+    }
     void destroy(xcb_window_t window) {
         xcb_destroy_window(m_c, window);
         xcb_flush(m_c);
@@ -142,6 +146,33 @@ TEST(ScreenshotCaptureX11Test, StillsShowTheScreenAndRefuseAGoneOrRelaunchedTarg
     EXPECT_EQ(f.capture.grabNow(target, false).error().kind, ScreenshotError::Kind::captureUnavailable);
 }
 
+TEST(ScreenshotCaptureX11Test, TheCursorIsDrawnInOnlyWhenAsked) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *testing::xDisplay();
+    CaptureFixture f(display);
+    Client client(display);
+    const xcb_window_t window = client.make(QRect(500, 300, 300, 200), qRgb(250, 250, 250), "Plain");
+    ASSERT_TRUE(testing::waitUntil([&] { return f.windowTarget(window).has_value(); }, 10000));
+    const auto frames = f.screen.windows();
+    ASSERT_TRUE(testing::isOk(frames));
+    const QRect frame = std::find_if(frames->begin(), frames->end(), [&](const auto& w) { return w.id == window; })->frame;
+    client.pointTo(frame.center());
+    const auto targets = f.capture.targetsNow();
+    ASSERT_TRUE(testing::isOk(targets));
+    const auto differing = [&](bool cursor) {
+        const auto still = f.capture.grabNow(targets->front(), cursor);
+        int count = 0;
+        if (still)
+            for (int y = -16; y <= 16; ++y)
+                for (int x = -16; x <= 16; ++x)
+                    count += still->pixelColor(frame.center() + QPoint(x, y)) != QColor(250, 250, 250);
+        return count;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return differing(false) == 0; }, 10000)) << "the window never showed plain";
+    EXPECT_GT(differing(true), 0) << "no pointer was drawn in";
+    client.destroy(window);
+}
+
 TEST(ScreenshotCaptureX11Test, AScreenPast24MegapixelsIsRefusedBeforeGrabbing) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("Xvfb is needed (scripts/install-deps installs it).");
@@ -160,10 +191,14 @@ TEST(ScreenshotCaptureX11Test, AScreenPast24MegapixelsIsRefusedBeforeGrabbing) {
         << "the 6000 × 5000 server never started";
     {
         CaptureFixture f(name);
-        const auto targets = f.capture.targetsNow();
-        ASSERT_TRUE(testing::isOk(targets));
+        // The socket appears before the server takes connections.
+        ScreenshotCapture::Targets targets = std::unexpected(ScreenshotError{});
+        ASSERT_TRUE(testing::waitUntil([&] { return (targets = f.capture.targetsNow()).has_value(); }, 10000))
+            << "the 6000 × 5000 server never answered: " << targets.error().message.toStdString();
         ASSERT_TRUE(targets->front().isDisplay());
-        EXPECT_EQ(f.capture.grabNow(targets->front(), false).error().kind, ScreenshotError::Kind::limit);
+        const auto still = f.capture.grabNow(targets->front(), false);
+        ASSERT_FALSE(still.has_value());
+        EXPECT_EQ(still.error().kind, ScreenshotError::Kind::limit);
     }
     server.terminate();
     server.waitForFinished(5000);
