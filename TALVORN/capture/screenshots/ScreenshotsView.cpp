@@ -480,11 +480,12 @@ void ScreenshotsView::beginNewSource(const NewSource& source) {
     if (!m_controller.image())
         return startNewSource(source);
     const QUuid imageID = m_controller.image()->id;
+    const quint64 epoch = m_replacementEpoch;
     m_dependencies.confirm(QStringLiteral("Replace the current image and its edits?"),
                            QStringLiteral("The previous image is kept if loading or capture fails. A successful "
                                           "replacement clears its Undo history. Exported files stay in place."),
-                           QStringLiteral("Replace Image and Edits"), [self = QPointer<ScreenshotsView>(this), imageID, source] {
-                               if (!self)
+                           QStringLiteral("Replace Image and Edits"), [self = QPointer<ScreenshotsView>(this), imageID, source, epoch] {
+                               if (!self || self->m_replacementEpoch != epoch)
                                    return;
                                if (self->m_controller.image() && self->m_controller.image()->id == imageID) {
                                    self->startNewSource(source);
@@ -546,6 +547,7 @@ void ScreenshotsView::refresh() {
             m_refreshing = true;
         } else {
             m_targetID.reset();
+            ++m_replacementEpoch;
             if (m_textEditor)
                 m_textEditor->reject();
         }

@@ -90,6 +90,8 @@ private:
     std::optional<QUuid> m_shownImageID;
     QStringList m_shownTargetIDs;
     bool m_wasEnabled = false;
+    // Renewed when the module goes off: a replacement asked for before then is forgotten.
+    quint64 m_replacementEpoch = 0;
     bool m_refreshing = false;
 
     QGroupBox* m_notice = nullptr;

@@ -90,6 +90,19 @@ TEST_F(ScreenshotsPageTest, OpeningOverAnImageAsksFirstAndAChangedImageLoadsNoth
     EXPECT_EQ(controller.image()->name, QStringLiteral("first.png"));
 }
 
+TEST_F(ScreenshotsPageTest, SwitchingOffForgetsAPendingReplacement) {
+    open(picture(QStringLiteral("first.png"), Qt::red));
+    chosenFiles.append(picture(QStringLiteral("second.png"), Qt::blue));
+    button(QStringLiteral("Open Image…"))->click();
+    ASSERT_EQ(asked.size(), 1u);
+    controller.setEnabled(false);
+    controller.setEnabled(true);
+    open(picture(QStringLiteral("third.png"), Qt::green)); // no image after the switch: loads at once
+    asked[0].confirmed();
+    settle();
+    EXPECT_EQ(controller.image()->name, QStringLiteral("third.png"));
+}
+
 TEST_F(ScreenshotsPageTest, EditButtonsFollowTheSelectionAndTheArrowWidth) {
     open(picture(QStringLiteral("p.png"), Qt::gray));
     QPushButton* crop = button(QStringLiteral("Crop Selection"));
