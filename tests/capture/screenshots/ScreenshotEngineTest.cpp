@@ -1,3 +1,4 @@
+#include "TALVORN/capture/editor/LookRenderer.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/capture/GoldenImage.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QTransform>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <zlib.h>
@@ -206,6 +208,29 @@ TEST(ScreenshotEngineRender, EveryKindDrawsAndWritesItsShot) {
         default: EXPECT_NE(picture, QImage::fromData(base->png)); break;
         }
     }
+}
+
+TEST(ScreenshotEngineRender, TheBlurTreatsRowsAndColumnsAlike) {
+    // Blurring the turned picture and turning the result back gives the blur of the picture, but for
+    // each pass's rounding: the column pass walks memory unlike the row pass and must agree with it.
+    QImage picture(97, 61, QImage::Format_RGBA8888_Premultiplied);
+    quint32 seed = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, qRgba(int(seed >> 24), int((seed >> 16) & 0xFF), int((seed >> 8) & 0xFF), 255));
+        }
+    const QTransform turn = QTransform().rotate(90);
+    const QImage straight = look::gaussianBlur(picture, 7.5);
+    const QImage turned = look::gaussianBlur(picture.transformed(turn), 7.5).transformed(turn.inverted());
+    ASSERT_EQ(straight.size(), turned.size());
+    int worst = 0;
+    for (int y = 0; y < straight.height(); ++y)
+        for (int x = 0; x < straight.width(); ++x) {
+            const QRgb a = straight.pixel(x, y), b = turned.convertToFormat(straight.format()).pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2);
 }
 
 TEST(ScreenshotEngineRender, ChecksComeBeforeDrawing) {
