@@ -16,6 +16,17 @@ QString permissionMessage() { return ScreenshotError::make(E::capturePermission)
 
 ScreenshotController::Failure failure(ScreenshotError error) { return {std::move(error), std::nullopt}; }
 
+// Hands an engine or capture outcome on to the job's `finish`, as its result or its failure.
+template <typename Value>
+auto forwardTo(std::function<void(ScreenshotController::Outcome)> finish) {
+    return [finish = std::move(finish)](const std::expected<Value, ScreenshotError>& outcome) {
+        if (outcome)
+            finish(ScreenshotController::Result(*outcome));
+        else
+            finish(std::unexpected(failure(outcome.error())));
+    };
+}
+
 } // namespace
 
 ScreenshotController::ScreenshotController(Dependencies dependencies, QObject* parent)
@@ -239,36 +250,28 @@ void ScreenshotController::stepHistory(QList<ScreenshotImage>& from, QList<Scree
     publish();
 }
 
-std::optional<ScreenshotController::Task> ScreenshotController::refreshTargets() {
-    if (!canStartWork())
-        return std::nullopt;
+bool ScreenshotController::confirmCaptureAccess() {
     refreshCaptureAccess();
-    if (!m_hasCaptureAccess) {
-        m_message = permissionMessage();
-        publish();
+    if (m_hasCaptureAccess)
+        return true;
+    m_message = permissionMessage();
+    publish();
+    return false;
+}
+
+std::optional<ScreenshotController::Task> ScreenshotController::refreshTargets() {
+    if (!canStartWork() || !confirmCaptureAccess())
         return std::nullopt;
-    }
     std::shared_ptr<ScreenshotCapture> capture = m_capture;
     return run(QStringLiteral("Finding Capture Sources"), [capture](const Phase&, const ArchiveCancellation&, auto finish) {
-        capture->targets().then(QCoreApplication::instance(), [finish](const ScreenshotCapture::Targets& targets) {
-            if (targets)
-                finish(Result(*targets));
-            else
-                finish(std::unexpected(failure(targets.error())));
-        });
+        capture->targets().then(QCoreApplication::instance(), forwardTo<QList<ScreenshotCaptureTarget>>(finish));
     });
 }
 
 std::optional<ScreenshotController::Task>
 ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& target, int delay, bool showsCursor) {
-    if (!canStartWork())
+    if (!canStartWork() || !confirmCaptureAccess())
         return std::nullopt;
-    refreshCaptureAccess();
-    if (!m_hasCaptureAccess) {
-        m_message = permissionMessage();
-        publish();
-        return std::nullopt;
-    }
     if (delay < 0 || delay > delayLimit || (target && !m_targets.contains(*target))) {
         m_message = changedMessage();
         publish();
@@ -286,12 +289,7 @@ ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& targ
             if (isCancelled(cancelled))
                 return finish(std::unexpected(failure(ScreenshotEngine::cancellation())));
             phase(target ? QStringLiteral("Capturing Selected Target") : QStringLiteral("Select an Area · Esc Cancels"));
-            capture->capture(target, cursor, cancelled, [finish](const ScreenshotOutcome& outcome) {
-                if (outcome)
-                    finish(Result(*outcome));
-                else
-                    finish(std::unexpected(failure(outcome.error())));
-            });
+            capture->capture(target, cursor, cancelled, forwardTo<ScreenshotImage>(finish));
         };
         // The countdown: one second per step, ended at once by a cancellation.
         auto step = std::make_shared<std::function<void(int)>>();
@@ -324,12 +322,7 @@ ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& targ
 std::optional<ScreenshotController::Task> ScreenshotController::openImage(const QString& path) {
     std::shared_ptr<ScreenshotEditing> engine = m_engine;
     return run(QStringLiteral("Reading Image"), [engine, path](const Phase&, const ArchiveCancellation& cancelled, auto finish) {
-        engine->openImage(path, cancelled).then(QCoreApplication::instance(), [finish](const ScreenshotOutcome& outcome) {
-            if (outcome)
-                finish(Result(*outcome));
-            else
-                finish(std::unexpected(failure(outcome.error())));
-        });
+        engine->openImage(path, cancelled).then(QCoreApplication::instance(), forwardTo<ScreenshotImage>(finish));
     });
 }
 
@@ -364,13 +357,7 @@ void ScreenshotController::copy() {
 std::optional<ScreenshotController::Task> ScreenshotController::chooseDestination(const QString& folder) {
     std::shared_ptr<ScreenshotEditing> engine = m_engine;
     return run(QStringLiteral("Checking Destination"), [engine, folder](const Phase&, const ArchiveCancellation&, auto finish) {
-        engine->captureDestination(folder).then(QCoreApplication::instance(),
-                                                [finish](const ScreenshotDestinationOutcome& outcome) {
-                                                    if (outcome)
-                                                        finish(Result(*outcome));
-                                                    else
-                                                        finish(std::unexpected(failure(outcome.error())));
-                                                });
+        engine->captureDestination(folder).then(QCoreApplication::instance(), forwardTo<ArchiveDestination>(finish));
     });
 }
 

@@ -123,6 +123,8 @@ private:
     void finishJob(const QUuid& generation);
     void resetSession();
     void trimHistory();
+    // Asks the session for screen access; without it, says so and answers false.
+    bool confirmCaptureAccess();
     // The last picture of `from` becomes the current one, which goes onto `to`.
     void stepHistory(QList<ScreenshotImage>& from, QList<ScreenshotImage>& to, const QString& done);
 
