@@ -35,6 +35,8 @@ public:
         quint32 id = 0;
         QRect frame;
         QString title;
+        // The owning process as the client declares it (_NET_WM_PID); 0 when it declares none.
+        qint64 pid = 0;
         bool operator==(const Window&) const = default;
     };
 

@@ -272,6 +272,7 @@ std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::win
     const xcb_atom_t wmType = atom(c, "_NET_WM_WINDOW_TYPE");
     const xcb_atom_t typeNormal = atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
     const xcb_atom_t typeDialog = atom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
 
     QList<Window> offered;
     for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
@@ -293,7 +294,8 @@ std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::win
         const auto where = placement(c, *frame, root);
         if (!where || where->frame.width() < smallestPickableEdge || where->frame.height() < smallestPickableEdge)
             continue;
-        offered.append(Window{client, where->frame, title(c, client)});
+        const QList<uint32_t> pid = cardinals(c, client, wmPid, XCB_ATOM_CARDINAL);
+        offered.append(Window{client, where->frame, title(c, client), pid.isEmpty() ? 0 : qint64(pid.first())});
     }
     return offered;
 }

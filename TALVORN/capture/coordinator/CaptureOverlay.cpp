@@ -242,6 +242,7 @@ void CaptureOverlay::cancel() {
 void CaptureOverlay::finish(std::optional<CaptureSelection> selection) {
     ++m_generation;
     if (m_view) {
+        m_lastFrozen = {m_view->frozen(), m_view->origin()};
         m_view->releaseKeyboard();
         m_view->close();
         m_view.clear();

@@ -42,6 +42,39 @@ std::array<int, 3> boxesFor(double sigma) {
     return sizes;
 }
 
+// The running mean down every column at once, edges repeated: the rows are walked in memory order,
+// with one running sum per byte of a row. Walking each column on its own touched a new cache line at
+// every sample and took most of a 24-megapixel blur. A ring keeps the last `radius` + 1 rows as they
+// were, for what leaves the window once they are overwritten.
+void columnBoxPass(uchar* base, int width, int height, qsizetype stride, int radius) {
+    if (radius <= 0 || height <= 0)
+        return;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const double scale = 1.0 / (2 * radius + 1);
+    const auto row = [&](int y) { return base + static_cast<qsizetype>(std::clamp(y, 0, height - 1)) * stride; };
+    std::vector<int> sums(rowBytes, 0);
+    for (int y = -radius; y <= radius; ++y) {
+        const uchar* source = row(y);
+        for (size_t k = 0; k < rowBytes; ++k)
+            sums[k] += source[k];
+    }
+    const size_t kept = static_cast<size_t>(std::min(radius + 1, height));
+    std::vector<uchar> ring(kept * rowBytes);
+    const auto original = [&](int y) { return ring.data() + (static_cast<size_t>(y) % kept) * rowBytes; };
+    for (int y = 0; y < height; ++y) {
+        uchar* target = row(y);
+        std::copy_n(target, rowBytes, original(y));
+        for (size_t k = 0; k < rowBytes; ++k)
+            target[k] = static_cast<uchar>(sums[k] * scale + 0.5);
+        if (y + 1 == height)
+            break;
+        const uchar* entering = row(y + radius + 1);
+        const uchar* leaving = original(std::max(y - radius, 0));
+        for (size_t k = 0; k < rowBytes; ++k)
+            sums[k] += entering[k] - leaving[k];
+    }
+}
+
 // One running-mean pass along lines of `count` samples `step` bytes apart, edges repeated.
 void boxPass(uchar* base, int lines, qsizetype lineStride, int count, qsizetype step, int radius) {
     if (radius <= 0)
@@ -58,7 +91,9 @@ void boxPass(uchar* base, int lines, qsizetype lineStride, int count, qsizetype 
             for (int i = -radius; i <= radius; ++i)
                 sum += at(i, c);
             for (int i = 0; i < count; ++i) {
-                start[i * step + c] = static_cast<uchar>(std::lround(sum * scale));
+                // The sum is never negative, so adding a half and truncating rounds as lround does, without
+                // its library call: that call was half the time of a blur over a 24-megapixel picture.
+                start[i * step + c] = static_cast<uchar>(sum * scale + 0.5);
                 sum += at(i + radius + 1, c) - at(i - radius, c);
             }
         }
@@ -178,7 +213,7 @@ QImage gaussianBlur(const QImage& picture, double sigma) {
     for (const int box : boxesFor(sigma)) {
         const int radius = (box - 1) / 2;
         boxPass(bits, result.height(), stride, result.width(), 4, radius);
-        boxPass(bits, result.width(), 4, result.height(), stride, radius);
+        columnBoxPass(bits, result.width(), result.height(), stride, radius);
     }
     return result;
 }

@@ -83,7 +83,9 @@ QRectF ScreenshotFrame::pictureRect(const Layout& layout) const {
             layout.pictureHeight};
 }
 
-QByteArray ScreenshotFrame::toJson() const {
+QByteArray ScreenshotFrame::toJson() const { return QJsonDocument(toJsonObject()).toJson(QJsonDocument::Compact); }
+
+QJsonObject ScreenshotFrame::toJsonObject() const {
     QJsonObject o{
         {QStringLiteral("background"), background},
         {QStringLiteral("padding"), padding},
@@ -123,7 +125,7 @@ QByteArray ScreenshotFrame::toJson() const {
         o.insert(QStringLiteral("backgroundImage"), QString::fromLatin1(backgroundImage->toBase64()));
     if (watermarkImage)
         o.insert(QStringLiteral("watermarkImage"), QString::fromLatin1(watermarkImage->toBase64()));
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return o;
 }
 
 std::expected<ScreenshotFrame, QString> ScreenshotFrame::fromJson(const QByteArray& data) {
@@ -131,21 +133,23 @@ std::expected<ScreenshotFrame, QString> ScreenshotFrame::fromJson(const QByteArr
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::unexpected(QStringLiteral("The look is not a JSON object."));
-    const QJsonObject o = document.object();
+    return fromJsonObject(document.object());
+}
+
+std::expected<ScreenshotFrame, QString> ScreenshotFrame::fromJsonObject(const QJsonObject& o) {
     QString failed;
     const auto fail = [&failed](const QString& key) {
         if (failed.isEmpty())
             failed = QStringLiteral("The look has no valid “%1”.").arg(key);
     };
-    // Whole numbers only; a double cannot hold every 64-bit value, but stored looks stay far inside it.
+    // Whole numbers only, read as 64-bit integers: a double would round those past 2^53. Two
+    // fallbacks tell a whole number in range from a fraction or one past 64 bits.
     const auto integer = [&](const char* key, qint64 low, qint64 high, qint64& out) {
         const QJsonValue v = o.value(QLatin1String(key));
-        const double d = v.toDouble(std::numeric_limits<double>::quiet_NaN());
-        // 2^63 itself is the first double past the signed range.
-        if (!v.isDouble() || !std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(low) ||
-            d > static_cast<double>(high) || d >= 9223372036854775808.0)
+        const qint64 value = v.toInteger(0);
+        if (!v.isDouble() || value != v.toInteger(1) || value < low || value > high)
             return fail(QLatin1String(key));
-        out = static_cast<qint64>(d);
+        out = value;
     };
     const auto whole = [&](const char* key, qint64& out) {
         integer(key, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), out);

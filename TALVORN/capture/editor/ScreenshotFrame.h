@@ -3,6 +3,7 @@
 #include "TALVORN/capture/editor/CaptureLookKinds.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -73,8 +74,11 @@ struct ScreenshotFrame {
     QRectF pictureRect(const Layout& layout) const;
 
     QByteArray toJson() const;
-    // Every member but the two pictures is required; ranges are not checked here.
+    QJsonObject toJsonObject() const;
+    // Every member but the two pictures is required; whole numbers are read exactly, never through a
+    // double; ranges are not checked here.
     static std::expected<ScreenshotFrame, QString> fromJson(const QByteArray& data);
+    static std::expected<ScreenshotFrame, QString> fromJsonObject(const QJsonObject& object);
 
     friend bool operator==(const ScreenshotFrame&, const ScreenshotFrame&) = default;
 };

@@ -27,6 +27,17 @@ OCRError OCRError::of(Kind kind) {
     case Kind::recognition:
         return {kind, QCoreApplication::translate("OCRError", "The text recognition engine (Tesseract with its English "
                                                               "data) could not be started.")};
+    case Kind::screenPermission:
+        return {kind, QCoreApplication::translate("OCRError", "Screen access is needed to capture an area. Allow screen "
+                                                              "capture in the desktop's privacy settings, then try again. "
+                                                              "Image files can be recognized without that permission.")};
+    case Kind::captureUnavailable:
+        return {kind, QCoreApplication::translate("OCRError", "The screen cannot be captured in this session. Choose an "
+                                                              "image file instead.")};
+    case Kind::captureCancelled:
+        return {kind, QCoreApplication::translate("OCRError", "No image was created. The area selection was cancelled.")};
+    case Kind::alreadyCapturing:
+        return {kind, QCoreApplication::translate("OCRError", "Finish or cancel the current area selection first.")};
     }
     return {kind, QString()};
 }

@@ -14,10 +14,18 @@ ScreenshotError ScreenshotError::make(Kind kind) {
         return {kind, QStringLiteral("Choose a nonempty area inside the image. Selection coordinates are pixels "
                                      "from its top-left corner.")};
     case Kind::limit:
-        return {kind, QStringLiteral("Use an image up to 24 megapixels and 24,000 pixels per edge, and a "
-                                     "background picture up to 12 MiB.")};
+        return {kind, QStringLiteral("Use an image up to 24 megapixels and 24,000 pixels per edge. Input is limited "
+                                     "to 32 MiB and each PNG to 128 MiB.")};
     case Kind::decode:
-        return {kind, QStringLiteral("This image couldn't be read as a picture. Choose a JPEG or PNG.")};
+        return {kind, QStringLiteral("This image could not be decoded as a static 8-bit SDR image. Choose a JPEG or "
+                                     "PNG.")};
+    case Kind::text:
+        return {kind, QStringLiteral("Use up to 2,048 UTF-8 bytes of text and a font size from 10 to 256 pixels.")};
+    case Kind::changed:
+        return {kind, QStringLiteral("The image or selected capture target changed. Select it again before continuing.")};
+    case Kind::outputName:
+        return {kind, QStringLiteral("Use one new PNG file name without slashes, reserved names, or a trailing space or "
+                                     "period. Existing files are never overwritten.")};
     case Kind::platform:
         break;
     }

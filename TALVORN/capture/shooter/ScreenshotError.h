@@ -8,7 +8,7 @@ namespace talvorn {
 
 // Why a screenshot failed, with the sentence the capture notice shows.
 struct ScreenshotError {
-    enum class Kind { capturePermission, captureUnavailable, selection, limit, decode, platform };
+    enum class Kind { capturePermission, captureUnavailable, selection, limit, decode, text, changed, outputName, platform };
 
     Kind kind = Kind::platform;
     // The facility's own sentence for `platform`; the fixed sentence of the kind otherwise.

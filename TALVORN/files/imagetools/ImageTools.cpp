@@ -127,6 +127,11 @@ std::optional<Facts> checkJpeg(const QByteArray& bytes)
 
 } // namespace
 
+bool ImageTools::isStillPNG(const QByteArray& bytes)
+{
+    return bytes.startsWith(pngSignature) && checkPng(bytes).has_value();
+}
+
 QString ImageTools::sniffType(const QByteArray& bytes)
 {
     if (bytes.startsWith(pngSignature))

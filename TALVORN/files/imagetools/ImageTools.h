@@ -43,6 +43,10 @@ public:
     static std::expected<QByteArray, ImageToolError> encodeImageData(const QImage& image,
                                                                     const QByteArray& format, int quality);
 
+    // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
+    // its chunks without decoding.
+    static bool isStillPNG(const QByteArray& bytes);
+
     // The content's own type, whatever it was offered as: "public.png", "public.jpeg", "public.tiff",
     // or empty for anything else.
     static QString sniffType(const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
@@ -131,6 +132,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},
+        {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},

@@ -46,6 +46,7 @@
 namespace talvorn {
 
 class ArchiveController;
+class ScreenshotController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class StorageOverviewController;
@@ -335,6 +336,9 @@ public:
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
+    // The Screenshots session, made at start-up (AppModelScreenshots.cpp), and its quit steps.
+    ScreenshotController* screenshots() const { return m_screenshots.get(); }
+    QuitComponent screenshotsQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
@@ -495,6 +499,7 @@ private:
     void startClipboard(bool enabled);
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
+    void startScreenshots(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
@@ -680,6 +685,7 @@ private:
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
+    std::unique_ptr<ScreenshotController> m_screenshots;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

@@ -41,6 +41,8 @@ ToolRegistration captureTool() {
              auto* column = new QVBoxLayout(content);
              column->setContentsMargins(0, 0, 0, 0);
              column->setSpacing(20);
+             if (QWidget* screenshots = screenshotsPage(model))
+                 column->addWidget(screenshots);
              CaptureDetailsView::Dependencies details{
                  capture.library(),
                  model.platform().pasteboard.get(),

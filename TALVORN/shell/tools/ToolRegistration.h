@@ -44,6 +44,9 @@ ToolRegistration filesTool();
 ToolRegistration captureTool();
 ToolRegistration statisticsTool();
 ToolRegistration menuBarTool();
+ToolRegistration screenshotsTool();
+// The Screenshots page, or null before the session is made.
+QWidget* screenshotsPage(AppModel& model);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

@@ -4,7 +4,8 @@ namespace talvorn {
 
 const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
-                                                     captureTool(), statisticsTool(), menuBarTool()};
+                                                     captureTool(), statisticsTool(), menuBarTool(),
+                                                     screenshotsTool()};
     return tools;
 }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/capture/editor/CaptureBuiltInStyles.h"
 #include "TALVORN/capture/editor/LookRenderer.h"
+#include "tests/capture/GoldenImage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -273,38 +274,7 @@ TEST(LookRendererTest, WatermarkPlacesItsBadge) {
     EXPECT_TRUE(near(at(logo, static_cast<int>(margin) + 2, static_cast<int>(margin) + 2), QColor(Qt::yellow)));
 }
 
-// Golden pictures: a drawing change shows as a difference past a small tolerance (fonts and
-// smoothing may differ by a few levels between machines). TALVORN_UPDATE_GOLDEN=1 writes them anew.
-QString goldenPath(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/capture/looks/") + name +
-           QStringLiteral(".png");
-}
-
-void expectGolden(const QImage& image, const QString& name) {
-    const QString path = goldenPath(name);
-    if (qEnvironmentVariableIsSet("TALVORN_UPDATE_GOLDEN")) {
-        image.save(path);
-        return;
-    }
-    const QImage golden = QImage(path).convertToFormat(image.format());
-    ASSERT_FALSE(golden.isNull()) << path.toStdString();
-    ASSERT_EQ(golden.size(), image.size()) << name.toStdString();
-    qint64 total = 0;
-    qint64 far = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* a = image.constScanLine(y);
-        const uchar* b = golden.constScanLine(y);
-        for (int i = 0; i < image.width() * 4; ++i) {
-            const int diff = std::abs(a[i] - b[i]);
-            total += diff;
-            if (diff > 24)
-                ++far;
-        }
-    }
-    const double mean = static_cast<double>(total) / (image.width() * image.height() * 4.0);
-    EXPECT_LT(mean, 1.0) << name.toStdString();
-    EXPECT_LT(static_cast<double>(far) / (image.width() * image.height() * 4.0), 0.005) << name.toStdString();
-}
+void expectGolden(const QImage& image, const QString& name) { testing::expectGolden(image, QStringLiteral("looks"), name); }
 
 TEST(LookRendererTest, GoldenLooks) {
     const QImage picture = sample();

@@ -3,6 +3,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFansStatisticsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunchTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshotsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActionsTest.cpp

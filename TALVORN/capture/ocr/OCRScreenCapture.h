@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TALVORN/capture/ocr/OCRError.h"
+#include "TALVORN/capture/ocr/OCRImage.h"
+
+#include <QObject>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace talvorn {
+
+namespace platform {
+class ScreenCapture;
+}
+class CaptureOverlay;
+
+// The interactive area capturer: the user drags an area on the frozen screen (the capture overlay, in
+// this process, no child program) and the area's pixels come back as a PNG named "Screen Area". One
+// area at a time; main thread.
+class OCRScreenCapture final : public QObject {
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(std::expected<OCRImage, OCRError>)>;
+
+    // `screen` must outlive this capturer.
+    explicit OCRScreenCapture(platform::ScreenCapture& screen, QObject* parent = nullptr);
+    ~OCRScreenCapture() override;
+
+    bool isCapturing() const { return m_capturing; }
+    bool isCancelled() const { return m_cancelled; }
+    // Calls `done` once: the picture, `cancelled` after cancel(), `captureCancelled` when the user ended
+    // the selection without an area, `alreadyCapturing`, `screenPermission` or `captureUnavailable`.
+    void captureArea(Done done);
+    // Ends a running selection; its capture answers `cancelled`.
+    void cancel();
+    // `done` runs at once when no capture runs, else once the running one has ended.
+    void waitForCompletion(std::function<void()> done);
+
+private:
+    void finish(std::expected<OCRImage, OCRError> result);
+
+    platform::ScreenCapture& m_screen;
+    std::unique_ptr<CaptureOverlay> m_overlay;
+    bool m_capturing = false;
+    bool m_cancelled = false;
+    Done m_done;
+    std::vector<std::function<void()>> m_waiting;
+};
+
+} // namespace talvorn

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "TALVORN/capture/screenshots/ScreenshotEdit.h"
+#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QThreadPool>
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+class FileOps;
+
+// A failed export, with the path of an unfinished file the writer could not remove.
+struct ScreenshotExportFailure {
+    ScreenshotError error;
+    std::optional<QString> cleanupPath;
+};
+
+using ScreenshotOutcome = std::expected<ScreenshotImage, ScreenshotError>;
+using ScreenshotDestinationOutcome = std::expected<ArchiveDestination, ScreenshotError>;
+using ScreenshotExportOutcome = std::expected<ArchiveOutput, ScreenshotExportFailure>;
+
+// What the screenshot controller and the capture service hold of the engine: every operation runs on
+// the engine's own thread, one at a time, and answers a future that finishes there. `cancelled` is
+// asked at the engine's checks; a cancelled call answers an error whose `cancelled` is set.
+class ScreenshotEditing {
+public:
+    virtual ~ScreenshotEditing() = default;
+    virtual QFuture<ScreenshotOutcome> openImage(QString path, ArchiveCancellation cancelled) = 0;
+    virtual QFuture<ScreenshotOutcome> captureImage(QImage bitmap, QString name, ArchiveCancellation cancelled) = 0;
+    virtual QFuture<ScreenshotOutcome> importImageData(QByteArray data, QString name,
+                                                       std::optional<QByteArray> quarantine,
+                                                       ArchiveCancellation cancelled) = 0;
+    virtual QFuture<ScreenshotOutcome> renderImage(ScreenshotImage image, ScreenshotEdit edit,
+                                                   ArchiveCancellation cancelled) = 0;
+    virtual QFuture<ScreenshotDestinationOutcome> captureDestination(QString folder) = 0;
+    // A new PNG of the picture named `name` in the folder; never over an existing item.
+    virtual QFuture<ScreenshotExportOutcome> exportPNG(ScreenshotImage image, ArchiveDestination destination,
+                                                       QString name, ArchiveCancellation cancelled) = 0;
+};
+
+// Turns files, encoded data and captured bitmaps into checked 8-bit sRGB PNG pictures and applies one
+// edit at a time. Keeps no picture between calls and writes nothing but an export.
+class ScreenshotEngine final : public ScreenshotEditing {
+public:
+    static constexpr qint64 edgeLimit = 24000;
+    static constexpr qint64 pixelLimit = 24000000;
+    static constexpr qint64 fileLimit = 33554432;
+    static constexpr qint64 pngLimit = 134217728;
+
+    explicit ScreenshotEngine(std::shared_ptr<FileOps> ops);
+    ~ScreenshotEngine() override; // waits for the running operation
+
+    QFuture<ScreenshotOutcome> openImage(QString path, ArchiveCancellation cancelled) override;
+    QFuture<ScreenshotOutcome> captureImage(QImage bitmap, QString name, ArchiveCancellation cancelled) override;
+    QFuture<ScreenshotOutcome> importImageData(QByteArray data, QString name, std::optional<QByteArray> quarantine,
+                                               ArchiveCancellation cancelled) override;
+    QFuture<ScreenshotOutcome> renderImage(ScreenshotImage image, ScreenshotEdit edit,
+                                           ArchiveCancellation cancelled) override;
+    QFuture<ScreenshotDestinationOutcome> captureDestination(QString folder) override;
+    QFuture<ScreenshotExportOutcome> exportPNG(ScreenshotImage image, ArchiveDestination destination, QString name,
+                                               ArchiveCancellation cancelled) override;
+
+    // The same operations on the calling thread.
+    static ScreenshotOutcome openImageNow(FileOps& ops, const QString& path, const ArchiveCancellation& cancelled = {});
+    static ScreenshotOutcome captureImageNow(const QImage& bitmap, const QString& name,
+                                             const ArchiveCancellation& cancelled = {});
+    static ScreenshotOutcome importImageDataNow(const QByteArray& data, const QString& name,
+                                                const std::optional<QByteArray>& quarantine,
+                                                const ArchiveCancellation& cancelled = {});
+    static ScreenshotOutcome encodeImageNow(const QImage& bitmap, const QString& name, qint64 originalBytes,
+                                            const std::optional<QByteArray>& quarantine,
+                                            const ArchiveCancellation& cancelled = {});
+    static ScreenshotOutcome renderImageNow(const ScreenshotImage& image, const ScreenshotEdit& edit,
+                                            const ArchiveCancellation& cancelled = {});
+    static ScreenshotExportOutcome exportPNGNow(FileOps& ops, const ScreenshotImage& image,
+                                                const ArchiveDestination& destination, const QString& name,
+                                                const ArchiveCancellation& cancelled = {});
+
+    static bool withinLimits(qint64 width, qint64 height);
+    static ScreenshotError cancellation();
+
+private:
+    std::shared_ptr<FileOps> m_ops;
+    std::unique_ptr<QThreadPool> m_thread;
+};
+
+// The name unchanged when it is one safe file name ending in ".png" (any case) with more before it;
+// `outputName` otherwise.
+std::expected<QString, ScreenshotError> validatedPNGFileName(const QString& name);
+// The picture of a record, strictly: one still PNG of the recorded size, at most 8 bits a component.
+std::expected<QImage, ScreenshotError> decodeScreenshotPNG(const ScreenshotImage& image,
+                                                           const ArchiveCancellation& cancelled = {});
+// A transparent 8-bit sRGB surface, premultiplied RGBA.
+std::expected<QImage, ScreenshotError> makeScreenshotContext(qint64 width, qint64 height,
+                                                             const ArchiveCancellation& cancelled = {});
+// Draws one edit other than crop and frame onto `surface`, the decoded `picture` beneath it.
+std::expected<void, ScreenshotError> drawScreenshotEdit(QImage& surface, const QImage& picture,
+                                                        const ScreenshotEdit& edit);
+
+} // namespace talvorn
