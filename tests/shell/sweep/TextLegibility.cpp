@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QToolButton>
@@ -144,6 +145,10 @@ QStringList TextLegibility::clippingFaults(QWidget& window, const QString& where
         int needed = 0;
         if (auto* text = qobject_cast<KitText*>(widget)) {
             needed = text->maxLines() == 1 ? text->minimumSizeHint().height() : text->heightForWidth(text->width());
+        } else if (auto* fitting = dynamic_cast<FittingText*>(widget)) {
+            needed = fitting->maxLines() == 1
+                         ? int(std::ceil(QFontMetricsF(fitting->fittedFont(fitting->width())).height()))
+                         : fitting->heightForWidth(fitting->width());
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
                 continue;
