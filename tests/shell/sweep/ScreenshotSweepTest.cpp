@@ -64,6 +64,7 @@
 #include <QUrl>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <array>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,9 @@ QString slug(const QString& text) {
     return result;
 }
 
+// How long a settle waits for the shown windows to hold still.
+constexpr int settleDeadlineMs = 2000;
+
 // What the sweep found, one line each, and where the shots go.
 class Sweep {
 public:
@@ -126,6 +130,34 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
         }
+        // Then until nothing moves any more: a section unrolling, or a page replacing a part as its
+        // readings arrive and wrapping the new part's texts anew.
+        QList<QRect> before = placement();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < settleDeadlineMs) {
+            (void)testing::waitUntil([] { return false; }, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QList<QRect> now = placement();
+            if (now == before)
+                return;
+            before = std::move(now);
+        }
+        std::cout << "still moving after " << settleDeadlineMs << " ms" << std::endl;
+    }
+
+    // Where every shown widget stands, window by window.
+    static QList<QRect> placement() {
+        QList<QRect> frames;
+        for (QWidget* window : shownWindows()) {
+            frames.append(window->geometry());
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                if (widget->isVisible())
+                    frames.append(QRect(widget->mapTo(window, QPoint()), widget->size()));
+            }
+        }
+        return frames;
     }
 
     void shoot(QWidget& window, const QString& name) {
@@ -503,17 +535,9 @@ struct KnownFault {
     // required to show, only allowed to.
     bool showsEveryTime = true;
 };
-constexpr KnownFault knownFaults[] = {
-    // Texts under 4.5:1, or cut at their top or bottom.
-    {"light,dark,light-scale2", "Clipboard: the text “At the pointer” reads at",
-     "ClipboardPageV2: the text is shot while it is still faded out", false},
-    {"light,dark,light-scale2", "Clipboard: the text “Nothing here yet.” reads at",
-     "ClipboardPageV2: the text is shot while it is still faded out", false},
-    {"light,dark,light-scale2", "Battery: the text “This computer doesn't offer charging controls",
-     "the Battery page: its charging note is given the height of a narrower wrap while it settles", false},
-    {"light,dark,light-scale2", "Battery: the text “Watts from the computer's sensors",
-     "the Battery page: its power-flow caption is given the height of a narrower wrap while it settles", false},
-};
+// None today: the Clipboard page's texts at the viewport's edge and the Battery page's captions while
+// its readings arrive were the last, and the checks now judge what a user reads once the page is still.
+constexpr std::array<KnownFault, 0> knownFaults{};
 
 // Takes every URL QDesktopServices is asked to open, so a press that shows a folder or a web page
 // opens nothing on the machine running the tests.

@@ -103,6 +103,10 @@ QStringList TextLegibility::contrastFaults(QWidget& window, const QImage& shot, 
             visible &= labelTextRect(*label);
         if (visible.isEmpty())
             continue;
+        // A text the viewport's edge leaves less than a line of is scrolled to, not read: its top few
+        // pixels may hold no ink at all.
+        if (visible.height() < std::min(widget->height(), widget->fontMetrics().height()))
+            continue;
         const QPoint origin = widget->mapTo(&window, visible.topLeft());
         const QRect area = QRect(QPoint(std::lround(origin.x() * scale), std::lround(origin.y() * scale)),
                                  QSize(std::lround(visible.width() * scale), std::lround(visible.height() * scale)))
