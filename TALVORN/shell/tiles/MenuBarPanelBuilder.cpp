@@ -190,7 +190,7 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     buttons->addStretch(1);
     settings->addLayout(buttons);
     settings->addStretch(1);
-    column->addLayout(new PreviewAndSettingsLayout(preview, settingsHost, 24));
+    column->addLayout(new PreviewAndSettingsLayout(preview, settingsHost, previewGap));
 
     column->addWidget(new KitText(QStringLiteral("Add to the panel"), KitFont::make(15, QFont::Bold, KitFont::Design::rounded),
                                   KitSystemColors::label()));

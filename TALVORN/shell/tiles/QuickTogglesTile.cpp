@@ -45,7 +45,6 @@ public:
     }
 
     QSize sizeHint() const override { return {64, 48}; }
-    FittingText* title() const { return m_title; }
 
 protected:
     void changeEvent(QEvent* event) override {

@@ -405,7 +405,8 @@ TEST_F(MainWindowFixture, ThePanelSwitchesGoBesideThePreviewOnlyWhereTheyFitAndN
         EXPECT_GE(card->width(), std::min(MenuBarPanelBuilder::settingsMinimumWidth, builder->width())) << at;
         // Beside where the page is wide enough for both, under it where it is not.
         EXPECT_EQ(cardFrame.x() > previewFrame.right(),
-                  builder->width() >= MenuBarPanelBuilder::previewWidth + 24 + MenuBarPanelBuilder::settingsMinimumWidth)
+                  builder->width() >= MenuBarPanelBuilder::previewWidth + MenuBarPanelBuilder::previewGap +
+                                                  MenuBarPanelBuilder::settingsMinimumWidth)
             << at << ": the page is " << builder->width() << " wide";
         for (const V3OptionRow* row : {builder->sectionRow(0), builder->sectionRow(1), builder->sectionRow(2)})
             EXPECT_FALSE(row->findChild<KitText*>() && row->findChild<KitText*>()->isTruncated()) << at;
