@@ -298,7 +298,7 @@ void BatteryPageV2::showDetails() {
         return;
     m_detailsKey = key;
     auto* details = new BatteryDetails(s, temperature, false);
-    m_detailsHolder->layout()->replaceWidget(m_details, details);
+    delete m_detailsHolder->layout()->replaceWidget(m_details, details);
     delete m_details;
     m_details = details;
 }
@@ -338,7 +338,7 @@ void BatteryPageV2::updateHero() {
     auto* hero = new V2Hero(title, subtitle, ring, {refreshButton});
     // In the old one's place, so the page below keeps its position.
     if (m_hero) {
-        column->replaceWidget(m_hero, hero);
+        delete column->replaceWidget(m_hero, hero);
         m_hero->hide();
         m_hero->deleteLater();
     } else {

@@ -223,7 +223,7 @@ void MenuBarPage::refresh() {
         // The strip takes its kinds once: a new list is a new strip.
         auto* strip = new MenuBarStrip(itemsSource(m_model, *m_interface), shown, !lightPreview(), m_selected,
                                        [this](MenuBarValueKind kind) { select(kind); });
-        m_strip->parentWidget()->layout()->replaceWidget(m_strip, strip);
+        delete m_strip->parentWidget()->layout()->replaceWidget(m_strip, strip);
         delete m_strip;
         m_strip = strip;
     }

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -44,6 +45,78 @@ QWidget* previewLine(const QString& text, qreal pixels) {
     return line;
 }
 
+int heightAt(const QLayoutItem& item, int width) {
+    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+}
+
+// The preview at its own width with the settings beside it while the settings keep a readable width,
+// and the settings under the preview when they would not: a box layout squeezed below its minimum
+// (the page gives its column the window's width, whatever that column asks for) draws the two over
+// each other.
+class PreviewAndSettingsLayout final : public QLayout {
+public:
+    PreviewAndSettingsLayout(QWidget* preview, QWidget* settings, int gap)
+        : m_gap(gap) {
+        setContentsMargins(0, 0, 0, 0);
+        addWidget(preview);
+        addWidget(settings);
+    }
+    ~PreviewAndSettingsLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    bool beside(int width) const {
+        return width >= previewWidth() + m_gap + std::max(MenuBarPanelBuilder::settingsMinimumWidth,
+                                                           m_items[1]->minimumSize().width());
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int preview = heightAt(*m_items[0], previewWidth());
+        if (beside(width))
+            return std::max(preview, heightAt(*m_items[1], width - previewWidth() - m_gap));
+        return preview + m_gap + heightAt(*m_items[1], width);
+    }
+    QSize sizeHint() const override {
+        const int width = previewWidth() + m_gap + std::max(MenuBarPanelBuilder::settingsMinimumWidth,
+                                                            m_items[1]->sizeHint().width());
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSize() const override {
+        const int width = std::max(previewWidth(), m_items[1]->minimumSize().width());
+        return {width, heightForWidth(width)};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (m_items.size() < 2)
+            return;
+        const int preview = heightAt(*m_items[0], previewWidth());
+        m_items[0]->setGeometry(QRect(rect.topLeft(), QSize(previewWidth(), preview)));
+        if (beside(rect.width())) {
+            const int x = rect.left() + previewWidth() + m_gap;
+            const int width = rect.right() + 1 - x;
+            m_items[1]->setGeometry(QRect(x, rect.top(), width, heightAt(*m_items[1], width)));
+        } else {
+            const int y = rect.top() + preview + m_gap;
+            m_items[1]->setGeometry(QRect(rect.left(), y, rect.width(), heightAt(*m_items[1], rect.width())));
+        }
+    }
+
+private:
+    int previewWidth() const { return m_items[0]->sizeHint().width(); }
+
+    QList<QLayoutItem*> m_items;
+    int m_gap;
+};
+
 } // namespace
 
 MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& interface,
@@ -52,8 +125,6 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(24);
 
     // The preview: a picture of the panel whose tiles are live and edited in place.
     auto* preview = new QFrame;
@@ -85,9 +156,10 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     m_nowPlaying = previewLine(QStringLiteral("Now Playing"), 13);
     previewColumn->addWidget(m_nowPlaying);
     previewColumn->addWidget(previewLine(QStringLiteral("Open TALVORN"), 12));
-    top->addWidget(preview, 0, Qt::AlignTop);
 
-    auto* settings = new QVBoxLayout;
+    auto* settingsHost = new QWidget;
+    auto* settings = new QVBoxLayout(settingsHost);
+    settings->setContentsMargins(0, 0, 0, 0);
     settings->setSpacing(12);
     settings->addWidget(new KitText(QStringLiteral("Arrange it like Home: drag a tile by its handle, ◀ ▶ moves it one "
                                                    "place, the red button removes it. Home keeps its own tiles."),
@@ -118,8 +190,7 @@ MenuBarPanelBuilder::MenuBarPanelBuilder(AppModel& model, InterfaceSettings& int
     buttons->addStretch(1);
     settings->addLayout(buttons);
     settings->addStretch(1);
-    top->addLayout(settings, 1);
-    column->addLayout(top);
+    column->addLayout(new PreviewAndSettingsLayout(preview, settingsHost, previewGap));
 
     column->addWidget(new KitText(QStringLiteral("Add to the panel"), KitFont::make(15, QFont::Bold, KitFont::Design::rounded),
                                   KitSystemColors::label()));

@@ -26,6 +26,10 @@ class MenuBarPanelBuilder final : public QWidget {
 
 public:
     static constexpr int previewWidth = 480;
+    // The least width the switches and their hints keep beside the preview; with less they go under it.
+    static constexpr int settingsMinimumWidth = 320;
+    // Between the preview and the switches, beside it or under it.
+    static constexpr int previewGap = 24;
 
     MenuBarPanelBuilder(AppModel& model, InterfaceSettings& interface,
                         std::span<const ControlTileView::Row> rows = ControlTileView::rows(), QWidget* parent = nullptr);

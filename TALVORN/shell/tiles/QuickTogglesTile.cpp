@@ -1,5 +1,6 @@
 #include "TALVORN/shell/tiles/QuickTogglesTile.h"
 
+#include "TALVORN/kit/FittingText.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -10,21 +11,29 @@
 #include "TALVORN/shell/tiles/TileHeader.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QEvent>
 #include <QGridLayout>
-#include <cmath>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace talvorn {
 
 namespace {
 
-// One cell of the grid: the symbol over the title on a faint rounded square. The title shrinks to 80 %
-// before it is cut, on one line.
+// One cell of the grid: the symbol over the title on a faint rounded square. Three cells share a
+// half-width tile, narrower than most titles on one line: the title takes a second line at a word's
+// end and shrinks to 80 % before it is cut.
 class ToggleCell final : public QAbstractButton {
 public:
+    static constexpr int titleSides = 2;
+    static constexpr int symbolGap = 2;
+
     ToggleCell(const QString& symbol, const QString& title, QWidget* parent = nullptr)
-        : QAbstractButton(parent), m_symbol(symbol) {
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_title(new FittingText(title, KitFont::make(10.5, QFont::Medium), KitSystemColors::label(), 2, 0.8, this)) {
         setText(title);
         setToolTip(title);
         setAccessibleName(title);
@@ -32,11 +41,23 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumSize(10, 44);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
 
     QSize sizeHint() const override { return {64, 48}; }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange)
+            m_title->setColor(isEnabled() ? KitSystemColors::label() : KitSystemColors::label().withOpacity(disabledOpacity));
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        place();
+    }
+
     void paintEvent(QPaintEvent*) override {
         const platform::AppearanceState appearance = KitEnvironment::appearance(this);
         QPainter painter(this);
@@ -46,30 +67,24 @@ protected:
         fill.setAlphaF(isDown() ? 0.12 : 0.06);
         painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 10), fill);
         if (!isEnabled())
-            painter.setOpacity(0.35);
+            painter.setOpacity(disabledOpacity);
         const qreal side = KitSymbols::sideForFont(14);
-        const QRectF symbolBox(0, height() / 2.0 - side - 2, width(), side);
-        KitSymbols::paint(painter, symbolBox, m_symbol, side, ink);
-        QFont font = KitFont::make(10.5, QFont::Medium);
-        const int room = width() - 6;
-        const qreal advance = QFontMetricsF(font).horizontalAdvance(text());
-        if (advance > room) {
-            const qreal scale = std::max(0.8, room / advance);
-            // The kit's fonts are sized in pixels.
-            if (font.pixelSize() > 0)
-                font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
-            else
-                font.setPointSizeF(font.pointSizeF() * scale);
-        }
-        painter.setFont(font);
-        painter.setPen(ink);
-        const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, room);
-        painter.drawText(QRectF(3, height() / 2.0 + 2, room, QFontMetricsF(font).height()), Qt::AlignHCenter | Qt::AlignTop,
-                         shown);
+        KitSymbols::paint(painter, QRectF(0, m_title->y() - symbolGap - side, width(), side), m_symbol, side, ink);
     }
 
 private:
+    static constexpr qreal disabledOpacity = 0.35;
+
+    // The symbol and the title's lines as one block in the cell's middle.
+    void place() {
+        const int room = std::max(0, width() - 2 * titleSides);
+        const int lines = m_title->heightForWidth(room);
+        const int block = int(std::ceil(KitSymbols::sideForFont(14))) + symbolGap + lines;
+        m_title->setGeometry(titleSides, std::max(0, (height() - block) / 2) + block - lines, room, lines);
+    }
+
     QString m_symbol;
+    FittingText* m_title;
 };
 
 } // namespace

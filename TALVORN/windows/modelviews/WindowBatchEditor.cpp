@@ -195,7 +195,7 @@ void WindowBatchEditor::installDisplayPicker() {
     picker->setAccessibleName(QStringLiteral("Display"));
     auto* row = static_cast<QHBoxLayout*>(m_displayRow->layout());
     if (m_displayPicker) {
-        row->replaceWidget(m_displayPicker, picker);
+        delete row->replaceWidget(m_displayPicker, picker);
         delete m_displayPicker;
     } else {
         row->insertWidget(1, picker);

@@ -128,7 +128,7 @@ void WindowRegionsPage::rebuild() {
         const QList<SavedWindowRegion>& regions = m_model.windowBehavior().regions;
         selectRegion(index <= 0 || index > regions.size() ? std::nullopt : std::optional(regions[index - 1].id));
     });
-    m_selectionRow->layout()->replaceWidget(m_picker, picker);
+    delete m_selectionRow->layout()->replaceWidget(m_picker, picker);
     delete m_picker;
     m_picker = picker;
 }

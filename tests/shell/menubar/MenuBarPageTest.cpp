@@ -1,6 +1,16 @@
 #include "TALVORN/shell/menubar/MenuBarPage.h"
 
 #include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/FittingText.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/entry/scenes/Scenes.h"
+#include "TALVORN/shell/mainwindow/DestinationPage.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/panel/MenuBarPanelView.h"
+#include "TALVORN/shell/tiles/QuickTogglesTile.h"
+#include "platform/testing/FakeAppearance.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitPicker.h"
@@ -26,6 +36,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QFrame>
+#include <QMainWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -323,6 +335,110 @@ TEST_F(MenuBarPageFixture, TheTileBoardInEditingShowsItsControls) {
         testing::writeShot(windows, QStringLiteral("tiles/windows-%1").arg(QLatin1String(form)));
     }
     EXPECT_EQ(awake.valueText(), QStringLiteral("Off"));
+}
+
+// The main window as the application opens it, on the Tray page or Home, with Quick Toggles in the
+// panel and on Home.
+struct MainWindowFixture : MenuBarPageFixture {
+    // The size the main window opens at on a screen that holds it.
+    static constexpr QSize defaultSize{1100, 720};
+
+    MainWindowFixture() {
+        (void)interface().setPanelTiles(defaultPanelTiles() + QList<T>{T::quickToggles});
+        (void)interface().setHomeTiles(defaultPanelTiles() + QList<T>{T::quickToggles});
+        bridge.showMainWindow();
+        window = scenes.mainWindows().value(0);
+        view = window ? qobject_cast<MainWindowView*>(window->centralWidget()) : nullptr;
+    }
+
+    void show(TalvornDestination destination, QSize size) {
+        view->router().showDestination(destination);
+        window->resize(size);
+        for (int turn = 0; turn < 30; ++turn)
+            QTest::qWait(1);
+    }
+
+    platform::FakeAppearance appearance{platform::AppearanceState{}};
+    SceneBridge bridge;
+    Scenes scenes{*app.model, bridge, &appearance};
+    QPointer<QMainWindow> window;
+    MainWindowView* view = nullptr;
+};
+
+// Each toggle whose title is not drawn whole, with what is drawn of it.
+QStringList cutToggleTitles(const QuickTogglesTile& tile) {
+    QStringList cut;
+    for (QAbstractButton* button : tile.buttons()) {
+        const auto* title = button->findChild<FittingText*>();
+        if (!title || !title->isVisible() || title->isTruncated() || title->width() <= 0)
+            cut.append(button->text() + QStringLiteral(" as “") +
+                       (title ? title->visibleLines().join(QLatin1Char(' ')) : QStringLiteral("no text of its own")) +
+                       QStringLiteral("”"));
+        else if (title->height() + 1 < title->heightForWidth(title->width()) ||
+                 !button->rect().contains(title->geometry()))
+            cut.append(button->text() + QStringLiteral(" cut at its edge"));
+    }
+    return cut;
+}
+
+TEST_F(MainWindowFixture, ThePanelSwitchesGoBesideThePreviewOnlyWhereTheyFitAndNeverOverIt) {
+    ASSERT_TRUE(view);
+    // The window's default size, the least it allows, and what a 1920 × 1080 screen at scale 2 holds.
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    for (const QSize size : {defaultSize, least, QSize(960, 540)}) {
+        show(TalvornDestination::menuBar, size);
+        auto* builder = view->destinationPage()->findChild<MenuBarPanelBuilder*>();
+        ASSERT_TRUE(builder);
+        auto* preview = builder->findChild<QFrame*>(QStringLiteral("panelPreview"));
+        // The card that holds the switches (it has no meta-object of its own for findChild).
+        QWidget* card = builder->sectionRow(0);
+        while (card && !dynamic_cast<V3Card*>(card))
+            card = card->parentWidget();
+        ASSERT_TRUE(preview && card);
+        const QRect previewFrame(preview->mapTo(builder, QPoint()), preview->size());
+        const QRect cardFrame(card->mapTo(builder, QPoint()), card->size());
+        const std::string at = std::to_string(size.width()) + " × " + std::to_string(size.height());
+        EXPECT_FALSE(previewFrame.intersects(cardFrame))
+            << at << ": the switches' card (" << cardFrame.x() << ", " << cardFrame.width() << " wide) is drawn over the preview, "
+            << "which ends at " << previewFrame.right();
+        EXPECT_LE(previewFrame.right(), builder->width()) << at << ": the preview runs out of the page";
+        EXPECT_GE(card->width(), std::min(MenuBarPanelBuilder::settingsMinimumWidth, builder->width())) << at;
+        // Beside where the page is wide enough for both, under it where it is not.
+        EXPECT_EQ(cardFrame.x() > previewFrame.right(),
+                  builder->width() >= MenuBarPanelBuilder::previewWidth + MenuBarPanelBuilder::previewGap +
+                                                  MenuBarPanelBuilder::settingsMinimumWidth)
+            << at << ": the page is " << builder->width() << " wide";
+        for (const V3OptionRow* row : {builder->sectionRow(0), builder->sectionRow(1), builder->sectionRow(2)})
+            EXPECT_FALSE(row->findChild<KitText*>() && row->findChild<KitText*>()->isTruncated()) << at;
+        testing::writeShot(*builder, QStringLiteral("menubar-panel-section-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
+TEST_F(MainWindowFixture, QuickTogglesShowTheirWholeTitlesInThePanelOnHomeAndInTheTrayPagePreview) {
+    ASSERT_TRUE(view);
+    SceneBridge panelBridge;
+    MenuBarPanelView panel(*app.model, panelBridge, [] {}, [] {});
+    for (const auto& [look, name] :
+         {std::pair{testing::lightAppearance(), "light"}, std::pair{testing::darkAppearance(), "dark"}}) {
+        appearance.setState(look);
+        KitEnvironment::setAppearance(&panel, look);
+        panel.show();
+        for (int turn = 0; turn < 30; ++turn)
+            QTest::qWait(1);
+        const auto* inPanel = panel.findChild<QuickTogglesTile*>();
+        ASSERT_TRUE(inPanel);
+        EXPECT_EQ(cutToggleTitles(*inPanel), QStringList()) << "in the panel, " << name;
+        testing::writeShot(panel, QStringLiteral("quick-toggles-panel-%1").arg(QLatin1String(name)));
+        for (const auto& [destination, where] : {std::pair{TalvornDestination::home, "home"},
+                                                 std::pair{TalvornDestination::menuBar, "tray-page"}}) {
+            show(destination, defaultSize);
+            auto* tile = view->destinationPage()->findChild<QuickTogglesTile*>();
+            ASSERT_TRUE(tile) << where;
+            EXPECT_EQ(cutToggleTitles(*tile), QStringList()) << where << ", " << name;
+            testing::writeShot(*tile,
+                               QStringLiteral("quick-toggles-%1-%2").arg(QLatin1String(where), QLatin1String(name)));
+        }
+    }
 }
 
 } // namespace

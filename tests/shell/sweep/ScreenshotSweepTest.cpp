@@ -21,6 +21,7 @@
 #include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
@@ -40,6 +41,7 @@
 #include "platform/testing/FakePowerEvents.h"
 #include "platform/testing/FakePowerSource.h"
 #include "platform/testing/FakeProcessExits.h"
+#include "platform/testing/FakeSystemActions.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "platform/testing/FakeUserProcesses.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
@@ -55,18 +57,21 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QSet>
+#include <QStackedLayout>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <array>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -107,6 +112,9 @@ QString slug(const QString& text) {
     return result;
 }
 
+// How long a settle waits for the shown windows to hold still.
+constexpr int settleDeadlineMs = 2000;
+
 // What the sweep found, one line each, and where the shots go.
 class Sweep {
 public:
@@ -122,6 +130,34 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
         }
+        // Then until nothing moves any more: a section unrolling, or a page replacing a part as its
+        // readings arrive and wrapping the new part's texts anew.
+        QList<QRect> before = placement();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < settleDeadlineMs) {
+            (void)testing::waitUntil([] { return false; }, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QList<QRect> now = placement();
+            if (now == before)
+                return;
+            before = std::move(now);
+        }
+        std::cout << "still moving after " << settleDeadlineMs << " ms" << std::endl;
+    }
+
+    // Where every shown widget stands, window by window.
+    static QList<QRect> placement() {
+        QList<QRect> frames;
+        for (QWidget* window : shownWindows()) {
+            frames.append(window->geometry());
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                if (widget->isVisible())
+                    frames.append(QRect(widget->mapTo(window, QPoint()), widget->size()));
+            }
+        }
+        return frames;
     }
 
     void shoot(QWidget& window, const QString& name) {
@@ -157,6 +193,7 @@ public:
                                     .arg(button->width())
                                     .arg(button->minimumSizeHint().width()));
         }
+        checkOverlaps(window, where);
         for (QLabel* label : window.findChildren<QLabel*>()) {
             if (!label->isVisibleTo(&window) || label->wordWrap() || label->text().isEmpty() ||
                 label->text().contains(QLatin1Char('<')) || label->width() <= 0)
@@ -167,6 +204,68 @@ public:
                                     .arg(label->width())
                                     .arg(label->minimumSizeHint().width()));
         }
+    }
+
+    // A layout's items side by side never share a pixel: where they do, the layout was given less than
+    // its minimum (a page's column takes the window's width, whatever its rows ask for) and draws one
+    // over the other. Anywhere on a page, not only in the part the shot shows.
+    void checkOverlaps(QWidget& window, const QString& where) {
+        for (QLayout* layout : window.findChildren<QLayout*>()) {
+            // A stack shows one item at a time over the others by design.
+            if (qobject_cast<QStackedLayout*>(layout) || !layout->parentWidget() ||
+                !layout->parentWidget()->isVisibleTo(&window))
+                continue;
+            struct Placed {
+                QString name;
+                QRect frame;
+            };
+            QList<Placed> placed;
+            for (int index = 0; index < layout->count(); ++index) {
+                QLayoutItem* item = layout->itemAt(index);
+                if (QWidget* widget = item->widget()) {
+                    if (widget->isVisibleTo(&window) && !widget->isWindow() && !widget->geometry().isEmpty())
+                        placed.append({describe(*widget), widget->geometry()});
+                } else if (item->layout() && !item->isEmpty() && !item->geometry().isEmpty()) {
+                    placed.append({QStringLiteral("the group of %1").arg(describe(*item->layout())), item->geometry()});
+                }
+            }
+            for (qsizetype a = 0; a < placed.size(); ++a) {
+                for (qsizetype b = a + 1; b < placed.size(); ++b) {
+                    const QRect shared = placed[a].frame & placed[b].frame;
+                    // A pixel of rounding is no overlap.
+                    if (shared.width() > 1 && shared.height() > 1)
+                        m_faults.append(QStringLiteral("%1: %2 is drawn over %3 (%4 × %5 shared)")
+                                            .arg(where, placed[b].name, placed[a].name)
+                                            .arg(shared.width())
+                                            .arg(shared.height()));
+                }
+            }
+        }
+    }
+
+    static QString describe(const QWidget& widget) {
+        for (const QString& name : {widget.accessibleName(), widget.objectName()}) {
+            if (!name.isEmpty())
+                return QStringLiteral("“%1”").arg(name);
+        }
+        if (const auto* text = qobject_cast<const KitText*>(&widget))
+            return QStringLiteral("“%1”").arg(text->text());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(&widget); button && !nameOf(*button).isEmpty())
+            return QStringLiteral("“%1”").arg(nameOf(*button));
+        // Named by the first text inside it, as a user would point at it.
+        if (const auto* text = widget.findChild<KitText*>(); text && !text->text().isEmpty())
+            return QStringLiteral("a %1 holding “%2”").arg(QString::fromLatin1(widget.metaObject()->className()), text->text());
+        return QStringLiteral("a %1").arg(QString::fromLatin1(widget.metaObject()->className()));
+    }
+
+    static QString describe(const QLayout& layout) {
+        for (int index = 0; index < layout.count(); ++index) {
+            if (const QWidget* widget = layout.itemAt(index)->widget())
+                return describe(*widget);
+            if (const QLayout* inner = layout.itemAt(index)->layout())
+                return describe(*inner);
+        }
+        return QStringLiteral("an empty layout");
     }
 
     // The kit's own texts cut a line they have no room for with "…": a title or name cut so is a label
@@ -436,17 +535,9 @@ struct KnownFault {
     // required to show, only allowed to.
     bool showsEveryTime = true;
 };
-constexpr KnownFault knownFaults[] = {
-    // Texts under 4.5:1, or cut at their top or bottom.
-    {"light,dark,light-scale2", "Clipboard: the text “At the pointer” reads at",
-     "ClipboardPageV2: the text is shot while it is still faded out", false},
-    {"light,dark,light-scale2", "Clipboard: the text “Nothing here yet.” reads at",
-     "ClipboardPageV2: the text is shot while it is still faded out", false},
-    {"light,dark,light-scale2", "Battery: the text “This computer doesn't offer charging controls",
-     "the Battery page: its charging note is given the height of a narrower wrap while it settles", false},
-    {"light,dark,light-scale2", "Battery: the text “Watts from the computer's sensors",
-     "the Battery page: its power-flow caption is given the height of a narrower wrap while it settles", false},
-};
+// None today: the Clipboard page's texts at the viewport's edge and the Battery page's captions while
+// its readings arrive were the last, and the checks now judge what a user reads once the page is still.
+constexpr std::array<KnownFault, 0> knownFaults{};
 
 // Takes every URL QDesktopServices is asked to open, so a press that shows a folder or a web page
 // opens nothing on the machine running the tests.
@@ -533,11 +624,17 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     testing::SceneTestModel app{std::nullopt, {}, [](platform::Platform& platform) {
                                     platform::Power power = platform::fakePower();
                                     platform.power = std::make_unique<platform::Power>(std::move(power));
+                                    // And the session's actions, without which the panel offers no Quick Toggles.
+                                    platform.systemActions = std::make_unique<platform::FakeSystemActions>();
                                 }};
     app.model->setModuleEnabled(TalvornModule::awake, true);
     app.model->setModuleEnabled(TalvornModule::battery, true);
     // The Windows page shows its arrangement cards with their key caps only while the module is on.
     app.model->setModuleEnabled(TalvornModule::windows, true);
+    // Quick Toggles too, which the standard panel leaves out: its titles are the narrowest on the board.
+    // Home follows the panel until it has tiles of its own, so the Tray page's preview shows them as well.
+    const QList<ControlTile> panelTiles = defaultPanelTiles() + QList<ControlTile>{ControlTile::quickToggles};
+    ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles(panelTiles));
     platform::AppearanceState state;
     if (qEnvironmentVariable("TALVORN_SWEEP_DARK") == QLatin1String("1"))
         state.colorScheme = platform::ColorScheme::dark;
@@ -648,7 +745,9 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
         sweep.settle();
     }
 
-    // The tray's status menu and quick-controls panel, each tile's detail in turn.
+    // The tray's status menu and quick-controls panel, each tile's detail in turn. The Tray page's
+    // presses have added and moved the panel's tiles by now.
+    ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles(panelTiles));
     StatusItemController tray(*app.model, bridge, nullptr, &appearance);
     tray.rebuildMenu(tray.menu());
     sweep.shootMenu(tray.menu(), QPoint(1700, 24), QStringLiteral("status menu"));

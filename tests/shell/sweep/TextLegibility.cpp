@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QToolButton>
@@ -102,6 +103,10 @@ QStringList TextLegibility::contrastFaults(QWidget& window, const QImage& shot, 
             visible &= labelTextRect(*label);
         if (visible.isEmpty())
             continue;
+        // A text the viewport's edge leaves less than a line of is scrolled to, not read: its top few
+        // pixels may hold no ink at all.
+        if (visible.height() < std::min(widget->height(), widget->fontMetrics().height()))
+            continue;
         const QPoint origin = widget->mapTo(&window, visible.topLeft());
         const QRect area = QRect(QPoint(std::lround(origin.x() * scale), std::lround(origin.y() * scale)),
                                  QSize(std::lround(visible.width() * scale), std::lround(visible.height() * scale)))
@@ -144,6 +149,10 @@ QStringList TextLegibility::clippingFaults(QWidget& window, const QString& where
         int needed = 0;
         if (auto* text = qobject_cast<KitText*>(widget)) {
             needed = text->maxLines() == 1 ? text->minimumSizeHint().height() : text->heightForWidth(text->width());
+        } else if (auto* fitting = dynamic_cast<FittingText*>(widget)) {
+            needed = fitting->maxLines() == 1
+                         ? int(std::ceil(QFontMetricsF(fitting->fittedFont(fitting->width())).height()))
+                         : fitting->heightForWidth(fitting->width());
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
                 continue;

@@ -22,7 +22,8 @@ public:
 
     // One line per shown, enabled text of `window` (labels, kit texts, buttons with a title) whose most
     // contrasting pixel reaches less than its required ratio against the colour most of its area shows;
-    // `shot` is `window` as grabbed. Disabled controls are left out, as WCAG leaves them.
+    // `shot` is `window` as grabbed. Disabled controls are left out, as WCAG leaves them, and so is a
+    // text a scroll view shows less than a line of.
     static QStringList contrastFaults(QWidget& window, const QImage& shot, const QString& where);
     // One line per shown text of `window` that is given less height than its lines need, so the
     // painter cuts its ascenders or descenders.

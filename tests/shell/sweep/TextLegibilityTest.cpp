@@ -77,6 +77,36 @@ TEST(TextLegibilityTest, AFaintTextFailsAndAReadableOnePasses) {
     EXPECT_TRUE(disabled.faults().isEmpty());
 }
 
+// The top few pixels of a line at a scroll view's lower edge hold no ink: what is measured there is the
+// card behind it, at 1:1, whatever the text's colour.
+TEST(TextLegibilityTest, ATextTheViewShowsLessThanALineOfIsNotMeasured) {
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(240, 100);
+    QScrollArea scroll(&window);
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    body->setAutoFillBackground(true);
+    body->setPalette(palette);
+    body->resize(220, 200);
+    auto* text = new KitText(QStringLiteral("Nothing here yet."), KitFont::make(13, QFont::Normal), KitSystemColors::label(), body);
+    text->setGeometry(0, 60, 200, text->minimumSizeHint().height());
+    scroll.setWidget(body);
+    window.show();
+    // A faint ink fails wherever a line of it is in view.
+    text->setColor(AdaptiveColor::fixed(QColor(0xd8, 0xd8, 0xd8)));
+    for (const auto& [height, measured] : {std::pair{100, true}, std::pair{63, false}}) {
+        scroll.setGeometry(0, 0, 220, height);
+        const QStringList faults = TextLegibility::contrastFaults(window, window.grab().toImage(), QStringLiteral("page"));
+        EXPECT_EQ(!faults.isEmpty(), measured) << height << " high: " << faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST(TextLegibilityTest, ALineGivenLessThanItsHeightIsClipped) {
     QWidget window;
     window.resize(240, 80);
