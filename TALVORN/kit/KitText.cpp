@@ -91,6 +91,15 @@ void KitText::setHeading(bool heading) {
     m_heading = heading;
 }
 
+void KitText::setKeepsWidestWidth(bool keeps) {
+    if (m_keepsWidest == keeps)
+        return;
+    m_keepsWidest = keeps;
+    m_widestWidth = 0;
+    forgetMeasures();
+    remeasure();
+}
+
 void KitText::setBalanced(bool balanced) {
     if (m_balanced == balanced)
         return;
@@ -111,7 +120,22 @@ void KitText::setText(const QString& text) {
     // A wrapped sentence with a clock in it ("… Last measured 10:15:03.") would be wrapped again at
     // every width its layout asked for, each second. With digits of one width and the same natural
     // width, every line holds the same characters at every width: only the lines' texts are new.
-    if (wraps && oldHint && m_naturalWidth && differOnlyInDigits(m_text, text) && hasTabularDigits(font())) {
+    const bool sameDigitWidths = oldHint && m_naturalWidth && differOnlyInDigits(m_text, text) && [this] {
+        // The font's key is long to build: asked once for this text's font.
+        if (!m_tabularDigits)
+            m_tabularDigits = hasTabularDigits(font());
+        return *m_tabularDigits;
+    }();
+    // A kept widest width already has room for the same characters with other digits of the same width:
+    // nothing to measure again.
+    if (!wraps && m_keepsWidest && sameDigitWidths) {
+        m_text = text;
+        m_linesByWidth.clear();
+        setAccessibleName(text);
+        update();
+        return;
+    }
+    if (wraps && sameDigitWidths) {
         const qreal natural = naturalWidth(forLayout(text), font());
         if (natural == *m_naturalWidth) {
             m_text = text;
@@ -275,7 +299,11 @@ QSize KitText::sizeHint() const {
     // of it, which would wrap the text at its own preferred width).
     const qreal widest = naturalWidth(forLayout(m_text), font());
     m_naturalWidth = widest;
-    const int width = static_cast<int>(std::ceil(widest)) + 1;
+    int width = static_cast<int>(std::ceil(widest)) + 1;
+    if (m_keepsWidest && m_maxLines == 1) {
+        width = std::max(width, m_widestWidth);
+        m_widestWidth = width;
+    }
     const QFontMetricsF metrics(font());
     const int lines =
         m_maxLines == 1 || fitsOnOneLine(width) ? 1 : static_cast<int>(linesFor(width).lines.size());
@@ -336,6 +364,8 @@ void KitText::paintEvent(QPaintEvent*) {
 
 void KitText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
+        m_tabularDigits.reset();
+        m_widestWidth = 0;
         forgetMeasures();
         remeasure();
     }

@@ -32,6 +32,11 @@ public:
     // alone on the last (a hero's title).
     void setBalanced(bool balanced);
     void setHeading(bool heading);
+    // A figure that changes every second on one line ("9%", "100%", "1.2 MB/s") keeps the widest width
+    // it has shown: a narrower figure then lays nothing out again, and the layout around it settles once
+    // the figure has been wide. Align it to its trailing edge where figures stand in a column.
+    void setKeepsWidestWidth(bool keeps);
+    bool keepsWidestWidth() const { return m_keepsWidest; }
 
     // The lines as drawn at the current width (an ellipsis ends a cut last line).
     QStringList visibleLines() const;
@@ -73,6 +78,11 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_heading = false;
     bool m_balanced = false;
+    bool m_keepsWidest = false;
+    // The widest width the size hint gave while the widest width is kept.
+    mutable int m_widestWidth = 0;
+    // Whether the font's digits are all of one width, known once per font.
+    mutable std::optional<bool> m_tabularDigits;
     // Layouts ask the height for the same few widths many times while they settle (thousands of times
     // for one settings page): each width is laid out once until the text, the font or the limit changes.
     mutable QHash<int, Lines> m_linesByWidth;

@@ -316,18 +316,38 @@ void V3AreaChart::paintAxes(QPainter& painter, const QRectF& plot, const Domain&
         return;
     QPen timeGrid(V3Palette::separator().withOpacity(0.25).resolve(appearance));
     timeGrid.setWidthF(1);
+    painter.setPen(timeGrid);
     for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
-        const std::optional<QPointF> at = position(Sample{tick, domain.lower});
+        if (const std::optional<QPointF> at = position(Sample{tick, domain.lower}))
+            painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
+    }
+    painter.setPen(labelColor);
+    for (const TimeLabel& label : timeLabels())
+        painter.drawText(QPointF(label.rect.left(), label.rect.top() + metrics.ascent()), label.text);
+}
+
+QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels() const {
+    QList<TimeLabel> labels;
+    const std::optional<TimeRange> range = timeRange();
+    if (!m_axes || !range)
+        return labels;
+    const QRectF plot = plotRect();
+    const QFontMetricsF metrics(axisFont());
+    // Room between two labels, so that neighbours never read as one.
+    const qreal spacing = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
+        const std::optional<QPointF> at = position(Sample{tick, 0});
         if (!at)
             continue;
-        painter.setPen(timeGrid);
-        painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
         const QString text = shortTime(tick);
         const qreal textWidth = metrics.horizontalAdvance(text);
         const qreal x = std::clamp(at->x() - textWidth / 2, 0.0, std::max(0.0, width() - textWidth));
-        painter.setPen(labelColor);
-        painter.drawText(QPointF(x, plot.bottom() + labelGap + metrics.ascent()), text);
+        const QRectF rect(x, plot.bottom() + labelGap, textWidth, metrics.height());
+        if (!labels.isEmpty() && (labels.last().text == text || rect.left() < labels.last().rect.right() + spacing))
+            continue;
+        labels.append({text, rect});
     }
+    return labels;
 }
 
 void V3AreaChart::paintMarks(QPainter& painter, const QRectF& plot, const Domain& domain) {

@@ -77,6 +77,16 @@ public:
     QStringList bubbleTexts() const;
     QString accessibilityLabel() const;
 
+    // A time mark's label under the plot.
+    struct TimeLabel {
+        QString text;
+        QRectF rect;
+    };
+    // The time labels drawn at the current size, left to right. A mark whose label would touch the label
+    // before it, or read the same, is drawn without one (its grid line stays): a short history puts its
+    // marks seconds apart, and minutes would print over each other there.
+    QList<TimeLabel> timeLabels() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -42,6 +42,9 @@ public:
     // The name an installed application shows in menus, in the user's language where its entry has
     // it; nothing for an id with no entry.
     virtual std::optional<QString> applicationName(const QString& desktopId) const = 0;
+    // The icon an installed application's entry names: an icon theme name, or an absolute path to an
+    // image file. Nothing for an id with no entry or an entry without an icon.
+    virtual std::optional<QString> applicationIcon(const QString& desktopId) const = 0;
     // What starting the installed application with exactly this id runs: the program as an absolute
     // path, then its arguments, from the entry's Exec line split by the desktop-entry quoting rules
     // with field codes dropped. Nothing when no application entry has this id (letter case counts) or

@@ -142,6 +142,14 @@ std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& 
     return entry->displayName();
 }
 
+std::optional<QString> ApplicationIdentityLinux::applicationIcon(const QString& desktopId) const {
+    const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
+    const DesktopEntry* entry = entries->find(desktopId);
+    if (!entry || entry->icon.isEmpty())
+        return std::nullopt;
+    return entry->icon;
+}
+
 std::optional<QStringList> ApplicationIdentityLinux::launchCommand(const QString& desktopId) const {
     const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
     const DesktopEntry* entry = entries->find(desktopId);

@@ -34,6 +34,7 @@ public:
     // clipboard) still name it.
     std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
+    std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
 
     // The decision, from the facts alone, first answer wins:

@@ -76,8 +76,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
                                                 const QString& locale) {
     // Only the keys identification needs are kept: an entry carries dozens of translated comments and
     // keywords, and an index reads hundreds of entries.
-    static const QByteArrayView wanted[] = {"Type",           "Name",      "Exec",  "TryExec",
-                                            "StartupWMClass", "NoDisplay", "Hidden"};
+    static const QByteArrayView wanted[] = {"Type",      "Name",   "Exec", "TryExec", "StartupWMClass",
+                                            "NoDisplay", "Hidden", "Icon"};
     QByteArrayList localizedKeys;
     for (const QString& suffix : localeSuffixes(locale))
         localizedKeys.append("Name[" + suffix.toUtf8() + ']');
@@ -140,6 +140,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.exec = value("Exec");
     entry.tryExec = value("TryExec");
     entry.startupWMClass = value("StartupWMClass");
+    entry.icon = value("Icon");
 
     if (const std::optional<QStringList> arguments = splitExec(entry.exec)) {
         QStringList rest = *arguments;

@@ -18,6 +18,8 @@ struct DesktopEntry {
     QString exec;
     QString tryExec;
     QString startupWMClass;
+    // Icon: a name in the icon theme ("org.mozilla.firefox"), or an absolute path to an image.
+    QString icon;
     bool noDisplay = false;
     // Hidden=true: the entry is deleted, and so is every entry of the same id in later folders.
     bool hidden = false;

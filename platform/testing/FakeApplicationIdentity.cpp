@@ -40,6 +40,12 @@ std::optional<QString> FakeApplicationIdentity::applicationName(const QString& d
     return it == m_names.cend() ? std::nullopt : std::optional(*it);
 }
 
+std::optional<QString> FakeApplicationIdentity::applicationIcon(const QString& desktopId) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_icons.constFind(desktopId);
+    return it == m_icons.cend() ? std::nullopt : std::optional(*it);
+}
+
 std::optional<QStringList> FakeApplicationIdentity::launchCommand(const QString& desktopId) const {
     const std::lock_guard lock(m_mutex);
     const auto it = m_commands.constFind(desktopId);
@@ -67,6 +73,11 @@ void FakeApplicationIdentity::setWindow(quint32 windowId, const QString& desktop
 void FakeApplicationIdentity::setApplicationName(const QString& desktopId, const QString& name) {
     const std::lock_guard lock(m_mutex);
     setOrClear(m_names, desktopId, name);
+}
+
+void FakeApplicationIdentity::setApplicationIcon(const QString& desktopId, const QString& icon) {
+    const std::lock_guard lock(m_mutex);
+    setOrClear(m_icons, desktopId, icon);
 }
 
 void FakeApplicationIdentity::setCanIdentifyWindows(bool can) {

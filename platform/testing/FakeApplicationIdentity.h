@@ -16,12 +16,15 @@ public:
     std::optional<QString> identifyProcess(qint64 pid) const override;
     std::optional<QString> identifyWindow(quint32 windowId) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
+    std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
 
     // An empty id makes the process or window unidentified again.
     void setProcess(qint64 pid, const QString& desktopId);
     void setWindow(quint32 windowId, const QString& desktopId);
     void setApplicationName(const QString& desktopId, const QString& name);
+    // The icon an installed application names (a theme name or an image's path); empty for none.
+    void setApplicationIcon(const QString& desktopId, const QString& icon);
     // An installed application's command; an empty one uninstalls it again.
     void setLaunchCommand(const QString& desktopId, const QStringList& command);
     // True until set: without window identification identifyWindow answers nothing.
@@ -36,6 +39,7 @@ private:
     QHash<qint64, QString> m_processes;
     QHash<quint32, QString> m_windows;
     QHash<QString, QString> m_names;
+    QHash<QString, QString> m_icons;
     QHash<QString, QStringList> m_commands;
     mutable QList<qint64> m_askedProcesses;
     mutable QList<quint32> m_askedWindows;

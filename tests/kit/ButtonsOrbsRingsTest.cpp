@@ -253,11 +253,17 @@ TEST(KitTextTest, ANewTextLaysOutTheContainersAgainOnlyWhenItsMeasuredSizeChange
         QString from;
         QString to;
         bool relayout;
+        // A figure that keeps the widest width it showed narrows without a new layout.
+        bool keepsWidest = false;
     };
     const QString wraps = QStringLiteral("Available sources are updating. Last measured 12:16:26.");
     const QList<Case> cases{
         {1, "12%", "13%", false},
         {1, "12%", "100%", true},
+        {1, "100%", "9%", true},
+        {1, "100%", "9%", false, true},
+        {1, "9%", "100%", true, true},
+        {1, "4.01 GiB", "4.02 GiB", false, true},
         {0, wraps, QStringLiteral("Available sources are updating. Last measured 12:16:27."), false},
         {0, wraps, wraps + QStringLiteral(" Individual unavailable readings are explained."), true},
         {0, wraps, QStringLiteral("Updating."), true},
@@ -268,6 +274,7 @@ TEST(KitTextTest, ANewTextLaysOutTheContainersAgainOnlyWhenItsMeasuredSizeChange
         auto* layout = new QVBoxLayout(&host);
         auto* text = new KitText(c.from, V3Palette::body(), KitSystemColors::label());
         text->setMaxLines(c.maxLines);
+        text->setKeepsWidestWidth(c.keepsWidest);
         layout->addWidget(text);
         layout->addStretch(1);
         host.resize(160, 300);

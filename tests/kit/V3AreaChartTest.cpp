@@ -182,6 +182,49 @@ TEST(V3AreaChartTest, DegenerateSeriesDrawWithoutNaNGeometry) {
     EXPECT_FALSE(flat.hovered()) << "no plot area yet: nothing changes";
 }
 
+TEST(V3AreaChartTest, TimeLabelsNeverOverlapNorRepeatWhateverTheHistoryAndWidth) {
+    // A history that has just begun (seconds), one a few minutes long and one of hours, in a panel's
+    // narrow chart and in a wide one.
+    for (const int seconds : {2, 5, 12, 45, 60, 125, 300, 3600, 4 * 3600}) {
+        for (const int width : {160, 220, 320, 640}) {
+            QList<V3AreaChart::Sample> values;
+            for (int at = 0; at <= seconds; at += std::max(1, seconds / 60))
+                values << V3AreaChart::Sample{start.addSecs(at), double(at % 7)};
+            V3AreaChart chart(values, V3Palette::blue(), 100, 80, "CPU", " %", {}, true, std::nullopt);
+            chart.resize(width, 80);
+            const QList<V3AreaChart::TimeLabel> labels = chart.timeLabels();
+            SCOPED_TRACE(QStringLiteral("%1 s at %2 px").arg(seconds).arg(width).toStdString());
+            ASSERT_FALSE(labels.isEmpty()) << "the first mark is always labelled";
+            for (qsizetype i = 0; i < labels.size(); ++i) {
+                EXPECT_GE(labels[i].rect.left(), 0);
+                EXPECT_LE(labels[i].rect.right(), width);
+                if (i == 0)
+                    continue;
+                EXPECT_GT(labels[i].rect.left(), labels[i - 1].rect.right())
+                    << labels[i - 1].text.toStdString() << " and " << labels[i].text.toStdString() << " overlap";
+                EXPECT_NE(labels[i].text, labels[i - 1].text);
+            }
+        }
+    }
+    // A minute of history in a panel's narrow chart: five marks, too close for five labels.
+    QList<V3AreaChart::Sample> minute;
+    for (int at = 0; at <= 60; ++at)
+        minute << V3AreaChart::Sample{start.addSecs(at), 20.0 + at % 9};
+    auto* young = new V3AreaChart(minute, V3Palette::blue(), 100, 80, "CPU", " %", {}, true, std::nullopt);
+    auto host = shotHost(young, 200);
+    host->show();
+    ASSERT_EQ(ChartTicks::times(minute.first().date, minute.last().date, V3AreaChart::timeTickCount).size(), 5);
+    EXPECT_LT(young->timeLabels().size(), 5) << "every mark labelled would print the times over each other";
+    shootBothAppearances(*host, "area-chart-young-history");
+    // Over an hour the marks are far enough apart to be labelled each.
+    auto* hour = new V3AreaChart(series({20, 35, 30, 42, 38, 51, 45}, 600), V3Palette::blue(), 100, 80, "CPU", " %",
+                                 {}, true, std::nullopt);
+    auto wide = shotHost(hour, 640);
+    wide->show();
+    EXPECT_GE(hour->timeLabels().size(), 4);
+    shootBothAppearances(*wide, "area-chart-hour");
+}
+
 TEST(ChartTicksTest, RoundValuesBetweenTheEnds) {
     EXPECT_EQ(ChartTicks::values(0, 5.5, 3), QList<double>({0, 2, 4}));
     EXPECT_EQ(ChartTicks::values(0, 100, 3), QList<double>({0, 50, 100}));

@@ -1,6 +1,8 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/power/flow/PowerFlowReading.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -14,6 +16,7 @@
 #include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
 #include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueSwitches.h"
+#include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/power/ContinuousClockLinux.h"
@@ -49,12 +52,7 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         [&model](MenuBarValueKind kind) { return isShown(model, kind) && !unavailableReason(model, kind); },
         [&model](MenuBarValueKind kind, bool on) { setShown(model, kind, on); },
         [&interface](MenuBarValueKind kind) { return interface.preferences().menuBarLook(kind); },
-        [statistics, battery](MenuBarValueKind kind, const QDateTime&) {
-            MenuBarValueInputs inputs = MenuBarValueInputs::fromStatistics(statistics);
-            if (battery)
-                inputs.battery = battery->snapshot();
-            return MenuBarValueContent::content(kind, inputs);
-        },
+        [&model](MenuBarValueKind kind, const QDateTime&) { return MenuBarValueContent::content(kind, inputs(model)); },
         [appearance] {
             if (appearance)
                 return appearance->current().colorScheme == platform::ColorScheme::dark;
@@ -86,6 +84,8 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         connect(battery, &BatteryController::preferencesChanged, this, changed);
         connect(battery, &BatteryController::enabledChanged, this, changed);
     }
+    if (KeepAwakeController* awake = model.keepAwakeController())
+        connect(awake, &KeepAwakeController::changed, this, changed);
     connect(&interface, &InterfaceSettings::preferencesChanged, this, changed);
     if (appearance)
         appearance->onChanged(this, [items](const platform::AppearanceState&) { items->changed(); });
@@ -148,6 +148,9 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
                 m_bridge.showMainWindow();
             });
         }};
+    if (!m_processIcons && m_platform.applicationIdentity)
+        m_processIcons = std::make_unique<ProcessIcons>(*m_platform.applicationIdentity);
+    dependencies.processIcons = m_processIcons.get();
     auto* content = new MenuBarValuePanel(std::move(dependencies), kind);
     RoundedPanelBody::Appearance look;
     look.reduceTransparency = m_platform.appearance && m_platform.appearance->current().reduceTransparency;
@@ -199,6 +202,19 @@ bool ValueItemsSurface::isWired(MenuBarValueKind kind) {
     return isOffered(kind);
 }
 
+MenuBarValueInputs ValueItemsSurface::inputs(const AppModel& model) {
+    MenuBarValueInputs inputs = MenuBarValueInputs::fromStatistics(model.statistics());
+    if (const BatteryController* battery = model.batteryController())
+        inputs.battery = battery->snapshot();
+    if (const KeepAwakeController* awake = model.keepAwakeController(); awake && !awake->sessions().isEmpty()) {
+        std::vector<std::optional<QDateTime>> ends;
+        for (const KeepAwakeSession& session : awake->sessions())
+            ends.push_back(session.endsAt);
+        inputs.keepAwake = {true, keepAwakeRemainingText(ends, awake->now())};
+    }
+    return inputs;
+}
+
 bool ValueItemsSurface::isShown(const AppModel& model, MenuBarValueKind kind) {
     if (MenuBarValueSwitches::isSystemKind(kind)) {
         const StatisticsController* statistics = model.statistics();
@@ -208,6 +224,9 @@ bool ValueItemsSurface::isShown(const AppModel& model, MenuBarValueKind kind) {
         const BatteryController* battery = model.batteryController();
         return battery && battery->preferences().showInMenuBar;
     }
+    if (kind == MenuBarValueKind::keepAwake)
+        return model.keepAwakeController() &&
+               model.interfaceSettings().preferences().menuBarExtras.value_or(QList<MenuBarValueKind>{}).contains(kind);
     return false;
 }
 
@@ -237,6 +256,8 @@ void ValueItemsSurface::setShown(AppModel& model, MenuBarValueKind kind, bool on
             preferences.showInMenuBar = on;
             battery->setPreferences(preferences);
         }
+    } else if (kind == MenuBarValueKind::keepAwake) {
+        model.interfaceSettings().setMenuBarExtraShown(kind, on);
     }
 }
 

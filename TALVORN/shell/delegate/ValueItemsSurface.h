@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/shell/panel/FloatingPanel.h"
+#include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
 #include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
 
@@ -17,6 +18,7 @@ namespace talvorn {
 class AppModel;
 class SceneBridge;
 class MenuBarValueItems;
+class ProcessIcons;
 
 namespace platform {
 struct Platform;
@@ -42,11 +44,14 @@ public:
     void closePanel();
     FloatingPanel* panel() const { return m_panel; }
 
-    // Whether this build feeds and switches the kind: the offered kinds (the system kinds and the battery).
+    // Whether this build feeds and switches the kind: the offered kinds (the system kinds, the battery and
+    // Keep Awake).
     static bool isWired(MenuBarValueKind kind);
     // The kind's switch in its owner's preferences (statistics for the system kinds, battery for the
-    // battery); false for kinds whose owners this build lacks.
+    // battery, the interface's extras for Keep Awake); false for kinds whose owners this build lacks.
     static bool isShown(const AppModel& model, MenuBarValueKind kind);
+    // What the value items read now from the model's statistics, battery and keep-awake controllers.
+    static MenuBarValueInputs inputs(const AppModel& model);
     // Why a switched-on kind cannot show now, or nothing when it can.
     static std::optional<QString> unavailableReason(const AppModel& model, MenuBarValueKind kind);
     static void setShown(AppModel& model, MenuBarValueKind kind, bool on);
@@ -63,6 +68,8 @@ private:
     // Made here only where the platform brings no clock of its own.
     std::unique_ptr<platform::ContinuousClock> m_ownClock;
     std::unique_ptr<MenuBarValueItems> m_items;
+    // Kept across panels, so each application's icon is looked up once a run.
+    std::unique_ptr<ProcessIcons> m_processIcons;
 };
 
 } // namespace talvorn

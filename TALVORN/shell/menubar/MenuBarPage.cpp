@@ -36,10 +36,7 @@ MenuBarItemsSource itemsSource(AppModel& model, InterfaceSettings& interface) {
     return MenuBarItemsSource{
         [&interface](MenuBarValueKind kind) { return interface.preferences().menuBarLook(kind); },
         [&model](MenuBarValueKind kind, const QDateTime&) {
-            MenuBarValueInputs inputs = MenuBarValueInputs::fromStatistics(model.statistics());
-            if (const BatteryController* battery = model.batteryController())
-                inputs.battery = battery->snapshot();
-            return MenuBarValueContent::content(kind, inputs);
+            return MenuBarValueContent::content(kind, ValueItemsSurface::inputs(model));
         }};
 }
 

@@ -268,6 +268,11 @@ MenuBarItemContent MenuBarValueContent::content(MenuBarValueKind kind, const Men
         }
         break;
     }
+    case MenuBarValueKind::keepAwake:
+        content.active = inputs.keepAwake.active;
+        content.value = inputs.keepAwake.active ? inputs.keepAwake.remaining : QStringLiteral("Off");
+        content.symbol = inputs.keepAwake.active ? QStringLiteral("moon.fill") : QStringLiteral("moon");
+        break;
     default:
         break;
     }

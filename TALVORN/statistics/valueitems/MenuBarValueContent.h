@@ -24,6 +24,13 @@ struct MenuBarValueInputs {
     // The disk the statistics controller has chosen for disk activity; none while none is chosen.
     std::optional<QString> diskID;
     std::optional<BatterySnapshot> battery;
+    // What the keep-awake controller publishes: whether any session runs, and the time left as its own
+    // views word it ("25m", "1h 05m", "On" while a session has no end).
+    struct KeepAwake {
+        bool active = false;
+        QString remaining;
+    };
+    KeepAwake keepAwake;
 
     // The statistics controller's part of the inputs (none without a controller); the battery is left
     // to the caller.

@@ -24,6 +24,11 @@ QString itemIdentifier(MenuBarValueKind kind) {
 MenuBarValueItems::MenuBarValueItems(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies)) {
+    m_ticker.setInterval(keepAwakeTick);
+    connect(&m_ticker, &QTimer::timeout, this, [this] {
+        if (hasItem(MenuBarValueKind::keepAwake))
+            refresh();
+    });
     refresh();
 }
 
@@ -82,6 +87,13 @@ void MenuBarValueItems::refresh() {
         item.setAccessibleLabel(spoken);
         ++m_redraws;
         m_shown.insert_or_assign(*kind, std::move(drawn));
+    }
+    // Ticks only while there is a time left to count down.
+    if (hasItem(MenuBarValueKind::keepAwake) != m_ticker.isActive()) {
+        if (hasItem(MenuBarValueKind::keepAwake))
+            m_ticker.start();
+        else
+            m_ticker.stop();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ class MenuBarValueItems final : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds debounce{80};
+    // How often the keep-awake item's time left is read again while it is shown: it counts down by the
+    // minute with nothing telling it so.
+    static constexpr std::chrono::seconds keepAwakeTick{20};
     static constexpr int iconSide = 64;
 
     struct Dependencies {
@@ -54,6 +58,8 @@ public:
     void changed();
     // Brings every item up to date now.
     void refresh();
+    // Whether the keep-awake item's time left is being read again every keepAwakeTick.
+    bool isTicking() const { return m_ticker.isActive(); }
     // Switches the kind off, as its menu's "Hide" does; the item goes at the refresh that follows.
     void hide(MenuBarValueKind kind);
 
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_pending;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_fired;
     QPointer<QMenu> m_menu;
+    QTimer m_ticker;
     int m_redraws = 0;
 };
 

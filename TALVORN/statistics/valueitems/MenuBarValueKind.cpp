@@ -136,7 +136,7 @@ constexpr std::array<KindRow, 15> kindRows{{
      "Keep Awake",
      "moon.fill",
      false,
-     false},
+     true},
     {K::microphone,
      "microphone",
      "Microphone",

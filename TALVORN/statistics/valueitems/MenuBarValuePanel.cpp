@@ -170,7 +170,7 @@ void MenuBarValuePanel::addTopProcesses(QVBoxLayout* layout, ProcessController& 
                                         bool byMemory, bool byDisk) {
     layout->addWidget(new KitDivider);
     layout->addWidget(new KitText(caption, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
-    m_topProcesses = new TopProcesses(processes, byMemory, byDisk, topProcessRows);
+    m_topProcesses = new TopProcesses(processes, byMemory, byDisk, topProcessRows, m_dependencies.processIcons);
     layout->addWidget(m_topProcesses);
 }
 

@@ -13,6 +13,7 @@ namespace talvorn {
 
 class KitText;
 class ProcessController;
+class ProcessIcons;
 class TopProcesses;
 
 // The panel a value item opens: the kind's heading with a button that opens its page in the main
@@ -33,6 +34,8 @@ public:
         // The quick-controls detail of the extras' tiles (keep awake, microphone), which live above
         // the statistics; none where there is no such detail.
         std::function<QWidget*(MenuBarValueKind)> tileDetail;
+        // The busiest apps' icons; null shows the gear on every row.
+        ProcessIcons* processIcons = nullptr;
     };
 
     MenuBarValuePanel(Dependencies dependencies, MenuBarValueKind kind, QWidget* parent = nullptr);

@@ -175,6 +175,7 @@ MetricHeadline::MetricHeadline(const QString& value, const QString& label, const
     m_label->setMaxLines(1);
     m_detail = new KitText(detail.value_or(QString()), regular(12), KitSystemColors::tertiaryLabel());
     m_detail->setMaxLines(1);
+    m_detail->setKeepsWidestWidth(true);
     m_detail->setVisible(detail.has_value());
     labels->addWidget(m_label);
     labels->addWidget(m_detail);
@@ -223,6 +224,9 @@ MetricLine::MetricLine(const QString& label, const QString& value, const std::op
     layout->addStretch(1);
     m_value = new KitText(value, semibold(12), KitSystemColors::label());
     m_value->setMaxLines(1);
+    // Read again every second: a narrower figure keeps its room, so the insight is not laid out again.
+    m_value->setKeepsWidestWidth(true);
+    m_value->setAlignment(Qt::AlignRight);
     layout->addWidget(m_value);
     setAccessibleName(label + QStringLiteral(", ") + value);
 }

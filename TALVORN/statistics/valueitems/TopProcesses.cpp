@@ -6,9 +6,11 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,17 +22,32 @@ namespace {
 
 double diskTotal(const ProcessMetric& metric) { return metric.read.value_or(0) + metric.write.value_or(0); }
 
-// The gear every row shows: the process table gives no application icon to draw instead.
+// The process's application icon, or the gear for a process of no known application.
 class ProcessMark final : public QWidget {
 public:
     ProcessMark() { setFixedSize(16, 16); }
 
+    bool showsIcon() const { return !m_icon.isNull(); }
+    void setIcon(const QIcon& icon) {
+        if (icon.cacheKey() == m_icon.cacheKey())
+            return;
+        m_icon = icon;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        if (!m_icon.isNull()) {
+            m_icon.paint(&painter, rect());
+            return;
+        }
         KitSymbols::paint(painter, rect(), QStringLiteral("gearshape.fill"), KitSymbols::sideForFont(11),
                           KitSystemColors::tertiaryLabel().resolve(KitEnvironment::appearance(this)));
     }
+
+private:
+    QIcon m_icon;
 };
 
 } // namespace
@@ -40,7 +57,8 @@ struct TopProcesses::Row final : QWidget {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(new ProcessMark);
+        mark = new ProcessMark;
+        layout->addWidget(mark);
         name = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
         name->setMaxLines(1);
         layout->addWidget(name, 1);
@@ -49,12 +67,15 @@ struct TopProcesses::Row final : QWidget {
         value = new KitText(QString(), KitFont::make(12, QFont::DemiBold), KitSystemColors::label());
         layout->addWidget(value);
     }
+    ProcessMark* mark;
     KitText* name;
     KitText* value;
 };
 
-TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, QWidget* parent)
-    : QWidget(parent), m_processes(processes), m_byMemory(byMemory), m_byDisk(byDisk), m_limit(std::max(limit, 0)) {
+TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons,
+                           QWidget* parent)
+    : QWidget(parent), m_processes(processes), m_byMemory(byMemory), m_byDisk(byDisk), m_limit(std::max(limit, 0)),
+      m_icons(icons) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -67,6 +88,8 @@ TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byD
     }
     connect(&processes, &ProcessController::rowsChanged, this, &TopProcesses::refresh);
     connect(&processes, &ProcessController::runningChanged, this, &TopProcesses::refresh);
+    if (icons)
+        connect(icons, &ProcessIcons::iconsChanged, this, &TopProcesses::refresh);
     refresh();
 }
 
@@ -120,6 +143,8 @@ void TopProcesses::refresh() {
         if (shown) {
             row->name->setText(rows[i].name);
             row->value->setText(valueText(rows[i]));
+            const std::optional<QIcon> icon = m_icons ? m_icons->icon(rows[i].id) : std::nullopt;
+            row->mark->setIcon(icon.value_or(QIcon()));
         }
         row->setVisible(shown);
     }
@@ -132,6 +157,15 @@ QList<std::pair<QString, QString>> TopProcesses::shownRows() const {
     for (const Row* row : m_rows) {
         if (row->isVisibleTo(this))
             shown.append({row->name->text(), row->value->text()});
+    }
+    return shown;
+}
+
+QList<bool> TopProcesses::shownIcons() const {
+    QList<bool> shown;
+    for (const Row* row : m_rows) {
+        if (row->isVisibleTo(this))
+            shown.append(row->mark->showsIcon());
     }
     return shown;
 }

@@ -3,11 +3,13 @@
 #include "TALVORN/extras/processes/ProcessController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace talvorn {
 
 class KitText;
+class ProcessIcons;
 
 // The few processes using the most processor time, memory or disk throughput, from the process
 // controller's rows. While the list is on screen it tells the controller it is visible, so the
@@ -16,8 +18,11 @@ class TopProcesses final : public QWidget {
     Q_OBJECT
 
 public:
-    // `byDisk` wins over `byMemory`; with neither the list ranks by processor share.
-    TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, QWidget* parent = nullptr);
+    // `byDisk` wins over `byMemory`; with neither the list ranks by processor share. Each row shows its
+    // application's icon from `icons`, and the gear for a process of no known application or while
+    // `icons` is null.
+    TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons = nullptr,
+                 QWidget* parent = nullptr);
     ~TopProcesses() override;
 
     // The rows chosen from the controller's: filtered, ranked highest first (stable) and cut to the limit.
@@ -26,6 +31,8 @@ public:
     QString message() const;
     // The shown rows' names and values, in order.
     QList<std::pair<QString, QString>> shownRows() const;
+    // Whether each shown row draws its application's icon (false: the gear), in order.
+    QList<bool> shownIcons() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +47,8 @@ private:
     bool m_byMemory;
     bool m_byDisk;
     int m_limit;
+    // Owned by whoever opened the list, which may let it go first.
+    QPointer<ProcessIcons> m_icons;
     KitText* m_message = nullptr;
     QList<Row*> m_rows;
 };

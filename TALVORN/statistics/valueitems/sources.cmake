@@ -11,6 +11,7 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MetricFacts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemperatureDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TopProcesses.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessIcons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatteryRecentChart.cpp
 )

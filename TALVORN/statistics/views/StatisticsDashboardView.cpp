@@ -62,6 +62,17 @@ KitText* label(const QString& value, qreal pixels = 13, QFont::Weight weight = Q
     return text;
 }
 
+// A figure read again with every sample, on one line: a narrower figure keeps the room of the widest, so
+// a new reading redraws the figure without laying the page out again.
+KitText* figure(const QString& value, qreal pixels = 13, QFont::Weight weight = QFont::Normal,
+                Qt::Alignment alignment = Qt::AlignRight) {
+    KitText* text = label(value, pixels, weight);
+    text->setMaxLines(1);
+    text->setKeepsWidestWidth(true);
+    text->setAlignment(alignment);
+    return text;
+}
+
 KitText* caption(const QString& value) {
     return label(value, 11, QFont::Normal, KitSystemColors::secondaryLabel());
 }
@@ -303,18 +314,19 @@ KitText* StatisticsDashboardView::value(const QString& name, KitText* text) {
 QWidget* StatisticsDashboardView::buildCPU() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(metricHeader(value(QStringLiteral("cpu-total"), label(emDash, 22, QFont::DemiBold)),
+    layout->addWidget(metricHeader(value(QStringLiteral("cpu-total"), figure(emDash, 22, QFont::DemiBold, Qt::AlignLeft)),
                                    QStringLiteral("Total CPU")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::cpu);
     m_charts.insert(QStringLiteral("cpu"), chart);
     layout->addWidget(chart);
-    const auto addRow = [&](const QString& name, const QString& title) {
+    // `wraps`: a value that may need two lines rather than be cut (three load averages in a narrow card).
+    const auto addRow = [&](const QString& name, const QString& title, bool wraps = false) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(label(title));
         line->addStretch(1);
-        line->addWidget(value(name, label(emDash)));
+        line->addWidget(value(name, wraps ? label(emDash) : figure(emDash)));
         m_rows.insert(name, row);
         layout->addWidget(row);
         return row;
@@ -322,7 +334,7 @@ QWidget* StatisticsDashboardView::buildCPU() {
     addRow(QStringLiteral("cpu-user"), QStringLiteral("User"));
     addRow(QStringLiteral("cpu-system"), QStringLiteral("System"));
     addRow(QStringLiteral("cpu-idle"), QStringLiteral("Idle"));
-    addRow(QStringLiteral("cpu-load"), QStringLiteral("Load average \u00B7 1 / 5 / 15 min"))
+    addRow(QStringLiteral("cpu-load"), QStringLiteral("Load average \u00B7 1 / 5 / 15 min"), true)
         ->setToolTip(QStringLiteral("Average runnable work, not CPU percentage"));
     m_coresToggle = disclosure({});
     layout->addWidget(m_coresToggle);
@@ -338,7 +350,7 @@ QWidget* StatisticsDashboardView::buildCPU() {
 QWidget* StatisticsDashboardView::buildMemory() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, 12, 6);
-    layout->addWidget(metricHeader(value(QStringLiteral("memory-total"), label(emDash, 22, QFont::DemiBold)),
+    layout->addWidget(metricHeader(value(QStringLiteral("memory-total"), figure(emDash, 22, QFont::DemiBold, Qt::AlignLeft)),
                                    QStringLiteral("Memory used \u00B7 estimate")));
     auto* chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::memory);
     m_charts.insert(QStringLiteral("memory"), chart);
@@ -349,7 +361,7 @@ QWidget* StatisticsDashboardView::buildMemory() {
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(label(title));
         line->addStretch(1);
-        line->addWidget(value(name, label(QStringLiteral("Unavailable"))));
+        line->addWidget(value(name, figure(QStringLiteral("Unavailable"))));
         into->addWidget(row);
     };
     addRow(layout, QStringLiteral("memory-pressure"), QStringLiteral("Memory pressure"));
@@ -401,7 +413,7 @@ QWidget* StatisticsDashboardView::buildNetwork() {
     for (const auto& [name, title] :
          {std::pair{QStringLiteral("network-received"), QStringLiteral("\u2193 Receive")},
           std::pair{QStringLiteral("network-sent"), QStringLiteral("\u2191 Send")}}) {
-        rateLine->addWidget(metricHeader(value(name, label(emDash, 22, QFont::DemiBold)), title));
+        rateLine->addWidget(metricHeader(value(name, figure(emDash, 22, QFont::DemiBold, Qt::AlignLeft)), title));
     }
     rateLine->addStretch(1);
     layout->addWidget(rates);
@@ -524,7 +536,7 @@ void StatisticsDashboardView::updateCPU(const StatisticsSnapshot& snapshot) {
         line->setContentsMargins(0, 0, 0, 0);
         line->addWidget(label(QStringLiteral("CPU ") + QString::number(m_coreValues.size() + 1)));
         line->addStretch(1);
-        KitText* coreValue = label(emDash);
+        KitText* coreValue = figure(emDash);
         line->addWidget(coreValue);
         coreColumn->addWidget(row);
         m_coreValues.append(coreValue);
@@ -659,7 +671,7 @@ void StatisticsDashboardView::updateStorage(const StatisticsSnapshot& snapshot) 
             auto* top = new QHBoxLayout;
             top->addWidget(label(volumes[i].name));
             top->addStretch(1);
-            row.space = label({});
+            row.space = figure({});
             top->addWidget(row.space);
             rowColumn->addLayout(top);
             row.bar = new QProgressBar;

@@ -16,6 +16,11 @@
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "TALVORN/shell/delegate/ValueItemsSurface.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/tiles/KeepAwakeTile.h"
 #include "TALVORN/shell/tiles/MenuBarPanelBuilder.h"
@@ -287,10 +292,10 @@ TEST_F(MenuBarPageFixture, ThePageOffersOnlyKindsThatWorkSelectsByCardAndKeepsTh
         EXPECT_FALSE(card->note().contains(QStringLiteral("tool"))) << card->note().toStdString();
     }
     EXPECT_EQ(offered, (QList<K>{K::cpu, K::memory, K::gpu, K::sensor, K::network, K::disk, K::storage, K::power,
-                                 K::thermal, K::battery}))
-        << "no card for AI usage, Keep Awake, Microphone, To-Do or Timer, whose items nothing feeds";
+                                 K::thermal, K::battery, K::keepAwake}))
+        << "no card for AI usage, Microphone, To-Do or Timer, whose items nothing feeds";
     EXPECT_EQ(page.shownKinds().isEmpty(), page.previewCaption()->text().startsWith(QStringLiteral("Nothing")));
-    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 10 shown").arg(page.shownKinds().size()));
+    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 11 shown").arg(page.shownKinds().size()));
     EXPECT_EQ(page.selected(), K::cpu);
     page.cards().at(1)->click();
     EXPECT_EQ(page.selected(), K::memory);
@@ -309,6 +314,41 @@ TEST_F(MenuBarPageFixture, ThePageOffersOnlyKindsThatWorkSelectsByCardAndKeepsTh
     MenuBarPage again(*app.model, interface());
     EXPECT_TRUE(again.lightPreview()) << "kept in the defaults";
     EXPECT_EQ(again.selected(), K::cpu) << "the selection starts at CPU on every page";
+}
+
+TEST(MenuBarPageKeepAwakeTest, KeepAwakesCardSwitchesItsExtraAndItsItemReadsTheSessions) {
+    testing::PowerFakes power;
+    testing::SceneTestModel app({}, {}, [&power](platform::Platform& platform) {
+        // The rules controller samples the system: without readings there are no rules.
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+    });
+    app.model->switchOnModules();
+    KeepAwakeController* awake = app.model->keepAwakeController();
+    ASSERT_TRUE(awake);
+    InterfaceSettings& interface = app.model->interfaceSettings();
+    MenuBarPage page(*app.model, interface);
+    page.show();
+    settle();
+    MenuBarItemCard* card = nullptr;
+    for (MenuBarItemCard* each : page.cards()) {
+        if (each->kind() == K::keepAwake)
+            card = each;
+    }
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->toggleButton()->isEnabled());
+    card->toggleButton()->click();
+    EXPECT_EQ(interface.preferences().menuBarExtras, (std::optional<QList<K>>{{K::keepAwake}}));
+    EXPECT_TRUE(page.shownKinds().contains(K::keepAwake));
+    EXPECT_EQ(MenuBarValueContent::content(K::keepAwake, ValueItemsSurface::inputs(*app.model)).value,
+              QStringLiteral("Off"));
+    ASSERT_TRUE(awake->startSession(KeepAwakeLength::duration(25 * 60)));
+    const MenuBarItemContent on = MenuBarValueContent::content(K::keepAwake, ValueItemsSurface::inputs(*app.model));
+    EXPECT_TRUE(on.active);
+    EXPECT_EQ(on.value, QStringLiteral("25m"));
+    awake->endAllSessions();
+    card->toggleButton()->click();
+    EXPECT_FALSE(interface.preferences().menuBarExtras) << "switching the last extra off stores no list";
 }
 
 TEST_F(MenuBarPageFixture, TheTileBoardInEditingShowsItsControls) {

@@ -209,6 +209,54 @@ TEST_F(MenuBarValueItemsTest, ClicksOpenThePanelAndHideSwitchesTheKindOff) {
     EXPECT_TRUE(items.hasItem(MenuBarValueKind::memory));
 }
 
+TEST_F(MenuBarValueItemsTest, KeepAwakeShowsWhileASessionRunsWithItsTimeLeftAndTicksOnlyThen) {
+    // What the keep-awake controller publishes, read through the real content of the kind.
+    MenuBarValueInputs awake;
+    inputs.on = {MenuBarValueKind::keepAwake};
+    MenuBarValueItems::Dependencies dependencies = inputs.dependencies(statusItems, clock);
+    dependencies.content = [&awake](MenuBarValueKind kind, const QDateTime&) {
+        return MenuBarValueContent::content(kind, awake);
+    };
+    MenuBarValueItems items(std::move(dependencies));
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::keepAwake)) << "its standard look shows only while active";
+    EXPECT_FALSE(items.isTicking());
+
+    awake.keepAwake = {true, QStringLiteral("25m")};
+    items.refresh();
+    FakeStatusItem* item = itemOf(MenuBarValueKind::keepAwake);
+    ASSERT_NE(item, nullptr) << "a session started: the item is added";
+    EXPECT_EQ(item->valueLabel(), QStringLiteral("25m"));
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Keep Awake, 25m"));
+    EXPECT_TRUE(items.isTicking()) << "the time left counts down with nothing else telling the item";
+    awake.keepAwake.remaining = QStringLiteral("24m");
+    items.refresh();
+    EXPECT_EQ(item->valueLabel(), QStringLiteral("24m"));
+
+    // Shown whatever the state: "Off" and the empty moon while no session runs.
+    MenuBarLook always = MenuBarLook::standard(MenuBarValueKind::keepAwake);
+    always.onlyWhenActive = false;
+    inputs.looks[MenuBarValueKind::keepAwake] = always;
+    awake.keepAwake = {};
+    items.refresh();
+    item = itemOf(MenuBarValueKind::keepAwake);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->valueLabel(), QStringLiteral("Off"));
+    const MenuBarItemContent off = MenuBarValueContent::content(MenuBarValueKind::keepAwake, awake);
+    EXPECT_EQ(off.symbol, QStringLiteral("moon"));
+    EXPECT_FALSE(off.active);
+    awake.keepAwake = {true, QStringLiteral("On")};
+    const MenuBarItemContent on = MenuBarValueContent::content(MenuBarValueKind::keepAwake, awake);
+    EXPECT_EQ(on.symbol, QStringLiteral("moon.fill"));
+    EXPECT_EQ(on.value, QStringLiteral("On"));
+    EXPECT_TRUE(on.active);
+    EXPECT_FALSE(on.fraction);
+
+    inputs.on.clear();
+    items.refresh();
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::keepAwake));
+    EXPECT_FALSE(items.isTicking()) << "no item, nothing to count down";
+}
+
 TEST(MenuBarValueItemsContentTest, DrawnContentAndSpokenTextFollowTheKind) {
     MenuBarItemContent content;
     content.value = QStringLiteral("80%");

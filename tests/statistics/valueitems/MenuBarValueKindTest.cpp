@@ -29,16 +29,17 @@ TEST(MenuBarValueKindTest, SharedTintsPanelsAndSamplingFollowTheKinds) {
 }
 
 TEST(MenuBarValueKindTest, OnlyKindsWhoseItemWorksAreOffered) {
-    // Keep-awake runs, but nothing feeds its item yet: offering it would add a switch that shows nothing.
-    for (const MenuBarValueKind kind : {MenuBarValueKind::aiUsage, MenuBarValueKind::keepAwake,
-                                        MenuBarValueKind::microphone, MenuBarValueKind::todo, MenuBarValueKind::timer})
+    // Their tools are not in this build: offering them would add switches that show nothing.
+    for (const MenuBarValueKind kind :
+         {MenuBarValueKind::aiUsage, MenuBarValueKind::microphone, MenuBarValueKind::todo, MenuBarValueKind::timer})
         EXPECT_FALSE(isOffered(kind)) << rawValue(kind).toStdString();
     QList<MenuBarValueKind> fed;
     for (const MenuBarValueKind kind : allMenuBarValueKinds()) {
-        if (needsSystemSampling(kind) || kind == MenuBarValueKind::battery)
+        if (needsSystemSampling(kind) || kind == MenuBarValueKind::battery || kind == MenuBarValueKind::keepAwake)
             fed.append(kind);
     }
-    EXPECT_EQ(offeredMenuBarValueKinds(), fed) << "the sampler's nine kinds and the battery, in their order";
+    EXPECT_EQ(offeredMenuBarValueKinds(), fed)
+        << "the sampler's nine kinds, the battery and the keep-awake controller's, in their order";
 }
 
 } // namespace

@@ -4,11 +4,19 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
+#include "TALVORN/statistics/valueitems/ProcessIcons.h"
+#include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/apps/DesktopEntryIndex.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -132,6 +140,78 @@ TEST(TopProcessesTest, TheProcessorPanelsBusiestAppsAgreeWithPs) {
     testing::writeShot(panel, QStringLiteral("value-panel-cpu-busiest"));
     panel.hide();
     EXPECT_FALSE(controller.processes().isRunning());
+}
+
+TEST(TopProcessesTest, EachRowShowsItsApplicationsIconFromItsDesktopEntryAndTheGearWithout) {
+    const QString sleepProgram = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    if (sleepProgram.isEmpty())
+        GTEST_SKIP() << "sleep is not installed: there is no program for the fixture's entry to start.";
+    // An installed application that starts `sleep`, whose entry names an icon by its path.
+    const QDir folder(testing::temporaryFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("applications")));
+    const QString iconPath = folder.filePath(QStringLiteral("sleeper.png"));
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(QColor(220, 40, 40));
+    ASSERT_TRUE(picture.save(iconPath));
+    QFile entry(folder.filePath(QStringLiteral("applications/org.example.Sleeper.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep 30\nIcon=" + iconPath.toUtf8() + "\n");
+    entry.close();
+    platform::DesktopEntryIndex::Locations locations = platform::DesktopEntryIndex::Locations::fromEnvironment();
+    locations.applicationFolders = {folder.filePath(QStringLiteral("applications"))};
+    const platform::ApplicationIdentityLinux identity(std::make_shared<platform::DesktopEntryIndex>(locations),
+                                                      platform::ProcApplicationReader(), nullptr);
+    QProcess sleeper;
+    sleeper.start(sleepProgram, {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    const auto sleeperPid = qint32(sleeper.processId());
+
+    // The sleeper first, then this test program, which no installed application starts.
+    ProcessController processes(std::make_unique<ProcessSampler>(
+        [&]() -> std::optional<platform::ProcessList> {
+            platform::ProcessList list;
+            platform::ProcessRecord sleeping;
+            sleeping.pid = sleeperPid;
+            sleeping.name = QStringLiteral("sleep");
+            sleeping.footprint = 2000;
+            platform::ProcessRecord tests;
+            tests.pid = qint32(QCoreApplication::applicationPid());
+            tests.name = QStringLiteral("tests");
+            tests.footprint = 1000;
+            list.processes = {sleeping, tests};
+            return list;
+        },
+        [] { return 100.0; }));
+    processes.configure(true, false, 1);
+    ProcessIcons icons(identity);
+    TopProcesses memory(processes, true, false, 5, &icons);
+    memory.resize(300, memory.sizeHint().height());
+    memory.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return memory.shownIcons() == QList<bool>{true, false}; }, 5000))
+        << "icons shown: " << memory.shownIcons().size();
+    EXPECT_EQ(memory.shownRows().first().first, QStringLiteral("sleep"));
+    EXPECT_TRUE(icons.icon(processes.rows().first().id)) << "the answer is kept";
+    testing::writeShot(memory, QStringLiteral("value-panel-busiest-icons"));
+
+    // No identity: every row shows the gear.
+    TopProcesses plain(processes, true, false, 5);
+    plain.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return plain.shownIcons().size() == 2; }, 5000));
+    EXPECT_EQ(plain.shownIcons(), (QList<bool>{false, false}));
+    sleeper.kill();
+    sleeper.waitForFinished(2000);
+}
+
+TEST(TopProcessesTest, AnEntrysIconIsReadFromItsPathTheThemeOrThePixmapsFolder) {
+    const QDir folder(testing::temporaryFolder());
+    const QString image = folder.filePath(QStringLiteral("mark.png"));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(image));
+    EXPECT_FALSE(ProcessIcons::iconNamed(image).isNull());
+    EXPECT_TRUE(ProcessIcons::iconNamed(folder.filePath(QStringLiteral("gone.png"))).isNull());
+    EXPECT_TRUE(ProcessIcons::iconNamed(QString()).isNull());
+    EXPECT_TRUE(ProcessIcons::iconNamed(QStringLiteral("no-such-icon-anywhere-talvorn")).isNull());
 }
 
 } // namespace
