@@ -1,0 +1,6 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStore.cpp
+)
