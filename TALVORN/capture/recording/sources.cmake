@@ -3,4 +3,6 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingSerialQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimeline.cpp
 )

@@ -2,4 +2,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingOptionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingMediaFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineTest.cpp
 )
