@@ -5,4 +5,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingSerialQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimeline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSink.cpp
 )

@@ -3,4 +3,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/RecordingMediaFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSinkTest.cpp
 )
