@@ -56,4 +56,10 @@ QString messageOf(const ScreenRecordingFailure& failure)
     return std::visit([](const auto& error) { return error.message; }, failure);
 }
 
+bool isCancellation(const ScreenRecordingFailure& failure)
+{
+    const auto* archive = std::get_if<ArchiveError>(&failure);
+    return archive && archive->isCancellation();
+}
+
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/videotools/VideoToolError.h"
 
@@ -54,9 +55,13 @@ struct ScreenRecordingError {
     }
 };
 
-// What the drafts store's calls fail with: its own error, or the output layer's and the video tools'
-// errors, which pass through unchanged (a name already taken, a scratch folder that changed).
-using ScreenRecordingFailure = std::variant<ScreenRecordingError, ArchiveError, VideoToolError>;
+// What recording's calls fail with: its own error, or the errors that pass through unchanged — the
+// output layer's and the video tools' (a name already taken, a scratch folder that changed) and the
+// screenshot capture's (a target list that could not be read). A cancellation is
+// `ArchiveError::cancelled`.
+using ScreenRecordingFailure = std::variant<ScreenRecordingError, ArchiveError, VideoToolError, ScreenshotError>;
+
+bool isCancellation(const ScreenRecordingFailure& failure);
 
 QString messageOf(const ScreenRecordingFailure& failure);
 

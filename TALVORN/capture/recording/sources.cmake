@@ -9,4 +9,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingVideoWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingFramesX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureX11.cpp
 )
