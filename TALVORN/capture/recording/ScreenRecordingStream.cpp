@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/recording/ScreenRecordingFrameSink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <pthread.h>
@@ -10,12 +11,14 @@ namespace talvorn {
 
 ScreenRecordingStream::ScreenRecordingStream(std::unique_ptr<RecordingFrameSource> source,
                                              ScreenRecordingVideoWriter::Settings settings, ScreenRecordingFrameSink& sink,
-                                             Listener listener)
+                                             Listener listener, std::vector<std::unique_ptr<RecordingSoundSource>> sounds)
     : m_source(std::move(source))
     , m_settings(std::move(settings))
     , m_sink(sink)
     , m_listener(std::move(listener))
+    , m_sounds(std::move(sounds))
 {
+    m_settings.soundTracks = int(m_sounds.size());
 }
 
 ScreenRecordingStream::~ScreenRecordingStream()
@@ -102,6 +105,31 @@ void ScreenRecordingStream::capture()
         report(Event::streamEnded, ended);
 }
 
+std::expected<void, QString> ScreenRecordingStream::catchUpSound(qint64 pictureEnd, bool whole)
+{
+    constexpr int rate = ScreenRecordingVideoWriter::soundRate;
+    constexpr int channels = ScreenRecordingVideoWriter::soundChannels;
+    const qint64 target = pictureEnd * rate / m_settings.framesPerSecond;
+    const qint64 filled = whole ? target : target - qint64(soundSlackSeconds * rate);
+    for (size_t track = 0; track < m_sounds.size(); ++track) {
+        const int index = int(track);
+        const qint64 have = m_writer->soundFrames(index);
+        if (target <= have)
+            continue;
+        m_soundBuffer.assign(size_t(target - have) * channels, 0.0f);
+        const qint64 arrived = std::clamp<qint64>(m_sounds[track]->take(m_soundBuffer.data(), target - have), 0, target - have);
+        const qint64 frames = std::max(arrived, filled - have);
+        if (frames <= 0)
+            continue;
+        // Past what arrived the buffer holds zeros: the silence that keeps the track running.
+        if (auto appended = m_writer->appendSound(index, m_soundBuffer.data(), frames); !appended)
+            return appended;
+        m_sink.receive(track == 0 ? ScreenRecordingFrameSink::SampleKind::audio : ScreenRecordingFrameSink::SampleKind::microphone,
+                       std::nullopt, double(have) / rate);
+    }
+    return {};
+}
+
 void ScreenRecordingStream::encode()
 {
     ::pthread_setname_np(::pthread_self(), "rec-encoder");
@@ -125,6 +153,11 @@ void ScreenRecordingStream::encode()
             continue;
         }
         m_frames = picture.index + 1;
+        if (auto sound = catchUpSound(picture.index + 1, false); !sound) {
+            failure = sound.error();
+            report(Event::failed, *failure);
+            continue;
+        }
         m_bytes = m_writer->bytesWritten();
         if (!started && m_writer->hasWritten()) {
             started = true;
@@ -133,6 +166,10 @@ void ScreenRecordingStream::encode()
     }
     if (failure)
         return;
+    if (auto sound = catchUpSound(m_frames, true); !sound) {
+        report(Event::failed, sound.error());
+        return;
+    }
     if (auto finished = m_writer->finish(); !finished) {
         report(Event::failed, finished.error());
         return;

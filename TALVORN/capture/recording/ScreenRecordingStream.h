@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/recording/RecordingFrameSource.h"
+#include "TALVORN/capture/recording/RecordingSoundSource.h"
 #include "TALVORN/capture/recording/ScreenRecordingOptions.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace talvorn {
 
@@ -34,9 +36,15 @@ public:
     using Listener = std::function<void(Event event, const QString& text)>;
 
     static constexpr int queueDepth = 8;
+    // How far a sound track may lag its pictures before the gap is filled with silence: what arrives
+    // within it is still placed where it belongs.
+    static constexpr double soundSlackSeconds = 0.25;
 
+    // One sound track per source, in order: system audio, then the microphone. Each runs from the
+    // start to the stop, silence filling what its source did not deliver.
     ScreenRecordingStream(std::unique_ptr<RecordingFrameSource> source, ScreenRecordingVideoWriter::Settings settings,
-                          ScreenRecordingFrameSink& sink, Listener listener);
+                          ScreenRecordingFrameSink& sink, Listener listener,
+                          std::vector<std::unique_ptr<RecordingSoundSource>> sounds = {});
     // Stops the capture and waits for the file to be finished.
     ~ScreenRecordingStream();
     ScreenRecordingStream(const ScreenRecordingStream&) = delete;
@@ -53,12 +61,17 @@ private:
     void capture();
     void encode();
     void report(Event event, const QString& text);
+    // Brings every sound track up to `pictureEnd` frames of pictures: what arrived, then silence up to
+    // the slack (or up to the end itself, with `whole`).
+    std::expected<void, QString> catchUpSound(qint64 pictureEnd, bool whole);
 
     std::unique_ptr<RecordingFrameSource> m_source;
     ScreenRecordingVideoWriter::Settings m_settings;
     ScreenRecordingFrameSink& m_sink;
     Listener m_listener;
     std::unique_ptr<ScreenRecordingVideoWriter> m_writer;
+    std::vector<std::unique_ptr<RecordingSoundSource>> m_sounds;
+    std::vector<float> m_soundBuffer;
 
     struct Picture {
         QImage image;

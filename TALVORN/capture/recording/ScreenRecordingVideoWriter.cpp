@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,7 +33,9 @@ namespace {
     X(av_packet_rescale_ts) \
     X(av_strerror) \
     X(av_write_trailer) \
+    X(av_channel_layout_default) \
     X(avcodec_alloc_context3) \
+    X(avcodec_find_encoder) \
     X(avcodec_find_encoder_by_name) \
     X(avcodec_free_context) \
     X(avcodec_open2) \
@@ -96,10 +99,20 @@ QString sentence(int code)
 
 } // namespace
 
+struct SoundTrack {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* block = nullptr;
+    // Interleaved samples waiting for a whole encoder block.
+    std::vector<float> pending;
+    qint64 encoded = 0; // sample frames handed to the encoder
+};
+
 struct ScreenRecordingVideoWriter::State {
     AVFormatContext* output = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
+    std::vector<SoundTrack> sounds;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scale = nullptr;
@@ -109,6 +122,10 @@ struct ScreenRecordingVideoWriter::State {
 
     ~State()
     {
+        for (SoundTrack& track : sounds) {
+            ff().av_frame_free(&track.block);
+            ff().avcodec_free_context(&track.codec);
+        }
         ff().sws_freeContext(scale);
         ff().av_packet_free(&packet);
         ff().av_frame_free(&frame);
@@ -120,23 +137,51 @@ struct ScreenRecordingVideoWriter::State {
         }
     }
 
-    std::expected<void, QString> drain()
+    std::expected<void, QString> drain() { return drain(codec, stream); }
+
+    std::expected<void, QString> drain(AVCodecContext* from, AVStream* into)
     {
         for (;;) {
-            const int got = ff().avcodec_receive_packet(codec, packet);
+            const int got = ff().avcodec_receive_packet(from, packet);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return {};
             if (got < 0)
                 return std::unexpected(sentence(got));
-            ff().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+            ff().av_packet_rescale_ts(packet, from->time_base, into->time_base);
+            packet->stream_index = into->index;
             if (const int wrote = ff().av_interleaved_write_frame(output, packet); wrote < 0)
                 return std::unexpected(sentence(wrote));
-            written = true;
+            written = written || from == codec;
             const int64_t size = ff().avio_size(output->pb);
             if (size > 0)
                 bytes = size;
         }
+    }
+
+    // Encodes every whole block waiting on `track`; with `flush`, the last part block too.
+    std::expected<void, QString> encodeSound(SoundTrack& track, bool flush)
+    {
+        const int blockFrames = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
+        while (qint64(track.pending.size()) >= qint64(blockFrames) * soundChannels || (flush && !track.pending.empty())) {
+            const int frames = std::min<int>(blockFrames, int(track.pending.size() / soundChannels));
+            if (const int writable = ff().av_frame_make_writable(track.block); writable < 0)
+                return std::unexpected(sentence(writable));
+            track.block->nb_samples = frames;
+            auto* left = reinterpret_cast<float*>(track.block->data[0]);
+            auto* right = reinterpret_cast<float*>(track.block->data[1]);
+            for (int i = 0; i < frames; ++i) {
+                left[i] = track.pending[size_t(i) * 2];
+                right[i] = track.pending[size_t(i) * 2 + 1];
+            }
+            track.pending.erase(track.pending.begin(), track.pending.begin() + qsizetype(frames) * soundChannels);
+            track.block->pts = track.encoded;
+            track.encoded += frames;
+            if (const int sent = ff().avcodec_send_frame(track.codec, track.block); sent < 0)
+                return std::unexpected(sentence(sent));
+            if (auto drained = drain(track.codec, track.stream); !drained)
+                return drained;
+        }
+        return {};
     }
 };
 
@@ -194,6 +239,38 @@ std::expected<std::unique_ptr<ScreenRecordingVideoWriter>, QString> ScreenRecord
         return std::unexpected(sentence(AVERROR(ENOMEM)));
     state->stream->time_base = c->time_base;
     ff().avcodec_parameters_from_context(state->stream->codecpar, c);
+    if (settings.soundTracks > 0) {
+        const AVCodec* aac = ff().avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter", "This system's FFmpeg has no AAC encoder."));
+        for (int i = 0; i < std::min(settings.soundTracks, 2); ++i) {
+            SoundTrack& track = state->sounds.emplace_back();
+            track.codec = ff().avcodec_alloc_context3(aac);
+            track.block = ff().av_frame_alloc();
+            if (!track.codec || !track.block)
+                return std::unexpected(sentence(AVERROR(ENOMEM)));
+            track.codec->sample_rate = soundRate;
+            track.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            ff().av_channel_layout_default(&track.codec->ch_layout, soundChannels);
+            track.codec->bit_rate = 128000;
+            track.codec->time_base = AVRational{1, soundRate};
+            if (state->output->oformat->flags & AVFMT_GLOBALHEADER)
+                track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if (const int made = ff().avcodec_open2(track.codec, aac, nullptr); made < 0)
+                return std::unexpected(sentence(made));
+            track.stream = ff().avformat_new_stream(state->output, nullptr);
+            if (!track.stream)
+                return std::unexpected(sentence(AVERROR(ENOMEM)));
+            track.stream->time_base = track.codec->time_base;
+            ff().avcodec_parameters_from_context(track.stream->codecpar, track.codec);
+            track.block->format = AV_SAMPLE_FMT_FLTP;
+            track.block->sample_rate = soundRate;
+            ff().av_channel_layout_default(&track.block->ch_layout, soundChannels);
+            track.block->nb_samples = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
+            if (const int got = ff().av_frame_get_buffer(track.block, 0); got < 0)
+                return std::unexpected(sentence(got));
+        }
+    }
     // The draft is a new name the drafts store reserved in its private folder; never write over a file.
     if (QFile::exists(settings.path))
         return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter", "The recording file already exists."));
@@ -244,6 +321,14 @@ std::expected<void, QString> ScreenRecordingVideoWriter::finish()
         return std::unexpected(sentence(sent));
     if (auto drained = s.drain(); !drained)
         return drained;
+    for (SoundTrack& track : s.sounds) {
+        if (auto encoded = s.encodeSound(track, true); !encoded)
+            return encoded;
+        if (const int sent = ff().avcodec_send_frame(track.codec, nullptr); sent < 0)
+            return std::unexpected(sentence(sent));
+        if (auto drained = s.drain(track.codec, track.stream); !drained)
+            return drained;
+    }
     if (const int trailer = ff().av_write_trailer(s.output); trailer < 0)
         return std::unexpected(sentence(trailer));
     const int64_t size = ff().avio_size(s.output->pb);
@@ -252,6 +337,25 @@ std::expected<void, QString> ScreenRecordingVideoWriter::finish()
     if (const int closed = ff().avio_closep(&s.output->pb); closed < 0)
         return std::unexpected(sentence(closed));
     return {};
+}
+
+std::expected<void, QString> ScreenRecordingVideoWriter::appendSound(int track, const float* interleaved, qint64 frames)
+{
+    State& s = *m_state;
+    if (track < 0 || track >= int(s.sounds.size()) || frames < 0)
+        return std::unexpected(sentence(AVERROR(EINVAL)));
+    SoundTrack& sound = s.sounds[size_t(track)];
+    sound.pending.insert(sound.pending.end(), interleaved, interleaved + frames * soundChannels);
+    return s.encodeSound(sound, false);
+}
+
+qint64 ScreenRecordingVideoWriter::soundFrames(int track) const
+{
+    const State& s = *m_state;
+    if (track < 0 || track >= int(s.sounds.size()))
+        return 0;
+    const SoundTrack& sound = s.sounds[size_t(track)];
+    return sound.encoded + qint64(sound.pending.size()) / soundChannels;
 }
 
 bool ScreenRecordingVideoWriter::hasWritten() const { return m_state->written; }

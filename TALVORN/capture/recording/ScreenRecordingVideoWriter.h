@@ -21,7 +21,12 @@ public:
         int height = 0;
         int framesPerSecond = 30;
         Codec codec = Codec::h264;
+        // AAC tracks at 48 kHz stereo, at most two: system audio, then the microphone.
+        int soundTracks = 0;
     };
+
+    static constexpr int soundRate = 48000;
+    static constexpr int soundChannels = 2;
 
     // Whether the encoder of `codec` is present in this system's FFmpeg.
     static bool offers(Codec codec);
@@ -33,7 +38,11 @@ public:
 
     // One picture at `frameIndex` / fps seconds; indices must rise. Any 32-bit image is converted.
     std::expected<void, QString> append(const QImage& picture, qint64 frameIndex);
-    // Flushes the encoder and writes the last fragment; the file is complete afterwards.
+    // Interleaved stereo samples for one sound track, continuing where its last ones ended.
+    std::expected<void, QString> appendSound(int track, const float* interleaved, qint64 frames);
+    // Samples written to a sound track so far (in sample frames), including those waiting for a block.
+    qint64 soundFrames(int track) const;
+    // Flushes the encoders and writes the last fragment; the file is complete afterwards.
     std::expected<void, QString> finish();
     // Whether a packet reached the file yet.
     bool hasWritten() const;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -181,6 +182,91 @@ TEST(ScreenRecordingStreamTest, CaptureThatEndsOnItsOwnStillFinishesTheFileAndSa
             EXPECT_TRUE(verifyMedia(path, false)) << "the pictures before the end make a complete MP4";
         }
     }
+}
+
+// A tone for its first `seconds`, then nothing at all, as a source that stalls would give.
+class StallingSound final : public RecordingSoundSource {
+public:
+    explicit StallingSound(double seconds)
+        : m_left(qint64(seconds * ScreenRecordingVideoWriter::soundRate))
+    {
+    }
+    qint64 take(float* interleaved, qint64 maxFrames) override
+    {
+        const qint64 frames = std::min(maxFrames, m_left);
+        for (qint64 i = 0; i < frames; ++i)
+            interleaved[i * 2] = interleaved[i * 2 + 1] = 0.25f * float(std::sin(double(m_phase++) * 0.13));
+        m_left -= frames;
+        return frames;
+    }
+
+private:
+    qint64 m_left;
+    qint64 m_phase = 0;
+};
+
+struct Tracks {
+    int video = 0;
+    std::vector<std::pair<int, double>> sounds; // rate, seconds
+    double videoSeconds = 0;
+};
+
+Tracks tracksOf(const QString& path)
+{
+    Tracks out;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return out;
+    avformat_find_stream_info(context, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    std::vector<double> ends(context->nb_streams, 0);
+    while (av_read_frame(context, packet) >= 0) {
+        const AVStream* stream = context->streams[packet->stream_index];
+        ends[size_t(packet->stream_index)] =
+            std::max(ends[size_t(packet->stream_index)], double(packet->pts + packet->duration) * av_q2d(stream->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* p = context->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++out.video;
+            out.videoSeconds = ends[i];
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->codec_id == AV_CODEC_ID_AAC && p->ch_layout.nb_channels == 2) {
+            out.sounds.emplace_back(p->sample_rate, ends[i]);
+        }
+    }
+    avformat_close_input(&context);
+    return out;
+}
+
+TEST(ScreenRecordingStreamTest, EverySoundTrackRunsFromStartToStopWithSilenceFilled)
+{
+    const QString path = testing::temporaryFolder() + QStringLiteral("/sound.mp4");
+    ScreenRecordingFrameSink sink;
+    Reports reports;
+    std::vector<std::unique_ptr<RecordingSoundSource>> sounds;
+    sounds.push_back(std::make_unique<StallingSound>(0.3)); // system audio that goes quiet
+    sounds.push_back(std::make_unique<StallingSound>(0));   // a microphone that never delivers
+    {
+        ScreenRecordingStream stream(std::make_unique<FakeFrames>(1000000), settingsFor(path, {320, 240}), sink,
+                                     reports.listener(), std::move(sounds));
+        ASSERT_TRUE(stream.startCapture());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        stream.stopCapture();
+        ASSERT_TRUE(reports.waitForEnd(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(reports.count(Event::finished), 1);
+    const Tracks tracks = tracksOf(path);
+    EXPECT_EQ(tracks.video, 1);
+    ASSERT_EQ(tracks.sounds.size(), 2u) << "two 48 kHz stereo AAC tracks";
+    for (const auto& [rate, seconds] : tracks.sounds) {
+        EXPECT_EQ(rate, 48000);
+        EXPECT_NEAR(seconds, tracks.videoSeconds, 0.1) << "a sound track stopped before the pictures";
+    }
+    EXPECT_TRUE(verifyMedia(path, true)) << "quiet sound must not make a good recording unverifiable";
+    EXPECT_TRUE(sink.summary().contains(QStringLiteral("sound buffers"))) << sink.summary().toStdString();
+    EXPECT_FALSE(sink.summary().contains(QStringLiteral("sound buffers 0 "))) << sink.summary().toStdString();
 }
 
 TEST(ScreenRecordingStreamTest, AStartIntoAnExistingFileIsRefused)
