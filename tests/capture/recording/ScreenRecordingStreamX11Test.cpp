@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,62 @@ TEST(ScreenRecordingStreamX11Test, TwoSecondsAtThirtyFramesGiveOneH264StreamAtTh
     EXPECT_GE(rises, int(video.indices.size()) / 2);
     EXPECT_TRUE(sink.summary().startsWith(QStringLiteral("complete "))) << sink.summary().toStdString();
     EXPECT_TRUE(verifyMedia(path, false)) << "the drafts store would refuse this recording";
+}
+
+// A display server of the test's own, which the test may kill.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(5000))
+            number += m_server.readAllStandardOutput();
+        if (number.contains('\n'))
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnXServer() { kill(); }
+    const QString& display() const { return m_display; }
+    void kill()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+TEST(ScreenRecordingStreamX11Test, KillingTheDisplayServerEndsCaptureOnceAndLeavesAReadableFile)
+{
+    OwnXServer server;
+    if (server.display().isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("Xvfb could not be started for a display server of the test's own.");
+    auto source = makeRecordingFramesX11(server.display(), QRect(0, 0, 640, 480), true);
+    ASSERT_TRUE(source) << source.error().toStdString();
+    const QString path = testing::temporaryFolder() + QStringLiteral("/killed.mp4");
+    ScreenRecordingFrameSink sink;
+    Reports reports;
+    ScreenRecordingStream stream(std::move(*source), settingsFor(path, {640, 480}), sink, reports.listener());
+    ASSERT_TRUE(stream.startCapture());
+    // Past the first key frame's fragment, so the file has pictures when the server goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    server.kill();
+    ASSERT_TRUE(reports.waitForEnd(std::chrono::seconds(10))) << "no finish was reported after the server died";
+    stream.stopCapture();
+    EXPECT_EQ(reports.count(Event::streamEnded), 1);
+    EXPECT_EQ(reports.count(Event::finished), 1);
+    EXPECT_TRUE(verifyMedia(path, false)) << "the recording before the loss is a complete MP4";
 }
 
 } // namespace
