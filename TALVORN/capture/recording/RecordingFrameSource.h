@@ -24,9 +24,10 @@ public:
 };
 
 // The X server's pixels inside `rect` (root pixels), over a connection of the source's own: one
-// shared-memory grab per call, DAMAGE telling whether anything was drawn, and the pointer's picture
-// drawn in from XFixes when `showsCursor`. An empty display name is $DISPLAY.
+// shared-memory grab per call, DAMAGE telling whether anything was drawn, the pointer's picture drawn
+// in from XFixes when `showsCursor`, and a ring where a mouse button was pressed (XInput2 raw
+// events, no grab) when `showsClicks`. An empty display name is $DISPLAY.
 std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
-                                                                                    bool showsCursor);
+                                                                                    bool showsCursor, bool showsClicks);
 
 } // namespace talvorn

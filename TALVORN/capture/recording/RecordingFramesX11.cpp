@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <chrono>
+#include <vector>
+
 #include <cstdlib>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -10,6 +13,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 namespace talvorn {
 
@@ -35,7 +39,7 @@ public:
             xcb_disconnect(m_connection);
     }
 
-    std::expected<void, QString> open(const QString& display, const QRect& rect, bool showsCursor)
+    std::expected<void, QString> open(const QString& display, const QRect& rect, bool showsCursor, bool showsClicks)
     {
         m_rect = rect;
         m_showsCursor = showsCursor;
@@ -91,6 +95,8 @@ public:
                     : nullptr};
             m_cursor = version.value != nullptr;
         }
+        if (showsClicks)
+            selectClicks();
         xcb_flush(m_connection);
         return {};
     }
@@ -105,6 +111,8 @@ public:
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             if (m_damage && (event->response_type & 0x7f) == m_damageEvent)
                 changed = true;
+            else if ((event->response_type & 0x7f) == XCB_GE_GENERIC)
+                noteClick(*reinterpret_cast<const xcb_ge_generic_event_t*>(event));
             std::free(event);
         }
         if (m_damage && changed)
@@ -122,12 +130,72 @@ public:
         QImage frame = QImage(static_cast<const uchar*>(m_memory), m_rect.width(), m_rect.height(), m_rect.width() * 4,
                               QImage::Format_RGB32)
                            .copy();
+        if (!m_clicks.empty())
+            drawClicks(frame, changed);
         if (m_cursor)
             drawCursor(frame, changed);
         return Frame{std::move(frame), changed};
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Click {
+        QPoint at; // root pixels
+        Clock::time_point when;
+    };
+    static constexpr std::chrono::milliseconds clickShown{400};
+
+    void selectClicks()
+    {
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(m_connection, &xcb_input_id);
+        if (!input || !input->present)
+            return;
+        Reply<xcb_input_xi_query_version_reply_t> version{
+            xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 0), nullptr)};
+        if (!version.value || version.value->major_version < 2)
+            return;
+        m_inputOpcode = input->major_opcode;
+        struct {
+            xcb_input_event_mask_t header;
+            uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)};
+        xcb_input_xi_select_events(m_connection, m_root, 1, &mask.header);
+    }
+
+    void noteClick(const xcb_ge_generic_event_t& event)
+    {
+        if (m_inputOpcode == 0 || event.extension != m_inputOpcode || event.event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+            return;
+        const auto& press = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        // Buttons 4 to 7 are the wheel's notches, not clicks.
+        if (press.detail < 1 || press.detail > 3)
+            return;
+        Reply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr)};
+        if (pointer.value)
+            m_clicks.push_back(Click{QPoint(pointer.value->root_x, pointer.value->root_y), Clock::now()});
+    }
+
+    // A ring that widens and fades over the click's first 0.4 s.
+    void drawClicks(QImage& frame, bool& changed)
+    {
+        const auto now = Clock::now();
+        std::erase_if(m_clicks, [&](const Click& click) { return now - click.when > clickShown; });
+        if (m_clicks.empty())
+            return;
+        changed = true;
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        for (const Click& click : m_clicks) {
+            const double age = std::chrono::duration<double>(now - click.when) / clickShown;
+            QColor colour(255, 204, 0);
+            colour.setAlphaF(std::clamp(1.0 - age * 0.6, 0.0, 1.0));
+            painter.setPen(QPen(colour, 4));
+            const double radius = 12 + 12 * age;
+            painter.drawEllipse(QPointF(click.at - m_rect.topLeft()), radius, radius);
+        }
+    }
+
     void drawCursor(QImage& frame, bool& changed)
     {
         Reply<xcb_xfixes_get_cursor_image_reply_t> cursor{
@@ -158,15 +226,17 @@ private:
     bool m_cursor = false;
     bool m_first = true;
     QPoint m_lastCursor{-100000, -100000};
+    uint8_t m_inputOpcode = 0;
+    std::vector<Click> m_clicks;
 };
 
 } // namespace
 
 std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
-                                                                                    bool showsCursor)
+                                                                                    bool showsCursor, bool showsClicks)
 {
     auto source = std::make_unique<RecordingFramesX11>();
-    if (auto opened = source->open(display, rect, showsCursor); !opened)
+    if (auto opened = source->open(display, rect, showsCursor, showsClicks); !opened)
         return std::unexpected(opened.error());
     return std::unique_ptr<RecordingFrameSource>(std::move(source));
 }

@@ -153,7 +153,7 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
         return done(std::unexpected(planned.error()));
     if (m_startCancelled)
         return done(std::unexpected(ScreenRecordingFailure(ArchiveError::cancelled())));
-    auto source = m_frames(planned->rootArea, options.showsCursor);
+    auto source = m_frames(planned->rootArea, options.showsCursor, options.showsCursor && options.showsClicks);
     if (!source)
         return done(failWith(ScreenRecordingError::capture(source.error())));
     m_started = m_finished = m_streamEnded = m_stopping = false;

@@ -33,12 +33,14 @@ struct ScreenRecordingCaptureTiming {
 // active capture behind.
 //
 // Not recorded yet, and refused rather than recorded without them: single windows, left-out windows
-// (hidden ones, or our own with `includesOwnWindows` off) and sound.
+// (hidden ones, or our own with `includesOwnWindows` off) and sound. Clicks are drawn only together
+// with the pointer.
 class ScreenRecordingCaptureX11 final : public QObject, public ScreenRecordingCapturing {
     Q_OBJECT
 public:
     using FrameSourceFactory =
-        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const QRect& rootArea, bool showsCursor)>;
+        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const QRect& rootArea, bool showsCursor,
+                                                                                    bool showsClicks)>;
 
     using Timing = ScreenRecordingCaptureTiming;
 

@@ -46,8 +46,9 @@ protected:
     {
         if (!m_engine) {
             m_engine = std::make_unique<ScreenRecordingCaptureX11>(
-                m_screenshots, m_screen, [this](const QRect& area, bool) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
+                m_screenshots, m_screen, [this](const QRect& area, bool, bool clicks) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
                     areas.append(area);
+                    clicksDrawn.append(clicks);
                     return std::make_unique<ScriptedFrames>(area.size(), failAfter);
                 });
             m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
@@ -85,6 +86,7 @@ protected:
     std::unique_ptr<ScreenRecordingCaptureX11> m_engine;
     int failAfter = 1000000;
     QList<QRect> areas;
+    QList<bool> clicksDrawn;
     QStringList unexpected;
     const QString folder = testing::temporaryFolder();
 };
@@ -171,6 +173,19 @@ TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
     EXPECT_TRUE(unexpected.isEmpty());
     EXPECT_TRUE(verifyMedia(file, false));
     EXPECT_TRUE(engine().frameSink().summary().startsWith(QStringLiteral("complete ")));
+}
+
+TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)
+{
+    for (const bool cursor : {true, false}) {
+        ScreenRecordingOptions options;
+        options.showsCursor = cursor;
+        options.showsClicks = true;
+        const auto started = startInto(folder + QStringLiteral("/clicks-%1.mp4").arg(cursor), options);
+        ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+        ASSERT_TRUE(stop());
+    }
+    EXPECT_EQ(clicksDrawn, (QList<bool>{true, false}));
 }
 
 TEST_F(ScreenRecordingCaptureTest, AStartThatNeverCapturedIsSettledByTheStopAndRecordingWorksAgain)

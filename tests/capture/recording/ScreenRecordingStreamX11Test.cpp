@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -339,7 +340,7 @@ TEST(ScreenRecordingStreamX11Test, TwoSecondsAtThirtyFramesGiveOneH264StreamAtTh
     const QString display = *testing::xDisplay();
     RootPainter painter(display);
     const QRect area(0, 0, 401, 301);
-    auto source = makeRecordingFramesX11(display, area, true);
+    auto source = makeRecordingFramesX11(display, area, true, false);
     ASSERT_TRUE(source) << source.error().toStdString();
     const QString path = testing::temporaryFolder() + QStringLiteral("/display.mp4");
     ScreenRecordingFrameSink sink;
@@ -412,7 +413,7 @@ TEST(ScreenRecordingStreamX11Test, KillingTheDisplayServerEndsCaptureOnceAndLeav
     OwnXServer server;
     if (server.display().isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("Xvfb could not be started for a display server of the test's own.");
-    auto source = makeRecordingFramesX11(server.display(), QRect(0, 0, 640, 480), true);
+    auto source = makeRecordingFramesX11(server.display(), QRect(0, 0, 640, 480), true, false);
     ASSERT_TRUE(source) << source.error().toStdString();
     const QString path = testing::temporaryFolder() + QStringLiteral("/killed.mp4");
     ScreenRecordingFrameSink sink;
@@ -427,6 +428,85 @@ TEST(ScreenRecordingStreamX11Test, KillingTheDisplayServerEndsCaptureOnceAndLeav
     EXPECT_EQ(reports.count(Event::streamEnded), 1);
     EXPECT_EQ(reports.count(Event::finished), 1);
     EXPECT_TRUE(verifyMedia(path, false)) << "the recording before the loss is a complete MP4";
+}
+
+// The brightest luma along the row through `at`, left of it (where no pointer picture lies).
+int ringLuma(const QString& path, QPoint at)
+{
+    int brightest = 0;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(context, nullptr);
+    const AVCodecParameters* parameters = context->streams[0]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, parameters);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto look = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            for (int x = at.x() - 30; x <= at.x() - 8; ++x)
+                brightest = std::max<int>(brightest, frame->data[0][at.y() * frame->linesize[0] + x]);
+        }
+    };
+    while (av_read_frame(context, packet) >= 0) {
+        avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        look();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    look();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&context);
+    return brightest;
+}
+
+TEST(ScreenRecordingStreamX11Test, AClickLeavesARingOnlyWhenClicksAreShown)
+{
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *testing::xDisplay();
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QPoint at(300, 200);
+    const QRect area(200, 100, 200, 200);
+    for (const bool clicks : {true, false}) {
+        // A black field under the pointer, so a ring is the only bright thing left of it.
+        const xcb_gcontext_t black = xcb_generate_id(c);
+        uint32_t pixel[] = {screen->black_pixel};
+        xcb_create_gc(c, black, screen->root, XCB_GC_FOREGROUND, pixel);
+        const xcb_rectangle_t field{int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height())};
+        xcb_poly_fill_rectangle(c, screen->root, black, 1, &field);
+        xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(at.x()), int16_t(at.y()));
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+        auto source = makeRecordingFramesX11(display, area, false, clicks);
+        ASSERT_TRUE(source) << source.error().toStdString();
+        const QString path = testing::temporaryFolder() + QStringLiteral("/clicks-%1.mp4").arg(clicks);
+        ScreenRecordingFrameSink sink;
+        Reports reports;
+        ScreenRecordingStream stream(std::move(*source), settingsFor(path, area.size()), sink, reports.listener());
+        ASSERT_TRUE(stream.startCapture());
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stream.stopCapture();
+        ASSERT_TRUE(reports.waitForEnd(std::chrono::seconds(10)));
+        const int luma = ringLuma(path, at - area.topLeft());
+        if (clicks)
+            EXPECT_GT(luma, 90) << "no ring where the button was pressed";
+        else
+            EXPECT_LT(luma, 60) << "a ring was drawn though clicks are not shown";
+    }
+    xcb_disconnect(c);
 }
 
 } // namespace
