@@ -14,6 +14,7 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <xcb/xcb.h>
@@ -87,6 +88,33 @@ struct Decoded {
     std::vector<int> indices;
 };
 
+// Decodes every picture of the file's first track, handing each to `look`.
+void forEachPicture(AVFormatContext* context, const std::function<void(const AVFrame&)>& look)
+{
+    const AVCodecParameters* parameters = context->streams[0]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, parameters);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0)
+            look(*frame);
+    };
+    while (av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index == 0)
+            avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        receive();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+}
+
 Decoded decode(const QString& path)
 {
     Decoded out;
@@ -95,40 +123,20 @@ Decoded decode(const QString& path)
         return out;
     avformat_find_stream_info(context, nullptr);
     out.seconds = double(context->duration) / AV_TIME_BASE;
-    if (context->nb_streams != 1) {
-        avformat_close_input(&context);
-        return out;
-    }
-    const AVCodecParameters* parameters = context->streams[0]->codecpar;
-    out.codec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
-    out.width = parameters->width;
-    out.height = parameters->height;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, parameters);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto collect = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
+    if (context->nb_streams == 1) {
+        const AVCodecParameters* parameters = context->streams[0]->codecpar;
+        out.codec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
+        out.width = parameters->width;
+        out.height = parameters->height;
+        forEachPicture(context, [&](const AVFrame& frame) {
             int index = 0;
             for (int bit = 0; bit < bits; ++bit) {
-                const int luma = frame->data[0][(block / 2) * frame->linesize[0] + bit * block + block / 2];
+                const int luma = frame.data[0][(block / 2) * frame.linesize[0] + bit * block + block / 2];
                 index |= (luma > 128 ? 1 : 0) << bit;
             }
             out.indices.push_back(index);
-        }
-    };
-    while (av_read_frame(context, packet) >= 0) {
-        avcodec_send_packet(decoder, packet);
-        av_packet_unref(packet);
-        collect();
+        });
     }
-    avcodec_send_packet(decoder, nullptr);
-    collect();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
     avformat_close_input(&context);
     return out;
 }
@@ -433,34 +441,15 @@ TEST(ScreenRecordingStreamX11Test, KillingTheDisplayServerEndsCaptureOnceAndLeav
 // The brightest luma along the row through `at`, left of it (where no pointer picture lies).
 int ringLuma(const QString& path, QPoint at)
 {
-    int brightest = 0;
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return -1;
     avformat_find_stream_info(context, nullptr);
-    const AVCodecParameters* parameters = context->streams[0]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, parameters);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto look = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            for (int x = at.x() - 30; x <= at.x() - 8; ++x)
-                brightest = std::max<int>(brightest, frame->data[0][at.y() * frame->linesize[0] + x]);
-        }
-    };
-    while (av_read_frame(context, packet) >= 0) {
-        avcodec_send_packet(decoder, packet);
-        av_packet_unref(packet);
-        look();
-    }
-    avcodec_send_packet(decoder, nullptr);
-    look();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
+    int brightest = 0;
+    forEachPicture(context, [&](const AVFrame& frame) {
+        for (int x = at.x() - 30; x <= at.x() - 8; ++x)
+            brightest = std::max<int>(brightest, frame.data[0][at.y() * frame.linesize[0] + x]);
+    });
     avformat_close_input(&context);
     return brightest;
 }
