@@ -1,0 +1,262 @@
+#include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
+
+#include "TALVORN/capture/recording/ScreenRecordingStream.h"
+#include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "platform/capture/ScreenCapture.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+Q_LOGGING_CATEGORY(recordingLog, "talvorn.recording")
+
+constexpr int largestH264Width = 4096;
+constexpr int largestH264Height = 2304;
+
+std::unexpected<ScreenRecordingFailure> failWith(ScreenRecordingError error) { return std::unexpected(ScreenRecordingFailure(error)); }
+
+} // namespace
+
+ScreenRecordingCaptureX11::ScreenRecordingCaptureX11(ScreenshotCapture& screenshots, platform::ScreenCapture& screen,
+                                                     FrameSourceFactory frames, Timing timing, QObject* parent)
+    : QObject(parent)
+    , m_screenshots(screenshots)
+    , m_screen(screen)
+    , m_frames(std::move(frames))
+    , m_timing(timing)
+{
+}
+
+ScreenRecordingCaptureX11::~ScreenRecordingCaptureX11() = default;
+
+bool ScreenRecordingCaptureX11::hasAccess() const { return m_screenshots.hasCaptureAccess(); }
+
+ScreenRecordingMetrics ScreenRecordingCaptureX11::metrics() const
+{
+    if (!m_stream)
+        return {};
+    ScreenRecordingMetrics metrics = m_stream->metrics();
+    if (!std::isfinite(metrics.seconds) || metrics.seconds < 0)
+        metrics.seconds = 0;
+    metrics.bytes = std::max<qint64>(metrics.bytes, 0);
+    return metrics;
+}
+
+void ScreenRecordingCaptureX11::targets(
+    std::function<void(std::expected<QList<ScreenshotCaptureTarget>, ScreenRecordingFailure>)> done)
+{
+    auto* watcher = new QFutureWatcher<ScreenshotCapture::Targets>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        const ScreenshotCapture::Targets found = watcher->result();
+        if (!found)
+            done(std::unexpected(ScreenRecordingFailure(found.error())));
+        else
+            done(*found);
+    });
+    watcher->setFuture(m_screenshots.targets());
+}
+
+void ScreenRecordingCaptureX11::preview(const ScreenshotCaptureTarget& target,
+                                        std::function<void(std::expected<ScreenshotImage, ScreenRecordingFailure>)> done)
+{
+    m_screenshots.capture(target, false, {}, [done = std::move(done)](ScreenshotOutcome outcome) {
+        if (!outcome)
+            done(std::unexpected(ScreenRecordingFailure(outcome.error())));
+        else
+            done(*outcome);
+    });
+}
+
+std::expected<ScreenRecordingCaptureX11::Plan, ScreenRecordingFailure>
+ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const ScreenRecordingOptions& options) const
+{
+    if (!hasAccess())
+        return failWith(ScreenRecordingError::permission());
+    if (options.microphone && !microphoneAllowed())
+        return failWith(ScreenRecordingError::microphonePermission());
+    if (!options.isValid())
+        return failWith(ScreenRecordingError::invalidOptions());
+    if (options.systemAudio)
+        return failWith(ScreenRecordingError::capture(tr("Sound cannot be recorded here yet. Turn System Audio off.")));
+    const auto* display = std::get_if<ScreenshotCaptureTarget::Display>(&target.kind);
+    if (!display) {
+        if (options.region)
+            return failWith(ScreenRecordingError::invalidOptions());
+        return failWith(ScreenRecordingError::capture(tr("Recording a single window is not available yet. Record its display instead.")));
+    }
+    // Leaving windows out needs the screen composed again without them; until then nothing is recorded
+    // rather than recording windows the user asked to hide.
+    if (!options.hiddenWindowIDs.isEmpty() || !options.includesOwnWindows)
+        return failWith(ScreenRecordingError::capture(tr("Leaving windows out of a recording is not available yet. Include all windows, then try again.")));
+    const auto displays = m_screen.displays();
+    if (!displays)
+        return failWith(ScreenRecordingError::capture(displays.error().message));
+    std::optional<platform::ScreenCapture::Display> found;
+    for (const auto& d : *displays) {
+        if (d.id == display->displayID) {
+            found = d;
+            break;
+        }
+    }
+    if (!found || ScreenshotCapture::displayUUID(found->name) != display->uuid)
+        return failWith(ScreenRecordingError::sourceChanged());
+    const double scale = found->scale;
+    if (!std::isfinite(scale) || scale <= 0)
+        return failWith(ScreenRecordingError::sourceChanged());
+    // Root pixels are the recorded pixels; points are those pixels over the display's scale.
+    const double pointsWidth = found->frame.width() / scale;
+    const double pointsHeight = found->frame.height() / scale;
+    QRect area = found->frame;
+    if (options.region) {
+        const ScreenshotRegion& r = *options.region;
+        if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0)
+            return failWith(ScreenRecordingError::invalidOptions());
+        if (qint64(std::ceil(pointsWidth * scale)) != options.regionImageWidth
+            || qint64(std::ceil(pointsHeight * scale)) != options.regionImageHeight)
+            return failWith(ScreenRecordingError::sourceChanged());
+        const double x = r.x / scale, y = r.y / scale, w = r.width / scale, h = r.height / scale;
+        if (x + w > pointsWidth || y + h > pointsHeight)
+            return failWith(ScreenRecordingError::sourceChanged());
+        area = QRect(found->frame.x() + int(r.x), found->frame.y() + int(r.y), int(r.width), int(r.height));
+    }
+    const bool hevc = options.quality == ScreenRecordingOptions::Quality::high
+                   && ScreenRecordingVideoWriter::offers(ScreenRecordingVideoWriter::Codec::hevc);
+    if (!hevc && !ScreenRecordingVideoWriter::offers(ScreenRecordingVideoWriter::Codec::h264))
+        return failWith(ScreenRecordingError::unsupported());
+    auto size = ScreenRecordingOptions::outputSize(options.quality, area.width(), area.height());
+    if (!size)
+        return std::unexpected(ScreenRecordingFailure(size.error()));
+    if (!hevc && (size->first > largestH264Width || size->second > largestH264Height))
+        size = ScreenRecordingOptions::outputSize(ScreenRecordingOptions::Quality::standard, area.width(), area.height());
+    if (!size)
+        return std::unexpected(ScreenRecordingFailure(size.error()));
+    return Plan{area, size->first, size->second, hevc};
+}
+
+void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, const ScreenRecordingOptions& options,
+                                      const QString& output, Done done)
+{
+    if (m_stream)
+        return done(failWith(ScreenRecordingError::busy()));
+    m_startCancelled = false;
+    const auto planned = plan(target, options);
+    if (!planned)
+        return done(std::unexpected(planned.error()));
+    if (m_startCancelled)
+        return done(std::unexpected(ScreenRecordingFailure(ArchiveError::cancelled())));
+    auto source = m_frames(planned->rootArea, options.showsCursor, options.showsCursor && options.showsClicks);
+    if (!source)
+        return done(failWith(ScreenRecordingError::capture(source.error())));
+    m_started = m_finished = m_streamEnded = m_stopping = false;
+    m_failure.reset();
+    const quint64 generation = ++m_generation;
+    QPointer<ScreenRecordingCaptureX11> self(this);
+    const ScreenRecordingVideoWriter::Settings settings{
+        output, planned->width, planned->height, options.framesPerSecond,
+        planned->hevc ? ScreenRecordingVideoWriter::Codec::hevc : ScreenRecordingVideoWriter::Codec::h264};
+    m_pictures.reset();
+    m_stream = std::make_unique<ScreenRecordingStream>(
+        std::move(*source), settings, m_pictures, [self, generation](ScreenRecordingStream::Event event, const QString& text) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, event, text] {
+                    if (self)
+                        self->report(generation, int(event), text);
+                },
+                Qt::QueuedConnection);
+        });
+    if (auto started = m_stream->startCapture(); !started) {
+        // Nothing runs yet: the stream is dropped, so no active capture is left behind.
+        m_stream.reset();
+        return done(failWith(ScreenRecordingError::capture(started.error())));
+    }
+    waitForStart(std::chrono::steady_clock::now() + m_timing.startLimit, std::move(done));
+}
+
+void ScreenRecordingCaptureX11::waitForStart(std::chrono::steady_clock::time_point deadline, Done done)
+{
+    const bool waiting = !m_started && !m_finished && !m_failure && !m_startCancelled;
+    if (waiting && std::chrono::steady_clock::now() < deadline) {
+        QTimer::singleShot(m_timing.startPoll, this, [this, deadline, done = std::move(done)]() mutable {
+            waitForStart(deadline, std::move(done));
+        });
+        return;
+    }
+    if (m_failure)
+        return done(failWith(ScreenRecordingError::recordingFailed(*m_failure)));
+    if (m_startCancelled)
+        return done(std::unexpected(ScreenRecordingFailure(ArchiveError::cancelled())));
+    if (m_started && !m_finished)
+        return done({});
+    done(failWith(ScreenRecordingError::recordingFailed(tr("No recording start was reported."))));
+}
+
+void ScreenRecordingCaptureX11::stop(Done done)
+{
+    if (!m_stream)
+        return done({});
+    m_stopping = true;
+    qCInfo(recordingLog, "Recording pictures: %s", qUtf8Printable(m_pictures.summary()));
+    if (!m_streamEnded) {
+        // Our own capture thread always obeys: the request is the confirmation.
+        m_stream->stopCapture();
+        m_streamEnded = true;
+    }
+    waitForFinish(std::chrono::steady_clock::now() + m_timing.stopLimit, std::move(done));
+}
+
+void ScreenRecordingCaptureX11::waitForFinish(std::chrono::steady_clock::time_point deadline, Done done)
+{
+    if (!m_finished && std::chrono::steady_clock::now() < deadline) {
+        QTimer::singleShot(m_timing.stopPoll, this, [this, deadline, done = std::move(done)]() mutable {
+            waitForFinish(deadline, std::move(done));
+        });
+        return;
+    }
+    m_stopping = false;
+    if (m_finished) {
+        m_stream.reset();
+        if (m_failure)
+            return done(failWith(ScreenRecordingError::recordingFailed(*m_failure)));
+        return done({});
+    }
+    done(failWith(ScreenRecordingError::recordingFailed(tr("The recording writer did not report completion. Its draft was kept."))));
+}
+
+void ScreenRecordingCaptureX11::report(quint64 generation, int event, const QString& text)
+{
+    if (generation != m_generation || !m_stream)
+        return;
+    switch (ScreenRecordingStream::Event(event)) {
+    case ScreenRecordingStream::Event::started:
+        m_started = true;
+        break;
+    case ScreenRecordingStream::Event::finished:
+        m_finished = true;
+        break;
+    case ScreenRecordingStream::Event::failed:
+        m_failure = text;
+        m_finished = true;
+        if (!m_stopping && m_onUnexpectedStop)
+            m_onUnexpectedStop(text);
+        break;
+    case ScreenRecordingStream::Event::streamEnded:
+        m_streamEnded = true;
+        if (!m_started)
+            m_failure = text;
+        if (!m_stopping && m_onUnexpectedStop)
+            m_onUnexpectedStop(text);
+        break;
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,365 @@
+#include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
+
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace talvorn {
+
+namespace {
+
+#define TALVORN_RECORDING_WRITER_FUNCTIONS(X) \
+    X(av_dict_free) \
+    X(av_dict_set) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_get_buffer) \
+    X(av_frame_make_writable) \
+    X(av_interleaved_write_frame) \
+    X(av_log_set_level) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_rescale_ts) \
+    X(av_strerror) \
+    X(av_write_trailer) \
+    X(av_channel_layout_default) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_find_encoder) \
+    X(avcodec_find_encoder_by_name) \
+    X(avcodec_free_context) \
+    X(avcodec_open2) \
+    X(avcodec_parameters_from_context) \
+    X(avcodec_receive_packet) \
+    X(avcodec_send_frame) \
+    X(avformat_alloc_output_context2) \
+    X(avformat_free_context) \
+    X(avformat_new_stream) \
+    X(avformat_write_header) \
+    X(avio_closep) \
+    X(avio_open) \
+    X(avio_size) \
+    X(sws_freeContext) \
+    X(sws_getCachedContext) \
+    X(sws_scale)
+
+struct WriterFunctions {
+#define TALVORN_RECORDING_WRITER_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_RECORDING_WRITER_FUNCTIONS(TALVORN_RECORDING_WRITER_SLOT)
+#undef TALVORN_RECORDING_WRITER_SLOT
+};
+
+const std::expected<WriterFunctions, QString>& functions()
+{
+    static const std::expected<WriterFunctions, QString> loaded = []() -> std::expected<WriterFunctions, QString> {
+        auto library = platform::SystemLibrary::open(
+            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+             "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
+            QCoreApplication::translate("ScreenRecordingVideoWriter", "recording the screen"));
+        if (!library)
+            return std::unexpected(library.error().message);
+        WriterFunctions f;
+#define TALVORN_RECORDING_WRITER_RESOLVE(name) library->resolve(f.name, #name);
+        TALVORN_RECORDING_WRITER_FUNCTIONS(TALVORN_RECORDING_WRITER_RESOLVE)
+#undef TALVORN_RECORDING_WRITER_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error().message);
+        f.av_log_set_level(AV_LOG_ERROR);
+        return f;
+    }();
+    return loaded;
+}
+
+const WriterFunctions& ff() { return *functions(); }
+
+const char* encoderName(ScreenRecordingVideoWriter::Codec codec)
+{
+    return codec == ScreenRecordingVideoWriter::Codec::hevc ? "libx265" : "libx264";
+}
+
+QString sentence(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    ff().av_strerror(code, text, sizeof text);
+    QString line = QString::fromUtf8(text);
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line.endsWith(QLatin1Char('.')) ? line : line + QLatin1Char('.');
+}
+
+} // namespace
+
+struct SoundTrack {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* block = nullptr;
+    // Interleaved samples waiting for a whole encoder block.
+    std::vector<float> pending;
+    qint64 encoded = 0; // sample frames handed to the encoder
+};
+
+struct ScreenRecordingVideoWriter::State {
+    AVFormatContext* output = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    std::vector<SoundTrack> sounds;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    bool written = false;
+    bool finished = false;
+    qint64 bytes = 0;
+
+    ~State()
+    {
+        for (SoundTrack& track : sounds) {
+            ff().av_frame_free(&track.block);
+            ff().avcodec_free_context(&track.codec);
+        }
+        ff().sws_freeContext(scale);
+        ff().av_packet_free(&packet);
+        ff().av_frame_free(&frame);
+        ff().avcodec_free_context(&codec);
+        if (output) {
+            if (output->pb)
+                ff().avio_closep(&output->pb);
+            ff().avformat_free_context(output);
+        }
+    }
+
+    std::expected<void, QString> drain() { return drain(codec, stream); }
+
+    std::expected<void, QString> drain(AVCodecContext* from, AVStream* into)
+    {
+        for (;;) {
+            const int got = ff().avcodec_receive_packet(from, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return {};
+            if (got < 0)
+                return std::unexpected(sentence(got));
+            ff().av_packet_rescale_ts(packet, from->time_base, into->time_base);
+            packet->stream_index = into->index;
+            if (const int wrote = ff().av_interleaved_write_frame(output, packet); wrote < 0)
+                return std::unexpected(sentence(wrote));
+            written = written || from == codec;
+            const int64_t size = ff().avio_size(output->pb);
+            if (size > 0)
+                bytes = size;
+        }
+    }
+
+    // Encodes every whole block waiting on `track`; with `flush`, the last part block too.
+    std::expected<void, QString> encodeSound(SoundTrack& track, bool flush)
+    {
+        const int blockFrames = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
+        while (qint64(track.pending.size()) >= qint64(blockFrames) * soundChannels || (flush && !track.pending.empty())) {
+            const int frames = std::min<int>(blockFrames, int(track.pending.size() / soundChannels));
+            if (const int writable = ff().av_frame_make_writable(track.block); writable < 0)
+                return std::unexpected(sentence(writable));
+            track.block->nb_samples = frames;
+            auto* left = reinterpret_cast<float*>(track.block->data[0]);
+            auto* right = reinterpret_cast<float*>(track.block->data[1]);
+            for (int i = 0; i < frames; ++i) {
+                left[i] = track.pending[size_t(i) * 2];
+                right[i] = track.pending[size_t(i) * 2 + 1];
+            }
+            track.pending.erase(track.pending.begin(), track.pending.begin() + qsizetype(frames) * soundChannels);
+            track.block->pts = track.encoded;
+            track.encoded += frames;
+            if (const int sent = ff().avcodec_send_frame(track.codec, track.block); sent < 0)
+                return std::unexpected(sentence(sent));
+            if (auto drained = drain(track.codec, track.stream); !drained)
+                return drained;
+        }
+        return {};
+    }
+};
+
+ScreenRecordingVideoWriter::ScreenRecordingVideoWriter(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+ScreenRecordingVideoWriter::~ScreenRecordingVideoWriter() = default;
+
+bool ScreenRecordingVideoWriter::offers(Codec codec)
+{
+    return functions() && ff().avcodec_find_encoder_by_name(encoderName(codec));
+}
+
+std::expected<std::unique_ptr<ScreenRecordingVideoWriter>, QString> ScreenRecordingVideoWriter::open(const Settings& settings)
+{
+    if (!functions())
+        return std::unexpected(functions().error());
+    const AVCodec* encoder = ff().avcodec_find_encoder_by_name(encoderName(settings.codec));
+    if (!encoder)
+        return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter",
+                                                           "This system's FFmpeg has no %1 encoder.")
+                                   .arg(QString::fromLatin1(encoderName(settings.codec))));
+    auto state = std::make_unique<State>();
+    const QByteArray path = QFile::encodeName(settings.path);
+    if (const int made = ff().avformat_alloc_output_context2(&state->output, nullptr, "mp4", path.constData()); made < 0)
+        return std::unexpected(sentence(made));
+    state->codec = ff().avcodec_alloc_context3(encoder);
+    state->frame = ff().av_frame_alloc();
+    state->packet = ff().av_packet_alloc();
+    if (!state->codec || !state->frame || !state->packet)
+        return std::unexpected(sentence(AVERROR(ENOMEM)));
+    AVCodecContext* c = state->codec;
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, settings.framesPerSecond};
+    c->framerate = AVRational{settings.framesPerSecond, 1};
+    // A key frame every two seconds bounds what a sudden end can lose to one fragment.
+    c->gop_size = settings.framesPerSecond * 2;
+    c->max_b_frames = 0;
+    if (state->output->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    ff().av_dict_set(&options, "preset", "veryfast", 0);
+    ff().av_dict_set(&options, "tune", "zerolatency", 0);
+    ff().av_dict_set(&options, "crf", "23", 0);
+    const int opened = ff().avcodec_open2(c, encoder, &options);
+    ff().av_dict_free(&options);
+    if (opened < 0)
+        return std::unexpected(sentence(opened));
+    state->stream = ff().avformat_new_stream(state->output, nullptr);
+    if (!state->stream)
+        return std::unexpected(sentence(AVERROR(ENOMEM)));
+    state->stream->time_base = c->time_base;
+    ff().avcodec_parameters_from_context(state->stream->codecpar, c);
+    if (settings.soundTracks > 0) {
+        const AVCodec* aac = ff().avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter", "This system's FFmpeg has no AAC encoder."));
+        for (int i = 0; i < std::min(settings.soundTracks, 2); ++i) {
+            SoundTrack& track = state->sounds.emplace_back();
+            track.codec = ff().avcodec_alloc_context3(aac);
+            track.block = ff().av_frame_alloc();
+            if (!track.codec || !track.block)
+                return std::unexpected(sentence(AVERROR(ENOMEM)));
+            track.codec->sample_rate = soundRate;
+            track.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            ff().av_channel_layout_default(&track.codec->ch_layout, soundChannels);
+            track.codec->bit_rate = 128000;
+            track.codec->time_base = AVRational{1, soundRate};
+            if (state->output->oformat->flags & AVFMT_GLOBALHEADER)
+                track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if (const int made = ff().avcodec_open2(track.codec, aac, nullptr); made < 0)
+                return std::unexpected(sentence(made));
+            track.stream = ff().avformat_new_stream(state->output, nullptr);
+            if (!track.stream)
+                return std::unexpected(sentence(AVERROR(ENOMEM)));
+            track.stream->time_base = track.codec->time_base;
+            ff().avcodec_parameters_from_context(track.stream->codecpar, track.codec);
+            track.block->format = AV_SAMPLE_FMT_FLTP;
+            track.block->sample_rate = soundRate;
+            ff().av_channel_layout_default(&track.block->ch_layout, soundChannels);
+            track.block->nb_samples = track.codec->frame_size > 0 ? track.codec->frame_size : 1024;
+            if (const int got = ff().av_frame_get_buffer(track.block, 0); got < 0)
+                return std::unexpected(sentence(got));
+        }
+    }
+    // The draft is a new name the drafts store reserved in its private folder; never write over a file.
+    if (QFile::exists(settings.path))
+        return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter", "The recording file already exists."));
+    if (const int made = ff().avio_open(&state->output->pb, path.constData(), AVIO_FLAG_WRITE); made < 0)
+        return std::unexpected(sentence(made));
+    AVDictionary* mux = nullptr;
+    ff().av_dict_set(&mux, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    const int header = ff().avformat_write_header(state->output, &mux);
+    ff().av_dict_free(&mux);
+    if (header < 0)
+        return std::unexpected(sentence(header));
+    state->frame->format = c->pix_fmt;
+    state->frame->width = c->width;
+    state->frame->height = c->height;
+    if (const int got = ff().av_frame_get_buffer(state->frame, 0); got < 0)
+        return std::unexpected(sentence(got));
+    return std::unique_ptr<ScreenRecordingVideoWriter>(new ScreenRecordingVideoWriter(std::move(state)));
+}
+
+std::expected<void, QString> ScreenRecordingVideoWriter::append(const QImage& picture, qint64 frameIndex)
+{
+    State& s = *m_state;
+    const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB32);
+    s.scale = ff().sws_getCachedContext(s.scale, source.width(), source.height(), AV_PIX_FMT_BGRA, s.codec->width,
+                                        s.codec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!s.scale)
+        return std::unexpected(sentence(AVERROR(EINVAL)));
+    if (const int writable = ff().av_frame_make_writable(s.frame); writable < 0)
+        return std::unexpected(sentence(writable));
+    const uint8_t* planes[] = {source.constBits()};
+    const int strides[] = {int(source.bytesPerLine())};
+    ff().sws_scale(s.scale, planes, strides, 0, source.height(), s.frame->data, s.frame->linesize);
+    s.frame->pts = frameIndex;
+    if (const int sent = ff().avcodec_send_frame(s.codec, s.frame); sent < 0)
+        return std::unexpected(sentence(sent));
+    return s.drain();
+}
+
+std::expected<void, QString> ScreenRecordingVideoWriter::finish()
+{
+    State& s = *m_state;
+    if (s.finished)
+        return {};
+    s.finished = true;
+    if (const int sent = ff().avcodec_send_frame(s.codec, nullptr); sent < 0)
+        return std::unexpected(sentence(sent));
+    if (auto drained = s.drain(); !drained)
+        return drained;
+    for (SoundTrack& track : s.sounds) {
+        if (auto encoded = s.encodeSound(track, true); !encoded)
+            return encoded;
+        if (const int sent = ff().avcodec_send_frame(track.codec, nullptr); sent < 0)
+            return std::unexpected(sentence(sent));
+        if (auto drained = s.drain(track.codec, track.stream); !drained)
+            return drained;
+    }
+    if (const int trailer = ff().av_write_trailer(s.output); trailer < 0)
+        return std::unexpected(sentence(trailer));
+    const int64_t size = ff().avio_size(s.output->pb);
+    if (size > 0)
+        s.bytes = size;
+    if (const int closed = ff().avio_closep(&s.output->pb); closed < 0)
+        return std::unexpected(sentence(closed));
+    return {};
+}
+
+std::expected<void, QString> ScreenRecordingVideoWriter::appendSound(int track, const float* interleaved, qint64 frames)
+{
+    State& s = *m_state;
+    if (track < 0 || track >= int(s.sounds.size()) || frames < 0)
+        return std::unexpected(sentence(AVERROR(EINVAL)));
+    SoundTrack& sound = s.sounds[size_t(track)];
+    sound.pending.insert(sound.pending.end(), interleaved, interleaved + frames * soundChannels);
+    return s.encodeSound(sound, false);
+}
+
+qint64 ScreenRecordingVideoWriter::soundFrames(int track) const
+{
+    const State& s = *m_state;
+    if (track < 0 || track >= int(s.sounds.size()))
+        return 0;
+    const SoundTrack& sound = s.sounds[size_t(track)];
+    return sound.encoded + qint64(sound.pending.size()) / soundChannels;
+}
+
+bool ScreenRecordingVideoWriter::hasWritten() const { return m_state->written; }
+
+qint64 ScreenRecordingVideoWriter::bytesWritten() const { return m_state->bytes; }
+
+} // namespace talvorn

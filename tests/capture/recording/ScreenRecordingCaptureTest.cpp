@@ -1,0 +1,239 @@
+#include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
+#include "TALVORN/capture/recording/ScreenRecordingMedia.h"
+#include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "platform/testing/FakeScreenCapture.h"
+#include "tests/capture/screenshots/ScreenshotTestEngine.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace talvorn {
+namespace {
+
+using Outcome = std::expected<void, ScreenRecordingFailure>;
+
+// Pictures of a plain colour; the grab after `failAfter` reports the display server gone.
+class ScriptedFrames final : public RecordingFrameSource {
+public:
+    ScriptedFrames(QSize size, int failAfter)
+        : m_size(size)
+        , m_failAfter(failAfter)
+    {
+    }
+    QSize size() const override { return m_size; }
+    std::expected<Frame, QString> grab() override
+    {
+        if (m_grabs++ >= m_failAfter)
+            return std::unexpected(QStringLiteral("The connection to the display server was lost."));
+        QImage image(m_size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((m_grabs * 7) % 360, 200, 200));
+        return Frame{image, true};
+    }
+
+private:
+    QSize m_size;
+    int m_failAfter;
+    int m_grabs = 0;
+};
+
+class ScreenRecordingCaptureTest : public ::testing::Test {
+protected:
+    ScreenRecordingCaptureX11& engine()
+    {
+        if (!m_engine) {
+            m_engine = std::make_unique<ScreenRecordingCaptureX11>(
+                m_screenshots, m_screen, [this](const QRect& area, bool, bool clicks) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
+                    areas.append(area);
+                    clicksDrawn.append(clicks);
+                    return std::make_unique<ScriptedFrames>(area.size(), failAfter);
+                });
+            m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
+        }
+        return *m_engine;
+    }
+    ScreenshotCaptureTarget display() const
+    {
+        return ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Fake")), QStringLiteral("Fake"),
+                                                1440, 900);
+    }
+    std::optional<Outcome> run(const std::function<void(ScreenRecordingCapturing::Done)>& call)
+    {
+        std::optional<Outcome> outcome;
+        call([&](Outcome o) { outcome = std::move(o); });
+        testing::waitUntil([&] { return outcome.has_value(); }, 15000);
+        return outcome;
+    }
+    std::optional<Outcome> startInto(const QString& file, const ScreenRecordingOptions& options = {})
+    {
+        return run([&](auto done) { engine().start(display(), options, file, std::move(done)); });
+    }
+    std::optional<Outcome> stop()
+    {
+        return run([&](auto done) { engine().stop(std::move(done)); });
+    }
+    static QString messageOfOutcome(const std::optional<Outcome>& outcome)
+    {
+        return outcome && !*outcome ? messageOf(outcome->error()) : QString();
+    }
+
+    platform::FakeScreenCapture m_screen;
+    testing::ScreenshotTestEngine m_pictures;
+    ScreenshotCapture m_screenshots{m_screen, nullptr, m_pictures, nullptr};
+    std::unique_ptr<ScreenRecordingCaptureX11> m_engine;
+    int failAfter = 1000000;
+    QList<QRect> areas;
+    QList<bool> clicksDrawn;
+    QStringList unexpected;
+    const QString folder = testing::temporaryFolder();
+};
+
+TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRecordFaithfully)
+{
+    using E = ScreenRecordingError;
+    struct Case {
+        const char* what;
+        std::function<void(ScreenRecordingOptions&)> change;
+        std::optional<E> refusal; // none: recorded
+        QRect area = QRect(0, 0, 1440, 900);
+    };
+    const auto region = [](qint64 x, qint64 y, qint64 w, qint64 h, qint64 iw = 1440, qint64 ih = 900) {
+        return [=](ScreenRecordingOptions& o) {
+            o.region = ScreenshotRegion{x, y, w, h};
+            o.regionImageWidth = iw;
+            o.regionImageHeight = ih;
+        };
+    };
+    const Case cases[] = {
+        {"the whole display", [](ScreenRecordingOptions&) {}, std::nullopt},
+        {"a region", region(10, 20, 200, 100), std::nullopt, QRect(10, 20, 200, 100)},
+        {"24 fps", [](ScreenRecordingOptions& o) { o.framesPerSecond = 24; }, E::invalidOptions()},
+        {"an empty region", region(10, 20, 0, 100), E::invalidOptions()},
+        {"a negative origin", region(-1, 20, 10, 10), E::invalidOptions()},
+        {"a preview of another size", region(10, 20, 200, 100, 2880, 1800), E::sourceChanged()},
+        {"a region past the edge", region(1300, 20, 200, 100), E::sourceChanged()},
+        {"the microphone", [](ScreenRecordingOptions& o) { o.microphone = true; }, E::microphonePermission()},
+    };
+    for (const Case& c : cases) {
+        ScreenRecordingOptions options;
+        c.change(options);
+        const auto plan = engine().plan(display(), options);
+        if (c.refusal) {
+            ASSERT_FALSE(plan) << c.what;
+            EXPECT_EQ(messageOf(plan.error()), c.refusal->message) << c.what;
+        } else {
+            ASSERT_TRUE(plan) << c.what << ": " << messageOf(plan.error()).toStdString();
+            EXPECT_EQ(plan->rootArea, c.area) << c.what;
+            EXPECT_FALSE(plan->hevc);
+        }
+    }
+    const auto standard = engine().plan(display(), {});
+    EXPECT_EQ(std::pair(standard->width, standard->height), std::pair(1440, 900));
+
+    // What would need the screen composed without some windows, or sound, is refused, never recorded
+    // without it.
+    ScreenRecordingOptions hidden;
+    hidden.hiddenWindowIDs = {42};
+    EXPECT_FALSE(engine().plan(display(), hidden));
+    ScreenRecordingOptions own;
+    own.includesOwnWindows = false;
+    EXPECT_FALSE(engine().plan(display(), own));
+    ScreenRecordingOptions sound;
+    sound.systemAudio = true;
+    EXPECT_FALSE(engine().plan(display(), sound));
+
+    // A display that is no longer the chosen one.
+    const auto other = ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Other")),
+                                                        QStringLiteral("Other"), 1440, 900);
+    EXPECT_EQ(messageOf(engine().plan(other, {}).error()), E::sourceChanged().message);
+    const auto window = ScreenshotCaptureTarget::window(7, 1, QStringLiteral("app"), 1.0, QStringLiteral("App"), QStringLiteral("Doc"));
+    ScreenRecordingOptions withRegion;
+    region(0, 0, 10, 10)(withRegion);
+    EXPECT_EQ(messageOf(engine().plan(window, withRegion).error()), E::invalidOptions().message);
+}
+
+TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
+{
+    const QString file = folder + QStringLiteral("/output.mp4");
+    const auto started = startInto(file);
+    ASSERT_TRUE(started) << "the start did not answer";
+    ASSERT_TRUE(*started) << messageOfOutcome(started).toStdString();
+    EXPECT_TRUE(engine().hasActiveCapture());
+    const auto busy = startInto(folder + QStringLiteral("/second.mp4"));
+    EXPECT_EQ(messageOfOutcome(busy), ScreenRecordingError::busy().message);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/second.mp4")));
+    testing::waitUntil([&] { return engine().metrics().seconds >= 0.5; }, 5000);
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    EXPECT_FALSE(engine().hasActiveCapture());
+    EXPECT_EQ(engine().metrics(), ScreenRecordingMetrics{});
+    EXPECT_TRUE(unexpected.isEmpty());
+    EXPECT_TRUE(verifyMedia(file, false));
+    EXPECT_TRUE(engine().frameSink().summary().startsWith(QStringLiteral("complete ")));
+}
+
+TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)
+{
+    for (const bool cursor : {true, false}) {
+        ScreenRecordingOptions options;
+        options.showsCursor = cursor;
+        options.showsClicks = true;
+        const auto started = startInto(folder + QStringLiteral("/clicks-%1.mp4").arg(cursor), options);
+        ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+        ASSERT_TRUE(stop());
+    }
+    EXPECT_EQ(clicksDrawn, (QList<bool>{true, false}));
+}
+
+TEST_F(ScreenRecordingCaptureTest, AStartThatNeverCapturedIsSettledByTheStopAndRecordingWorksAgain)
+{
+    failAfter = 0;
+    const auto started = startInto(folder + QStringLiteral("/never.mp4"));
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(*started);
+    EXPECT_EQ(messageOfOutcome(started),
+              ScreenRecordingError::recordingFailed(QStringLiteral("The connection to the display server was lost.")).message);
+    // The stop learns how the file ended, settles the stream, and nothing is left active.
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(engine().hasActiveCapture());
+
+    failAfter = 1000000;
+    const auto again = startInto(folder + QStringLiteral("/again.mp4"));
+    ASSERT_TRUE(again && *again) << messageOfOutcome(again).toStdString();
+    ASSERT_TRUE(stop() && !engine().hasActiveCapture());
+}
+
+TEST_F(ScreenRecordingCaptureTest, CaptureLostWhileRecordingIsToldOnceAndTheFileIsStillSaved)
+{
+    failAfter = 20;
+    const QString file = folder + QStringLiteral("/lost.mp4");
+    const auto started = startInto(file);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return !unexpected.isEmpty(); }, 5000)) << "the lost capture was not told";
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    EXPECT_EQ(unexpected, QStringList{QStringLiteral("The connection to the display server was lost.")});
+    EXPECT_FALSE(engine().hasActiveCapture());
+    EXPECT_TRUE(verifyMedia(file, false));
+}
+
+TEST(UnavailableScreenRecordingCaptureTest, DeclinesEverything)
+{
+    UnavailableScreenRecordingCapture engine;
+    EXPECT_FALSE(engine.isSupported() || engine.hasAccess() || engine.microphoneAllowed() || engine.hasActiveCapture());
+    std::optional<std::expected<void, ScreenRecordingFailure>> started;
+    engine.start(ScreenshotCaptureTarget::display(1, QString(), QString(), 1, 1), {}, QString(),
+                 [&](auto outcome) { started = outcome; });
+    ASSERT_TRUE(started && !*started);
+    EXPECT_EQ(messageOf(started->error()), ScreenRecordingError::unsupported().message);
+    bool stopped = false;
+    engine.stop([&](auto outcome) { stopped = bool(outcome); });
+    EXPECT_TRUE(stopped);
+}
+
+} // namespace
+} // namespace talvorn

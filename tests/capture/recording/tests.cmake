@@ -1,0 +1,9 @@
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingOptionsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingMediaFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSinkTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStreamX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureTest.cpp
+)
