@@ -15,6 +15,7 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/StandInScreenshotPortal.h"
+#include "tests/capture/CaptureVirtualClock.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,43 +35,6 @@ namespace talvorn {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits on a virtual clock: work runs only when the test moves the clock past its time.
-class VirtualClock {
-public:
-    CaptureCoordinator::Scheduler scheduler() {
-        return [this](std::chrono::milliseconds delay, std::function<void()> work) {
-            m_pending.push_back({m_now + delay, m_sequence++, std::move(work)});
-            delays.append(delay);
-        };
-    }
-    void advance(std::chrono::milliseconds by) {
-        const auto until = m_now + by;
-        for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-            });
-            if (next == m_pending.end() || next->due > until)
-                break;
-            m_now = next->due;
-            auto work = std::move(next->work);
-            m_pending.erase(next);
-            work();
-        }
-        m_now = until;
-    }
-    QList<std::chrono::milliseconds> delays;
-
-private:
-    struct Pending {
-        std::chrono::milliseconds due;
-        quint64 sequence;
-        std::function<void()> work;
-    };
-    std::chrono::milliseconds m_now{0};
-    quint64 m_sequence = 0;
-    std::vector<Pending> m_pending;
-};
 
 class RecordingRegistry final : public GlobalShortcutRegistering {
 public:
@@ -146,7 +110,7 @@ protected:
     platform::FakeScreenCapture screenCapture;
     std::unique_ptr<platform::ScreenCapture> ownScreen;
     platform::FakePasteboard pasteboard;
-    VirtualClock clock;
+    CaptureVirtualClock clock;
     platform::FakeAppearance appearance;
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
