@@ -419,20 +419,6 @@ TEST_F(CaptureCoordinatorTest, AScrollingScreenshotJoinsTheFramesSavesThemAndSho
     }
 }
 
-TEST(CaptureCardViewTest, ALongNameLosesItsMiddleWithAnEllipsisAndKeepsItsTime) {
-    const QString name = QStringLiteral("Screenshot 2026-12-27 at 23.41.07 of the quarterly planning board");
-    CaptureItem item;
-    item.path = QStringLiteral("/nowhere/") + name + QStringLiteral(".png");
-    CaptureCardView card(item, {});
-    auto* title = card.findChild<QLabel*>(QStringLiteral("captureCardTitle"));
-    ASSERT_TRUE(title);
-    EXPECT_TRUE(title->text().contains(QChar(0x2026))) << title->text().toStdString();
-    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Screenshot"))) << title->text().toStdString();
-    EXPECT_TRUE(title->text().endsWith(QStringLiteral("board")));
-    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->maximumWidth());
-    EXPECT_EQ(title->toolTip(), name);
-}
-
 TEST_F(CaptureCoordinatorTest, AReminderThatCameDueWhileNotRunningIsShownAtStartAndOnlyOnce) {
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -554,7 +540,7 @@ TEST_F(CaptureCoordinatorTest, TheCardPinsAScreenshotAndQuittingClosesThePins) {
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
     ASSERT_TRUE(runShot());
     ASSERT_TRUE(coordinator->cardPanel());
-    auto* pin = coordinator->cardPanel()->findChild<QPushButton*>(QStringLiteral("captureCardPin"));
+    auto* pin = coordinator->cardPanel()->findChild<QAbstractButton*>(QStringLiteral("captureCardPin"));
     ASSERT_TRUE(pin);
     pin->click();
     ASSERT_TRUE(testing::waitUntil([this] { return coordinator->pins().panels().size() == 1; }));

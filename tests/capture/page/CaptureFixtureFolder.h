@@ -7,6 +7,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
+#include "platform/testing/FakeTrash.h"
 #include "tests/capture/CaptureVirtualClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,9 +49,13 @@ struct CaptureFixtureFolder {
         preferences.showsHowTo = false;
         CapturePreferences::save(preferences, defaults);
         coordinator = std::make_unique<CaptureCoordinator>(CaptureCoordinator::Dependencies{
-            defaults, screen, &pasteboard, nullptr, clock.scheduler(), {}, nullptr, {}, [] {},
-            [this](const QString& path) { revealed.append(path); }, &appearance, nullptr,
-            [this](const QString&) { return nextFolder; }});
+            defaults, screen, &pasteboard, nullptr, clock.scheduler(),
+            [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
+                asked.append(target);
+                done(std::nullopt);
+            },
+            nullptr, {}, [] {}, [this](const QString& path) { revealed.append(path); }, &appearance, nullptr,
+            [this](const QString&) { return nextFolder; }, &trash, [this](const QString& path) { openedFiles.append(path); }});
         CaptureLibrary& library = coordinator->library();
         library.readIndex();
         if (pictureCount >= 5 && recordingCount >= 1) {
@@ -97,11 +102,14 @@ struct CaptureFixtureFolder {
     platform::FakeScreenCapture screen;
     platform::FakePasteboard pasteboard;
     platform::FakeAppearance appearance;
+    platform::FakeTrash trash;
     CaptureVirtualClock clock;
     QString folder;
     std::unique_ptr<CaptureCoordinator> coordinator;
     std::optional<QString> nextFolder;
     QStringList revealed;
+    QStringList openedFiles;
+    QList<CaptureTarget> asked;
 };
 
 } // namespace talvorn

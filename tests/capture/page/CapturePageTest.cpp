@@ -32,7 +32,7 @@ protected:
 
     void make() {
         CapturePageV2::Dependencies dependencies{*fixture.coordinator, fixture.defaults};
-        dependencies.trash = &trash;
+        dependencies.trash = &fixture.trash;
         dependencies.open = [this](const CaptureItem& item) { opened.append(item.path); };
         dependencies.makeDetails = [this](const CaptureItem& item) -> QWidget* {
             detailed.append(item.path);
@@ -71,7 +71,6 @@ protected:
     }
 
     CaptureFixtureFolder fixture;
-    platform::FakeTrash trash;
     std::unique_ptr<CapturePageV2> page;
     QStringList opened;
     QStringList openedPaths;
@@ -130,7 +129,7 @@ TEST_F(CapturePageTest, AClickSelectsCtrlClickTogglesAndAHiddenSelectionStaysCou
     EXPECT_EQ(browser().selectionCount()->text(), QStringLiteral("1 selected"));
     ASSERT_NE(browser().trashSelectionButton(), nullptr);
     browser().trashSelectionButton()->click();
-    EXPECT_EQ(trash.trashed(), QStringList{chosen});
+    EXPECT_EQ(fixture.trash.trashed(), QStringList{chosen});
     EXPECT_TRUE(browser().state().selected.isEmpty());
 }
 

@@ -696,8 +696,10 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     sweep.settle();
     sweep.shoot(hints, QStringLiteral("arrange hints"));
     hints.close();
-    for (const CaptureMode mode : {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}) {
-        CaptureBarView capture(mode, CapturePreferences{});
+    for (const CaptureMode mode : CaptureCoordinator::offeredModes()) {
+        if (!app.model->capture())
+            break;
+        CaptureBarView capture(*app.model->capture(), mode);
         KitEnvironment::setAppearance(&capture, state);
         capture.show();
         sweep.settle();
