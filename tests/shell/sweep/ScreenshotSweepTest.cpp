@@ -14,6 +14,7 @@
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/shell/delegate/StatusItemController.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/entry/scenes/Scenes.h"
