@@ -73,7 +73,9 @@ ToolRegistration captureTool() {
              dependencies.makeDetails = [&model, &capture](const CaptureItem& item) -> QWidget* {
                  return new CaptureDetailsView(item, detailsDependencies(model, capture));
              };
-             dependencies.makeOptions = [&capture]() -> QWidget* { return new CaptureOptionsView(capture); };
+             dependencies.makeOptions = [&model, &capture]() -> QWidget* {
+                 return new CaptureOptionsView(capture, [&model](bool recording) { model.setShortcutRecording(recording); });
+             };
              dependencies.makeWebCapture = [&model, &capture](std::function<void()>) -> QWidget* {
                  return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get());
              };

@@ -1,9 +1,14 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -296,6 +301,54 @@ TEST_F(CaptureBarCardTest, ANoticeShowsItsWholeText) {
     ASSERT_NE(fixture.coordinator->cardPanel(), nullptr);
     QApplication::processEvents();
     testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-notice"));
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecordWithLinuxLabels) {
+    QList<bool> recording;
+    CaptureOptionsView options(*fixture.coordinator, [&recording](bool on) { recording.append(on); });
+    options.copyToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().copiesScreenshots);
+    options.pointerToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().showsCursor);
+    options.coverToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().hidesDesktopIcons);
+    options.timerPicker()->setCurrentIndex(options.timerPicker()->findData(10));
+    emit options.timerPicker()->activated(options.timerPicker()->currentIndex());
+    EXPECT_EQ(fixture.coordinator->preferences().timer, 10);
+    options.cardPicker()->setCurrentIndex(options.cardPicker()->findData(0));
+    emit options.cardPicker()->activated(options.cardPicker()->currentIndex());
+    EXPECT_EQ(fixture.coordinator->preferences().cardSeconds, 0);
+
+    // "Change…" asks through the coordinator's folder chooser.
+    const QString elsewhere = testing::temporaryFolder();
+    fixture.nextFolder = elsewhere;
+    options.chooseButton()->click();
+    EXPECT_EQ(fixture.coordinator->preferences().folderPath, elsewhere);
+
+    QStringList titles;
+    for (auto it = options.shortcutRows().begin(); it != options.shortcutRows().end(); ++it)
+        titles.append(it.value()->actionTitle());
+    EXPECT_EQ(titles, (QStringList{"Open the Capture Bar", "Screenshot of an Area", "Screenshot of a Window",
+                                   "Screenshot of the Screen", "Scrolling Screenshot"}));
+    KeyboardShortcut key;
+    key.keyCode = 19;
+    key.keyLabel = QStringLiteral("2");
+    key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
+    emit options.shortcutRows().value(CaptureShortcutAction::area)->changeRequested(key);
+    EXPECT_EQ(fixture.coordinator->shortcuts().value(CaptureShortcutAction::area), key);
+    EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::area)->shortcut(), key);
+    EXPECT_EQ(key.displayText(), QStringLiteral("Ctrl+Shift+2"));
+    emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(true);
+    emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(false);
+    EXPECT_EQ(recording, (QList<bool>{true, false}));
+    options.resize(560, options.sizeHint().height());
+    testing::writeShot(options, QStringLiteral("capture-options"));
 }
 
 } // namespace

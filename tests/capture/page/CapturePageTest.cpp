@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -158,28 +160,36 @@ TEST_F(CapturePageTest, TheListFormIsRememberedAndTheShotsShowBothForms) {
 
 TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSelection) {
     make();
-    // A sparse file of 256 MiB: the copy takes long enough for the event loop to be seen turning.
+    // A sparse recording of 1 GiB, dropped on "Your captures" as a file manager drops it.
     const QString source = testing::temporaryFolder() + QStringLiteral("/Big Clip.MP4");
+    constexpr qint64 size = 1024LL * 1024 * 1024;
     const int fd = ::open(QFile::encodeName(source).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 256LL * 1024 * 1024), 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
     ::close(fd);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(5);
 
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt")), QUrl::fromLocalFile(source)});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&browser(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QElapsedTimer dropTime;
     dropTime.start();
-    const QList<QUrl> dropped{QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt")), QUrl::fromLocalFile(source)};
-    EXPECT_TRUE(browser().dropCaptures(dropped));
-    EXPECT_LT(dropTime.elapsed(), 500);
+    QApplication::sendEvent(&browser(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_LT(dropTime.elapsed(), 500) << "the drop answered only after the copy";
     EXPECT_EQ(browser().importsRunning(), 1);
-    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }, 60000));
-    EXPECT_GT(ticks, 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }, 120000)) << "the copy of 1 GiB never ended";
+    EXPECT_GT(ticks, 0) << "the event loop stood still while the file was copied";
     const QString copied = fixture.path(QStringLiteral("Big Clip.MP4"));
     EXPECT_EQ(browser().state().selected, QSet<QString>{copied});
-    EXPECT_EQ(QFileInfo(copied).size(), 256LL * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(copied).size(), size);
+    QFile::remove(copied);
 
     EXPECT_FALSE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt"))}));
     EXPECT_TRUE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/gone.png"))}));
