@@ -404,12 +404,23 @@ void CaptureLibrary::createCollection(const QString& name) {
 }
 
 bool CaptureLibrary::matches(const QString& path, const QString& query) const {
-    const QStringList words = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return matchesWords(path, searchWords(query));
+}
+
+QStringList CaptureLibrary::searchWords(const QString& query) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words = query.split(space, Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word = capturetext::folded(word);
+    return words;
+}
+
+bool CaptureLibrary::matchesWords(const QString& path, const QStringList& words) const {
     if (words.isEmpty())
         return true;
-    const QString searched = QFileInfo(path).completeBaseName() + QLatin1Char(' ') + metadata(path).searchText();
-    return std::all_of(words.begin(), words.end(),
-                       [&searched](const QString& word) { return capturetext::looselyContains(searched, word); });
+    const QString searched =
+        capturetext::folded(QFileInfo(path).completeBaseName() + QLatin1Char(' ') + metadata(path).searchText());
+    return std::all_of(words.begin(), words.end(), [&searched](const QString& word) { return searched.contains(word); });
 }
 
 std::expected<void, CaptureLibraryError> CaptureLibrary::ensureFolder(const QString& folder) {

@@ -122,6 +122,10 @@ public:
     void createCollection(const QString& name);
     // Every word of `query` occurs, ignoring case and accents, in the capture's name or record.
     bool matches(const QString& path, const QString& query) const;
+    // The query's words in the form matchesWords takes, so a search over many captures splits and
+    // folds them once; no words for a query of white space.
+    static QStringList searchWords(const QString& query);
+    bool matchesWords(const QString& path, const QStringList& words) const;
     // The collections rule: names without empties or duplicates, in plain text order.
     static QStringList collectionsOf(const QMap<QString, CaptureMetadata>& records, const QStringList& names);
 

@@ -3,7 +3,6 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 
 #include <QLocale>
-#include <algorithm>
 
 namespace talvorn {
 
@@ -31,18 +30,22 @@ std::optional<CaptureLibraryFilter> captureLibraryFilter(const QString& text) {
 }
 
 bool CaptureLibraryBrowsing::matches(const CaptureLibrary& library, const CaptureItem& item) const {
+    return matches(library, item, CaptureLibrary::searchWords(query));
+}
+
+bool CaptureLibraryBrowsing::matches(const CaptureLibrary& library, const CaptureItem& item, const QStringList& words) const {
     if (filter == CaptureLibraryFilter::images && item.kind != CaptureItem::Kind::image)
         return false;
     if (filter == CaptureLibraryFilter::videos && item.kind != CaptureItem::Kind::video)
         return false;
-    if (!only && collection.isEmpty())
-        return library.matches(item.path, query);
-    const CaptureMetadata metadata = library.metadata(item.path);
-    if (only && !includes(*only, item, metadata))
-        return false;
-    if (!collection.isEmpty() && metadata.collection != collection)
-        return false;
-    return library.matches(item.path, query);
+    if (only || !collection.isEmpty()) {
+        const CaptureMetadata metadata = library.metadata(item.path);
+        if (only && !includes(*only, item, metadata))
+            return false;
+        if (!collection.isEmpty() && metadata.collection != collection)
+            return false;
+    }
+    return library.matchesWords(item.path, words);
 }
 
 QList<CaptureItem> CaptureLibraryBrowsing::visibleItems(const CaptureLibrary& library) const {
@@ -50,13 +53,12 @@ QList<CaptureItem> CaptureLibraryBrowsing::visibleItems(const CaptureLibrary& li
 }
 
 QList<CaptureItem> CaptureLibraryBrowsing::visibleItems(const CaptureLibrary& library, const QList<CaptureItem>& items) const {
+    const QStringList words = CaptureLibrary::searchWords(query);
     QList<CaptureItem> visible;
     for (const CaptureItem& item : items)
-        if (matches(library, item))
+        if (matches(library, item, words))
             visible.append(item);
-    const CaptureLibrarySort order = sort;
-    std::stable_sort(visible.begin(), visible.end(),
-                     [order](const CaptureItem& a, const CaptureItem& b) { return areInOrder(order, a, b); });
+    sortCaptures(sort, visible);
     return visible;
 }
 

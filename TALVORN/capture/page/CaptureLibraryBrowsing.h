@@ -39,6 +39,8 @@ struct CaptureLibraryBrowsing {
 
     // Type, scope, collection (exact) and search words, in that order.
     bool matches(const CaptureLibrary& library, const CaptureItem& item) const;
+    // The same with the query's words already split and folded (CaptureLibrary::searchWords).
+    bool matches(const CaptureLibrary& library, const CaptureItem& item, const QStringList& words) const;
     // The matching captures of `items` (the library's own when not given) in the chosen order.
     QList<CaptureItem> visibleItems(const CaptureLibrary& library) const;
     QList<CaptureItem> visibleItems(const CaptureLibrary& library, const QList<CaptureItem>& items) const;
