@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
-
 #include <QList>
 #include <algorithm>
 #include <chrono>
@@ -10,10 +8,12 @@
 
 namespace talvorn {
 
-// Waits on a virtual clock: work runs only when the test moves the clock past its time.
+// Waits on a virtual clock: work runs only when the test moves the clock past its time, in the order
+// it was due (and asked, for the same time).
 class CaptureVirtualClock {
 public:
-    CaptureCoordinator::Scheduler scheduler() {
+    // The scheduler the coordinator and the web session take.
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> work)> scheduler() {
         return [this](std::chrono::milliseconds delay, std::function<void()> work) {
             m_pending.push_back({m_now + delay, m_sequence++, std::move(work)});
             delays.append(delay);

@@ -32,26 +32,6 @@ const QList<int>& CaptureOptionsView::cardChoices() {
     return choices;
 }
 
-QString CaptureOptionsView::shortcutTitle(CaptureShortcutAction action) {
-    switch (action) {
-    case CaptureShortcutAction::bar:
-        return QStringLiteral("Open the Capture Bar");
-    case CaptureShortcutAction::area:
-        return QStringLiteral("Screenshot of an Area");
-    case CaptureShortcutAction::window:
-        return QStringLiteral("Screenshot of a Window");
-    case CaptureShortcutAction::screen:
-        return QStringLiteral("Screenshot of the Screen");
-    case CaptureShortcutAction::record:
-        return QStringLiteral("Record the Screen");
-    case CaptureShortcutAction::text:
-        return QStringLiteral("Copy Text from the Screen");
-    case CaptureShortcutAction::scrolling:
-        return QStringLiteral("Scrolling Screenshot");
-    }
-    return {};
-}
-
 CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::function<void(bool)> setShortcutRecording,
                                        QWidget* parent)
     : QWidget(parent)
@@ -105,12 +85,12 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
         // Recording and reading text are not part of this build: their keys would start nothing.
         if (!CaptureCoordinator::isPerformable(action))
             continue;
-        auto* recorder = new ShortcutRecorderButton(shortcutTitle(action), this);
+        auto* recorder = new ShortcutRecorderButton(title(action), this);
         connect(recorder, &ShortcutRecorderButton::changeRequested, this,
                 [this, action](const std::optional<KeyboardShortcut>& shortcut) { m_capture.setShortcut(shortcut, action); });
         if (setShortcutRecording)
             connect(recorder, &ShortcutRecorderButton::recordingChanged, this, setShortcutRecording);
-        keys->addWidget(new QLabel(shortcutTitle(action), this), row, 0);
+        keys->addWidget(new QLabel(title(action), this), row, 0);
         keys->addWidget(recorder, row, 1, Qt::AlignLeft);
         m_shortcuts.insert(action, recorder);
         ++row;

@@ -25,9 +25,6 @@ public:
     // "Until I close it", then the seconds the card may stay, in the order the menu lists them.
     static const QList<int>& cardChoices();
 
-    // The title of an action's shortcut row ("Screenshot of an Area").
-    static QString shortcutTitle(CaptureShortcutAction action);
-
     // `capture` must outlive the view. `setShortcutRecording` is told when a shortcut row starts and
     // stops recording, so the keys bound elsewhere can be recorded; empty: nobody is told.
     explicit CaptureOptionsView(CaptureCoordinator& capture, std::function<void(bool recording)> setShortcutRecording = {},
