@@ -190,7 +190,11 @@ QWidget* CapturePageV2::buildTake() {
     });
     m_bar = new KitBorderedButton(QStringLiteral("Capture Bar"));
     connect(m_bar, &QAbstractButton::clicked, this, [this] { m_deps.capture.showCaptureBar(m_mode); });
-    auto* trailing = row({m_howTo, m_bar});
+    // The bar's shortcut, as key caps beside the button while one is set.
+    m_barKeys = new QWidget;
+    auto* keys = new QHBoxLayout(m_barKeys);
+    keys->setContentsMargins(0, 0, 0, 0);
+    auto* trailing = row({m_howTo, m_barKeys, m_bar});
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -311,9 +315,20 @@ void CapturePageV2::refreshTake() {
     m_guideFolder->setText(QStringLiteral("Captures are saved in ") + folderLabel(m_deps.capture.library().folder()) +
                            QStringLiteral(". Deleting one moves it to the Trash."));
     const auto& shortcuts = m_deps.capture.shortcuts();
-    m_bar->setToolTip(barHelp(shortcuts.contains(CaptureShortcutAction::bar)
-                                  ? std::optional<QString>(shortcuts.value(CaptureShortcutAction::bar).displayText())
-                                  : std::nullopt));
+    const std::optional<KeyboardShortcut> barKey = shortcuts.contains(CaptureShortcutAction::bar)
+                                                       ? std::optional(shortcuts.value(CaptureShortcutAction::bar))
+                                                       : std::nullopt;
+    m_bar->setToolTip(barHelp(barKey ? std::optional(barKey->displayText()) : std::nullopt));
+    if (barKey != m_shownBarKey) {
+        m_shownBarKey = barKey;
+        for (QWidget* old : m_barKeys->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        if (KeyCaps* caps = KeyCaps::make(barKey, false))
+            m_barKeys->layout()->addWidget(caps);
+    }
+    m_barKeys->setVisible(barKey.has_value());
     auto* timer = static_cast<DSChip*>(m_chips[0]);
     timer->setText(timerTitle(preferences.timer));
     timer->setSelected(preferences.timer > 0);

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionItem.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 
@@ -101,6 +102,8 @@ public:
     // Views, for tests and screenshots.
     QAbstractButton* howToButton() const { return m_howTo; }
     QAbstractButton* barButton() const { return m_bar; }
+    // The bar shortcut's key caps beside the button; hidden without a shortcut.
+    QWidget* barKeys() const { return m_barKeys; }
     QWidget* guide() const { return m_guide; }
     QList<QAbstractButton*> targets() const { return m_targets; }
     QList<QAbstractButton*> screenshotChips() const { return m_chips; }
@@ -131,6 +134,8 @@ private:
 
     QAbstractButton* m_howTo = nullptr;
     KitBorderedButton* m_bar = nullptr;
+    QWidget* m_barKeys = nullptr;
+    std::optional<KeyboardShortcut> m_shownBarKey;
     QWidget* m_guide = nullptr;
     QWidget* m_guideLabelHost = nullptr;
     KitText* m_guideFolder = nullptr;

@@ -250,7 +250,17 @@ TEST_F(CapturePageTest, TheNewCaptureSectionWritesEveryChipThroughThePreferences
     }
     fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
     EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Give it a shortcut in Options.")));
+    EXPECT_FALSE(page->barKeys()->isVisibleTo(page.get()));
+    KeyboardShortcut key;
+    key.keyCode = 19;
+    key.keyLabel = QStringLiteral("2");
+    key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
+    fixture.coordinator->setShortcut(key, CaptureShortcutAction::bar);
+    EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Shortcut: Ctrl+Shift+2")));
+    EXPECT_TRUE(page->barKeys()->isVisibleTo(page.get()));
     EXPECT_EQ(page->targets().size(), 4);
+    // The guide's appearance settles the page's layout over two passes.
+    QApplication::processEvents();
     QApplication::processEvents();
     testing::writeShot(*page, QStringLiteral("capture-page-light"));
     platform::AppearanceState dark;
