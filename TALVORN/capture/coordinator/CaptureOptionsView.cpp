@@ -1,7 +1,9 @@
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -43,7 +45,10 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     , m_cover(new QCheckBox(QStringLiteral("Hide desktop icons while capturing"), this))
     , m_copy(new QCheckBox(QStringLiteral("Copy each screenshot too"), this))
     , m_pointer(new QCheckBox(QStringLiteral("Show the pointer"), this))
-    , m_timer(new QComboBox(this)) {
+    , m_timer(new QComboBox(this))
+    , m_iconsHint(new QLabel(this))
+    , m_icons(new QPushButton(this))
+    , m_closePins(new QPushButton(QStringLiteral("Close All"), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -73,6 +78,16 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     for (const int seconds : {0, 3, 5, 10})
         m_timer->addItem(seconds == 0 ? QStringLiteral("Off") : QStringLiteral("%1 seconds").arg(seconds), seconds);
     grid->addWidget(m_timer, 5, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Desktop icons now"), this), 6, 0);
+    auto* iconsRow = new QHBoxLayout;
+    iconsRow->addWidget(m_icons);
+    iconsRow->addWidget(m_iconsHint, 1);
+    grid->addLayout(iconsRow, 6, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Pinned screenshots"), this), 7, 0);
+    auto* pinsRow = new QHBoxLayout;
+    pinsRow->addWidget(m_closePins);
+    pinsRow->addWidget(new QLabel(QStringLiteral("Pin keeps a screenshot above every window, from the card after a capture"), this), 1);
+    grid->addLayout(pinsRow, 7, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
 
@@ -122,6 +137,17 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
         const int seconds = m_timer->itemData(index).toInt();
         m_capture.updatePreferences([seconds](CapturePreferences& p) { p.timer = seconds; });
     });
+    // The cover and the pins publish nothing of their own: the view reads them again after acting.
+    connect(m_icons, &QPushButton::clicked, this, [this] {
+        DesktopCover& cover = m_capture.desktopCover();
+        if (cover.isUp())
+            cover.hide();
+        else
+            cover.show();
+        refresh();
+    });
+    connect(m_closePins, &QPushButton::clicked, this, [this] { m_capture.pins().closeAll(); });
+    connect(&m_capture.pins(), &CapturePins::panelsChanged, this, &CaptureOptionsView::refresh);
     connect(&m_capture, &CaptureCoordinator::preferencesChanged, this, &CaptureOptionsView::refresh);
     connect(&m_capture, &CaptureCoordinator::shortcutsChanged, this, &CaptureOptionsView::refresh);
     connect(&m_capture, &CaptureCoordinator::shortcutStatesChanged, this, &CaptureOptionsView::refresh);
@@ -149,6 +175,11 @@ void CaptureOptionsView::refresh() {
         const QSignalBlocker quiet(m_timer);
         m_timer->setCurrentIndex(timer);
     }
+    const bool covered = m_capture.desktopCover().isUp();
+    m_icons->setText(covered ? QStringLiteral("Show Icons") : QStringLiteral("Hide Icons"));
+    m_iconsHint->setText(covered ? QStringLiteral("Hidden until you show them again")
+                                 : QStringLiteral("Hide them for a presentation or a clean screen"));
+    m_closePins->setEnabled(!m_capture.pins().panels().isEmpty());
     for (auto it = m_shortcuts.begin(); it != m_shortcuts.end(); ++it) {
         const auto& shortcuts = m_capture.shortcuts();
         it.value()->setShortcut(shortcuts.contains(it.key()) ? std::optional(shortcuts.value(it.key())) : std::nullopt);

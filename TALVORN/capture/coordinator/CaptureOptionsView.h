@@ -38,6 +38,9 @@ public:
     QCheckBox* copyToggle() const { return m_copy; }
     QCheckBox* pointerToggle() const { return m_pointer; }
     QComboBox* timerPicker() const { return m_timer; }
+    // "Hide Icons" / "Show Icons" for the desktop's icons now, and "Close All" pinned screenshots.
+    QPushButton* iconsButton() const { return m_icons; }
+    QPushButton* closePinsButton() const { return m_closePins; }
     // The rows of the actions a shortcut can run in this build, in the actions' order.
     const QMap<CaptureShortcutAction, ShortcutRecorderButton*>& shortcutRows() const { return m_shortcuts; }
 
@@ -53,6 +56,9 @@ private:
     QCheckBox* m_copy;
     QCheckBox* m_pointer;
     QComboBox* m_timer;
+    QLabel* m_iconsHint;
+    QPushButton* m_icons;
+    QPushButton* m_closePins;
     QMap<CaptureShortcutAction, ShortcutRecorderButton*> m_shortcuts;
 };
 

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
@@ -347,6 +348,14 @@ TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecord
     emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(true);
     emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(false);
     EXPECT_EQ(recording, (QList<bool>{true, false}));
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
+    options.iconsButton()->click();
+    EXPECT_TRUE(fixture.coordinator->desktopCover().isUp());
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Show Icons"));
+    options.iconsButton()->click();
+    EXPECT_FALSE(fixture.coordinator->desktopCover().isUp());
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
+    EXPECT_FALSE(options.closePinsButton()->isEnabled()) << "nothing is pinned";
     options.resize(560, options.sizeHint().height());
     testing::writeShot(options, QStringLiteral("capture-options"));
 }
