@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -269,7 +270,7 @@ void CaptureBarView::rebuild() {
     }
     auto* targetsRow = new QHBoxLayout;
     targetsRow->setSpacing(4);
-    for (const Target& target : targets(m_mode, false)) {
+    for (const Target& target : targets(m_mode, hasLastArea())) {
         auto* button = new BarButton(target.symbol, target.title, QSize(target.id == QStringLiteral("text") ? 96 : 72, 54));
         button->key = target.key;
         if (m_mode == CaptureMode::video)
@@ -283,6 +284,7 @@ void CaptureBarView::rebuild() {
                     : id == QStringLiteral("screen")  ? KeyAction::screen
                     : id == QStringLiteral("scrolling") ? KeyAction::scrolling
                     : id == QStringLiteral("text")    ? KeyAction::text
+                    : id == QStringLiteral("last")    ? KeyAction::lastArea
                                                       : KeyAction::area);
         });
         targetsRow->addWidget(button);
@@ -414,9 +416,14 @@ bool CaptureBarView::perform(KeyAction action) {
     case KeyAction::text:
         m_coordinator.beginCapture(CaptureMode::text, CaptureTarget::area);
         return true;
-    case KeyAction::lastArea:
-        // No last area is kept in this build; keyAction never answers this.
-        return false;
+    case KeyAction::lastArea: {
+        // The same area on its display again, without a selection.
+        const std::optional<CaptureSelection> last = m_coordinator.overlay().rememberedArea();
+        if (!last)
+            return false;
+        m_coordinator.beginCapture(m_mode, CaptureTarget::area, last);
+        return true;
+    }
     case KeyAction::scrolling:
         m_coordinator.beginScrollingCapture();
         return true;
@@ -424,10 +431,12 @@ bool CaptureBarView::perform(KeyAction action) {
     return false;
 }
 
+bool CaptureBarView::hasLastArea() const { return m_coordinator.overlay().rememberedArea().has_value(); }
+
 void CaptureBarView::keyPressEvent(QKeyEvent* event) {
     // The bar's own keys, on the first press and on auto-repeat alike; anything else goes on to the
     // panel (Escape closes it).
-    if (perform(keyAction(event->text(), event->modifiers(), m_mode, false, CaptureCoordinator::offeredModes()))) {
+    if (perform(keyAction(event->text(), event->modifiers(), m_mode, hasLastArea(), CaptureCoordinator::offeredModes()))) {
         event->accept();
         return;
     }

@@ -59,6 +59,8 @@ public:
     QMenu* optionsMenu() const { return m_optionsMenu; }
     // Runs a key's action; false when the press is not the bar's.
     bool perform(KeyAction action);
+    // An area was picked on the selection overlay since the start; the bar offers it again.
+    bool hasLastArea() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
