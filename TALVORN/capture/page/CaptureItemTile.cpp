@@ -15,6 +15,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -71,7 +72,60 @@ private:
     QColor m_tint;
 };
 
+// One element for assistive technologies: a button, selected with the selection, whose default action
+// selects and whose named actions are the tile's own.
+class TileAccessible final : public QAccessibleWidget {
+public:
+    explicit TileAccessible(CaptureItemTile* tile)
+        : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tile()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return tile()->accessibleActions(); }
+    void doAction(const QString& name) override { tile()->performAccessibleAction(name); }
+
+private:
+    CaptureItemTile* tile() const { return static_cast<CaptureItemTile*>(widget()); }
+};
+
+QAccessibleInterface* accessibleTile(const QString& key, QObject* object) {
+    if (key != QLatin1String(CaptureItemTile::staticMetaObject.className()))
+        return nullptr;
+    return new TileAccessible(static_cast<CaptureItemTile*>(object));
+}
+
 } // namespace
+
+QStringList CaptureItemTile::accessibleActions() const {
+    QStringList names{QAccessibleActionInterface::pressAction(),
+                      m_item.kind == CaptureItem::Kind::image ? QStringLiteral("Edit") : QStringLiteral("Open"),
+                      QStringLiteral("Details"), QStringLiteral("Copy"), QStringLiteral("Show in Files")};
+    if (m_callbacks.moveToTrash)
+        names.append(QStringLiteral("Move to Trash"));
+    return names;
+}
+
+void CaptureItemTile::performAccessibleAction(const QString& name) {
+    if (name == QAccessibleActionInterface::pressAction()) {
+        if (m_callbacks.select)
+            m_callbacks.select(false);
+    } else if (name == QStringLiteral("Edit") || name == QStringLiteral("Open")) {
+        edit();
+    } else if (name == QStringLiteral("Details")) {
+        if (m_callbacks.details)
+            m_callbacks.details();
+    } else if (name == QStringLiteral("Copy")) {
+        (void)m_capture.copyCapture(m_item);
+    } else if (name == QStringLiteral("Show in Files")) {
+        m_capture.revealCapture(m_item);
+    } else if (name == QStringLiteral("Move to Trash") && m_callbacks.moveToTrash) {
+        m_callbacks.moveToTrash();
+    }
+}
 
 CaptureItemTile::CaptureItemTile(const CaptureItem& item, const CaptureMetadata& information, CaptureCoordinator& capture,
                                  CaptureThumbnails& thumbnails, bool selected, bool row, Callbacks callbacks,
@@ -84,6 +138,11 @@ CaptureItemTile::CaptureItemTile(const CaptureItem& item, const CaptureMetadata&
     , m_selected(selected)
     , m_row(row)
     , m_callbacks(std::move(callbacks)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleTile);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

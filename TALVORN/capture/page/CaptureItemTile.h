@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -67,6 +68,10 @@ public:
     QString caption() const;
     // The hover actions, in order: Copy, Edit, Details, Show in Files, Move to Trash.
     QList<QAbstractButton*> hoverButtons() const { return m_hoverButtons; }
+    // The actions assistive technologies offer: select (the default), Edit or Open, Details, Copy, Show in
+    // Files and, with a Trash, Move to Trash.
+    QStringList accessibleActions() const;
+    void performAccessibleAction(const QString& name);
     // The context menu as it would open now.
     QMenu* makeMenu();
 

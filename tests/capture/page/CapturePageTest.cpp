@@ -10,6 +10,7 @@
 #include "tests/capture/page/CaptureFixtureFolder.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -119,6 +120,17 @@ TEST_F(CapturePageTest, AClickSelectsCtrlClickTogglesAndAHiddenSelectionStaysCou
     EXPECT_EQ(browser().detailsButton(), nullptr); // Details only for exactly one
     QTest::mouseClick(second, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
     EXPECT_EQ(browser().state().selected.size(), 1);
+    // Assistive technologies see one selected button with the tile's named actions.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    EXPECT_TRUE(spoken->state().selected);
+    EXPECT_TRUE(spoken->text(QAccessible::Name).startsWith(first->item().kind == CaptureItem::Kind::image ? "Screenshot " : "Recording "));
+    ASSERT_NE(spoken->actionInterface(), nullptr);
+    EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QStringLiteral("Details")));
+    spoken->actionInterface()->doAction(QStringLiteral("Details"));
+    EXPECT_EQ(detailed, QStringList{first->item().path});
+    page->page().setSheet(std::nullopt);
     ASSERT_NE(browser().detailsButton(), nullptr);
 
     // Hidden by the filter, still selected, and Move to Trash reaches it.
