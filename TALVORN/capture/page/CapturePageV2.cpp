@@ -22,6 +22,8 @@
 #include "TALVORN/vocabulary/Navigation.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -233,8 +235,6 @@ QWidget* CapturePageV2::buildModePanel() {
     m_subtitle = new KitText(QStringLiteral("Pick what to capture, then point at it on the screen."), V3Palette::detail(),
                              KitSystemColors::secondaryLabel());
     card->addContent(m_subtitle);
-    auto* targets = new QWidget;
-    auto* grid = new EqualGrid(150, 12, 6, targets);
     struct Target {
         QString title;
         QString symbol;
@@ -254,12 +254,22 @@ QWidget* CapturePageV2::buildModePanel() {
          QStringLiteral("Taller than the screen: scroll, then Done"), false, CaptureShortcutAction::scrolling,
          [this] { m_deps.capture.beginScrollingCapture(); }},
     };
+    // The kit's choices hold their subtitle on one line: a column is never narrower than the widest
+    // subtitle needs, so "Taller than the screen: scroll, then Done" is never cut (the grid stacks instead).
+    qreal widest = 150;
+    for (const Target& target : table)
+        widest = std::max(widest, QFontMetricsF(V3Palette::detail()).horizontalAdvance(target.subtitle) + 2 * V2BigChoice::padding + 4);
+    auto* targets = new QWidget;
+    auto* grid = new EqualGrid(std::ceil(widest), 12, 6, targets);
     for (const Target& target : table) {
         const auto shortcut = m_deps.capture.shortcuts().contains(target.shortcut)
                                   ? std::optional<KeyboardShortcut>(m_deps.capture.shortcuts().value(target.shortcut))
                                   : std::nullopt;
-        auto* choice = new V2BigChoice(target.title, target.symbol, target.subtitle, target.prominent, captureAccent(),
-                                       KeyCaps::make(shortcut, target.prominent));
+        // White text on the accent reads at 3.8:1 only; the prominent choice takes the accent's deeper
+        // value, on which its subtitle reads above 4.5:1.
+        static const AdaptiveColor deepAccent = AdaptiveColor::fixed(captureAccent().lightHighContrast);
+        auto* choice = new V2BigChoice(target.title, target.symbol, target.subtitle, target.prominent,
+                                       target.prominent ? deepAccent : captureAccent(), KeyCaps::make(shortcut, target.prominent));
         connect(choice, &QAbstractButton::clicked, this, target.start);
         grid->addWidget(choice);
         m_targets.append(choice);
