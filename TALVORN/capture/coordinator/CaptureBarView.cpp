@@ -1,76 +1,467 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2PressStyle.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QToolButton>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
 
 namespace talvorn {
 
-CaptureBarView::CaptureBarView(CaptureMode mode, const CapturePreferences& preferences, QWidget* parent)
-    : QWidget(parent)
-    , m_mode(mode)
-    , m_preferences(preferences) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
+namespace {
 
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(tr("Close"));
-    close->setAutoRaise(true);
-    layout->addWidget(close);
-    connect(close, &QToolButton::clicked, this, &CaptureBarView::closeRequested);
+const AdaptiveColor& barAccent() {
+    static const AdaptiveColor color{QColor(0x7357E8), QColor(0x9D88FF), QColor(0x5E43D6), QColor(0x9D88FF)};
+    return color;
+}
 
-    const struct {
-        CaptureTarget target;
-        QString title;
-        const char* name;
-    } targets[] = {{CaptureTarget::area, tr("Area"), "captureBarArea"},
-                   {CaptureTarget::window, tr("Window"), "captureBarWindow"},
-                   {CaptureTarget::screen, tr("Screen"), "captureBarScreen"}};
-    for (const auto& row : targets) {
-        auto* button = new QPushButton(row.title, this);
-        button->setObjectName(QLatin1String(row.name));
-        layout->addWidget(button);
-        const CaptureTarget target = row.target;
-        connect(button, &QPushButton::clicked, this, [this, target] { emit targetChosen(target); });
+// A button of the bar drawn as its symbol over its title (either may be empty), with the tint and the
+// key badge while the pointer rests on it, or a round well when `round`.
+class BarButton final : public QAbstractButton {
+public:
+    BarButton(const QString& symbol, const QString& title, QSize size, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_symbol(symbol) {
+        setText(title);
+        setFixedSize(size);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        V2PressStyle::apply(this);
     }
-    auto* scrolling = new QPushButton(tr("Scrolling"), this);
-    scrolling->setObjectName(QStringLiteral("captureBarScrolling"));
-    scrolling->setToolTip(tr("Scrolling Screenshot"));
-    layout->addWidget(scrolling);
-    connect(scrolling, &QPushButton::clicked, this, &CaptureBarView::scrollingChosen);
+    QString key;
+    bool round = false;
+    bool selected = false;
+    qreal symbolPixels = 19;
+    qreal titlePixels = 11;
+    QFont::Weight titleWeight = QFont::Medium;
+    std::optional<AdaptiveColor> tint;
+    void setSymbol(const QString& symbol) {
+        m_symbol = symbol;
+        update();
+    }
 
-    auto* timer = new QComboBox(this);
-    timer->setObjectName(QStringLiteral("captureBarTimer"));
-    for (int seconds : {0, 3, 5, 10})
-        timer->addItem(seconds == 0 ? tr("No Timer") : tr("%1 Seconds").arg(seconds), seconds);
-    timer->setCurrentIndex(std::max(0, timer->findData(preferences.timer)));
-    layout->addWidget(timer);
-    connect(timer, &QComboBox::currentIndexChanged, this, [this, timer] {
-        m_preferences.timer = timer->currentData().toInt();
-        emit preferencesEdited(m_preferences);
-    });
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto appearance = KitEnvironment::appearance(this);
+        const bool hovered = underMouse() && !round;
+        const QColor accent = (tint ? *tint : barAccent()).resolve(appearance);
+        QColor content = KitSystemColors::label().resolve(appearance);
+        if (round) {
+            QColor well = V3Palette::track().resolve(appearance);
+            well.setAlphaF(0.8);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(well);
+            painter.drawEllipse(QRectF(rect()));
+            KitSymbols::paint(painter, rect(), m_symbol, symbolPixels, KitSystemColors::secondaryLabel().resolve(appearance));
+            return;
+        }
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(V3Palette::surface().resolve(appearance));
+            painter.drawRoundedRect(QRectF(rect()), 11, 11);
+            content = accent;
+        } else if (hovered) {
+            QColor fill = accent;
+            fill.setAlphaF(0.13);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), 12, 12);
+            content = accent;
+        } else if (tint && !isCheckable()) {
+            content = accent;
+        } else if (!key.isEmpty() || isCheckable()) {
+            content = KitSystemColors::label().resolve(appearance);
+        }
+        if (m_dimmed)
+            content = KitSystemColors::secondaryLabel().resolve(appearance);
+        const QFont font = KitFont::make(titlePixels, titleWeight);
+        const int titleHeight = text().isEmpty() ? 0 : QFontMetrics(font).height();
+        const qreal side = KitSymbols::sideForFont(symbolPixels);
+        const qreal top = (height() - side - (titleHeight ? titleHeight + 4 : 0)) / 2;
+        KitSymbols::paint(painter, QRectF(0, top, width(), side), m_symbol, side, content);
+        if (titleHeight) {
+            painter.setFont(font);
+            painter.setPen(content);
+            painter.drawText(QRectF(0, top + side + 4, width(), titleHeight), Qt::AlignCenter,
+                             painter.fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+        }
+        if (hovered && !key.isEmpty()) {
+            const QRectF badge(width() - 18, 4, 14, 14);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(V3Palette::track().resolve(appearance));
+            painter.drawRoundedRect(badge, 3.5, 3.5);
+            painter.setFont(KitFont::make(9, QFont::Bold, KitFont::Design::rounded));
+            painter.setPen(KitSystemColors::secondaryLabel().resolve(appearance));
+            painter.drawText(badge, Qt::AlignCenter, key);
+        }
+    }
 
-    auto* pointer = new QCheckBox(tr("Pointer"), this);
-    pointer->setObjectName(QStringLiteral("captureBarPointer"));
-    pointer->setChecked(preferences.showsCursor);
-    layout->addWidget(pointer);
-    connect(pointer, &QCheckBox::toggled, this, [this](bool on) {
-        m_preferences.showsCursor = on;
-        emit preferencesEdited(m_preferences);
-    });
+public:
+    bool m_dimmed = false;
 
-    auto* copy = new QCheckBox(tr("Copy"), this);
-    copy->setObjectName(QStringLiteral("captureBarCopy"));
-    copy->setChecked(preferences.copiesScreenshots);
-    layout->addWidget(copy);
-    connect(copy, &QCheckBox::toggled, this, [this](bool on) {
-        m_preferences.copiesScreenshots = on;
-        emit preferencesEdited(m_preferences);
+private:
+    QString m_symbol;
+};
+
+QWidget* divider() {
+    class Divider final : public QWidget {
+    public:
+        Divider() { setFixedSize(1, 34); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter(this).fillRect(rect(), V3Palette::separator().resolve(KitEnvironment::appearance(this)));
+        }
+    };
+    return new Divider;
+}
+
+QString modeTitle(CaptureMode mode) {
+    switch (mode) {
+    case CaptureMode::screenshot:
+        return QStringLiteral("Screenshot");
+    case CaptureMode::video:
+        return QStringLiteral("Video");
+    case CaptureMode::text:
+        return QStringLiteral("Text");
+    }
+    return {};
+}
+
+QString modeSymbol(CaptureMode mode) {
+    switch (mode) {
+    case CaptureMode::screenshot:
+        return QStringLiteral("camera.fill");
+    case CaptureMode::video:
+        return QStringLiteral("video.fill");
+    case CaptureMode::text:
+        return QStringLiteral("text.viewfinder");
+    }
+    return {};
+}
+
+} // namespace
+
+QList<CaptureBarView::Target> CaptureBarView::targets(CaptureMode mode, bool hasLastArea) {
+    if (mode == CaptureMode::text)
+        return {{QStringLiteral("text"), QStringLiteral("Select Text"), QStringLiteral("text.viewfinder"), QStringLiteral("A"),
+                 QStringLiteral("Drag over text on the screen; it's read and copied")}};
+    QList<Target> list{
+        {QStringLiteral("area"), QStringLiteral("Area"), QStringLiteral("rectangle.dashed"), QStringLiteral("A"),
+         mode == CaptureMode::video ? QStringLiteral("Drag over what to record") : QStringLiteral("Drag over what to capture")},
+        {QStringLiteral("window"), QStringLiteral("Window"), QStringLiteral("macwindow"), QStringLiteral("W"),
+         QStringLiteral("Click the window you want")},
+        {QStringLiteral("screen"), QStringLiteral("Screen"), QStringLiteral("display"), QStringLiteral("S"),
+         QStringLiteral("The whole screen")},
+    };
+    if (mode == CaptureMode::screenshot)
+        list.append({QStringLiteral("scrolling"), QStringLiteral("Scrolling"), QStringLiteral("arrow.down.to.line.compact"),
+                     QStringLiteral("R"), QStringLiteral("Taller than the screen: pick an area, scroll it, press Done")});
+    if (hasLastArea)
+        list.append({QStringLiteral("last"), QStringLiteral("Last Area"), QStringLiteral("arrow.uturn.backward.square"),
+                     QStringLiteral("L"), QStringLiteral("The area you picked last time, without picking again")});
+    return list;
+}
+
+QString CaptureBarView::helpText(const Target& target, CaptureMode mode) {
+    const QString tail = target.description + QStringLiteral(" (") + target.key + QLatin1Char(')');
+    if (target.id == QStringLiteral("area") || target.id == QStringLiteral("window") || target.id == QStringLiteral("screen"))
+        return (mode == CaptureMode::video ? QStringLiteral("Record: ") : QStringLiteral("Capture: ")) + tail;
+    return tail;
+}
+
+CaptureBarView::KeyAction CaptureBarView::keyAction(const QString& text, Qt::KeyboardModifiers modifiers, CaptureMode mode,
+                                                    bool hasLastArea, const QList<CaptureMode>& offered) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return KeyAction::none;
+    const QString key = text.toLower();
+    if (key == QStringLiteral("1") && offered.contains(CaptureMode::screenshot))
+        return KeyAction::screenshotMode;
+    if (key == QStringLiteral("2") && offered.contains(CaptureMode::video))
+        return KeyAction::videoMode;
+    if (key == QStringLiteral("3") && offered.contains(CaptureMode::text))
+        return KeyAction::textMode;
+    if (key == QStringLiteral("a"))
+        return mode == CaptureMode::text ? KeyAction::text : KeyAction::area;
+    if (mode == CaptureMode::text)
+        return KeyAction::none;
+    if (key == QStringLiteral("w"))
+        return KeyAction::window;
+    if (key == QStringLiteral("s"))
+        return KeyAction::screen;
+    if (key == QStringLiteral("l") && hasLastArea)
+        return KeyAction::lastArea;
+    if (key == QStringLiteral("r") && mode == CaptureMode::screenshot)
+        return KeyAction::scrolling;
+    return KeyAction::none;
+}
+
+QString CaptureBarView::timerTitle(int timer) {
+    return timer < 1 ? QStringLiteral("Timer") : QStringLiteral("%1 s").arg(timer);
+}
+
+CaptureBarView::CaptureBarView(CaptureCoordinator& coordinator, CaptureMode mode, QWidget* parent)
+    : QWidget(parent)
+    , m_coordinator(coordinator)
+    , m_mode(CaptureCoordinator::offeredModes().contains(mode) ? mode : CaptureMode::screenshot) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    rebuild();
+    connect(&m_coordinator, &CaptureCoordinator::preferencesChanged, this, &CaptureBarView::refresh);
+    connect(&m_coordinator, &CaptureCoordinator::shortcutsChanged, this, &CaptureBarView::refresh);
+}
+
+void CaptureBarView::rebuild() {
+    // A segment's click rebuilds the bar: the old controls go once that click has returned.
+    delete layout();
+    for (QWidget* old : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_modeButtons.clear();
+    m_targetButtons.clear();
+    m_timerMenu = new QMenu(this);
+    m_optionsMenu = new QMenu(this);
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, &CaptureBarView::fillOptions);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    const QList<CaptureMode> offered = CaptureCoordinator::offeredModes();
+    // One mode alone needs no picker.
+    if (offered.size() > 1) {
+        auto* segments = new QWidget;
+        auto* segmentRow = new QHBoxLayout(segments);
+        segmentRow->setContentsMargins(3, 3, 3, 3);
+        segmentRow->setSpacing(2);
+        int number = 1;
+        for (const CaptureMode mode : offered) {
+            auto* segment = new BarButton(modeSymbol(mode), modeTitle(mode), QSize(70, 48));
+            segment->symbolPixels = 15;
+            segment->titlePixels = 10.5;
+            segment->titleWeight = QFont::DemiBold;
+            segment->selected = mode == m_mode;
+            segment->m_dimmed = mode != m_mode;
+            if (mode == CaptureMode::video)
+                segment->tint = KitSystemColors::red();
+            segment->setToolTip(modeTitle(mode) + QStringLiteral(" (%1)").arg(number++));
+            segment->setAccessibleName(modeTitle(mode));
+            connect(segment, &QAbstractButton::clicked, this, [this, mode] { setMode(mode); });
+            segmentRow->addWidget(segment);
+            m_modeButtons.append(segment);
+        }
+        row->addWidget(segments);
+        row->addWidget(divider());
+    }
+    auto* targetsRow = new QHBoxLayout;
+    targetsRow->setSpacing(4);
+    for (const Target& target : targets(m_mode, hasLastArea())) {
+        auto* button = new BarButton(target.symbol, target.title, QSize(target.id == QStringLiteral("text") ? 96 : 72, 54));
+        button->key = target.key;
+        if (m_mode == CaptureMode::video)
+            button->tint = KitSystemColors::red();
+        button->setToolTip(helpText(target, m_mode));
+        button->setAccessibleName(target.title);
+        button->setObjectName(QStringLiteral("captureBar_") + target.id);
+        const QString id = target.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] {
+            perform(id == QStringLiteral("window")    ? KeyAction::window
+                    : id == QStringLiteral("screen")  ? KeyAction::screen
+                    : id == QStringLiteral("scrolling") ? KeyAction::scrolling
+                    : id == QStringLiteral("text")    ? KeyAction::text
+                    : id == QStringLiteral("last")    ? KeyAction::lastArea
+                                                      : KeyAction::area);
+        });
+        targetsRow->addWidget(button);
+        m_targetButtons.append(button);
+    }
+    row->addLayout(targetsRow);
+    if (m_mode != CaptureMode::text) {
+        row->addWidget(divider());
+        auto* timer = new BarButton(QStringLiteral("timer"), QString(), QSize(52, 54));
+        timer->symbolPixels = 17;
+        timer->setToolTip(QStringLiteral("Wait before capturing"));
+        timer->setAccessibleName(QStringLiteral("Timer"));
+        connect(timer, &QAbstractButton::clicked, this, [this, timer] {
+            m_timerMenu->popup(timer->mapToGlobal(QPoint(0, timer->height())));
+        });
+        for (const int seconds : {0, 3, 5, 10}) {
+            QAction* action = m_timerMenu->addAction(seconds == 0 ? QStringLiteral("No Timer") : QStringLiteral("%1 Seconds").arg(seconds));
+            action->setCheckable(true);
+            action->setData(seconds);
+            connect(action, &QAction::triggered, this, [this, seconds] {
+                m_coordinator.updatePreferences([seconds](CapturePreferences& p) { p.timer = seconds; });
+            });
+        }
+        m_timer = timer;
+        row->addWidget(timer);
+    } else {
+        m_timer = nullptr;
+    }
+    auto* options = new BarButton(QStringLiteral("ellipsis"), QString(), QSize(30, 30));
+    options->round = true;
+    options->symbolPixels = 14;
+    options->setToolTip(QStringLiteral("Options"));
+    options->setAccessibleName(QStringLiteral("Capture options"));
+    connect(options, &QAbstractButton::clicked, this, [this, options] {
+        m_optionsMenu->popup(options->mapToGlobal(QPoint(0, options->height())));
     });
+    m_options = options;
+    row->addWidget(options);
+    auto* close = new BarButton(QStringLiteral("xmark"), QString(), QSize(28, 28));
+    close->round = true;
+    close->symbolPixels = 12;
+    close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setAccessibleName(QStringLiteral("Close the capture bar"));
+    connect(close, &QAbstractButton::clicked, &m_coordinator, &CaptureCoordinator::closeBar);
+    m_close = close;
+    row->addWidget(close);
+    refresh();
+    adjustSize();
+}
+
+void CaptureBarView::refresh() {
+    const CapturePreferences& preferences = m_coordinator.preferences();
+    if (m_timer) {
+        auto* timer = static_cast<BarButton*>(m_timer);
+        timer->setText(timerTitle(preferences.timer));
+        timer->m_dimmed = preferences.timer < 1;
+        if (preferences.timer >= 1)
+            timer->tint = m_mode == CaptureMode::video ? KitSystemColors::red() : barAccent();
+        else
+            timer->tint.reset();
+        timer->update();
+        for (QAction* action : m_timerMenu->actions())
+            action->setChecked(action->data().toInt() == preferences.timer);
+    }
+}
+
+void CaptureBarView::fillOptions() {
+    m_optionsMenu->clear();
+    const CapturePreferences& preferences = m_coordinator.preferences();
+    const auto toggle = [this](const QString& title, bool on, bool CapturePreferences::*field) {
+        QAction* action = m_optionsMenu->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(on);
+        connect(action, &QAction::triggered, this, [this, field](bool checked) {
+            m_coordinator.updatePreferences([field, checked](CapturePreferences& p) { p.*field = checked; });
+        });
+    };
+    toggle(QStringLiteral("Show the Pointer in Screenshots"), preferences.showsCursor, &CapturePreferences::showsCursor);
+    toggle(QStringLiteral("Copy Each Screenshot"), preferences.copiesScreenshots, &CapturePreferences::copiesScreenshots);
+    m_optionsMenu->addSeparator();
+    if (m_coordinator.shortcuts().contains(CaptureShortcutAction::bar)) {
+        QAction* hint = m_optionsMenu->addAction(QStringLiteral("Open this bar anywhere with ") +
+                                                 m_coordinator.shortcuts().value(CaptureShortcutAction::bar).displayText());
+        hint->setEnabled(false);
+    }
+    connect(m_optionsMenu->addAction(QStringLiteral("Open the Captures Folder")), &QAction::triggered, this, [this] {
+        CaptureLibrary& library = m_coordinator.library();
+        (void)library.ensureFolder();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(library.folder()));
+    });
+    connect(m_optionsMenu->addAction(QStringLiteral("Open Capture in TALVORN")), &QAction::triggered, this, [this] {
+        CaptureCoordinator& coordinator = m_coordinator;
+        coordinator.closeBar();
+        if (coordinator.showCapturePage)
+            coordinator.showCapturePage();
+    });
+}
+
+void CaptureBarView::setMode(CaptureMode mode) {
+    if (mode == m_mode || !CaptureCoordinator::offeredModes().contains(mode))
+        return;
+    m_mode = mode;
+    m_coordinator.setLastMode(mode);
+    rebuild();
+}
+
+bool CaptureBarView::perform(KeyAction action) {
+    switch (action) {
+    case KeyAction::none:
+        return false;
+    case KeyAction::screenshotMode:
+        setMode(CaptureMode::screenshot);
+        return true;
+    case KeyAction::videoMode:
+        setMode(CaptureMode::video);
+        return true;
+    case KeyAction::textMode:
+        setMode(CaptureMode::text);
+        return true;
+    case KeyAction::area:
+        m_coordinator.beginCapture(m_mode, CaptureTarget::area);
+        return true;
+    case KeyAction::window:
+        m_coordinator.beginCapture(m_mode, CaptureTarget::window);
+        return true;
+    case KeyAction::screen:
+        m_coordinator.beginCapture(m_mode, CaptureTarget::screen);
+        return true;
+    case KeyAction::text:
+        m_coordinator.beginCapture(CaptureMode::text, CaptureTarget::area);
+        return true;
+    case KeyAction::lastArea: {
+        // The same area on its display again, without a selection.
+        const std::optional<CaptureSelection> last = m_coordinator.overlay().rememberedArea();
+        if (!last)
+            return false;
+        m_coordinator.beginCapture(m_mode, CaptureTarget::area, last);
+        return true;
+    }
+    case KeyAction::scrolling:
+        m_coordinator.beginScrollingCapture();
+        return true;
+    }
+    return false;
+}
+
+bool CaptureBarView::hasLastArea() const { return m_coordinator.overlay().rememberedArea().has_value(); }
+
+void CaptureBarView::keyPressEvent(QKeyEvent* event) {
+    // The bar's own keys, on the first press and on auto-repeat alike; anything else goes on to the
+    // panel (Escape closes it).
+    if (perform(keyAction(event->text(), event->modifiers(), m_mode, hasLastArea(), CaptureCoordinator::offeredModes()))) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CaptureBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void CaptureBarView::paintEvent(QPaintEvent*) {
+    // The mode segments' well; the panel draws the bar's body.
+    if (m_modeButtons.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor well = V3Palette::track().resolve(KitEnvironment::appearance(this));
+    well.setAlphaF(0.7);
+    QRect segments = m_modeButtons.first()->geometry().united(m_modeButtons.last()->geometry());
+    if (QWidget* host = m_modeButtons.first()->parentWidget())
+        segments = host->geometry();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(well);
+    painter.drawRoundedRect(QRectF(segments), 14, 14);
 }
 
 } // namespace talvorn

@@ -1,146 +1,398 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 
+#include "TALVORN/capture/library/CaptureThumbnails.h"
+#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/V2PressStyle.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDrag>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QLabel>
-#include <QPushButton>
-#include <QToolButton>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace talvorn {
+
 namespace {
 
-constexpr QSize thumbnailBox(168, 104);
-constexpr int titleWidth = 200;
+// A round symbol button on a dark disc (the card's close control) or a light one (the notice's).
+class RoundButton final : public QAbstractButton {
+public:
+    RoundButton(const QString& symbol, int side, QColor disc, QColor tint, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_disc(disc)
+        , m_tint(tint) {
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+        V2PressStyle::apply(this);
+    }
 
-QPixmap thumbnail(const QString& path) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(thumbnailBox, Qt::KeepAspectRatio));
-    return QPixmap::fromImage(reader.read());
-}
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto appearance = KitEnvironment::appearance(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_disc.isValid() ? m_disc : V3Palette::track().resolve(appearance));
+        painter.drawEllipse(QRectF(rect()));
+        KitSymbols::paint(painter, rect(), m_symbol, width() * 0.45,
+                          m_tint.isValid() ? m_tint : KitSystemColors::secondaryLabel().resolve(appearance));
+    }
+
+private:
+    QString m_symbol;
+    QColor m_disc;
+    QColor m_tint;
+};
+
+// One action of the card: its symbol over its title on the well colour.
+class CardTile final : public QAbstractButton {
+public:
+    CardTile(const QString& symbol, const QString& title, bool destructive, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_destructive(destructive) {
+        setText(title);
+        setAccessibleName(title);
+        setMinimumHeight(42);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        V2PressStyle::apply(this);
+    }
+    void set(const QString& symbol, const QString& title) {
+        m_symbol = symbol;
+        setText(title);
+        setAccessibleName(title);
+        update();
+    }
+    QSize sizeHint() const override { return {42, 46}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto appearance = KitEnvironment::appearance(this);
+        QColor well = V3Palette::track().resolve(appearance);
+        well.setAlphaF(0.8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(well);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        const QColor tint = (m_destructive ? KitSystemColors::red() : KitSystemColors::label()).resolve(appearance);
+        const qreal side = KitSymbols::sideForFont(13);
+        const QFont font = KitFont::make(10, QFont::Medium);
+        const int titleHeight = QFontMetrics(font).height();
+        const qreal top = (height() - side - 3 - titleHeight) / 2;
+        KitSymbols::paint(painter, QRectF(0, top, width(), side), m_symbol, side, tint);
+        painter.setFont(font);
+        painter.setPen(tint);
+        painter.drawText(QRectF(0, top + side + 3, width(), titleHeight), Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_symbol;
+    bool m_destructive;
+};
 
 } // namespace
+
+// The picture of the capture, fitted, with a spinner until it arrives and a recording's play mark and
+// length; the file can be dragged from it.
+class CaptureCardView::Preview final : public QWidget {
+public:
+    explicit Preview(CaptureCardView& card)
+        : QWidget(&card)
+        , m_card(card) {
+        setFixedSize(previewSize);
+        m_spin.setInterval(80);
+        QObject::connect(&m_spin, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_spin.start();
+    }
+    void stopSpinning() { m_spin.stop(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const auto appearance = KitEnvironment::appearance(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.setClipPath(shape);
+        painter.fillRect(rect(), V3Palette::track().resolve(appearance));
+        const CaptureItem& item = m_card.item();
+        if (m_card.m_thumbnail) {
+            const QRect room = rect().adjusted(4, 4, -4, -4);
+            const QSize fitted = m_card.m_thumbnail->size().scaled(room.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRect(room.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), *m_card.m_thumbnail);
+        } else if (m_spin.isActive()) {
+            // The small spinner stays while no picture could be made.
+            painter.save();
+            painter.translate(rect().center());
+            painter.rotate(m_angle);
+            const QColor tick = KitSystemColors::secondaryLabel().resolve(appearance);
+            for (int i = 0; i < 12; ++i) {
+                QColor shade = tick;
+                shade.setAlphaF(0.15 + 0.85 * i / 11.0);
+                painter.setPen(QPen(shade, 2, Qt::SolidLine, Qt::RoundCap));
+                painter.drawLine(QPointF(0, -5), QPointF(0, -9));
+                painter.rotate(30);
+            }
+            painter.restore();
+        }
+        if (item.kind == CaptureItem::Kind::video) {
+            const QRect disc(rect().center() - QPoint(22, 22), QSize(44, 44));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 128));
+            painter.drawEllipse(disc);
+            KitSymbols::paint(painter, disc, QStringLiteral("play.fill"), 18, Qt::white);
+            if (m_card.m_duration) {
+                painter.setFont(KitFont::make(11, QFont::DemiBold));
+                const QString text = formatElapsedTime(*m_card.m_duration);
+                const int textWidth = painter.fontMetrics().horizontalAdvance(text) + 12;
+                const QRect badge(width() - 8 - textWidth, height() - 8 - 18, textWidth, 18);
+                painter.setBrush(QColor(0, 0, 0, 153));
+                painter.drawRoundedRect(badge, 9, 9);
+                painter.setPen(Qt::white);
+                painter.drawText(badge, Qt::AlignCenter, text);
+            }
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_pressAt = event->position().toPoint();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_pressAt || !(event->buttons() & Qt::LeftButton) ||
+            (event->position().toPoint() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_pressAt.reset();
+        // The file's address only: other programs read the file themselves.
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_card.item().path)});
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !m_card.m_actions.open)
+            return;
+        // A recording plays and the card stays; a picture opens for editing, and the card goes.
+        m_card.m_actions.open();
+        if (m_card.item().kind == CaptureItem::Kind::image && m_card.m_actions.close)
+            m_card.m_actions.close();
+    }
+
+private:
+    CaptureCardView& m_card;
+    QTimer m_spin;
+    int m_angle = 0;
+    std::optional<QPoint> m_pressAt;
+};
 
 CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_item(item)
     , m_actions(std::move(actions))
-    , m_feedback(new QLabel(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
+    , m_thumbnails(new CaptureThumbnails(this))
+    , m_preview(new Preview(*this))
+    , m_title(new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()))
+    , m_close(new RoundButton(QStringLiteral("xmark"), 22, QColor(0, 0, 0, 140), Qt::white, m_preview)) {
+    setFixedWidth(width);
+    setAttribute(Qt::WA_Hover);
+    const bool picture = item.kind == CaptureItem::Kind::image;
     const QString name = QFileInfo(item.path).completeBaseName();
-    auto* title = new QLabel(this);
-    title->setObjectName(QStringLiteral("captureCardTitle"));
-    title->setMaximumWidth(titleWidth);
-    title->setTextInteractionFlags(Qt::NoTextInteraction);
-    QFont font = title->font();
-    font.setPixelSize(12);
-    font.setBold(true);
-    title->setFont(font);
-    // A long name loses its middle, so both the kind and the time stay readable; the whole name is the
-    // tooltip.
-    title->setText(QFontMetrics(font).elidedText(name, Qt::ElideMiddle, titleWidth));
-    title->setToolTip(name);
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(tr("Close"));
-    close->setAutoRaise(true);
-    header->addWidget(title, 1);
-    header->addWidget(close);
-    layout->addLayout(header);
-
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("captureCardPicture"));
-    picture->setFixedSize(thumbnailBox);
-    picture->setAlignment(Qt::AlignCenter);
-    if (item.kind == CaptureItem::Kind::image)
-        picture->setPixmap(thumbnail(item.path));
-    layout->addWidget(picture, 0, Qt::AlignHCenter);
-
-    auto* buttons = new QHBoxLayout;
-    auto* copy = new QPushButton(tr("Copy"), this);
-    auto* reveal = new QPushButton(tr("Show in Folder"), this);
-    buttons->addWidget(copy);
-    if (m_actions.edit && item.kind == CaptureItem::Kind::video) {
-        auto* edit = new QPushButton(tr("Edit"), this);
-        edit->setObjectName(QStringLiteral("captureCardEdit"));
-        edit->setToolTip(tr("Edit in the Motion Editor"));
-        connect(edit, &QPushButton::clicked, this, [this] { m_actions.edit(); });
-        buttons->addWidget(edit);
-    }
-    if (m_actions.pin && item.kind == CaptureItem::Kind::image) {
-        auto* pin = new QPushButton(tr("Pin"), this);
-        pin->setObjectName(QStringLiteral("captureCardPin"));
-        pin->setToolTip(tr("Pin Above Windows"));
-        connect(pin, &QPushButton::clicked, this, [this] { m_actions.pin(); });
-        buttons->addWidget(pin);
-    }
-    buttons->addWidget(reveal);
-    layout->addLayout(buttons);
-    m_feedback->setVisible(false);
-    layout->addWidget(m_feedback);
-
-    connect(close, &QToolButton::clicked, this, [this] {
+    m_preview->setObjectName(QStringLiteral("captureCardPicture"));
+    m_preview->setToolTip(QStringLiteral("Drag into any app, or double-click to %1").arg(picture ? QStringLiteral("edit") : QStringLiteral("play")));
+    m_preview->setAccessibleName((picture ? QStringLiteral("Screenshot ") : QStringLiteral("Recording ")) + name);
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->move(previewSize.width() - 6 - 22, 6);
+    m_close->hide();
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_actions.close)
             m_actions.close();
     });
-    connect(copy, &QPushButton::clicked, this, [this] {
-        if (!m_actions.copy)
-            return;
-        const std::expected<void, QString> copied = m_actions.copy();
-        m_feedback->setText(copied ? tr("Copied.") : copied.error());
-        m_feedback->setVisible(true);
-    });
-    connect(reveal, &QPushButton::clicked, this, [this] {
+    m_title->setObjectName(QStringLiteral("captureCardTitle"));
+    auto* size = new KitText(QLocale().formattedDataSize(item.bytes, 1, QLocale::DataSizeSIFormat), V3Palette::caption(),
+                             KitSystemColors::secondaryLabel());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    column->addWidget(m_preview);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(size);
+    column->addLayout(titleRow);
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(6);
+    column->addLayout(tiles);
+
+    addTile(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), "captureCardCopy", [this] { copy(); });
+    m_copyTile = m_tiles.last();
+    if (!picture && m_actions.open)
+        addTile(QStringLiteral("play.fill"), QStringLiteral("Play"), "captureCardPlay", [this] {
+            m_actions.open();
+            if (m_actions.close)
+                m_actions.close();
+        });
+    if (!picture && m_actions.edit)
+        addTile(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit"), "captureCardEdit", [this] { m_actions.edit(); });
+    if (picture && m_actions.pin)
+        addTile(QStringLiteral("pin"), QStringLiteral("Pin"), "captureCardPin", [this] { m_actions.pin(); });
+    addTile(QStringLiteral("folder"), QStringLiteral("Show"), "captureCardShow", [this] {
         if (m_actions.reveal)
             m_actions.reveal();
+        if (m_actions.close)
+            m_actions.close();
     });
+    if (m_actions.trash)
+        addTile(QStringLiteral("trash"), QStringLiteral("Delete"), "captureCardDelete", [this] {
+            m_actions.trash();
+            if (m_actions.close)
+                m_actions.close();
+        }, true);
+    for (QAbstractButton* tile : m_tiles)
+        tiles->addWidget(tile);
+    m_preview->installEventFilter(this);
+    refreshTitle();
+
+    const qreal scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2.0;
+    m_thumbnails->thumbnail(item, previewSize, scale, this, [this](std::optional<QImage> image) {
+        m_thumbnail = std::move(image);
+        if (m_thumbnail || m_item.kind == CaptureItem::Kind::video)
+            m_preview->stopSpinning();
+        m_preview->update();
+        CaptureThumbnails::movieDuration(m_item, this, [this](std::optional<double> seconds) {
+            m_duration = seconds;
+            m_preview->update();
+        });
+    });
+}
+
+QAbstractButton* CaptureCardView::addTile(const QString& symbol, const QString& title, const char* name,
+                                          std::function<void()> action, bool destructive) {
+    auto* tile = new CardTile(symbol, title, destructive, this);
+    tile->setObjectName(QLatin1String(name));
+    connect(tile, &QAbstractButton::clicked, this, std::move(action));
+    m_tiles.append(tile);
+    return tile;
+}
+
+QWidget* CaptureCardView::preview() const { return m_preview; }
+
+QString CaptureCardView::title() const {
+    if (m_item.kind == CaptureItem::Kind::video)
+        return QStringLiteral("Recording saved");
+    return m_copied ? QStringLiteral("Copied") : QStringLiteral("Screenshot saved");
+}
+
+void CaptureCardView::refreshTitle() {
+    m_title->setText(title());
+    static_cast<CardTile*>(m_copyTile)
+        ->set(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+              m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+}
+
+void CaptureCardView::copy() {
+    // "Copied" only for a copy that reached the clipboard; a failed one reads "Copy" again.
+    m_copied = m_actions.copy && m_actions.copy().has_value();
+    refreshTitle();
+}
+
+void CaptureCardView::setHovering(bool hovering) {
+    if (m_hovering == hovering)
+        return;
+    m_hovering = hovering;
+    m_close->setVisible(hovering);
+    if (m_actions.hovered)
+        m_actions.hovered(hovering);
+}
+
+void CaptureCardView::enterEvent(QEnterEvent*) { setHovering(true); }
+
+void CaptureCardView::leaveEvent(QEvent*) { setHovering(false); }
+
+bool CaptureCardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_preview && event->type() == QEvent::Resize)
+        m_close->move(m_preview->width() - 6 - m_close->width(), 6);
+    return QWidget::eventFilter(watched, event);
 }
 
 CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* label = new QLabel(text, this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 10, 12);
+    row->setSpacing(10);
+    auto* icon = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, KitSystemColors::orange(), QSizeF(22, 22));
+    auto* label = new KitText(text, V3Palette::body(), KitSystemColors::label());
     label->setObjectName(QStringLiteral("captureNoticeText"));
-    label->setWordWrap(true);
     label->setMinimumWidth(260);
     label->setMaximumWidth(340);
-    auto* button = new QToolButton(this);
-    button->setText(QStringLiteral("✕"));
-    button->setToolTip(tr("Close"));
-    button->setAutoRaise(true);
-    layout->addWidget(label, 1);
-    layout->addWidget(button, 0, Qt::AlignTop);
-    connect(button, &QToolButton::clicked, this, [close] {
+    auto* button = new RoundButton(QStringLiteral("xmark"), 22, QColor(), QColor());
+    button->setToolTip(QStringLiteral("Close"));
+    button->setAccessibleName(QStringLiteral("Close"));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    row->addWidget(button, 0, Qt::AlignTop);
+    connect(button, &QAbstractButton::clicked, this, [close] {
         if (close)
             close();
     });
 }
 
 CaptureCountdownView::CaptureCountdownView(QWidget* parent)
-    : QWidget(parent)
-    , m_label(new QLabel(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 10, 18, 10);
-    QFont font = m_label->font();
-    font.setPixelSize(64);
-    font.setBold(true);
-    m_label->setFont(font);
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setMinimumSize(96, 96);
-    layout->addWidget(m_label);
+    : QWidget(parent) {
+    setFixedSize(180, 150);
+    setCursor(Qt::PointingHandCursor);
 }
 
 void CaptureCountdownView::setRemaining(int seconds) {
     m_remaining = seconds;
-    m_label->setText(QString::number(seconds));
+    setAccessibleName(QStringLiteral("Capturing in %1 seconds").arg(seconds));
+    update();
+}
+
+void CaptureCountdownView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit cancelRequested();
+}
+
+void CaptureCountdownView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const auto appearance = KitEnvironment::appearance(this);
+    const QFont number = KitFont::make(64, QFont::Bold, KitFont::Design::rounded);
+    const QFont hint = KitFont::make(11, QFont::Normal);
+    const int numberHeight = QFontMetrics(number).height();
+    const int hintHeight = QFontMetrics(hint).height();
+    const int top = (height() - numberHeight - 6 - hintHeight) / 2;
+    painter.setFont(number);
+    painter.setPen(KitSystemColors::label().resolve(appearance));
+    painter.drawText(QRect(0, top, width(), numberHeight), Qt::AlignCenter, QString::number(m_remaining));
+    painter.setFont(hint);
+    painter.setPen(KitSystemColors::secondaryLabel().resolve(appearance));
+    painter.drawText(QRect(0, top + numberHeight + 6, width(), hintHeight), Qt::AlignCenter,
+                     QStringLiteral("Click or press Esc to cancel"));
 }
 
 } // namespace talvorn

@@ -2,41 +2,91 @@
 
 #include "TALVORN/capture/library/CaptureItem.h"
 
+#include <QImage>
+#include <QList>
 #include <QWidget>
 #include <expected>
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace talvorn {
 
-// The card in the screen's corner after a capture: the picture small, its name, and what to do with it.
+class CaptureThumbnails;
+class KitText;
+
+// The card in the screen's corner after a capture: its picture (a spinner until it is read), what was
+// saved and how large it is, and the next steps in one click; the file can be dragged straight into
+// another program. It neither places nor times itself: the coordinator does, and the card tells it when
+// the pointer rests on it. Main thread.
 class CaptureCardView final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int width = 300;
+    static constexpr QSize previewSize{276, 170};
+
     struct Actions {
         // Nothing, or why the capture is not on the clipboard.
         std::function<std::expected<void, QString>()> copy;
         std::function<void()> reveal;
         std::function<void()> close;
-        // Pins a screenshot above the windows; no Pin button when empty or for a recording.
+        // Pins a screenshot above the windows; no Pin tile when empty or for a recording.
         std::function<void()> pin = {};
-        // Opens a recording in the motion editor; no Edit button when empty or for a picture.
+        // Opens a recording in the motion editor; no Edit tile when empty or for a picture.
         std::function<void()> edit = {};
+        // Opens the file with the desktop's application: Play, and a double-click.
+        std::function<void()> open = {};
+        // Moves the capture to the Trash; no Delete tile when empty.
+        std::function<void()> trash = {};
+        // The pointer came onto the card (true) or left it (false).
+        std::function<void(bool)> hovered = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);
 
     const CaptureItem& item() const { return m_item; }
+    // "Screenshot saved", "Recording saved", or "Copied" after a screenshot's copy succeeded.
+    QString title() const;
+    bool copied() const { return m_copied; }
+    bool isHovering() const { return m_hovering; }
+    bool hasThumbnail() const { return m_thumbnail.has_value(); }
+    const std::optional<double>& duration() const { return m_duration; }
+    // The action tiles in order, by their titles.
+    QList<QAbstractButton*> tiles() const { return m_tiles; }
+    QAbstractButton* closeButton() const { return m_close; }
+    QWidget* preview() const;
+    void copy();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Preview;
+    QAbstractButton* addTile(const QString& symbol, const QString& title, const char* name, std::function<void()> action,
+                             bool destructive = false);
+    void setHovering(bool hovering);
+    void refreshTitle();
+
     CaptureItem m_item;
     Actions m_actions;
-    QLabel* m_feedback;
+    CaptureThumbnails* m_thumbnails;
+    Preview* m_preview;
+    KitText* m_title;
+    QAbstractButton* m_close;
+    QAbstractButton* m_copyTile = nullptr;
+    QList<QAbstractButton*> m_tiles;
+    std::optional<QImage> m_thumbnail;
+    std::optional<double> m_duration;
+    bool m_copied = false;
+    bool m_hovering = false;
 };
 
-// A short message in the corner, with a close control.
+// A short message in the corner, whole however long, with a close control.
 class CaptureNoticeView final : public QWidget {
     Q_OBJECT
 
@@ -44,7 +94,7 @@ public:
     CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent = nullptr);
 };
 
-// The seconds left before a capture.
+// The seconds left before a capture, large in the middle of the screen; a click asks to cancel.
 class CaptureCountdownView final : public QWidget {
     Q_OBJECT
 
@@ -53,8 +103,14 @@ public:
     void setRemaining(int seconds);
     int remaining() const { return m_remaining; }
 
+signals:
+    void cancelRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    QLabel* m_label;
     int m_remaining = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/files/Trash.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -73,6 +74,9 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_reveal(std::move(dependencies.reveal))
     , m_chooseFolder(std::move(dependencies.chooseFolder))
     , m_appearance(dependencies.appearance)
+    , m_trash(dependencies.trash)
+    , m_openFile(dependencies.openFile ? std::move(dependencies.openFile)
+                                       : [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
     , m_preferences(CapturePreferences::load(m_defaults))
     , m_library(std::make_unique<CaptureLibrary>(m_preferences.folderPath, std::move(dependencies.files)))
     , m_shooter(std::make_shared<CaptureShooter>(m_screen))
@@ -250,6 +254,23 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   [self, item] {
                       if (self)
                           self->openMotionEditor(item);
+                  },
+                  [self, item] {
+                      if (self)
+                          self->m_openFile(item.path);
+                  },
+                  m_trash ? std::function<void()>([self, item] {
+                      if (self && self->m_trash)
+                          self->m_library->moveToTrash({item}, *self->m_trash);
+                  })
+                          : std::function<void()>(),
+                  [self](bool hovering) {
+                      if (!self)
+                          return;
+                      if (hovering)
+                          self->pauseCardDismissal();
+                      else
+                          self->scheduleCardDismissal();
                   }});
     auto* panel = new CapturePanel(view, 20);
     panel->setObjectName(QStringLiteral("captureCard"));
@@ -318,19 +339,7 @@ void CaptureCoordinator::scheduleCardDismissal() {
 void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     closeBar();
     QPointer<CaptureCoordinator> self(this);
-    auto* view = new CaptureBarView(mode.value_or(m_preferences.lastMode), m_preferences);
-    connect(view, &CaptureBarView::targetChosen, this, [this](CaptureTarget target) {
-        beginCapture(CaptureMode::screenshot, target);
-    });
-    connect(view, &CaptureBarView::preferencesEdited, this, [this](const CapturePreferences& edited) {
-        updatePreferences([&edited](CapturePreferences& p) {
-            p.showsCursor = edited.showsCursor;
-            p.copiesScreenshots = edited.copiesScreenshots;
-            p.timer = edited.timer;
-        });
-    });
-    connect(view, &CaptureBarView::scrollingChosen, this, &CaptureCoordinator::beginScrollingCapture);
-    connect(view, &CaptureBarView::closeRequested, this, &CaptureCoordinator::closeBar);
+    auto* view = new CaptureBarView(*this, mode.value_or(m_preferences.lastMode));
     auto* panel = new CapturePanel(view, 22);
     panel->setObjectName(QStringLiteral("captureBar"));
     hold(panel, &CaptureCoordinator::m_bar);
@@ -715,6 +724,8 @@ void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) 
     };
     run->panel = panel;
     run->view = view;
+    // A click cancels as Escape does: the panel's closing marks the run cancelled.
+    connect(view, &CaptureCountdownView::cancelRequested, panel, &CapturePanel::closePanel);
     m_countdownPanel = panel;
     QScreen* screen = screenUnderPointer();
     panel->showOn(screen, CapturePanel::Placement::bottomCenter, true);

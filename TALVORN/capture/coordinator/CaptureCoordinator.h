@@ -42,6 +42,7 @@ class Defaults;
 class Notifications;
 class Pasteboard;
 class ScreenCapture;
+class Trash;
 } // namespace platform
 
 // The one object every capture starts and ends through: the capture bar, area, window and screen
@@ -97,6 +98,11 @@ public:
         // Asks the user for the captures folder, starting at `current`; nothing when cancelled. A folder
         // panel when empty.
         std::function<std::optional<QString>(const QString& current)> chooseFolder = {};
+        // Where Delete on the card moves a capture; null: the card offers no Delete.
+        platform::Trash* trash = nullptr;
+        // Opens a capture with the desktop's application (Play, a double-click on the card); the
+        // desktop's opener when empty.
+        std::function<void(const QString& path)> openFile = {};
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -133,6 +139,11 @@ public:
     std::function<void()> onShortcutConfigurationChanged;
     // Brings the main window forward, where the user can read why capturing is not possible.
     std::function<void()> showMainWindow;
+    // Shows the Capture page in the main window and brings it forward.
+    std::function<void()> showCapturePage;
+
+    // The modes a capture can be started in; recording and reading text are not part of this build.
+    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot}; }
 
     // Keeps a change when the changed copy is valid and differs; stores it and moves the library when
     // the folder changed.
@@ -150,6 +161,8 @@ public:
     void hold(CapturePanel* panel, QPointer<CapturePanel> CaptureCoordinator::*slot);
     void dismissCard();
     void scheduleCardDismissal();
+    // The pointer rests on the card: it stays until the pointer leaves, then the full card time runs.
+    void pauseCardDismissal() { ++m_cardTimer; }
 
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
@@ -230,6 +243,8 @@ private:
     std::function<void(const QString&)> m_reveal;
     std::function<std::optional<QString>(const QString&)> m_chooseFolder;
     platform::Appearance* m_appearance = nullptr;
+    platform::Trash* m_trash = nullptr;
+    std::function<void(const QString&)> m_openFile;
 
     CapturePreferences m_preferences;
     std::optional<QString> m_message;

@@ -6,6 +6,26 @@
 
 namespace talvorn {
 
+QString title(CaptureShortcutAction action) {
+    switch (action) {
+    case CaptureShortcutAction::bar:
+        return QStringLiteral("Open the Capture Bar");
+    case CaptureShortcutAction::area:
+        return QStringLiteral("Screenshot of an Area");
+    case CaptureShortcutAction::window:
+        return QStringLiteral("Screenshot of a Window");
+    case CaptureShortcutAction::screen:
+        return QStringLiteral("Screenshot of the Screen");
+    case CaptureShortcutAction::record:
+        return QStringLiteral("Record the Screen");
+    case CaptureShortcutAction::text:
+        return QStringLiteral("Copy Text from the Screen");
+    case CaptureShortcutAction::scrolling:
+        return QStringLiteral("Scrolling Screenshot");
+    }
+    return {};
+}
+
 QString rawValue(CaptureShortcutAction action) {
     switch (action) {
     case CaptureShortcutAction::bar: return QStringLiteral("bar");

@@ -14,6 +14,8 @@ namespace talvorn {
 enum class CaptureShortcutAction { bar, area, window, screen, record, text, scrolling };
 
 QString rawValue(CaptureShortcutAction action);
+// The action's name where its shortcut is set ("Screenshot of an Area").
+QString title(CaptureShortcutAction action);
 std::optional<CaptureShortcutAction> captureShortcutActionFrom(const QString& raw);
 std::span<const CaptureShortcutAction> allCaptureShortcutActions();
 

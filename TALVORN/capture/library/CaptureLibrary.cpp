@@ -80,14 +80,6 @@ std::optional<CaptureItem> itemFor(int folderFd, const QString& folder, const QS
     return item;
 }
 
-// Listings come back to the main thread through this object, made there by the first reload and never
-// destroyed: Qt asserts when a continuation's context is gone by the time the work ends, and a library
-// may go while its listing still runs.
-QObject* continuationContext() {
-    static QObject* const context = new QObject;
-    return context;
-}
-
 QString indexPath(const QString& folder) { return QDir(folder).filePath(CaptureLibrary::indexName); }
 
 } // namespace
@@ -106,6 +98,11 @@ std::optional<CaptureItem::Kind> CaptureItem::kindForFile(const QString& fileNam
     if (videos.contains(extension))
         return Kind::video;
     return std::nullopt;
+}
+
+QObject* CaptureLibrary::continuationContext() {
+    static QObject* const context = new QObject;
+    return context;
 }
 
 CaptureLibrary::CaptureLibrary(std::optional<QString> folder, std::shared_ptr<FileOps> files, QObject* parent)
@@ -407,12 +404,23 @@ void CaptureLibrary::createCollection(const QString& name) {
 }
 
 bool CaptureLibrary::matches(const QString& path, const QString& query) const {
-    const QStringList words = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return matchesWords(path, searchWords(query));
+}
+
+QStringList CaptureLibrary::searchWords(const QString& query) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words = query.split(space, Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word = capturetext::folded(word);
+    return words;
+}
+
+bool CaptureLibrary::matchesWords(const QString& path, const QStringList& words) const {
     if (words.isEmpty())
         return true;
-    const QString searched = QFileInfo(path).completeBaseName() + QLatin1Char(' ') + metadata(path).searchText();
-    return std::all_of(words.begin(), words.end(),
-                       [&searched](const QString& word) { return capturetext::looselyContains(searched, word); });
+    const QString searched =
+        capturetext::folded(QFileInfo(path).completeBaseName() + QLatin1Char(' ') + metadata(path).searchText());
+    return std::all_of(words.begin(), words.end(), [&searched](const QString& word) { return searched.contains(word); });
 }
 
 std::expected<void, CaptureLibraryError> CaptureLibrary::ensureFolder(const QString& folder) {
@@ -611,25 +619,48 @@ CaptureLibraryError notAPicture() {
 
 } // namespace
 
-std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::importFiles(const QString& source) {
+std::expected<QString, CaptureLibraryError> CaptureLibrary::copyIntoFolder(const QString& folder, const QString& source) {
     const QFileInfo info(source);
     const auto kind = CaptureItem::kindForFile(info.fileName());
     if (!kind)
         return std::unexpected(notAPicture());
-    if (auto ready = ensureFolder(); !ready)
+    if (auto ready = ensureFolder(folder); !ready)
         return std::unexpected(ready.error());
     const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
     const QString suffix = info.fileName().mid(dot);
     const QString base = fittedBaseName(sanitizedCaptureFileName(info.fileName().left(dot)),
                                         QStringLiteral(" %1").arg(highestNameNumber) + suffix);
-    auto copied = copyToFreeName(source, m_folder, base, suffix);
+    auto copied = copyToFreeName(source, folder, base, suffix);
     if (!copied) {
         if (copied.error() == EINVAL || copied.error() == ELOOP)
             return std::unexpected(notAPicture());
         return std::unexpected(CaptureLibraryError{
             QStringLiteral("The capture couldn't be copied: ") + describe(copied.error()) + QLatin1Char('.')});
     }
+    return *copied;
+}
+
+std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::importFiles(const QString& source) {
+    auto copied = copyIntoFolder(m_folder, source);
+    if (!copied)
+        return std::unexpected(copied.error());
     return itemAt(*copied, QDateTime::currentDateTime(), 0);
+}
+
+void CaptureLibrary::importFilesInBackground(
+    const QString& source, std::function<void(std::expected<CaptureItem, CaptureLibraryError>)> done) {
+    QPointer<CaptureLibrary> self(this);
+    const QString folder = m_folder;
+    auto copying = QtConcurrent::run([folder, source] { return copyIntoFolder(folder, source); });
+    copying.then(continuationContext(), [self, done = std::move(done)](std::expected<QString, CaptureLibraryError> copied) {
+        if (!self)
+            return;
+        if (!copied) {
+            done(std::unexpected(copied.error()));
+            return;
+        }
+        done(self->itemAt(*copied, QDateTime::currentDateTime(), 0));
+    });
 }
 
 std::expected<CaptureItem, CaptureLibraryError> CaptureLibrary::duplicate(const CaptureItem& item) {

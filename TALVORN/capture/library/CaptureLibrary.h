@@ -78,6 +78,8 @@ public:
     const std::optional<QString>& issue() const { return m_issue; }
     // The sentence of the last library operation that failed.
     const std::optional<QString>& operationIssue() const { return m_operationIssue; }
+    // A view that showed the sentence lets it go.
+    void clearOperationIssue() { setOperationIssue(std::nullopt); }
     // Lists the folder again off the main thread; items are published when they differ, and listed is
     // emitted either way. A listing started earlier and finishing later is dropped.
     void reload();
@@ -120,6 +122,10 @@ public:
     void createCollection(const QString& name);
     // Every word of `query` occurs, ignoring case and accents, in the capture's name or record.
     bool matches(const QString& path, const QString& query) const;
+    // The query's words in the form matchesWords takes, so a search over many captures splits and
+    // folds them once; no words for a query of white space.
+    static QStringList searchWords(const QString& query);
+    bool matchesWords(const QString& path, const QStringList& words) const;
     // The collections rule: names without empties or duplicates, in plain text order.
     static QStringList collectionsOf(const QMap<QString, CaptureMetadata>& records, const QStringList& names);
 
@@ -147,6 +153,16 @@ public:
     // Copies a picture or recording into the folder under a free name; never follows a link, never
     // reads anything but a regular file.
     std::expected<CaptureItem, CaptureLibraryError> importFiles(const QString& source);
+    // The same import with the copy made on the thread pool, so a file of gigabytes never holds the
+    // main thread; `done` runs here once the copy is listed. Nothing runs when the library has gone.
+    void importFilesInBackground(const QString& source,
+                                 std::function<void(std::expected<CaptureItem, CaptureLibraryError>)> done);
+    // Work on the pool comes back to the main thread through this object, made there on first use and
+    // never destroyed: Qt asserts when a continuation's context is gone by the time the work ends, and
+    // the library or a view may go while the work still runs. Continuations check their own receiver.
+    static QObject* continuationContext();
+    // Any thread: copies a picture or recording into `folder` under a free name and answers its path.
+    static std::expected<QString, CaptureLibraryError> copyIntoFolder(const QString& folder, const QString& source);
     // A copy of the capture with its project and its record, named by the free name rule.
     std::expected<CaptureItem, CaptureLibraryError> duplicate(const CaptureItem& item);
     // Renames the capture and its companions; a name that is taken fails, and a step that fails

@@ -26,7 +26,6 @@ bool plainLess(const QString& a, const QString& b) {
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
-namespace {
 QString folded(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString kept;
@@ -36,7 +35,6 @@ QString folded(const QString& text) {
             kept.append(c);
     return kept.toCaseFolded();
 }
-} // namespace
 
 bool looselyContains(const QString& text, const QString& word) { return folded(text).contains(folded(word)); }
 

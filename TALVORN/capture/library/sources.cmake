@@ -9,6 +9,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFolderWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureContentReaders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureThumbnails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureReminders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureDetailsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryView.cpp

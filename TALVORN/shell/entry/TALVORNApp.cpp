@@ -285,8 +285,13 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                  if (controller)
                      controller->openPanel();
              });
-             if (CaptureCoordinator* capture = m_model->capture())
+             if (CaptureCoordinator* capture = m_model->capture()) {
                  capture->showMainWindow = [bridge = m_sceneBridge.get()] { bridge->showMainWindow(); };
+                 capture->showCapturePage = [this] {
+                     m_model->router().showDestination(TalvornDestination::capture);
+                     m_sceneBridge->showMainWindow();
+                 };
+             }
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},

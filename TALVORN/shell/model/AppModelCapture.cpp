@@ -49,6 +49,7 @@ void AppModel::startCapture() {
         std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVCP"))};
     dependencies.appearance = m_platform.appearance.get();
     dependencies.notifications = m_platform.notifications.get();
+    dependencies.trash = m_platform.trash.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);

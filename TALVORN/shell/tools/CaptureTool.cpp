@@ -1,14 +1,17 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/library/CaptureLibraryView.h"
+#include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/tiles/CaptureTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
 #include "platform/capture/WebPages.h"
+#include "platform/defaults/Defaults.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -16,10 +19,40 @@
 
 namespace talvorn {
 
-// Screen capture: its tile, the Screenshots module's captures, and on quit its surfaces close and its
-// keys are given up, unless a motion editor is still exporting. Until the capture page lands, the
-// capture destination shows the Screenshots module's page: the library, the capture options and web
-// page capture.
+namespace {
+
+// Recordings open in the motion editor; pictures in the desktop's picture editor.
+std::function<void(const CaptureItem&)> captureOpener(CaptureCoordinator& capture) {
+    QPointer<CaptureCoordinator> held(&capture);
+    return [held](const CaptureItem& item) {
+        if (held && item.kind == CaptureItem::Kind::video)
+            held->openMotionEditor(item);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(item.path));
+    };
+}
+
+CaptureDetailsView::Dependencies detailsDependencies(AppModel& model, CaptureCoordinator& capture) {
+    QPointer<CaptureCoordinator> held(&capture);
+    return {
+        capture.library(),
+        model.platform().pasteboard.get(),
+        model.platform().notifications.get(),
+        captureOpener(capture),
+        [held](const QString& path) {
+            CaptureItem item;
+            item.path = path;
+            if (held)
+                held->revealCapture(item);
+        },
+        [](const QUrl& address) { QDesktopServices::openUrl(address); },
+    };
+}
+
+} // namespace
+
+// Screen capture: its tile, the Capture page, the Screenshots module's captures, and on quit its
+// surfaces close and its keys are given up, unless a motion editor is still exporting.
 ToolRegistration captureTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("capture");
@@ -28,7 +61,29 @@ ToolRegistration captureTool() {
     };
     tool.pages = {
         {TalvornDestination::capture,
-         [](AppModel& model, NavigationRouter&) -> QWidget* { return new ModuleDetailView(model, TalvornModule::screenshots); }},
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             if (!model.capture())
+                 return new ModuleDetailView(model, TalvornModule::screenshots);
+             CaptureCoordinator& capture = *model.capture();
+             constexpr TalvornDestination page = TalvornDestination::capture;
+             CapturePageV2::Dependencies dependencies{capture, *model.settingsStore().defaults()};
+             dependencies.router = &router;
+             dependencies.trash = model.platform().trash.get();
+             dependencies.open = captureOpener(capture);
+             dependencies.makeDetails = [&model, &capture](const CaptureItem& item) -> QWidget* {
+                 return new CaptureDetailsView(item, detailsDependencies(model, capture));
+             };
+             dependencies.makeOptions = [&model, &capture]() -> QWidget* {
+                 return new CaptureOptionsView(capture, [&model](bool recording) { model.setShortcutRecording(recording); });
+             };
+             dependencies.makeWebCapture = [&model, &capture](std::function<void()>) -> QWidget* {
+                 return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get());
+             };
+             dependencies.openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+             return new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                        destinationSymbol(page), destinationCategory(page)},
+                                      std::move(dependencies));
+         }},
     };
     tool.moduleContents = {
         {TalvornModule::screenshots,
@@ -36,32 +91,13 @@ ToolRegistration captureTool() {
              if (!model.capture())
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              CaptureCoordinator& capture = *model.capture();
-             QPointer<CaptureCoordinator> held(&capture);
              auto* content = new QWidget;
              auto* column = new QVBoxLayout(content);
              column->setContentsMargins(0, 0, 0, 0);
              column->setSpacing(20);
              if (QWidget* screenshots = screenshotsPage(model))
                  column->addWidget(screenshots);
-             CaptureDetailsView::Dependencies details{
-                 capture.library(),
-                 model.platform().pasteboard.get(),
-                 model.platform().notifications.get(),
-                 // Recordings open in the motion editor; pictures in the desktop's picture editor.
-                 [held](const CaptureItem& item) {
-                     if (held && item.kind == CaptureItem::Kind::video)
-                         held->openMotionEditor(item);
-                     else
-                         QDesktopServices::openUrl(QUrl::fromLocalFile(item.path));
-                 },
-                 [held](const QString& path) {
-                     CaptureItem item;
-                     item.path = path;
-                     if (held)
-                         held->revealCapture(item);
-                 },
-                 [](const QUrl& address) { QDesktopServices::openUrl(address); },
-             };
+             CaptureDetailsView::Dependencies details = detailsDependencies(model, capture);
              column->addWidget(new CaptureLibraryView({capture.library(), model.platform().trash.get(), {}, details}));
              column->addWidget(new CaptureOptionsView(capture));
              column->addWidget(new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get()));

@@ -15,6 +15,7 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/StandInScreenshotPortal.h"
+#include "tests/capture/CaptureVirtualClock.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,43 +35,6 @@ namespace talvorn {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits on a virtual clock: work runs only when the test moves the clock past its time.
-class VirtualClock {
-public:
-    CaptureCoordinator::Scheduler scheduler() {
-        return [this](std::chrono::milliseconds delay, std::function<void()> work) {
-            m_pending.push_back({m_now + delay, m_sequence++, std::move(work)});
-            delays.append(delay);
-        };
-    }
-    void advance(std::chrono::milliseconds by) {
-        const auto until = m_now + by;
-        for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-            });
-            if (next == m_pending.end() || next->due > until)
-                break;
-            m_now = next->due;
-            auto work = std::move(next->work);
-            m_pending.erase(next);
-            work();
-        }
-        m_now = until;
-    }
-    QList<std::chrono::milliseconds> delays;
-
-private:
-    struct Pending {
-        std::chrono::milliseconds due;
-        quint64 sequence;
-        std::function<void()> work;
-    };
-    std::chrono::milliseconds m_now{0};
-    quint64 m_sequence = 0;
-    std::vector<Pending> m_pending;
-};
 
 class RecordingRegistry final : public GlobalShortcutRegistering {
 public:
@@ -146,7 +110,7 @@ protected:
     platform::FakeScreenCapture screenCapture;
     std::unique_ptr<platform::ScreenCapture> ownScreen;
     platform::FakePasteboard pasteboard;
-    VirtualClock clock;
+    CaptureVirtualClock clock;
     platform::FakeAppearance appearance;
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
@@ -455,20 +419,6 @@ TEST_F(CaptureCoordinatorTest, AScrollingScreenshotJoinsTheFramesSavesThemAndSho
     }
 }
 
-TEST(CaptureCardViewTest, ALongNameLosesItsMiddleWithAnEllipsisAndKeepsItsTime) {
-    const QString name = QStringLiteral("Screenshot 2026-12-27 at 23.41.07 of the quarterly planning board");
-    CaptureItem item;
-    item.path = QStringLiteral("/nowhere/") + name + QStringLiteral(".png");
-    CaptureCardView card(item, {});
-    auto* title = card.findChild<QLabel*>(QStringLiteral("captureCardTitle"));
-    ASSERT_TRUE(title);
-    EXPECT_TRUE(title->text().contains(QChar(0x2026))) << title->text().toStdString();
-    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Screenshot"))) << title->text().toStdString();
-    EXPECT_TRUE(title->text().endsWith(QStringLiteral("board")));
-    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->maximumWidth());
-    EXPECT_EQ(title->toolTip(), name);
-}
-
 TEST_F(CaptureCoordinatorTest, AReminderThatCameDueWhileNotRunningIsShownAtStartAndOnlyOnce) {
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -590,7 +540,7 @@ TEST_F(CaptureCoordinatorTest, TheCardPinsAScreenshotAndQuittingClosesThePins) {
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
     ASSERT_TRUE(runShot());
     ASSERT_TRUE(coordinator->cardPanel());
-    auto* pin = coordinator->cardPanel()->findChild<QPushButton*>(QStringLiteral("captureCardPin"));
+    auto* pin = coordinator->cardPanel()->findChild<QAbstractButton*>(QStringLiteral("captureCardPin"));
     ASSERT_TRUE(pin);
     pin->click();
     ASSERT_TRUE(testing::waitUntil([this] { return coordinator->pins().panels().size() == 1; }));

@@ -2,6 +2,7 @@
 // replaced or never end, and the picture's size and limits.
 #include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
+#include "tests/capture/CaptureVirtualClock.h"
 #include "platform/testing/FakeWebPages.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,40 +17,6 @@ using platform::FakeWebPages;
 using platform::WebPage;
 
 namespace {
-
-class VirtualClock {
-public:
-    CaptureWebSession::Scheduler scheduler() {
-        return [this](std::chrono::milliseconds delay, std::function<void()> work) {
-            m_pending.push_back({m_now + delay, m_sequence++, std::move(work)});
-        };
-    }
-    void advance(std::chrono::milliseconds by) {
-        const auto until = m_now + by;
-        for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
-                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-            });
-            if (next == m_pending.end() || next->due > until)
-                break;
-            m_now = next->due;
-            auto work = std::move(next->work);
-            m_pending.erase(next);
-            work();
-        }
-        m_now = until;
-    }
-
-private:
-    struct Pending {
-        std::chrono::milliseconds due;
-        quint64 sequence;
-        std::function<void()> work;
-    };
-    std::chrono::milliseconds m_now{0};
-    quint64 m_sequence = 0;
-    std::vector<Pending> m_pending;
-};
 
 class CaptureWebSessionFixture : public ::testing::Test {
 protected:
@@ -75,7 +42,7 @@ protected:
     static QSize pictureSize(const QByteArray& png) { return QImage::fromData(png, "PNG").size(); }
 
     FakeWebPages pages;
-    VirtualClock clock;
+    CaptureVirtualClock clock;
     bool desktopDark = false;
 };
 

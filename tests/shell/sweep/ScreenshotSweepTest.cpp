@@ -15,6 +15,7 @@
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/shell/delegate/StatusItemController.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/entry/scenes/Scenes.h"
@@ -797,8 +798,10 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     sweep.settle();
     sweep.shoot(hints, QStringLiteral("arrange hints"));
     hints.close();
-    for (const CaptureMode mode : {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}) {
-        CaptureBarView capture(mode, CapturePreferences{});
+    for (const CaptureMode mode : CaptureCoordinator::offeredModes()) {
+        if (!app.model->capture())
+            break;
+        CaptureBarView capture(*app.model->capture(), mode);
         KitEnvironment::setAppearance(&capture, state);
         capture.show();
         sweep.settle();

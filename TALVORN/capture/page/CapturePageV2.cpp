@@ -1,0 +1,480 @@
+#include "TALVORN/capture/page/CapturePageV2.h"
+
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureThumbnails.h"
+#include "TALVORN/capture/page/CaptureItemTile.h"
+#include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CapturePageBlocks.h"
+#include "TALVORN/capture/page/CapturePageColors.h"
+#include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/DSFlow.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
+#include "TALVORN/vocabulary/Navigation.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <cmath>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+namespace {
+
+const QString takeID = QStringLiteral("take");
+const QString libraryID = QStringLiteral("library");
+const QString toolsID = QStringLiteral("tools");
+const QString webID = QStringLiteral("web");
+const QString optionsID = QStringLiteral("options");
+const QString detailsID = QStringLiteral("details");
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 8) {
+    auto* host = new QWidget;
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* widget : widgets) {
+        if (widget)
+            layout->addWidget(widget);
+        else
+            layout->addStretch(1);
+    }
+    return host;
+}
+
+} // namespace
+
+CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(dependencies))
+    , m_thumbnails(new CaptureThumbnails(this))
+    , m_mode(m_deps.capture.preferences().lastMode) {
+    CaptureLibraryBrowser::Dependencies browsing{m_deps.capture, m_deps.defaults, *m_thumbnails, m_deps.trash};
+    browsing.open = m_deps.open;
+    browsing.details = [this](const CaptureItem& item) { showDetails(item); };
+    browsing.rename = [this](const CaptureItem& item) { renameCapture(item); };
+    browsing.quickLook = [this](const CaptureItem& item) { preview(item); };
+    browsing.newCollection = [this] { createCollection(); };
+    browsing.chooseFiles = m_deps.chooseFiles ? m_deps.chooseFiles : [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Add Images or Recordings"), QDir::homePath(),
+                                             QStringLiteral("Pictures and recordings (*.png *.jpg *.jpeg *.heic *.tiff "
+                                                            "*.tif *.gif *.webp *.mp4 *.mov *.m4v)"));
+    };
+    browsing.openFolder = m_deps.openPath;
+    m_browser = new CaptureLibraryBrowser(std::move(browsing));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(V3Page::columnSpacing);
+    column->addWidget(buildTake());
+    column->addWidget(new V3Section(libraryID, QStringLiteral("Your captures"), m_browser, m_browser->takeControls()));
+    column->addWidget(new V3Section(toolsID, QStringLiteral("More tools"), buildTools()));
+    column->addStretch(1);
+
+    V3Page::Inputs inputs;
+    inputs.destination = std::move(destination);
+    inputs.sections = sectionItems(bool(m_deps.makeWebCapture), bool(m_deps.makeOptions));
+    inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item); };
+    inputs.content = content;
+    inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
+    m_page = new V3Page(std::move(inputs), m_deps.defaults, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_page);
+    connect(m_page, &V3Page::sheetChanged, this, [this] {
+        if (!m_page->sheet())
+            m_details.reset();
+    });
+
+    connect(&m_deps.capture, &CaptureCoordinator::preferencesChanged, this, &CapturePageV2::refreshTake);
+    connect(&m_deps.capture, &CaptureCoordinator::messageChanged, this, &CapturePageV2::refreshTake);
+    connect(&m_deps.capture, &CaptureCoordinator::shortcutsChanged, this, &CapturePageV2::refreshTake);
+    connect(&m_deps.capture.library(), &CaptureLibrary::folderChanged, this, &CapturePageV2::refreshTake);
+    if (m_deps.router)
+        connect(m_deps.router, &Navigation::moduleChanged, this, [this] {
+            if (m_appeared)
+                answerNavigation();
+        });
+    refreshTake();
+}
+
+CapturePageV2::~CapturePageV2() {
+    if (m_preview)
+        m_preview->deleteLater();
+}
+
+QList<V3SectionItem> CapturePageV2::sectionItems(bool offersWeb, bool offersOptions) {
+    QList<V3SectionItem> items{
+        {takeID, QStringLiteral("New capture"), QStringLiteral("camera.viewfinder"), true},
+        {libraryID, QStringLiteral("Your captures"), QStringLiteral("photo.on.rectangle.angled"), true},
+        {toolsID, QStringLiteral("More tools"), QStringLiteral("wand.and.stars"), true},
+    };
+    if (offersWeb)
+        items.append({webID, QStringLiteral("Web page"), QStringLiteral("globe"), false});
+    if (offersOptions)
+        items.append({optionsID, QStringLiteral("Options"), QStringLiteral("gearshape"), false});
+    return items;
+}
+
+std::optional<PageSheet> CapturePageV2::sheetFor(const QString& id) {
+    if (id == optionsID)
+        return PageSheet{optionsID, QStringLiteral("Capture Options"), false};
+    if (id == webID)
+        return PageSheet{webID, QStringLiteral("Capture a Web Page"), true};
+    if (id == detailsID)
+        return PageSheet{detailsID, QStringLiteral("Capture Details"), false};
+    return std::nullopt;
+}
+
+CaptureMode CapturePageV2::modeOnAppearing(CaptureMode remembered, std::optional<TalvornModule> requested,
+                                           const QList<CaptureMode>& offered) {
+    CaptureMode mode = offered.contains(remembered) ? remembered : CaptureMode::screenshot;
+    if (requested == TalvornModule::screenRecording && offered.contains(CaptureMode::video))
+        mode = CaptureMode::video;
+    return mode;
+}
+
+QString CapturePageV2::folderLabel(const QString& folder) {
+    const QString standard = CaptureLibrary::defaultFolder();
+    if (QDir::cleanPath(folder) == QDir::cleanPath(standard) ||
+        (!QFileInfo(folder).canonicalFilePath().isEmpty() &&
+         QFileInfo(folder).canonicalFilePath() == QFileInfo(standard).canonicalFilePath()))
+        return QStringLiteral("Pictures › TALVORN Captures");
+    return QFileInfo(QDir::cleanPath(folder)).fileName();
+}
+
+int CapturePageV2::nextTimer(int timer) {
+    switch (timer) {
+    case 0:
+        return 3;
+    case 3:
+        return 5;
+    case 5:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+QString CapturePageV2::timerTitle(int timer) {
+    return timer < 1 ? QStringLiteral("Timer") : QStringLiteral("%1 s timer").arg(timer);
+}
+
+QString CapturePageV2::barHelp(const std::optional<QString>& shortcut) {
+    const QString base = QStringLiteral("A small bar at the bottom of the screen. Use it anywhere, even with TALVORN closed");
+    return shortcut ? base + QStringLiteral(". Shortcut: ") + *shortcut : base + QStringLiteral(". Give it a shortcut in Options.");
+}
+
+QWidget* CapturePageV2::buildTake() {
+    auto* howTo = new KitBorderedButton(QStringLiteral("How it works"), KitBorderedButton::Size::small);
+    m_howTo = howTo;
+    connect(m_howTo, &QAbstractButton::clicked, this, [this] {
+        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.showsHowTo = !p.showsHowTo; });
+    });
+    m_bar = new KitBorderedButton(QStringLiteral("Capture Bar"));
+    connect(m_bar, &QAbstractButton::clicked, this, [this] { m_deps.capture.showCaptureBar(m_mode); });
+    // The bar's shortcut, as key caps beside the button while one is set.
+    m_barKeys = new QWidget;
+    auto* keys = new QHBoxLayout(m_barKeys);
+    keys->setContentsMargins(0, 0, 0, 0);
+    auto* trailing = row({m_howTo, m_barKeys, m_bar});
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_guide = buildGuide();
+    column->addWidget(m_guide);
+    column->addWidget(buildModePanel());
+    return new V3Section(takeID, QStringLiteral("New capture"), content, trailing);
+}
+
+QWidget* CapturePageV2::buildGuide() {
+    auto* card = new V3Card(16);
+    card->addContent(new KitText(QStringLiteral("How capturing works"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+    auto* steps = new QWidget;
+    auto* grid = new EqualGrid(180, 12, 3, steps);
+    grid->addWidget(new HowToStep(1, QStringLiteral("hand.tap"), QStringLiteral("Choose"),
+                                  QStringLiteral("Screenshot, here or in the Capture Bar from anywhere.")));
+    grid->addWidget(new HowToStep(2, QStringLiteral("rectangle.dashed"), QStringLiteral("Point at it"),
+                                  QStringLiteral("Drag over an area, click a window, or click a screen. Esc cancels.")));
+    grid->addWidget(new HowToStep(3, QStringLiteral("photo.on.rectangle"), QStringLiteral("Use it"),
+                                  QStringLiteral("A card appears in the corner: drag it into any app, copy, edit or share. "
+                                                 "It's also saved below.")));
+    card->addContent(steps);
+    m_guideFolder = new KitText(QString(), V3Palette::caption(), KitSystemColors::secondaryLabel());
+    auto* gotIt = new KitBorderedButton(QStringLiteral("Got It"), KitBorderedButton::Size::small);
+    gotIt->setToolTip(QStringLiteral("Hide this. “How it works” shows it again."));
+    connect(gotIt, &QAbstractButton::clicked, this, [this] {
+        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.showsHowTo = false; });
+    });
+    card->addContent(row({m_guideFolder, nullptr, gotIt}));
+    return card;
+}
+
+QWidget* CapturePageV2::buildModePanel() {
+    auto* card = new V3Card(16);
+    m_subtitle = new KitText(QStringLiteral("Pick what to capture, then point at it on the screen."), V3Palette::detail(),
+                             KitSystemColors::secondaryLabel());
+    card->addContent(m_subtitle);
+    struct Target {
+        QString title;
+        QString symbol;
+        QString subtitle;
+        bool prominent;
+        CaptureShortcutAction shortcut;
+        std::function<void()> start;
+    };
+    const QList<Target> table{
+        {QStringLiteral("Area"), QStringLiteral("rectangle.dashed"), QStringLiteral("Drag over what to capture"), true,
+         CaptureShortcutAction::area, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::area); }},
+        {QStringLiteral("Window"), QStringLiteral("macwindow"), QStringLiteral("Click the window you want"), false,
+         CaptureShortcutAction::window, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::window); }},
+        {QStringLiteral("Screen"), QStringLiteral("display"), QStringLiteral("The whole screen"), false,
+         CaptureShortcutAction::screen, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::screen); }},
+        {QStringLiteral("Scrolling"), QStringLiteral("arrow.down.to.line.compact"),
+         QStringLiteral("Taller than the screen: scroll, then Done"), false, CaptureShortcutAction::scrolling,
+         [this] { m_deps.capture.beginScrollingCapture(); }},
+    };
+    // The kit's choices hold their subtitle on one line: a column is never narrower than the widest
+    // subtitle needs, so "Taller than the screen: scroll, then Done" is never cut (the grid stacks instead).
+    qreal widest = 150;
+    for (const Target& target : table)
+        widest = std::max(widest, QFontMetricsF(V3Palette::detail()).horizontalAdvance(target.subtitle) + 2 * V2BigChoice::padding + 4);
+    auto* targets = new QWidget;
+    auto* grid = new EqualGrid(std::ceil(widest), 12, 6, targets);
+    for (const Target& target : table) {
+        const auto shortcut = m_deps.capture.shortcuts().contains(target.shortcut)
+                                  ? std::optional<KeyboardShortcut>(m_deps.capture.shortcuts().value(target.shortcut))
+                                  : std::nullopt;
+        // White text on the accent reads at 3.8:1 only; the prominent choice takes the accent's deeper
+        // value, on which its subtitle reads above 4.5:1.
+        static const AdaptiveColor deepAccent = AdaptiveColor::fixed(captureAccent().lightHighContrast);
+        auto* choice = new V2BigChoice(target.title, target.symbol, target.subtitle, target.prominent,
+                                       target.prominent ? deepAccent : captureAccent(), KeyCaps::make(shortcut, target.prominent));
+        connect(choice, &QAbstractButton::clicked, this, target.start);
+        grid->addWidget(choice);
+        m_targets.append(choice);
+    }
+    card->addContent(targets);
+    auto* chips = new QWidget;
+    auto* flow = new DSFlow(8, std::nullopt, chips);
+    auto* timer = new DSChip(QString(), QStringLiteral("timer"), false);
+    connect(timer, &QAbstractButton::clicked, this, [this] {
+        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.timer = nextTimer(p.timer); });
+    });
+    auto* pointer = new DSChip(QStringLiteral("Pointer"), QStringLiteral("cursorarrow"), false);
+    connect(pointer, &QAbstractButton::clicked, this, [this] {
+        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.showsCursor = !p.showsCursor; });
+    });
+    auto* copy = new DSChip(QStringLiteral("Copy too"), QStringLiteral("doc.on.doc"), false);
+    connect(copy, &QAbstractButton::clicked, this, [this] {
+        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.copiesScreenshots = !p.copiesScreenshots; });
+    });
+    for (DSChip* chip : {timer, pointer, copy}) {
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    card->addContent(chips);
+    m_message = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel());
+    card->addContent(m_message);
+    return card;
+}
+
+QWidget* CapturePageV2::buildTools() {
+    auto* tools = new QWidget;
+    auto* grid = new EqualGrid(220, 12, 3, tools);
+    auto* add = new ToolCard(QStringLiteral("square.and.arrow.down"), QStringLiteral("Add Images or Recordings"),
+                             QStringLiteral("Bring files into your captures. The originals stay where they are."));
+    connect(add, &QAbstractButton::clicked, m_browser, &CaptureLibraryBrowser::importChosen);
+    grid->addWidget(add);
+    m_tools.append(add);
+    if (m_deps.makeWebCapture) {
+        auto* web = new ToolCard(QStringLiteral("globe"), QStringLiteral("Capture a Web Page"),
+                                 QStringLiteral("Any page at desktop, tablet or phone size, the visible part or all of it."));
+        connect(web, &QAbstractButton::clicked, this, [this] { m_page->setSheet(sheetFor(webID)); });
+        grid->addWidget(web);
+        m_tools.append(web);
+    }
+    return tools;
+}
+
+void CapturePageV2::refreshTake() {
+    const CapturePreferences& preferences = m_deps.capture.preferences();
+    static_cast<KitBorderedButton*>(m_howTo)->setText(preferences.showsHowTo ? QStringLiteral("Hide Help")
+                                                                              : QStringLiteral("How it works"));
+    m_guide->setVisible(preferences.showsHowTo);
+    m_guideFolder->setText(QStringLiteral("Captures are saved in ") + folderLabel(m_deps.capture.library().folder()) +
+                           QStringLiteral(". Deleting one moves it to the Trash."));
+    const auto& shortcuts = m_deps.capture.shortcuts();
+    const std::optional<KeyboardShortcut> barKey = shortcuts.contains(CaptureShortcutAction::bar)
+                                                       ? std::optional(shortcuts.value(CaptureShortcutAction::bar))
+                                                       : std::nullopt;
+    m_bar->setToolTip(barHelp(barKey ? std::optional(barKey->displayText()) : std::nullopt));
+    if (barKey != m_shownBarKey) {
+        m_shownBarKey = barKey;
+        for (QWidget* old : m_barKeys->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater();
+        }
+        if (KeyCaps* caps = KeyCaps::make(barKey, false))
+            m_barKeys->layout()->addWidget(caps);
+    }
+    m_barKeys->setVisible(barKey.has_value());
+    auto* timer = static_cast<DSChip*>(m_chips[0]);
+    timer->setText(timerTitle(preferences.timer));
+    timer->setSelected(preferences.timer > 0);
+    static_cast<DSChip*>(m_chips[1])->setSelected(preferences.showsCursor);
+    static_cast<DSChip*>(m_chips[2])->setSelected(preferences.copiesScreenshots);
+    for (QAbstractButton* chip : m_chips) {
+        const bool on = static_cast<DSChip*>(chip)->isSelected();
+        chip->setToolTip(chip->text() + (on ? QStringLiteral(" is on") : QStringLiteral(" is off")));
+    }
+    const std::optional<QString>& message = m_deps.capture.message();
+    m_message->setVisible(message.has_value());
+    m_message->setText(message.value_or(QString()));
+}
+
+void CapturePageV2::setMode(CaptureMode mode) {
+    if (!m_deps.modes.contains(mode) || m_mode == mode)
+        return;
+    m_mode = mode;
+    m_deps.capture.setLastMode(mode);
+}
+
+void CapturePageV2::openSheet(const V3SectionItem& item) { m_page->setSheet(sheetFor(item.id)); }
+
+QWidget* CapturePageV2::sheetContent(const PageSheet& sheet) {
+    if (sheet.id == webID && m_deps.makeWebCapture)
+        return m_deps.makeWebCapture([this] { m_page->setSheet(std::nullopt); });
+    if (sheet.id == detailsID)
+        return m_details && m_deps.makeDetails ? m_deps.makeDetails(*m_details) : new QWidget;
+    return m_deps.makeOptions ? m_deps.makeOptions() : new QWidget;
+}
+
+void CapturePageV2::showDetails(const CaptureItem& item) {
+    if (!m_deps.makeDetails)
+        return;
+    // Another capture gets a fresh view: the open sheet is closed first, since the scaffold only
+    // refreshes a sheet shown again under the same id.
+    if (m_page->sheet() && m_details && m_details->path != item.path)
+        m_page->setSheet(std::nullopt);
+    m_details = item;
+    m_page->setSheet(sheetFor(detailsID));
+}
+
+std::optional<QString> CapturePageV2::ask(const QString& title, const QString& label, const QString& text) {
+    if (m_deps.askText)
+        return m_deps.askText(this, title, label, text);
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return answer;
+}
+
+void CapturePageV2::renameCapture(const CaptureItem& item) {
+    const std::optional<QString> name = ask(QStringLiteral("Rename"), QStringLiteral("Name"), CaptureItemTile::baseName(item));
+    if (!name)
+        return;
+    auto renamed = m_deps.capture.library().rename(item, *name);
+    if (!renamed) {
+        m_browser->setIssue(renamed.error().message);
+        return;
+    }
+    m_browser->renamed(item.path, renamed->path);
+}
+
+void CapturePageV2::createCollection() {
+    const std::optional<QString> name = ask(QStringLiteral("New Collection"), QStringLiteral("Name"), QString());
+    if (!name)
+        return;
+    const QString trimmed = capturetext::trimmed(*name);
+    if (trimmed.isEmpty())
+        return;
+    m_deps.capture.library().createCollection(trimmed);
+    const QString kept = capturetext::leftCharacters(trimmed, CaptureMetadata::collectionLimit).trimmed();
+    m_browser->change([&kept](CaptureLibraryBrowsing& state) { state.collection = kept; });
+}
+
+void CapturePageV2::preview(const CaptureItem& item) {
+    if (item.kind == CaptureItem::Kind::video) {
+        if (m_deps.openPath)
+            m_deps.openPath(item.path);
+        return;
+    }
+    if (m_preview)
+        m_preview->deleteLater();
+    auto* window = new QLabel;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QFileInfo(item.path).fileName());
+    window->setAlignment(Qt::AlignCenter);
+    window->setMinimumSize(320, 200);
+    window->setText(QStringLiteral("Loading…"));
+    m_preview = window;
+    QScreen* screen = QGuiApplication::screenAt(mapToGlobal(rect().center()));
+    const QSize room = (screen ? screen->availableGeometry().size() : QSize(1280, 800)) * 0.8;
+    QPointer<QLabel> shown(window);
+    // The picture is read on the pool: a capture may be a large file on a slow disk.
+    QtConcurrent::run([path = item.path, room] { return CaptureThumbnails::read(path, room); })
+        .then(CaptureLibrary::continuationContext(), [shown, room](std::optional<QImage> image) {
+            if (!shown)
+                return;
+            if (!image) {
+                shown->setText(QStringLiteral("This picture couldn't be read."));
+                return;
+            }
+            const QImage fitted = image->size().width() > room.width() || image->size().height() > room.height()
+                                      ? image->scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                      : *image;
+            shown->setPixmap(QPixmap::fromImage(fitted));
+            shown->resize(fitted.size());
+        });
+    window->show();
+}
+
+void CapturePageV2::pageAppeared() {
+    CaptureLibrary& library = m_deps.capture.library();
+    library.watchFolder();
+    const std::optional<TalvornModule> requested = m_deps.router ? m_deps.router->module() : std::nullopt;
+    // The remembered mode, then the waiting request, in that order and in one step.
+    setMode(modeOnAppearing(m_deps.capture.preferences().lastMode, requested, m_deps.modes));
+    m_appeared = true;
+    answerNavigation();
+}
+
+void CapturePageV2::answerNavigation() {
+    if (!m_deps.router)
+        return;
+    const std::optional<TalvornModule> module = m_deps.router->module();
+    if (module == TalvornModule::screenRecording && m_deps.modes.contains(CaptureMode::video)) {
+        setMode(CaptureMode::video);
+        m_deps.router->setModule(TalvornModule::screenshots);
+    }
+}
+
+void CapturePageV2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        pageAppeared();
+}
+
+} // namespace talvorn

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "TALVORN/capture/library/CaptureItem.h"
+#include "TALVORN/capture/library/CaptureKinds.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3SectionItem.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace talvorn {
+
+class CaptureCoordinator;
+class CaptureLibraryBrowser;
+class CaptureThumbnails;
+class KitText;
+class Navigation;
+class V3Card;
+namespace platform {
+class Defaults;
+class Trash;
+} // namespace platform
+
+// The Capture page of the main window: "New capture" (the capture bar, the targets of a screenshot and
+// its aids, the how-it-works guide), "Your captures" (the library browser), "More tools", and the
+// sheets for the options, a web page and a capture's details. It keeps only view state: every capture,
+// file change and setting goes to the coordinator and its library. Main thread.
+//
+// Screen recording and text recognition are not part of this build: their modes, rows and sheets are
+// left out, and the page offers screenshots only until their controllers are handed to it.
+class CapturePageV2 final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        // Both must outlive the page.
+        CaptureCoordinator& capture;
+        platform::Defaults& defaults;
+        // The window's navigation, whose module requests the page answers; null: none come.
+        Navigation* router = nullptr;
+        // Null: nothing offers Move to Trash.
+        platform::Trash* trash = nullptr;
+        // Opens a capture in its editor.
+        std::function<void(const CaptureItem&)> open = {};
+        // The details editor of one capture, a new widget each time; null: no details.
+        std::function<QWidget*(const CaptureItem&)> makeDetails = {};
+        // The options form and the web page capture for their sheets; null: the entry is left out.
+        std::function<QWidget*()> makeOptions = {};
+        std::function<QWidget*(std::function<void()> done)> makeWebCapture = {};
+        // Asks for a line of text (rename, new collection): title, field label, starting text; nothing
+        // when cancelled. A text dialog when empty.
+        std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& label,
+                                             const QString& text)>
+            askText = {};
+        // Pictures and recordings to import; a file dialog when empty.
+        std::function<QStringList(QWidget* parent)> chooseFiles = {};
+        // Opens a folder or a file with the desktop's application.
+        std::function<void(const QString& path)> openPath = {};
+        // The modes the page can start; Screenshot only until recording and text recognition land.
+        QList<CaptureMode> modes = {CaptureMode::screenshot};
+    };
+
+    CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);
+    ~CapturePageV2() override;
+
+    static QList<V3SectionItem> sectionItems(bool offersWeb, bool offersOptions);
+    static std::optional<PageSheet> sheetFor(const QString& id);
+    // The mode after the page came on screen with `requested` waiting on the router: the remembered
+    // mode first, then the request, so a request for recording is never undone by the remembered mode.
+    static CaptureMode modeOnAppearing(CaptureMode remembered, std::optional<TalvornModule> requested,
+                                       const QList<CaptureMode>& offered);
+    // "Pictures › TALVORN Captures" for the standard folder, else the folder's own name.
+    static QString folderLabel(const QString& folder);
+    // The timer chip's cycle 0 → 3 → 5 → 10 → 0; any other value gives 0.
+    static int nextTimer(int timer);
+    static QString timerTitle(int timer);
+    // The Capture Bar button's help text for the bar's shortcut (none: a pointer to Options).
+    static QString barHelp(const std::optional<QString>& shortcut);
+
+    V3Page& page() const { return *m_page; }
+    CaptureLibraryBrowser& browser() const { return *m_browser; }
+    CaptureMode mode() const { return m_mode; }
+    void setMode(CaptureMode mode);
+    void openSheet(const V3SectionItem& item);
+    void showDetails(const CaptureItem& item);
+    void renameCapture(const CaptureItem& item);
+    void createCollection();
+    void preview(const CaptureItem& item);
+    // What the page does each time it comes on screen.
+    void pageAppeared();
+
+    // Views, for tests and screenshots.
+    QAbstractButton* howToButton() const { return m_howTo; }
+    QAbstractButton* barButton() const { return m_bar; }
+    // The bar shortcut's key caps beside the button; hidden without a shortcut.
+    QWidget* barKeys() const { return m_barKeys; }
+    QWidget* guide() const { return m_guide; }
+    QList<QAbstractButton*> targets() const { return m_targets; }
+    QList<QAbstractButton*> screenshotChips() const { return m_chips; }
+    KitText* messageLine() const { return m_message; }
+    QList<QAbstractButton*> toolCards() const { return m_tools; }
+    QWidget* previewWindow() const { return m_preview; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildTake();
+    QWidget* buildModePanel();
+    QWidget* buildGuide();
+    QWidget* buildTools();
+    QWidget* sheetContent(const PageSheet& sheet);
+    void refreshTake();
+    void answerNavigation();
+    std::optional<QString> ask(const QString& title, const QString& label, const QString& text);
+
+    Dependencies m_deps;
+    CaptureThumbnails* m_thumbnails;
+    V3Page* m_page = nullptr;
+    CaptureLibraryBrowser* m_browser = nullptr;
+    CaptureMode m_mode = CaptureMode::screenshot;
+    std::optional<CaptureItem> m_details;
+    bool m_appeared = false;
+
+    QAbstractButton* m_howTo = nullptr;
+    KitBorderedButton* m_bar = nullptr;
+    QWidget* m_barKeys = nullptr;
+    std::optional<KeyboardShortcut> m_shownBarKey;
+    QWidget* m_guide = nullptr;
+    QWidget* m_guideLabelHost = nullptr;
+    KitText* m_guideFolder = nullptr;
+    QList<QAbstractButton*> m_targets;
+    QList<QAbstractButton*> m_chips;
+    KitText* m_subtitle = nullptr;
+    KitText* m_message = nullptr;
+    QList<QAbstractButton*> m_tools;
+    QPointer<QWidget> m_preview;
+};
+
+} // namespace talvorn

@@ -1,0 +1,8 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePageColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePageBlocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowsing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureItemTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePageV2.cpp
+)

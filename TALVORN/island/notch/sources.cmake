@@ -1,0 +1,3 @@
+list(APPEND ISLAND_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
+)

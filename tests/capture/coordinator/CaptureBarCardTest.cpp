@@ -1,0 +1,364 @@
+#include "TALVORN/capture/coordinator/CaptureBarView.h"
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/coordinator/CapturePanel.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
+#include "tests/capture/page/CaptureFixtureFolder.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Action = CaptureBarView::KeyAction;
+
+TEST(CaptureBarKeysTest, EachKeyActsOnlyAloneAndOnlyWhereItsModeHasIt) {
+    const QList<CaptureMode> all{CaptureMode::screenshot, CaptureMode::video, CaptureMode::text};
+    const QList<CaptureMode> screenshotOnly{CaptureMode::screenshot};
+    struct Case {
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+        CaptureMode mode;
+        bool lastArea;
+        QList<CaptureMode> offered;
+        Action expected;
+    };
+    const auto shot = CaptureMode::screenshot;
+    const auto video = CaptureMode::video;
+    const auto text = CaptureMode::text;
+    const QList<Case> cases{
+        {"1", {}, video, false, all, Action::screenshotMode},
+        {"2", {}, shot, false, all, Action::videoMode},
+        {"3", {}, shot, false, all, Action::textMode},
+        {"2", {}, shot, false, screenshotOnly, Action::none},
+        {"3", {}, shot, false, screenshotOnly, Action::none},
+        {"a", {}, shot, false, all, Action::area},
+        {"A", Qt::ShiftModifier, shot, false, all, Action::area},
+        {"a", {}, video, false, all, Action::area},
+        {"a", {}, text, false, all, Action::text},
+        {"w", {}, shot, false, all, Action::window},
+        {"w", {}, text, false, all, Action::none},
+        {"s", {}, video, false, all, Action::screen},
+        {"s", {}, text, false, all, Action::none},
+        {"r", {}, shot, false, all, Action::scrolling},
+        {"r", {}, video, false, all, Action::none},
+        {"r", {}, text, false, all, Action::none},
+        {"l", {}, shot, false, all, Action::none},
+        {"l", {}, shot, true, all, Action::lastArea},
+        {"l", {}, text, true, all, Action::none},
+        {"w", Qt::ControlModifier, shot, false, all, Action::none},
+        {"s", Qt::ControlModifier, shot, false, all, Action::none},
+        {"a", Qt::AltModifier, shot, false, all, Action::none},
+        {"1", Qt::MetaModifier, shot, false, all, Action::none},
+        {"x", {}, shot, false, all, Action::none},
+        {"", {}, shot, false, all, Action::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureBarView::keyAction(c.text, c.modifiers, c.mode, c.lastArea, c.offered), c.expected)
+            << c.text.toStdString() << " with modifiers " << int(c.modifiers) << " in mode " << int(c.mode);
+}
+
+TEST(CaptureBarKeysTest, EachModeShowsItsTargetsWithTheirHelp) {
+    const auto ids = [](CaptureMode mode, bool lastArea) {
+        QStringList out;
+        for (const CaptureBarView::Target& target : CaptureBarView::targets(mode, lastArea))
+            out.append(target.id);
+        return out;
+    };
+    EXPECT_EQ(ids(CaptureMode::screenshot, false), (QStringList{"area", "window", "screen", "scrolling"}));
+    EXPECT_EQ(ids(CaptureMode::screenshot, true), (QStringList{"area", "window", "screen", "scrolling", "last"}));
+    EXPECT_EQ(ids(CaptureMode::video, false), (QStringList{"area", "window", "screen"}));
+    EXPECT_EQ(ids(CaptureMode::text, true), QStringList{"text"});
+    const auto area = CaptureBarView::targets(CaptureMode::screenshot, false).at(0);
+    EXPECT_EQ(CaptureBarView::helpText(area, CaptureMode::screenshot), QStringLiteral("Capture: Drag over what to capture (A)"));
+    EXPECT_EQ(CaptureBarView::helpText(CaptureBarView::targets(CaptureMode::video, false).at(2), CaptureMode::video),
+              QStringLiteral("Record: The whole screen (S)"));
+    EXPECT_EQ(CaptureBarView::helpText(CaptureBarView::targets(CaptureMode::screenshot, false).at(3), CaptureMode::screenshot),
+              QStringLiteral("Taller than the screen: pick an area, scroll it, press Done (R)"));
+    EXPECT_EQ(CaptureBarView::timerTitle(0), QStringLiteral("Timer"));
+    EXPECT_EQ(CaptureBarView::timerTitle(5), QStringLiteral("5 s"));
+}
+
+class CaptureBarCardTest : public ::testing::Test {
+protected:
+    CaptureBarCardTest()
+        : fixture(2, 1) {}
+    ~CaptureBarCardTest() override {
+        fixture.coordinator->closeSurfaces();
+        QApplication::processEvents();
+    }
+    CaptureBarView* bar() const {
+        return fixture.coordinator->barPanel() ? fixture.coordinator->barPanel()->findChild<CaptureBarView*>() : nullptr;
+    }
+    CaptureCardView* card() const {
+        return fixture.coordinator->cardPanel() ? fixture.coordinator->cardPanel()->findChild<CaptureCardView*>() : nullptr;
+    }
+    CaptureItem item(const QString& name, CaptureItem::Kind kind) const {
+        return CaptureItem{fixture.path(name), kind, QDateTime::currentDateTime(), 123456, {}};
+    }
+    static QAbstractButton* tile(CaptureCardView& card, const QString& title) {
+        for (QAbstractButton* button : card.tiles())
+            if (button->text() == title)
+                return button;
+        return nullptr;
+    }
+    static QStringList titles(CaptureCardView& card) {
+        QStringList out;
+        for (QAbstractButton* button : card.tiles())
+            out.append(button->text());
+        return out;
+    }
+    CaptureFixtureFolder fixture;
+};
+
+TEST_F(CaptureBarCardTest, TheBarTakesItsKeysAloneAndLetsModifiedOnesPass) {
+    fixture.coordinator->showCaptureBar();
+    ASSERT_NE(bar(), nullptr);
+    testing::writeShot(*fixture.coordinator->barPanel(), QStringLiteral("capture-bar-screenshot"));
+    EXPECT_EQ(bar()->targetButtons().size(), 4);
+    QTest::keyClick(bar(), Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(bar(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(fixture.asked.isEmpty());
+    ASSERT_NE(bar(), nullptr) << "a modified key left the bar alone";
+
+    // Held down, the key's repeats count as presses too.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
+    QApplication::sendEvent(bar(), &repeat);
+    EXPECT_TRUE(repeat.isAccepted());
+    EXPECT_EQ(fixture.asked, QList<CaptureTarget>{CaptureTarget::window});
+    EXPECT_EQ(bar(), nullptr) << "a capture closes the bar";
+
+    fixture.coordinator->showCaptureBar();
+    QTest::keyClick(bar(), Qt::Key_A);
+    ASSERT_EQ(fixture.asked.size(), 2);
+    EXPECT_EQ(fixture.asked.last(), CaptureTarget::area);
+
+    fixture.coordinator->showCaptureBar();
+    ASSERT_NE(fixture.coordinator->barPanel(), nullptr);
+    QTest::keyClick(fixture.coordinator->barPanel(), Qt::Key_Escape);
+    EXPECT_EQ(fixture.coordinator->barPanel(), nullptr);
+}
+
+TEST_F(CaptureBarCardTest, TheBarsTimerAndOptionsWriteThroughThePreferences) {
+    fixture.coordinator->showCaptureBar();
+    ASSERT_NE(bar(), nullptr);
+    for (QAction* action : bar()->timerMenu()->actions())
+        if (action->data().toInt() == 5)
+            action->trigger();
+    EXPECT_EQ(fixture.coordinator->preferences().timer, 5);
+    EXPECT_EQ(bar()->timerButton()->text(), QStringLiteral("5 s"));
+    for (QAction* action : bar()->timerMenu()->actions())
+        EXPECT_EQ(action->isChecked(), action->data().toInt() == 5);
+
+    emit bar()->optionsMenu()->aboutToShow();
+    QStringList entries;
+    for (QAction* action : bar()->optionsMenu()->actions())
+        if (!action->isSeparator())
+            entries.append(action->text());
+    EXPECT_TRUE(entries.contains(QStringLiteral("Open the Captures Folder")));
+    for (QAction* action : bar()->optionsMenu()->actions())
+        if (action->text() == QStringLiteral("Show the Pointer in Screenshots"))
+            action->trigger();
+    EXPECT_TRUE(fixture.coordinator->preferences().showsCursor);
+
+    int shown = 0;
+    fixture.coordinator->showCapturePage = [&shown] { ++shown; };
+    emit bar()->optionsMenu()->aboutToShow();
+    for (QAction* action : bar()->optionsMenu()->actions())
+        if (action->text() == QStringLiteral("Open Capture in TALVORN"))
+            action->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(fixture.coordinator->barPanel(), nullptr);
+}
+
+TEST_F(CaptureBarCardTest, TheCardClosesAfterItsTimeStaysWhileThePointerRestsAndRestartsInFull) {
+    fixture.coordinator->updatePreferences([](CapturePreferences& p) { p.cardSeconds = 4; });
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+    ASSERT_NE(card(), nullptr);
+    fixture.clock.advance(3999ms);
+    ASSERT_NE(card(), nullptr);
+    fixture.clock.advance(1ms);
+    EXPECT_EQ(card(), nullptr);
+
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+    fixture.clock.advance(2s);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(card(), &enter);
+    EXPECT_TRUE(card()->isHovering());
+    EXPECT_TRUE(card()->closeButton()->isVisibleTo(card()));
+    fixture.clock.advance(60s);
+    ASSERT_NE(card(), nullptr) << "the card stays while the pointer rests on it";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card(), &leave);
+    EXPECT_FALSE(card()->closeButton()->isVisibleTo(card()));
+    fixture.clock.advance(3900ms);
+    ASSERT_NE(card(), nullptr) << "leaving starts the full time again, not the remainder";
+    fixture.clock.advance(100ms);
+    EXPECT_EQ(card(), nullptr);
+
+    fixture.coordinator->updatePreferences([](CapturePreferences& p) { p.cardSeconds = 0; });
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+    fixture.clock.advance(3600s);
+    EXPECT_NE(card(), nullptr) << "0 keeps the card until it is closed";
+}
+
+TEST_F(CaptureBarCardTest, AScreenshotsCardCopiesEditsOnDoubleClickAndDeletesAtOnce) {
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Pin", "Show", "Delete"}));
+    EXPECT_EQ(card()->title(), QStringLiteral("Screenshot saved"));
+    ASSERT_TRUE(testing::waitUntil([&] { return card()->hasThumbnail(); }));
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-screenshot"));
+    tile(*card(), QStringLiteral("Copy"))->click();
+    EXPECT_TRUE(card()->copied());
+    EXPECT_EQ(card()->title(), QStringLiteral("Copied"));
+    EXPECT_NE(tile(*card(), QStringLiteral("Copied")), nullptr);
+
+    QTest::mouseDClick(card()->preview(), Qt::LeftButton);
+    EXPECT_EQ(fixture.openedFiles, QStringList{fixture.path(QStringLiteral("Shot 01.png"))});
+    EXPECT_EQ(card(), nullptr) << "a picture opened for editing takes its card away";
+
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 02.png"), CaptureItem::Kind::image));
+    tile(*card(), QStringLiteral("Delete"))->click();
+    EXPECT_EQ(fixture.trash.trashed(), QStringList{fixture.path(QStringLiteral("Shot 02.png"))});
+    EXPECT_EQ(card(), nullptr);
+}
+
+TEST_F(CaptureBarCardTest, ARecordingsCardPlaysOnDoubleClickAndStays) {
+    fixture.coordinator->showCard(item(QStringLiteral("Clip 01.mp4"), CaptureItem::Kind::video));
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->title(), QStringLiteral("Recording saved"));
+    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Play", "Edit", "Show", "Delete"}));
+    QTest::mouseDClick(card()->preview(), Qt::LeftButton);
+    EXPECT_EQ(fixture.openedFiles, QStringList{fixture.path(QStringLiteral("Clip 01.mp4"))});
+    ASSERT_NE(card(), nullptr) << "playing leaves the card open";
+    tile(*card(), QStringLiteral("Copy"))->click();
+    EXPECT_EQ(card()->title(), QStringLiteral("Recording saved"));
+    QApplication::processEvents();
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-recording"));
+    tile(*card(), QStringLiteral("Play"))->click();
+    EXPECT_EQ(fixture.openedFiles.size(), 2);
+    EXPECT_EQ(card(), nullptr);
+}
+
+TEST(CaptureCardCopyTest, AFailedCopyNeverReadsCopied) {
+    bool succeeds = true;
+    CaptureCardView card(CaptureItem{QStringLiteral("/nowhere/Shot.png"), CaptureItem::Kind::image, {}, 10, {}},
+                         {[&succeeds]() -> std::expected<void, QString> {
+                              if (succeeds)
+                                  return {};
+                              return std::unexpected(QStringLiteral("The clipboard didn't take the capture."));
+                          },
+                          [] {}, [] {}});
+    card.copy();
+    EXPECT_EQ(card.title(), QStringLiteral("Copied"));
+    succeeds = false;
+    card.copy();
+    EXPECT_FALSE(card.copied());
+    EXPECT_EQ(card.title(), QStringLiteral("Screenshot saved"));
+}
+
+TEST_F(CaptureBarCardTest, ACountdownEndsCancelledByAClickOrEscapeAtItsNextTick) {
+    std::optional<bool> outcome;
+    fixture.coordinator->countdown(3, [&outcome](bool go) { outcome = go; });
+    CapturePanel* panel = fixture.coordinator->countdownPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* view = panel->findChild<CaptureCountdownView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->remaining(), 3);
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("Capturing in 3 seconds"));
+    testing::writeShot(*panel, QStringLiteral("capture-countdown"));
+    QTest::mouseClick(view, Qt::LeftButton);
+    EXPECT_FALSE(outcome);
+    fixture.clock.advance(1s);
+    EXPECT_EQ(outcome, false);
+
+    outcome.reset();
+    fixture.coordinator->countdown(3, [&outcome](bool go) { outcome = go; });
+    QTest::keyClick(fixture.coordinator->countdownPanel(), Qt::Key_Escape);
+    fixture.clock.advance(1s);
+    EXPECT_EQ(outcome, false);
+
+    outcome.reset();
+    fixture.coordinator->countdown(2, [&outcome](bool go) { outcome = go; });
+    fixture.clock.advance(2s);
+    fixture.clock.advance(CaptureCoordinator::countdownClearWait);
+    EXPECT_EQ(outcome, true);
+}
+
+TEST_F(CaptureBarCardTest, ANoticeShowsItsWholeText) {
+    fixture.coordinator->showNotice(QStringLiteral("The captures folder can't be used: Permission denied. Choose another "
+                                                   "folder in the capture options, then try again."));
+    ASSERT_NE(fixture.coordinator->cardPanel(), nullptr);
+    QApplication::processEvents();
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-notice"));
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecordWithLinuxLabels) {
+    QList<bool> recording;
+    CaptureOptionsView options(*fixture.coordinator, [&recording](bool on) { recording.append(on); });
+    options.copyToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().copiesScreenshots);
+    options.pointerToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().showsCursor);
+    options.coverToggle()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().hidesDesktopIcons);
+    options.timerPicker()->setCurrentIndex(options.timerPicker()->findData(10));
+    emit options.timerPicker()->activated(options.timerPicker()->currentIndex());
+    EXPECT_EQ(fixture.coordinator->preferences().timer, 10);
+    options.cardPicker()->setCurrentIndex(options.cardPicker()->findData(0));
+    emit options.cardPicker()->activated(options.cardPicker()->currentIndex());
+    EXPECT_EQ(fixture.coordinator->preferences().cardSeconds, 0);
+
+    // "Change…" asks through the coordinator's folder chooser.
+    const QString elsewhere = testing::temporaryFolder();
+    fixture.nextFolder = elsewhere;
+    options.chooseButton()->click();
+    EXPECT_EQ(fixture.coordinator->preferences().folderPath, elsewhere);
+
+    QStringList titles;
+    for (auto it = options.shortcutRows().begin(); it != options.shortcutRows().end(); ++it)
+        titles.append(it.value()->actionTitle());
+    EXPECT_EQ(titles, (QStringList{"Open the Capture Bar", "Screenshot of an Area", "Screenshot of a Window",
+                                   "Screenshot of the Screen", "Scrolling Screenshot"}));
+    KeyboardShortcut key;
+    key.keyCode = 19;
+    key.keyLabel = QStringLiteral("2");
+    key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
+    emit options.shortcutRows().value(CaptureShortcutAction::area)->changeRequested(key);
+    EXPECT_EQ(fixture.coordinator->shortcuts().value(CaptureShortcutAction::area), key);
+    EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::area)->shortcut(), key);
+    EXPECT_EQ(key.displayText(), QStringLiteral("Ctrl+Shift+2"));
+    emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(true);
+    emit options.shortcutRows().value(CaptureShortcutAction::bar)->recordingChanged(false);
+    EXPECT_EQ(recording, (QList<bool>{true, false}));
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
+    options.iconsButton()->click();
+    EXPECT_TRUE(fixture.coordinator->desktopCover().isUp());
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Show Icons"));
+    options.iconsButton()->click();
+    EXPECT_FALSE(fixture.coordinator->desktopCover().isUp());
+    EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
+    EXPECT_FALSE(options.closePinsButton()->isEnabled()) << "nothing is pinned";
+    options.resize(560, options.sizeHint().height());
+    testing::writeShot(options, QStringLiteral("capture-options"));
+}
+
+} // namespace
+} // namespace talvorn

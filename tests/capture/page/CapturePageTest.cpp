@@ -1,0 +1,382 @@
+#include "TALVORN/capture/page/CaptureItemTile.h"
+#include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CapturePageV2.h"
+#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3SectionMenu.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeTrash.h"
+#include "tests/capture/page/CaptureFixtureFolder.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+class CapturePageTest : public ::testing::Test {
+protected:
+    explicit CapturePageTest(int pictures = CaptureFixtureFolder::pictures, int recordings = CaptureFixtureFolder::recordings)
+        : fixture(pictures, recordings) {}
+
+    void make() {
+        CapturePageV2::Dependencies dependencies{*fixture.coordinator, fixture.defaults};
+        dependencies.trash = &fixture.trash;
+        dependencies.open = [this](const CaptureItem& item) { opened.append(item.path); };
+        dependencies.makeDetails = [this](const CaptureItem& item) -> QWidget* {
+            detailed.append(item.path);
+            return new QWidget;
+        };
+        dependencies.makeOptions = [] { return new QWidget; };
+        dependencies.askText = [this](QWidget*, const QString& title, const QString&, const QString& text) {
+            asked.append(title + QLatin1Char(':') + text);
+            return answer;
+        };
+        dependencies.chooseFiles = [](QWidget*) { return QStringList(); };
+        dependencies.openPath = [this](const QString& path) { openedPaths.append(path); };
+        page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
+                                                                 QStringLiteral("camera.viewfinder"), std::nullopt},
+                                               std::move(dependencies));
+        page->resize(1100, 900);
+        page->show();
+        ASSERT_TRUE(fixture.list());
+        QApplication::processEvents();
+    }
+
+    CaptureLibraryBrowser& browser() { return page->browser(); }
+    // Scrolls "Your captures" to the top of the page, for screenshots of it.
+    void scrollToLibrary() {
+        QScrollArea* scroll = page->page().scrollArea();
+        scroll->verticalScrollBar()->setValue(browser().mapTo(scroll->widget(), QPoint(0, 0)).y() - 60);
+        QApplication::processEvents();
+    }
+    bool thumbnailsLoaded() {
+        return testing::waitUntil([&] {
+            for (CaptureItemTile* tile : browser().tiles())
+                if (tile->item().kind == CaptureItem::Kind::image && !tile->thumbnail())
+                    return false;
+            return true;
+        }, 15000);
+    }
+
+    CaptureFixtureFolder fixture;
+    std::unique_ptr<CapturePageV2> page;
+    QStringList opened;
+    QStringList openedPaths;
+    QStringList detailed;
+    QStringList asked;
+    std::optional<QString> answer;
+};
+
+TEST_F(CapturePageTest, TheLibraryLaysOutFortyEightThenTheRestAndCountsEveryMatch) {
+    make();
+    EXPECT_EQ(browser().tiles().size(), 48);
+    qint64 bytes = 0;
+    for (const CaptureItem& item : fixture.coordinator->library().items())
+        bytes += item.bytes;
+    EXPECT_EQ(browser().footerText(), CaptureLibraryBrowsing::footerText(fixture.coordinator->library().items()));
+    EXPECT_TRUE(browser().footerText().startsWith(QStringLiteral("60 captures · ")));
+    ASSERT_NE(browser().showMoreButton(), nullptr);
+    browser().showMoreButton()->click();
+    EXPECT_EQ(browser().tiles().size(), 60);
+    EXPECT_EQ(browser().showMoreButton(), nullptr);
+
+    browser().change([](CaptureLibraryBrowsing& state) { state.only = CaptureLibraryScope::reminders; });
+    EXPECT_TRUE(browser().footerText().startsWith(QStringLiteral("1 capture · ")));
+    browser().change([](CaptureLibraryBrowsing& state) { state.query = QStringLiteral("nothing like this"); });
+    EXPECT_NE(browser().noMatchView(), nullptr);
+    EXPECT_TRUE(browser().footerText().isEmpty());
+    browser().change([](CaptureLibraryBrowsing& state) { state.resetFilters(); });
+    EXPECT_EQ(browser().tiles().size(), 60); // the paging count was kept
+    EXPECT_EQ(browser().state().sort, CaptureLibrarySort::newest);
+}
+
+TEST_F(CapturePageTest, AClickSelectsCtrlClickTogglesAndAHiddenSelectionStaysCounted) {
+    make();
+    CaptureItemTile* first = browser().tiles().at(0);
+    CaptureItemTile* second = browser().tiles().at(1);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(browser().state().selected, QSet<QString>{first->item().path});
+    QTest::mouseClick(second, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
+    EXPECT_EQ(browser().state().selected.size(), 2);
+    EXPECT_TRUE(second->isSelected());
+    ASSERT_NE(browser().selectionBar(), nullptr);
+    EXPECT_TRUE(browser().selectionBar()->isVisibleTo(&browser()));
+    EXPECT_EQ(browser().selectionCount()->text(), QStringLiteral("2 selected"));
+    EXPECT_EQ(browser().detailsButton(), nullptr); // Details only for exactly one
+    QTest::mouseClick(second, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
+    EXPECT_EQ(browser().state().selected.size(), 1);
+    // Assistive technologies see one selected button with the tile's named actions.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+    EXPECT_TRUE(spoken->state().selected);
+    EXPECT_TRUE(spoken->text(QAccessible::Name).startsWith(first->item().kind == CaptureItem::Kind::image ? "Screenshot " : "Recording "));
+    ASSERT_NE(spoken->actionInterface(), nullptr);
+    EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QStringLiteral("Details")));
+    spoken->actionInterface()->doAction(QStringLiteral("Details"));
+    EXPECT_EQ(detailed, QStringList{first->item().path});
+    page->page().setSheet(std::nullopt);
+    ASSERT_NE(browser().detailsButton(), nullptr);
+
+    // Hidden by the filter, still selected, and Move to Trash reaches it.
+    const QString chosen = first->item().path;
+    const bool chosenIsPicture = first->item().kind == CaptureItem::Kind::image;
+    browser().change([chosenIsPicture](CaptureLibraryBrowsing& state) {
+        state.filter = chosenIsPicture ? CaptureLibraryFilter::videos : CaptureLibraryFilter::images;
+    });
+    EXPECT_EQ(browser().tile(chosen), nullptr);
+    EXPECT_EQ(browser().selectionCount()->text(), QStringLiteral("1 selected"));
+    ASSERT_NE(browser().trashSelectionButton(), nullptr);
+    browser().trashSelectionButton()->click();
+    EXPECT_EQ(fixture.trash.trashed(), QStringList{chosen});
+    EXPECT_TRUE(browser().state().selected.isEmpty());
+}
+
+TEST_F(CapturePageTest, TheListFormIsRememberedAndTheShotsShowBothForms) {
+    make();
+    ASSERT_TRUE(thumbnailsLoaded());
+    browser().select(fixture.coordinator->library().items().at(2), false);
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-selection"));
+    browser().change([](CaptureLibraryBrowsing& state) { state.selected.clear(); });
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-grid"));
+    testing::writeShot(*browser().tiles().at(0), QStringLiteral("capture-tile-grid"));
+    browser().setList(true);
+    EXPECT_EQ(fixture.defaults.boolean(CaptureLibraryBrowser::listKey), true);
+    EXPECT_TRUE(browser().tiles().at(0)->isRow());
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-list"));
+    testing::writeShot(*browser().tiles().at(0), QStringLiteral("capture-tile-list"));
+
+    // A page made anew opens in the list form.
+    page.reset();
+    make();
+    EXPECT_TRUE(browser().isList());
+}
+
+TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSelection) {
+    make();
+    // A sparse recording of 1 GiB, dropped on "Your captures" as a file manager drops it.
+    const QString source = testing::temporaryFolder() + QStringLiteral("/Big Clip.MP4");
+    constexpr qint64 size = 1024LL * 1024 * 1024;
+    const int fd = ::open(QFile::encodeName(source).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt")), QUrl::fromLocalFile(source)});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&browser(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QElapsedTimer dropTime;
+    dropTime.start();
+    QApplication::sendEvent(&browser(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_LT(dropTime.elapsed(), 500) << "the drop answered only after the copy";
+    EXPECT_EQ(browser().importsRunning(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }, 120000)) << "the copy of 1 GiB never ended";
+    EXPECT_GT(ticks, 0) << "the event loop stood still while the file was copied";
+    const QString copied = fixture.path(QStringLiteral("Big Clip.MP4"));
+    EXPECT_EQ(browser().state().selected, QSet<QString>{copied});
+    EXPECT_EQ(QFileInfo(copied).size(), size);
+    QFile::remove(copied);
+
+    EXPECT_FALSE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt"))}));
+    EXPECT_TRUE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/gone.png"))}));
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }));
+    ASSERT_TRUE(browser().issue());
+    EXPECT_TRUE(browser().issue()->startsWith(QStringLiteral("Couldn't add gone.png: "))) << browser().issue()->toStdString();
+    EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(&browser()));
+    browser().dismissIssues();
+    EXPECT_FALSE(browser().noticeStrip()->isVisibleTo(&browser()));
+}
+
+TEST_F(CapturePageTest, RenameKeepsTheRenamedSelectionAndANewCollectionIsCutAndChosen) {
+    make();
+    const CaptureItem shot = *std::find_if(fixture.coordinator->library().items().begin(), fixture.coordinator->library().items().end(),
+                                           [](const CaptureItem& item) { return item.path.endsWith(QStringLiteral("Shot 07.png")); });
+    browser().select(shot, false);
+    answer = QStringLiteral("Harbour");
+    page->renameCapture(shot);
+    EXPECT_EQ(asked.last(), QStringLiteral("Rename:Shot 07"));
+    EXPECT_EQ(browser().state().selected, QSet<QString>{fixture.path(QStringLiteral("Harbour.png"))});
+
+    answer = QStringLiteral("   ");
+    page->createCollection();
+    EXPECT_TRUE(browser().state().collection.isEmpty());
+    answer = QString(100, QLatin1Char('c'));
+    page->createCollection();
+    EXPECT_EQ(browser().state().collection, QString(80, QLatin1Char('c')));
+    EXPECT_TRUE(fixture.coordinator->library().collections().contains(QString(80, QLatin1Char('c'))));
+    EXPECT_NE(browser().noMatchView(), nullptr); // the new collection is still empty
+}
+
+TEST_F(CapturePageTest, TheNewCaptureSectionWritesEveryChipThroughThePreferencesAndShowsTheGuide) {
+    make();
+    const QList<int> cycle{3, 5, 10, 0};
+    for (const int expected : cycle) {
+        page->screenshotChips().at(0)->click();
+        EXPECT_EQ(fixture.coordinator->preferences().timer, expected);
+    }
+    EXPECT_EQ(page->screenshotChips().at(0)->text(), QStringLiteral("Timer"));
+    page->screenshotChips().at(0)->click();
+    EXPECT_EQ(page->screenshotChips().at(0)->text(), QStringLiteral("3 s timer"));
+    EXPECT_EQ(page->screenshotChips().at(0)->toolTip(), QStringLiteral("3 s timer is on"));
+    page->screenshotChips().at(1)->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().showsCursor);
+    page->screenshotChips().at(2)->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().copiesScreenshots);
+
+    EXPECT_FALSE(page->guide()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->howToButton()->text(), QStringLiteral("How it works"));
+    page->howToButton()->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().showsHowTo);
+    EXPECT_TRUE(page->guide()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->howToButton()->text(), QStringLiteral("Hide Help"));
+    const auto& shortcuts = fixture.coordinator->shortcuts();
+    if (shortcuts.contains(CaptureShortcutAction::bar)) {
+        EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Shortcut: ") +
+                                                          shortcuts.value(CaptureShortcutAction::bar).displayText()));
+    }
+    fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
+    EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Give it a shortcut in Options.")));
+    EXPECT_FALSE(page->barKeys()->isVisibleTo(page.get()));
+    KeyboardShortcut key;
+    key.keyCode = 19;
+    key.keyLabel = QStringLiteral("2");
+    key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
+    fixture.coordinator->setShortcut(key, CaptureShortcutAction::bar);
+    EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Shortcut: Ctrl+Shift+2")));
+    EXPECT_TRUE(page->barKeys()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->targets().size(), 4);
+    // The guide's appearance settles the page's layout over two passes.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-light"));
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(page.get(), dark);
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-dark"));
+}
+
+TEST_F(CapturePageTest, MoreToolsAndTheSectionMenuOfferWhatThisBuildCanDo) {
+    make();
+    EXPECT_EQ(page->toolCards().size(), 1); // no web capture was handed to this page
+    EXPECT_EQ(page->toolCards().at(0)->accessibleName(), QStringLiteral("Add Images or Recordings"));
+    QStringList ids;
+    for (const V3SectionItem& item : CapturePageV2::sectionItems(true, true))
+        ids.append(item.id + (item.isInline ? QString() : QStringLiteral("*")));
+    EXPECT_EQ(ids, (QStringList{"take", "library", "tools", "web*", "options*"}));
+    page->openSheet({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->title, QStringLiteral("Capture Options"));
+    page->page().setSheet(std::nullopt);
+    QScrollArea* scroll = page->page().scrollArea();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-more-tools"));
+}
+
+TEST_F(CapturePageTest, DetailsOpenTheirSheetAndClosingItForgetsTheCapture) {
+    make();
+    const CaptureItem first = fixture.coordinator->library().items().at(0);
+    const CaptureItem second = fixture.coordinator->library().items().at(1);
+    page->showDetails(first);
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->id, QStringLiteral("details"));
+    page->showDetails(second);
+    EXPECT_EQ(detailed, (QStringList{first.path, second.path})); // a fresh view for another capture
+    page->page().setSheet(std::nullopt);
+    page->showDetails(second);
+    EXPECT_EQ(detailed.size(), 3);
+}
+
+TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) {
+    const QList<CaptureMode> all{CaptureMode::screenshot, CaptureMode::video, CaptureMode::text};
+    struct Case {
+        CaptureMode remembered;
+        std::optional<TalvornModule> requested;
+        QList<CaptureMode> offered;
+        CaptureMode expected;
+    };
+    const QList<Case> cases{
+        {CaptureMode::screenshot, TalvornModule::screenRecording, all, CaptureMode::video},
+        {CaptureMode::text, TalvornModule::screenRecording, all, CaptureMode::video},
+        {CaptureMode::text, std::nullopt, all, CaptureMode::text},
+        {CaptureMode::video, TalvornModule::screenshots, all, CaptureMode::video},
+        {CaptureMode::video, std::nullopt, {CaptureMode::screenshot}, CaptureMode::screenshot},
+        {CaptureMode::screenshot, TalvornModule::screenRecording, {CaptureMode::screenshot}, CaptureMode::screenshot},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CapturePageV2::modeOnAppearing(c.remembered, c.requested, c.offered), c.expected);
+}
+
+TEST(CapturePageRulesTest, TimerCycleFolderLabelBarHelpAndElapsedTime) {
+    EXPECT_EQ(CapturePageV2::nextTimer(0), 3);
+    EXPECT_EQ(CapturePageV2::nextTimer(3), 5);
+    EXPECT_EQ(CapturePageV2::nextTimer(5), 10);
+    EXPECT_EQ(CapturePageV2::nextTimer(10), 0);
+    EXPECT_EQ(CapturePageV2::nextTimer(7), 0);
+    EXPECT_EQ(CapturePageV2::timerTitle(0), QStringLiteral("Timer"));
+    EXPECT_EQ(CapturePageV2::timerTitle(10), QStringLiteral("10 s timer"));
+    EXPECT_EQ(CapturePageV2::folderLabel(CaptureLibrary::defaultFolder() + QStringLiteral("/")),
+              QStringLiteral("Pictures › TALVORN Captures"));
+    EXPECT_EQ(CapturePageV2::folderLabel(QStringLiteral("/data/shots/Mine")), QStringLiteral("Mine"));
+    EXPECT_TRUE(CapturePageV2::barHelp(QStringLiteral("Ctrl+Shift+2")).endsWith(QStringLiteral(". Shortcut: Ctrl+Shift+2")));
+    const QList<std::pair<double, QString>> times{{0, "0:00"}, {65.9, "1:05"}, {3599.99, "59:59"}, {3725, "1:02:05"},
+                                                  {-4, "0:00"}, {std::nan(""), "0:00"}, {360000, "100:00:00"}};
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(formatElapsedTime(seconds), text) << seconds;
+}
+
+class CapturePageEmptyTest : public CapturePageTest {
+protected:
+    CapturePageEmptyTest()
+        : CapturePageTest(0, 0) {}
+};
+
+TEST_F(CapturePageEmptyTest, AnEmptyFolderSaysSoAndAFolderProblemWinsOverIt) {
+    make();
+    ASSERT_NE(browser().emptyView(), nullptr);
+    EXPECT_EQ(browser().problemView(), nullptr);
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-empty"));
+
+    // A file where the folder should be.
+    const QString blocked = testing::temporaryFolder() + QStringLiteral("/blocked");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    fixture.coordinator->library().setFolder(blocked);
+    fixture.coordinator->library().watchFolder();
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().problemView() != nullptr; }));
+    EXPECT_EQ(browser().emptyView(), nullptr);
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-folder-problem"));
+}
+
+} // namespace
+} // namespace talvorn

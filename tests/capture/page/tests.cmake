@@ -1,0 +1,4 @@
+list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowsingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePageTest.cpp
+)
