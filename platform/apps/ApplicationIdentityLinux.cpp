@@ -117,8 +117,11 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
         return id;
     };
 
+    // A process that is ending still runs for a moment after /proc stops telling its executable (a
+    // copier that quits on losing the clipboard, just as its copy is cleaned): then it is as gone.
     if (pid && m_processes.isLive(*pid))
-        return remember(pid, identifyLive(*pid, window));
+        if (auto id = identifyLive(*pid, window))
+            return remember(pid, id);
     if (pid)
         if (auto id = remembered(*pid))
             return id;

@@ -142,27 +142,39 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 controller.setEnabled(true);
                 ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
                 controller.startMonitoring(false);
-                const std::optional<QString> before = controller.message();
+                QStringList told;
+                QObject::connect(&controller, &ClipboardController::messageChanged,
+                                 [&] { told.append(controller.message().value_or(QString())); });
 
                 copy(owner.program, owner.arguments, owner.ownGroup, owner.program == xclip ? dirty : QString());
-                ASSERT_TRUE(waitUntil([&] { return controller.message() != before && !controller.isBusy(); }, 5000));
                 const bool kept = owner.named && owner.answers && !leftOut;
-                QStringList recorded;
-                for (const ClipboardEntry& entry : controller.library().entries)
-                    recorded.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
-                const QString message = controller.message().value_or(QString());
+                const auto recorded = [&] {
+                    QStringList texts;
+                    for (const ClipboardEntry& entry : controller.library().entries)
+                        texts.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
+                    return texts;
+                };
+                // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
+                // been read), else skipped, saying why.
+                const QString skipped = !owner.named ? unidentified
+                                        : leftOut    ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
+                                                        .arg(owner.named->mid(6))
+                                                     : QStringLiteral("Skipped a copy: the application that made it "
+                                                                      "did not answer in time.");
+                const bool settled = waitUntil([&] {
+                    if (controller.isBusy())
+                        return false;
+                    return kept ? !recorded().isEmpty() && recorded().last() == (cleaning ? cleaned : dirty)
+                                : controller.message() == skipped;
+                }, 5000);
+                EXPECT_TRUE(settled) << (kept ? "the copy was not recorded" : "the copy was not skipped") << " within 5 s: "
+                                     << controller.message().value_or(QString()).toStdString();
                 if (kept) {
-                    EXPECT_EQ(recorded, QStringList{cleaning ? cleaned : dirty}) << message.toStdString();
+                    EXPECT_EQ(recorded(), QStringList{cleaning ? cleaned : dirty});
+                    // Clean paste's rewrite, read again at once, asks nothing of the user.
+                    EXPECT_EQ(told, QStringList{QStringLiteral("New copy added to history.")});
                 } else {
-                    EXPECT_TRUE(recorded.isEmpty()) << message.toStdString();
-                    if (!owner.named) {
-                        EXPECT_EQ(message, unidentified);
-                    } else if (leftOut) {
-                        EXPECT_EQ(message, QStringLiteral("Skipped a copy from %1, which history leaves out.")
-                                               .arg(owner.named->mid(6)));
-                    } else if (!owner.answers) {
-                        EXPECT_EQ(message, QStringLiteral("Skipped a copy: the application that made it did not answer in time."));
-                    }
+                    EXPECT_TRUE(recorded().isEmpty());
                 }
                 // Clean paste rewrites only a copy history may keep: a left-out or unknown copier's stays its own.
                 if (owner.answers && !(kept && cleaning)) {

@@ -302,6 +302,12 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
     QDir(root.path() + QStringLiteral("/proc/201")).removeRecursively();
     EXPECT_EQ(identity.identifyCopier(201, 0), "xclip");
     EXPECT_EQ(identity.identifyCopier(200, 0), "xclip");
+    // A copier that is ending runs on a moment after its executable is no longer told: still itself.
+    process(500, "xclip) R 150 500 150 0", QStringLiteral("/usr/bin/xclip"));
+    EXPECT_EQ(identity.identifyCopier(500, 0), "xclip");
+    ASSERT_TRUE(QFile::remove(root.path() + QStringLiteral("/proc/500/exe")));
+    ASSERT_TRUE(reader.isLive(500));
+    EXPECT_EQ(identity.identifyCopier(500, 0), "xclip") << "remembered, not unnamed";
 }
 
 } // namespace
