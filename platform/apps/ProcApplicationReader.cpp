@@ -138,6 +138,38 @@ std::optional<qint64> ProcApplicationReader::survivorOf(qint64 pid) const {
     return inGroup ? inGroup : inSession;
 }
 
+QHash<quint64, QList<qint64>> ProcApplicationReader::socketHolders(const QSet<quint64>& inodes) const {
+    QHash<quint64, QList<qint64>> holders;
+    if (inodes.isEmpty())
+        return holders;
+    const uid_t me = ::getuid();
+    const QStringList entries = QDir(m_proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || !isLive(pid))
+            continue;
+        const QString folder = m_proc + QLatin1Char('/') + entry;
+        struct stat facts {};
+        if (::stat(QFile::encodeName(folder).constData(), &facts) != 0 || facts.st_uid != me)
+            continue;
+        const QDir fds(folder + QStringLiteral("/fd"));
+        for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const std::optional<QString> target = readLinkTarget(fds.filePath(fd));
+            if (!target || !target->startsWith(QLatin1String("socket:[")) || !target->endsWith(QLatin1Char(']')))
+                continue;
+            bool ok = false;
+            const quint64 inode = target->mid(8).chopped(1).toULongLong(&ok);
+            if (ok && inodes.contains(inode)) {
+                QList<qint64>& held = holders[inode];
+                if (!held.contains(pid))
+                    held.append(pid);
+            }
+        }
+    }
+    return holders;
+}
+
 void ProcApplicationReader::readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts) {
     if (auto id = ProcProcessTable::applicationIdFromCgroup(cgroup); id && isPlausibleId(*id))
         facts.launchedUnitId = *id;
