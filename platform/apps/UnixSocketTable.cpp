@@ -9,27 +9,12 @@
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace talvorn::platform {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // One socket's record of a dump; nothing for a malformed one.
 std::optional<UnixSocket> parseRecord(const nlmsghdr* header) {
@@ -54,12 +39,8 @@ std::optional<UnixSocket> parseRecord(const nlmsghdr* header) {
     return socket;
 }
 
-} // namespace
-
-std::optional<QList<UnixSocket>> UnixSocketTable::read() {
-    const Descriptor diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (diag.get() < 0)
-        return std::nullopt;
+// The dump on an open sock_diag socket.
+std::optional<QList<UnixSocket>> dumpOn(int diag) {
     struct {
         nlmsghdr header;
         unix_diag_req request;
@@ -72,7 +53,7 @@ std::optional<QList<UnixSocket>> UnixSocketTable::read() {
     ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_PEER;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(diag.get(), &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
+    if (::sendto(diag, &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel)
         != ssize_t(sizeof ask))
         return std::nullopt;
 
@@ -81,7 +62,7 @@ std::optional<QList<UnixSocket>> UnixSocketTable::read() {
     // A dump comes in parts until its end is marked; a desktop has a few thousand sockets.
     constexpr int maximumParts = 4096;
     for (int part = 0; part < maximumParts; ++part) {
-        const ssize_t got = ::recv(diag.get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::recv(diag, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -100,6 +81,20 @@ std::optional<QList<UnixSocket>> UnixSocketTable::read() {
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QList<UnixSocket>> UnixSocketTable::read() {
+    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return std::nullopt;
+    // The kernel answers at once; a dump that stalls is given up on rather than waited for.
+    const timeval timeout{2, 0};
+    ::setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::optional<QList<UnixSocket>> sockets = dumpOn(diag);
+    ::close(diag);
+    return sockets;
 }
 
 std::optional<QSet<quint64>> UnixSocketTable::clientEnds(const QList<UnixSocket>& sockets, quint64 ownEnd) {
