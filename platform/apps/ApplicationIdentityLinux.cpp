@@ -120,10 +120,13 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
     };
 
     // A process that is ending still runs for a moment after /proc stops telling its executable (a
-    // copier that quits on losing the clipboard, just as its copy is cleaned): then it is as gone.
-    if (pid && m_processes.isLive(*pid))
+    // copier that quits on losing the clipboard, just as its copy is cleaned): then only what it was
+    // named before tells. What survives a fork is never asked about a process that still runs.
+    if (pid && m_processes.isLive(*pid)) {
         if (auto id = identifyLive(*pid, window))
             return remember(pid, id);
+        return remembered(*pid);
+    }
     if (pid)
         if (auto id = remembered(*pid))
             return id;

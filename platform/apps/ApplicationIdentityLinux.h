@@ -50,8 +50,8 @@ public:
     static constexpr std::chrono::seconds copierMemory{60};
     // How often, and how far apart, the holders of a gone client's connection are looked at before it
     // counts as not told.
-    static constexpr int connectionLooks = 3;
-    static constexpr std::chrono::milliseconds connectionLookInterval{40};
+    static constexpr int connectionLooks = 5;
+    static constexpr std::chrono::milliseconds connectionLookInterval{50};
 
     // For a client whose process `gone` has ended (a copier that connected, forked and let its parent
     // exit, as `echo secret | xclip` does): the live processes that may hold its connection now. The

@@ -226,7 +226,10 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                                 : controller.message() == skipped;
                 }, 5000);
                 EXPECT_TRUE(settled) << (kept ? "the copy was not recorded" : "the copy was not skipped") << " within 5 s: "
-                                     << controller.message().value_or(QString()).toStdString();
+                                     << controller.message().value_or(QString()).toStdString() << " | recorded: "
+                                     << recorded().join(QStringLiteral(" / ")).toStdString() << " | clipboard: "
+                                     << board->string().value_or(QString()).toStdString() << " | clean paste: "
+                                     << cleaner.message().value_or(QString()).toStdString();
                 if (kept) {
                     EXPECT_EQ(recorded(), QStringList{cleaning ? cleaned : dirty});
                     // Credited to the copier as its source, beside the terminal in front.

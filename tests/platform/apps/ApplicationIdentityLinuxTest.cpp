@@ -311,6 +311,10 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
     ASSERT_TRUE(QFile::remove(root.path() + QStringLiteral("/proc/500/exe")));
     ASSERT_TRUE(reader.isLive(500));
     EXPECT_EQ(identity.identifyCopier(500, 0), "xclip") << "remembered, not unnamed";
+    // One that runs and tells nothing, never named before, is not followed to its group's members.
+    process(510, "xclip) S 150 510 150 0", QString());
+    process(511, "tool) S 510 510 150 0", QStringLiteral("/usr/bin/tool"));
+    EXPECT_EQ(identity.identifyCopier(510, 0), std::nullopt);
 }
 
 // A copier that connected, forked and let its parent exit leaves the server naming a process that
