@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <thread>
 
 namespace talvorn::platform {
 
@@ -117,11 +119,21 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
         return id;
     };
 
-    if (pid && m_processes.isLive(*pid))
-        return remember(pid, identifyLive(*pid, window));
+    // A process that is ending still runs for a moment after /proc stops telling its executable (a
+    // copier that quits on losing the clipboard, just as its copy is cleaned): then only what it was
+    // named before tells. What survives a fork is never asked about a process that still runs.
+    if (pid && m_processes.isLive(*pid)) {
+        if (auto id = identifyLive(*pid, window))
+            return remember(pid, id);
+        return remembered(*pid);
+    }
     if (pid)
         if (auto id = remembered(*pid))
             return id;
+    // What the kernel tells: the process that carries on the gone client's connection.
+    if (pid && window)
+        if (auto id = identifyConnectionHolder(*pid))
+            return remember(pid, id);
     // The owner window's own word on its process, where that process still runs.
     if (m_windows && window)
         if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))
@@ -132,6 +144,83 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
     if (window)
         return remember(pid, identifyWindow(window));
     return std::nullopt;
+}
+
+std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 gone) const {
+    if (!m_windows || m_processes.isLive(gone))
+        return std::nullopt;
+    const std::optional<WindowPropertyReader::ClientConnections> connections = m_windows->clientConnections();
+    if (!connections || !connections->processes.contains(gone))
+        return std::nullopt;
+    // How many clients each live process made; how many clients' processes are gone.
+    QHash<qint64, int> made;
+    int goneClients = 0;
+    for (const qint64 process : connections->processes) {
+        if (m_processes.isLive(process))
+            ++made[process];
+        else
+            ++goneClients;
+    }
+    const QHash<quint64, QList<qint64>> holders = m_processes.socketHolders(connections->clientEnds);
+    QSet<qint64> candidates;
+    QHash<qint64, int> held;
+    int unaccounted = 0;
+    for (const quint64 end : connections->clientEnds) {
+        const QList<qint64> holding = holders.value(end);
+        // Held by another user's process, or by none as it closes: it may be the gone client's.
+        if (holding.isEmpty())
+            return std::nullopt;
+        bool accounted = false;
+        for (const qint64 process : holding) {
+            ++held[process];
+            accounted = accounted || made.contains(process);
+        }
+        if (!accounted) {
+            ++unaccounted;
+            for (const qint64 process : holding)
+                candidates.insert(process);
+        }
+    }
+    // A client's process that holds more connections than it made holds another's too (a copier
+    // that forked, then connected again itself).
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const int own = made.value(it.key());
+        if (own > 0 && it.value() > own) {
+            unaccounted += it.value() - own;
+            candidates.insert(it.key());
+        }
+    }
+    if (candidates.isEmpty() || unaccounted < goneClients)
+        return std::nullopt;
+    QList<qint64> sorted(candidates.cbegin(), candidates.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::optional<QString> ApplicationIdentityLinux::identifyConnectionHolder(qint64 gone) const {
+    const auto agreeing = [&]() -> std::optional<QString> {
+        const std::optional<QList<qint64>> holders = connectionHolders(gone);
+        if (!holders)
+            return std::nullopt;
+        std::optional<QString> agreed;
+        for (const qint64 holder : *holders) {
+            // By the process alone: the owner window's class would make every holder look the same.
+            const std::optional<QString> id = identifyLive(holder, 0);
+            if (!id || (agreed && *agreed != *id))
+                return std::nullopt;
+            agreed = id;
+        }
+        return agreed;
+    };
+    // The copier a new copy replaced quits on losing the clipboard just then, and holds its connection
+    // until it has ended: a few looks apart tell the one that stays.
+    for (int look = 1;; ++look) {
+        if (auto id = agreeing())
+            return id;
+        if (look == connectionLooks)
+            return std::nullopt;
+        std::this_thread::sleep_for(connectionLookInterval);
+    }
 }
 
 std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& desktopId) const {

@@ -26,12 +26,12 @@ public:
     bool canIdentifyWindows() const override { return m_windows != nullptr; }
     std::optional<QString> identifyProcess(qint64 pid) const override;
     std::optional<QString> identifyWindow(quint32 windowId) const override;
-    // A live `pid` names itself. A gone one is followed to what survives its fork: the window's
-    // _NET_WM_PID when that process lives, else the live process that carries on the gone one's
-    // process group or session (a shell starts each command as a group of its own, which its forked
-    // child keeps), else the window's own properties. A copier once named is remembered for a while,
-    // so contents carried on after it exited (a cleaned copy, whose copier quit on losing the
-    // clipboard) still name it.
+    // A live `pid` names itself. A gone one is followed to what survives its fork: the process that
+    // now holds the window's client connection (see connectionHolders), else the window's _NET_WM_PID
+    // when that process lives, else the live process that carries on the gone one's process group or
+    // session (a shell starts each command as a group of its own, which its forked child keeps), else
+    // the window's own properties. A copier once named is remembered for a while, so contents carried
+    // on after it exited (a cleaned copy, whose copier quit on losing the clipboard) still name it.
     std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
@@ -49,10 +49,26 @@ public:
 
     // How long a named copier is remembered after its process ended.
     static constexpr std::chrono::seconds copierMemory{60};
+    // How often, and how far apart, the holders of a gone client's connection are looked at before it
+    // counts as not told.
+    static constexpr int connectionLooks = 5;
+    static constexpr std::chrono::milliseconds connectionLookInterval{50};
+
+    // For a client whose process `gone` has ended (a copier that connected, forked and let its parent
+    // exit, as `echo secret | xclip` does): the live processes that may hold its connection now. The
+    // kernel tells which processes hold the client end of each connection; one that no live client's
+    // process holds, or one held beside a process's own, belongs to a client whose process is gone.
+    // Nothing when that cannot be told: the server's connections or the socket table cannot be read,
+    // a connection is held only where this user cannot look, or fewer such connections are found than
+    // clients whose process is gone.
+    std::optional<QList<qint64>> connectionHolders(qint64 gone) const;
 
 private:
     // The id, else the executable's name, of a live process, with the window's facts beside it.
     std::optional<QString> identifyLive(qint64 pid, quint32 window) const;
+    // The one application every holder of a gone client's connection is, by their processes alone:
+    // nothing when they differ (the copier is then not told from another program's leftover copier).
+    std::optional<QString> identifyConnectionHolder(qint64 gone) const;
 
     std::shared_ptr<const DesktopEntryIndex> m_index;
     ProcApplicationReader m_processes;

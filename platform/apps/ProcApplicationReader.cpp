@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,6 +139,64 @@ std::optional<qint64> ProcApplicationReader::survivorOf(qint64 pid) const {
             inSession = candidate;
     }
     return inGroup ? inGroup : inSession;
+}
+
+QHash<quint64, QList<qint64>> ProcApplicationReader::socketHolders(const QSet<quint64>& inodes) const {
+    QHash<quint64, QList<qint64>> holders;
+    if (inodes.isEmpty())
+        return holders;
+    // Every descriptor of every process of this user is looked at: plain calls relative to open
+    // folders, which take a few milliseconds where paths made anew for each took a hundred.
+    DIR* proc = ::opendir(QFile::encodeName(m_proc).constData());
+    if (!proc)
+        return holders;
+    const uid_t me = ::getuid();
+    QList<quint64> held;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const int folder = ::openat(::dirfd(proc), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat facts {};
+        const int descriptors = ::fstat(folder, &facts) == 0 && facts.st_uid == me
+                                    ? ::openat(folder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : -1;
+        ::close(folder);
+        DIR* fds = descriptors >= 0 ? ::fdopendir(descriptors) : nullptr;
+        if (!fds) {
+            if (descriptors >= 0)
+                ::close(descriptors);
+            continue;
+        }
+        held.clear();
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            // "socket:[1234]"
+            char target[64];
+            const ssize_t length = ::readlinkat(::dirfd(fds), fd->d_name, target, sizeof target - 1);
+            if (length < 10 || std::memcmp(target, "socket:[", 8) != 0)
+                continue;
+            target[length] = '\0';
+            char* after = nullptr;
+            const unsigned long long inode = std::strtoull(target + 8, &after, 10);
+            if (*after == ']' && inodes.contains(inode))
+                held.append(inode);
+        }
+        ::closedir(fds);
+        if (held.isEmpty() || !isLive(pid))
+            continue;
+        for (const quint64 inode : held) {
+            QList<qint64>& holding = holders[inode];
+            if (!holding.contains(pid))
+                holding.append(pid);
+        }
+    }
+    ::closedir(proc);
+    return holders;
 }
 
 void ProcApplicationReader::readCgroup(const QByteArray& cgroup, ApplicationIdentityFacts& facts) {

@@ -3,6 +3,9 @@
 #include "platform/apps/ApplicationIdentityFacts.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -23,6 +26,9 @@ public:
     // For a process that is gone: the live process that carries on its process group, else its
     // session (the lowest pid of them, the first forked); nothing when none does.
     std::optional<qint64> survivorOf(qint64 pid) const;
+    // Which live processes of this user hold each of these sockets open (by inode, as their fd links
+    // name them: "socket:[1234]"). A socket only processes of other users hold has none.
+    QHash<quint64, QList<qint64>> socketHolders(const QSet<quint64>& inodes) const;
     // The state, process group and session out of a <pid>/stat content; nothing when malformed.
     struct Stat {
         char state = '?';

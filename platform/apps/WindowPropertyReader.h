@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -26,6 +28,16 @@ public:
     // The process the window's client says it is (_NET_WM_PID, when WM_CLIENT_MACHINE is this one):
     // what a client that forked after connecting can still tell about itself.
     virtual std::optional<qint64> declaredPid(quint32 window) const = 0;
+
+    // The server's local connections, for telling who holds a client's connection once the process
+    // that made it is gone: the process the server names for each client (one entry per client, the
+    // server's own included), and the socket inode of the client end of each local connection.
+    struct ClientConnections {
+        QList<qint64> processes;
+        QSet<quint64> clientEnds;
+    };
+    // Nothing when the server or the kernel cannot tell.
+    virtual std::optional<ClientConnections> clientConnections() const = 0;
 };
 
 } // namespace talvorn::platform

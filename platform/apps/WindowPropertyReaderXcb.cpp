@@ -1,8 +1,10 @@
 #include "platform/apps/WindowPropertyReaderXcb.h"
 
+#include "platform/apps/UnixSocketTable.h"
 #include "platform/x11/XcbClientProcess.h"
 
 #include <QSysInfo>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -129,6 +131,37 @@ std::optional<qint64> WindowPropertyReaderXcb::declaredPid(quint32 window) const
     quint32 pid = 0;
     std::memcpy(&pid, property->bytes.constData(), sizeof pid);
     return pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+}
+
+std::optional<WindowPropertyReader::ClientConnections> WindowPropertyReaderXcb::clientConnections() const {
+    if (!hasClientProcesses(m_connection))
+        return std::nullopt;
+    struct stat own {};
+    if (::fstat(xcb_get_file_descriptor(m_connection), &own) != 0 || !S_ISSOCK(own.st_mode))
+        return std::nullopt;
+    // The sockets before the clients: a client that connects in between is then a process without a
+    // connection, which names nothing, rather than a connection no process accounts for.
+    const std::optional<QList<UnixSocket>> sockets = UnixSocketTable::read();
+    if (!sockets)
+        return std::nullopt;
+    const std::optional<QSet<quint64>> ends = UnixSocketTable::clientEnds(*sockets, quint64(own.st_ino));
+    if (!ends)
+        return std::nullopt;
+    // No client named: every client's process.
+    const xcb_res_client_id_spec_t every{XCB_NONE, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const Reply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(m_connection, xcb_res_query_client_ids(m_connection, 1, &every), nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    ClientConnections connections;
+    connections.clientEnds = *ends;
+    for (auto value = xcb_res_query_client_ids_ids_iterator(reply.get()); value.rem > 0;
+         xcb_res_client_id_value_next(&value)) {
+        if ((value.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && value.data->length == 4)
+            connections.processes.append(qint64(*xcb_res_client_id_value_value(value.data)));
+    }
+    return connections;
 }
 
 } // namespace talvorn::platform

@@ -24,6 +24,9 @@ public:
     // _NET_WM_PID, and then only when WM_CLIENT_MACHINE names this machine.
     std::optional<qint64> pid(quint32 window) const override;
     std::optional<qint64> declaredPid(quint32 window) const override;
+    // X-Resource for every client's process; the kernel's socket table for the connections that end at
+    // the socket this reader's own connection reaches.
+    std::optional<ClientConnections> clientConnections() const override;
 
     // Longest property value read; longer values are cut.
     static constexpr quint32 maxPropertyBytes = 64 * 1024;

@@ -6,4 +6,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowPropertyReaderXcb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationIdentityLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilesInUse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnixSocketTable.cpp
 )

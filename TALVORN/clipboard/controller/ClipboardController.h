@@ -232,8 +232,9 @@ private:
     ClipboardAsync<Done> loadSavedLibrary(QUuid job);
     ClipboardAsync<Done> captureCopy(QUuid job, qint64 changeCount, QUuid historyID, ClipboardPreferences preferences);
     // After a read that came out not current: a newer copy is read next; the same copy, whose
-    // application in front moved on while it was read, is read once more rather than lost.
-    void readAgainAfter(qint64 changeCount);
+    // application in front moved on while it was read, is read once more rather than lost. False when
+    // nothing is read again (the same copy came out not current twice).
+    bool readAgainAfter(qint64 changeCount);
     ClipboardAsync<std::expected<bool, ClipboardError>> persist(ClipboardLibrary library, ClipboardPreferences preferences);
     ClipboardAsync<KeyResult> requireHistoryKey(bool create);
     ClipboardAsync<std::expected<std::optional<ClipboardHistoryKey>, ClipboardError>> imageKey(ClipboardImageForm form, bool create);

@@ -126,14 +126,15 @@ ClipboardController::Job ClipboardController::pollPasteboard() {
                     });
 }
 
-void ClipboardController::readAgainAfter(qint64 changeCount) {
+bool ClipboardController::readAgainAfter(qint64 changeCount) {
     if (m_reader->changeCount() == changeCount) {
         if (m_readAgain == changeCount)
-            return;
+            return false;
         m_readAgain = changeCount;
         m_lastChange.reset();
     }
     m_changePending = true;
+    return true;
 }
 
 ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid job, qint64 changeCount,
@@ -151,9 +152,11 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         const ClipboardError& failure = read->error();
         if (failure.kind == Kind::unavailable || failure.kind == Kind::permission)
             self->stopMonitoring();
+        // A copy that changed while it was read (clean paste rewrote it) is read again at once: there
+        // is nothing for the user to review, and the read's own outcome is what they are told.
+        if (failure.kind == Kind::changed && self->readAgainAfter(changeCount))
+            co_return Done{};
         self->setMessage(failure.message);
-        if (failure.kind == Kind::changed)
-            self->readAgainAfter(changeCount);
         co_return Done{};
     }
     if (const auto* skipped = std::get_if<ClipboardSkip>(&**read)) {

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -37,6 +39,7 @@ protected:
     std::unique_ptr<platform::ApplicationIdentityLinux> identity;
     QTemporaryDir noApplications;
     QList<QProcess*> copiers;
+    QList<qint64> groups;
 
     void SetUp() override {
         if (!xDisplay())
@@ -53,6 +56,7 @@ protected:
             std::make_shared<platform::WindowPropertyReaderXcb>(properties));
     }
     void TearDown() override {
+        endGroups();
         for (QProcess* copier : copiers) {
             copier->kill();
             copier->waitForFinished(2000);
@@ -63,21 +67,55 @@ protected:
             xcb_disconnect(properties);
     }
 
+    // Ends the process groups the copies were started in, with what they forked.
+    void endGroups() {
+        for (const qint64 group : groups)
+            ::kill(pid_t(-group), SIGKILL);
+        groups.clear();
+    }
+
     // Starts the copier and waits until it owns the clipboard.
     void copy(const QString& program, const QStringList& arguments, bool ownGroup, const QString& input = {}) {
         const qint64 before = board->changeCount();
-        auto* process = new QProcess;
-        copiers.append(process);
-        // As a shell with job control starts a command: a process group of its own.
-        if (ownGroup)
-            process->setChildProcessModifier([] { ::setpgid(0, 0); });
-        process->start(program, arguments);
+        QProcess* process = start(program, arguments, ownGroup);
         ASSERT_TRUE(process->waitForStarted(5000));
         if (!input.isEmpty()) {
             process->write(input.toUtf8());
             process->closeWriteChannel();
         }
         ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before; }, 5000)) << program.toStdString();
+    }
+
+    QProcess* start(const QString& program, const QStringList& arguments, bool ownGroup) {
+        auto* process = new QProcess;
+        copiers.append(process);
+        // As a shell with job control starts a command: a process group of its own.
+        if (ownGroup)
+            process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        process->start(program, arguments);
+        if (ownGroup && process->waitForStarted(5000))
+            groups.append(process->processId());
+        return process;
+    }
+
+    // An xclip that forked and serves PRIMARY, as one an earlier `echo … | xclip` leaves: its
+    // connection too is held by a process the server names no client for.
+    void leaveCopierOnPrimary(const QString& xclip) {
+        const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY);
+        xcb_get_selection_owner_reply_t* was = xcb_get_selection_owner_reply(properties, asked, nullptr);
+        const xcb_window_t before = was ? was->owner : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(was);
+        QProcess* process = start(xclip, {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, true);
+        ASSERT_TRUE(process->waitForStarted(5000));
+        process->write("left over");
+        process->closeWriteChannel();
+        ASSERT_TRUE(waitUntil([&] {
+            xcb_get_selection_owner_reply_t* now = xcb_get_selection_owner_reply(
+                properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr);
+            const bool taken = now && now->owner != XCB_WINDOW_NONE && now->owner != before;
+            std::free(now);
+            return taken && process->state() == QProcess::NotRunning;
+        }, 5000)) << "the leftover xclip did not take PRIMARY and fork";
     }
 };
 
@@ -91,6 +129,16 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
     const QStringList xclipIn{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")};
     const QString unidentified = QStringLiteral("Skipped a copy from an application that could not be told. While "
                                                 "some applications are left out of history, such copies are not kept.");
+    const QString xsel = QStandardPaths::findExecutable(QStringLiteral("xsel"));
+    if (xsel.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xsel is not installed (scripts/install-deps installs it).");
+    // A terminal's shell with job control runs a pipeline as a process group led by its first command:
+    // the copier's parent leads nothing, and its forked child is the only one left holding the copy.
+    const auto pipeline = [](const QString& copier) {
+        return QStringList{QStringLiteral("-c"), QStringLiteral("set -m; printf %s \"$1\" | ") + copier,
+                           QStringLiteral("copier"), dirty};
+    };
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
     const struct {
         const char* shape;
         QString program;
@@ -99,17 +147,25 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         // The copier's identifier when what survives names it; none when nothing does.
         std::optional<QString> named;
         bool answers;
+        // Another program's copier forked earlier still holds its connection (xclip serving PRIMARY).
+        bool besideLeftover = false;
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
          QStringLiteral("local.xclip"), true},
+        {"echo secret | xclip -selection clipboard", bash, pipeline(QStringLiteral("xclip -selection clipboard")), true,
+         QStringLiteral("local.xclip"), true},
+        {"echo secret | xsel -ib", bash, pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true},
         {"a copier forking in its caller's group, naming no process in _NET_WM_PID", helper,
-         {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, std::nullopt,
+         {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, helperID,
          true},
         {"a copier forking in its caller's group, naming its process in _NET_WM_PID", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--net-wm-pid"), QStringLiteral("--exit-after-ms"),
           QStringLiteral("20000")},
          false, helperID, true},
+        {"a copier forking beside another program's leftover copier: which one holds the copy is not told", helper,
+         {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false,
+         std::nullopt, true, true},
         {"a copier that never answers", helper,
          {dirty, QStringLiteral("--silent-ms"), QStringLiteral("60000"), QStringLiteral("--exit-after-ms"),
           QStringLiteral("8000")},
@@ -142,32 +198,56 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 controller.setEnabled(true);
                 ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
                 controller.startMonitoring(false);
-                const std::optional<QString> before = controller.message();
+                if (owner.besideLeftover)
+                    leaveCopierOnPrimary(xclip);
+                QStringList told;
+                QObject::connect(&controller, &ClipboardController::messageChanged,
+                                 [&] { told.append(controller.message().value_or(QString())); });
 
                 copy(owner.program, owner.arguments, owner.ownGroup, owner.program == xclip ? dirty : QString());
-                ASSERT_TRUE(waitUntil([&] { return controller.message() != before && !controller.isBusy(); }, 5000));
                 const bool kept = owner.named && owner.answers && !leftOut;
-                QStringList recorded;
-                for (const ClipboardEntry& entry : controller.library().entries)
-                    recorded.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
-                const QString message = controller.message().value_or(QString());
+                const auto recorded = [&] {
+                    QStringList texts;
+                    for (const ClipboardEntry& entry : controller.library().entries)
+                        texts.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
+                    return texts;
+                };
+                // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
+                // been read), else skipped, saying why.
+                const QString skipped = !owner.named ? unidentified
+                                        : leftOut    ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
+                                                        .arg(owner.named->mid(6))
+                                                     : QStringLiteral("Skipped a copy: the application that made it "
+                                                                      "did not answer in time.");
+                const bool settled = waitUntil([&] {
+                    if (controller.isBusy())
+                        return false;
+                    return kept ? !recorded().isEmpty() && recorded().last() == (cleaning ? cleaned : dirty)
+                                : controller.message() == skipped;
+                }, 5000);
+                EXPECT_TRUE(settled) << (kept ? "the copy was not recorded" : "the copy was not skipped") << " within 5 s: "
+                                     << controller.message().value_or(QString()).toStdString() << " | recorded: "
+                                     << recorded().join(QStringLiteral(" / ")).toStdString() << " | clipboard: "
+                                     << board->string().value_or(QString()).toStdString() << " | clean paste: "
+                                     << cleaner.message().value_or(QString()).toStdString();
                 if (kept) {
-                    EXPECT_EQ(recorded, QStringList{cleaning ? cleaned : dirty}) << message.toStdString();
-                } else {
-                    EXPECT_TRUE(recorded.isEmpty()) << message.toStdString();
-                    if (!owner.named) {
-                        EXPECT_EQ(message, unidentified);
-                    } else if (leftOut) {
-                        EXPECT_EQ(message, QStringLiteral("Skipped a copy from %1, which history leaves out.")
-                                               .arg(owner.named->mid(6)));
-                    } else if (!owner.answers) {
-                        EXPECT_EQ(message, QStringLiteral("Skipped a copy: the application that made it did not answer in time."));
+                    EXPECT_EQ(recorded(), QStringList{cleaning ? cleaned : dirty});
+                    // Credited to the copier as its source, beside the terminal in front.
+                    const auto& entries = controller.library().entries;
+                    if (!entries.isEmpty() && entries.last().context) {
+                        EXPECT_EQ(entries.last().context->declaredSource, owner.named);
+                        EXPECT_EQ(entries.last().context->frontmostBundleID, QStringLiteral("org.test.Terminal"));
                     }
+                    // Clean paste's rewrite, read again at once, asks nothing of the user.
+                    EXPECT_EQ(told, QStringList{QStringLiteral("New copy added to history.")});
+                } else {
+                    EXPECT_TRUE(recorded().isEmpty());
                 }
                 // Clean paste rewrites only a copy history may keep: a left-out or unknown copier's stays its own.
                 if (owner.answers && !(kept && cleaning)) {
                     EXPECT_EQ(board->string(), dirty);
                 }
+                endGroups();
             }
         }
     }

@@ -385,25 +385,29 @@ TEST_F(ClipboardPickerTest, aLongTextShowsItsBeginningInItsRowWithoutSplittingAC
 // Many long records, more than the list shows: titles are cut within the row, and the list never
 // scrolls sideways.
 TEST_F(ClipboardPickerTest, theListHasNoSidewaysScrollingWithManyLongRecords) {
-    // Shown first with a few rows, as wide as the list without a vertical scroll bar; then the
-    // copies arrive and the list fills past its height.
     ClipboardPickerView view(*picker);
     picker->showPicker();
     view.resize(420, 520);
     view.show();
-    QCoreApplication::processEvents();
     for (int i = 0; i < 30; ++i) {
         now += 1;
         copyText(QStringLiteral("a long copied line number %1 that goes on and on well past the edge of the picker panel").arg(i));
         tick();
     }
-    picker->setQuery(QStringLiteral("long"));
-    picker->setQuery(QString());
     auto* list = view.findChild<QListWidget*>();
     ASSERT_TRUE(list);
-    ASSERT_GT(list->count(), 20);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(list->verticalScrollBar()->maximum() > 0) << "more rows than the list shows";
+    // A search that finds one row: the list has no vertical scroll bar, and its rows are measured
+    // across all of it. Then the search is cleared and the rows fill the list past its height: the
+    // vertical scroll bar that appears takes its width from the viewport the rows were measured in.
+    picker->setQuery(QStringLiteral("number 29"));
+    ASSERT_TRUE(waitUntil([&] {
+        return list->count() == 1 && !list->verticalScrollBar()->isVisible() && list->visualItemRect(list->item(0)).width() > 0;
+    }, 3000)) << "one row found, laid out";
+    picker->setQuery(QString());
+    ASSERT_TRUE(waitUntil([&] { return list->count() > 20 && list->verticalScrollBar()->isVisible(); }, 3000))
+        << "more rows than the list shows";
+    // A horizontal bar would come with the layout that follows the vertical one.
+    waitUntil([&] { return list->horizontalScrollBar()->maximum() > 0; }, 300);
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     EXPECT_LE(list->visualItemRect(list->item(0)).right(), list->viewport()->width());

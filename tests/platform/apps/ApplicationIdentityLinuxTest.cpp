@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QHash>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace talvorn::platform;
 
@@ -197,6 +198,8 @@ public:
     std::optional<qint64> pid(quint32 window) const override { return window == 7 ? owner : std::nullopt; }
     std::optional<qint64> declared;
     std::optional<qint64> declaredPid(quint32 window) const override { return window == 7 ? declared : std::nullopt; }
+    std::optional<ClientConnections> connections;
+    std::optional<ClientConnections> clientConnections() const override { return connections; }
 };
 
 QString fixture(const QString& name) {
@@ -302,6 +305,87 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
     QDir(root.path() + QStringLiteral("/proc/201")).removeRecursively();
     EXPECT_EQ(identity.identifyCopier(201, 0), "xclip");
     EXPECT_EQ(identity.identifyCopier(200, 0), "xclip");
+    // A copier that is ending runs on a moment after its executable is no longer told: still itself.
+    process(500, "xclip) R 150 500 150 0", QStringLiteral("/usr/bin/xclip"));
+    EXPECT_EQ(identity.identifyCopier(500, 0), "xclip");
+    ASSERT_TRUE(QFile::remove(root.path() + QStringLiteral("/proc/500/exe")));
+    ASSERT_TRUE(reader.isLive(500));
+    EXPECT_EQ(identity.identifyCopier(500, 0), "xclip") << "remembered, not unnamed";
+    // One that runs and tells nothing, never named before, is not followed to its group's members.
+    process(510, "xclip) S 150 510 150 0", QString());
+    process(511, "tool) S 510 510 150 0", QStringLiteral("/usr/bin/tool"));
+    EXPECT_EQ(identity.identifyCopier(510, 0), std::nullopt);
+}
+
+// A copier that connected, forked and let its parent exit leaves the server naming a process that
+// is gone; the kernel still tells which processes hold each connection's client end. A proc tree of
+// holders (fd links to sockets) against the server's clients, as the X server and the socket table
+// would tell them.
+TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConnectionWhenNothingElseCouldBe) {
+    QTemporaryDir root;
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, QList<int> sockets) {
+        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
+        QDir().mkpath(folder + QStringLiteral("/fd"));
+        QFile file(folder + QStringLiteral("/stat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(pid) + " (" + stat);
+        file.close();
+        ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
+        int fd = 3;
+        for (const int socket : sockets) {
+            const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
+            const QByteArray link = QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++));
+            ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+        }
+    };
+    process(1, "Xvfb) S 0 1 1 0", QStringLiteral("/usr/bin/Xvfb"), {});
+    process(700, "talvorn) S 1 700 700 0", QStringLiteral("/usr/bin/talvorn"), {11});
+    process(601, "xclip) S 1 590 150 0", QStringLiteral("/usr/bin/xclip"), {12});
+    process(603, "xclip) S 1 591 150 0", QStringLiteral("/usr/bin/xclip"), {14});
+    process(602, "tool) S 1 592 150 0", QStringLiteral("/usr/bin/tool"), {13});
+    process(704, "forked) S 1 704 704 0", QStringLiteral("/usr/bin/forked"), {15, 16});
+    process(705, "xclip) Z 1 593 150 0", QStringLiteral("/usr/bin/xclip"), {17});
+    // 600, 650 and 660 made clients and are gone.
+    using Connections = WindowPropertyReader::ClientConnections;
+    const struct {
+        const char* shape;
+        std::optional<Connections> connections;
+        std::optional<QList<qint64>> holders;
+        std::optional<QString> named;
+    } cases[] = {
+        {"the one connection no live client holds", Connections{{1, 700, 600}, {11, 12}}, QList<qint64>{601}, "xclip"},
+        {"two leftover copiers of one program", Connections{{1, 700, 600, 650}, {11, 12, 14}}, QList<qint64>{601, 603},
+         "xclip"},
+        {"leftovers of two programs: not told apart", Connections{{1, 700, 600, 650}, {11, 12, 13}},
+         QList<qint64>{601, 602}, std::nullopt},
+        {"a client holding another's connection beside its own", Connections{{1, 704, 600}, {15, 16}},
+         QList<qint64>{704}, "forked"},
+        {"a connection held where this user cannot look", Connections{{1, 700, 600}, {11, 12, 99}}, std::nullopt,
+         std::nullopt},
+        {"a connection held only by a process that has ended", Connections{{1, 700, 600}, {11, 12, 17}}, std::nullopt,
+         std::nullopt},
+        {"fewer leftover connections than gone clients", Connections{{1, 700, 600, 650, 660}, {11, 12, 14}},
+         std::nullopt, std::nullopt},
+        {"a gone process the server does not name", Connections{{1, 700}, {11, 12}}, std::nullopt, std::nullopt},
+        {"the server or the kernel cannot tell", std::nullopt, std::nullopt, std::nullopt},
+    };
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {root.path() + QStringLiteral("/none")};
+    const auto index = std::make_shared<DesktopEntryIndex>(locations);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = c.connections;
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        EXPECT_EQ(identity.connectionHolders(600), c.holders);
+        EXPECT_EQ(identity.identifyCopier(600, 7), c.named);
+    }
+    // A live client names itself; its connection is not looked for.
+    auto windows = std::make_shared<ScriptedWindows>();
+    windows->connections = Connections{{1, 700, 601}, {11, 12}};
+    const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+    EXPECT_EQ(identity.connectionHolders(601), std::nullopt);
+    EXPECT_EQ(identity.identifyCopier(601, 7), "xclip");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -86,6 +87,18 @@ TEST(WindowPropertyReaderX11Test, ReadsWhatAClientPublishedOnItsWindow) {
     EXPECT_EQ(reader.stringProperty(window, "_GTK_APPLICATION_ID"), std::nullopt);
     EXPECT_EQ(reader.wmClass(window), std::nullopt);
     EXPECT_EQ(reader.pid(window), std::nullopt);
+
+    // The server's local connections: both of this process's are among them, each by the client end
+    // this process holds, and the server names this process for both.
+    const auto connections = reader.clientConnections();
+    ASSERT_TRUE(connections) << "X-Resource and the kernel's socket table answer on this machine";
+    EXPECT_GE(connections->processes.count(qint64(::getpid())), 2);
+    for (xcb_connection_t* own : {client.get(), shared.get()}) {
+        struct stat end {};
+        ASSERT_EQ(::fstat(xcb_get_file_descriptor(own), &end), 0);
+        EXPECT_TRUE(connections->clientEnds.contains(quint64(end.st_ino)));
+    }
+    EXPECT_GE(connections->clientEnds.size(), 2);
 }
 
 } // namespace
