@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,9 +94,12 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     connect(copy, &QPushButton::clicked, this, [this] {
         if (!m_actions.copy)
             return;
-        const std::expected<void, QString> copied = m_actions.copy();
-        m_feedback->setText(copied ? tr("Copied.") : copied.error());
+        m_feedback->setText(tr("Copying…"));
         m_feedback->setVisible(true);
+        m_actions.copy([self = QPointer<CaptureCardView>(this)](std::expected<void, QString> copied) {
+            if (self)
+                self->m_feedback->setText(copied ? tr("Copied.") : copied.error());
+        });
     });
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (m_actions.reveal)
