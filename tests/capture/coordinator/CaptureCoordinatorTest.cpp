@@ -202,11 +202,23 @@ TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShow
     ASSERT_TRUE(QImage(QSize(64, 48), QImage::Format_RGB32).save(earlier));
     coordinator->showCard(coordinator->library().itemAt(earlier, QDateTime::currentDateTime(), 0));
     ASSERT_TRUE(coordinator->cardPanel() && coordinator->cardPanel()->isVisible());
+    const auto openOverlay = [this] {
+        coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+        return testing::waitUntil([this] {
+            return coordinator->overlay().view() && coordinator->overlay().view()->isVisible();
+        });
+    };
 
-    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
-    ASSERT_TRUE(testing::waitUntil([this] {
-        return coordinator->overlay().view() && coordinator->overlay().view()->isVisible();
-    })) << "the overlay never came up";
+    // Cancelled, the card comes back and nothing is kept of the frozen screen.
+    ASSERT_TRUE(openOverlay()) << "the overlay never came up";
+    EXPECT_FALSE(coordinator->cardPanel()->isVisible());
+    QTest::keyClick(coordinator->overlay().view(), Qt::Key_Escape);
+    EXPECT_FALSE(coordinator->busy());
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_TRUE(coordinator->cardPanel()->isVisible());
+    EXPECT_FALSE(coordinator->overlay().takePickedScreen());
+
+    ASSERT_TRUE(openOverlay()) << "the overlay never came up again";
     // The card left the screen, and the server was asked to confirm it, before the screen was frozen.
     EXPECT_FALSE(coordinator->cardPanel()->isVisible());
     const QStringList beforePick = screenCapture.log();
@@ -230,28 +242,11 @@ TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShow
     EXPECT_EQ(saved.pixelColor(0, 0), QColor(255, 128, 0));
     EXPECT_EQ(saved.pixelColor(199, 99), QColor(255, 128, 0));
     // Nothing was read after the pick, and no clock was waited on.
-    EXPECT_EQ(screenCapture.log().filter(QStringLiteral("area ")).size(), 1) << screenCapture.log().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(screenCapture.log().mid(beforePick.size()).filter(QStringLiteral("area ")).isEmpty())
+        << screenCapture.log().join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(clock.delays.contains(CaptureCoordinator::settleWait));
     ASSERT_TRUE(coordinator->cardPanel());
     EXPECT_TRUE(coordinator->cardPanel()->isVisible());
-}
-
-TEST_F(CaptureCoordinatorTest, AnAreaCancelledOnTheOverlayPutsTheCardBack) {
-    usesOverlay = true;
-    make();
-    const QString earlier = QDir(folder).filePath(QStringLiteral("Earlier.png"));
-    ASSERT_TRUE(QImage(QSize(64, 48), QImage::Format_RGB32).save(earlier));
-    coordinator->showCard(coordinator->library().itemAt(earlier, QDateTime::currentDateTime(), 0));
-    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
-    ASSERT_TRUE(testing::waitUntil([this] {
-        return coordinator->overlay().view() && coordinator->overlay().view()->isVisible();
-    })) << "the overlay never came up";
-    EXPECT_FALSE(coordinator->cardPanel()->isVisible());
-    QTest::keyClick(coordinator->overlay().view(), Qt::Key_Escape);
-    EXPECT_FALSE(coordinator->busy());
-    ASSERT_TRUE(coordinator->cardPanel());
-    EXPECT_TRUE(coordinator->cardPanel()->isVisible());
-    EXPECT_FALSE(coordinator->overlay().takePickedScreen());
 }
 
 TEST_F(CaptureCoordinatorTest, AScreenShotWaitsForNoClockOnlyForTheServerToTakeOurCardAway) {

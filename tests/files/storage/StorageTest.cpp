@@ -204,17 +204,24 @@ TEST_F(StorageTest, AnEntryReplacedOrTakenAfterReviewStays) {
 namespace talvorn {
 namespace {
 
-class StoragePageTest : public StorageTest {};
+class StoragePageTest : public StorageTest {
+protected:
+    // The overview of the fixture home, with the Trash of the test.
+    std::unique_ptr<StorageOverviewController> makeController() {
+        StorageSpot::Places places;
+        places.home = home();
+        return std::make_unique<StorageOverviewController>(StorageOverviewController::Dependencies{
+            defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    }
+    platform::FakeDefaults defaults;
+    platform::FakeTrash trash;
+};
 
 TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash) {
     write(QStringLiteral(".cache/thumbnails/big.bin"), 25'000'000);
     write(QStringLiteral(".cache/TALVORN/own.bin"), 1'000);
-    StorageSpot::Places places;
-    places.home = home();
-    platform::FakeDefaults defaults;
-    platform::FakeTrash trash;
-    StorageOverviewController controller(StorageOverviewController::Dependencies{
-        defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    const auto made = makeController();
+    StorageOverviewController& controller = *made;
     QStringList confirmations;
     StoragePage page(StoragePage::Dependencies{controller, {}, [&](const QString& title, const QString& message, const QString&) {
                                                    confirmations.append(title + QLatin1Char('|') + message);
@@ -249,17 +256,10 @@ TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash)
 // In the main window the page is a pane of a splitter beside the sidebar. Choosing "Measure Them Too"
 // hides the button, so the focus moves on to the next control as by Tab, and its focus ring must not
 // become a pane of its own: an empty framed column beside the page that takes its width.
-// In the main window the page is a pane of a splitter beside the sidebar. Choosing "Measure Them Too"
-// hides the button, so the focus moves on to the next control as by Tab, and its focus ring must not
-// become a pane of its own: an empty framed column beside the page that takes its width.
 TEST_F(StoragePageTest, MeasuringThePersonalFoldersTooLeavesNoEmptyPanel) {
     write(QStringLiteral("Documents/report.bin"), 30'000'000);
-    StorageSpot::Places places;
-    places.home = home();
-    platform::FakeDefaults defaults;
-    platform::FakeTrash trash;
-    StorageOverviewController controller(StorageOverviewController::Dependencies{
-        defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    const auto made = makeController();
+    StorageOverviewController& controller = *made;
     KitFocusRing ring(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     QSplitter window;
     window.addWidget(new QWidget);
