@@ -396,6 +396,7 @@ void CaptureCoordinator::captureStill(CaptureTarget target, std::optional<Captur
     selectRegion(target, [this, afterSelection](std::optional<CaptureSelection> chosen) {
         std::optional<FrozenScreen> frozen = m_overlay->takePickedScreen();
         if (!chosen) {
+            m_screen.releaseHeldPicture();
             restoreHiddenPanels();
             setBusy(false);
             // The overlay ends quietly when its picture was not given; a refusal shows the way to allow it.
@@ -442,6 +443,9 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     if (m_preferences.hidesDesktopIcons || pointer || selection.kind == CaptureSelection::Kind::window)
         frozen.reset();
     const QList<quint32> hidden = frozen ? QList<quint32>() : windowNumbers(m_hiddenForShot);
+    // Cut from the frozen picture: nothing may later be taken from a picture the screen kept of it.
+    if (frozen)
+        m_screen.releaseHeldPicture();
     if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
         m_desktopCover->show();
         m_coveredForCapture = true;

@@ -217,6 +217,7 @@ TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShow
     ASSERT_TRUE(coordinator->cardPanel());
     EXPECT_TRUE(coordinator->cardPanel()->isVisible());
     EXPECT_FALSE(coordinator->overlay().takePickedScreen());
+    EXPECT_EQ(screenCapture.log().last(), QStringLiteral("release held")) << "a kept picture outlived the capture";
 
     ASSERT_TRUE(openOverlay()) << "the overlay never came up again";
     // The card left the screen, and the server was asked to confirm it, before the screen was frozen.
@@ -244,6 +245,8 @@ TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShow
     // Nothing was read after the pick, and no clock was waited on.
     EXPECT_TRUE(screenCapture.log().mid(beforePick.size()).filter(QStringLiteral("area ")).isEmpty())
         << screenCapture.log().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(screenCapture.log().mid(beforePick.size()).contains(QStringLiteral("release held")))
+        << "a picture the screen kept of the frozen one could stand in for a later shot";
     EXPECT_FALSE(clock.delays.contains(CaptureCoordinator::settleWait));
     ASSERT_TRUE(coordinator->cardPanel());
     EXPECT_TRUE(coordinator->cardPanel()->isVisible());
