@@ -3,7 +3,8 @@
 //   talvorn_archive_bench create <parent> <name> <source>...   a new ZIP <parent>/<name>.zip (deflate)
 //   talvorn_archive_bench list <zip>                           the ZIP read and its listing checked
 //   talvorn_archive_bench extract <zip> <parent> <name>        the ZIP read and extracted into <parent>/<name>
-//   talvorn_archive_bench extract-other <archive> <parent> <name>   a tar.gz, tar.xz or 7z listed and extracted
+//   talvorn_archive_bench list-other <archive>                 a tar.gz, tar.xz or 7z read and listed, as when dropped
+//   talvorn_archive_bench extract-other <archive> <parent> <name>   the same listed and extracted
 // Prints the output's path and file count; exits 2 with the error's sentence when the job fails.
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv)
             return 2;
         return report(await(engine.extractZIP(*contents, *destination, arguments[3], {})));
     }
+    if (command == QLatin1String("list-other") && arguments.size() == 2) {
+        const auto listing = await(engine.readOther(arguments[1], std::nullopt));
+        if (!listing)
+            return 2;
+        std::printf("%lld entries\n", static_cast<long long>(listing->entries.size()));
+        return 0;
+    }
     if (command == QLatin1String("extract-other") && arguments.size() == 4) {
         const auto listing = await(engine.readOther(arguments[1], std::nullopt));
         const auto destination = listing ? await(engine.captureDestination(arguments[2])) : std::nullopt;
@@ -82,6 +90,6 @@ int main(int argc, char** argv)
         return report(await(engine.extractOther(*listing, std::nullopt, *destination, arguments[3], false, {})));
     }
     std::fprintf(stderr, "usage: talvorn_archive_bench create <parent> <name> <source>... | list <zip> | "
-                         "extract <zip> <parent> <name> | extract-other <archive> <parent> <name>\n");
+                         "extract <zip> <parent> <name> | list-other <archive> | extract-other <archive> <parent> <name>\n");
     return 64;
 }

@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSplitter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -42,13 +43,15 @@ QRect ringArea(const QWidget& control, const QWidget& host) {
 
 // The widget the ring is drawn in: the control's parent, or the nearest ancestor with room for the whole
 // ring when the parent is cut tight around its controls (a row of chips). A scroll view's viewport or
-// a window is as far as it goes: what they cut is out of sight anyway.
+// a window is as far as it goes: what they cut is out of sight anyway. So is a splitter's pane: a
+// splitter takes every child widget for a pane of its own, and the ring would stand beside the page
+// as an empty framed column.
 QWidget* hostFor(QWidget& control) {
     QWidget* host = control.parentWidget();
     while (host && !host->isWindow() && !host->rect().contains(ringArea(control, *host))) {
         QWidget* above = host->parentWidget();
         const auto* scrollView = above ? qobject_cast<const QAbstractScrollArea*>(above) : nullptr;
-        if (!above || (scrollView && scrollView->viewport() == host))
+        if (!above || (scrollView && scrollView->viewport() == host) || qobject_cast<const QSplitter*>(above))
             break;
         host = above;
     }

@@ -66,6 +66,10 @@ public:
         (void)limit;
         return false;
     }
+    // A backend that keeps the last picture of the whole screen for the grab that follows (the portal,
+    // which asks the user once per capture) lets go of it: the shot was cut from that picture already, or
+    // none is taken. Others keep nothing.
+    virtual void releaseHeldPicture() const {}
     // Turns the wheel `notches` times downwards (the content moves up) with the pointer at `at`, so
     // that whatever window lies there scrolls, as if the user did it; the pointer is put back after.
     virtual std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const = 0;

@@ -135,6 +135,11 @@ std::expected<QImage, PlatformError> ScreenCapturePortal::grabArea(const QRect& 
     return picture.copy(wanted.translated(-desktop.topLeft())).convertToFormat(QImage::Format_RGB32);
 }
 
+void ScreenCapturePortal::releaseHeldPicture() const {
+    QMutexLocker lock(&m_mutex);
+    m_held = QImage();
+}
+
 std::expected<QImage, PlatformError> ScreenCapturePortal::askPortal() const {
     const QString connectionName = QStringLiteral("talvorn-screenshot-%1").arg(++requestCounter);
     std::expected<QImage, PlatformError> result = std::unexpected(PlatformError{});

@@ -33,6 +33,7 @@ public:
     std::expected<QList<Display>, PlatformError> displays() const override;
     std::expected<QList<Window>, PlatformError> windows() const override { return QList<Window>(); }
     std::expected<QImage, PlatformError> grabArea(const QRect& rect, bool showsCursor) const override;
+    void releaseHeldPicture() const override;
     std::expected<QImage, PlatformError> grabWindow(quint32, bool) const override;
     std::optional<QImage> desktopPicture(const QRect&) const override { return std::nullopt; }
     std::optional<QPoint> pointer() const override { return std::nullopt; }

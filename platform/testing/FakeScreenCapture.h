@@ -107,6 +107,10 @@ public:
         m_log.append(QStringLiteral("off screen ") + numbers.join(QLatin1Char(',')));
         return true;
     }
+    void releaseHeldPicture() const override {
+        QMutexLocker lock(&m_mutex);
+        m_log.append(QStringLiteral("release held"));
+    }
     // Every scroll fails with this sentence; none: scrolls go through.
     void setScrollFailure(std::optional<QString> failure) {
         QMutexLocker lock(&m_mutex);

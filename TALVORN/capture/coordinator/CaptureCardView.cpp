@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -316,8 +317,18 @@ void CaptureCardView::refreshTitle() {
 
 void CaptureCardView::copy() {
     // "Copied" only for a copy that reached the clipboard; a failed one reads "Copy" again.
-    m_copied = m_actions.copy && m_actions.copy().has_value();
+    // The picture is read and decoded off the main thread, so the answer comes later; the card may be
+    // gone by then.
+    m_copied = false;
     refreshTitle();
+    if (!m_actions.copy)
+        return;
+    m_actions.copy([self = QPointer<CaptureCardView>(this)](std::expected<void, QString> copied) {
+        if (!self)
+            return;
+        self->m_copied = copied.has_value();
+        self->refreshTitle();
+    });
 }
 
 void CaptureCardView::setHovering(bool hovering) {

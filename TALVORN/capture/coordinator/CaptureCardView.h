@@ -29,8 +29,8 @@ public:
     static constexpr QSize previewSize{276, 170};
 
     struct Actions {
-        // Nothing, or why the capture is not on the clipboard.
-        std::function<std::expected<void, QString>()> copy;
+        // Puts the capture on the clipboard and answers later with nothing, or why it is not there.
+        std::function<void(std::function<void(std::expected<void, QString>)> done)> copy;
         std::function<void()> reveal;
         std::function<void()> close;
         // Pins a screenshot above the windows; no Pin tile when empty or for a recording.

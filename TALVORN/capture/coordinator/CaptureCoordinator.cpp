@@ -90,7 +90,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
         };
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
-            m_overlay->select(target, std::move(done));
+            m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);
         };
     if (!m_chooseFolder)
         m_chooseFolder = [](const QString& current) -> std::optional<QString> {
@@ -213,10 +213,13 @@ QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
 
 // The card and notices.
 
-std::expected<void, CaptureLibraryError> CaptureCoordinator::copyCapture(const CaptureItem& item) const {
-    if (!m_pasteboard)
-        return std::unexpected(CaptureLibraryError{copyUnavailableMessage});
-    return CaptureLibrary::copyToPasteboard(item, *m_pasteboard);
+void CaptureCoordinator::copyCapture(const CaptureItem& item, CaptureLibrary::Copied done) {
+    if (!m_pasteboard) {
+        if (done)
+            done(std::unexpected(CaptureLibraryError{copyUnavailableMessage}));
+        return;
+    }
+    CaptureLibrary::copyToPasteboard(item, *m_pasteboard, this, std::move(done));
 }
 
 void CaptureCoordinator::revealCapture(const CaptureItem& item) const { m_reveal(item.path); }
@@ -226,12 +229,12 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     QPointer<CaptureCoordinator> self(this);
     auto* view = new CaptureCardView(
         item, CaptureCardView::Actions{
-                  [self, item]() -> std::expected<void, QString> {
+                  [self, item](std::function<void(std::expected<void, QString>)> done) {
                       if (!self)
-                          return std::unexpected(copyUnavailableMessage);
-                      if (auto copied = self->copyCapture(item); !copied)
-                          return std::unexpected(copied.error().message);
-                      return {};
+                          return done(std::unexpected(copyUnavailableMessage));
+                      self->copyCapture(item, [done](std::expected<void, CaptureLibraryError> copied) {
+                          done(copied ? std::expected<void, QString>() : std::unexpected(copied.error().message));
+                      });
                   },
                   [self, item] {
                       if (self)
@@ -379,29 +382,53 @@ void CaptureCoordinator::captureStill(CaptureTarget target, std::optional<Captur
         return;
     }
     setBusy(true);
-    const auto afterSelection = [this, target](const CaptureSelection& chosen) {
-        countdown(m_preferences.timer, [this, target, chosen](bool goOn) {
+    const auto afterSelection = [this, target](const CaptureSelection& chosen, std::optional<FrozenScreen> frozen) {
+        // After a countdown the screen is read as it is then, not as it was while the user picked.
+        if (m_preferences.timer > 0)
+            frozen.reset();
+        countdown(m_preferences.timer, [this, target, chosen, frozen = std::move(frozen)](bool goOn) {
             if (!goOn) {
+                restoreHiddenPanels();
                 setBusy(false);
                 return;
             }
-            takeShot(target, chosen);
+            takeShot(target, chosen, frozen);
         });
     };
     if (selection) {
-        afterSelection(*selection);
+        afterSelection(*selection, std::nullopt);
         return;
     }
+    // Our panels leave the screen before it is frozen for the overlay: the picture the user picks on,
+    // and any shot cut from it, holds none of them.
+    m_hiddenForShot = hideOwnPanels();
     selectRegion(target, [this, afterSelection](std::optional<CaptureSelection> chosen) {
+        std::optional<FrozenScreen> frozen = m_overlay->takePickedScreen();
         if (!chosen) {
+            m_screen.releaseHeldPicture();
+            restoreHiddenPanels();
             setBusy(false);
             // The overlay ends quietly when its picture was not given; a refusal shows the way to allow it.
             if (!m_screen.canCapture())
                 requestScreenAccess();
             return;
         }
-        afterSelection(*chosen);
+        afterSelection(*chosen, std::move(frozen));
     });
+}
+
+QList<quint32> CaptureCoordinator::windowNumbers(const QList<QPointer<CapturePanel>>& panels) {
+    QList<quint32> numbers;
+    for (const QPointer<CapturePanel>& panel : panels)
+        if (panel && panel->windowNumber() != 0)
+            numbers.append(panel->windowNumber());
+    return numbers;
+}
+
+void CaptureCoordinator::restoreHiddenPanels() {
+    for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
+        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
+            panel->show();
 }
 
 QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
@@ -414,13 +441,20 @@ QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
     return hidden;
 }
 
-void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& selection) {
+void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& selection,
+                                  std::optional<FrozenScreen> frozen) {
     // The screen is read whole, so our own panels are taken off it for the shot rather than cut out of it.
-    m_hiddenForShot = hideOwnPanels();
-    QList<quint32> hidden;
-    for (const QPointer<CapturePanel>& panel : m_hiddenForShot)
-        if (panel)
-            hidden.append(panel->windowNumber());
+    m_hiddenForShot += hideOwnPanels();
+    const bool pointer = target != CaptureTarget::area && m_preferences.showsCursor;
+    // An area (or a screen without the pointer) picked on the overlay is cut from the picture the user
+    // picked on: it cannot hold the overlay, and nothing need be waited for. The desktop cover was not
+    // up when that picture was read, so with the cover the screen is read again.
+    if (m_preferences.hidesDesktopIcons || pointer || selection.kind == CaptureSelection::Kind::window)
+        frozen.reset();
+    const QList<quint32> hidden = frozen ? QList<quint32>() : windowNumbers(m_hiddenForShot);
+    // Cut from the frozen picture: nothing may later be taken from a picture the screen kept of it.
+    if (frozen)
+        m_screen.releaseHeldPicture();
     if (m_preferences.hidesDesktopIcons && !m_desktopCover->isUp()) {
         m_desktopCover->show();
         m_coveredForCapture = true;
@@ -429,23 +463,23 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     // before the shot: those wait. Panels of ours that were only taken off need no time, only the
     // server's word that they are gone (asked on the thread pool, just before the shot); and with
     // nothing of ours on the screen the shot is taken at once.
-    const bool selectedOnScreen = std::exchange(m_selectedOnScreen, false);
+    const bool selectedOnScreen = std::exchange(m_selectedOnScreen, false) && !frozen;
     const std::chrono::milliseconds settle = m_preferences.hidesDesktopIcons ? coveredSettleWait
                                              : selectedOnScreen               ? settleWait
                                                                               : std::chrono::milliseconds(0);
     platform::ScreenCapture* screen = &m_screen;
-    const auto shoot = [this, target, selection, hidden, screen] {
-        const bool pointer = target != CaptureTarget::area && m_preferences.showsCursor;
+    auto held = std::make_shared<const std::optional<FrozenScreen>>(std::move(frozen));
+    const auto shoot = [this, selection, hidden, screen, pointer, held] {
         const QString folder = m_library->folder();
         const std::shared_ptr<FileOps> files = m_library->files();
         const QDateTime date = m_now();
         std::shared_ptr<CaptureShooter> shooter = m_shooter;
-        QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen] {
+        QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen, held] {
             auto shot = std::make_shared<Shot>();
             shot->date = date;
             if (!hidden.isEmpty())
                 (void)screen->waitUntilOffScreen(hidden, offScreenLimit);
-            auto picture = shooter->captureNow(selection, pointer);
+            auto picture = shooter->captureNow(selection, pointer, *held ? &**held : nullptr);
             if (!picture) {
                 shot->failure = picture.error().message;
                 shot->cancelled = picture.error().cancelled;
@@ -500,9 +534,7 @@ void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::option
 }
 
 void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
-    for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
-        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
-            panel->show();
+    restoreHiddenPanels();
     if (shot->failure) {
         if (shot->refused)
             requestScreenAccess();
@@ -551,6 +583,8 @@ void CaptureCoordinator::beginScrollingCapture() {
     }
     setBusy(true);
     m_selector(CaptureTarget::area, [this](std::optional<CaptureSelection> chosen) {
+        // The road reads the screen live, frame after frame.
+        (void)m_overlay->takePickedScreen();
         if (!chosen || chosen->kind != CaptureSelection::Kind::area) {
             setBusy(false);
             return;

@@ -7,6 +7,7 @@
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
+#include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
@@ -116,8 +117,9 @@ public:
     const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
     CaptureLibrary& library() const { return *m_library; }
     static inline const QString copyUnavailableMessage = QStringLiteral("There's no clipboard to copy to.");
-    // A capture on the clipboard, or the sentence saying why it is not; and shown in the file manager.
-    std::expected<void, CaptureLibraryError> copyCapture(const CaptureItem& item) const;
+    // Puts a capture on the clipboard, the file read and decoded off the main thread; `done` gets nothing
+    // or the sentence saying why it is not there. And a capture shown in the file manager.
+    void copyCapture(const CaptureItem& item, CaptureLibrary::Copied done);
     void revealCapture(const CaptureItem& item) const;
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
@@ -224,13 +226,16 @@ private:
     void setMessage(const std::optional<QString>& message);
     void loadShortcuts();
     void captureStill(CaptureTarget target, std::optional<CaptureSelection> selection);
-    void takeShot(CaptureTarget target, const CaptureSelection& selection);
+    void takeShot(CaptureTarget target, const CaptureSelection& selection, std::optional<FrozenScreen> frozen);
     void finishShot(const std::shared_ptr<Shot>& shot);
     void endStill();
     void runScrollingCapture(const CaptureSelection& selection);
     void saveScrollingPicture(const QImage& picture);
     void playCaptureSound();
     QList<QPointer<CapturePanel>> hideOwnPanels();
+    // Puts back the panels taken off for a shot that are still ours to show.
+    void restoreHiddenPanels();
+    static QList<quint32> windowNumbers(const QList<QPointer<CapturePanel>>& panels);
 
     platform::Defaults& m_defaults;
     platform::ScreenCapture& m_screen;

@@ -185,7 +185,9 @@ CaptureOverlay::~CaptureOverlay() {
         delete m_view.data();
 }
 
-void CaptureOverlay::select(CaptureTarget target, Done done) {
+void CaptureOverlay::select(CaptureTarget target, Done done, QList<quint32> offScreenFirst,
+                            std::chrono::milliseconds limit) {
+    m_pickedScreen.reset();
     if (m_done) {
         done(std::nullopt);
         return;
@@ -219,7 +221,9 @@ void CaptureOverlay::select(CaptureTarget target, Done done) {
         m_view->grabKeyboard();
         m_view->setFocus();
     });
-    watcher->setFuture(QtConcurrent::run([screen]() -> std::optional<Frozen> {
+    watcher->setFuture(QtConcurrent::run([screen, offScreenFirst, limit]() -> std::optional<Frozen> {
+        if (!offScreenFirst.isEmpty())
+            (void)screen->waitUntilOffScreen(offScreenFirst, limit);
         const auto displays = screen->displays();
         if (!displays || displays->isEmpty())
             return std::nullopt;
@@ -241,6 +245,8 @@ void CaptureOverlay::cancel() {
 
 void CaptureOverlay::finish(std::optional<CaptureSelection> selection) {
     ++m_generation;
+    if (selection && m_view)
+        m_pickedScreen = m_view->frozen();
     if (m_view) {
         m_lastFrozen = {m_view->frozen(), m_view->origin()};
         m_view->releaseKeyboard();

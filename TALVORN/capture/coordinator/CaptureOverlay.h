@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
+#include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QImage>
@@ -9,8 +10,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace talvorn {
 
@@ -32,6 +35,8 @@ public:
     QPoint origin() const { return m_origin; }
     static std::optional<platform::ScreenCapture::Display>
     displayAt(const QList<platform::ScreenCapture::Display>& displays, const QPoint& point);
+    // What the view shows beneath its dimming.
+    FrozenScreen frozen() const { return {m_frozen, m_origin}; }
 
 signals:
     void picked(const talvorn::CaptureSelection& selection);
@@ -71,8 +76,13 @@ public:
     // A selection is on screen, or being prepared.
     bool isWaiting() const { return static_cast<bool>(m_done); }
     // Freezes the screen off the main thread, shows the overlay and calls `done` once with the pick, or
-    // with nothing when the user cancels or the screen cannot be read.
-    void select(CaptureTarget target, Done done);
+    // with nothing when the user cancels or the screen cannot be read. Windows of ours in `offScreenFirst`
+    // (just hidden) are waited for, up to `limit`, until the server has taken them off the screen, so
+    // that the frozen picture cannot hold them.
+    void select(CaptureTarget target, Done done, QList<quint32> offScreenFirst = {},
+                std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+    // The frozen screen the last pick was made on, handed over once; nothing after a cancel.
+    std::optional<FrozenScreen> takePickedScreen() { return std::exchange(m_pickedScreen, std::nullopt); }
     // Ends a waiting selection with nothing.
     void cancel();
     // The last committed area and its display, for capturing the same area again.
@@ -93,6 +103,7 @@ private:
     Done m_done;
     QPointer<CaptureOverlayView> m_view;
     std::optional<CaptureSelection> m_rememberedArea;
+    std::optional<FrozenScreen> m_pickedScreen;
     quint64 m_generation = 0;
     FrozenScreen m_lastFrozen;
 };

@@ -144,6 +144,7 @@ CaptureDetailsView::CaptureDetailsView(const CaptureItem& item, Dependencies dep
     static_cast<KitBorderedButton*>(m_edit)->setProminent(true);
     actions->addWidget(m_edit);
     auto* copy = new KitBorderedButton(QStringLiteral("Copy"), KitBorderedButton::Size::small);
+    m_copy = copy;
     auto* reveal = new KitBorderedButton(QStringLiteral("Show in Files"), KitBorderedButton::Size::small);
     actions->addWidget(copy);
     actions->addWidget(reveal);
@@ -256,8 +257,15 @@ CaptureDetailsView::CaptureDetailsView(const CaptureItem& item, Dependencies dep
     connect(copy, &QAbstractButton::clicked, this, [this] {
         if (!m_deps.pasteboard)
             return setFeedback(QStringLiteral("It couldn't be copied."));
-        const auto copied = CaptureLibrary::copyToPasteboard(m_item, *m_deps.pasteboard);
-        setFeedback(copied ? QStringLiteral("Copied.") : copied.error().message);
+        // A large picture takes a while to decode: the view keeps answering and says so meanwhile.
+        const QString path = m_item.path;
+        setFeedback(QStringLiteral("Copying…"));
+        CaptureLibrary::copyToPasteboard(m_item, *m_deps.pasteboard, this,
+                                         [this, path](std::expected<void, CaptureLibraryError> copied) {
+                                             if (m_item.path == path)
+                                                 setFeedback(copied ? QStringLiteral("Copied.")
+                                                                    : copied.error().message);
+                                         });
     });
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (m_deps.reveal)

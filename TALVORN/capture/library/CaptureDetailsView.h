@@ -64,6 +64,7 @@ public:
     QAbstractButton* sourceLink() const { return m_source; }
     QWidget* textCard() const { return m_textCard; }
     QAbstractButton* editButton() const { return m_edit; }
+    QAbstractButton* copyButton() const { return m_copy; }
     const QList<QAbstractButton*>& reminderButtons() const { return m_reminderButtons; }
     QAbstractButton* reminderDone() const { return m_reminderDone; }
     QString feedback() const;
@@ -89,6 +90,7 @@ private:
     QAbstractButton* m_favorite;
     QAbstractButton* m_source = nullptr;
     QAbstractButton* m_edit;
+    QAbstractButton* m_copy = nullptr;
     QPlainTextEdit* m_notes;
     KitTextField* m_tags;
     QComboBox* m_collection;

@@ -775,29 +775,42 @@ int CaptureLibrary::moveToTrash(const QList<CaptureItem>& items, platform::Trash
     return count;
 }
 
-std::expected<void, CaptureLibraryError> CaptureLibrary::copyToPasteboard(const CaptureItem& item,
-                                                                          platform::Pasteboard& pasteboard) {
-    if (item.kind == CaptureItem::Kind::image) {
-        const auto data = CaptureFolderFiles::readRegular(item.path, 128LL * 1024 * 1024);
-        if (!data)
-            return std::unexpected(CaptureLibraryError{data.error() == ENOENT ? copyGoneMessage
-                                                                              : copyUnreadableMessage});
-        // A cut-off file still carries a PNG signature; only a picture that decodes whole is offered.
-        QImage picture;
-        if (!picture.loadFromData(*data) || picture.isNull())
-            return std::unexpected(CaptureLibraryError{copyUnreadableMessage});
-        const bool isPNG = data->startsWith("\x89PNG\r\n\x1a\n");
-        QByteArray png = isPNG ? *data : QByteArray();
-        if (!isPNG) {
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-        }
-        return offerToPasteboard(item, png, pasteboard);
+std::expected<QByteArray, CaptureLibraryError> CaptureLibrary::pasteboardPicture(const CaptureItem& item) {
+    if (item.kind != CaptureItem::Kind::image) {
+        if (!QFileInfo::exists(item.path))
+            return std::unexpected(CaptureLibraryError{copyGoneMessage});
+        return QByteArray();
     }
-    if (!QFileInfo::exists(item.path))
-        return std::unexpected(CaptureLibraryError{copyGoneMessage});
-    return offerToPasteboard(item, {}, pasteboard);
+    const auto data = CaptureFolderFiles::readRegular(item.path, 128LL * 1024 * 1024);
+    if (!data)
+        return std::unexpected(CaptureLibraryError{data.error() == ENOENT ? copyGoneMessage : copyUnreadableMessage});
+    // A cut-off file still carries a PNG signature; only a picture that decodes whole is offered.
+    QImage picture;
+    if (!picture.loadFromData(*data) || picture.isNull())
+        return std::unexpected(CaptureLibraryError{copyUnreadableMessage});
+    if (data->startsWith("\x89PNG\r\n\x1a\n"))
+        return *data;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return std::unexpected(CaptureLibraryError{copyUnreadableMessage});
+    return png;
+}
+
+void CaptureLibrary::copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard, QObject* context,
+                                      Copied done) {
+    const QPointer<QObject> alive(context);
+    QtConcurrent::run([item] { return pasteboardPicture(item); })
+        .then(context, [alive, item, &pasteboard, done = std::move(done)](
+                           std::expected<QByteArray, CaptureLibraryError> png) {
+            if (!alive)
+                return;
+            std::expected<void, CaptureLibraryError> copied =
+                png ? offerToPasteboard(item, *png, pasteboard) : std::unexpected(png.error());
+            if (done)
+                done(std::move(copied));
+        });
 }
 
 std::expected<void, CaptureLibraryError> CaptureLibrary::offerToPasteboard(const CaptureItem& item, const QByteArray& png,

@@ -180,10 +180,17 @@ public:
         QStringLiteral("This picture couldn't be read: its file is damaged or incomplete.");
     static inline const QString copyRefusedMessage = QStringLiteral("The clipboard didn't take the capture.");
 
+    // What Copy offers as a picture: the capture's PNG once it decodes whole (another format re-encoded
+    // as PNG), or empty for a capture that is not a picture. Reads and decodes the file: any thread, never
+    // the main one, since a large picture takes long to decode.
+    static std::expected<QByteArray, CaptureLibraryError> pasteboardPicture(const CaptureItem& item);
+    using Copied = std::function<void(std::expected<void, CaptureLibraryError>)>;
     // Puts the capture on the clipboard: a picture as PNG once it decodes whole, and the file's address
     // for every capture. Nothing is offered for a file that is gone or a picture that does not decode.
-    static std::expected<void, CaptureLibraryError> copyToPasteboard(const CaptureItem& item,
-                                                                     platform::Pasteboard& pasteboard);
+    // The file is read and decoded on the thread pool; the clipboard is written and `done` called on
+    // `context`'s thread, unless `context` went first. `pasteboard` must outlive `context`.
+    static void copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard, QObject* context,
+                                 Copied done);
     // Puts a picture known to be whole (`png`, the capture's own bytes) on the clipboard with the file's
     // address, without reading the file again.
     static std::expected<void, CaptureLibraryError> offerToPasteboard(const CaptureItem& item, const QByteArray& png,

@@ -38,7 +38,7 @@ QFuture<std::expected<QImage, ScreenshotError>> CaptureShooter::capture(const Ca
 }
 
 std::expected<QImage, ScreenshotError> CaptureShooter::captureNow(const CaptureSelection& selection,
-                                                                  bool showsCursor) const {
+                                                                  bool showsCursor, const FrozenScreen* frozen) const {
     if (!m_screen.canCapture())
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::capturePermission));
     const auto unavailable = [] { return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::captureUnavailable)); };
@@ -77,6 +77,11 @@ std::expected<QImage, ScreenshotError> CaptureShooter::captureNow(const CaptureS
     }
     if (auto size = outputSize(source.size().toSizeF(), display->scale); !size)
         return std::unexpected(size.error());
+    if (frozen && !showsCursor) {
+        const QRect within = source.translated(-frozen->origin);
+        if (frozen->picture.rect().contains(within))
+            return frozen->picture.copy(within);
+    }
     auto picture = m_screen.grabArea(source, showsCursor);
     if (!picture)
         return std::unexpected(ScreenshotError::fromPlatform(picture.error()));

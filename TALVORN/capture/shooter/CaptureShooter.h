@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/shooter/CaptureSelection.h"
+#include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
 
 #include <QByteArray>
@@ -34,8 +35,10 @@ public:
     // The picture of `selection`, the pointer drawn in when asked. Runs on the thread pool; the future
     // finishes there, so a caller resumes it on its own thread.
     QFuture<std::expected<QImage, ScreenshotError>> capture(const CaptureSelection& selection, bool showsCursor) const;
-    // The same, blocking the calling thread.
-    std::expected<QImage, ScreenshotError> captureNow(const CaptureSelection& selection, bool showsCursor) const;
+    // The same, blocking the calling thread. With `frozen`, an area or a screen without the pointer is
+    // cut from that picture, where it holds the whole of it, instead of being read again.
+    std::expected<QImage, ScreenshotError> captureNow(const CaptureSelection& selection, bool showsCursor,
+                                                      const FrozenScreen* frozen = nullptr) const;
 
     // PNG at zlib's fastest level: on a 1440 × 900 screen it encodes in about half the time of the
     // default level for about 5 % more bytes, and the encoding is most of what the user waits on

@@ -77,7 +77,8 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     m_preview = new QLabel;
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setWordWrap(true);
-    m_preview->setMinimumHeight(360);
+    // Room for the page's look at a glance; the sheet gives it more where the screen has it.
+    m_preview->setMinimumHeight(240);
     m_preview->setFrameShape(QFrame::StyledPanel);
     column->addWidget(m_preview, 1);
 

@@ -466,10 +466,14 @@ void ArchiveStudioView::fillRows(const QList<std::pair<QString, std::optional<qi
                                        KitSystemColors::secondaryLabel(), QSizeF(14, 14)));
         auto* path = smallText(files.at(index).first, KitSystemColors::label());
         path->setMaxLines(1);
+        // The row is as tall as its tallest part and the symbol stands in its middle: so does the name,
+        // which drawn at its top stood above the symbol.
+        path->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         path->setProperty("archivePath", files.at(index).first);
         line->addWidget(path, 1);
         if (files.at(index).second) {
             auto* size = smallText(formattedBytes(*files.at(index).second), KitSystemColors::secondaryLabel());
+            size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             QFont digits = size->font();
             digits.setStyleHint(QFont::Monospace);
             size->setFont(digits);

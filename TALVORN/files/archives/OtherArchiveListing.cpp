@@ -5,7 +5,6 @@
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 #include "TALVORN/files/output/FileOps.h"
 #include "platform/libraries/SystemLibrary.h"
-#include "shared/ControlCharacters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -290,10 +289,20 @@ std::optional<QString> sanitizedOtherArchivePath(const QString& name, bool direc
         if (component == QLatin1String("..") || component == QLatin1String("__MACOSX")
             || component.startsWith(QLatin1String("._")) || component == QLatin1String(".DS_Store"))
             return std::nullopt;
+        // Each control or format character becomes "_" (as containsControlCharacters tells them), read
+        // in place: a string made for every character cost a tenth of a tar extraction.
         QString cleaned;
+        cleaned.reserve(component.size());
         for (const char32_t scalar : QStringView(component).toUcs4()) {
-            const QString text = QString::fromUcs4(&scalar, 1);
-            cleaned += containsControlCharacters(text) ? QStringLiteral("_") : text;
+            const QChar::Category category = QChar::category(scalar);
+            if (category == QChar::Other_Control || category == QChar::Other_Format) {
+                cleaned += QLatin1Char('_');
+            } else if (QChar::requiresSurrogates(scalar)) {
+                cleaned += QChar(QChar::highSurrogate(scalar));
+                cleaned += QChar(QChar::lowSurrogate(scalar));
+            } else {
+                cleaned += QChar(scalar);
+            }
         }
         cleaned.replace(QLatin1Char(':'), QLatin1Char('-'));
         while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace talvorn {
 
@@ -297,23 +298,28 @@ std::expected<QByteArray, ArchiveError> inflateRaw(const QByteArray& compressed,
     } end{&stream};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     stream.avail_in = uInt(compressed.size());
-    QByteArray buffer(zip::blockBytes, Qt::Uninitialized);
-    QByteArray output;
+    // Inflated straight into the entry's bytes, a block at a time: no second copy and no growing.
+    QByteArray output(expected, Qt::Uninitialized);
+    qint64 filled = 0;
+    char spare = 0;
     for (;;) {
         if (isCancelled(cancellation))
             return Unexpected(ArchiveError::cancelled());
         const uInt inputBefore = stream.avail_in;
-        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        stream.avail_out = uInt(buffer.size());
+        const qint64 room = std::min<qint64>(zip::blockBytes, expected - filled);
+        // Once the whole size is there, one byte of room tells a stream that would give more.
+        stream.next_out = reinterpret_cast<Bytef*>(room > 0 ? output.data() + filled : &spare);
+        stream.avail_out = room > 0 ? uInt(room) : 1;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END)
             return corrupt();
-        const qint64 produced = buffer.size() - qint64(stream.avail_out);
-        if (output.size() + produced > expected)
+        const qint64 produced = (room > 0 ? room : 1) - qint64(stream.avail_out);
+        if (room == 0 && produced > 0)
             return corrupt();
-        output.append(buffer.constData(), produced);
+        if (room > 0)
+            filled += produced;
         if (result == Z_STREAM_END) {
-            if (stream.avail_in != 0 || output.size() != expected)
+            if (stream.avail_in != 0 || filled != expected)
                 return corrupt();
             return output;
         }
@@ -325,13 +331,20 @@ std::expected<QByteArray, ArchiveError> inflateRaw(const QByteArray& compressed,
 std::expected<QByteArray, ArchiveError> ZIPContents::extractEntry(const ZIPEntry& entry,
                                                                   const ArchiveCancellation& cancellation) const
 {
-    if (!entries.contains(entry))
+    // An entry handed out by this listing is one of its own by address; only another copy is looked for
+    // by value, since comparing each entry with every other made extracting many entries quadratic.
+    const std::less<const ZIPEntry*> before;
+    const bool own = !entries.isEmpty() && !before(&entry, entries.constData())
+                     && before(&entry, entries.constData() + entries.size());
+    if (!own && !entries.contains(entry))
         return invalid();
     if (entry.payloadStart < 0 || entry.payloadEnd < entry.payloadStart || entry.payloadEnd > data.size())
         return invalid();
     if (isCancelled(cancellation))
         return Unexpected(ArchiveError::cancelled());
-    const QByteArray payload = data.mid(entry.payloadStart, entry.payloadEnd - entry.payloadStart);
+    // Read in place: the listing holds the archive's bytes for as long as this call runs.
+    const QByteArray payload = QByteArray::fromRawData(data.constData() + entry.payloadStart,
+                                                       entry.payloadEnd - entry.payloadStart);
     QByteArray result;
     if (entry.method == zip::methodDeflated) {
         auto inflated = inflateRaw(payload, entry.size, entry.path, cancellation);
@@ -339,7 +352,7 @@ std::expected<QByteArray, ArchiveError> ZIPContents::extractEntry(const ZIPEntry
             return inflated;
         result = std::move(*inflated);
     } else if (entry.method == zip::methodStored) {
-        result = payload;
+        result = QByteArray(payload.constData(), payload.size());
     } else {
         return unsupported();
     }

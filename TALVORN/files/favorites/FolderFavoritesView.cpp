@@ -21,15 +21,44 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
 namespace {
 
 constexpr int idRole = Qt::UserRole + 1;
+
+// A row as tall as its lines wrapped to the list's width now. The standard delegate measures wrapped
+// text against the width the row was first laid out at, so a warning that wraps onto more lines in a
+// narrower list ran into the next row.
+class WrappedRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize standard = QStyledItemDelegate::sizeHint(option, index);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (!view)
+            return standard;
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int decoration = item.features.testFlag(QStyleOptionViewItem::HasDecoration)
+                                   ? item.decorationSize.width() + 2 * margin
+                                   : 0;
+        const int width = view->viewport()->width();
+        const int textWidth = std::max(40, width - decoration - 2 * margin);
+        const QRect text = item.fontMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20),
+                                                          Qt::AlignLeft | Qt::TextWordWrap, item.text);
+        return QSize(width, std::max(standard.height(), text.height() + 2 * margin));
+    }
+};
 
 QLabel* note(const QString& text) {
     auto* label = new QLabel(text);
@@ -174,6 +203,8 @@ QWidget* FolderFavoritesView::buildNormal() {
     m_list->setFixedHeight(280);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setWordWrap(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setItemDelegate(new WrappedRowDelegate(m_list));
     stack->addWidget(m_list);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item)

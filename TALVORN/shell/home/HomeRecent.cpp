@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, std::function<bool(const CaptureItem&)> copy,
+RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy copy,
                                      std::function<void(const CaptureItem&)> reveal, QWidget* parent)
     : QWidget(parent)
     , m_item(item)
@@ -125,7 +125,14 @@ RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, std::function<bool
     outer->addWidget(new DSCard(content, 12));
     setAccessibleName(QFileInfo(item.path).completeBaseName() + QStringLiteral(", ") + m_date->text());
 
-    connect(m_copy, &DSChip::clicked, this, [this] { setCopied(m_copyAction && m_copyAction(m_item)); });
+    connect(m_copy, &DSChip::clicked, this, [this] {
+        if (!m_copyAction)
+            return setCopied(false);
+        m_copyAction(m_item, [self = QPointer<RecentCaptureCard>(this)](bool copied) {
+            if (self)
+                self->setCopied(copied);
+        });
+    });
     connect(m_reveal, &DSChip::clicked, this, [this] {
         if (m_revealAction)
             m_revealAction(m_item);
@@ -189,7 +196,7 @@ QString RecentCaptureCard::relativeDate(const QDateTime& date, const QDateTime& 
     return ago(days / 365, "year");
 }
 
-HomeRecent::HomeRecent(CaptureLibrary& library, std::function<bool(const CaptureItem&)> copy,
+HomeRecent::HomeRecent(CaptureLibrary& library, RecentCaptureCopy copy,
                        std::function<void(const CaptureItem&)> reveal, std::function<void()> showAll, QWidget* parent)
     : QWidget(parent)
     , m_library(&library)

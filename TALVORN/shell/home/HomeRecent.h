@@ -17,13 +17,16 @@ class EqualGrid;
 class KitText;
 
 // One capture on Home: its thumbnail, name, how long ago it was taken, and Copy and Show.
+// Puts a capture on the clipboard; `done` says later whether it is there.
+using RecentCaptureCopy = std::function<void(const CaptureItem& item, std::function<void(bool copied)> done)>;
+
 class RecentCaptureCard final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int copiedMilliseconds = 1600;
 
-    RecentCaptureCard(const CaptureItem& item, std::function<bool(const CaptureItem&)> copy,
+    RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy copy,
                       std::function<void(const CaptureItem&)> reveal, QWidget* parent = nullptr);
 
     const CaptureItem& item() const { return m_item; }
@@ -39,7 +42,7 @@ private:
     void setCopied(bool copied);
 
     CaptureItem m_item;
-    std::function<bool(const CaptureItem&)> m_copyAction;
+    RecentCaptureCopy m_copyAction;
     std::function<void(const CaptureItem&)> m_revealAction;
     QWidget* m_picture;
     KitText* m_name;
@@ -60,7 +63,7 @@ public:
     static constexpr int shown = 4;
 
     // `showAll` null: no "All Captures" button (no capture page to lead to).
-    HomeRecent(CaptureLibrary& library, std::function<bool(const CaptureItem&)> copy,
+    HomeRecent(CaptureLibrary& library, RecentCaptureCopy copy,
                std::function<void(const CaptureItem&)> reveal, std::function<void()> showAll,
                QWidget* parent = nullptr);
 
@@ -73,7 +76,7 @@ private:
     void refresh();
 
     QPointer<CaptureLibrary> m_library;
-    std::function<bool(const CaptureItem&)> m_copy;
+    RecentCaptureCopy m_copy;
     std::function<void(const CaptureItem&)> m_reveal;
     QWidget* m_header;
     QWidget* m_gridHost;

@@ -186,7 +186,11 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
             showAll = [this] { m_router.showDestination(TalvornDestination::capture, std::nullopt); };
         m_recent = new HomeRecent(
             capture->library(),
-            [coordinator](const CaptureItem& item) { return coordinator && coordinator->copyCapture(item).has_value(); },
+            [coordinator](const CaptureItem& item, std::function<void(bool)> done) {
+                if (!coordinator)
+                    return done(false);
+                coordinator->copyCapture(item, [done](const auto& copied) { done(copied.has_value()); });
+            },
             [coordinator](const CaptureItem& item) {
                 if (coordinator)
                     coordinator->revealCapture(item);

@@ -254,10 +254,10 @@ TEST_F(CaptureBarCardTest, ARecordingsCardPlaysOnDoubleClickAndStays) {
 TEST(CaptureCardCopyTest, AFailedCopyNeverReadsCopied) {
     bool succeeds = true;
     CaptureCardView card(CaptureItem{QStringLiteral("/nowhere/Shot.png"), CaptureItem::Kind::image, {}, 10, {}},
-                         {[&succeeds]() -> std::expected<void, QString> {
+                         {[&succeeds](std::function<void(std::expected<void, QString>)> done) {
                               if (succeeds)
-                                  return {};
-                              return std::unexpected(QStringLiteral("The clipboard didn't take the capture."));
+                                  return done({});
+                              done(std::unexpected(QStringLiteral("The clipboard didn't take the capture.")));
                           },
                           [] {}, [] {}});
     card.copy();

@@ -2,6 +2,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
@@ -86,10 +87,11 @@ protected:
         coordinator = std::make_unique<CaptureCoordinator>(CaptureCoordinator::Dependencies{
             defaults, ownScreen ? *ownScreen : static_cast<platform::ScreenCapture&>(screenCapture), &pasteboard,
             std::move(registry), clock.scheduler(),
-            [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
-                asked.append(target);
-                done(nextSelection);
-            },
+            usesOverlay ? CaptureCoordinator::Selector()
+                        : [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
+                              asked.append(target);
+                              done(nextSelection);
+                          },
             nullptr, [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); }, [this] { ++sounds; },
             [](const QString&) {}, &appearance, nullptr, [this](const QString& current) {
                 chooserOpenedAt.append(current);
@@ -115,6 +117,8 @@ protected:
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
     std::optional<CaptureSelection> nextSelection;
+    // The real selection overlay, picked on with the mouse, instead of `nextSelection`.
+    bool usesOverlay = false;
     QList<CaptureTarget> asked;
     std::optional<QString> nextFolder;
     QStringList chooserOpenedAt;
@@ -153,6 +157,63 @@ TEST_F(CaptureCoordinatorTest, AnAreaCaptureSavesTheAreaCopiesItAndShowsTheCard)
     // The card goes by itself after its eight seconds.
     clock.advance(8s);
     EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShowedWithNoWait) {
+    usesOverlay = true;
+    make();
+    const QString earlier = QDir(folder).filePath(QStringLiteral("Earlier.png"));
+    ASSERT_TRUE(QImage(QSize(64, 48), QImage::Format_RGB32).save(earlier));
+    coordinator->showCard(coordinator->library().itemAt(earlier, QDateTime::currentDateTime(), 0));
+    ASSERT_TRUE(coordinator->cardPanel() && coordinator->cardPanel()->isVisible());
+    const auto openOverlay = [this] {
+        coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+        return testing::waitUntil([this] {
+            return coordinator->overlay().view() && coordinator->overlay().view()->isVisible();
+        });
+    };
+
+    // Cancelled, the card comes back and nothing is kept of the frozen screen.
+    ASSERT_TRUE(openOverlay()) << "the overlay never came up";
+    EXPECT_FALSE(coordinator->cardPanel()->isVisible());
+    QTest::keyClick(coordinator->overlay().view(), Qt::Key_Escape);
+    EXPECT_FALSE(coordinator->busy());
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_TRUE(coordinator->cardPanel()->isVisible());
+    EXPECT_FALSE(coordinator->overlay().takePickedScreen());
+    EXPECT_EQ(screenCapture.log().last(), QStringLiteral("release held")) << "a kept picture outlived the capture";
+
+    ASSERT_TRUE(openOverlay()) << "the overlay never came up again";
+    // The card left the screen, and the server was asked to confirm it, before the screen was frozen.
+    EXPECT_FALSE(coordinator->cardPanel()->isVisible());
+    const QStringList beforePick = screenCapture.log();
+    ASSERT_GE(beforePick.size(), 2);
+    EXPECT_TRUE(beforePick.at(beforePick.size() - 2).startsWith(QStringLiteral("off screen ")))
+        << beforePick.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(beforePick.last(), QStringLiteral("area 0,0 1440x900"));
+
+    // What changes on the screen after it was frozen is not what the user picked on.
+    QImage changed(1440, 900, QImage::Format_RGB32);
+    changed.fill(Qt::magenta);
+    screenCapture.setScreen(changed);
+    CaptureOverlayView* overlay = coordinator->overlay().view();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(300, 200));
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+
+    ASSERT_EQ(savedFiles().filter(QStringLiteral("Screenshot")).size(), 1);
+    const QImage saved(QDir(folder).filePath(savedFiles().filter(QStringLiteral("Screenshot")).first()));
+    EXPECT_EQ(saved.size(), QSize(200, 100));
+    EXPECT_EQ(saved.pixelColor(0, 0), QColor(255, 128, 0));
+    EXPECT_EQ(saved.pixelColor(199, 99), QColor(255, 128, 0));
+    // Nothing was read after the pick, and no clock was waited on.
+    EXPECT_TRUE(screenCapture.log().mid(beforePick.size()).filter(QStringLiteral("area ")).isEmpty())
+        << screenCapture.log().join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(screenCapture.log().mid(beforePick.size()).contains(QStringLiteral("release held")))
+        << "a picture the screen kept of the frozen one could stand in for a later shot";
+    EXPECT_FALSE(clock.delays.contains(CaptureCoordinator::settleWait));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_TRUE(coordinator->cardPanel()->isVisible());
 }
 
 TEST_F(CaptureCoordinatorTest, AScreenShotWaitsForNoClockOnlyForTheServerToTakeOurCardAway) {

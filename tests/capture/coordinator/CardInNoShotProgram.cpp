@@ -1,8 +1,11 @@
-// The coordinator on the X server of DISPLAY, for the test that our card is in no shot: over a plain
-// window filling the screen it shows the after-capture card, checks that the screen shows it, takes a
-// screenshot of the screen and checks that the card's place in it holds only the window beneath.
-// Prints one line; exits 0 when all held.
+// The coordinator on the X server of DISPLAY, for the tests that our own windows are in no shot: over a
+// plain window filling the screen it shows the after-capture card, checks that the screen shows it, then
+// takes a screenshot of the screen, or with the argument "area" drags an area over the card's place on
+// the selection overlay as a user does (xdotool), and checks that the picture holds only the window
+// beneath: neither the card nor the overlay. Prints one line ("area" also says how long the picture
+// took from the release to its file); exits 0 when all held.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/testing/FakeDefaults.h"
@@ -10,7 +13,9 @@
 #include <QApplication>
 #include <QScreen>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +37,12 @@ int foreign(const QImage& picture, const QRect& rect) {
     return count;
 }
 
+bool xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 int finish(int code, const QString& line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
@@ -44,6 +55,8 @@ int finish(int code, const QString& line) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    const bool area = argc > 1 && QByteArray(argv[1]) == "area";
+    QElapsedTimer released;
     QTemporaryDir folder;
     platform::FakeDefaults defaults;
     CapturePreferences preferences;
@@ -84,15 +97,59 @@ int main(int argc, char** argv) {
                 return void(finish(1, QStringLiteral("the card is not on the screen at %1,%2")
                                           .arg(place.x())
                                           .arg(place.y())));
-            QObject::connect(&coordinator, &CaptureCoordinator::captureSaved, [&, place](const CaptureItem& item) {
+            if (!area) {
+                QObject::connect(&coordinator, &CaptureCoordinator::captureSaved, [&, place](const CaptureItem& item) {
+                    const QImage shot(item.path);
+                    const int seen = foreign(shot, place);
+                    finish(seen == 0 ? 0 : 1,
+                           QStringLiteral("shot %1x%2, %3 pixels of the card's place are not the window beneath")
+                               .arg(shot.width())
+                               .arg(shot.height())
+                               .arg(seen));
+                });
+                coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+                return;
+            }
+            // The area: the card's place and the window around it, dragged from corner to corner.
+            const QRect dragged = place.adjusted(-60, -40, 20, 10) & backdrop.geometry().adjusted(0, 0, -2, -2);
+            QObject::connect(&coordinator, &CaptureCoordinator::captureSaved, [&, dragged](const CaptureItem& item) {
+                const qint64 took = released.elapsed();
                 const QImage shot(item.path);
-                const int seen = foreign(shot, place);
-                finish(seen == 0 ? 0 : 1, QStringLiteral("shot %1x%2, %3 pixels of the card's place are not the window beneath")
-                                              .arg(shot.width())
-                                              .arg(shot.height())
-                                              .arg(seen));
+                const int seen = foreign(shot, shot.rect());
+                const bool sized = shot.size() == dragged.size();
+                finish(seen == 0 && sized ? 0 : 1,
+                       QStringLiteral("area %1x%2 of %3x%4 asked, %5 pixels are not the window beneath; "
+                                      "released to saved %6 ms")
+                           .arg(shot.width())
+                           .arg(shot.height())
+                           .arg(dragged.width())
+                           .arg(dragged.height())
+                           .arg(seen)
+                           .arg(took));
             });
-            coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+            coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+            // The overlay is mapped once its frozen picture is read; then the drag, as a user makes it.
+            auto* waiting = new QTimer(&application);
+            QObject::connect(waiting, &QTimer::timeout, [&, waiting, dragged] {
+                CaptureOverlayView* overlay = coordinator.overlay().view();
+                if (!overlay || !overlay->isVisible())
+                    return;
+                waiting->stop();
+                QTimer::singleShot(300, [&, dragged] {
+                    const auto at = [](const QPoint& point) {
+                        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()),
+                                           QString::number(point.y())};
+                    };
+                    if (!xdotool(at(dragged.topLeft())) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")})
+                        || !xdotool(at(dragged.center())) || !xdotool(at(dragged.topLeft() + QPoint(dragged.width(), dragged.height()))))
+                        return void(finish(1, QStringLiteral("xdotool could not drag")));
+                    const bool up = xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+                    released.start();
+                    if (!up)
+                        finish(1, QStringLiteral("xdotool could not release the button"));
+                });
+            });
+            waiting->start(20);
         });
     });
     QTimer::singleShot(20000, [] { finish(1, QStringLiteral("no screenshot was saved")); });

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,12 @@ TEST(CaptureLibraryTest, CopyOffersOnlyAPictureThatDecodesAndSaysWhyOtherwise) {
     const auto item = library.makeCaptureURL(png, QStringLiteral("Screenshot"), QDateTime::currentDateTime());
     ASSERT_TRUE(testing::isOk(item));
     platform::FakePasteboard pasteboard;
-    ASSERT_TRUE(testing::isOk(CaptureLibrary::copyToPasteboard(*item, pasteboard)));
+    QObject context;
+    std::optional<std::expected<void, CaptureLibraryError>> answer;
+    CaptureLibrary::copyToPasteboard(*item, pasteboard, &context,
+                                     [&answer](std::expected<void, CaptureLibraryError> copied) { answer = copied; });
+    ASSERT_TRUE(testing::waitUntil([&] { return answer.has_value(); })) << "the copy never answered";
+    ASSERT_TRUE(testing::isOk(*answer));
     ASSERT_TRUE(pasteboard.contents());
     const auto& entries = pasteboard.contents()->entries;
     ASSERT_EQ(entries.size(), 2);
@@ -144,10 +150,14 @@ TEST(CaptureLibraryTest, CopyOffersOnlyAPictureThatDecodesAndSaysWhyOtherwise) {
         ASSERT_TRUE(testing::isOk(copy));
         c.damage(copy->path);
         platform::FakePasteboard untouched;
-        const auto copied = CaptureLibrary::copyToPasteboard(*copy, untouched);
-        ASSERT_FALSE(copied) << c.name;
-        EXPECT_EQ(copied.error().message, c.message) << c.name;
+        std::optional<std::expected<void, CaptureLibraryError>> copied;
+        CaptureLibrary::copyToPasteboard(*copy, untouched, &context,
+                                         [&copied](std::expected<void, CaptureLibraryError> c) { copied = c; });
+        ASSERT_TRUE(testing::waitUntil([&] { return copied.has_value(); })) << c.name;
+        ASSERT_FALSE(*copied) << c.name;
+        EXPECT_EQ(copied->error().message, c.message) << c.name;
         EXPECT_FALSE(untouched.contents()) << c.name;
+        EXPECT_EQ(CaptureLibrary::pasteboardPicture(*copy).error().message, c.message) << c.name;
     }
 }
 

@@ -200,7 +200,7 @@ namespace {
 
 TEST(CaptureCardMotionTest, RecordingsOfferEditPicturesDoNot) {
     int edits = 0;
-    const CaptureCardView::Actions actions{[]() -> std::expected<void, QString> { return {}; }, [] {}, [] {}, {}, [&edits] { ++edits; }};
+    const CaptureCardView::Actions actions{[](std::function<void(std::expected<void, QString>)> done) { done({}); }, [] {}, [] {}, {}, [&edits] { ++edits; }};
     CaptureItem recording;
     recording.path = QStringLiteral("/tmp/Demo.mov");
     recording.kind = CaptureItem::Kind::video;

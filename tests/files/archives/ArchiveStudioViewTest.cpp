@@ -7,7 +7,9 @@
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitTextField.h"
+#include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "platform/testing/FakeDefaults.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,57 @@ TEST_F(ArchiveStudioViewTest, APasswordQuestionAndAFailedCleanupShowUntilAnswere
 }
 
 // The Choose… panel: a path typed into its name field is taken as it stands, wherever the panel shows.
+// Each listed entry's symbol stands level with its name's line, as a list row's icon does, not below it.
+TEST_F(ArchiveStudioViewTest, EachRowsSymbolStandsLevelWithItsName)
+{
+    python(QStringLiteral("import zipfile\n"
+                          "z = zipfile.ZipFile('Level.zip', 'w')\n"
+                          "for i in range(3): z.writestr('docs/report %d.txt' % i, 'x' * (i + 1))\n"
+                          "z.close()\n"));
+    view.show();
+    view.receive({base + QStringLiteral("/Level.zip")});
+    ASSERT_TRUE(settledWithDestination());
+    ASSERT_EQ(view.rowTexts().size(), 3);
+    QCoreApplication::processEvents();
+    const auto rows = view.findChildren<QWidget*>(QStringLiteral("archiveRow"));
+    ASSERT_EQ(rows.size(), 3);
+    // The middle of what is drawn (the ink) in `area` of a row's picture.
+    const auto inkMiddle = [](const QImage& picture, const QRect& area) -> std::optional<qreal> {
+        const QRgb ground = picture.pixel(area.right(), area.top());
+        int top = -1;
+        int bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(picture.pixel(x, y)) + 40 < qGray(ground)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        if (top < 0)
+            return std::nullopt;
+        return (top + bottom) / 2.0;
+    };
+    for (QWidget* row : rows) {
+        auto* symbol = row->findChild<SymbolTile*>();
+        auto* name = row->findChild<KitText*>();
+        ASSERT_NE(symbol, nullptr);
+        ASSERT_NE(name, nullptr);
+        const QImage picture = row->grab().toImage();
+        const qreal scale = picture.devicePixelRatio();
+        const auto scaled = [scale](const QRect& area) {
+            return QRect((area.topLeft().toPointF() * scale).toPoint(), (area.size().toSizeF() * scale).toSize());
+        };
+        const auto symbolMiddle = inkMiddle(picture, scaled(QRect(symbol->mapTo(row, QPoint(0, 0)), symbol->size())));
+        const auto nameMiddle = inkMiddle(picture, scaled(QRect(name->mapTo(row, QPoint(0, 0)), QSize(60, name->height()))));
+        ASSERT_TRUE(symbolMiddle && nameMiddle) << "nothing drawn for " << name->text().toStdString();
+        EXPECT_LE(std::abs(*symbolMiddle - *nameMiddle), 2.0 * scale)
+            << name->text().toStdString() << ": the symbol's middle is at " << *symbolMiddle / scale
+            << " px, the name's at " << *nameMiddle / scale << " px";
+    }
+    talvorn::testing::writeShot(view, QStringLiteral("archives-studio-rows"));
+}
+
 TEST(FilesAndFoldersPanel, ATypedPathIsChosenWhateverTheShownFolder)
 {
     const QString base = talvorn::testing::temporaryFolder();

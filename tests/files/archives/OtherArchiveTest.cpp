@@ -289,6 +289,8 @@ TEST(OtherArchivePathsTest, CleansNamesByTheTable)
         {QStringLiteral("__MACOSX/._a.txt"), std::nullopt},
         {QStringLiteral(".DS_Store"), std::nullopt},
         {QStringLiteral("a\u202Eb"), QStringLiteral("a_b")},
+        {QStringLiteral("tab\there\x01.txt"), QStringLiteral("tab_here_.txt")},
+        {QStringLiteral("smile \U0001F600/\u00e9t\u00e9.txt"), QStringLiteral("smile \U0001F600/\u00e9t\u00e9.txt")},
         {QStringLiteral("//srv/x"), QStringLiteral("srv/x")},
         {QString(), std::nullopt},
     };

@@ -6,10 +6,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,50 @@ TEST_F(FolderFavoritesViewTest, TheFolderManagerShowsCardsWithCountsAndTakesTheF
     EXPECT_TRUE(view.dropPaths({file.fileName(), dir}));
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
     EXPECT_EQ(view.statusText(), errorDescription(FolderFavoritesError::unavailable));
+}
+
+// Each row holds its name, its path and the long warning of a folder that can't be found, wrapped,
+// without running into the next row, at the page's width and at a narrow one.
+TEST_F(FolderFavoritesViewTest, RowsWithAWarningHoldTheirWholeTextWithoutOverprinting) {
+    FolderFavoritesArchive archive;
+    archive.folders = {folder(1, QStringLiteral("Archive Disk"), SavedFolderKind::favorite, QStringLiteral("/media/al/archive/2024/photos")),
+                       folder(2, QStringLiteral("Backups"), SavedFolderKind::favorite, QStringLiteral("/media/al/backups")),
+                       folder(3, QStringLiteral("Clients"), SavedFolderKind::project, QStringLiteral("/srv/clients/current"))};
+    store(archive);
+    auto controller = make();
+    FolderFavoritesView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(640, 720);
+    view.show();
+    ASSERT_TRUE(controller->checkAvailability());
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->availability().size() == 3; }))
+        << "the locations were never checked";
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    // Each row holds its wrapped text and starts below the row above; what failed, or nothing.
+    const auto misfit = [&]() -> std::optional<QString> {
+        const QFontMetrics metrics(list->font());
+        QRect previous;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const QRect rect = list->visualItemRect(item);
+            const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width() - 8, 1 << 20),
+                                                      Qt::AlignLeft | Qt::TextWordWrap, item->text());
+            if (rect.height() < needed.height())
+                return QStringLiteral("row %1 is %2 px tall for %3 px of text").arg(row).arg(rect.height()).arg(needed.height());
+            if (row > 0 && rect.top() <= previous.bottom())
+                return QStringLiteral("row %1 starts at %2, inside the row above (to %3)").arg(row).arg(rect.top()).arg(previous.bottom());
+            previous = rect;
+        }
+        return std::nullopt;
+    };
+    for (const int width : {900, 640, 330}) {
+        view.resize(width, 720);
+        // The list lays its rows out again on the next turns of the event loop.
+        testing::waitUntil([&] { return list->viewport()->width() < width && !misfit(); }, 2000);
+        const auto failed = misfit();
+        EXPECT_FALSE(failed) << "at " << width << " px: " << failed.value_or(QString()).toStdString();
+        testing::writeShot(view, QStringLiteral("favorites-warnings-%1").arg(width));
+    }
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "TALVORN/files/storage/StorageScanner.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSplitter>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -198,17 +204,24 @@ TEST_F(StorageTest, AnEntryReplacedOrTakenAfterReviewStays) {
 namespace talvorn {
 namespace {
 
-class StoragePageTest : public StorageTest {};
+class StoragePageTest : public StorageTest {
+protected:
+    // The overview of the fixture home, with the Trash of the test.
+    std::unique_ptr<StorageOverviewController> makeController() {
+        StorageSpot::Places places;
+        places.home = home();
+        return std::make_unique<StorageOverviewController>(StorageOverviewController::Dependencies{
+            defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    }
+    platform::FakeDefaults defaults;
+    platform::FakeTrash trash;
+};
 
 TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash) {
     write(QStringLiteral(".cache/thumbnails/big.bin"), 25'000'000);
     write(QStringLiteral(".cache/TALVORN/own.bin"), 1'000);
-    StorageSpot::Places places;
-    places.home = home();
-    platform::FakeDefaults defaults;
-    platform::FakeTrash trash;
-    StorageOverviewController controller(StorageOverviewController::Dependencies{
-        defaults, places, &trash, {}, [] { return QList<platform::FileInUse>{}; }});
+    const auto made = makeController();
+    StorageOverviewController& controller = *made;
     QStringList confirmations;
     StoragePage page(StoragePage::Dependencies{controller, {}, [&](const QString& title, const QString& message, const QString&) {
                                                    confirmations.append(title + QLatin1Char('|') + message);
@@ -238,6 +251,42 @@ TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash)
     EXPECT_TRUE(confirmations[0].startsWith(QStringLiteral("Move App caches to the Trash?|1 item, ")));
     EXPECT_EQ(trash.trashed(), QStringList{home() + QStringLiteral("/.cache/thumbnails")});
     EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 item (")));
+}
+
+// In the main window the page is a pane of a splitter beside the sidebar. Choosing "Measure Them Too"
+// hides the button, so the focus moves on to the next control as by Tab, and its focus ring must not
+// become a pane of its own: an empty framed column beside the page that takes its width.
+TEST_F(StoragePageTest, MeasuringThePersonalFoldersTooLeavesNoEmptyPanel) {
+    write(QStringLiteral("Documents/report.bin"), 30'000'000);
+    const auto made = makeController();
+    StorageOverviewController& controller = *made;
+    KitFocusRing ring(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    QSplitter window;
+    window.addWidget(new QWidget);
+    auto* page = new StoragePage(StoragePage::Dependencies{controller, {}, {}});
+    window.addWidget(page);
+    window.resize(1100, 720);
+    window.setSizes({220, 880});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return window.isActiveWindow(); }));
+    controller.scan();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.scanning(); }, 60'000));
+    QPushButton* include = nullptr;
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Measure Them Too"))
+            include = button;
+    ASSERT_NE(include, nullptr);
+    const int width = page->width();
+    include->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(include, Qt::LeftButton);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.scanning() && controller.includesPersonal(); }, 60'000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(include->isVisible());
+    EXPECT_NE(ring.control(), nullptr) << "the focus moved on as by Tab, and its ring shows";
+    EXPECT_EQ(window.count(), 2) << "something became a pane of its own beside the page";
+    EXPECT_EQ(page->width(), width);
+    testing::writeShot(window, QStringLiteral("storage-personal-measured"));
 }
 
 } // namespace

@@ -65,6 +65,11 @@ TEST_F(ScreenCapturePortalFixture, TheChosenAreaIsCutFromThePictureTheOverlayWas
     EXPECT_EQ(portal.requests, 2) << "a held picture serves one grab only";
     grab(QRect(0, 0, 10, 10));
     EXPECT_EQ(portal.requests, 3) << "only the whole desktop's picture is held";
+    // A picture let go of (the shot was cut from it already) serves no later grab.
+    ASSERT_TRUE(talvorn::testing::isOk(grab(QRect(0, 0, 2720, 1024))));
+    screen.releaseHeldPicture();
+    ASSERT_TRUE(talvorn::testing::isOk(grab(QRect(1500, 100, 200, 100))));
+    EXPECT_EQ(portal.requests, 5) << "a released picture was used";
     EXPECT_EQ(next->pixelColor(0, 0), QColor(Qt::darkGray));
     EXPECT_EQ(next->pixelColor(150, 60), QColor(Qt::red));
     EXPECT_TRUE(screen.canCapture());

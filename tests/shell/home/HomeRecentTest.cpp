@@ -25,7 +25,7 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
     int copies = 0;
     QStringList revealed;
     HomeRecent recent(
-        library, [&copies](const CaptureItem&) { return ++copies > 0; },
+        library, [&copies](const CaptureItem&, std::function<void(bool)> done) { done(++copies > 0); },
         [&revealed](const CaptureItem& item) { revealed.append(item.path); }, nullptr);
     recent.resize(900, 400);
     recent.show();

@@ -813,7 +813,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     image.fill(QColor(70, 120, 200));
     ASSERT_TRUE(image.save(picture));
     CaptureCardView card(CaptureItem{picture, CaptureItem::Kind::image, QDateTime::currentDateTime(), 4096, {}},
-                         {[]() -> std::expected<void, QString> { return {}; }, [] {}, [] {}});
+                         {[](std::function<void(std::expected<void, QString>)> done) { done({}); }, [] {}, [] {}});
     KitEnvironment::setAppearance(&card, state);
     card.show();
     sweep.settle();
