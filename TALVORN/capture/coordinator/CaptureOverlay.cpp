@@ -248,7 +248,6 @@ void CaptureOverlay::finish(std::optional<CaptureSelection> selection) {
     if (selection && m_view)
         m_pickedScreen = m_view->frozen();
     if (m_view) {
-        m_lastFrozen = {m_view->frozen(), m_view->origin()};
         m_view->releaseKeyboard();
         m_view->close();
         m_view.clear();

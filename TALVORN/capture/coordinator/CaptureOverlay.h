@@ -30,9 +30,6 @@ public:
     // The instruction shown for a target.
     static QString instruction(CaptureTarget target);
     // The display that holds `point`, else the first.
-    const QImage& frozen() const { return m_frozen; }
-    // Where the frozen picture's top-left corner lies, in root pixels.
-    QPoint origin() const { return m_origin; }
     static std::optional<platform::ScreenCapture::Display>
     displayAt(const QList<platform::ScreenCapture::Display>& displays, const QPoint& point);
     // What the view shows beneath its dimming.
@@ -88,13 +85,6 @@ public:
     // The last committed area and its display, for capturing the same area again.
     const std::optional<CaptureSelection>& rememberedArea() const { return m_rememberedArea; }
     CaptureOverlayView* view() const { return m_view; }
-    // The frozen screen the last selection was made on, and its top-left corner in root pixels; handed
-    // out once (empty afterwards), for a caller that keeps exactly what the user saw.
-    struct FrozenScreen {
-        QImage picture;
-        QPoint origin;
-    };
-    FrozenScreen takeLastFrozen() { return std::exchange(m_lastFrozen, {}); }
 
 private:
     void finish(std::optional<CaptureSelection> selection);
@@ -105,7 +95,6 @@ private:
     std::optional<CaptureSelection> m_rememberedArea;
     std::optional<FrozenScreen> m_pickedScreen;
     quint64 m_generation = 0;
-    FrozenScreen m_lastFrozen;
 };
 
 } // namespace talvorn

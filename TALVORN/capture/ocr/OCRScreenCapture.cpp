@@ -43,12 +43,14 @@ void OCRScreenCapture::captureArea(Done done) {
         }
         // Exactly what the user saw and framed: the area cut from the frozen screen, so nothing that
         // moved or repainted since (our own overlay's last frame among it) reaches the picture.
-        const CaptureOverlay::FrozenScreen frozen = self->m_overlay->takeLastFrozen();
-        const QRect area = selection->rect.translated(-frozen.origin) & frozen.picture.rect();
+        const std::optional<FrozenScreen> frozen = self->m_overlay->takePickedScreen();
+        const QRect area = frozen ? selection->rect.translated(-frozen->origin) & frozen->picture.rect() : QRect();
         QtConcurrent::run([frozen, area]() -> std::expected<QImage, ScreenshotError> {
+            if (!frozen)
+                return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::captureUnavailable));
             if (area.width() < 1 || area.height() < 1)
                 return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::selection));
-            return frozen.picture.copy(area);
+            return frozen->picture.copy(area);
         })
             .then(self.data(), [self](const std::expected<QImage, ScreenshotError>& picture) {
                 if (!self)

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QUrl>
 
 namespace talvorn {
@@ -119,7 +120,7 @@ void CaptureItemTile::performAccessibleAction(const QString& name) {
         if (m_callbacks.details)
             m_callbacks.details();
     } else if (name == QStringLiteral("Copy")) {
-        (void)m_capture.copyCapture(m_item);
+        copy();
     } else if (name == QStringLiteral("Show in Files")) {
         m_capture.revealCapture(m_item);
     } else if (name == QStringLiteral("Move to Trash") && m_callbacks.moveToTrash) {
@@ -310,9 +311,13 @@ void CaptureItemTile::setHovering(bool hovering) {
 }
 
 void CaptureItemTile::copy() {
-    const auto copied = m_capture.copyCapture(m_item);
-    m_copied = copied.has_value();
-    refreshButtons();
+    // The picture is decoded off the main thread; the tile may be gone when the answer comes.
+    m_capture.copyCapture(m_item, [self = QPointer<CaptureItemTile>(this)](std::expected<void, CaptureLibraryError> copied) {
+        if (!self)
+            return;
+        self->m_copied = copied.has_value();
+        self->refreshButtons();
+    });
 }
 
 void CaptureItemTile::edit() {
@@ -329,7 +334,7 @@ QMenu* CaptureItemTile::makeMenu() {
         if (m_callbacks.quickLook)
             m_callbacks.quickLook();
     });
-    connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this, [this] { (void)m_capture.copyCapture(m_item); });
+    connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this, [this] { copy(); });
     connect(menu->addAction(m_information.favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites")),
             &QAction::triggered, this, [this] { m_capture.library().toggleFavorite(m_item.path); });
     connect(menu->addAction(QStringLiteral("Details…")), &QAction::triggered, this, [this] {
