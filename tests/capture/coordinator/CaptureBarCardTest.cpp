@@ -220,7 +220,8 @@ TEST_F(CaptureBarCardTest, AScreenshotsCardCopiesEditsOnDoubleClickAndDeletesAtO
     ASSERT_TRUE(testing::waitUntil([&] { return card()->hasThumbnail(); }));
     testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-screenshot"));
     tile(*card(), QStringLiteral("Copy"))->click();
-    EXPECT_TRUE(card()->copied());
+    // The copy decodes off the main thread, so "Copied" comes with its answer.
+    ASSERT_TRUE(testing::waitUntil([&] { return card()->copied(); })) << "the copy never reached the clipboard";
     EXPECT_EQ(card()->title(), QStringLiteral("Copied"));
     EXPECT_NE(tile(*card(), QStringLiteral("Copied")), nullptr);
 
