@@ -5,12 +5,11 @@
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
-#include <QThread>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +25,6 @@ int finish(int code, const QString& line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
     return code;
-}
-
-template <typename Predicate> bool pumpUntil(Predicate done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -93,7 +82,7 @@ int main(int argc, char** argv) {
     main.setWindowTitle(QStringLiteral("TALVORN"));
     main.resize(400, 300);
     main.show();
-    if (!pumpUntil([&] { return active() == xcb_window_t(main.winId()); }, 5000))
+    if (!talvorn::testing::waitUntil([&] { return active() == xcb_window_t(main.winId()); }, 5000))
         return finish(2, QStringLiteral("the main window never had the focus"));
 
     // Another application's window, which the user types in.
@@ -103,12 +92,12 @@ int main(int argc, char** argv) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
     xcb_map_window(c.get(), other);
     xcb_flush(c.get());
-    if (!pumpUntil([&] { return active() == other; }, 5000))
+    if (!talvorn::testing::waitUntil([&] { return active() == other; }, 5000))
         return finish(2, QStringLiteral("the other application's window never had the focus"));
 
     CapturePanel bar(new QLabel(QStringLiteral("Capture")), 20, &windows);
     bar.showOn(nullptr, CapturePanel::Placement::bottomCenter, true);
-    if (!pumpUntil([&] { return active() == xcb_window_t(bar.winId()); }, 5000))
+    if (!talvorn::testing::waitUntil([&] { return active() == xcb_window_t(bar.winId()); }, 5000))
         return finish(1, QStringLiteral("the bar never took the keyboard"));
 
     const xcb_atom_t wmState = atom(c.get(), "_NET_WM_STATE");
@@ -134,9 +123,9 @@ int main(int argc, char** argv) {
     key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     if (!key.waitForFinished(10000) || key.exitCode() != 0)
         return finish(2, QStringLiteral("xdotool could not press Escape"));
-    if (!pumpUntil([&] { return !bar.isVisible(); }, 5000))
+    if (!talvorn::testing::waitUntil([&] { return !bar.isVisible(); }, 5000))
         return finish(1, QStringLiteral("Escape did not close the bar"));
-    if (!pumpUntil([&] { return active() == other; }, 3000))
+    if (!talvorn::testing::waitUntil([&] { return active() == other; }, 3000))
         return finish(
             1, QStringLiteral(
                    "after the bar closed window 0x%1 had the focus, not the one typed in before (0x%2)")
@@ -144,7 +133,7 @@ int main(int argc, char** argv) {
                    .arg(other, 0, 16));
     // The window manager drops a hidden window's states: the next showing has them again.
     bar.showOn(nullptr, CapturePanel::Placement::bottomCenter, true);
-    if (!pumpUntil([&] { return active() == xcb_window_t(bar.winId()); }, 5000))
+    if (!talvorn::testing::waitUntil([&] { return active() == xcb_window_t(bar.winId()); }, 5000))
         return finish(1, QStringLiteral("the bar shown again never took the keyboard"));
     if (const QString missing = missingStates(); !missing.isEmpty())
         return finish(1, QStringLiteral("the bar's window shown again lacks %1").arg(missing));
