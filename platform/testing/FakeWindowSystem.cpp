@@ -91,6 +91,17 @@ std::expected<void, PlatformError> FakeWindowSystem::setFullScreen(quint32 id, b
     return {};
 }
 
+std::expected<void, PlatformError> FakeWindowSystem::setStatesBeforeMapping(quint32 id,
+                                                                            const QList<State>& states) {
+    if (!m_unsupportedReason.isEmpty())
+        return std::unexpected(PlatformError{m_unsupportedReason});
+    QList<State>& held = m_statesBeforeMapping[id];
+    for (const State state : states)
+        if (!held.contains(state))
+            held.append(state);
+    return {};
+}
+
 void FakeWindowSystem::setKeepsOpenOnClose(quint32 id, bool keepsOpen) {
     if (keepsOpen)
         m_keepsOpen.insert(id);

@@ -84,6 +84,11 @@ public:
     // Closes the window at once unless the test made it refuse (setKeepsOpenOnClose).
     std::expected<void, PlatformError> close(quint32 id) override;
     std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) override;
+    // Records the states for statesBeforeMapping; fails only when unsupported.
+    std::expected<void, PlatformError> setStatesBeforeMapping(quint32 id,
+                                                              const QList<State>& states) override;
+    // What setStatesBeforeMapping gave window `id`, in the order asked, without repeats.
+    QList<State> statesBeforeMapping(quint32 id) const { return m_statesBeforeMapping.value(id); }
 
     // Scripting. A window added goes to the front; its process is made a running one unless the test
     // set that process already.
@@ -132,6 +137,7 @@ private:
     QList<DisplayArea> m_displays;
     QHash<qint64, ProcessState> m_processes;
     QSet<quint32> m_keepsOpen;
+    QHash<quint32, QList<State>> m_statesBeforeMapping;
     std::optional<quint32> m_active;
     Activation m_activation = Activation::immediate;
     Milliseconds m_activationDelay{0};

@@ -63,6 +63,16 @@ public:
     // Asks the window to close as its close button would: the application may ask the user first.
     virtual std::expected<void, PlatformError> close(quint32 id) = 0;
     virtual std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) = 0;
+
+    // States a window of ours asks the window manager for (_NET_WM_STATE); sticky also puts the window
+    // on every desktop.
+    enum class State { above, sticky, skipTaskbar, skipPager };
+    // Adds `states` to the window's state before it is mapped, where window managers read it (a request
+    // to a mapped window's manager would come too late for the first placement): `id` is a window of
+    // this process, created but not shown. States it has already are kept. Returns once the server
+    // holds them.
+    virtual std::expected<void, PlatformError> setStatesBeforeMapping(quint32 id,
+                                                                      const QList<State>& states) = 0;
 };
 
 } // namespace talvorn::platform

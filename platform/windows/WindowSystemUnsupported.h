@@ -26,6 +26,9 @@ public:
     std::expected<void, PlatformError> restore(quint32 id) override { return minimize(id); }
     std::expected<void, PlatformError> close(quint32 id) override { return minimize(id); }
     std::expected<void, PlatformError> setFullScreen(quint32 id, bool) override { return minimize(id); }
+    std::expected<void, PlatformError> setStatesBeforeMapping(quint32 id, const QList<State>&) override {
+        return minimize(id);
+    }
 
 private:
     QString m_reason;

@@ -1,6 +1,7 @@
 #include "platform/windows/WindowSystemXcb.h"
 
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/x11/PendingRequests.h"
 #include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbEventDispatcher.h"
 
@@ -38,6 +39,8 @@ constexpr std::array atomNames{
     "_NET_WM_USER_TIME",         "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_ACTION_CLOSE",
     "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
     "WM_PROTOCOLS",              "WM_DELETE_WINDOW",            "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_STATE_ABOVE",       "_NET_WM_STATE_STICKY",        "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
 };
 
 enum AtomIndex {
@@ -74,6 +77,10 @@ enum AtomIndex {
     wmProtocols,
     wmDeleteWindow,
     supportingWmCheck,
+    stateAbove,
+    stateSticky,
+    stateSkipTaskbar,
+    stateSkipPager,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -856,6 +863,45 @@ std::expected<void, PlatformError> WindowSystemXcb::setFullScreen(quint32 id, bo
     const quint32 action = fullScreen ? 1 : 0; // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
     sendToRoot(c, m_x->root(), id, (*m_atoms)[wmState], {action, (*m_atoms)[stateFullScreen], 0, sourcePager, 0});
     return flushed(*m_x);
+}
+
+std::expected<void, PlatformError> WindowSystemXcb::setStatesBeforeMapping(quint32 id,
+                                                                           const QList<State>& states) {
+    if (const std::optional<PlatformError> error = unavailable())
+        return std::unexpected(*error);
+    // Qt may still hold the request that creates the window; the server must know it first.
+    sendPendingWindowRequests();
+    xcb_connection_t* c = m_x->get();
+    const Atoms& atoms = *m_atoms;
+    const auto heldCookie = xcb_get_property(c, 0, id, atoms[wmState], XCB_ATOM_ATOM, 0, 64);
+    Batch batch(c);
+    const auto held = batch.await<xcb_get_property_reply_t>(heldCookie.sequence);
+    if (!held)
+        return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
+    QList<quint32> wanted = cardinals(held.get());
+    for (const State state : states) {
+        const xcb_atom_t name = atoms[state == State::above         ? stateAbove
+                                      : state == State::sticky      ? stateSticky
+                                      : state == State::skipTaskbar ? stateSkipTaskbar
+                                                                    : stateSkipPager];
+        if (!wanted.contains(name))
+            wanted.append(name);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[wmState], XCB_ATOM_ATOM, 32,
+                        uint32_t(wanted.size()), wanted.constData());
+    // The state alone keeps a window from scrolling with a large desktop; being on every desktop is
+    // asked with the desktop number, the one form openbox reads.
+    if (states.contains(State::sticky)) {
+        constexpr quint32 everyDesktop = 0xFFFFFFFF;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms[wmDesktop], XCB_ATOM_CARDINAL, 32, 1,
+                            &everyDesktop);
+    }
+    // A round trip, so the server holds the states before Qt's own connection maps the window.
+    const auto syncCookie = xcb_get_input_focus(c);
+    Batch sync(c);
+    if (!sync.await<xcb_get_input_focus_reply_t>(syncCookie.sequence))
+        return std::unexpected(lostConnection());
+    return {};
 }
 
 } // namespace talvorn::platform

@@ -51,6 +51,8 @@ public:
     std::expected<void, PlatformError> restore(quint32 id) override;
     std::expected<void, PlatformError> close(quint32 id) override;
     std::expected<void, PlatformError> setFullScreen(quint32 id, bool fullScreen) override;
+    std::expected<void, PlatformError> setStatesBeforeMapping(quint32 id,
+                                                              const QList<State>& states) override;
 
     struct Atoms;
     struct Owner {

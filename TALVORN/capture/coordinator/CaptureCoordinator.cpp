@@ -74,6 +74,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_reveal(std::move(dependencies.reveal))
     , m_chooseFolder(std::move(dependencies.chooseFolder))
     , m_appearance(dependencies.appearance)
+    , m_windows(dependencies.windows)
     , m_trash(dependencies.trash)
     , m_openFile(dependencies.openFile ? std::move(dependencies.openFile)
                                        : [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
@@ -275,7 +276,7 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                       else
                           self->scheduleCardDismissal();
                   }});
-    auto* panel = new CapturePanel(view, 20);
+    auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
@@ -289,7 +290,7 @@ void CaptureCoordinator::showNotice(const QString& text) {
         if (self)
             self->dismissCard();
     });
-    auto* panel = new CapturePanel(view, 18);
+    auto* panel = new CapturePanel(view, 18, m_windows);
     panel->setObjectName(QStringLiteral("captureNotice"));
     dismissCard();
     hold(panel, &CaptureCoordinator::m_card);
@@ -343,7 +344,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     closeBar();
     QPointer<CaptureCoordinator> self(this);
     auto* view = new CaptureBarView(*this, mode.value_or(m_preferences.lastMode));
-    auto* panel = new CapturePanel(view, 22);
+    auto* panel = new CapturePanel(view, 22, m_windows);
     panel->setObjectName(QStringLiteral("captureBar"));
     hold(panel, &CaptureCoordinator::m_bar);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
@@ -625,7 +626,7 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
         m_scheduler, this);
     m_scrolling = session;
 
-    auto* panel = new CapturePanel(new ScrollingCaptureHUD(*session), 16);
+    auto* panel = new CapturePanel(new ScrollingCaptureHUD(*session), 16, m_windows);
     panel->setObjectName(QStringLiteral("scrollingCapture"));
     panel->closesOnEscape = false;
     m_scrollingPanel = panel;
@@ -749,7 +750,7 @@ void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) 
     run->done = std::move(done);
     auto* view = new CaptureCountdownView;
     view->setRemaining(seconds);
-    auto* panel = new CapturePanel(view, 36);
+    auto* panel = new CapturePanel(view, 36, m_windows);
     panel->setObjectName(QStringLiteral("captureCountdown"));
     std::weak_ptr<Run> weak = run;
     panel->onClose = [weak] {

@@ -44,6 +44,7 @@ class Notifications;
 class Pasteboard;
 class ScreenCapture;
 class Trash;
+class WindowSystem;
 } // namespace platform
 
 // The one object every capture starts and ends through: the capture bar, area, window and screen
@@ -104,6 +105,9 @@ public:
         // Opens a capture with the desktop's application (Play, a double-click on the card); the
         // desktop's opener when empty.
         std::function<void(const QString& path)> openFile = {};
+        // Keeps the floating panels on every desktop and out of taskbars and pagers; must outlive the
+        // coordinator. Null: they are only kept above.
+        platform::WindowSystem* windows = nullptr;
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -248,6 +252,7 @@ private:
     std::function<void(const QString&)> m_reveal;
     std::function<std::optional<QString>(const QString&)> m_chooseFolder;
     platform::Appearance* m_appearance = nullptr;
+    platform::WindowSystem* m_windows = nullptr;
     platform::Trash* m_trash = nullptr;
     std::function<void(const QString&)> m_openFile;
 

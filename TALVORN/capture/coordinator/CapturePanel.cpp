@@ -1,5 +1,7 @@
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 
+#include "platform/windows/WindowSystem.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,9 +11,11 @@
 
 namespace talvorn {
 
-CapturePanel::CapturePanel(QWidget* content, int cornerRadius, QWidget* parent)
+CapturePanel::CapturePanel(QWidget* content, int cornerRadius, platform::WindowSystem* windowSystem,
+                           QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_cornerRadius(cornerRadius) {
+    , m_cornerRadius(cornerRadius)
+    , m_windowSystem(windowSystem) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(cornerRadius / 2 + 4, 8, cornerRadius / 2 + 4, 8);
@@ -36,6 +40,13 @@ void CapturePanel::showOn(QScreen* screen, Placement where, bool makeKey) {
         screen = QGuiApplication::primaryScreen();
     area = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, !makeKey);
+    if (m_windowSystem && !isVisible()) {
+        using State = platform::WindowSystem::State;
+        // Window managers read these when the window is mapped and drop them when it is hidden, so
+        // they go on before every showing; Qt adds its own to them. A panel without them still works.
+        (void)m_windowSystem->setStatesBeforeMapping(
+            quint32(winId()), {State::above, State::sticky, State::skipTaskbar, State::skipPager});
+    }
     adjustSize();
     position(size());
     show();

@@ -12,18 +12,25 @@ class QScreen;
 
 namespace talvorn {
 
+namespace platform {
+class WindowSystem;
+}
+
 // The floating panel of every small capture surface (bar, card, notice, countdown): frameless, above
-// other windows, never taking focus unless shown as key, rounded, sized to its content and kept at one
-// of three anchors of a screen's available area. It knows nothing of captures; its owner gives it the
-// content, the radius, the placement and what to do when it closes.
+// other windows, on every desktop, in no taskbar or pager, never taking focus unless shown as key, rounded,
+// sized to its content and kept at one of three anchors of a screen's available area. It knows nothing of
+// captures; its owner gives it the content, the radius, the placement and what to do when it closes.
 class CapturePanel final : public QWidget {
     Q_OBJECT
 
 public:
     enum class Placement { bottomCenter, bottomTrailing, topCenter };
 
-    // `content` becomes the panel's child.
-    CapturePanel(QWidget* content, int cornerRadius, QWidget* parent = nullptr);
+    // `content` becomes the panel's child. `windowSystem`: where the panel asks for its window states;
+    // must outlive the panel. Null: only Qt's own (above). When a panel shown as key hides, the window
+    // manager gives the focus back to the window that had it before.
+    CapturePanel(QWidget* content, int cornerRadius, platform::WindowSystem* windowSystem = nullptr,
+                 QWidget* parent = nullptr);
 
     // Run after the panel closed through closePanel or Escape.
     std::function<void()> onClose;
@@ -54,6 +61,7 @@ protected:
 
 private:
     int m_cornerRadius;
+    platform::WindowSystem* m_windowSystem;
 };
 
 // Global rectangles between Qt's top-left, y-down coordinates and the bottom-left, y-up ones that

@@ -50,6 +50,7 @@ void AppModel::startCapture() {
     dependencies.appearance = m_platform.appearance.get();
     dependencies.notifications = m_platform.notifications.get();
     dependencies.trash = m_platform.trash.get();
+    dependencies.windows = m_platform.windowSystem.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);

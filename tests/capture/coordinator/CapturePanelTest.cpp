@@ -1,5 +1,7 @@
-#include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
+
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
+#include "platform/testing/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -35,6 +37,16 @@ TEST(CapturePanelTest, EscapeClosesOnceAndRunsTheCallback) {
     panel.showOn(nullptr, CapturePanel::Placement::bottomTrailing, true);
     QTest::keyClick(&panel, Qt::Key_Escape);
     EXPECT_TRUE(panel.isVisible());
+}
+
+TEST(CapturePanelTest, AsksForItsStatesBeforeShowing) {
+    using State = platform::WindowSystem::State;
+    platform::FakeWindowSystem windows;
+    CapturePanel card(new QLabel(QStringLiteral("Card")), 20, &windows);
+    card.showOn(nullptr, CapturePanel::Placement::bottomTrailing, false);
+    const QList<State> all{State::above, State::sticky, State::skipTaskbar, State::skipPager};
+    EXPECT_EQ(windows.statesBeforeMapping(card.windowNumber()), all);
+    EXPECT_TRUE(windows.requests().isEmpty()) << "nothing is asked of other windows";
 }
 
 class CaptureOverlayViewTest : public ::testing::Test {

@@ -4,5 +4,6 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBarCardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardInNoShotX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelStatesX11Test.cpp
   ${PROJECT_SOURCE_DIR}/platform/testing/StandInScreenshotPortal.h
 )
