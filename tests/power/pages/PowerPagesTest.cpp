@@ -11,6 +11,7 @@
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/power/charge/QuorvelServices.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
@@ -630,7 +631,11 @@ TEST_F(PowerPages, lidStatusFollowsTheController) {
     EXPECT_TRUE(lid.wanted());
     EXPECT_EQ(status.buttonTitle(), QStringLiteral("Install Service")) << "no helper client: the service is needed";
     lid.enableService();
-    EXPECT_EQ(status.noteText(), QStringLiteral("Available in the installed TALVORN only."));
+    // Where this build lies decides first: a test program built on storage that cannot be verified as
+    // internal (an overlay, a tmpfs, a helper not built yet) is told so rather than offered the service.
+    const std::optional<QString> placeProblem =
+        QuorvelServices::runsFromInternalStorage(QuorvelServices::runningCopy().paths)();
+    EXPECT_EQ(status.noteText(), placeProblem.value_or(QStringLiteral("Available in the installed TALVORN only.")));
     EXPECT_TRUE(status.buttonTitle().isEmpty());
     awake().endAllSessions();
     settle();
