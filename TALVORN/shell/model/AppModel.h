@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QString>
@@ -460,6 +461,19 @@ private:
         std::function<void(bool enabled)> setEnabled;
         std::function<ModuleRuntimeState()> runtimeState;
     };
+    // The row of a controller that tells its run state through `onStateChanged`: its module switch
+    // reaches it and its module shows the state it tells, from now on.
+    template <typename Controller>
+    void followModuleController(Controller* controller, TalvornModule module) {
+        QPointer<AppModel> self(this);
+        controller->onStateChanged = [self, controller, module] {
+            if (self)
+                self->setModuleRuntime(controller->runtimeState(), module);
+        };
+        m_moduleControllers.push_back(ModuleControllerRow{
+            module, [controller](bool on) { controller->setEnabled(on); }, [controller] { return controller->runtimeState(); }});
+        setModuleRuntime(controller->runtimeState(), module);
+    }
     std::vector<ModuleStartupRow> moduleStartupRows();
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.

@@ -43,15 +43,7 @@ void AppModel::startArchives(bool enabled) {
         }});
     ArchiveController* controller = m_archives.get();
     controller->setEnabled(enabled);
-    QPointer<AppModel> self(this);
-    controller->onStateChanged = [self, controller] {
-        if (self)
-            self->setModuleRuntime(controller->runtimeState(), TalvornModule::archives);
-    };
-    m_moduleControllers.push_back(ModuleControllerRow{
-        TalvornModule::archives, [controller](bool on) { controller->setEnabled(on); },
-        [controller] { return controller->runtimeState(); }});
-    setModuleRuntime(controller->runtimeState(), TalvornModule::archives);
+    followModuleController(controller, TalvornModule::archives);
 }
 
 QuitComponent AppModel::archivesQuitComponent() const {

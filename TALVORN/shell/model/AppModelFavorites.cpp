@@ -50,15 +50,7 @@ void AppModel::startFavorites(bool enabled) {
         }});
     FolderFavoritesController* controller = m_favorites.get();
     controller->setEnabled(enabled);
-    QPointer<AppModel> self(this);
-    controller->onStateChanged = [self, controller] {
-        if (self)
-            self->setModuleRuntime(controller->runtimeState(), TalvornModule::favorites);
-    };
-    m_moduleControllers.push_back(ModuleControllerRow{
-        TalvornModule::favorites, [controller](bool on) { controller->setEnabled(on); },
-        [controller] { return controller->runtimeState(); }});
-    setModuleRuntime(controller->runtimeState(), TalvornModule::favorites);
+    followModuleController(controller, TalvornModule::favorites);
 }
 
 } // namespace talvorn

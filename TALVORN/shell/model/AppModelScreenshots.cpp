@@ -35,14 +35,7 @@ void AppModel::startScreenshots(bool enabled) {
     area->setParent(m_screenshots.get());
     ScreenshotController* controller = m_screenshots.get();
     controller->setEnabled(enabled);
-    controller->onStateChanged = [self, controller] {
-        if (self)
-            self->setModuleRuntime(controller->runtimeState(), TalvornModule::screenshots);
-    };
-    m_moduleControllers.push_back(ModuleControllerRow{
-        TalvornModule::screenshots, [controller](bool on) { controller->setEnabled(on); },
-        [controller] { return controller->runtimeState(); }});
-    setModuleRuntime(controller->runtimeState(), TalvornModule::screenshots);
+    followModuleController(controller, TalvornModule::screenshots);
 }
 
 QuitComponent AppModel::screenshotsQuitComponent() const {
