@@ -411,9 +411,10 @@ void CaptureLibraryBrowser::select(const CaptureItem& item, bool toggle) {
 }
 
 void CaptureLibraryBrowser::renamed(const QString& from, const QString& to) {
-    if (!m_state.selected.contains(from))
-        return;
-    change([&to](CaptureLibraryBrowsing& state) { state.selected = {to}; });
+    change([&from, &to](CaptureLibraryBrowsing& state) {
+        state.selected.remove(from);
+        state.selected.insert(to);
+    });
 }
 
 void CaptureLibraryBrowser::refresh() {

@@ -80,6 +80,7 @@ public:
     // "OK" of the notice strip: the page's issue and the library's operation issue both cleared.
     void dismissIssues();
     void select(const CaptureItem& item, bool toggle);
+    // A capture that was chosen before its rename stays chosen under its new name.
     void renamed(const QString& from, const QString& to);
 
     // Takes the pictures and recordings among `urls` (false when there are none) and copies each into

@@ -395,12 +395,16 @@ void CapturePageV2::renameCapture(const CaptureItem& item) {
     const std::optional<QString> name = ask(QStringLiteral("Rename"), QStringLiteral("Name"), CaptureItemTile::baseName(item));
     if (!name)
         return;
+    // Whether the capture was chosen is read before the move: a listing of the folder that lands while
+    // the files move no longer holds the old name and takes it out of the selection.
+    const bool selected = m_browser->state().selected.contains(item.path);
     auto renamed = m_deps.capture.library().rename(item, *name);
     if (!renamed) {
         m_browser->setIssue(renamed.error().message);
         return;
     }
-    m_browser->renamed(item.path, renamed->path);
+    if (selected)
+        m_browser->renamed(item.path, renamed->path);
 }
 
 void CapturePageV2::createCollection() {
