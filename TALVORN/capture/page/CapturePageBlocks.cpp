@@ -50,6 +50,8 @@ void HowToStep::paintEvent(QPaintEvent*) {
 
 ToolCard::ToolCard(const QString& symbol, const QString& title, const QString& text, QWidget* parent)
     : PressableSurface(18, parent) {
+    // A button keeps its hinted height; the card grows to its text's and to its row's.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setFill(V3Palette::surface());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureThumbnails.h"
+#include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
 #include "TALVORN/capture/page/CapturePageBlocks.h"
@@ -14,7 +15,10 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/kit/V3Section.h"
@@ -109,12 +113,18 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
     connect(&m_deps.capture, &CaptureCoordinator::messageChanged, this, &CapturePageV2::refreshTake);
     connect(&m_deps.capture, &CaptureCoordinator::shortcutsChanged, this, &CapturePageV2::refreshTake);
     connect(&m_deps.capture.library(), &CaptureLibrary::folderChanged, this, &CapturePageV2::refreshTake);
+    if (m_deps.screenshots)
+        connect(m_deps.screenshots, &ScreenshotController::stateChanged, this, [this] {
+            refreshAccess();
+            refreshTools();
+        });
     if (m_deps.router)
         connect(m_deps.router, &Navigation::moduleChanged, this, [this] {
             if (m_appeared)
                 answerNavigation();
         });
     refreshTake();
+    refreshTools();
 }
 
 CapturePageV2::~CapturePageV2() {
@@ -201,6 +211,19 @@ QWidget* CapturePageV2::buildTake() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    if (m_deps.screenshots) {
+        auto* allow = new V2Button(QStringLiteral("Allow…"), std::nullopt, V2Button::Role::primary, captureAccent());
+        connect(allow, &QAbstractButton::clicked, this, [this] {
+            if (m_deps.screenshots)
+                m_deps.screenshots->requestCaptureAccess();
+            refreshAccess();
+        });
+        m_access = new V2Empty(QStringLiteral("lock.shield"),
+                               QStringLiteral("Let TALVORN see the screen. The desktop asks once; change it later in "
+                                              "its privacy settings."),
+                               allow);
+        column->addWidget(m_access);
+    }
     m_guide = buildGuide();
     column->addWidget(m_guide);
     column->addWidget(buildModePanel());
@@ -300,21 +323,73 @@ QWidget* CapturePageV2::buildModePanel() {
 }
 
 QWidget* CapturePageV2::buildTools() {
-    auto* tools = new QWidget;
-    auto* grid = new EqualGrid(220, 12, 3, tools);
-    auto* add = new ToolCard(QStringLiteral("square.and.arrow.down"), QStringLiteral("Add Images or Recordings"),
-                             QStringLiteral("Bring files into your captures. The originals stay where they are."));
-    connect(add, &QAbstractButton::clicked, m_browser, &CaptureLibraryBrowser::importChosen);
-    grid->addWidget(add);
-    m_tools.append(add);
-    if (m_deps.makeWebCapture) {
-        auto* web = new ToolCard(QStringLiteral("globe"), QStringLiteral("Capture a Web Page"),
-                                 QStringLiteral("Any page at desktop, tablet or phone size, the visible part or all of it."));
-        connect(web, &QAbstractButton::clicked, this, [this] { m_page->setSheet(sheetFor(webID)); });
-        grid->addWidget(web);
-        m_tools.append(web);
+    m_toolsHost = new QWidget;
+    new EqualGrid(220, 12, 3, m_toolsHost);
+    const auto always = [] { return true; };
+    const auto tool = [this](const QString& symbol, const QString& title, const QString& text,
+                             std::function<void()> action, std::function<bool()> shown) {
+        auto* card = new ToolCard(symbol, title, text, m_toolsHost);
+        connect(card, &QAbstractButton::clicked, this, std::move(action));
+        m_tools.append({card, std::move(shown)});
+    };
+    const bool edits = m_deps.screenshots && m_deps.editScreenshot;
+    if (edits)
+        tool(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit an Image File"),
+             QStringLiteral("Open a picture from anywhere, draw on it and give it a background. A copy is added to "
+                            "your captures."),
+             [this] { editImageFile(); }, always);
+    tool(QStringLiteral("square.and.arrow.down"), QStringLiteral("Add Images or Recordings"),
+         QStringLiteral("Bring files into your captures. The originals stay where they are."),
+         [this] { m_browser->importChosen(); }, always);
+    if (m_deps.makeWebCapture)
+        tool(QStringLiteral("globe"), QStringLiteral("Capture a Web Page"),
+             QStringLiteral("Any page at desktop, tablet or phone size, the visible part or all of it."),
+             [this] { m_page->setSheet(sheetFor(webID)); }, always);
+    if (edits)
+        tool(QStringLiteral("photo"), QStringLiteral("Continue Editing"), QStringLiteral("A picture is still open in the editor."),
+             [this] { continueEditing(); }, [this] { return m_deps.screenshots && m_deps.screenshots->image().has_value(); });
+    return m_toolsHost;
+}
+
+void CapturePageV2::refreshTools() {
+    QLayout* grid = m_toolsHost->layout();
+    QList<QAbstractButton*> shown;
+    for (const Tool& tool : m_tools)
+        if (tool.shown())
+            shown.append(tool.card);
+    if (shown == toolCards())
+        return;
+    // The grid lays out every item it holds, hidden or not: the cards shown now are laid in afresh,
+    // in the table's order.
+    while (QLayoutItem* item = grid->takeAt(0))
+        delete item;
+    for (const Tool& tool : m_tools) {
+        tool.card->setVisible(shown.contains(tool.card));
+        if (shown.contains(tool.card))
+            grid->addWidget(tool.card);
     }
-    return tools;
+    // The section above caches the grid's height for its width; another set of cards changes it.
+    m_toolsHost->updateGeometry();
+}
+
+QList<QAbstractButton*> CapturePageV2::toolCards() const {
+    QList<QAbstractButton*> cards;
+    QLayout* grid = m_toolsHost->layout();
+    for (int i = 0; i < grid->count(); ++i)
+        if (auto* card = qobject_cast<QAbstractButton*>(grid->itemAt(i)->widget()))
+            cards.append(card);
+    return cards;
+}
+
+bool CapturePageV2::needsScreenAccess() const {
+    if (!m_deps.screenshots || m_deps.screenshots->hasCaptureAccess())
+        return false;
+    return m_deps.screenAccess && !m_deps.screenAccess();
+}
+
+void CapturePageV2::refreshAccess() {
+    if (m_access)
+        m_access->setVisible(needsScreenAccess());
 }
 
 void CapturePageV2::refreshTake() {
@@ -351,6 +426,7 @@ void CapturePageV2::refreshTake() {
     const std::optional<QString>& message = m_deps.capture.message();
     m_message->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
+    refreshAccess();
 }
 
 void CapturePageV2::setMode(CaptureMode mode) {
@@ -455,7 +531,61 @@ void CapturePageV2::preview(const CaptureItem& item) {
     window->show();
 }
 
+void CapturePageV2::editImageFile() {
+    std::optional<QString> chosen;
+    if (m_deps.chooseImageFile) {
+        chosen = m_deps.chooseImageFile(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Edit an Image File"), QDir::homePath());
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Pictures (*.") + CaptureImageFile::extensions.join(QStringLiteral(" *.")) +
+                             QLatin1Char(')'));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Edit"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen)
+        editImageFile(*chosen);
+}
+
+void CapturePageV2::editImageFile(const QString& path) {
+    if (!m_deps.screenshots || !m_deps.editScreenshot)
+        return;
+    CaptureLibrary& library = m_deps.capture.library();
+    const QString folder = library.folder();
+    const std::shared_ptr<FileOps> files = library.files();
+    const QDateTime date = QDateTime::currentDateTime();
+    const QString name = QFileInfo(path).completeBaseName();
+    using Stored = std::optional<std::expected<QString, CaptureLibraryError>>;
+    QPointer<CapturePageV2> self(this);
+    // Reading and decoding a picture of up to 32 MiB and writing its PNG take long enough to be felt.
+    QtConcurrent::run([path, folder, files, date, name]() -> Stored {
+        const std::optional<QByteArray> png = CaptureImageFile::pngOf(path);
+        if (!png)
+            return std::nullopt;
+        return CaptureLibrary::writeNewCapture(folder, *files, *png, QString(), date, name);
+    }).then(CaptureLibrary::continuationContext(), [self, date](Stored stored) {
+        if (!self || !stored)
+            return;
+        if (!*stored) {
+            self->m_browser->setIssue(stored->error().message);
+            return;
+        }
+        self->m_deps.capture.library().itemAt(**stored, date, QFileInfo(**stored).size());
+        if (self->m_deps.editScreenshot)
+            self->m_deps.editScreenshot(**stored);
+    });
+}
+
+void CapturePageV2::continueEditing() {
+    if (m_deps.screenshots && m_deps.screenshots->image() && m_deps.editScreenshot)
+        m_deps.editScreenshot(std::nullopt);
+}
+
 void CapturePageV2::pageAppeared() {
+    if (m_deps.screenshots)
+        m_deps.screenshots->refreshCaptureAccess();
+    refreshAccess();
     CaptureLibrary& library = m_deps.capture.library();
     library.watchFolder();
     const std::optional<TalvornModule> requested = m_deps.router ? m_deps.router->module() : std::nullopt;

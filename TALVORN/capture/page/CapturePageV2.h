@@ -25,6 +25,8 @@ class CaptureLibraryBrowser;
 class CaptureThumbnails;
 class KitText;
 class Navigation;
+class ScreenshotController;
+class V2Empty;
 class V3Card;
 namespace platform {
 class Defaults;
@@ -37,7 +39,9 @@ class Trash;
 // file change and setting goes to the coordinator and its library. Main thread.
 //
 // Screen recording and text recognition are not part of this build: their modes, rows and sheets are
-// left out, and the page offers screenshots only until their controllers are handed to it.
+// left out, and the page offers screenshots only until their controllers are handed to it. The
+// screenshot session, when given, adds the screen-access card, "Edit an Image File" and, while a
+// picture is open in its editor, "Continue Editing".
 class CapturePageV2 final : public QWidget {
     Q_OBJECT
 
@@ -68,6 +72,16 @@ public:
         std::function<void(const QString& path)> openPath = {};
         // The modes the page can start; Screenshot only until recording and text recognition land.
         QList<CaptureMode> modes = {CaptureMode::screenshot};
+        // The screenshot session: its screen access and the picture open in its editor. Must outlive
+        // the page; null: no access card and no editor tools.
+        ScreenshotController* screenshots = nullptr;
+        // The desktop's screen-capture check, which never prompts; allowed when empty.
+        std::function<bool()> screenAccess = {};
+        // Brings the screenshot editor forward, on `picture` when one is given (asking before it
+        // replaces an open picture), else on the picture it holds. Null: no editor tools.
+        std::function<void(const std::optional<QString>& picture)> editScreenshot = {};
+        // Asks for one picture to edit; nothing when cancelled. A file dialog when empty.
+        std::function<std::optional<QString>(QWidget* parent)> chooseImageFile = {};
     };
 
     CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);
@@ -96,6 +110,15 @@ public:
     void renameCapture(const CaptureItem& item);
     void createCollection();
     void preview(const CaptureItem& item);
+    // "Edit an Image File": asks for a picture, adds a PNG copy named after it to the captures (read
+    // and written off the main thread) and opens the copy in the screenshot editor. A file that is too
+    // large, unreadable or no picture is dropped without a word.
+    void editImageFile();
+    void editImageFile(const QString& path);
+    // "Continue Editing": the editor on the picture it still holds; nothing once it was closed.
+    void continueEditing();
+    // Whether the screen-access card asks for access now.
+    bool needsScreenAccess() const;
     // What the page does each time it comes on screen.
     void pageAppeared();
 
@@ -108,7 +131,9 @@ public:
     QList<QAbstractButton*> targets() const { return m_targets; }
     QList<QAbstractButton*> screenshotChips() const { return m_chips; }
     KitText* messageLine() const { return m_message; }
-    QList<QAbstractButton*> toolCards() const { return m_tools; }
+    // The "More tools" cards shown now, in their order.
+    QList<QAbstractButton*> toolCards() const;
+    V2Empty* accessCard() const { return m_access; }
     QWidget* previewWindow() const { return m_preview; }
 
 protected:
@@ -121,6 +146,8 @@ private:
     QWidget* buildTools();
     QWidget* sheetContent(const PageSheet& sheet);
     void refreshTake();
+    void refreshAccess();
+    void refreshTools();
     void answerNavigation();
     std::optional<QString> ask(const QString& title, const QString& label, const QString& text);
 
@@ -143,7 +170,14 @@ private:
     QList<QAbstractButton*> m_chips;
     KitText* m_subtitle = nullptr;
     KitText* m_message = nullptr;
-    QList<QAbstractButton*> m_tools;
+    V2Empty* m_access = nullptr;
+    // Every "More tools" card with whether it shows now; the grid holds the shown ones in this order.
+    struct Tool {
+        QAbstractButton* card;
+        std::function<bool()> shown;
+    };
+    QList<Tool> m_tools;
+    QWidget* m_toolsHost = nullptr;
     QPointer<QWidget> m_preview;
 };
 

@@ -10,6 +10,7 @@
 #include "TALVORN/shell/tiles/CaptureTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
+#include "platform/capture/ScreenCapture.h"
 #include "platform/capture/WebPages.h"
 #include "platform/defaults/Defaults.h"
 
@@ -80,6 +81,11 @@ ToolRegistration captureTool() {
                  return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get());
              };
              dependencies.openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+             dependencies.screenshots = model.screenshots();
+             dependencies.screenAccess = [&model] { return model.platform().screenCapture->canCapture(); };
+             dependencies.editScreenshot = [&model](const std::optional<QString>& picture) {
+                 showScreenshotEditor(model, picture);
+             };
              return new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
                                                         destinationSymbol(page), destinationCategory(page)},
                                       std::move(dependencies));

@@ -3,6 +3,9 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
+#include <QPointer>
+#include <QScrollArea>
+
 namespace talvorn {
 
 // The Screenshots session: its page at the top of the Screenshots module's content and its quit steps
@@ -12,6 +15,34 @@ QWidget* screenshotsPage(AppModel& model) {
     if (ScreenshotController* screenshots = model.screenshots())
         return new ScreenshotsView(ScreenshotsView::Dependencies{*screenshots});
     return nullptr;
+}
+
+void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture) {
+    ScreenshotController* screenshots = model.screenshots();
+    if (!screenshots)
+        return;
+    // One editor window for the run: the session holds one picture, so a second window would only
+    // show the same one twice. It goes with the session.
+    static QPointer<QScrollArea> window;
+    static QPointer<ScreenshotsView> view;
+    if (!window || !view) {
+        window = new QScrollArea;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Screenshot Editor"));
+        window->setWidgetResizable(true);
+        view = new ScreenshotsView(ScreenshotsView::Dependencies{*screenshots});
+        window->setWidget(view);
+        window->resize(960, 820);
+        QObject::connect(screenshots, &QObject::destroyed, window, &QObject::deleteLater);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (picture) {
+        ScreenshotsView::NewSource source;
+        source.file = *picture;
+        view->beginNewSource(source);
+    }
 }
 
 ToolRegistration screenshotsTool() {

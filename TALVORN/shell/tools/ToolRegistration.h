@@ -47,6 +47,9 @@ ToolRegistration menuBarTool();
 ToolRegistration screenshotsTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
+// The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of
+// the Capture page, on `picture` when one is given (asking before it replaces an open picture).
+void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

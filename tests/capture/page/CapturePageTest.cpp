@@ -1,19 +1,26 @@
+#include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/island/notch/ElapsedTime.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3SectionMenu.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeTrash.h"
+#include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/screenshots/ScreenshotTestEngine.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
@@ -48,6 +55,8 @@ protected:
         };
         dependencies.chooseFiles = [](QWidget*) { return QStringList(); };
         dependencies.openPath = [this](const QString& path) { openedPaths.append(path); };
+        if (extend)
+            extend(dependencies);
         page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
                                                                  QStringLiteral("camera.viewfinder"), std::nullopt},
                                                std::move(dependencies));
@@ -80,6 +89,8 @@ protected:
     QStringList detailed;
     QStringList asked;
     std::optional<QString> answer;
+    // Adds to the page's dependencies before it is made.
+    std::function<void(CapturePageV2::Dependencies&)> extend;
 };
 
 TEST_F(CapturePageTest, TheLibraryLaysOutFortyEightThenTheRestAndCountsEveryMatch) {
@@ -376,6 +387,154 @@ TEST_F(CapturePageEmptyTest, AnEmptyFolderSaysSoAndAFolderProblemWinsOverIt) {
     EXPECT_EQ(browser().emptyView(), nullptr);
     scrollToLibrary();
     testing::writeShot(*page, QStringLiteral("capture-page-library-folder-problem"));
+}
+
+// The page with a screenshot session: with `allowed`, its capture goes through the screen fake,
+// which lets it see the screen; without, it has no capture and no access.
+class CapturePageScreenshotsTest : public CapturePageTest {
+protected:
+    CapturePageScreenshotsTest()
+        : CapturePageTest(2, 0) {}
+
+    void makeWith(bool sessionAllowed, bool desktopAllows) {
+        std::shared_ptr<ScreenshotCapture> capture =
+            sessionAllowed ? std::make_shared<ScreenshotCapture>(fixture.screen, nullptr, *engine, nullptr) : nullptr;
+        screenshots = std::make_unique<ScreenshotController>(ScreenshotController::Dependencies{engine, capture});
+        screenshots->setEnabled(true);
+        extend = [this, desktopAllows](CapturePageV2::Dependencies& dependencies) {
+            dependencies.screenshots = screenshots.get();
+            dependencies.screenAccess = [this, desktopAllows] {
+                ++preflights;
+                return desktopAllows;
+            };
+            dependencies.editScreenshot = [this](const std::optional<QString>& picture) {
+                edited.append(picture.value_or(QStringLiteral("(current)")));
+            };
+            dependencies.chooseImageFile = [this](QWidget*) { return chosen; };
+        };
+        make();
+    }
+    QStringList toolTitles() const {
+        QStringList titles;
+        for (QAbstractButton* card : page->toolCards())
+            titles.append(card->accessibleName());
+        return titles;
+    }
+    QString picture(const QString& name, const char* format) {
+        QImage image(90, 60, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        const QString path = QDir(testing::temporaryFolder()).filePath(name);
+        EXPECT_TRUE(image.save(path, format));
+        return path;
+    }
+
+    std::shared_ptr<testing::ScreenshotTestEngine> engine = std::make_shared<testing::ScreenshotTestEngine>();
+    std::unique_ptr<ScreenshotController> screenshots;
+    int preflights = 0;
+    QStringList edited;
+    std::optional<QString> chosen;
+};
+
+TEST_F(CapturePageScreenshotsTest, TheAccessCardAsksOnlyWhileNeitherTheSessionNorTheDesktopAllows) {
+    struct Case {
+        bool session;
+        bool desktop;
+        bool card;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}, Case{true, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "session " << c.session << ", desktop " << c.desktop);
+        page.reset();
+        makeWith(c.session, c.desktop);
+        ASSERT_NE(page->accessCard(), nullptr);
+        EXPECT_EQ(page->accessCard()->isVisible(), c.card);
+        EXPECT_EQ(screenshots->hasCaptureAccess(), c.session); // the appearance asked the session
+    }
+    // Still refused: "Allow…" asks, the session says why, and the card stays.
+    page.reset();
+    makeWith(false, false);
+    testing::writeShot(*page, QStringLiteral("capture-page-access"));
+    const int asked = preflights;
+    auto* allow = qobject_cast<QAbstractButton*>(page->accessCard()->action());
+    ASSERT_NE(allow, nullptr);
+    EXPECT_EQ(allow->text(), QStringLiteral("Allow…"));
+    allow->click();
+    EXPECT_TRUE(screenshots->message().has_value());
+    EXPECT_GT(preflights, asked); // the check is made again, not remembered
+    EXPECT_TRUE(page->accessCard()->isVisible());
+}
+
+TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDropsWhatItCannotUse) {
+    makeWith(true, true);
+    EXPECT_EQ(toolTitles(), (QStringList{"Edit an Image File", "Add Images or Recordings"}));
+    CaptureLibrary& library = fixture.coordinator->library();
+    const QString folder = library.folder();
+
+    chosen = picture(QStringLiteral("Holiday.jpg"), "JPEG");
+    page->toolCards().at(0)->click();
+    const QString copy = QDir(folder).filePath(QStringLiteral("Holiday.png"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !edited.isEmpty(); })) << "the copy never reached the editor";
+    EXPECT_EQ(edited, QStringList{copy});
+    QImageReader reader(copy);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), QSize(90, 60));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return std::ranges::any_of(library.items(), [&](const CaptureItem& item) { return item.path == copy; });
+    })) << "the copy never joined the captures";
+
+    // Too large, not a picture, gone: nothing is added, nothing opens, nothing is said.
+    const QString large = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Large.png"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(CaptureImageFile::sizeLimit + 1));
+    }
+    const QString text = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Notes.png"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    EXPECT_FALSE(CaptureImageFile::pngOf(large));
+    EXPECT_FALSE(CaptureImageFile::pngOf(text));
+    const qsizetype before = QDir(folder).entryList(QDir::Files).size();
+    for (const QString& path : {large, text, QStringLiteral("/nonexistent/Gone.png")})
+        page->editImageFile(path);
+    // A picture chosen last proves the dropped ones had their turn on the pool first.
+    page->editImageFile(picture(QStringLiteral("Last.png"), "PNG"));
+    ASSERT_TRUE(testing::waitUntil([&] { return edited.size() == 2; }));
+    EXPECT_EQ(edited.last(), QDir(folder).filePath(QStringLiteral("Last.png")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), before + 1);
+    EXPECT_FALSE(browser().issue().has_value());
+
+    // Cancelled: nothing happens.
+    chosen.reset();
+    page->toolCards().at(0)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(edited.size(), 2);
+}
+
+TEST_F(CapturePageScreenshotsTest, ContinueEditingComesAndGoesWithThePictureInTheEditor) {
+    makeWith(true, true);
+    EXPECT_FALSE(toolTitles().contains(QStringLiteral("Continue Editing")));
+    ASSERT_TRUE(screenshots->openImage(picture(QStringLiteral("Open.png"), "PNG")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !screenshots->isBusy(); }));
+    ASSERT_TRUE(screenshots->image().has_value());
+    EXPECT_EQ(toolTitles(), (QStringList{"Edit an Image File", "Add Images or Recordings", "Continue Editing"}));
+    QScrollArea* scroll = page->page().scrollArea();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-more-tools-editing"));
+    for (QAbstractButton* card : page->toolCards()) // every card's text whole, in rows of equal height
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->accessibleName().toStdString();
+    page->toolCards().at(2)->click();
+    EXPECT_EQ(edited, QStringList{QStringLiteral("(current)")});
+
+    screenshots->clear(std::nullopt);
+    ASSERT_TRUE(testing::waitUntil([&] { return !screenshots->image().has_value(); }));
+    EXPECT_EQ(toolTitles(), (QStringList{"Edit an Image File", "Add Images or Recordings"}));
+    // The picture closed after the card was drawn: the card does nothing.
+    page->continueEditing();
+    EXPECT_EQ(edited.size(), 1);
 }
 
 } // namespace
