@@ -46,7 +46,9 @@ namespace {
 const QString takeID = QStringLiteral("take");
 const QString libraryID = QStringLiteral("library");
 const QString toolsID = QStringLiteral("tools");
+const QString textID = QStringLiteral("text");
 const QString webID = QStringLiteral("web");
+const QString textToolsID = QStringLiteral("textTools");
 const QString optionsID = QStringLiteral("options");
 const QString detailsID = QStringLiteral("details");
 
@@ -90,13 +92,22 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(V3Page::columnSpacing);
     column->addWidget(buildTake());
+    if (m_deps.textFound) {
+        CaptureTextFoundSection::Actions actions = m_deps.textFoundActions;
+        if (m_deps.makeTextTools)
+            actions.editText = [this] { m_page->setSheet(sheetFor(textToolsID)); };
+        m_textFound = new CaptureTextFoundSection(std::move(actions));
+        m_textSection = new V3Section(textID, QStringLiteral("Text found"), m_textFound, m_textFound->clearButton());
+        m_textSection->hide();
+        column->addWidget(m_textSection);
+    }
     column->addWidget(new V3Section(libraryID, QStringLiteral("Your captures"), m_browser, m_browser->takeControls()));
     column->addWidget(new V3Section(toolsID, QStringLiteral("More tools"), buildTools()));
     column->addStretch(1);
 
     V3Page::Inputs inputs;
     inputs.destination = std::move(destination);
-    inputs.sections = sectionItems(bool(m_deps.makeWebCapture), bool(m_deps.makeOptions));
+    inputs.sections = currentSectionItems();
     inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item); };
     inputs.content = content;
     inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
@@ -125,6 +136,7 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
         });
     refreshTake();
     refreshTools();
+    refreshTextFound();
 }
 
 CapturePageV2::~CapturePageV2() {
@@ -132,14 +144,16 @@ CapturePageV2::~CapturePageV2() {
         m_preview->deleteLater();
 }
 
-QList<V3SectionItem> CapturePageV2::sectionItems(bool offersWeb, bool offersOptions) {
-    QList<V3SectionItem> items{
-        {takeID, QStringLiteral("New capture"), QStringLiteral("camera.viewfinder"), true},
-        {libraryID, QStringLiteral("Your captures"), QStringLiteral("photo.on.rectangle.angled"), true},
-        {toolsID, QStringLiteral("More tools"), QStringLiteral("wand.and.stars"), true},
-    };
+QList<V3SectionItem> CapturePageV2::sectionItems(bool showsText, bool offersWeb, bool offersTextTools, bool offersOptions) {
+    QList<V3SectionItem> items{{takeID, QStringLiteral("New capture"), QStringLiteral("camera.viewfinder"), true}};
+    if (showsText)
+        items.append({textID, QStringLiteral("Text found"), QStringLiteral("text.viewfinder"), true});
+    items.append({libraryID, QStringLiteral("Your captures"), QStringLiteral("photo.on.rectangle.angled"), true});
+    items.append({toolsID, QStringLiteral("More tools"), QStringLiteral("wand.and.stars"), true});
     if (offersWeb)
         items.append({webID, QStringLiteral("Web page"), QStringLiteral("globe"), false});
+    if (offersTextTools)
+        items.append({textToolsID, QStringLiteral("Text from an image"), QStringLiteral("doc.text.viewfinder"), false});
     if (offersOptions)
         items.append({optionsID, QStringLiteral("Options"), QStringLiteral("gearshape"), false});
     return items;
@@ -150,6 +164,8 @@ std::optional<PageSheet> CapturePageV2::sheetFor(const QString& id) {
         return PageSheet{optionsID, QStringLiteral("Capture Options"), false};
     if (id == webID)
         return PageSheet{webID, QStringLiteral("Capture a Web Page"), true};
+    if (id == textToolsID)
+        return PageSheet{textToolsID, QStringLiteral("Text from an Image"), false};
     if (id == detailsID)
         return PageSheet{detailsID, QStringLiteral("Capture Details"), false};
     return std::nullopt;
@@ -345,6 +361,10 @@ QWidget* CapturePageV2::buildTools() {
         tool(QStringLiteral("globe"), QStringLiteral("Capture a Web Page"),
              QStringLiteral("Any page at desktop, tablet or phone size, the visible part or all of it."),
              [this] { m_page->setSheet(sheetFor(webID)); }, always);
+    if (m_deps.makeTextTools)
+        tool(QStringLiteral("doc.text.viewfinder"), QStringLiteral("Text from an Image File"),
+             QStringLiteral("Read the text in a photo or scan, then copy or fix it."),
+             [this] { m_page->setSheet(sheetFor(textToolsID)); }, always);
     if (edits)
         tool(QStringLiteral("photo"), QStringLiteral("Continue Editing"), QStringLiteral("A picture is still open in the editor."),
              [this] { continueEditing(); }, [this] { return m_deps.screenshots && m_deps.screenshots->image().has_value(); });
@@ -379,6 +399,23 @@ QList<QAbstractButton*> CapturePageV2::toolCards() const {
         if (auto* card = qobject_cast<QAbstractButton*>(grid->itemAt(i)->widget()))
             cards.append(card);
     return cards;
+}
+
+QList<V3SectionItem> CapturePageV2::currentSectionItems() const {
+    return sectionItems(m_showsText, bool(m_deps.makeWebCapture), bool(m_deps.makeTextTools), bool(m_deps.makeOptions));
+}
+
+void CapturePageV2::refreshTextFound() {
+    if (!m_textFound)
+        return;
+    const CaptureTextFound state = m_deps.textFound();
+    m_textFound->show(state);
+    m_textSection->setVisible(state.shown());
+    if (state.shown() == m_showsText)
+        return;
+    m_showsText = state.shown();
+    if (m_page)
+        m_page->setSections(currentSectionItems());
 }
 
 bool CapturePageV2::needsScreenAccess() const {
@@ -439,6 +476,8 @@ void CapturePageV2::setMode(CaptureMode mode) {
 void CapturePageV2::openSheet(const V3SectionItem& item) { m_page->setSheet(sheetFor(item.id)); }
 
 QWidget* CapturePageV2::sheetContent(const PageSheet& sheet) {
+    if (sheet.id == textToolsID && m_deps.makeTextTools)
+        return m_deps.makeTextTools();
     if (sheet.id == webID && m_deps.makeWebCapture)
         return m_deps.makeWebCapture([this] { m_page->setSheet(std::nullopt); });
     if (sheet.id == detailsID)
@@ -601,6 +640,9 @@ void CapturePageV2::answerNavigation() {
     const std::optional<TalvornModule> module = m_deps.router->module();
     if (module == TalvornModule::screenRecording && m_deps.modes.contains(CaptureMode::video)) {
         setMode(CaptureMode::video);
+        m_deps.router->setModule(TalvornModule::screenshots);
+    } else if (module == TalvornModule::ocr && m_deps.makeTextTools) {
+        m_page->setSheet(sheetFor(textToolsID));
         m_deps.router->setModule(TalvornModule::screenshots);
     }
 }

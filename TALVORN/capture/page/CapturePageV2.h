@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/library/CaptureItem.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
+#include "TALVORN/capture/page/CaptureTextFoundSection.h"
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionItem.h"
@@ -28,6 +29,7 @@ class Navigation;
 class ScreenshotController;
 class V2Empty;
 class V3Card;
+class V3Section;
 namespace platform {
 class Defaults;
 class Trash;
@@ -82,12 +84,19 @@ public:
         std::function<void(const std::optional<QString>& picture)> editScreenshot = {};
         // Asks for one picture to edit; nothing when cancelled. A file dialog when empty.
         std::function<std::optional<QString>(QWidget* parent)> chooseImageFile = {};
+        // Text recognition's state for "Text found", read again at each `refreshTextFound`, and what
+        // the section may ask of it. Null: the page has no "Text found".
+        std::function<CaptureTextFound()> textFound = {};
+        CaptureTextFoundSection::Actions textFoundActions = {};
+        // The full text-recognition tool for the "Text from an Image" sheet, a new widget each time;
+        // null: no sheet, menu entry, tool card or Edit Text opens it.
+        std::function<QWidget*()> makeTextTools = {};
     };
 
     CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);
     ~CapturePageV2() override;
 
-    static QList<V3SectionItem> sectionItems(bool offersWeb, bool offersOptions);
+    static QList<V3SectionItem> sectionItems(bool showsText, bool offersWeb, bool offersTextTools, bool offersOptions);
     static std::optional<PageSheet> sheetFor(const QString& id);
     // The mode after the page came on screen with `requested` waiting on the router: the remembered
     // mode first, then the request, so a request for recording is never undone by the remembered mode.
@@ -119,6 +128,8 @@ public:
     void continueEditing();
     // Whether the screen-access card asks for access now.
     bool needsScreenAccess() const;
+    // Text recognition published: "Text found" and its menu item follow.
+    void refreshTextFound();
     // What the page does each time it comes on screen.
     void pageAppeared();
 
@@ -134,6 +145,9 @@ public:
     // The "More tools" cards shown now, in their order.
     QList<QAbstractButton*> toolCards() const;
     V2Empty* accessCard() const { return m_access; }
+    // "Text found"; null without text recognition.
+    V3Section* textSection() const { return m_textSection; }
+    CaptureTextFoundSection* textFound() const { return m_textFound; }
     QWidget* previewWindow() const { return m_preview; }
 
 protected:
@@ -148,6 +162,7 @@ private:
     void refreshTake();
     void refreshAccess();
     void refreshTools();
+    QList<V3SectionItem> currentSectionItems() const;
     void answerNavigation();
     std::optional<QString> ask(const QString& title, const QString& label, const QString& text);
 
@@ -171,6 +186,9 @@ private:
     KitText* m_subtitle = nullptr;
     KitText* m_message = nullptr;
     V2Empty* m_access = nullptr;
+    V3Section* m_textSection = nullptr;
+    CaptureTextFoundSection* m_textFound = nullptr;
+    bool m_showsText = false;
     // Every "More tools" card with whether it shows now; the grid holds the shown ones in this order.
     struct Tool {
         QAbstractButton* card;

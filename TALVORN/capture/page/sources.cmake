@@ -5,5 +5,6 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureItemTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureImageFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureTextFoundSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageV2.cpp
 )

@@ -6,6 +6,8 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/kit/V3SectionMenu.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeTrash.h"
@@ -21,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
@@ -298,7 +302,7 @@ TEST_F(CapturePageTest, MoreToolsAndTheSectionMenuOfferWhatThisBuildCanDo) {
     EXPECT_EQ(page->toolCards().size(), 1); // no web capture was handed to this page
     EXPECT_EQ(page->toolCards().at(0)->accessibleName(), QStringLiteral("Add Images or Recordings"));
     QStringList ids;
-    for (const V3SectionItem& item : CapturePageV2::sectionItems(true, true))
+    for (const V3SectionItem& item : CapturePageV2::sectionItems(false, true, false, true))
         ids.append(item.id + (item.isInline ? QString() : QStringLiteral("*")));
     EXPECT_EQ(ids, (QStringList{"take", "library", "tools", "web*", "options*"}));
     page->openSheet({QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("gearshape"), false});
@@ -535,6 +539,145 @@ TEST_F(CapturePageScreenshotsTest, ContinueEditingComesAndGoesWithThePictureInTh
     // The picture closed after the card was drawn: the card does nothing.
     page->continueEditing();
     EXPECT_EQ(edited.size(), 1);
+}
+
+// The window's navigation as far as the page uses it: the module it asks for.
+class ModuleNavigation final : public Navigation {
+public:
+    TalvornDestination destination() const override { return TalvornDestination::capture; }
+    std::optional<TalvornModule> module() const override { return m_module; }
+    std::optional<PageSection> section() const override { return std::nullopt; }
+    const std::optional<QString>& requestedSheet() const override { return m_sheet; }
+    void setDestination(TalvornDestination) override {}
+    void setModule(std::optional<TalvornModule> module) override {
+        if (module == m_module)
+            return;
+        m_module = module;
+        emit moduleChanged();
+    }
+    void setSection(std::optional<PageSection>) override {}
+    void setRequestedSheet(std::optional<QString>) override {}
+    void showDestination(TalvornDestination, std::optional<TalvornModule> module) override { setModule(module); }
+    void showSection(PageSection) override {}
+
+private:
+    std::optional<TalvornModule> m_module;
+    std::optional<QString> m_sheet;
+};
+
+// The page with text recognition as a published state the test sets, and the calls it receives.
+class CapturePageTextFoundTest : public CapturePageTest {
+protected:
+    CapturePageTextFoundTest()
+        : CapturePageTest(2, 0) {}
+
+    void makeWithText(bool textTools = true) {
+        extend = [this, textTools](CapturePageV2::Dependencies& dependencies) {
+            dependencies.textFound = [this] { return state; };
+            dependencies.textFoundActions.clear = [this] { ++clears; };
+            dependencies.textFoundActions.cancel = [this] { ++cancels; };
+            dependencies.textFoundActions.canCopy = [this] { return copyAllowed; };
+            dependencies.textFoundActions.copy = [this] { ++copies; };
+            dependencies.router = &router;
+            if (textTools)
+                dependencies.makeTextTools = [] { return new QWidget; };
+        };
+        make();
+    }
+    void publish(CaptureTextFound next) {
+        state = std::move(next);
+        page->refreshTextFound();
+        QApplication::processEvents();
+    }
+    QStringList sectionIDs() const {
+        QStringList ids;
+        for (const V3SectionItem& item : page->page().sections())
+            ids.append(item.id);
+        return ids;
+    }
+
+    ModuleNavigation router;
+    CaptureTextFound state;
+    int clears = 0;
+    int cancels = 0;
+    int copies = 0;
+    bool copyAllowed = false;
+};
+
+TEST_F(CapturePageTextFoundTest, TheSectionAndItsMenuItemFollowTheRecognitionBusyOrWithText) {
+    makeWithText();
+    CaptureTextFoundSection& section = *page->textFound();
+    EXPECT_FALSE(page->textSection()->isVisible());
+    EXPECT_FALSE(sectionIDs().contains(QStringLiteral("text")));
+
+    // Reading, with old text still there: the busy row, no Clear.
+    publish({QStringLiteral("old text"), true, std::nullopt, QString(), std::nullopt});
+    EXPECT_TRUE(page->textSection()->isVisible());
+    EXPECT_EQ(sectionIDs(), (QStringList{"take", "text", "library", "tools", "textTools", "options"}));
+    EXPECT_TRUE(section.busyRow()->isVisible());
+    EXPECT_FALSE(section.textRow()->isVisible());
+    EXPECT_FALSE(section.clearButton()->isVisible());
+    EXPECT_EQ(section.progressBar()->maximum(), 0); // no fraction known: it only says that it works
+    EXPECT_EQ(section.phaseText()->text(), QStringLiteral("Reading text…"));
+    section.cancelButton()->click();
+    EXPECT_EQ(cancels, 1);
+
+    publish({QString(), true, 0.5, QStringLiteral("Reading page 2"), std::nullopt});
+    EXPECT_EQ(section.progressBar()->width(), CaptureTextFoundSection::progressWidth);
+    EXPECT_EQ(section.progressBar()->value() * 2, section.progressBar()->maximum());
+    EXPECT_EQ(section.phaseText()->text(), QStringLiteral("Reading page 2"));
+
+    // Done: the text cut at 12 lines, Clear, Copy only when it may, Edit Text opens the tool's sheet.
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines.append(QStringLiteral("Line %1 of the scanned page").arg(i));
+    publish({lines.join(QLatin1Char('\n')), false, std::nullopt, QString(),
+             QStringLiteral("Text copied · 180 words. A second line of the message. And a third one that the card "
+                            "leaves out, since the message keeps to two lines at most.")});
+    EXPECT_TRUE(section.textRow()->isVisible());
+    EXPECT_FALSE(section.busyRow()->isVisible());
+    EXPECT_EQ(section.textView()->text(), lines.join(QLatin1Char('\n'))); // the whole text stays selectable
+    // Exactly 12 whole lines: the height the label takes for the first 12 lines alone.
+    QLabel twelve(QStringList(lines.mid(0, CaptureTextFoundSection::textLines)).join(QLatin1Char('\n')));
+    twelve.setFont(section.textView()->font());
+    EXPECT_EQ(section.textView()->height(), twelve.sizeHint().height());
+    EXPECT_TRUE(section.clearButton()->isVisible());
+    EXPECT_LE(section.messageText()->visibleLines().size(), CaptureTextFoundSection::messageLines);
+    page->page().scrollArea()->verticalScrollBar()->setValue(page->textSection()->y() - 40);
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-text-found"));
+
+    section.copyButton()->click();
+    EXPECT_EQ(copies, 0); // not allowed now (too long, or recognition off)
+    copyAllowed = true;
+    section.copyButton()->click();
+    EXPECT_EQ(copies, 1);
+    section.clearButton()->click();
+    EXPECT_EQ(clears, 1);
+    section.editButton()->click();
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->title, QStringLiteral("Text from an Image"));
+    page->page().setSheet(std::nullopt);
+
+    publish({});
+    EXPECT_FALSE(page->textSection()->isVisible());
+    EXPECT_FALSE(sectionIDs().contains(QStringLiteral("text")));
+}
+
+TEST_F(CapturePageTextFoundTest, ARequestForTextRecognitionOpensItsSheetAndHandsTheRouterBack) {
+    router.setModule(TalvornModule::ocr); // waiting before the page comes on screen
+    makeWithText();
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->id, QStringLiteral("textTools"));
+    EXPECT_EQ(router.module(), TalvornModule::screenshots);
+    page->page().setSheet(std::nullopt);
+    router.setModule(TalvornModule::ocr); // and while it is on screen
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->id, QStringLiteral("textTools"));
+    EXPECT_EQ(router.module(), TalvornModule::screenshots);
+    EXPECT_TRUE(std::ranges::any_of(page->toolCards(), [](QAbstractButton* card) {
+        return card->accessibleName() == QStringLiteral("Text from an Image File");
+    }));
 }
 
 } // namespace
