@@ -526,12 +526,12 @@ bool CaptureLibraryBrowser::dropCaptures(const QList<QUrl>& urls) {
     return !kept.isEmpty();
 }
 
-void CaptureLibraryBrowser::importOne(const QString& path) {
+void CaptureLibraryBrowser::importOne(const QString& path, std::function<void(std::optional<CaptureItem>)> done) {
     ++m_importing;
     QPointer<CaptureLibraryBrowser> self(this);
     const QString name = QFileInfo(path).fileName();
     m_deps.capture.library().importFilesInBackground(
-        path, [self, name](std::expected<CaptureItem, CaptureLibraryError> imported) {
+        path, [self, name, done](std::expected<CaptureItem, CaptureLibraryError> imported) {
             if (!self)
                 return;
             --self->m_importing;
@@ -539,14 +539,32 @@ void CaptureLibraryBrowser::importOne(const QString& path) {
                 self->change([&imported](CaptureLibraryBrowsing& state) { state.selected = {imported->path}; });
             else
                 self->setIssue(QStringLiteral("Couldn't add ") + name + QStringLiteral(": ") + imported.error().message);
+            if (done)
+                done(imported ? std::optional(*imported) : std::nullopt);
         });
 }
 
 void CaptureLibraryBrowser::importChosen() {
     if (!m_deps.chooseFiles)
         return;
-    for (const QString& path : m_deps.chooseFiles(this))
-        importOne(path);
+    const QStringList chosen = m_deps.chooseFiles(this);
+    // Once every copy has ended: a choice that brought exactly one capture in opens it, as the user
+    // chose it to work on; several are left for the user to pick from.
+    struct Batch {
+        qsizetype pending = 0;
+        QList<CaptureItem> imported;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->pending = chosen.size();
+    QPointer<CaptureLibraryBrowser> self(this);
+    for (const QString& path : chosen)
+        importOne(path, [self, batch](std::optional<CaptureItem> item) {
+            if (item)
+                batch->imported.append(*item);
+            if (--batch->pending > 0 || batch->imported.size() != 1 || !self || !self->m_deps.openImported)
+                return;
+            self->m_deps.openImported(batch->imported.constFirst());
+        });
 }
 
 void CaptureLibraryBrowser::dragEnterEvent(QDragEnterEvent* event) {

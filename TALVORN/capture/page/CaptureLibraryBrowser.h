@@ -62,6 +62,9 @@ public:
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         // Opens a folder in the file manager.
         std::function<void(const QString& folder)> openFolder = {};
+        // Opens the capture when a choice from the chooser brought exactly one in; null: it is only
+        // selected.
+        std::function<void(const CaptureItem&)> openImported = {};
     };
 
     explicit CaptureLibraryBrowser(Dependencies dependencies, QWidget* parent = nullptr);
@@ -127,7 +130,8 @@ private:
     void refreshMenus();
     void refreshTiles(const QList<CaptureItem>& laidOut);
     CaptureItemTile* makeTile(const CaptureItem& item);
-    void importOne(const QString& path);
+    // `done` gets the new capture, or nothing when the copy failed (which the notice strip tells).
+    void importOne(const QString& path, std::function<void(std::optional<CaptureItem>)> done = {});
 
     Dependencies m_deps;
     CaptureLibraryBrowsing m_state;

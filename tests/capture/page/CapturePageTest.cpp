@@ -57,7 +57,7 @@ protected:
             asked.append(title + QLatin1Char(':') + text);
             return answer;
         };
-        dependencies.chooseFiles = [](QWidget*) { return QStringList(); };
+        dependencies.chooseFiles = [this](QWidget*) { return chosenFiles; };
         dependencies.openPath = [this](const QString& path) { openedPaths.append(path); };
         if (extend)
             extend(dependencies);
@@ -93,6 +93,7 @@ protected:
     QStringList detailed;
     QStringList asked;
     std::optional<QString> answer;
+    QStringList chosenFiles;
     // Adds to the page's dependencies before it is made.
     std::function<void(CapturePageV2::Dependencies&)> extend;
 };
@@ -515,6 +516,60 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     page->toolCards().at(0)->click();
     QApplication::processEvents();
     EXPECT_EQ(edited.size(), 2);
+}
+
+TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeveralAreOnlyAdded) {
+    makeWith(true, true);
+    const QString recording = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Talk.mp4"));
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64, 'm'));
+    }
+    const QString folder = fixture.coordinator->library().folder();
+    QAbstractButton* add = page->toolCards().at(1);
+    ASSERT_EQ(add->accessibleName(), QStringLiteral("Add Images or Recordings"));
+    const auto importedAll = [&](const QStringList& names) {
+        return testing::waitUntil([&] {
+            return std::ranges::all_of(names, [&](const QString& name) { return QFile::exists(QDir(folder).filePath(name)); });
+        });
+    };
+
+    struct Case {
+        QStringList chosen;
+        QStringList added;
+        QStringList edited;   // pictures opened in the screenshot editor
+        QStringList opened;   // recordings opened in theirs
+    };
+    const QString missing = QStringLiteral("/nonexistent/Gone.png");
+    const QList<Case> cases{
+        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {"One.png"}, {}},
+        {{recording}, {"Talk.mp4"}, {}, {"Talk.mp4"}},
+        {{picture(QStringLiteral("Two.png"), "PNG"), picture(QStringLiteral("Three.jpg"), "JPEG")}, {"Two.png", "Three.jpg"}, {}, {}},
+        // Exactly one came in: it opens, and the failure is told.
+        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {"Four.png"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.join(QLatin1Char(' ')).toStdString());
+        edited.clear();
+        opened.clear();
+        chosenFiles = c.chosen;
+        add->click();
+        ASSERT_TRUE(importedAll(c.added));
+        // The last copy's answer comes on the main thread after its file is whole.
+        QStringList expectedEdits, expectedOpens;
+        for (const QString& name : c.edited)
+            expectedEdits.append(QDir(folder).filePath(name));
+        for (const QString& name : c.opened)
+            expectedOpens.append(QDir(folder).filePath(name));
+        ASSERT_TRUE(testing::waitUntil([&] { return edited == expectedEdits && opened == expectedOpens; }))
+            << "edited " << edited.join(QLatin1Char(',')).toStdString() << "; opened " << opened.join(QLatin1Char(',')).toStdString();
+        QTest::qWait(50); // and nothing else opens afterwards
+        EXPECT_EQ(edited, expectedEdits);
+        EXPECT_EQ(opened, expectedOpens);
+    }
+    ASSERT_TRUE(browser().issue().has_value());
+    EXPECT_TRUE(browser().issue()->startsWith(QStringLiteral("Couldn't add Gone.png: ")));
 }
 
 TEST_F(CapturePageScreenshotsTest, ContinueEditingComesAndGoesWithThePictureInTheEditor) {
