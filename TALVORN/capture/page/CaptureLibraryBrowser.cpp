@@ -297,12 +297,13 @@ QWidget* CaptureLibraryBrowser::buildSelectionBar() {
     };
     m_selectionBar = new Bar;
     m_selectionBar->setObjectName(QStringLiteral("captureSelectionBar"));
-    auto* row = new QHBoxLayout(m_selectionBar);
+    // The count and the actions flow onto further lines where the section is narrow: in one row they
+    // squeezed the count into a column of single letters and cut the chips' titles.
+    auto* row = new DSFlow(8, std::nullopt, m_selectionBar);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
     m_selectionCount = new KitText(QString(), V3Palette::emphasis(), KitSystemColors::label());
+    m_selectionCount->setMaxLines(1);
     row->addWidget(m_selectionCount);
-    row->addStretch(1);
     m_detailsChip = chip(QStringLiteral("Details"), QStringLiteral("info.circle"));
     connect(m_detailsChip, &QAbstractButton::clicked, this, [this] {
         const QList<CaptureItem> chosen = m_state.selectedItems(m_deps.capture.library());

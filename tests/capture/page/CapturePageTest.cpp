@@ -3,6 +3,7 @@
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -570,6 +571,26 @@ TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeve
     }
     ASSERT_TRUE(browser().issue().has_value());
     EXPECT_TRUE(browser().issue()->startsWith(QStringLiteral("Couldn't add Gone.png: ")));
+}
+
+TEST_F(CapturePageScreenshotsTest, ANarrowSectionWrapsTheSelectionBarInsteadOfCuttingItsWords) {
+    makeWith(true, true);
+    page->resize(720, 900);
+    QApplication::processEvents();
+    QTest::mouseClick(browser().tiles().at(0), Qt::LeftButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    scrollToLibrary();
+    testing::writeShot(*page, QStringLiteral("capture-page-library-selection-narrow"));
+    EXPECT_EQ(browser().selectionCount()->visibleLines(), QStringList{QStringLiteral("1 selected")});
+    int chips = 0;
+    for (DSChip* chip : browser().selectionBar()->findChildren<DSChip*>()) {
+        if (!chip->isVisibleTo(browser().selectionBar()))
+            continue;
+        ++chips;
+        EXPECT_EQ(chip->visibleTitle(), chip->text());
+        EXPECT_TRUE(browser().selectionBar()->rect().contains(chip->geometry())) << chip->text().toStdString();
+    }
+    EXPECT_GE(chips, 5); // Details, Favorite, Collection, Show in Files, Move to Trash
 }
 
 TEST_F(CapturePageScreenshotsTest, ContinueEditingComesAndGoesWithThePictureInTheEditor) {
