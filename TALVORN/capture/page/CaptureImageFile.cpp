@@ -21,9 +21,13 @@ std::optional<QByteArray> CaptureImageFile::pngOf(const QString& path) {
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    // The screenshot editor works on 8 bits a channel: a deeper picture (a 16-bit PNG or TIFF) is
+    // brought down to that in the copy, which the editor can then open; the original stays as it is.
+    if (image.depth() > 32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QByteArray png;
     QBuffer target(&png);
     target.open(QIODevice::WriteOnly);

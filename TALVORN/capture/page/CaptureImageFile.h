@@ -17,8 +17,8 @@ struct CaptureImageFile {
     static inline const QStringList extensions{QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                                QStringLiteral("heic"), QStringLiteral("tiff"), QStringLiteral("tif")};
 
-    // The picture at `path` as PNG; nothing when the file is larger than the limit, cannot be read or
-    // holds no picture that decodes.
+    // The picture at `path` as a PNG of 8 bits a channel; nothing when the file is larger than the
+    // limit, cannot be read or holds no picture that decodes.
     static std::optional<QByteArray> pngOf(const QString& path);
 };
 

@@ -500,6 +500,16 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a picture");
     }
+    // A 16-bit picture becomes an 8-bit copy, which the screenshot editor opens.
+    QImage deep(40, 30, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 200, 90));
+    const QString deepPath = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Deep.png"));
+    ASSERT_TRUE(deep.save(deepPath, "PNG"));
+    ASSERT_GT(QImageReader(deepPath).read().depth(), 32);
+    const std::optional<QByteArray> flattened = CaptureImageFile::pngOf(deepPath);
+    ASSERT_TRUE(flattened);
+    EXPECT_EQ(QImage::fromData(*flattened, "PNG").depth(), 32);
+    EXPECT_EQ(QImage::fromData(*flattened, "PNG").pixelColor(5, 5), QColor(10, 200, 90));
     EXPECT_FALSE(CaptureImageFile::pngOf(large));
     EXPECT_FALSE(CaptureImageFile::pngOf(text));
     const qsizetype before = QDir(folder).entryList(QDir::Files).size();
