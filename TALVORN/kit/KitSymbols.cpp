@@ -152,6 +152,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"doc.on.doc", "files"},
     {"doc.richtext", "file-earmark-richtext"},
     {"doc.text", "file-earmark-text"},
+    {"doc.text.viewfinder", "file-earmark-text"},
     {"doc.zipper", "file-earmark-zip"},
     {"dollarsign.arrow.circlepath", "currency-exchange"},
     {"dot.radiowaves.left.and.right", "broadcast"},
