@@ -32,15 +32,14 @@ struct ScreenRecordingCaptureTiming {
 // stream once its file is reported finished or failed, so a start that never captured leaves no
 // active capture behind.
 //
-// Not recorded yet, and refused rather than recorded without them: single windows, left-out windows
-// (hidden ones, or our own with `includesOwnWindows` off) and sound. Clicks are drawn only together
-// with the pointer.
+// A window target is recorded alone and followed where it moves. Left-out windows (the hidden ones,
+// and our own with `includesOwnWindows` off unless kept) are composed away. Sound is not recorded yet
+// and is refused rather than recorded silent. Clicks are drawn only together with the pointer.
 class ScreenRecordingCaptureX11 final : public QObject, public ScreenRecordingCapturing {
     Q_OBJECT
 public:
     using FrameSourceFactory =
-        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const QRect& rootArea, bool showsCursor,
-                                                                                    bool showsClicks)>;
+        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const RecordingFrameRequest& request)>;
 
     using Timing = ScreenRecordingCaptureTiming;
 
@@ -70,6 +69,8 @@ public:
     // The area of the root window a start would record, and its output size and codec, or why not.
     struct Plan {
         QRect rootArea;
+        quint32 window = 0; // a window target's client window
+        QList<quint32> leftOut; // client windows composed away
         int width = 0;
         int height = 0;
         bool hevc = false;
@@ -80,6 +81,9 @@ public:
     const ScreenRecordingFrameSink& frameSink() const { return m_pictures; }
 
 private:
+    std::expected<QList<quint32>, ScreenRecordingFailure> leftOutWindows(const ScreenRecordingOptions& options) const;
+    std::expected<Plan, ScreenRecordingFailure> planFor(const QRect& area, quint32 window, QList<quint32> leftOut,
+                                                        const ScreenRecordingOptions& options) const;
     void report(quint64 generation, int event, const QString& text);
     void waitForStart(std::chrono::steady_clock::time_point deadline, Done done);
     void waitForFinish(std::chrono::steady_clock::time_point deadline, Done done);

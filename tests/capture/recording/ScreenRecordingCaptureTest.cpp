@@ -5,6 +5,7 @@
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -46,10 +47,10 @@ protected:
     {
         if (!m_engine) {
             m_engine = std::make_unique<ScreenRecordingCaptureX11>(
-                m_screenshots, m_screen, [this](const QRect& area, bool, bool clicks) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
-                    areas.append(area);
-                    clicksDrawn.append(clicks);
-                    return std::make_unique<ScriptedFrames>(area.size(), failAfter);
+                m_screenshots, m_screen, [this](const RecordingFrameRequest& request) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
+                    areas.append(request.rootArea);
+                    clicksDrawn.append(request.showsClicks);
+                    return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
                 });
             m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
         }
@@ -133,14 +134,37 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
     const auto standard = engine().plan(display(), {});
     EXPECT_EQ(std::pair(standard->width, standard->height), std::pair(1440, 900));
 
-    // What would need the screen composed without some windows, or sound, is refused, never recorded
-    // without it.
+    // Left out: the hidden windows, and with `includesOwnWindows` off our own unless kept (a hidden
+    // kept one stays hidden); another process's window is never left out by that switch.
+    const qint32 own = qint32(QCoreApplication::applicationPid());
+    m_screen.addWindow({40, QRect(0, 0, 100, 100), QStringLiteral("Ours"), own}, QImage());
+    m_screen.addWindow({41, QRect(0, 0, 100, 100), QStringLiteral("Ours, kept"), own}, QImage());
+    m_screen.addWindow({43, QRect(0, 0, 100, 100), QStringLiteral("Ours, kept but hidden"), own}, QImage());
+    m_screen.addWindow({50, QRect(0, 0, 100, 100), QStringLiteral("Theirs"), own + 1}, QImage());
     ScreenRecordingOptions hidden;
     hidden.hiddenWindowIDs = {42};
-    EXPECT_FALSE(engine().plan(display(), hidden));
-    ScreenRecordingOptions own;
-    own.includesOwnWindows = false;
-    EXPECT_FALSE(engine().plan(display(), own));
+    EXPECT_EQ(engine().plan(display(), hidden)->leftOut, (QList<quint32>{42}));
+    ScreenRecordingOptions ownOut = hidden;
+    ownOut.includesOwnWindows = false;
+    ownOut.keptWindowIDs = {41, 43};
+    ownOut.hiddenWindowIDs = {42, 43};
+    EXPECT_EQ(engine().plan(display(), ownOut)->leftOut, (QList<quint32>{42, 43, 40}));
+    EXPECT_TRUE(engine().plan(display(), {})->leftOut.isEmpty());
+
+    // A window is recorded alone at its frame while it is the same process's; a relaunched one is not.
+    const auto facts = ScreenshotCapture::processFacts(own);
+    ASSERT_TRUE(facts);
+    const auto ours = ScreenshotCaptureTarget::window(40, own, facts->executable, facts->launchDate, QStringLiteral("Ours"),
+                                                      QStringLiteral("Ours"));
+    const auto windowPlan = engine().plan(ours, {});
+    ASSERT_TRUE(windowPlan) << messageOf(windowPlan.error()).toStdString();
+    EXPECT_EQ(windowPlan->window, 40u);
+    EXPECT_EQ(windowPlan->rootArea, QRect(0, 0, 100, 100));
+    const auto relaunched = ScreenshotCaptureTarget::window(40, own, facts->executable, facts->launchDate + 1,
+                                                            QStringLiteral("Ours"), QStringLiteral("Ours"));
+    EXPECT_EQ(messageOf(engine().plan(relaunched, {}).error()), ScreenRecordingError::sourceChanged().message);
+
+    // Sound has no source yet: refused rather than recorded silent.
     ScreenRecordingOptions sound;
     sound.systemAudio = true;
     EXPECT_FALSE(engine().plan(display(), sound));

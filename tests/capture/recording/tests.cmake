@@ -6,4 +6,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStreamX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingControllerTest.cpp
 )
