@@ -26,12 +26,14 @@ std::unexpected<ScreenRecordingFailure> failWith(ScreenRecordingError error) { r
 } // namespace
 
 ScreenRecordingCaptureX11::ScreenRecordingCaptureX11(ScreenshotCapture& screenshots, platform::ScreenCapture& screen,
-                                                     FrameSourceFactory frames, Timing timing, QObject* parent)
+                                                     FrameSourceFactory frames, Timing timing,
+                                                     std::shared_ptr<RecordingSoundInputs> sound, QObject* parent)
     : QObject(parent)
     , m_screenshots(screenshots)
     , m_screen(screen)
     , m_frames(std::move(frames))
     , m_timing(timing)
+    , m_sound(sound ? std::move(sound) : std::make_shared<NoRecordingSoundInputs>())
 {
 }
 
@@ -85,9 +87,9 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
         return failWith(ScreenRecordingError::microphonePermission());
     if (!options.isValid())
         return failWith(ScreenRecordingError::invalidOptions());
-    // No sound source is wired yet: a silent track must not pass for the system's sound.
-    if (options.systemAudio)
-        return failWith(ScreenRecordingError::capture(tr("Sound cannot be recorded here yet. Turn System Audio off.")));
+    // An input that is not there refuses the recording: a silent track must not pass for its sound.
+    if (options.systemAudio && !m_sound->available(RecordingSoundInputs::Input::systemAudio))
+        return failWith(ScreenRecordingError::capture(NoRecordingSoundInputs::unavailable()));
     const auto* display = std::get_if<ScreenshotCaptureTarget::Display>(&target.kind);
     if (!display) {
         if (options.region)
@@ -192,6 +194,17 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
         if (!planned)
             return done(std::unexpected(planned.error()));
     }
+    // One track per input asked for, system audio first.
+    std::vector<std::unique_ptr<RecordingSoundSource>> sounds;
+    for (const auto& [wanted, input] : {std::pair{options.systemAudio, RecordingSoundInputs::Input::systemAudio},
+                                        std::pair{options.microphone, RecordingSoundInputs::Input::microphone}}) {
+        if (!wanted)
+            continue;
+        auto sound = m_sound->open(input);
+        if (!sound)
+            return done(failWith(ScreenRecordingError::capture(sound.error())));
+        sounds.push_back(std::move(*sound));
+    }
     m_started = m_finished = m_streamEnded = m_stopping = false;
     m_failure.reset();
     const quint64 generation = ++m_generation;
@@ -209,7 +222,8 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
                         self->report(generation, int(event), text);
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        std::move(sounds));
     if (auto started = m_stream->startCapture(); !started) {
         // Nothing runs yet: the stream is dropped, so no active capture is left behind.
         m_stream.reset();

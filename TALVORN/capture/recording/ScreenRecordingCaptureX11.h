@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/recording/RecordingFrameSource.h"
+#include "TALVORN/capture/recording/RecordingSoundSource.h"
 #include "TALVORN/capture/recording/ScreenRecordingCapturing.h"
 #include "TALVORN/capture/recording/ScreenRecordingFrameSink.h"
 
@@ -33,8 +34,9 @@ struct ScreenRecordingCaptureTiming {
 // active capture behind.
 //
 // A window target is recorded alone and followed where it moves. Left-out windows (the hidden ones,
-// and our own with `includesOwnWindows` off unless kept) are composed away. Sound is not recorded yet
-// and is refused rather than recorded silent. Clicks are drawn only together with the pointer.
+// and our own with `includesOwnWindows` off unless kept) are composed away.
+// Sound comes from the sound inputs' table, a track for each input asked for: an input that is not
+// there refuses the recording with its sentence. Clicks are drawn only together with the pointer.
 class ScreenRecordingCaptureX11 final : public QObject, public ScreenRecordingCapturing {
     Q_OBJECT
 public:
@@ -46,18 +48,18 @@ public:
     // `screenshots` and `screen` must outlive the engine. `frames` grabs the area of a started recording
     // (the X server's through shared memory in the program).
     ScreenRecordingCaptureX11(ScreenshotCapture& screenshots, platform::ScreenCapture& screen, FrameSourceFactory frames,
-                              Timing timing = {}, QObject* parent = nullptr);
+                              Timing timing = {}, std::shared_ptr<RecordingSoundInputs> sound = nullptr, QObject* parent = nullptr);
     ~ScreenRecordingCaptureX11() override;
 
     bool isSupported() const override { return true; }
     bool hasAccess() const override;
-    bool microphoneAllowed() const override { return false; }
+    bool microphoneAllowed() const override { return m_sound->available(RecordingSoundInputs::Input::microphone); }
     bool hasActiveCapture() const override { return m_stream != nullptr; }
     ScreenRecordingMetrics metrics() const override;
     void setOnUnexpectedStop(std::function<void(const QString&)> callback) override { m_onUnexpectedStop = std::move(callback); }
 
     bool requestAccess() override { return hasAccess(); }
-    void requestMicrophoneAccess(std::function<void(bool)> done) override { done(false); }
+    void requestMicrophoneAccess(std::function<void(bool)> done) override { done(microphoneAllowed()); }
     void targets(std::function<void(std::expected<QList<ScreenshotCaptureTarget>, ScreenRecordingFailure>)> done) override;
     void preview(const ScreenshotCaptureTarget& target,
                  std::function<void(std::expected<ScreenshotImage, ScreenRecordingFailure>)> done) override;
@@ -92,6 +94,7 @@ private:
     platform::ScreenCapture& m_screen;
     FrameSourceFactory m_frames;
     Timing m_timing;
+    std::shared_ptr<RecordingSoundInputs> m_sound;
     std::function<void(const QString&)> m_onUnexpectedStop;
     std::unique_ptr<ScreenRecordingStream> m_stream;
     ScreenRecordingFrameSink m_pictures;

@@ -41,6 +41,24 @@ private:
     int m_grabs = 0;
 };
 
+// Sound inputs that exist when told so, each a source that never delivers anything.
+class ScriptedSoundInputs final : public RecordingSoundInputs {
+public:
+    bool available(Input input) const override { return present.contains(input); }
+    std::expected<std::unique_ptr<RecordingSoundSource>, QString> open(Input input) override
+    {
+        struct Quiet final : RecordingSoundSource {
+            qint64 take(float*, qint64) override { return 0; }
+        };
+        opened.append(input);
+        if (!available(input))
+            return std::unexpected(QStringLiteral("gone"));
+        return std::make_unique<Quiet>();
+    }
+    QList<Input> present;
+    QList<Input> opened;
+};
+
 class ScreenRecordingCaptureTest : public ::testing::Test {
 protected:
     ScreenRecordingCaptureX11& engine()
@@ -51,7 +69,8 @@ protected:
                     areas.append(request.rootArea);
                     clicksDrawn.append(request.showsClicks);
                     return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
-                });
+                },
+                ScreenRecordingCaptureTiming{}, sound);
             m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
         }
         return *m_engine;
@@ -84,6 +103,7 @@ protected:
     platform::FakeScreenCapture m_screen;
     testing::ScreenshotTestEngine m_pictures;
     ScreenshotCapture m_screenshots{m_screen, nullptr, m_pictures, nullptr};
+    std::shared_ptr<ScriptedSoundInputs> sound = std::make_shared<ScriptedSoundInputs>();
     std::unique_ptr<ScreenRecordingCaptureX11> m_engine;
     int failAfter = 1000000;
     QList<QRect> areas;
@@ -164,10 +184,11 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
                                                             QStringLiteral("Ours"), QStringLiteral("Ours"));
     EXPECT_EQ(messageOf(engine().plan(relaunched, {}).error()), ScreenRecordingError::sourceChanged().message);
 
-    // Sound has no source yet: refused rather than recorded silent.
-    ScreenRecordingOptions sound;
-    sound.systemAudio = true;
-    EXPECT_FALSE(engine().plan(display(), sound));
+    // Sound from an input that is not there is refused rather than recorded silent.
+    ScreenRecordingOptions withSound;
+    withSound.systemAudio = true;
+    EXPECT_EQ(messageOf(engine().plan(display(), withSound).error()),
+              ScreenRecordingError::capture(NoRecordingSoundInputs::unavailable()).message);
 
     // A display that is no longer the chosen one.
     const auto other = ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Other")),
@@ -177,6 +198,25 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
     ScreenRecordingOptions withRegion;
     region(0, 0, 10, 10)(withRegion);
     EXPECT_EQ(messageOf(engine().plan(window, withRegion).error()), E::invalidOptions().message);
+}
+
+TEST_F(ScreenRecordingCaptureTest, EachSoundInputAskedForBecomesATrackOfTheFile)
+{
+    using Input = RecordingSoundInputs::Input;
+    sound->present = {Input::systemAudio, Input::microphone};
+    EXPECT_TRUE(engine().microphoneAllowed());
+    ScreenRecordingOptions options;
+    options.systemAudio = true;
+    options.microphone = true;
+    const QString file = folder + QStringLiteral("/sound.mp4");
+    const auto started = startInto(file, options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    EXPECT_EQ(sound->opened, (QList<Input>{Input::systemAudio, Input::microphone}));
+    testing::waitUntil([&] { return engine().metrics().seconds >= 1.2; }, 5000);
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    const auto verified = verifyMedia(file, true);
+    EXPECT_TRUE(verified) << (verified ? "" : messageOf(verified.error()).toStdString());
 }
 
 TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
