@@ -59,6 +59,10 @@ void CaptureCoordinator::beginRecording(CaptureTarget target, std::optional<Capt
     }
     if (m_busy || controller->task())
         return;
+    // The notice at the end of the last run said where its draft was kept; recording again keeps it
+    // there for review and goes on.
+    if (controller->cleanupIssue())
+        controller->keepUnfinishedDraft();
     if (!controller->isEnabled())
         enable(TalvornModule::screenRecording);
     if (!m_screen.canCapture()) {
@@ -142,6 +146,8 @@ void CaptureCoordinator::watchRecording(ScreenRecordingController& controller)
         QString text = watched->message().value_or(QString());
         if (watched->output())
             text += QLatin1Char(' ') + QFileInfo(watched->output()->url.toLocalFile()).fileName();
+        else if (watched->cleanupIssue())
+            text += QLatin1Char(' ') + *watched->cleanupIssue();
         showNotice(text);
     });
 }

@@ -1,7 +1,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
-#include "tests/capture/recording/RecordingMediaFixture.h"
+#include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -16,69 +16,6 @@ namespace {
 
 using Phase = ScreenRecordingController::Phase;
 using Intent = ScreenRecordingController::StopIntent;
-
-// An engine whose start writes a small MP4 into the draft (or nothing), and whose answers are scripted.
-class ScriptedCapture final : public ScreenRecordingCapturing {
-public:
-    bool isSupported() const override { return supported; }
-    bool hasAccess() const override { return access; }
-    bool microphoneAllowed() const override { return microphone; }
-    bool hasActiveCapture() const override { return active; }
-    ScreenRecordingMetrics metrics() const override { return reported; }
-    void setOnUnexpectedStop(std::function<void(const QString&)> callback) override { onUnexpectedStop = std::move(callback); }
-    bool requestAccess() override { return access; }
-    void requestMicrophoneAccess(std::function<void(bool)> done) override { done(microphone); }
-    void targets(std::function<void(std::expected<QList<ScreenshotCaptureTarget>, ScreenRecordingFailure>)> done) override
-    {
-        done(listed);
-    }
-    void preview(const ScreenshotCaptureTarget&, std::function<void(std::expected<ScreenshotImage, ScreenRecordingFailure>)> done) override
-    {
-        ScreenshotImage image;
-        image.width = 1440;
-        image.height = 900;
-        done(image);
-    }
-    void start(const ScreenshotCaptureTarget&, const ScreenRecordingOptions&, const QString& output, Done done) override
-    {
-        ++starts;
-        if (startFailure)
-            return done(std::unexpected(*startFailure));
-        if (!writes.isEmpty()) {
-            QFile file(output);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(writes);
-        } else {
-            const auto written = testing::writeRecordingFixture(output, {});
-            EXPECT_TRUE(written) << (written ? "" : written.error().toStdString());
-        }
-        active = true;
-        done({});
-    }
-    void cancelStart() override { ++cancelledStarts; }
-    void stop(Done done) override
-    {
-        ++stops;
-        if (stopFailure)
-            return done(std::unexpected(*stopFailure));
-        active = false;
-        done({});
-    }
-
-    bool supported = true;
-    bool access = true;
-    bool microphone = false;
-    bool active = false;
-    ScreenRecordingMetrics reported;
-    QList<ScreenshotCaptureTarget> listed;
-    std::optional<ScreenRecordingFailure> startFailure;
-    std::optional<ScreenRecordingFailure> stopFailure;
-    QByteArray writes; // empty: a good MP4
-    std::function<void(const QString&)> onUnexpectedStop;
-    int starts = 0;
-    int stops = 0;
-    int cancelledStarts = 0;
-};
 
 class ScreenRecordingControllerTest : public ::testing::Test {
 protected:
@@ -120,7 +57,7 @@ protected:
 
     QTemporaryDir m_root;
     std::shared_ptr<FileOpsLinux> m_ops = std::make_shared<FileOpsLinux>();
-    std::shared_ptr<ScriptedCapture> m_capture = std::make_shared<ScriptedCapture>();
+    std::shared_ptr<testing::ScriptedRecordingCapture> m_capture = std::make_shared<testing::ScriptedRecordingCapture>();
     std::shared_ptr<ScreenRecordingFileStore> m_store = std::make_shared<ScreenRecordingFileStore>(*m_ops, drafts());
     Clock::time_point m_clock{};
     int finishes = 0;
