@@ -531,6 +531,21 @@ std::optional<ScreenRecordingController::Task> ScreenRecordingController::prepar
 
 bool ScreenRecordingController::mayPublishStep() const { return m_enabled && !m_terminating; }
 
+template <class Value, class Failure>
+void ScreenRecordingController::finishStep(const QPointer<ScreenRecordingController>& self, bool needsModule,
+                                           const ArchiveCancellation& cancelled, const StepDone& done,
+                                           std::expected<Value, Failure> result, const std::function<void(Value&)>& publish)
+{
+    if (!result)
+        return done(std::unexpected(ScreenRecordingFailure(result.error())));
+    if (isCancelled(cancelled))
+        return done(std::unexpected(ArchiveError::cancelled()));
+    if (!self || (needsModule && !self->mayPublishStep()))
+        return done({});
+    publish(*result);
+    done({});
+}
+
 ScreenRecordingController::Step ScreenRecordingController::refreshSources()
 {
     QPointer<ScreenRecordingController> self(this);
@@ -546,18 +561,13 @@ ScreenRecordingController::Step ScreenRecordingController::refreshSources()
             self->offThread<std::expected<std::optional<QUrl>, ScreenRecordingFailure>>(
                 [store] { return store->recoveryFolder(); },
                 [self, cancelled, done, list = *list](std::expected<std::optional<QUrl>, ScreenRecordingFailure> folder) {
-                    if (!folder)
-                        return done(std::unexpected(folder.error()));
-                    if (isCancelled(cancelled))
-                        return done(std::unexpected(ArchiveError::cancelled()));
-                    if (!self || !self->mayPublishStep())
-                        return done({});
-                    self->m_targets = list;
-                    self->m_recoveryFolder = *folder;
-                    if (!self->selectedTarget())
-                        self->setSelectedID(std::nullopt);
-                    self->m_message = tr("Choose one display or window. Recording starts only after Start Recording.");
-                    done({});
+                    finishStep<std::optional<QUrl>>(self, true, cancelled, done, folder, [&](std::optional<QUrl>& found) {
+                        self->m_targets = list;
+                        self->m_recoveryFolder = found;
+                        if (!self->selectedTarget())
+                            self->setSelectedID(std::nullopt);
+                        self->m_message = tr("Choose one display or window. Recording starts only after Start Recording.");
+                    });
                 });
         });
     };
@@ -573,16 +583,11 @@ ScreenRecordingController::Step ScreenRecordingController::checkDrafts()
         self->offThread<std::expected<std::optional<QUrl>, ScreenRecordingFailure>>(
             [store] { return store->recoveryFolder(); },
             [self, cancelled, done](std::expected<std::optional<QUrl>, ScreenRecordingFailure> folder) {
-                if (!folder)
-                    return done(std::unexpected(folder.error()));
-                if (isCancelled(cancelled))
-                    return done(std::unexpected(ArchiveError::cancelled()));
-                if (!self || !self->mayPublishStep())
-                    return done({});
-                self->m_recoveryFolder = *folder;
-                self->m_message = *folder ? std::optional(tr("Recording drafts are kept on this computer. Review them in the file manager."))
-                                          : std::nullopt;
-                done({});
+                finishStep<std::optional<QUrl>>(self, true, cancelled, done, folder, [&](std::optional<QUrl>& found) {
+                    self->m_recoveryFolder = found;
+                    self->m_message = found ? std::optional(tr("Recording drafts are kept on this computer. Review them in the file manager."))
+                                            : std::nullopt;
+                });
             });
     };
 }
@@ -594,14 +599,12 @@ ScreenRecordingController::Step ScreenRecordingController::checkMicrophone()
         if (!self)
             return;
         self->m_capture->requestMicrophoneAccess([self, cancelled, done](bool granted) {
-            if (isCancelled(cancelled))
-                return done(std::unexpected(ArchiveError::cancelled()));
-            if (!self)
-                return done({});
-            self->m_microphoneAllowed = granted;
-            self->m_message = granted ? tr("Microphone access is available. It will only record after Start Recording.")
-                                      : ScreenRecordingError::microphonePermission().message;
-            done({});
+            // The answer is kept even once the module is off: it is the session's, not the module's.
+            finishStep<bool, ScreenRecordingFailure>(self, false, cancelled, done, granted, [&](bool& allowed) {
+                self->m_microphoneAllowed = allowed;
+                self->m_message = allowed ? tr("Microphone access is available. It will only record after Start Recording.")
+                                          : ScreenRecordingError::microphonePermission().message;
+            });
         });
     };
 }
@@ -616,15 +619,10 @@ ScreenRecordingController::Step ScreenRecordingController::chooseFolder(const QS
         self->offThread<std::expected<ArchiveDestination, ArchiveError>>(
             [ops, folder] { return ArchiveDestination::capture(*ops, folder); },
             [self, cancelled, done](std::expected<ArchiveDestination, ArchiveError> destination) {
-                if (!destination)
-                    return done(std::unexpected(destination.error()));
-                if (isCancelled(cancelled))
-                    return done(std::unexpected(ArchiveError::cancelled()));
-                if (!self || !self->mayPublishStep())
-                    return done({});
-                self->m_destination = *destination;
-                self->m_message = tr("Output folder selected. Existing files will not be overwritten.");
-                done({});
+                finishStep<ArchiveDestination>(self, true, cancelled, done, destination, [&](ArchiveDestination& checked) {
+                    self->m_destination = checked;
+                    self->m_message = tr("Output folder selected. Existing files will not be overwritten.");
+                });
             });
     };
 }
@@ -644,22 +642,18 @@ ScreenRecordingController::Step ScreenRecordingController::loadAreaPreview(const
         if (!self)
             return;
         self->m_capture->preview(target, [self, cancelled, done, target](std::expected<ScreenshotImage, ScreenRecordingFailure> image) {
-            if (!image)
-                return done(std::unexpected(image.error()));
-            if (isCancelled(cancelled))
-                return done(std::unexpected(ArchiveError::cancelled()));
-            if (!self || !self->mayPublishStep())
-                return done({});
-            const auto selected = self->selectedTarget();
-            if (selected && sameTarget(*selected, target)) {
-                self->m_preview = *image;
+            finishStep<ScreenshotImage>(self, true, cancelled, done, image, [&](ScreenshotImage& still) {
+                // A still of a target that is no longer the chosen one is dropped.
+                const auto selected = self->selectedTarget();
+                if (!selected || !sameTarget(*selected, target))
+                    return;
+                self->m_preview = still;
                 self->m_previewTargetID = target.id;
-                self->m_options.region = ScreenshotRegion{0, 0, image->width, image->height};
-                self->m_options.regionImageWidth = image->width;
-                self->m_options.regionImageHeight = image->height;
+                self->m_options.region = ScreenshotRegion{0, 0, still.width, still.height};
+                self->m_options.regionImageWidth = still.width;
+                self->m_options.regionImageHeight = still.height;
                 self->m_message = tr("Drag over the preview or edit the pixel coordinates to choose a region.");
-            }
-            done({});
+            });
         });
     };
 }

@@ -12,6 +12,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 #include <QUrl>
@@ -137,6 +138,11 @@ private:
     std::optional<Task> beginTask();
     void endTask();
     bool mayPublishStep() const;
+    // The end of every step: its failure passes on, a cancelled step publishes nothing, and (with
+    // `needsModule`) a result that comes back once the module is off or quitting is dropped.
+    template <class Value, class Failure>
+    static void finishStep(const QPointer<ScreenRecordingController>& self, bool needsModule, const ArchiveCancellation& cancelled,
+                           const StepDone& done, std::expected<Value, Failure> result, const std::function<void(Value&)>& publish);
     void runStarted(const std::shared_ptr<Run>& run);
     void runFailed(const std::shared_ptr<Run>& run, const ScreenRecordingFailure& failure);
     void runStopping(const std::shared_ptr<Run>& run);
