@@ -65,6 +65,10 @@ void CaptureCoordinator::beginRecording(CaptureTarget target, std::optional<Capt
         controller->keepUnfinishedDraft();
     if (!controller->isEnabled())
         enable(TalvornModule::screenRecording);
+    if (!controller->isEnabled()) {
+        showNotice(tr("Screen Recording is turned off. Turn it on in TALVORN's modules, then try again."));
+        return;
+    }
     if (!m_screen.canCapture()) {
         requestScreenAccess();
         return;
