@@ -28,6 +28,13 @@ const AdaptiveColor& barAccent() {
     return color;
 }
 
+// Video mode's red: the system red is too light for the bar's titles on its grey, so a deeper one
+// keeps them at 4.5:1 or more in both appearances.
+const AdaptiveColor& barRecordTint() {
+    static const AdaptiveColor color{QColor(0xB3261E), QColor(0xFF8A80), QColor(0xA8201A), QColor(0xFF9A90)};
+    return color;
+}
+
 // A button of the bar drawn as its symbol over its title (either may be empty), with the tint and the
 // key badge while the pointer rests on it, or a round well when `round`.
 class BarButton final : public QAbstractButton {
@@ -258,7 +265,7 @@ void CaptureBarView::rebuild() {
             segment->selected = mode == m_mode;
             segment->m_dimmed = mode != m_mode;
             if (mode == CaptureMode::video)
-                segment->tint = KitSystemColors::red();
+                segment->tint = barRecordTint();
             segment->setToolTip(modeTitle(mode) + QStringLiteral(" (%1)").arg(number++));
             segment->setAccessibleName(modeTitle(mode));
             connect(segment, &QAbstractButton::clicked, this, [this, mode] { setMode(mode); });
@@ -274,7 +281,7 @@ void CaptureBarView::rebuild() {
         auto* button = new BarButton(target.symbol, target.title, QSize(target.id == QStringLiteral("text") ? 96 : 72, 54));
         button->key = target.key;
         if (m_mode == CaptureMode::video)
-            button->tint = KitSystemColors::red();
+            button->tint = barRecordTint();
         button->setToolTip(helpText(target, m_mode));
         button->setAccessibleName(target.title);
         button->setObjectName(QStringLiteral("captureBar_") + target.id);
@@ -342,7 +349,7 @@ void CaptureBarView::refresh() {
         timer->setText(timerTitle(preferences.timer));
         timer->m_dimmed = preferences.timer < 1;
         if (preferences.timer >= 1)
-            timer->tint = m_mode == CaptureMode::video ? KitSystemColors::red() : barAccent();
+            timer->tint = m_mode == CaptureMode::video ? barRecordTint() : barAccent();
         else
             timer->tint.reset();
         timer->update();

@@ -363,9 +363,11 @@ void CaptureCoordinator::closeBar() {
 
 void CaptureCoordinator::beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection) {
     closeBar();
-    if (m_busy || m_overlay->isWaiting() || m_shuttingDown)
+    if (m_overlay->isWaiting() || m_shuttingDown)
         return;
-    if (mode != CaptureMode::screenshot)
+    if (mode == CaptureMode::video)
+        return beginRecording(target, selection);
+    if (m_busy || mode != CaptureMode::screenshot)
         return;
     if (selection)
         wait(preselectedWait, [this, target, selection] { captureStill(target, selection); });
@@ -790,8 +792,9 @@ bool CaptureCoordinator::isPerformable(CaptureShortcutAction action) {
     case CaptureShortcutAction::screen:
     case CaptureShortcutAction::scrolling:
         return true;
-    // Recording and reading text are not part of this build: their keys stay free.
     case CaptureShortcutAction::record:
+        return true;
+    // Reading text is not part of this build: its key stays free.
     case CaptureShortcutAction::text:
         return false;
     }
@@ -853,7 +856,8 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     case CaptureShortcutAction::window: beginCapture(CaptureMode::screenshot, CaptureTarget::window); return;
     case CaptureShortcutAction::screen: beginCapture(CaptureMode::screenshot, CaptureTarget::screen); return;
     case CaptureShortcutAction::scrolling: beginScrollingCapture(); return;
-    case CaptureShortcutAction::record:
+    // Records the screen, or stops and saves the running recording.
+    case CaptureShortcutAction::record: beginCapture(CaptureMode::video, CaptureTarget::screen, std::nullopt); return;
     case CaptureShortcutAction::text: return;
     }
 }

@@ -36,6 +36,7 @@ class ScrollingCapture;
 class CaptureShooter;
 class CaptureCountdownView;
 class DesktopCover;
+class ScreenRecordingController;
 class FileOps;
 namespace platform {
 class Appearance;
@@ -148,8 +149,11 @@ public:
     // Shows the Capture page in the main window and brings it forward.
     std::function<void()> showCapturePage;
 
-    // The modes a capture can be started in; recording and reading text are not part of this build.
-    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot}; }
+    // The recording controller, which records in Video mode; null: Video mode does nothing.
+    std::function<ScreenRecordingController*()> recording = [] { return nullptr; };
+
+    // The modes a capture can be started in; reading text is not part of this build.
+    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video}; }
 
     // Keeps a change when the changed copy is valid and differs; stores it and moves the library when
     // the folder changed.
@@ -173,8 +177,8 @@ public:
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
     void closeBar();
-    // Starts a capture unless one runs or a selection waits. Recording and reading text are not part of
-    // this build: those modes do nothing.
+    // Starts a capture unless one runs or a selection waits; in Video mode a running recording is
+    // stopped and saved instead. Reading text is not part of this build: that mode does nothing.
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
     // Stores a web page's picture as a new capture named after its title (or "Website" and the time),
@@ -224,6 +228,12 @@ signals:
     void captureSaved(const talvorn::CaptureItem& item);
 
 private:
+    // Video mode: the picked display, area or window is recorded into the captures folder, and the
+    // outcome is told on a notice once the recording has ended (CaptureCoordinatorRecording.cpp).
+    void beginRecording(CaptureTarget target, std::optional<CaptureSelection> selection);
+    void recordSelection(const CaptureSelection& chosen);
+    void watchRecording(ScreenRecordingController& controller);
+    QMetaObject::Connection m_recordingWatch;
     struct Shot;
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
     void setBusy(bool busy);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -23,11 +24,32 @@ public:
     virtual std::expected<Frame, QString> grab() = 0;
 };
 
-// The X server's pixels inside `rect` (root pixels), over a connection of the source's own: one
-// shared-memory grab per call, DAMAGE telling whether anything was drawn, the pointer's picture drawn
-// in from XFixes when `showsCursor`, and a ring where a mouse button was pressed (XInput2 raw
-// events, no grab) when `showsClicks`. An empty display name is $DISPLAY.
-std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
-                                                                                    bool showsCursor, bool showsClicks);
+// What one recording grabs. `rootArea` is in root pixels. With `window` (a client window) the window's
+// own picture is recorded alone, its decorations included, wherever it moves, at the size it had at
+// the start; otherwise the screen inside `rootArea`, with the windows of `leftOut` (client windows)
+// composed away as if they were not there.
+struct RecordingFrameRequest {
+    QRect rootArea;
+    quint32 window = 0;
+    QList<quint32> leftOut;
+    bool showsCursor = false;
+    bool showsClicks = false;
+    friend bool operator==(const RecordingFrameRequest&, const RecordingFrameRequest&) = default;
+};
+
+// The X server's pixels of `request`, over a connection of the source's own: one shared-memory grab
+// per call, DAMAGE telling whether anything was drawn, the pointer's picture drawn in from XFixes
+// when `showsCursor`, and a ring where a mouse button was pressed (XInput2 raw events, no grab) when
+// `showsClicks`. Windows are taken from Composite pixmaps the source redirects itself (automatic
+// redirection leaves the screen as it is), so no compositing manager is needed. An empty display name
+// is $DISPLAY.
+std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display,
+                                                                                    const RecordingFrameRequest& request);
+
+inline std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
+                                                                                           bool showsCursor, bool showsClicks)
+{
+    return makeRecordingFramesX11(display, RecordingFrameRequest{rect, 0, {}, showsCursor, showsClicks});
+}
 
 } // namespace talvorn

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include <cstdlib>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -22,6 +26,7 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("RecordingFramesX11", text); }
 
 QString lostDisplay() { return tr("The connection to the display server was lost."); }
+QString windowClosed() { return tr("The recorded window was closed."); }
 
 template <class T>
 struct Reply {
@@ -39,10 +44,10 @@ public:
             xcb_disconnect(m_connection);
     }
 
-    std::expected<void, QString> open(const QString& display, const QRect& rect, bool showsCursor, bool showsClicks)
+    std::expected<void, QString> open(const QString& display, const RecordingFrameRequest& request)
     {
-        m_rect = rect;
-        m_showsCursor = showsCursor;
+        m_rect = request.rootArea;
+        m_showsCursor = request.showsCursor;
         int screenNumber = 0;
         const QByteArray name = display.toLocal8Bit();
         m_connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
@@ -56,9 +61,37 @@ public:
         m_root = screens.data->root;
         if (screens.data->root_depth != 24 && screens.data->root_depth != 32)
             return std::unexpected(tr("Recording needs a display with 24-bit or 32-bit colour."));
-        const QRect screen(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
-        if (rect.isEmpty() || !screen.contains(rect))
-            return std::unexpected(tr("The recorded area is not on the screen."));
+        if (request.window != 0 || !request.leftOut.isEmpty()) {
+            const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_connection, &xcb_composite_id);
+            Reply<xcb_composite_query_version_reply_t> version{
+                composite && composite->present
+                    ? xcb_composite_query_version_reply(m_connection, xcb_composite_query_version(m_connection, 0, 2), nullptr)
+                    : nullptr};
+            if (!version.value || (version.value->major_version == 0 && version.value->minor_version < 2))
+                return std::unexpected(tr("The display server cannot keep windows' pictures apart (Composite 0.2)."));
+        }
+        if (request.window != 0) {
+            m_top = topLevelOf(request.window);
+            if (m_top == 0)
+                return std::unexpected(windowClosed());
+            // Automatic redirection keeps the screen as it is and gives the window a picture of its own,
+            // whole even where other windows cover it. It ends with this connection.
+            xcb_composite_redirect_window(m_connection, m_top, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            const auto at = placeOf(m_top);
+            if (!at || at->isEmpty())
+                return std::unexpected(windowClosed());
+            m_rect = *at;
+        } else {
+            const QRect screen(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
+            if (m_rect.isEmpty() || !screen.contains(m_rect))
+                return std::unexpected(tr("The recorded area is not on the screen."));
+            if (!request.leftOut.isEmpty()) {
+                m_leftOut = request.leftOut;
+                xcb_composite_redirect_subwindows(m_connection, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            }
+        }
+        m_size = m_rect.size();
+        const QRect rect = m_rect;
 
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
         if (!shm || !shm->present)
@@ -84,10 +117,10 @@ public:
             if (version.value) {
                 m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
                 m_damage = xcb_generate_id(m_connection);
-                xcb_damage_create(m_connection, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                xcb_damage_create(m_connection, m_damage, m_top ? m_top : m_root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
             }
         }
-        if (showsCursor) {
+        if (request.showsCursor) {
             const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
             Reply<xcb_xfixes_query_version_reply_t> version{
                 fixes && fixes->present
@@ -95,13 +128,13 @@ public:
                     : nullptr};
             m_cursor = version.value != nullptr;
         }
-        if (showsClicks)
+        if (request.showsClicks)
             selectClicks();
         xcb_flush(m_connection);
         return {};
     }
 
-    QSize size() const override { return m_rect.size(); }
+    QSize size() const override { return m_size; }
 
     std::expected<Frame, QString> grab() override
     {
@@ -118,6 +151,49 @@ public:
         if (m_damage && changed)
             xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
         m_first = false;
+        auto grabbed = m_top ? grabWindow(changed) : grabScreen();
+        if (!grabbed)
+            return std::unexpected(grabbed.error());
+        QImage frame = std::move(*grabbed);
+        if (!m_clicks.empty())
+            drawClicks(frame, changed);
+        if (m_cursor)
+            drawCursor(frame, changed);
+        return Frame{std::move(frame), changed};
+    }
+
+private:
+    // The direct child of the root that holds `window` (its window manager's frame, or itself).
+    xcb_window_t topLevelOf(xcb_window_t window) const
+    {
+        for (int depth = 0; depth < 64; ++depth) {
+            Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr)};
+            if (!tree.value)
+                return 0;
+            if (tree.value->parent == m_root || tree.value->parent == XCB_NONE)
+                return window;
+            window = tree.value->parent;
+        }
+        return 0;
+    }
+
+    // A window's outer rectangle (border included) in root pixels.
+    std::optional<QRect> placeOf(xcb_window_t window) const
+    {
+        Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr)};
+        if (!geometry.value)
+            return std::nullopt;
+        Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr)};
+        if (!at.value)
+            return std::nullopt;
+        const int border = geometry.value->border_width;
+        return QRect(at.value->dst_x - border, at.value->dst_y - border, geometry.value->width + 2 * border,
+                     geometry.value->height + 2 * border);
+    }
+
+    std::expected<QImage, QString> grabScreen()
+    {
         Reply<xcb_shm_get_image_reply_t> image{xcb_shm_get_image_reply(
             m_connection,
             xcb_shm_get_image(m_connection, m_root, int16_t(m_rect.x()), int16_t(m_rect.y()), uint16_t(m_rect.width()),
@@ -130,14 +206,133 @@ public:
         QImage frame = QImage(static_cast<const uchar*>(m_memory), m_rect.width(), m_rect.height(), m_rect.width() * 4,
                               QImage::Format_RGB32)
                            .copy();
-        if (!m_clicks.empty())
-            drawClicks(frame, changed);
-        if (m_cursor)
-            drawCursor(frame, changed);
-        return Frame{std::move(frame), changed};
+        if (!m_leftOut.isEmpty())
+            composeAway(frame);
+        return frame;
     }
 
-private:
+    // The window's own picture at the size it had when recording began: a smaller window is drawn at
+    // the top left on black, a larger one cut. While it cannot be seen (minimised) the last picture
+    // stays.
+    std::expected<QImage, QString> grabWindow(bool& changed)
+    {
+        const auto at = placeOf(m_top);
+        if (!at)
+            return std::unexpected(xcb_connection_has_error(m_connection) ? lostDisplay() : windowClosed());
+        m_rect.moveTopLeft(at->topLeft());
+        const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+        Reply<xcb_generic_error_t> named{
+            xcb_request_check(m_connection, xcb_composite_name_window_pixmap_checked(m_connection, m_top, pixmap))};
+        if (named.value)
+            return keepLast(changed);
+        const int width = std::min(at->width(), m_size.width());
+        const int height = std::min(at->height(), m_size.height());
+        Reply<xcb_shm_get_image_reply_t> image{xcb_shm_get_image_reply(
+            m_connection,
+            xcb_shm_get_image(m_connection, pixmap, 0, 0, uint16_t(width), uint16_t(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                              m_segment, 0),
+            nullptr)};
+        xcb_free_pixmap(m_connection, pixmap);
+        if (!image.value)
+            return xcb_connection_has_error(m_connection) ? std::unexpected(lostDisplay()) : keepLast(changed);
+        const QImage part(static_cast<const uchar*>(m_memory), width, height, width * 4, QImage::Format_RGB32);
+        QImage frame;
+        if (part.size() == m_size) {
+            frame = part.copy();
+        } else {
+            frame = QImage(m_size, QImage::Format_RGB32);
+            frame.fill(Qt::black);
+            QPainter(&frame).drawImage(0, 0, part);
+            changed = true;
+        }
+        m_last = frame;
+        return frame;
+    }
+
+    std::expected<QImage, QString> keepLast(bool& changed)
+    {
+        changed = false;
+        if (m_last.isNull()) {
+            m_last = QImage(m_size, QImage::Format_RGB32);
+            m_last.fill(Qt::black);
+        }
+        return m_last;
+    }
+
+    // Draws again, from the windows' own pictures, every part of the frame that a left-out window
+    // covers: the windows of the root from the bottom up, without the left-out ones, over black.
+    // Nothing is redone while no left-out window shows inside the recorded area.
+    void composeAway(QImage& frame)
+    {
+        QList<xcb_window_t> hiddenTops;
+        for (const quint32 id : std::as_const(m_leftOut))
+            if (const xcb_window_t top = topLevelOf(id); top != 0)
+                hiddenTops.append(top);
+        if (hiddenTops.isEmpty())
+            return;
+        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr)};
+        if (!tree.value)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.value);
+        const int count = xcb_query_tree_children_length(tree.value);
+        struct Child {
+            xcb_window_t id;
+            QRect place;
+            bool hidden;
+        };
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_geometry_cookie_t> geometries;
+        for (int i = 0; i < count; ++i) {
+            attributes.push_back(xcb_get_window_attributes(m_connection, children[i]));
+            geometries.push_back(xcb_get_geometry(m_connection, children[i]));
+        }
+        std::vector<Child> shown; // bottom to top
+        QRegion holes;
+        for (int i = 0; i < count; ++i) {
+            Reply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(m_connection, attributes[size_t(i)], nullptr)};
+            Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(m_connection, geometries[size_t(i)], nullptr)};
+            if (!a.value || !g.value || a.value->map_state != XCB_MAP_STATE_VIEWABLE
+                || a.value->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || (g.value->depth != 24 && g.value->depth != 32))
+                continue;
+            const int border = g.value->border_width;
+            const QRect place(g.value->x, g.value->y, g.value->width + 2 * border, g.value->height + 2 * border);
+            const bool hidden = hiddenTops.contains(children[i]);
+            if (hidden)
+                holes += place.intersected(m_rect);
+            else
+                shown.push_back(Child{children[i], place, false});
+        }
+        if (holes.isEmpty())
+            return;
+        QPainter painter(&frame);
+        for (const QRect& hole : holes)
+            painter.fillRect(hole.translated(-m_rect.topLeft()), Qt::black);
+        for (const Child& child : shown) {
+            const QRegion part = holes.intersected(child.place);
+            if (part.isEmpty())
+                continue;
+            const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+            Reply<xcb_generic_error_t> named{
+                xcb_request_check(m_connection, xcb_composite_name_window_pixmap_checked(m_connection, child.id, pixmap))};
+            if (named.value)
+                continue;
+            for (const QRect& r : part) {
+                const QRect inPixmap = r.translated(-child.place.topLeft());
+                Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
+                    m_connection,
+                    xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, int16_t(inPixmap.x()), int16_t(inPixmap.y()),
+                                  uint16_t(inPixmap.width()), uint16_t(inPixmap.height()), ~0u),
+                    nullptr)};
+                if (!image.value || xcb_get_image_data_length(image.value) < inPixmap.width() * inPixmap.height() * 4)
+                    continue;
+                const QImage pixels(xcb_get_image_data(image.value), inPixmap.width(), inPixmap.height(), inPixmap.width() * 4,
+                                    QImage::Format_RGB32);
+                painter.drawImage(r.topLeft() - m_rect.topLeft(), pixels);
+            }
+            xcb_free_pixmap(m_connection, pixmap);
+        }
+    }
+
     using Clock = std::chrono::steady_clock;
     struct Click {
         QPoint at; // root pixels
@@ -217,7 +412,11 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
-    QRect m_rect;
+    xcb_window_t m_top = 0; // the recorded window's top level, when a window is recorded
+    QRect m_rect; // where the recorded pixels are on the root now
+    QSize m_size;
+    QList<quint32> m_leftOut;
+    QImage m_last;
     bool m_showsCursor = false;
     void* m_memory = nullptr;
     xcb_shm_seg_t m_segment = 0;
@@ -232,11 +431,11 @@ private:
 
 } // namespace
 
-std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
-                                                                                    bool showsCursor, bool showsClicks)
+std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display,
+                                                                                    const RecordingFrameRequest& request)
 {
     auto source = std::make_unique<RecordingFramesX11>();
-    if (auto opened = source->open(display, rect, showsCursor, showsClicks); !opened)
+    if (auto opened = source->open(display, request); !opened)
         return std::unexpected(opened.error());
     return std::unique_ptr<RecordingFrameSource>(std::move(source));
 }

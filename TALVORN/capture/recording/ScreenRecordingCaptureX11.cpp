@@ -26,12 +26,14 @@ std::unexpected<ScreenRecordingFailure> failWith(ScreenRecordingError error) { r
 } // namespace
 
 ScreenRecordingCaptureX11::ScreenRecordingCaptureX11(ScreenshotCapture& screenshots, platform::ScreenCapture& screen,
-                                                     FrameSourceFactory frames, Timing timing, QObject* parent)
+                                                     FrameSourceFactory frames, Timing timing,
+                                                     std::shared_ptr<RecordingSoundInputs> sound, QObject* parent)
     : QObject(parent)
     , m_screenshots(screenshots)
     , m_screen(screen)
     , m_frames(std::move(frames))
     , m_timing(timing)
+    , m_sound(sound ? std::move(sound) : std::make_shared<NoRecordingSoundInputs>())
 {
 }
 
@@ -85,18 +87,18 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
         return failWith(ScreenRecordingError::microphonePermission());
     if (!options.isValid())
         return failWith(ScreenRecordingError::invalidOptions());
-    if (options.systemAudio)
-        return failWith(ScreenRecordingError::capture(tr("Sound cannot be recorded here yet. Turn System Audio off.")));
+    // An input that is not there refuses the recording: a silent track must not pass for its sound.
+    if (options.systemAudio && !m_sound->available(RecordingSoundInputs::Input::systemAudio))
+        return failWith(ScreenRecordingError::capture(NoRecordingSoundInputs::unavailable()));
     const auto* display = std::get_if<ScreenshotCaptureTarget::Display>(&target.kind);
     if (!display) {
         if (options.region)
             return failWith(ScreenRecordingError::invalidOptions());
-        return failWith(ScreenRecordingError::capture(tr("Recording a single window is not available yet. Record its display instead.")));
+        const auto window = m_screenshots.windowNow(std::get<ScreenshotCaptureTarget::Window>(target.kind));
+        if (!window || window->frame.isEmpty())
+            return failWith(ScreenRecordingError::sourceChanged());
+        return planFor(window->frame, window->id, {}, options);
     }
-    // Leaving windows out needs the screen composed again without them; until then nothing is recorded
-    // rather than recording windows the user asked to hide.
-    if (!options.hiddenWindowIDs.isEmpty() || !options.includesOwnWindows)
-        return failWith(ScreenRecordingError::capture(tr("Leaving windows out of a recording is not available yet. Include all windows, then try again.")));
     const auto displays = m_screen.displays();
     if (!displays)
         return failWith(ScreenRecordingError::capture(displays.error().message));
@@ -128,6 +130,35 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
             return failWith(ScreenRecordingError::sourceChanged());
         area = QRect(found->frame.x() + int(r.x), found->frame.y() + int(r.y), int(r.width), int(r.height));
     }
+    auto leftOut = leftOutWindows(options);
+    if (!leftOut)
+        return std::unexpected(leftOut.error());
+    return planFor(area, 0, std::move(*leftOut), options);
+}
+
+std::expected<QList<quint32>, ScreenRecordingFailure> ScreenRecordingCaptureX11::leftOutWindows(const ScreenRecordingOptions& options) const
+{
+    QList<quint32> leftOut = options.hiddenWindowIDs;
+    if (options.includesOwnWindows)
+        return leftOut;
+    const auto windows = m_screen.windows();
+    if (!windows)
+        return failWith(ScreenRecordingError::capture(windows.error().message));
+    // Our own windows are those our process declares; the kept ones stay unless also hidden.
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const auto& window : *windows) {
+        if (window.pid != own || leftOut.contains(window.id))
+            continue;
+        if (!options.keptWindowIDs.contains(window.id))
+            leftOut.append(window.id);
+    }
+    return leftOut;
+}
+
+std::expected<ScreenRecordingCaptureX11::Plan, ScreenRecordingFailure>
+ScreenRecordingCaptureX11::planFor(const QRect& area, quint32 window, QList<quint32> leftOut,
+                                   const ScreenRecordingOptions& options) const
+{
     const bool hevc = options.quality == ScreenRecordingOptions::Quality::high
                    && ScreenRecordingVideoWriter::offers(ScreenRecordingVideoWriter::Codec::hevc);
     if (!hevc && !ScreenRecordingVideoWriter::offers(ScreenRecordingVideoWriter::Codec::h264))
@@ -139,7 +170,7 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
         size = ScreenRecordingOptions::outputSize(ScreenRecordingOptions::Quality::standard, area.width(), area.height());
     if (!size)
         return std::unexpected(ScreenRecordingFailure(size.error()));
-    return Plan{area, size->first, size->second, hevc};
+    return Plan{area, window, std::move(leftOut), size->first, size->second, hevc};
 }
 
 void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, const ScreenRecordingOptions& options,
@@ -148,14 +179,32 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
     if (m_stream)
         return done(failWith(ScreenRecordingError::busy()));
     m_startCancelled = false;
-    const auto planned = plan(target, options);
+    auto planned = plan(target, options);
     if (!planned)
         return done(std::unexpected(planned.error()));
     if (m_startCancelled)
         return done(std::unexpected(ScreenRecordingFailure(ArchiveError::cancelled())));
-    auto source = m_frames(planned->rootArea, options.showsCursor, options.showsCursor && options.showsClicks);
+    auto source = m_frames(RecordingFrameRequest{planned->rootArea, planned->window, planned->leftOut, options.showsCursor,
+                                                 options.showsCursor && options.showsClicks});
     if (!source)
         return done(failWith(ScreenRecordingError::capture(source.error())));
+    // A window is recorded at its own picture's size, which its frame on the list may not quite be.
+    if (planned->window != 0 && (*source)->size() != planned->rootArea.size()) {
+        planned = planFor(QRect(planned->rootArea.topLeft(), (*source)->size()), planned->window, {}, options);
+        if (!planned)
+            return done(std::unexpected(planned.error()));
+    }
+    // One track per input asked for, system audio first.
+    std::vector<std::unique_ptr<RecordingSoundSource>> sounds;
+    for (const auto& [wanted, input] : {std::pair{options.systemAudio, RecordingSoundInputs::Input::systemAudio},
+                                        std::pair{options.microphone, RecordingSoundInputs::Input::microphone}}) {
+        if (!wanted)
+            continue;
+        auto sound = m_sound->open(input);
+        if (!sound)
+            return done(failWith(ScreenRecordingError::capture(sound.error())));
+        sounds.push_back(std::move(*sound));
+    }
     m_started = m_finished = m_streamEnded = m_stopping = false;
     m_failure.reset();
     const quint64 generation = ++m_generation;
@@ -173,7 +222,8 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
                         self->report(generation, int(event), text);
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        std::move(sounds));
     if (auto started = m_stream->startCapture(); !started) {
         // Nothing runs yet: the stream is dropped, so no active capture is left behind.
         m_stream.reset();

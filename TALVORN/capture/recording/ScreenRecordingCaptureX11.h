@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/recording/RecordingFrameSource.h"
+#include "TALVORN/capture/recording/RecordingSoundSource.h"
 #include "TALVORN/capture/recording/ScreenRecordingCapturing.h"
 #include "TALVORN/capture/recording/ScreenRecordingFrameSink.h"
 
@@ -32,33 +33,33 @@ struct ScreenRecordingCaptureTiming {
 // stream once its file is reported finished or failed, so a start that never captured leaves no
 // active capture behind.
 //
-// Not recorded yet, and refused rather than recorded without them: single windows, left-out windows
-// (hidden ones, or our own with `includesOwnWindows` off) and sound. Clicks are drawn only together
-// with the pointer.
+// A window target is recorded alone and followed where it moves. Left-out windows (the hidden ones,
+// and our own with `includesOwnWindows` off unless kept) are composed away.
+// Sound comes from the sound inputs' table, a track for each input asked for: an input that is not
+// there refuses the recording with its sentence. Clicks are drawn only together with the pointer.
 class ScreenRecordingCaptureX11 final : public QObject, public ScreenRecordingCapturing {
     Q_OBJECT
 public:
     using FrameSourceFactory =
-        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const QRect& rootArea, bool showsCursor,
-                                                                                    bool showsClicks)>;
+        std::function<std::expected<std::unique_ptr<RecordingFrameSource>, QString>(const RecordingFrameRequest& request)>;
 
     using Timing = ScreenRecordingCaptureTiming;
 
     // `screenshots` and `screen` must outlive the engine. `frames` grabs the area of a started recording
     // (the X server's through shared memory in the program).
     ScreenRecordingCaptureX11(ScreenshotCapture& screenshots, platform::ScreenCapture& screen, FrameSourceFactory frames,
-                              Timing timing = {}, QObject* parent = nullptr);
+                              Timing timing = {}, std::shared_ptr<RecordingSoundInputs> sound = nullptr, QObject* parent = nullptr);
     ~ScreenRecordingCaptureX11() override;
 
     bool isSupported() const override { return true; }
     bool hasAccess() const override;
-    bool microphoneAllowed() const override { return false; }
+    bool microphoneAllowed() const override { return m_sound->available(RecordingSoundInputs::Input::microphone); }
     bool hasActiveCapture() const override { return m_stream != nullptr; }
     ScreenRecordingMetrics metrics() const override;
     void setOnUnexpectedStop(std::function<void(const QString&)> callback) override { m_onUnexpectedStop = std::move(callback); }
 
     bool requestAccess() override { return hasAccess(); }
-    void requestMicrophoneAccess(std::function<void(bool)> done) override { done(false); }
+    void requestMicrophoneAccess(std::function<void(bool)> done) override { done(microphoneAllowed()); }
     void targets(std::function<void(std::expected<QList<ScreenshotCaptureTarget>, ScreenRecordingFailure>)> done) override;
     void preview(const ScreenshotCaptureTarget& target,
                  std::function<void(std::expected<ScreenshotImage, ScreenRecordingFailure>)> done) override;
@@ -70,6 +71,8 @@ public:
     // The area of the root window a start would record, and its output size and codec, or why not.
     struct Plan {
         QRect rootArea;
+        quint32 window = 0; // a window target's client window
+        QList<quint32> leftOut; // client windows composed away
         int width = 0;
         int height = 0;
         bool hevc = false;
@@ -80,6 +83,9 @@ public:
     const ScreenRecordingFrameSink& frameSink() const { return m_pictures; }
 
 private:
+    std::expected<QList<quint32>, ScreenRecordingFailure> leftOutWindows(const ScreenRecordingOptions& options) const;
+    std::expected<Plan, ScreenRecordingFailure> planFor(const QRect& area, quint32 window, QList<quint32> leftOut,
+                                                        const ScreenRecordingOptions& options) const;
     void report(quint64 generation, int event, const QString& text);
     void waitForStart(std::chrono::steady_clock::time_point deadline, Done done);
     void waitForFinish(std::chrono::steady_clock::time_point deadline, Done done);
@@ -88,6 +94,7 @@ private:
     platform::ScreenCapture& m_screen;
     FrameSourceFactory m_frames;
     Timing m_timing;
+    std::shared_ptr<RecordingSoundInputs> m_sound;
     std::function<void(const QString&)> m_onUnexpectedStop;
     std::unique_ptr<ScreenRecordingStream> m_stream;
     ScreenRecordingFrameSink m_pictures;

@@ -135,6 +135,15 @@ std::expected<qsizetype, ScreenRecordingFailure> ScreenRecordingFileStore::count
     return count;
 }
 
+bool ScreenRecordingFileStore::keepForReview(const ScreenRecordingWorkspace& workspace)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_settling || !m_active || !m_active->scratch || m_active->workspace != workspace)
+        return false;
+    m_active.reset();
+    return true;
+}
+
 std::expected<ScreenRecordingWorkspace, ScreenRecordingFailure>
 ScreenRecordingFileStore::begin(const ArchiveDestination& destination, const QString& typedName)
 {

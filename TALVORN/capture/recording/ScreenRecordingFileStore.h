@@ -58,6 +58,9 @@ public:
     std::expected<std::optional<QUrl>, ScreenRecordingFailure> recoveryFolder();
     // The draft folder of `workspace` while it is the open one and no settle runs.
     std::optional<QString> recoveryPath(const ScreenRecordingWorkspace& workspace) const;
+    // Lets go of the open draft without touching its files, so it stays in the drafts folder for the
+    // user and a new recording can begin. False while it settles or when `workspace` is not the open one.
+    bool keepForReview(const ScreenRecordingWorkspace& workspace);
     // Saves (a destination) or discards (none) the draft of the open workspace. Never fails: every
     // outcome is folded into the settlement.
     ScreenRecordingSettlement settle(const ScreenRecordingWorkspace& workspace,

@@ -10,4 +10,6 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RecordingFramesX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureX11.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MakeScreenRecordingCapture.cpp
 )

@@ -144,7 +144,20 @@ std::expected<QImage, ScreenshotError> ScreenshotCapture::grabNow(const Screensh
             return std::unexpected(ScreenshotError::fromPlatform(picture.error()));
         return *picture;
     }
-    const auto& window = std::get<ScreenshotCaptureTarget::Window>(target.kind);
+    const auto found = windowNow(std::get<ScreenshotCaptureTarget::Window>(target.kind));
+    if (!found)
+        return std::unexpected(found.error());
+    if (auto size = CaptureShooter::outputSize(found->frame.size().toSizeF(), 1.0); !size)
+        return std::unexpected(size.error());
+    auto picture = m_screen.grabWindow(found->id, showsCursor);
+    if (!picture)
+        return std::unexpected(ScreenshotError::fromPlatform(picture.error()));
+    return *picture;
+}
+
+std::expected<platform::ScreenCapture::Window, ScreenshotError>
+ScreenshotCapture::windowNow(const ScreenshotCaptureTarget::Window& window) const {
+    const auto unavailable = [] { return std::unexpected(ScreenshotError::make(E::captureUnavailable)); };
     // The same process, started at the same time: a relaunched application is another one.
     const auto facts = processFacts(window.processID, m_procRoot);
     if (!facts || facts->launchDate != window.launchDate)
@@ -156,12 +169,7 @@ std::expected<QImage, ScreenshotError> ScreenshotCapture::grabNow(const Screensh
     if (found == windows->end() || found->pid != window.processID
         || applicationOf(window.windowID, window.processID, facts->executable).first != window.bundleID)
         return unavailable();
-    if (auto size = CaptureShooter::outputSize(found->frame.size().toSizeF(), 1.0); !size)
-        return std::unexpected(size.error());
-    auto picture = m_screen.grabWindow(window.windowID, showsCursor);
-    if (!picture)
-        return std::unexpected(ScreenshotError::fromPlatform(picture.error()));
-    return *picture;
+    return *found;
 }
 
 void ScreenshotCapture::capture(const std::optional<ScreenshotCaptureTarget>& target, bool showsCursor,

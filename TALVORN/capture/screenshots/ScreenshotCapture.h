@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
+#include "platform/capture/ScreenCapture.h"
 
 #include <QFuture>
 #include <QList>
@@ -15,7 +16,6 @@ namespace talvorn {
 
 namespace platform {
 class ApplicationIdentity;
-class ScreenCapture;
 } // namespace platform
 class OCRScreenCapture;
 
@@ -57,6 +57,9 @@ public:
     // Blocking forms, for the thread pool and tests.
     Targets targetsNow() const;
     std::expected<QImage, ScreenshotError> grabNow(const ScreenshotCaptureTarget& target, bool showsCursor) const;
+    // The listed window of `target` while it is still the same one (process, start time, application);
+    // otherwise `captureUnavailable`. Blocking.
+    std::expected<platform::ScreenCapture::Window, ScreenshotError> windowNow(const ScreenshotCaptureTarget::Window& target) const;
 
 private:
     // The owning application's desktop-file id (else the program's name) and its shown name.

@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
@@ -128,7 +129,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
-        {TalvornModule::camera, {}},       {TalvornModule::screenRecording, {}},
+        {TalvornModule::camera, {}},       {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},

@@ -48,6 +48,8 @@ namespace talvorn {
 
 class ArchiveController;
 class ScreenshotController;
+class ScreenRecordingController;
+class FileOps;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class StorageOverviewController;
@@ -340,6 +342,9 @@ public:
     // The Screenshots session, made at start-up (AppModelScreenshots.cpp), and its quit steps.
     ScreenshotController* screenshots() const { return m_screenshots.get(); }
     QuitComponent screenshotsQuitComponent() const;
+    // The screen recording controller, made at start-up (AppModelScreenRecording.cpp), and its quit step.
+    ScreenRecordingController* screenRecording() const { return m_screenRecording.get(); }
+    QuitComponent screenRecordingQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
@@ -514,6 +519,7 @@ private:
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
     void startScreenshots(bool enabled);
+    void startScreenRecording(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
@@ -700,6 +706,8 @@ private:
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
     std::unique_ptr<ScreenshotController> m_screenshots;
+    std::shared_ptr<FileOps> m_screenRecordingFiles;
+    std::unique_ptr<ScreenRecordingController> m_screenRecording;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

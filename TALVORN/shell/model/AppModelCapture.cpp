@@ -59,6 +59,7 @@ void AppModel::startCapture() {
             self->setModuleEnabled(module, true);
     };
     capture->screenshotsEnabled = [self] { return self && self->isModuleOn(TalvornModule::screenshots); };
+    capture->recording = [self] { return self ? self->screenRecording() : nullptr; };
     capture->onShortcutConfigurationChanged = [self] {
         if (self)
             self->scheduleGlobalShortcutPass();

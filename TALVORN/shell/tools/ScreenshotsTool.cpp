@@ -54,6 +54,12 @@ ToolRegistration screenshotsTool() {
                  return std::nullopt;
              return model.screenshotsQuitComponent();
          }},
+        // A running recording is stopped and saved as soon as quitting begins, and awaited.
+        {QuitSlot::screenRecording, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.screenRecording())
+                 return std::nullopt;
+             return model.screenRecordingQuitComponent();
+         }},
     };
     return tool;
 }

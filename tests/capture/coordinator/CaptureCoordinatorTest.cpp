@@ -7,6 +7,8 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/capture/pins/CapturePins.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
@@ -16,7 +18,9 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/StandInScreenshotPortal.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/capture/CaptureVirtualClock.h"
+#include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -658,6 +662,35 @@ TEST_F(CaptureCoordinatorTest, ThroughTheScreenshotPortalAnAreaIsCutCancelEndsQu
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
     EXPECT_FALSE(coordinator->busy());
     EXPECT_EQ(portal.requests, 3);
+}
+
+TEST_F(CaptureCoordinatorTest, VideoModeRecordsThePickedWindowIntoTheFolderAndTheSameActionStopsAndSaves) {
+    make();
+    auto ops = std::make_shared<FileOpsLinux>();
+    auto engine = std::make_shared<testing::ScriptedRecordingCapture>();
+    const auto window = ScreenshotCaptureTarget::window(7, 1, QStringLiteral("app"), 1.0, QStringLiteral("App"), QStringLiteral("Doc"));
+    engine->listed = {ScreenshotCaptureTarget::display(1, QStringLiteral("00000000-0000-0000-0000-000000000001"),
+                                                       QStringLiteral("Fake"), 1440, 900),
+                      window};
+    ScreenRecordingController recording({engine, std::make_shared<ScreenRecordingFileStore>(*ops, folder + QStringLiteral("/.drafts")),
+                                         ops, false});
+    coordinator->recording = [&recording] { return &recording; };
+    coordinator->enable = [&recording](TalvornModule module) {
+        if (module == TalvornModule::screenRecording)
+            recording.setEnabled(true);
+    };
+    nextSelection = CaptureSelection::window(7, QRect(10, 10, 300, 200), 1);
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::window);
+    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::recording; }, 10000))
+        << recording.message().value_or(QString()).toStdString();
+    EXPECT_EQ(recording.selectedTarget(), window);
+    EXPECT_FALSE(coordinator->busy()) << "screenshots go on while a recording runs";
+    registryView->press(QStringLiteral("record"));
+    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::idle; }, 10000));
+    ASSERT_TRUE(recording.output());
+    EXPECT_TRUE(QFileInfo(recording.output()->url.toLocalFile()).dir() == QDir(folder));
+    ASSERT_TRUE(coordinator->message());
+    EXPECT_TRUE(coordinator->message()->startsWith(QStringLiteral("Recording saved. Screen Recording "))) << coordinator->message()->toStdString();
 }
 
 TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddress) {

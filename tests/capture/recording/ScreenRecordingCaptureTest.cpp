@@ -5,6 +5,7 @@
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -40,17 +41,36 @@ private:
     int m_grabs = 0;
 };
 
+// Sound inputs that exist when told so, each a source that never delivers anything.
+class ScriptedSoundInputs final : public RecordingSoundInputs {
+public:
+    bool available(Input input) const override { return present.contains(input); }
+    std::expected<std::unique_ptr<RecordingSoundSource>, QString> open(Input input) override
+    {
+        struct Quiet final : RecordingSoundSource {
+            qint64 take(float*, qint64) override { return 0; }
+        };
+        opened.append(input);
+        if (!available(input))
+            return std::unexpected(QStringLiteral("gone"));
+        return std::make_unique<Quiet>();
+    }
+    QList<Input> present;
+    QList<Input> opened;
+};
+
 class ScreenRecordingCaptureTest : public ::testing::Test {
 protected:
     ScreenRecordingCaptureX11& engine()
     {
         if (!m_engine) {
             m_engine = std::make_unique<ScreenRecordingCaptureX11>(
-                m_screenshots, m_screen, [this](const QRect& area, bool, bool clicks) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
-                    areas.append(area);
-                    clicksDrawn.append(clicks);
-                    return std::make_unique<ScriptedFrames>(area.size(), failAfter);
-                });
+                m_screenshots, m_screen, [this](const RecordingFrameRequest& request) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
+                    areas.append(request.rootArea);
+                    clicksDrawn.append(request.showsClicks);
+                    return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
+                },
+                ScreenRecordingCaptureTiming{}, sound);
             m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
         }
         return *m_engine;
@@ -83,6 +103,7 @@ protected:
     platform::FakeScreenCapture m_screen;
     testing::ScreenshotTestEngine m_pictures;
     ScreenshotCapture m_screenshots{m_screen, nullptr, m_pictures, nullptr};
+    std::shared_ptr<ScriptedSoundInputs> sound = std::make_shared<ScriptedSoundInputs>();
     std::unique_ptr<ScreenRecordingCaptureX11> m_engine;
     int failAfter = 1000000;
     QList<QRect> areas;
@@ -133,17 +154,41 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
     const auto standard = engine().plan(display(), {});
     EXPECT_EQ(std::pair(standard->width, standard->height), std::pair(1440, 900));
 
-    // What would need the screen composed without some windows, or sound, is refused, never recorded
-    // without it.
+    // Left out: the hidden windows, and with `includesOwnWindows` off our own unless kept (a hidden
+    // kept one stays hidden); another process's window is never left out by that switch.
+    const qint32 own = qint32(QCoreApplication::applicationPid());
+    m_screen.addWindow({40, QRect(0, 0, 100, 100), QStringLiteral("Ours"), own}, QImage());
+    m_screen.addWindow({41, QRect(0, 0, 100, 100), QStringLiteral("Ours, kept"), own}, QImage());
+    m_screen.addWindow({43, QRect(0, 0, 100, 100), QStringLiteral("Ours, kept but hidden"), own}, QImage());
+    m_screen.addWindow({50, QRect(0, 0, 100, 100), QStringLiteral("Theirs"), own + 1}, QImage());
     ScreenRecordingOptions hidden;
     hidden.hiddenWindowIDs = {42};
-    EXPECT_FALSE(engine().plan(display(), hidden));
-    ScreenRecordingOptions own;
-    own.includesOwnWindows = false;
-    EXPECT_FALSE(engine().plan(display(), own));
-    ScreenRecordingOptions sound;
-    sound.systemAudio = true;
-    EXPECT_FALSE(engine().plan(display(), sound));
+    EXPECT_EQ(engine().plan(display(), hidden)->leftOut, (QList<quint32>{42}));
+    ScreenRecordingOptions ownOut = hidden;
+    ownOut.includesOwnWindows = false;
+    ownOut.keptWindowIDs = {41, 43};
+    ownOut.hiddenWindowIDs = {42, 43};
+    EXPECT_EQ(engine().plan(display(), ownOut)->leftOut, (QList<quint32>{42, 43, 40}));
+    EXPECT_TRUE(engine().plan(display(), {})->leftOut.isEmpty());
+
+    // A window is recorded alone at its frame while it is the same process's; a relaunched one is not.
+    const auto facts = ScreenshotCapture::processFacts(own);
+    ASSERT_TRUE(facts);
+    const auto ours = ScreenshotCaptureTarget::window(40, own, facts->executable, facts->launchDate, QStringLiteral("Ours"),
+                                                      QStringLiteral("Ours"));
+    const auto windowPlan = engine().plan(ours, {});
+    ASSERT_TRUE(windowPlan) << messageOf(windowPlan.error()).toStdString();
+    EXPECT_EQ(windowPlan->window, 40u);
+    EXPECT_EQ(windowPlan->rootArea, QRect(0, 0, 100, 100));
+    const auto relaunched = ScreenshotCaptureTarget::window(40, own, facts->executable, facts->launchDate + 1,
+                                                            QStringLiteral("Ours"), QStringLiteral("Ours"));
+    EXPECT_EQ(messageOf(engine().plan(relaunched, {}).error()), ScreenRecordingError::sourceChanged().message);
+
+    // Sound from an input that is not there is refused rather than recorded silent.
+    ScreenRecordingOptions withSound;
+    withSound.systemAudio = true;
+    EXPECT_EQ(messageOf(engine().plan(display(), withSound).error()),
+              ScreenRecordingError::capture(NoRecordingSoundInputs::unavailable()).message);
 
     // A display that is no longer the chosen one.
     const auto other = ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Other")),
@@ -153,6 +198,25 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
     ScreenRecordingOptions withRegion;
     region(0, 0, 10, 10)(withRegion);
     EXPECT_EQ(messageOf(engine().plan(window, withRegion).error()), E::invalidOptions().message);
+}
+
+TEST_F(ScreenRecordingCaptureTest, EachSoundInputAskedForBecomesATrackOfTheFile)
+{
+    using Input = RecordingSoundInputs::Input;
+    sound->present = {Input::systemAudio, Input::microphone};
+    EXPECT_TRUE(engine().microphoneAllowed());
+    ScreenRecordingOptions options;
+    options.systemAudio = true;
+    options.microphone = true;
+    const QString file = folder + QStringLiteral("/sound.mp4");
+    const auto started = startInto(file, options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    EXPECT_EQ(sound->opened, (QList<Input>{Input::systemAudio, Input::microphone}));
+    testing::waitUntil([&] { return engine().metrics().seconds >= 1.2; }, 5000);
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    const auto verified = verifyMedia(file, true);
+    EXPECT_TRUE(verified) << (verified ? "" : messageOf(verified.error()).toStdString());
 }
 
 TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
