@@ -6,6 +6,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
+#include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
@@ -28,6 +29,7 @@
 namespace talvorn {
 
 class CaptureLibrary;
+class CaptureEditors;
 class CaptureMotionEditors;
 class CaptureReminders;
 class CaptureOverlay;
@@ -133,7 +135,14 @@ public:
     CaptureMotionEditors& motionEditors() const { return *m_motionEditors; }
     // The reminders of the library's captures; null without notifications.
     CaptureReminders* reminders() const { return m_reminders.get(); }
-    // False while a motion editor exports, with that window brought forward.
+    // Opens the screenshot editor on a picture capture, or on the screenshot session's picture without
+    // one, bringing an open editor of it forward; the card goes first.
+    void openEditor(const std::optional<CaptureItem>& item);
+    // A recording in the motion editor, a picture in the screenshot editor.
+    void openCapture(const CaptureItem& item);
+    CaptureEditors& editors() const { return *m_editors; }
+    // False while a motion editor exports or a screenshot editor keeps unsaved changes or work in
+    // progress, with that window brought forward.
     bool editorsAllowQuit() const;
 
     // Wiring set by the application model.
@@ -147,6 +156,8 @@ public:
     std::function<void()> showMainWindow;
     // Shows the Capture page in the main window and brings it forward.
     std::function<void()> showCapturePage;
+    // The screenshot session's current picture, which the editor opens when there is no capture.
+    std::function<std::optional<ScreenshotImage>()> sessionPicture = [] { return std::optional<ScreenshotImage>(); };
 
     // The modes a capture can be started in; recording and reading text are not part of this build.
     static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot}; }
@@ -269,6 +280,7 @@ private:
     std::unique_ptr<DesktopCover> m_desktopCover;
     std::unique_ptr<CapturePins> m_pins;
     std::unique_ptr<CaptureMotionEditors> m_motionEditors;
+    std::unique_ptr<CaptureEditors> m_editors;
     std::unique_ptr<CaptureReminders> m_reminders;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.
     bool m_coveredForCapture = false;

@@ -21,14 +21,12 @@ namespace talvorn {
 
 namespace {
 
-// Recordings open in the motion editor; pictures in the desktop's picture editor.
+// Recordings open in the motion editor; pictures in the screenshot editor.
 std::function<void(const CaptureItem&)> captureOpener(CaptureCoordinator& capture) {
     QPointer<CaptureCoordinator> held(&capture);
     return [held](const CaptureItem& item) {
-        if (held && item.kind == CaptureItem::Kind::video)
-            held->openMotionEditor(item);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(item.path));
+        if (held)
+            held->openCapture(item);
     };
 }
 
@@ -111,7 +109,7 @@ ToolRegistration captureTool() {
                  return std::nullopt;
              QuitComponent row = model.captureQuitComponent();
              QPointer<CaptureCoordinator> capture(model.capture());
-             // A motion editor that is exporting holds the quit until its file is complete.
+             // A motion editor that is exporting, or a screenshot editor with unsaved edits, holds the quit.
              row.allowsQuit = [capture] { return !capture || capture->editorsAllowQuit(); };
              return row;
          }},
