@@ -70,9 +70,19 @@ void CaptureDocument::addLayer(const ScreenshotEdit& operation, const QString& t
     render();
 }
 
+namespace {
+
+qsizetype indexOf(const QList<CaptureLayer>& layers, const QUuid& id) {
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        if (layers[i].id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void CaptureDocument::removeLayer(const QUuid& id) {
-    const auto found = std::find_if(m_layers.begin(), m_layers.end(), [&](const CaptureLayer& l) { return l.id == id; });
-    if (found == m_layers.end())
+    if (indexOf(m_layers, id) < 0)
         return;
     recordUndo(state());
     m_layers.removeIf([&](const CaptureLayer& l) { return l.id == id; });
@@ -81,21 +91,19 @@ void CaptureDocument::removeLayer(const QUuid& id) {
 }
 
 void CaptureDocument::toggleLayer(const QUuid& id) {
-    const auto found = std::find_if(m_layers.begin(), m_layers.end(), [&](const CaptureLayer& l) { return l.id == id; });
-    if (found == m_layers.end())
+    const qsizetype index = indexOf(m_layers, id);
+    if (index < 0)
         return;
     recordUndo(state());
-    const auto index = std::distance(m_layers.begin(), found);
     m_layers[index].visible = !m_layers[index].visible;
     emit layersChanged();
     render();
 }
 
 void CaptureDocument::moveLayer(const QUuid& id, int offset) {
-    const auto found = std::find_if(m_layers.begin(), m_layers.end(), [&](const CaptureLayer& l) { return l.id == id; });
-    if (found == m_layers.end())
+    const qsizetype index = indexOf(m_layers, id);
+    if (index < 0)
         return;
-    const qsizetype index = std::distance(m_layers.begin(), found);
     const qsizetype target = index + offset;
     if (target < 0 || target >= m_layers.size())
         return;

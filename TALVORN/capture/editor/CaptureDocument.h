@@ -114,7 +114,7 @@ private:
     std::optional<ScreenshotImage> m_image;
     std::optional<ScreenshotImage> m_rendered;
     QList<CaptureLayer> m_layers;
-    ScreenshotFrame m_frame;
+    ScreenshotFrame m_frame = ScreenshotFrame::plain();
     bool m_isRendering = false;
     // Apart from the message: only a failed render holds the finished picture back.
     bool m_renderFailed = false;

@@ -15,7 +15,7 @@ struct CaptureDocumentState {
     static constexpr qsizetype layerLimit = 300;
 
     QList<CaptureLayer> layers;
-    ScreenshotFrame frame;
+    ScreenshotFrame frame = ScreenshotFrame::plain();
 
     std::expected<QJsonObject, QString> toJsonObject() const;
     // Both members required; at most `layerLimit` layers; the frame must be valid.

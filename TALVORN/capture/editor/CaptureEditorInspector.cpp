@@ -354,8 +354,9 @@ void CaptureEditorInspector::refreshEdits() {
             ++it;
         }
     }
-    while (m_editColumn->takeAt(0)) {
-    }
+    // The rows stay; only their order in the column is made again.
+    while (QLayoutItem* item = m_editColumn->takeAt(0))
+        delete item;
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
         QWidget*& row = m_rows[layer->id];
         if (!row)
