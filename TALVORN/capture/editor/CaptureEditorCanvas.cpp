@@ -81,6 +81,7 @@ CaptureEditorCanvas::CaptureEditorCanvas(CaptureDocument& document, QWidget* par
     : QWidget(parent), m_document(document), m_entry(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("captureEditorCanvas"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     m_entry->setObjectName(QStringLiteral("captureEditorTextEntry"));
     m_entry->setPlaceholderText(QStringLiteral("Type, then press Return"));
     m_entry->setFrameShape(QFrame::NoFrame);
@@ -221,9 +222,16 @@ bool CaptureEditorCanvas::pickToolForKey(QChar key) {
     return true;
 }
 
+void CaptureEditorCanvas::releaseEntry() {
+    // A hidden entry that kept the focus would swallow the tool letters and Undo.
+    if (m_entry->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_entry->hide();
+}
+
 void CaptureEditorCanvas::closeText() {
     m_textPoint.reset();
-    m_entry->hide();
+    releaseEntry();
     update();
 }
 
@@ -234,7 +242,7 @@ void CaptureEditorCanvas::commitText() {
     const QPointF point = *m_textPoint;
     const QString typed = m_entry->toPlainText();
     m_textPoint.reset();
-    m_entry->hide();
+    releaseEntry();
     m_entry->clear();
     if (auto edit = CaptureDrawing::textEdit(m_style, point, typed, *size)) {
         m_document.addLayer(*edit, QString::fromUtf8(editortools::texts(m_tool).title));
@@ -245,7 +253,7 @@ void CaptureEditorCanvas::commitText() {
 
 void CaptureEditorCanvas::placeEntry() {
     if (!m_textPoint || !m_layout) {
-        m_entry->hide();
+        releaseEntry();
         return;
     }
     const QPointF at = m_layout->toView(*m_textPoint);

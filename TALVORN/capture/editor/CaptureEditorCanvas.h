@@ -71,6 +71,7 @@ protected:
 
 private:
     bool follows(QPointF start) const;
+    void releaseEntry();
     void relayout();
     void placeEntry();
     void paintPreview(QPainter& painter) const;

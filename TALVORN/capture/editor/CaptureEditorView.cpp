@@ -63,7 +63,7 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     , m_deps(std::move(dependencies))
     , m_close(std::move(close))
     , m_document(new CaptureDocument(this))
-    , m_look(new CaptureLookDocument({}, this))
+    , m_look(new CaptureLookDocument(ScreenshotFrame::plain(), this))
     , m_title(new KitText(QString(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label()))
     , m_statusText(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()))
     , m_scroll(new QScrollArea)

@@ -14,6 +14,8 @@ CaptureEditorWindow::CaptureEditorWindow(std::optional<CaptureItem> item, Captur
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("captureEditorWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing an editor is never closing the application, even when no other window of ours is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(item ? QFileInfo(item->path).completeBaseName() : untitled);
     QPointer<CaptureEditorWindow> self(this);
     m_view = new CaptureEditorView(std::move(item), std::move(dependencies), [self] {
@@ -31,7 +33,6 @@ CaptureEditorWindow::CaptureEditorWindow(std::optional<CaptureItem> item, Captur
         frame.moveCenter(screen->availableGeometry().center());
         setGeometry(frame);
     }
-    connect(m_view, &CaptureEditorView::stateChanged, this, [this] { setWindowModified(m_view->closeBlocked()); });
 }
 
 void CaptureEditorWindow::closeEvent(QCloseEvent* event) {

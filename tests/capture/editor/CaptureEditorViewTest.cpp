@@ -174,8 +174,10 @@ TEST(CaptureEditorViewTest, CropAndTextToolsShowTheirPreviewAndEntry) {
     canvas.textEntry()->setPlainText(QStringLiteral("Look here"));
     writeShot(view, QStringLiteral("capture-editor-text"));
     EXPECT_FALSE(canvas.pickToolForKey(QLatin1Char('a'))) << "letters type while the entry is open";
+    canvas.textEntry()->setFocus();
     QTest::keyClick(canvas.textEntry(), Qt::Key_Return);
     EXPECT_FALSE(canvas.textPoint());
+    EXPECT_NE(view.window()->focusWidget(), canvas.textEntry()) << "the closed entry gives the tool letters back";
     ASSERT_EQ(view.document().layers().size(), 2);
     EXPECT_EQ(view.document().layers().last().operation.kind, ScreenshotEdit::Kind::label);
     EXPECT_EQ(view.document().layers().last().operation.text, QStringLiteral("Look here"));
