@@ -530,8 +530,7 @@ void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::option
             metadata.sourceURL = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
         });
         emit captureSaved(item);
-        // The editor is not part of this build: the card stands in for it.
-        showCard(item);
+        openCapture(item);
         done(std::nullopt);
     });
 }

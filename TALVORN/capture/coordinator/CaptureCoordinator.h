@@ -189,7 +189,7 @@ public:
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
     // Stores a web page's picture as a new capture named after its title (or "Website" and the time),
-    // records the address it came from, and shows it on the card; `done` gets the library's sentence
+    // records the address it came from, and opens it in the screenshot editor; `done` gets the library's sentence
     // when it could not be stored. The file is written on the thread pool.
     void saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
                         std::function<void(std::optional<QString> failure)> done);

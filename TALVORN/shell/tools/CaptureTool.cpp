@@ -74,8 +74,9 @@ ToolRegistration captureTool() {
              dependencies.makeOptions = [&model, &capture]() -> QWidget* {
                  return new CaptureOptionsView(capture, [&model](bool recording) { model.setShortcutRecording(recording); });
              };
-             dependencies.makeWebCapture = [&model, &capture](std::function<void()>) -> QWidget* {
-                 return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get());
+             dependencies.makeWebCapture = [&model, &capture](std::function<void()> done) -> QWidget* {
+                 return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get(),
+                                           nullptr, std::move(done));
              };
              dependencies.openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
              return new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
