@@ -194,32 +194,29 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
     QPointer<CaptureDocument> self(this);
     QtConcurrent::run(m_thread.get(),
                       [job, check]() -> std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError> {
-                          ScreenshotImage current = job->original;
-                          for (const CaptureLayer& layer : job->state.layers) {
-                              if (!layer.visible)
-                                  continue;
-                              if (check())
-                                  return std::unexpected(ScreenshotEngine::cancellation());
-                              auto next = ScreenshotEngine::renderImageNow(current, layer.operation, check);
-                              if (!next)
-                                  return std::unexpected(next.error());
-                              current = std::move(*next);
-                          }
+                          // Hidden layers cost nothing; the picture stays decoded from edit to edit.
+                          QList<ScreenshotEdit> edits;
+                          for (const CaptureLayer& layer : job->state.layers)
+                              if (layer.visible)
+                                  edits.append(layer.operation);
+                          auto edited = ScreenshotEngine::renderEditsNow(job->original, edits, check);
+                          if (!edited)
+                              return std::unexpected(edited.error());
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          ScreenshotImage framed = current;
+                          ScreenshotImage framed = *edited;
                           if (!job->state.frame.isPlain()) {
                               ScreenshotEdit edit;
                               edit.kind = ScreenshotEdit::Kind::frame;
                               edit.frame = job->state.frame;
-                              auto next = ScreenshotEngine::renderImageNow(current, edit, check);
+                              auto next = ScreenshotEngine::renderImageNow(*edited, edit, check);
                               if (!next)
                                   return std::unexpected(next.error());
                               framed = std::move(*next);
                           }
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          return std::pair{current, framed};
+                          return std::pair{*edited, framed};
                       })
         .then(this, [self, job](const std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError>& result) {
             if (self)

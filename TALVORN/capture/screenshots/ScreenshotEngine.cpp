@@ -247,6 +247,57 @@ ScreenshotOutcome ScreenshotEngine::renderImageNow(const ScreenshotImage& image,
     return finish(*surface);
 }
 
+ScreenshotOutcome ScreenshotEngine::renderEditsNow(const ScreenshotImage& image, const QList<ScreenshotEdit>& edits,
+                                                   const ArchiveCancellation& cancelled) {
+    if (edits.isEmpty())
+        return image;
+    auto decoded = decodeScreenshotPNG(image, cancelled);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    QImage current = asSurface(*decoded);
+    for (const ScreenshotEdit& edit : edits) {
+        if (isCancelled(cancelled))
+            return std::unexpected(cancellation());
+        const qint64 width = current.width();
+        const qint64 height = current.height();
+        if (edit.kind == ScreenshotEdit::Kind::frame) {
+            if (auto checked = edit.check(width, height); !checked)
+                return std::unexpected(checked.error());
+            auto framed = renderLook(current, edit.frame, [cancelled] { return isCancelled(cancelled); });
+            if (!framed)
+                return std::unexpected(framed.error().cancelled ? cancellation() : framed.error());
+            current = asSurface(*framed);
+            continue;
+        }
+        if (edit.kind == ScreenshotEdit::Kind::crop) {
+            if (!edit.region.isInside(width, height))
+                return refuse(E::selection);
+            auto surface = makeScreenshotContext(edit.region.width, edit.region.height, cancelled);
+            if (!surface)
+                return std::unexpected(surface.error());
+            {
+                QPainter painter(&*surface);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPoint(0, 0), current,
+                                  QRect(int(edit.region.x), int(edit.region.y), int(edit.region.width), int(edit.region.height)));
+            }
+            current = *surface;
+            continue;
+        }
+        if (auto checked = edit.check(width, height); !checked)
+            return std::unexpected(checked.error());
+        // The edit reads the picture beneath it (blur, magnifier) while it draws on a copy.
+        const QImage beneath = current;
+        if (auto drawn = drawScreenshotEdit(current, beneath, edit); !drawn)
+            return std::unexpected(drawn.error());
+    }
+    if (!withinLimits(current.width(), current.height()))
+        return refuse(E::limit);
+    if (isCancelled(cancelled))
+        return std::unexpected(cancellation());
+    return encodeImageNow(current, image.name, image.originalBytes, image.quarantine, cancelled);
+}
+
 ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const ScreenshotImage& image,
                                                        const ArchiveDestination& destination, const QString& name,
                                                        const ArchiveCancellation& cancelled) {

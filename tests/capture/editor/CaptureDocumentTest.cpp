@@ -168,6 +168,48 @@ TEST(CaptureDocumentTest, AFailedRenderKeepsThePicturesAndHoldsTheFinishedPictur
     EXPECT_TRUE(finished.has_value() && finished->has_value());
 }
 
+// The preview, the copy and the saved file are all this one picture, so it must be exactly what the edits
+// applied one at a time through the engine make.
+TEST(CaptureDocumentTest, AllEditsAtOnceMakeThePictureOneEditAfterAnotherMakes) {
+    const ScreenshotImage original = editorPicture(320, 240);
+    const ScreenshotInk red{0.9, 0.05, 0.08, QStringLiteral("Red")};
+    QList<ScreenshotEdit> edits;
+    edits.append(ScreenshotEdit::arrow({10, 10}, {200, 120}, red, 4));
+    ScreenshotEdit blur = ScreenshotEdit::withRegion(ScreenshotEdit::Kind::blurStrength, {60, 40, 120, 90});
+    blur.first = 7;
+    edits.append(blur);
+    ScreenshotEdit magnify;
+    magnify.kind = ScreenshotEdit::Kind::magnifyZoom;
+    magnify.start = {100, 100};
+    magnify.first = 40;
+    magnify.second = 200;
+    edits.append(magnify);
+    ScreenshotEdit step;
+    step.kind = ScreenshotEdit::Kind::counter;
+    step.start = {280, 200};
+    step.first = 3;
+    step.ink = red;
+    step.second = 30;
+    edits.append(step);
+    edits.append(ScreenshotEdit::crop({20, 20, 260, 200}));
+    ScreenshotEdit cover = ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {0, 0, 50, 40});
+    cover.ink = {0, 0, 0, QStringLiteral("Black")};
+    edits.append(cover);
+    ScreenshotImage chained = original;
+    for (const ScreenshotEdit& edit : edits) {
+        auto next = ScreenshotEngine::renderImageNow(chained, edit);
+        ASSERT_TRUE(testing::isOk(next));
+        chained = *next;
+    }
+    auto together = ScreenshotEngine::renderEditsNow(original, edits);
+    ASSERT_TRUE(testing::isOk(together));
+    EXPECT_EQ(together->width, 260);
+    EXPECT_EQ(QImage::fromData(together->png, "PNG"), QImage::fromData(chained.png, "PNG"));
+    auto refused = ScreenshotEngine::renderEditsNow(original, {ScreenshotEdit::crop({300, 200, 50, 50})});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ScreenshotError::Kind::selection);
+}
+
 TEST(CaptureDocumentTest, ADocumentReleasedWhileRenderingPublishesNothing) {
     auto document = opened();
     bool published = false;
