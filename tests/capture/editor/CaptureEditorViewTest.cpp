@@ -46,8 +46,15 @@ struct Editor {
         return CaptureItem{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(path).size(), {}};
     }
 
+    std::optional<QString> copyTo;
+    QString suggested;
+
     CaptureEditorView& open(std::optional<CaptureItem> item, std::optional<ScreenshotImage> picture = std::nullopt) {
         CaptureEditorView::Dependencies dependencies{library, &pasteboard};
+        dependencies.chooseCopy = [this](CaptureEditorView::CopyFormat, const QString& name, const QString&) {
+            suggested = name;
+            return copyTo;
+        };
         dependencies.picture = std::move(picture);
         dependencies.ask = [this](CaptureEditorView::Question question, std::function<void(CaptureEditorView::Answer)> a) {
             asked = question;
@@ -196,6 +203,26 @@ TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
     editor.pasteboard.refuseWrites(true);
     view.copyPicture();
     EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));
+}
+
+TEST(CaptureEditorViewTest, ACopyIsANewFileOfTheChosenTypeAndLeavesTheDocumentAlone) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    const QString target = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Meeting edited.jpg"));
+    editor.copyTo = target;
+    view.saveCopy(CaptureEditorView::CopyFormat::jpeg);
+    ASSERT_TRUE(waitUntil([&] { return view.status().has_value(); }));
+    EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.jpg"));
+    EXPECT_EQ(view.status(), QStringLiteral("Saved a copy as Meeting edited.jpg"));
+    const QImage written(target);
+    EXPECT_EQ(written.size(), QSize(480, 300));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(3).startsWith("\xFF\xD8")) << "a JPEG, not the PNG bytes";
+    EXPECT_EQ(view.document().savedPath(), view.currentItem()->path) << "a copy never becomes the document's file";
+    editor.copyTo = std::nullopt;
+    view.saveCopy(CaptureEditorView::CopyFormat::png);
+    EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.png"));
 }
 
 TEST(CaptureEditorViewTest, TheEditListShowsTheNewestFirstAndEarlierMovesAnEditDown) {
