@@ -193,7 +193,7 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
     const ArchiveCancellation check = [cancelled] { return cancelled->load(); };
     QPointer<CaptureDocument> self(this);
     QtConcurrent::run(m_thread.get(),
-                      [job, check]() -> std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError> {
+                      [job, check]() -> std::expected<CaptureRender, ScreenshotError> {
                           // Hidden layers cost nothing; the picture stays decoded from edit to edit.
                           QList<ScreenshotEdit> edits;
                           for (const CaptureLayer& layer : job->state.layers)
@@ -216,9 +216,13 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
                           }
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          return std::pair{*edited, framed};
+                          // Decoded here, so a large picture never holds the main thread.
+                          CaptureRender done{*edited, framed, QImage::fromData(edited->png, "PNG"), {}};
+                          done.framedBitmap = framed.id == edited->id ? done.editedBitmap
+                                                                      : QImage::fromData(framed.png, "PNG");
+                          return done;
                       })
-        .then(this, [self, job](const std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError>& result) {
+        .then(this, [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
             if (self)
                 self->finishRender(job, result);
         });
@@ -226,15 +230,17 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
 
 void CaptureDocument::finishRender(
     const std::shared_ptr<RenderJob>& job,
-    const std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError>& result) {
+    const std::expected<CaptureRender, ScreenshotError>& result) {
     if (job->revision != m_revision)
         return;
     if (!result && result.error().cancelled)
         return;
     m_job.reset();
     if (result) {
-        m_image = result->first;
-        m_rendered = result->second;
+        m_image = result->edited;
+        m_rendered = result->framed;
+        m_imageBitmap = result->editedBitmap;
+        m_renderedBitmap = result->framedBitmap;
         emit imageChanged();
         emit renderedChanged();
     } else {
@@ -269,7 +275,7 @@ bool CaptureDocument::hasUnsavedChanges() const {
 }
 
 void CaptureDocument::applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                                  const ScreenshotImage& picture, const CaptureDocumentState& state) {
+                                  const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state) {
     if (path) {
         m_savedPath = path;
         m_savedDigest = digest;
@@ -277,6 +283,8 @@ void CaptureDocument::applyOpened(const std::optional<QString>& path, const std:
     m_original = picture;
     m_image = picture;
     m_rendered = picture;
+    m_imageBitmap = bitmap;
+    m_renderedBitmap = bitmap;
     emit imageChanged();
     emit renderedChanged();
     m_restoring = true;
@@ -292,6 +300,7 @@ namespace {
 
 struct Opened {
     ScreenshotImage picture;
+    QImage bitmap;
     CaptureDocumentState state;
     QString digest;
 };
@@ -310,6 +319,7 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
         if (!picture)
             return std::unexpected(picture.error());
         opened.picture = std::move(*picture);
+        opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
         opened.state = (*project)->state;
         return opened;
     }
@@ -319,6 +329,7 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
     if (!picture)
         return std::unexpected(picture.error());
     opened.picture = std::move(*picture);
+    opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
     return opened;
 }
 
@@ -344,7 +355,7 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
         return;
     }
     if (!item) {
-        applyOpened(std::nullopt, std::nullopt, *picture, {});
+        applyOpened(std::nullopt, std::nullopt, *picture, QImage::fromData(picture->png, "PNG"), {});
         finish();
         return;
     }
@@ -360,7 +371,7 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
                     done();
                 return;
             }
-            self->applyOpened(path, opened->digest, opened->picture, opened->state);
+            self->applyOpened(path, opened->digest, opened->picture, opened->bitmap, opened->state);
             finish();
         });
 }

@@ -5,6 +5,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,6 +23,14 @@ class QTimer;
 namespace talvorn {
 
 class CaptureLibrary;
+
+// One finished render: the edited picture and the framed one, each with its decoded bitmap.
+struct CaptureRender {
+    ScreenshotImage edited;
+    ScreenshotImage framed;
+    QImage editedBitmap;
+    QImage framedBitmap;
+};
 
 // The model of one editor window: the untouched picture, the edits laid over it and the frame, whole-
 // state undo and redo, and what was last opened or saved. Every change records one undo step and asks
@@ -51,6 +60,9 @@ public:
     const std::optional<ScreenshotImage>& original() const { return m_original; }
     const std::optional<ScreenshotImage>& image() const { return m_image; }
     const std::optional<ScreenshotImage>& rendered() const { return m_rendered; }
+    // The same two pictures decoded, made off the main thread with each render, for the canvas.
+    const QImage& imageBitmap() const { return m_imageBitmap; }
+    const QImage& renderedBitmap() const { return m_renderedBitmap; }
     const QList<CaptureLayer>& layers() const { return m_layers; }
     const ScreenshotFrame& frame() const { return m_frame; }
     CaptureDocumentState state() const { return {m_layers, m_frame}; }
@@ -105,14 +117,16 @@ private:
     void setRendering(bool rendering);
     void startRender(std::shared_ptr<RenderJob> job);
     void finishRender(const std::shared_ptr<RenderJob>& job,
-                      const std::expected<std::pair<ScreenshotImage, ScreenshotImage>, ScreenshotError>& result);
+                      const std::expected<CaptureRender, ScreenshotError>& result);
     void settle();
     void applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                     const ScreenshotImage& picture, const CaptureDocumentState& state);
+                     const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state);
 
     std::optional<ScreenshotImage> m_original;
     std::optional<ScreenshotImage> m_image;
     std::optional<ScreenshotImage> m_rendered;
+    QImage m_imageBitmap;
+    QImage m_renderedBitmap;
     QList<CaptureLayer> m_layers;
     ScreenshotFrame m_frame = ScreenshotFrame::plain();
     bool m_isRendering = false;

@@ -37,12 +37,6 @@ namespace talvorn {
 
 namespace {
 
-QImage decoded(const std::optional<ScreenshotImage>& image) {
-    if (!image)
-        return {};
-    return QImage::fromData(image->png, "PNG");
-}
-
 // A free "name.mp4", "name 2.mp4" … in the folder; nothing when every number up to 9999 is taken.
 std::optional<QString> freeClipPath(const QString& folder, const QString& name) {
     for (int number = 1; number <= 9999; ++number) {
@@ -217,11 +211,11 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     m_keys = new ToolKeys(this, [this](QChar key) { return m_canvas->pickToolForKey(key); }, this);
 
     connect(m_document, &CaptureDocument::imageChanged, this, [this] {
-        m_picture = decoded(m_document->image());
+        m_picture = m_document->imageBitmap();
         showPicture();
     });
     connect(m_document, &CaptureDocument::renderedChanged, this, [this] {
-        m_composed = decoded(m_document->rendered());
+        m_composed = m_document->renderedBitmap();
         showPicture();
     });
     connect(m_document, &CaptureDocument::issueChanged, this, [this] {
