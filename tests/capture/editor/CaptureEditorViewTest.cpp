@@ -225,6 +225,23 @@ TEST(CaptureEditorViewTest, ACopyIsANewFileOfTheChosenTypeAndLeavesTheDocumentAl
     EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.png"));
 }
 
+TEST(CaptureEditorViewTest, SavingAfterAFailedRenderSaysSoInItsOwnWordsAndWritesNothing) {
+    Editor editor;
+    const CaptureItem item = editor.capture();
+    CaptureEditorView& view = editor.open(item);
+    const qint64 before = QFileInfo(item.path).size();
+    // A region beyond the picture: the engine refuses it and the render fails.
+    view.document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {470, 290, 50, 50}),
+                             QStringLiteral("Cover"));
+    ASSERT_TRUE(editor.idle());
+    view.saveDocument();
+    ASSERT_TRUE(editor.idle());
+    EXPECT_EQ(view.status(), QStringLiteral("Couldn't save: ") + CaptureDocument::nothingFinishedMessage);
+    EXPECT_NE(view.status(), QStringLiteral("Couldn't save: ") + ScreenshotError::make(ScreenshotError::Kind::decode).message);
+    EXPECT_EQ(QFileInfo(item.path).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(CaptureProject::projectPath(item.path)));
+}
+
 TEST(CaptureEditorViewTest, TheEditListShowsTheNewestFirstAndEarlierMovesAnEditDown) {
     Editor editor;
     CaptureEditorView& view = editor.open(editor.capture());
