@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +76,10 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     EXPECT_TRUE(address->isEnabled()) << "the address stays editable";
     ASSERT_TRUE(testing::waitUntil([&] { return closed; }, 10000)) << "waited for the sheet to close";
     EXPECT_FALSE(view.session().capturing());
-    EXPECT_NE(coordinator.editors().window(coordinator.library().items().first().path), nullptr)
+    const QDir folder(coordinator.library().folder());
+    const QStringList pictures = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_NE(coordinator.editors().window(folder.filePath(pictures.first())), nullptr)
         << "the page's picture opens in the screenshot editor";
     coordinator.editors().closeAll();
 }
