@@ -195,11 +195,15 @@ protected:
         drag->exec(Qt::CopyAction);
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton || !m_card.m_actions.open)
+        if (event->button() != Qt::LeftButton)
             return;
-        // A recording plays and the card stays; a picture opens for editing, and the card goes.
-        m_card.m_actions.open();
-        if (m_card.item().kind == CaptureItem::Kind::image && m_card.m_actions.close)
+        // A recording plays and the card stays; a picture opens in the editor, and the card goes.
+        const bool picture = m_card.item().kind == CaptureItem::Kind::image;
+        const auto& act = picture && m_card.m_actions.edit ? m_card.m_actions.edit : m_card.m_actions.open;
+        if (!act)
+            return;
+        act();
+        if (picture && m_card.m_actions.close)
             m_card.m_actions.close();
     }
 
@@ -257,7 +261,7 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
             if (m_actions.close)
                 m_actions.close();
         });
-    if (!picture && m_actions.edit)
+    if (m_actions.edit)
         addTile(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit"), "captureCardEdit", [this] { m_actions.edit(); });
     if (picture && m_actions.pin)
         addTile(QStringLiteral("pin"), QStringLiteral("Pin"), "captureCardPin", [this] { m_actions.pin(); });

@@ -35,7 +35,7 @@ public:
         std::function<void()> close;
         // Pins a screenshot above the windows; no Pin tile when empty or for a recording.
         std::function<void()> pin = {};
-        // Opens a recording in the motion editor; no Edit tile when empty or for a picture.
+        // Opens the capture in its editor; no Edit tile when empty.
         std::function<void()> edit = {};
         // Opens the file with the desktop's application: Play, and a double-click.
         std::function<void()> open = {};

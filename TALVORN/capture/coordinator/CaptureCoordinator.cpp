@@ -4,6 +4,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/capture/motion/CaptureMotionEditorWindow.h"
@@ -84,7 +85,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     , m_overlay(std::make_unique<CaptureOverlay>(m_screen))
     , m_desktopCover(std::make_unique<DesktopCover>(m_screen))
     , m_pins(std::make_unique<CapturePins>(m_pasteboard))
-    , m_motionEditors(std::make_unique<CaptureMotionEditors>()) {
+    , m_motionEditors(std::make_unique<CaptureMotionEditors>())
+    , m_editors(std::make_unique<CaptureEditors>()) {
     if (!m_scheduler)
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
@@ -257,7 +259,7 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   },
                   [self, item] {
                       if (self)
-                          self->openMotionEditor(item);
+                          self->openCapture(item);
                   },
                   [self, item] {
                       if (self)
@@ -530,8 +532,7 @@ void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::option
             metadata.sourceURL = address.isEmpty() ? std::nullopt : std::optional<QString>(address);
         });
         emit captureSaved(item);
-        // The editor is not part of this build: the card stands in for it.
-        showCard(item);
+        openCapture(item);
         done(std::nullopt);
     });
 }
@@ -877,12 +878,48 @@ void CaptureCoordinator::openMotionEditor(const CaptureItem& item) {
     m_motionEditors->open(item, *m_library);
 }
 
-bool CaptureCoordinator::editorsAllowQuit() const { return m_motionEditors->allowQuit(); }
+void CaptureCoordinator::openCapture(const CaptureItem& item) {
+    if (item.kind == CaptureItem::Kind::video)
+        openMotionEditor(item);
+    else
+        openEditor(item);
+}
+
+void CaptureCoordinator::openEditor(const std::optional<CaptureItem>& item) {
+    dismissCard();
+    if (!screenshotsEnabled())
+        enable(TalvornModule::screenshots);
+    QPointer<CaptureCoordinator> self(this);
+    CaptureEditorView::Dependencies dependencies{*m_library};
+    dependencies.pasteboard = m_pasteboard;
+    dependencies.trash = m_trash;
+    if (!item)
+        dependencies.picture = sessionPicture();
+    dependencies.pin = [self](const CaptureItem& pinned) {
+        if (self)
+            self->m_pins->pin(pinned, [self](std::optional<QString> failure) {
+                if (self && failure)
+                    self->showNotice(*failure);
+            });
+    };
+    dependencies.reveal = [self](const CaptureItem& shown) {
+        if (self)
+            self->revealCapture(shown);
+    };
+    dependencies.openMotionEditor = [self](const CaptureItem& clip) {
+        if (self)
+            self->openMotionEditor(clip);
+    };
+    m_editors->open(item, std::move(dependencies));
+}
+
+bool CaptureCoordinator::editorsAllowQuit() const { return m_motionEditors->allowQuit() && m_editors->allowQuit(); }
 
 void CaptureCoordinator::shutDown() {
     closeSurfaces();
     m_pins->closeAll();
     m_motionEditors->closeAll();
+    m_editors->closeAll();
     if (m_registry)
         m_registry->unregisterAll();
     m_shuttingDown = true;

@@ -6,6 +6,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
+#include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
@@ -28,6 +29,7 @@
 namespace talvorn {
 
 class CaptureLibrary;
+class CaptureEditors;
 class CaptureMotionEditors;
 class CaptureReminders;
 class CaptureOverlay;
@@ -134,7 +136,14 @@ public:
     CaptureMotionEditors& motionEditors() const { return *m_motionEditors; }
     // The reminders of the library's captures; null without notifications.
     CaptureReminders* reminders() const { return m_reminders.get(); }
-    // False while a motion editor exports, with that window brought forward.
+    // Opens the screenshot editor on a picture capture, or on the screenshot session's picture without
+    // one, bringing an open editor of it forward; the card goes first.
+    void openEditor(const std::optional<CaptureItem>& item);
+    // A recording in the motion editor, a picture in the screenshot editor.
+    void openCapture(const CaptureItem& item);
+    CaptureEditors& editors() const { return *m_editors; }
+    // False while a motion editor exports or a screenshot editor keeps unsaved changes or work in
+    // progress, with that window brought forward.
     bool editorsAllowQuit() const;
 
     // Wiring set by the application model.
@@ -148,6 +157,8 @@ public:
     std::function<void()> showMainWindow;
     // Shows the Capture page in the main window and brings it forward.
     std::function<void()> showCapturePage;
+    // The screenshot session's current picture, which the editor opens when there is no capture.
+    std::function<std::optional<ScreenshotImage>()> sessionPicture = [] { return std::optional<ScreenshotImage>(); };
 
     // The recording controller, which records in Video mode; null: Video mode does nothing.
     std::function<ScreenRecordingController*()> recording = [] { return nullptr; };
@@ -182,7 +193,7 @@ public:
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
     // Stores a web page's picture as a new capture named after its title (or "Website" and the time),
-    // records the address it came from, and shows it on the card; `done` gets the library's sentence
+    // records the address it came from, and opens it in the screenshot editor; `done` gets the library's sentence
     // when it could not be stored. The file is written on the thread pool.
     void saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
                         std::function<void(std::optional<QString> failure)> done);
@@ -279,6 +290,7 @@ private:
     std::unique_ptr<DesktopCover> m_desktopCover;
     std::unique_ptr<CapturePins> m_pins;
     std::unique_ptr<CaptureMotionEditors> m_motionEditors;
+    std::unique_ptr<CaptureEditors> m_editors;
     std::unique_ptr<CaptureReminders> m_reminders;
     // The cover was raised by a capture of this coordinator, which takes it down at its end.
     bool m_coveredForCapture = false;

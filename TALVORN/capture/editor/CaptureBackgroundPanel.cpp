@@ -108,13 +108,7 @@ ScreenshotFrame CaptureBackgroundPanel::settingWindow(ScreenshotFrame look, bool
     return look;
 }
 
-ScreenshotFrame CaptureBackgroundPanel::removedBackground() {
-    ScreenshotFrame look;
-    look.padding = 0;
-    look.cornerRadius = 0;
-    look.shadow = false;
-    return look;
-}
+ScreenshotFrame CaptureBackgroundPanel::removedBackground() { return ScreenshotFrame::plain(); }
 
 CaptureBackgroundPanel::CaptureBackgroundPanel(CaptureLookDocument& document, QWidget* parent)
     : QWidget(parent)

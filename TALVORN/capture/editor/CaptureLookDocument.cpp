@@ -26,4 +26,11 @@ void CaptureLookDocument::undo() {
     emit lookChanged();
 }
 
+void CaptureLookDocument::follow(const ScreenshotFrame& look) {
+    if (look == m_look)
+        return;
+    m_look = look;
+    emit lookChanged();
+}
+
 } // namespace talvorn

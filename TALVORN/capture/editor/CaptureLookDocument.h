@@ -21,6 +21,9 @@ public:
     bool canUndo() const { return !m_undo.isEmpty(); }
     int undoCount() const { return static_cast<int>(m_undo.size()); }
     void undo();
+    // Shows a look decided elsewhere (the capture document's frame after an edit, undo or opening):
+    // no undo step of its own.
+    void follow(const ScreenshotFrame& look);
 
 signals:
     // Also after a refused change, so controls that moved spring back.

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -165,12 +166,19 @@ bool ToolKeys::eventFilter(QObject* watched, QEvent* event) {
 CaptureEditorToolbar::CaptureEditorToolbar(bool labels, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("captureEditorTools"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
+    // Room for the plate's shadow below it.
+    row->setContentsMargins(6, 6, 6, 10);
     row->setSpacing(2);
     bool first = true;
     for (const auto& group : editortools::groups()) {
-        if (!first)
-            row->addSpacing(12);
+        if (!first) {
+            auto* rule = new QFrame;
+            rule->setFrameShape(QFrame::VLine);
+            rule->setFixedHeight(labels ? 30 : 22);
+            row->addSpacing(3);
+            row->addWidget(rule, 0, Qt::AlignVCenter);
+            row->addSpacing(3);
+        }
         first = false;
         for (const CaptureEditorTool tool : group) {
             auto* button = new EditorToolButton(tool, labels, [this, tool] {
@@ -181,8 +189,27 @@ CaptureEditorToolbar::CaptureEditorToolbar(bool labels, QWidget* parent) : QWidg
             m_buttons.append(button);
         }
     }
-    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCurrent(CaptureEditorTool::select);
+}
+
+void CaptureEditorToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -4.5);
+    for (int i = 1; i <= 4; ++i)
+        painter.fillPath([&] {
+            QPainterPath shadow;
+            shadow.addRoundedRect(plate.translated(0, 4).adjusted(-i, -i, i, i), 18 + i, 18 + i);
+            return shadow;
+        }(), QColor(0, 0, 0, 9));
+    QPainterPath path;
+    path.addRoundedRect(plate, 18, 18);
+    const auto appearance = KitEnvironment::appearance(this);
+    QColor glass = KitSystemColors::windowBackground().resolve(appearance);
+    glass.setAlpha(235);
+    painter.fillPath(path, glass);
+    painter.strokePath(path, QPen(KitSystemColors::separator().resolve(appearance), 0.5));
 }
 
 void CaptureEditorToolbar::setCurrent(CaptureEditorTool tool) {

@@ -60,7 +60,8 @@ private:
     Pick m_pick;
 };
 
-// The toolbar: one button per tool in the four groups, the current tool highlighted. Main thread.
+// The tool picker: one button per tool in the four groups, divided by short rules, the current tool
+// highlighted. Main thread.
 class CaptureEditorToolbar final : public QWidget {
     Q_OBJECT
 
@@ -72,6 +73,10 @@ public:
 
 signals:
     void picked(talvorn::CaptureEditorTool tool);
+
+protected:
+    // The bar floats over the picture: a rounded glass plate with a soft shadow below it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     CaptureEditorTool m_current = CaptureEditorTool::select;

@@ -40,6 +40,14 @@ bool ScreenshotFrame::isPlain() const {
            sceneShadow == CaptureSceneShadow::none && noise == 0;
 }
 
+ScreenshotFrame ScreenshotFrame::plain() {
+    ScreenshotFrame look;
+    look.padding = 0;
+    look.cornerRadius = 0;
+    look.shadow = false;
+    return look;
+}
+
 qint64 ScreenshotFrame::barHeight(qint64 width) const {
     if (!window && browser == CaptureBrowserFrame::none)
         return 0;

@@ -67,6 +67,9 @@ struct ScreenshotFrame {
     bool isValid() const;
     // The look adds nothing to the picture.
     bool isPlain() const;
+    // The look a capture opens with when it has none of its own: the picture as it was taken. (The
+    // defaults above are what a background swatch brings.)
+    static ScreenshotFrame plain();
     // The window bar's height above a picture `width` pixels wide; 0 without a bar.
     qint64 barHeight(qint64 width) const;
     Layout layout(qint64 width, qint64 height) const;

@@ -12,4 +12,14 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EditorToolButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureToolOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLookControls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureLayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureDocumentState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureProject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureDocument.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureDrawing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorCanvas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorInspector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditorWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureEditors.cpp
 )

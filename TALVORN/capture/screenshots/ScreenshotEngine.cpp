@@ -202,49 +202,58 @@ ScreenshotOutcome ScreenshotEngine::encodeImageNow(const QImage& bitmap, const Q
 
 ScreenshotOutcome ScreenshotEngine::renderImageNow(const ScreenshotImage& image, const ScreenshotEdit& edit,
                                                    const ArchiveCancellation& cancelled) {
-    auto picture = decodeScreenshotPNG(image, cancelled);
-    if (!picture)
-        return std::unexpected(picture.error());
-    const auto finish = [&](const QImage& bitmap) {
+    return renderEditsNow(image, {edit}, cancelled);
+}
+
+ScreenshotOutcome ScreenshotEngine::renderEditsNow(const ScreenshotImage& image, const QList<ScreenshotEdit>& edits,
+                                                   const ArchiveCancellation& cancelled) {
+    if (edits.isEmpty())
+        return image;
+    auto decoded = decodeScreenshotPNG(image, cancelled);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    QImage current = asSurface(*decoded);
+    for (const ScreenshotEdit& edit : edits) {
         if (isCancelled(cancelled))
-            return ScreenshotOutcome(std::unexpected(cancellation()));
-        return encodeImageNow(bitmap, image.name, image.originalBytes, image.quarantine, cancelled);
-    };
-    if (edit.kind == ScreenshotEdit::Kind::frame) {
-        if (auto checked = edit.check(image.width, image.height); !checked)
-            return std::unexpected(checked.error());
-        auto framed = renderLook(*picture, edit.frame, [cancelled] { return isCancelled(cancelled); });
-        if (!framed)
-            return std::unexpected(framed.error().cancelled ? cancellation() : framed.error());
-        return finish(asSurface(*framed));
-    }
-    if (edit.kind == ScreenshotEdit::Kind::crop) {
-        if (!edit.region.isInside(image.width, image.height))
-            return refuse(E::selection);
-        auto surface = makeScreenshotContext(edit.region.width, edit.region.height, cancelled);
-        if (!surface)
-            return std::unexpected(surface.error());
-        {
-            QPainter painter(&*surface);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPoint(0, 0), *picture,
-                              QRect(int(edit.region.x), int(edit.region.y), int(edit.region.width), int(edit.region.height)));
+            return std::unexpected(cancellation());
+        const qint64 width = current.width();
+        const qint64 height = current.height();
+        if (edit.kind == ScreenshotEdit::Kind::frame) {
+            if (auto checked = edit.check(width, height); !checked)
+                return std::unexpected(checked.error());
+            auto framed = renderLook(current, edit.frame, [cancelled] { return isCancelled(cancelled); });
+            if (!framed)
+                return std::unexpected(framed.error().cancelled ? cancellation() : framed.error());
+            current = asSurface(*framed);
+            continue;
         }
-        return finish(*surface);
+        if (edit.kind == ScreenshotEdit::Kind::crop) {
+            if (!edit.region.isInside(width, height))
+                return refuse(E::selection);
+            auto surface = makeScreenshotContext(edit.region.width, edit.region.height, cancelled);
+            if (!surface)
+                return std::unexpected(surface.error());
+            {
+                QPainter painter(&*surface);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPoint(0, 0), current,
+                                  QRect(int(edit.region.x), int(edit.region.y), int(edit.region.width), int(edit.region.height)));
+            }
+            current = *surface;
+            continue;
+        }
+        if (auto checked = edit.check(width, height); !checked)
+            return std::unexpected(checked.error());
+        // The edit reads the picture beneath it (blur, magnifier) while it draws on a copy.
+        const QImage beneath = current;
+        if (auto drawn = drawScreenshotEdit(current, beneath, edit); !drawn)
+            return std::unexpected(drawn.error());
     }
-    auto surface = makeScreenshotContext(image.width, image.height, cancelled);
-    if (!surface)
-        return std::unexpected(surface.error());
-    {
-        QPainter painter(&*surface);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), *picture);
-    }
-    if (auto checked = edit.check(image.width, image.height); !checked)
-        return std::unexpected(checked.error());
-    if (auto drawn = drawScreenshotEdit(*surface, *picture, edit); !drawn)
-        return std::unexpected(drawn.error());
-    return finish(*surface);
+    if (!withinLimits(current.width(), current.height()))
+        return refuse(E::limit);
+    if (isCancelled(cancelled))
+        return std::unexpected(cancellation());
+    return encodeImageNow(current, image.name, image.originalBytes, image.quarantine, cancelled);
 }
 
 ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const ScreenshotImage& image,

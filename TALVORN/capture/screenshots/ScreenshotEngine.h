@@ -81,6 +81,10 @@ public:
                                             const ArchiveCancellation& cancelled = {});
     static ScreenshotOutcome renderImageNow(const ScreenshotImage& image, const ScreenshotEdit& edit,
                                             const ArchiveCancellation& cancelled = {});
+    // Several edits in order, as one renderImageNow after another would make them, with the picture kept
+    // decoded between them: one decode and one encode for the whole list.
+    static ScreenshotOutcome renderEditsNow(const ScreenshotImage& image, const QList<ScreenshotEdit>& edits,
+                                            const ArchiveCancellation& cancelled = {});
     static ScreenshotExportOutcome exportPNGNow(FileOps& ops, const ScreenshotImage& image,
                                                 const ArchiveDestination& destination, const QString& name,
                                                 const ArchiveCancellation& cancelled = {});

@@ -22,9 +22,10 @@ const QStringList lookNames{QStringLiteral("System"), QStringLiteral("Light"), Q
 } // namespace
 
 CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& pages,
-                               platform::Appearance* appearance, QWidget* parent)
+                               platform::Appearance* appearance, QWidget* parent, std::function<void()> done)
     : QWidget(parent)
-    , m_capture(capture) {
+    , m_capture(capture)
+    , m_done(std::move(done)) {
     m_session = new CaptureWebSession(
         CaptureWebSession::Dependencies{pages, {}, [appearance] {
                                             return appearance
@@ -163,6 +164,8 @@ void CaptureWebView::startCapture() {
                                                return;
                                            self->m_storing = false;
                                            self->m_session->showIssue(failure);
+                                           if (!failure && self->m_done)
+                                               self->m_done();
                                        });
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QAbstractButton;
@@ -24,8 +26,9 @@ class WebPages;
 class CaptureWebView final : public QWidget {
 public:
     // All must outlive the view; `appearance` may be null (the desktop then counts as light).
+    // `done` closes the sheet that holds the view once a capture opened in the editor; empty: nothing.
     CaptureWebView(CaptureCoordinator& capture, platform::WebPages& pages, platform::Appearance* appearance,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, std::function<void()> done = {});
     ~CaptureWebView() override;
 
     CaptureWebSession& session() const { return *m_session; }
@@ -35,6 +38,7 @@ private:
     void refresh();
 
     CaptureCoordinator& m_capture;
+    std::function<void()> m_done;
     CaptureWebSession* m_session = nullptr;
     QLineEdit* m_address = nullptr;
     QPushButton* m_load = nullptr;

@@ -3,6 +3,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
@@ -60,6 +61,11 @@ void AppModel::startCapture() {
     };
     capture->screenshotsEnabled = [self] { return self && self->isModuleOn(TalvornModule::screenshots); };
     capture->recording = [self] { return self ? self->screenRecording() : nullptr; };
+    capture->sessionPicture = [self]() -> std::optional<ScreenshotImage> {
+        if (!self || !self->screenshots())
+            return std::nullopt;
+        return self->screenshots()->image();
+    };
     capture->onShortcutConfigurationChanged = [self] {
         if (self)
             self->scheduleGlobalShortcutPass();

@@ -22,14 +22,12 @@ namespace talvorn {
 
 namespace {
 
-// Recordings open in the motion editor; pictures in the desktop's picture editor.
+// Recordings open in the motion editor; pictures in the screenshot editor.
 std::function<void(const CaptureItem&)> captureOpener(CaptureCoordinator& capture) {
     QPointer<CaptureCoordinator> held(&capture);
     return [held](const CaptureItem& item) {
-        if (held && item.kind == CaptureItem::Kind::video)
-            held->openMotionEditor(item);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(item.path));
+        if (held)
+            held->openCapture(item);
     };
 }
 
@@ -77,8 +75,9 @@ ToolRegistration captureTool() {
              dependencies.makeOptions = [&model, &capture]() -> QWidget* {
                  return new CaptureOptionsView(capture, [&model](bool recording) { model.setShortcutRecording(recording); });
              };
-             dependencies.makeWebCapture = [&model, &capture](std::function<void()>) -> QWidget* {
-                 return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get());
+             dependencies.makeWebCapture = [&model, &capture](std::function<void()> done) -> QWidget* {
+                 return new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get(),
+                                           nullptr, std::move(done));
              };
              dependencies.openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
              dependencies.screenshots = model.screenshots();
@@ -117,7 +116,7 @@ ToolRegistration captureTool() {
                  return std::nullopt;
              QuitComponent row = model.captureQuitComponent();
              QPointer<CaptureCoordinator> capture(model.capture());
-             // A motion editor that is exporting holds the quit until its file is complete.
+             // A motion editor that is exporting, or a screenshot editor with unsaved edits, holds the quit.
              row.allowsQuit = [capture] { return !capture || capture->editorsAllowQuit(); };
              return row;
          }},

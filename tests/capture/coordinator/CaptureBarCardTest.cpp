@@ -3,6 +3,7 @@
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
 
@@ -215,7 +216,7 @@ TEST_F(CaptureBarCardTest, TheCardClosesAfterItsTimeStaysWhileThePointerRestsAnd
 TEST_F(CaptureBarCardTest, AScreenshotsCardCopiesEditsOnDoubleClickAndDeletesAtOnce) {
     fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
     ASSERT_NE(card(), nullptr);
-    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Pin", "Show", "Delete"}));
+    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Edit", "Pin", "Show", "Delete"}));
     EXPECT_EQ(card()->title(), QStringLiteral("Screenshot saved"));
     ASSERT_TRUE(testing::waitUntil([&] { return card()->hasThumbnail(); }));
     testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-screenshot"));
@@ -226,8 +227,11 @@ TEST_F(CaptureBarCardTest, AScreenshotsCardCopiesEditsOnDoubleClickAndDeletesAtO
     EXPECT_NE(tile(*card(), QStringLiteral("Copied")), nullptr);
 
     QTest::mouseDClick(card()->preview(), Qt::LeftButton);
-    EXPECT_EQ(fixture.openedFiles, QStringList{fixture.path(QStringLiteral("Shot 01.png"))});
+    EXPECT_TRUE(fixture.openedFiles.isEmpty());
+    EXPECT_NE(fixture.coordinator->editors().window(fixture.path(QStringLiteral("Shot 01.png"))), nullptr)
+        << "a picture opens in the screenshot editor";
     EXPECT_EQ(card(), nullptr) << "a picture opened for editing takes its card away";
+    fixture.coordinator->editors().closeAll();
 
     fixture.coordinator->showCard(item(QStringLiteral("Shot 02.png"), CaptureItem::Kind::image));
     tile(*card(), QStringLiteral("Delete"))->click();

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
@@ -721,8 +722,10 @@ TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddre
         ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(c.expected))) << c.expected.toStdString();
         const auto metadata = coordinator->library().metadata().value(c.expected);
         EXPECT_EQ(metadata.sourceURL, QStringLiteral("https://example.org/final"));
-        EXPECT_TRUE(coordinator->cardPanel());
+        EXPECT_NE(coordinator->editors().window(QDir(folder).filePath(c.expected)), nullptr)
+            << "the new capture opens in the screenshot editor";
     }
+    coordinator->editors().closeAll();
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(CaptureMotionEditorTest, AnUnreadableRecordingStaysClosedWithItsMessage) 
 namespace talvorn {
 namespace {
 
-TEST(CaptureCardMotionTest, RecordingsOfferEditPicturesDoNot) {
+TEST(CaptureCardMotionTest, RecordingsAndPicturesBothOfferEdit) {
     int edits = 0;
     const CaptureCardView::Actions actions{[](std::function<void(std::expected<void, QString>)> done) { done({}); }, [] {}, [] {}, {}, [&edits] { ++edits; }};
     CaptureItem recording;
@@ -213,7 +213,10 @@ TEST(CaptureCardMotionTest, RecordingsOfferEditPicturesDoNot) {
     picture.path = QStringLiteral("/tmp/Shot.png");
     picture.kind = CaptureItem::Kind::image;
     CaptureCardView pictureCard(picture, actions);
-    EXPECT_EQ(pictureCard.findChild<QAbstractButton*>(QStringLiteral("captureCardEdit")), nullptr);
+    auto* pictureEdit = pictureCard.findChild<QAbstractButton*>(QStringLiteral("captureCardEdit"));
+    ASSERT_NE(pictureEdit, nullptr) << "a picture opens in the screenshot editor";
+    pictureEdit->click();
+    EXPECT_EQ(edits, 2);
 }
 
 } // namespace

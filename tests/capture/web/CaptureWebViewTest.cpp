@@ -1,5 +1,6 @@
 // The web capture view on a scripted page: which controls answer in each state of the session.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "platform/testing/FakeDefaults.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +35,8 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     platform::FakeScreenCapture screen;
     CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
     platform::FakeWebPages pages;
-    CaptureWebView view(coordinator, pages, nullptr);
+    bool closed = false;
+    CaptureWebView view(coordinator, pages, nullptr, nullptr, [&closed] { closed = true; });
     view.resize(900, 640);
 
     QPushButton* load = buttonTitled(view, QStringLiteral("Load"));
@@ -71,9 +74,14 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     EXPECT_FALSE(buttonTitled(view, QStringLiteral("Tablet"))->isEnabled()) << "the device chips wait";
     EXPECT_FALSE(view.findChild<QCheckBox*>()->isEnabled());
     EXPECT_TRUE(address->isEnabled()) << "the address stays editable";
-    ASSERT_TRUE(testing::waitUntil([&] { return coordinator.cardPanel() != nullptr; }, 10000));
+    ASSERT_TRUE(testing::waitUntil([&] { return closed; }, 10000)) << "waited for the sheet to close";
     EXPECT_FALSE(view.session().capturing());
-    EXPECT_TRUE(capture->isEnabled());
+    const QDir folder(coordinator.library().folder());
+    const QStringList pictures = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_NE(coordinator.editors().window(folder.filePath(pictures.first())), nullptr)
+        << "the page's picture opens in the screenshot editor";
+    coordinator.editors().closeAll();
 }
 
 } // namespace

@@ -1,0 +1,450 @@
+#include "TALVORN/capture/editor/CaptureDocument.h"
+
+#include "TALVORN/capture/editor/CaptureProject.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+using E = ScreenshotError::Kind;
+
+struct CaptureDocument::RenderJob {
+    QUuid revision;
+    ScreenshotImage original;
+    CaptureDocumentState state;
+    std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+};
+
+CaptureDocument::CaptureDocument(QObject* parent) : QObject(parent), m_thread(std::make_unique<QThreadPool>()) {
+    m_thread->setMaxThreadCount(1);
+}
+
+CaptureDocument::~CaptureDocument() {
+    *m_alive = false;
+    if (m_job)
+        *m_job->cancelled = true;
+    m_thread->waitForDone();
+}
+
+void CaptureDocument::setIssue(const std::optional<QString>& issue) {
+    if (m_issue == issue)
+        return;
+    m_issue = issue;
+    emit issueChanged();
+}
+
+void CaptureDocument::setRendering(bool rendering) {
+    if (m_isRendering == rendering)
+        return;
+    m_isRendering = rendering;
+    emit isRenderingChanged();
+    if (!rendering)
+        settle();
+}
+
+void CaptureDocument::recordUndo(const CaptureDocumentState& state) {
+    m_undo.append(state);
+    while (m_undo.size() > undoLimit)
+        m_undo.removeFirst();
+    m_redo.clear();
+    emit historyChanged();
+}
+
+void CaptureDocument::addLayer(const ScreenshotEdit& operation, const QString& title) {
+    if (!m_original)
+        return;
+    if (m_layers.size() >= layerLimit) {
+        setIssue(layerLimitMessage);
+        return;
+    }
+    recordUndo(state());
+    m_layers.append(CaptureLayer{QUuid::createUuid(), title, operation, true});
+    emit layersChanged();
+    render();
+}
+
+namespace {
+
+qsizetype indexOf(const QList<CaptureLayer>& layers, const QUuid& id) {
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        if (layers[i].id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void CaptureDocument::removeLayer(const QUuid& id) {
+    if (indexOf(m_layers, id) < 0)
+        return;
+    recordUndo(state());
+    m_layers.removeIf([&](const CaptureLayer& l) { return l.id == id; });
+    emit layersChanged();
+    render();
+}
+
+void CaptureDocument::toggleLayer(const QUuid& id) {
+    const qsizetype index = indexOf(m_layers, id);
+    if (index < 0)
+        return;
+    recordUndo(state());
+    m_layers[index].visible = !m_layers[index].visible;
+    emit layersChanged();
+    render();
+}
+
+void CaptureDocument::moveLayer(const QUuid& id, int offset) {
+    const qsizetype index = indexOf(m_layers, id);
+    if (index < 0)
+        return;
+    const qsizetype target = index + offset;
+    if (target < 0 || target >= m_layers.size())
+        return;
+    recordUndo(state());
+    m_layers.swapItemsAt(index, target);
+    emit layersChanged();
+    render();
+}
+
+void CaptureDocument::undo() {
+    if (m_undo.isEmpty())
+        return;
+    const CaptureDocumentState taken = m_undo.takeLast();
+    m_redo.append(state());
+    restore(taken);
+    emit historyChanged();
+}
+
+void CaptureDocument::redo() {
+    if (m_redo.isEmpty())
+        return;
+    const CaptureDocumentState taken = m_redo.takeLast();
+    m_undo.append(state());
+    restore(taken);
+    emit historyChanged();
+}
+
+void CaptureDocument::restore(const CaptureDocumentState& state) {
+    m_restoring = true;
+    setLayers(state.layers);
+    setFrame(state.frame);
+    m_restoring = false;
+    render();
+}
+
+void CaptureDocument::setLayers(const QList<CaptureLayer>& layers) {
+    if (m_layers == layers)
+        return;
+    m_layers = layers;
+    emit layersChanged();
+}
+
+void CaptureDocument::setFrame(const ScreenshotFrame& frame) {
+    if (m_restoring) {
+        if (m_frame != frame) {
+            m_frame = frame;
+            emit frameChanged();
+        }
+        return;
+    }
+    if (frame == m_frame)
+        return;
+    if (!frame.isValid()) {
+        // Controls that moved spring back to the frame kept.
+        emit frameChanged();
+        return;
+    }
+    recordUndo({m_layers, m_frame});
+    m_frame = frame;
+    emit frameChanged();
+    render();
+}
+
+void CaptureDocument::render() {
+    if (m_job)
+        *m_job->cancelled = true;
+    m_job.reset();
+    m_revision = QUuid::createUuid();
+    if (!m_original)
+        return;
+    auto job = std::make_shared<RenderJob>();
+    job->revision = m_revision;
+    job->original = *m_original;
+    job->state = state();
+    m_job = job;
+    m_renderFailed = false;
+    setIssue(std::nullopt);
+    setRendering(true);
+    QTimer::singleShot(renderDelay, this, [this, job] {
+        if (!*job->cancelled)
+            startRender(job);
+    });
+}
+
+void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
+    const auto cancelled = job->cancelled;
+    const ArchiveCancellation check = [cancelled] { return cancelled->load(); };
+    QPointer<CaptureDocument> self(this);
+    QtConcurrent::run(m_thread.get(),
+                      [job, check]() -> std::expected<CaptureRender, ScreenshotError> {
+                          // Hidden layers cost nothing; the picture stays decoded from edit to edit.
+                          QList<ScreenshotEdit> edits;
+                          for (const CaptureLayer& layer : job->state.layers)
+                              if (layer.visible)
+                                  edits.append(layer.operation);
+                          auto edited = ScreenshotEngine::renderEditsNow(job->original, edits, check);
+                          if (!edited)
+                              return std::unexpected(edited.error());
+                          if (check())
+                              return std::unexpected(ScreenshotEngine::cancellation());
+                          ScreenshotImage framed = *edited;
+                          if (!job->state.frame.isPlain()) {
+                              ScreenshotEdit edit;
+                              edit.kind = ScreenshotEdit::Kind::frame;
+                              edit.frame = job->state.frame;
+                              auto next = ScreenshotEngine::renderImageNow(*edited, edit, check);
+                              if (!next)
+                                  return std::unexpected(next.error());
+                              framed = std::move(*next);
+                          }
+                          if (check())
+                              return std::unexpected(ScreenshotEngine::cancellation());
+                          // Decoded here, so a large picture never holds the main thread.
+                          CaptureRender done{*edited, framed, QImage::fromData(edited->png, "PNG"), {}};
+                          done.framedBitmap = framed.id == edited->id ? done.editedBitmap
+                                                                      : QImage::fromData(framed.png, "PNG");
+                          return done;
+                      })
+        .then(this, [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
+            if (self)
+                self->finishRender(job, result);
+        });
+}
+
+void CaptureDocument::finishRender(
+    const std::shared_ptr<RenderJob>& job,
+    const std::expected<CaptureRender, ScreenshotError>& result) {
+    if (job->revision != m_revision)
+        return;
+    if (!result && result.error().cancelled)
+        return;
+    m_job.reset();
+    if (result) {
+        m_image = result->edited;
+        m_rendered = result->framed;
+        m_imageBitmap = result->editedBitmap;
+        m_renderedBitmap = result->framedBitmap;
+        emit imageChanged();
+        emit renderedChanged();
+    } else {
+        m_renderFailed = true;
+        setIssue(result.error().message);
+    }
+    setRendering(false);
+}
+
+void CaptureDocument::settle() {
+    if (m_isRendering)
+        return;
+    const QList<Settled> waiting = std::exchange(m_waiting, {});
+    for (const Settled& done : waiting)
+        done(m_renderFailed ? std::nullopt : m_rendered);
+}
+
+void CaptureDocument::settledRender(Settled done) {
+    if (!m_isRendering) {
+        done(m_renderFailed ? std::nullopt : m_rendered);
+        return;
+    }
+    m_waiting.append(std::move(done));
+}
+
+bool CaptureDocument::hasUnsavedChanges() const {
+    if (!m_original)
+        return false;
+    if (!m_savedPath)
+        return true;
+    return m_layers != m_savedState.layers || m_frame != m_savedState.frame;
+}
+
+void CaptureDocument::applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
+                                  const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state) {
+    if (path) {
+        m_savedPath = path;
+        m_savedDigest = digest;
+    }
+    m_original = picture;
+    m_image = picture;
+    m_rendered = picture;
+    m_imageBitmap = bitmap;
+    m_renderedBitmap = bitmap;
+    emit imageChanged();
+    emit renderedChanged();
+    m_restoring = true;
+    setLayers(state.layers);
+    setFrame(state.frame);
+    m_restoring = false;
+    m_savedState = state;
+    emit savedChanged();
+    render();
+}
+
+namespace {
+
+struct Opened {
+    ScreenshotImage picture;
+    QImage bitmap;
+    CaptureDocumentState state;
+    QString digest;
+};
+
+std::expected<Opened, ScreenshotError> openFile(const QString& path) {
+    auto bytes = readCaptureFile(path, CaptureDocument::captureFileLimit);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto project = CaptureProject::load(path, *bytes);
+    if (!project)
+        return std::unexpected(project.error());
+    Opened opened;
+    opened.digest = sha256HexString(*bytes);
+    if (*project) {
+        auto picture = (*project)->picture();
+        if (!picture)
+            return std::unexpected(picture.error());
+        opened.picture = std::move(*picture);
+        opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
+        opened.state = (*project)->state;
+        return opened;
+    }
+    if (bytes->size() > ScreenshotEngine::fileLimit)
+        return std::unexpected(ScreenshotError::make(E::limit));
+    auto picture = ScreenshotEngine::importImageDataNow(*bytes, QFileInfo(path).fileName(), std::nullopt);
+    if (!picture)
+        return std::unexpected(picture.error());
+    opened.picture = std::move(*picture);
+    opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
+    return opened;
+}
+
+} // namespace
+
+void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::optional<ScreenshotImage>& picture,
+                           std::function<void()> done) {
+    auto finish = [this, done] {
+        if (!m_isRendering) {
+            if (done)
+                done();
+            return;
+        }
+        settledRender([done](const std::optional<ScreenshotImage>&) {
+            if (done)
+                done();
+        });
+    };
+    if (!item && !picture) {
+        setIssue(openFailurePrefix + ScreenshotError::make(E::decode).message);
+        if (done)
+            done();
+        return;
+    }
+    if (!item) {
+        applyOpened(std::nullopt, std::nullopt, *picture, QImage::fromData(picture->png, "PNG"), {});
+        finish();
+        return;
+    }
+    const QString path = item->path;
+    QPointer<CaptureDocument> self(this);
+    QtConcurrent::run(m_thread.get(), [path] { return openFile(path); })
+        .then(this, [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
+            if (!self)
+                return;
+            if (!opened) {
+                self->setIssue(openFailurePrefix + opened.error().message);
+                if (done)
+                    done();
+                return;
+            }
+            self->applyOpened(path, opened->digest, opened->picture, opened->bitmap, opened->state);
+            finish();
+        });
+}
+
+void CaptureDocument::save(CaptureLibrary& library, const QString& baseName, Saved done) {
+    const QUuid revision = m_revision;
+    QPointer<CaptureDocument> self(this);
+    QPointer<CaptureLibrary> heldLibrary(&library);
+    settledRender([self, heldLibrary, revision, baseName, done](const std::optional<ScreenshotImage>& finished) {
+        if (!self || !heldLibrary)
+            return;
+        if (!finished || !self->m_original)
+            return done(std::unexpected(ScreenshotError::fromPlatform(nothingFinishedMessage)));
+        if (self->m_revision != revision)
+            return done(std::unexpected(ScreenshotError::make(E::changed)));
+        CaptureProject project{self->m_original->png, self->m_original->name, self->state(),
+                               sha256HexString(finished->png)};
+        const std::optional<QString> previous = self->m_savedPath;
+        const bool inPlace = previous && QFileInfo(*previous).suffix().toLower() == QStringLiteral("png");
+        if (inPlace && !self->m_savedDigest)
+            return done(std::unexpected(ScreenshotError::make(E::changed)));
+        std::optional<CaptureMetadata> metadata;
+        if (previous && !inPlace)
+            for (const CaptureItem& item : heldLibrary->items())
+                if (item.path == *previous)
+                    metadata = heldLibrary->metadata(item.path);
+        const QString digest = self->m_savedDigest.value_or(QString());
+        const QString folder = heldLibrary->folder();
+        const QString base = CaptureLibrary::sanitizedCaptureFileName(baseName);
+        const QByteArray png = finished->png;
+        const CaptureDocumentState saving = project.state;
+        QtConcurrent::run(self->m_thread.get(),
+                          [project, png, previous, inPlace, digest, folder, base]() -> std::expected<QString, ScreenshotError> {
+                              if (inPlace) {
+                                  auto replaced = project.replace(png, *previous, digest);
+                                  if (!replaced)
+                                      return std::unexpected(replaced.error());
+                                  return *previous;
+                              }
+                              return project.create(png, folder, base);
+                          })
+            .then(self.data(), [self, heldLibrary, project, saving, png, metadata, done](
+                                   const std::expected<QString, ScreenshotError>& written) {
+                if (!self)
+                    return;
+                if (!written)
+                    return done(std::unexpected(written.error()));
+                const bool sameFile = self->m_savedPath == *written;
+                self->m_savedPath = *written;
+                self->m_savedState = saving;
+                self->m_savedDigest = project.outputDigest;
+                emit self->savedChanged();
+                if (!heldLibrary)
+                    return done(std::unexpected(ScreenshotError::make(E::changed)));
+                heldLibrary->reload();
+                CaptureItem result;
+                bool found = false;
+                for (const CaptureItem& item : heldLibrary->items())
+                    if (item.path == *written) {
+                        result = item;
+                        found = true;
+                    }
+                if (!found) {
+                    result.path = *written;
+                    result.kind = CaptureItem::Kind::image;
+                    result.date = QDateTime::currentDateTime();
+                    result.bytes = png.size();
+                }
+                if (!sameFile && metadata)
+                    heldLibrary->setMetadata(*written, [copy = *metadata](CaptureMetadata& record) { record = copy; });
+                done(result);
+            });
+    });
+}
+
+} // namespace talvorn

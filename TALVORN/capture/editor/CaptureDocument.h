@@ -1,0 +1,151 @@
+#pragma once
+
+#include "TALVORN/capture/editor/CaptureDocumentState.h"
+#include "TALVORN/capture/library/CaptureItem.h"
+#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/capture/shooter/ScreenshotError.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+class QTimer;
+
+namespace talvorn {
+
+class CaptureLibrary;
+
+// One finished render: the edited picture and the framed one, each with its decoded bitmap.
+struct CaptureRender {
+    ScreenshotImage edited;
+    ScreenshotImage framed;
+    QImage editedBitmap;
+    QImage framedBitmap;
+};
+
+// The model of one editor window: the untouched picture, the edits laid over it and the frame, whole-
+// state undo and redo, and what was last opened or saved. Every change records one undo step and asks
+// for a render, which waits `renderDelay`, applies the visible edits and the frame on the document's
+// own thread and publishes only when no newer request came meanwhile. Main thread.
+class CaptureDocument final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype undoLimit = 80;
+    static constexpr qsizetype layerLimit = CaptureDocumentState::layerLimit;
+    static constexpr std::chrono::milliseconds renderDelay{45};
+    static constexpr qint64 captureFileLimit = 134217728;
+    static inline const QString layerLimitMessage =
+        QStringLiteral("This image has reached 300 edits. Export a copy to continue.");
+    static inline const QString openFailurePrefix = QStringLiteral("Couldn't open this image: ");
+    // What a save says when there is no finished picture to write (a render failed or was still going).
+    static inline const QString nothingFinishedMessage =
+        QStringLiteral("The picture isn't finished yet. Wait until it shows, then save again.");
+
+    using Settled = std::function<void(std::optional<ScreenshotImage>)>;
+    using Saved = std::function<void(std::expected<CaptureItem, ScreenshotError>)>;
+
+    explicit CaptureDocument(QObject* parent = nullptr);
+    ~CaptureDocument() override; // cancels the running render; what it still finishes is dropped
+
+    const std::optional<ScreenshotImage>& original() const { return m_original; }
+    const std::optional<ScreenshotImage>& image() const { return m_image; }
+    const std::optional<ScreenshotImage>& rendered() const { return m_rendered; }
+    // The same two pictures decoded, made off the main thread with each render, for the canvas.
+    const QImage& imageBitmap() const { return m_imageBitmap; }
+    const QImage& renderedBitmap() const { return m_renderedBitmap; }
+    const QList<CaptureLayer>& layers() const { return m_layers; }
+    const ScreenshotFrame& frame() const { return m_frame; }
+    CaptureDocumentState state() const { return {m_layers, m_frame}; }
+    bool isRendering() const { return m_isRendering; }
+    const std::optional<QString>& issue() const { return m_issue; }
+    qsizetype undoCount() const { return m_undo.size(); }
+    qsizetype redoCount() const { return m_redo.size(); }
+    const CaptureDocumentState& savedState() const { return m_savedState; }
+    const std::optional<QString>& savedPath() const { return m_savedPath; }
+    const std::optional<QString>& savedDigest() const { return m_savedDigest; }
+    const QUuid& revision() const { return m_revision; }
+
+    void addLayer(const ScreenshotEdit& operation, const QString& title);
+    void removeLayer(const QUuid& id);
+    void toggleLayer(const QUuid& id);
+    void moveLayer(const QUuid& id, int offset);
+    void undo();
+    void redo();
+    void recordUndo(const CaptureDocumentState& state);
+    void restore(const CaptureDocumentState& state);
+    // The frame rule: an equal frame records nothing, an invalid one is put back silently.
+    void setFrame(const ScreenshotFrame& frame);
+    // Stores the list; no undo step, no render.
+    void setLayers(const QList<CaptureLayer>& layers);
+    void render();
+    bool hasUnsavedChanges() const;
+    // The finished picture once the latest render ends; nothing while the last render failed. A message
+    // that only informs (the edit limit) does not hold the picture back, so "Export a copy" works.
+    void settledRender(Settled done);
+
+    // Opens a capture file with its project, or a picture that was never saved; `done` once it shows.
+    // Failures become the issue ("Couldn't open this image: " and why). The file is read off this thread.
+    void open(const std::optional<CaptureItem>& item, const std::optional<ScreenshotImage>& picture,
+              std::function<void()> done = {});
+    // Writes the finished picture over the opened PNG (only while its bytes keep the digest read last)
+    // or as a new PNG in the library's folder, with the project beside it. `done` on this thread.
+    void save(CaptureLibrary& library, const QString& baseName, Saved done);
+
+signals:
+    void imageChanged();
+    void renderedChanged();
+    void layersChanged();
+    void frameChanged();
+    void isRenderingChanged();
+    void issueChanged();
+    void historyChanged();
+    void savedChanged();
+
+private:
+    struct RenderJob;
+    void setIssue(const std::optional<QString>& issue);
+    void setRendering(bool rendering);
+    void startRender(std::shared_ptr<RenderJob> job);
+    void finishRender(const std::shared_ptr<RenderJob>& job,
+                      const std::expected<CaptureRender, ScreenshotError>& result);
+    void settle();
+    void applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
+                     const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state);
+
+    std::optional<ScreenshotImage> m_original;
+    std::optional<ScreenshotImage> m_image;
+    std::optional<ScreenshotImage> m_rendered;
+    QImage m_imageBitmap;
+    QImage m_renderedBitmap;
+    QList<CaptureLayer> m_layers;
+    ScreenshotFrame m_frame = ScreenshotFrame::plain();
+    bool m_isRendering = false;
+    // Apart from the message: only a failed render holds the finished picture back.
+    bool m_renderFailed = false;
+    std::optional<QString> m_issue;
+    QList<CaptureDocumentState> m_undo;
+    QList<CaptureDocumentState> m_redo;
+    CaptureDocumentState m_savedState;
+    std::optional<QString> m_savedPath;
+    std::optional<QString> m_savedDigest;
+    bool m_restoring = false;
+    QUuid m_revision = QUuid::createUuid();
+    std::shared_ptr<RenderJob> m_job;
+    QList<Settled> m_waiting;
+    // The document's own thread: renders, opens and writes run there one at a time.
+    std::unique_ptr<QThreadPool> m_thread;
+    // Tells work still on the thread that the document is gone.
+    std::shared_ptr<std::atomic_bool> m_alive = std::make_shared<std::atomic_bool>(true);
+};
+
+} // namespace talvorn

@@ -1,0 +1,102 @@
+// The capture editor on a 12-megapixel screenshot, as the user waits on it: a finished drag becoming a
+// published render (the 45 ms coalescing wait, the edits applied and the picture encoded), and one step
+// of a drag in progress drawn over the picture (the overlay the canvas repaints at pointer rate).
+#include "TALVORN/capture/editor/CaptureDocument.h"
+#include "TALVORN/capture/editor/CaptureEditorCanvas.h"
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace talvorn;
+
+ScreenshotImage picture() {
+    QImage pixels(4000, 3000, QImage::Format_RGBA8888);
+    QPainter painter(&pixels);
+    for (int y = 0; y < 3000; y += 40)
+        for (int x = 0; x < 4000; x += 40)
+            painter.fillRect(x, y, 40, 40, QColor((x / 40 * 37) % 256, (y / 40 * 53) % 256, 128));
+    painter.end();
+    return *ScreenshotEngine::captureImageNow(pixels, QStringLiteral("Large"));
+}
+
+// Turns the event loop until the document publishes, at most 30 s.
+bool waitForRender(CaptureDocument& document) {
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&document, &CaptureDocument::isRenderingChanged, &loop, [&] {
+        if (!document.isRendering())
+            loop.quit();
+    });
+    deadline.start(30000);
+    if (document.isRendering())
+        loop.exec();
+    return !document.isRendering();
+}
+
+CaptureDocument& openDocument() {
+    static CaptureDocument* document = [] {
+        auto* made = new CaptureDocument;
+        made->open(std::nullopt, picture());
+        waitForRender(*made);
+        return made;
+    }();
+    return *document;
+}
+
+void BM_DragToPublishedRender12Megapixels(benchmark::State& state) {
+    CaptureDocument& document = openDocument();
+    qint64 step = 0;
+    for (auto _ : state) {
+        ScreenshotEdit arrow = ScreenshotEdit::arrow({100 + step % 1000, 100}, {1500, 1200}, {0.9, 0.05, 0.08, "Red"}, 9);
+        ++step;
+        QElapsedTimer clock;
+        clock.start();
+        document.addLayer(arrow, QStringLiteral("Arrow"));
+        if (!waitForRender(document))
+            state.SkipWithError("the render did not publish within 30 s");
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        document.undo();
+        waitForRender(document);
+    }
+}
+
+void BM_DragOverlayStep12Megapixels(benchmark::State& state) {
+    CaptureDocument& document = openDocument();
+    CaptureEditorCanvas canvas(document);
+    canvas.setAvailable({892, 648});
+    canvas.setPicture(QImage::fromData(document.image()->png, "PNG"));
+    canvas.setTool(CaptureEditorTool::box);
+    QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto& layout = *canvas.layout();
+    const QPointF start = layout.toView({200, 200});
+    int step = 0;
+    for (auto _ : state) {
+        canvas.dragChanged(start, layout.toView({800.0 + step % 2000, 900}), false);
+        ++step;
+        canvas.render(&target);
+    }
+}
+
+BENCHMARK(BM_DragToPublishedRender12Megapixels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DragOverlayStep12Megapixels)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,290 @@
+#include "TALVORN/capture/editor/CaptureDocument.h"
+#include "TALVORN/capture/editor/CaptureEditorCanvas.h"
+#include "TALVORN/capture/editor/CaptureEditorInspector.h"
+#include "TALVORN/capture/editor/CaptureEditorView.h"
+#include "TALVORN/capture/editor/CaptureEditorWindow.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
+#include "TALVORN/capture/editor/CaptureProject.h"
+#include "TALVORN/capture/editor/EditorToolButton.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "platform/testing/FakePasteboard.h"
+#include "tests/capture/editor/CaptureEditorTestPicture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace talvorn {
+namespace {
+
+using testing::waitUntil;
+using testing::writeShot;
+
+struct Editor {
+    QString folder = testing::temporaryFolder();
+    CaptureLibrary library{folder};
+    platform::FakePasteboard pasteboard;
+    std::optional<CaptureEditorView::Question> asked;
+    std::function<void(CaptureEditorView::Answer)> answer;
+    bool closed = false;
+    std::unique_ptr<CaptureEditorView> view;
+
+    CaptureItem capture(const QString& name = QStringLiteral("Meeting.png")) {
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testing::editorPicture(480, 300).png);
+        file.close();
+        library.reload();
+        return CaptureItem{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(path).size(), {}};
+    }
+
+    std::optional<QString> copyTo;
+    QString suggested;
+
+    CaptureEditorView& open(std::optional<CaptureItem> item, std::optional<ScreenshotImage> picture = std::nullopt) {
+        CaptureEditorView::Dependencies dependencies{library, &pasteboard};
+        dependencies.chooseCopy = [this](CaptureEditorView::CopyFormat, const QString& name, const QString&) {
+            suggested = name;
+            return copyTo;
+        };
+        dependencies.picture = std::move(picture);
+        dependencies.ask = [this](CaptureEditorView::Question question, std::function<void(CaptureEditorView::Answer)> a) {
+            asked = question;
+            answer = std::move(a);
+        };
+        view = std::make_unique<CaptureEditorView>(std::move(item), std::move(dependencies), [this] { closed = true; });
+        view->resize(1180, 800);
+        view->show();
+        EXPECT_TRUE(waitUntil([&] { return view->document().rendered() && !view->document().isRendering(); }))
+            << "waited for the capture to open";
+        return *view;
+    }
+
+    bool idle() { return waitUntil([&] { return !view->document().isRendering() && !view->exporting(); }); }
+
+    // A drag on the canvas from one picture pixel to another, as the mouse makes it.
+    void drag(QPointF from, QPointF to) {
+        CaptureEditorCanvas& canvas = view->canvas();
+        const auto& layout = *canvas.layout();
+        const QPoint a = layout.toView(from).toPoint();
+        const QPoint b = layout.toView(to).toPoint();
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, a);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(&canvas, a + (b - a) * step / 4);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b);
+    }
+};
+
+TEST(CaptureEditorViewTest, ANewScreenshotIsUnsavedAndDoneAsksBeforeClosing) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(std::nullopt, testing::editorPicture(480, 300, QStringLiteral("Screenshot 1")));
+    writeShot(view, QStringLiteral("capture-editor-empty"));
+    EXPECT_EQ(view.statusLine(), QStringLiteral("480 × 300 px · Unsaved changes"));
+    EXPECT_FALSE(view.button(QStringLiteral("Pin"))->isVisibleTo(&view)) << "no pin before the first save";
+    view.done();
+    EXPECT_EQ(editor.asked, CaptureEditorView::Question::saveChanges);
+    EXPECT_FALSE(editor.closed);
+    editor.answer(CaptureEditorView::Answer::decline);
+    EXPECT_TRUE(editor.closed);
+}
+
+TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    QStringList labels;
+    for (int i = 0; i < 6; ++i) {
+        view.setZoom(view.zoom() * CaptureEditorView::zoomStep);
+        labels.append(view.zoomLabel());
+    }
+    EXPECT_EQ(labels, (QStringList{"150 %", "225 %", "338 %", "506 %", "600 %", "600 %"}));
+    view.setZoom(1);
+    view.setZoom(view.zoom() / CaptureEditorView::zoomStep);
+    EXPECT_EQ(view.zoomLabel(), QStringLiteral("Fit"));
+}
+
+TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
+    Editor editor;
+    const CaptureItem item = editor.capture();
+    const QByteArray before = [&] {
+        QFile file(item.path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    CaptureEditorView& view = editor.open(item);
+    EXPECT_EQ(view.statusLine(), QStringLiteral("480 × 300 px · Saved"));
+    view.done();
+    EXPECT_TRUE(editor.closed) << "an unchanged capture closes at once";
+
+    view.toolPicker().button(CaptureEditorTool::box)->click();
+    EXPECT_EQ(view.tool(), CaptureEditorTool::box);
+    EXPECT_EQ(view.inspector().headingTitle(), QStringLiteral("Box"));
+    editor.drag({40, 40}, {200, 150});
+    ASSERT_EQ(view.document().layers().size(), 1);
+    EXPECT_EQ(view.document().layers().first().title, QStringLiteral("Box"));
+    ASSERT_TRUE(editor.idle());
+    writeShot(view, QStringLiteral("capture-editor-tools"));
+    EXPECT_TRUE(view.canvas().pickToolForKey(QLatin1Char('x')));
+    EXPECT_EQ(view.tool(), CaptureEditorTool::blackOut);
+    editor.drag({250, 60}, {400, 120});
+    ASSERT_TRUE(editor.idle());
+    ASSERT_EQ(view.inspector().rows().size(), 2);
+    writeShot(view, QStringLiteral("capture-editor-inspector"));
+    view.button(QStringLiteral("Undo"))->click();
+    EXPECT_EQ(view.document().layers().size(), 1);
+    ASSERT_TRUE(editor.idle());
+
+    view.button(QStringLiteral("Save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return view.status() == QStringLiteral("Saved"); })) << "waited for the save";
+    QFile saved(item.path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray written = saved.readAll();
+    EXPECT_NE(written, before);
+    EXPECT_EQ(written, view.document().rendered()->png) << "the file is the picture the editor shows";
+    auto project = CaptureProject::load(item.path, written);
+    ASSERT_TRUE(project && project->has_value());
+    EXPECT_EQ((*project)->state.layers.size(), 1);
+    EXPECT_EQ((*project)->originalPNG, before);
+    writeShot(view, QStringLiteral("capture-editor-saving"));
+
+    // Reopened, the capture comes back with its untouched picture and the step to change again.
+    CaptureEditorView& reopened = editor.open(item);
+    EXPECT_EQ(reopened.document().layers().size(), 1);
+    EXPECT_EQ(reopened.document().original()->png, before);
+    EXPECT_FALSE(reopened.document().hasUnsavedChanges());
+}
+
+TEST(CaptureEditorViewTest, CropAndTextToolsShowTheirPreviewAndEntry) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    view.pickTool(CaptureEditorTool::crop);
+    CaptureEditorCanvas& canvas = view.canvas();
+    const auto& layout = *canvas.layout();
+    canvas.dragChanged(layout.toView({30, 30}), layout.toView({300, 200}), false);
+    writeShot(view, QStringLiteral("capture-editor-crop"));
+    canvas.dragEnded(layout.toView({30, 30}), layout.toView({300, 200}), false);
+    EXPECT_EQ(view.document().layers().size(), 1);
+    ASSERT_TRUE(editor.idle());
+
+    view.pickTool(CaptureEditorTool::text);
+    const auto& textLayout = *canvas.layout();
+    canvas.dragEnded(textLayout.toView({20, 20}), textLayout.toView({20, 20}), false);
+    ASSERT_TRUE(canvas.textPoint());
+    EXPECT_EQ(view.document().layers().size(), 1) << "a click opens the entry and adds nothing";
+    canvas.textEntry()->setPlainText(QStringLiteral("Look here"));
+    writeShot(view, QStringLiteral("capture-editor-text"));
+    EXPECT_FALSE(canvas.pickToolForKey(QLatin1Char('a'))) << "letters type while the entry is open";
+    canvas.textEntry()->setFocus();
+    QTest::keyClick(canvas.textEntry(), Qt::Key_Return);
+    EXPECT_FALSE(canvas.textPoint());
+    EXPECT_NE(view.window()->focusWidget(), canvas.textEntry()) << "the closed entry gives the tool letters back";
+    ASSERT_EQ(view.document().layers().size(), 2);
+    EXPECT_EQ(view.document().layers().last().operation.kind, ScreenshotEdit::Kind::label);
+    EXPECT_EQ(view.document().layers().last().operation.text, QStringLiteral("Look here"));
+}
+
+TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    view.copyPicture();
+    ASSERT_TRUE(waitUntil([&] { return view.status().has_value(); }));
+    EXPECT_EQ(view.status(), QStringLiteral("Copied"));
+    ASSERT_TRUE(editor.pasteboard.contents());
+    ASSERT_EQ(editor.pasteboard.contents()->entries.size(), 1);
+    EXPECT_EQ(editor.pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
+    EXPECT_EQ(editor.pasteboard.contents()->entries.first().second, view.document().rendered()->png);
+    editor.pasteboard.refuseWrites(true);
+    view.copyPicture();
+    EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));
+}
+
+TEST(CaptureEditorViewTest, ACopyIsANewFileOfTheChosenTypeAndLeavesTheDocumentAlone) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    const QString target = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Meeting edited.jpg"));
+    editor.copyTo = target;
+    view.saveCopy(CaptureEditorView::CopyFormat::jpeg);
+    ASSERT_TRUE(waitUntil([&] { return view.status().has_value(); }));
+    EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.jpg"));
+    EXPECT_EQ(view.status(), QStringLiteral("Saved a copy as Meeting edited.jpg"));
+    const QImage written(target);
+    EXPECT_EQ(written.size(), QSize(480, 300));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(3).startsWith("\xFF\xD8")) << "a JPEG, not the PNG bytes";
+    EXPECT_EQ(view.document().savedPath(), view.currentItem()->path) << "a copy never becomes the document's file";
+    editor.copyTo = std::nullopt;
+    view.saveCopy(CaptureEditorView::CopyFormat::png);
+    EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.png"));
+}
+
+TEST(CaptureEditorViewTest, SavingAfterAFailedRenderSaysSoInItsOwnWordsAndWritesNothing) {
+    Editor editor;
+    const CaptureItem item = editor.capture();
+    CaptureEditorView& view = editor.open(item);
+    const qint64 before = QFileInfo(item.path).size();
+    // A region beyond the picture: the engine refuses it and the render fails.
+    view.document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {470, 290, 50, 50}),
+                             QStringLiteral("Cover"));
+    ASSERT_TRUE(editor.idle());
+    view.saveDocument();
+    ASSERT_TRUE(editor.idle());
+    EXPECT_EQ(view.status(), QStringLiteral("Couldn't save: ") + CaptureDocument::nothingFinishedMessage);
+    EXPECT_NE(view.status(), QStringLiteral("Couldn't save: ") + ScreenshotError::make(ScreenshotError::Kind::decode).message);
+    EXPECT_EQ(QFileInfo(item.path).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(CaptureProject::projectPath(item.path)));
+}
+
+TEST(CaptureEditorViewTest, TheEditListShowsTheNewestFirstAndEarlierMovesAnEditDown) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture());
+    CaptureDocument& document = view.document();
+    for (const char* title : {"Arrow", "Oval", "Numbered Step"})
+        document.addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {1, 1, 9, 9}), QString::fromUtf8(title));
+    const auto titles = [&] {
+        QStringList shown;
+        for (QWidget* row : view.inspector().rows())
+            shown.append(row->findChild<QLabel*>(QStringLiteral("layerTitle"))->text());
+        return shown;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Numbered Step", "Oval", "Arrow"}));
+    document.moveLayer(document.layers().last().id, -1);
+    EXPECT_EQ(titles(), (QStringList{"Oval", "Numbered Step", "Arrow"}));
+    EXPECT_EQ(CaptureEditorInspector::symbolFor(QStringLiteral("Numbered Step")), QStringLiteral("1.circle.fill"));
+    EXPECT_EQ(CaptureEditorInspector::symbolFor(QStringLiteral("Oval")), QStringLiteral("circle"));
+    EXPECT_EQ(CaptureEditorInspector::symbolFor(QStringLiteral("Sketch")), QStringLiteral("pencil"));
+    EXPECT_EQ(CaptureEditorInspector::noteFor(CaptureEditorTool::arrow),
+              QStringLiteral("Drag from where the arrow starts to where it points. While drawing you see the picture "
+                             "alone. Select (V) shows the finished look."));
+}
+
+TEST(CaptureEditorViewTest, OneWindowPerCaptureAndQuitWaitsForUnsavedEdits) {
+    Editor editor;
+    const CaptureItem item = editor.capture();
+    CaptureEditors editors;
+    CaptureEditorView::Dependencies dependencies{editor.library, &editor.pasteboard};
+    std::optional<CaptureEditorView::Question> asked;
+    dependencies.ask = [&](CaptureEditorView::Question question, auto) { asked = question; };
+    CaptureEditorWindow* first = editors.open(item, dependencies);
+    EXPECT_EQ(editors.open(item, dependencies), first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Meeting"));
+    ASSERT_TRUE(waitUntil([&] { return first->view().document().rendered() && !first->view().document().isRendering(); }));
+    EXPECT_TRUE(editors.allowQuit());
+    first->view().document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {1, 1, 9, 9}),
+                                      QStringLiteral("Cover"));
+    ASSERT_TRUE(waitUntil([&] { return !first->view().document().isRendering(); }));
+    EXPECT_FALSE(editors.allowQuit());
+    EXPECT_EQ(asked, CaptureEditorView::Question::saveChanges);
+    first->close();
+    EXPECT_TRUE(first->isVisible()) << "a close with unsaved edits asks first";
+}
+
+} // namespace
+} // namespace talvorn
