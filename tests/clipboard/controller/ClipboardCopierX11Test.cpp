@@ -101,10 +101,9 @@ protected:
     // An xclip that forked and serves PRIMARY, as one an earlier `echo … | xclip` leaves: its
     // connection too is held by a process the server names no client for.
     void leaveCopierOnPrimary(const QString& xclip) {
-        const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY);
-        xcb_get_selection_owner_reply_t* was = xcb_get_selection_owner_reply(properties, asked, nullptr);
-        const xcb_window_t before = was ? was->owner : xcb_window_t(XCB_WINDOW_NONE);
-        std::free(was);
+        // Emptied first: the new owner's window may reuse the id of the one an earlier row left.
+        xcb_set_selection_owner(properties, XCB_WINDOW_NONE, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+        std::free(xcb_get_selection_owner_reply(properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr));
         QProcess* process = start(xclip, {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, true);
         ASSERT_TRUE(process->waitForStarted(5000));
         process->write("left over");
@@ -112,7 +111,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             xcb_get_selection_owner_reply_t* now = xcb_get_selection_owner_reply(
                 properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr);
-            const bool taken = now && now->owner != XCB_WINDOW_NONE && now->owner != before;
+            const bool taken = now && now->owner != XCB_WINDOW_NONE;
             std::free(now);
             return taken && process->state() == QProcess::NotRunning;
         }, 5000)) << "the leftover xclip did not take PRIMARY and fork";
