@@ -193,7 +193,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                     defaults, std::make_shared<ClipboardMemoryStore>(),
                     std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board,
                     true, [] { return ClipboardDate::now(); }, {}});
-                controller.beforeCapture = [&cleaner] { cleaner.beforeCaptureHook()(); };
+                controller.beforeCapture = [&cleaner] { return cleaner.beforeCaptureHook()(); };
                 controller.setEnabled(true);
                 ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
                 controller.startMonitoring(false);
