@@ -98,13 +98,16 @@ protected:
         return process;
     }
 
-    // An xclip that forked and serves PRIMARY, as one an earlier `echo … | xclip` leaves: its
-    // connection too is held by a process the server names no client for.
-    void leaveCopierOnPrimary(const QString& xclip) {
+    // A copier (xclip or xsel) that forked and serves PRIMARY, as one an earlier `echo … | xclip`
+    // leaves: its connection too is held by a process the server names no client for.
+    void leaveCopierOnPrimary(const QString& copier) {
         // Emptied first: the new owner's window may reuse the id of the one an earlier row left.
         xcb_set_selection_owner(properties, XCB_WINDOW_NONE, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
         std::free(xcb_get_selection_owner_reply(properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr));
-        QProcess* process = start(xclip, {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, true);
+        const QStringList primary = QFileInfo(copier).fileName() == QLatin1String("xsel")
+                                        ? QStringList{QStringLiteral("-ip")}
+                                        : QStringList{QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")};
+        QProcess* process = start(copier, primary, true);
         ASSERT_TRUE(process->waitForStarted(5000));
         process->write("left over");
         process->closeWriteChannel();
@@ -114,7 +117,7 @@ protected:
             const bool taken = now && now->owner != XCB_WINDOW_NONE;
             std::free(now);
             return taken && process->state() == QProcess::NotRunning;
-        }, 5000)) << "the leftover xclip did not take PRIMARY and fork";
+        }, 5000)) << "the leftover copier did not take PRIMARY and fork";
     }
 };
 
@@ -146,8 +149,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         // The copier's identifier when what survives names it; none when nothing does.
         std::optional<QString> named;
         bool answers;
-        // Another program's copier forked earlier still holds its connection (xclip serving PRIMARY).
-        bool besideLeftover = false;
+        // Another program's copier forked earlier still holds its connection (xclip or xsel serving PRIMARY).
+        QString leftover = {};
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
@@ -164,7 +167,9 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
          false, helperID, true},
         {"a copier forking beside another program's leftover copier: which one holds the copy is not told", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false,
-         std::nullopt, true, true},
+         std::nullopt, true, xclip},
+        {"xclip forking as a shell starts it, beside another program's leftover copier: its process group tells",
+         xclip, xclipIn, true, QStringLiteral("local.xclip"), true, xsel},
         {"a copier that never answers", helper,
          {dirty, QStringLiteral("--silent-ms"), QStringLiteral("60000"), QStringLiteral("--exit-after-ms"),
           QStringLiteral("8000")},
@@ -197,13 +202,14 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 controller.setEnabled(true);
                 ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
                 controller.startMonitoring(false);
-                if (owner.besideLeftover)
-                    leaveCopierOnPrimary(xclip);
+                if (!owner.leftover.isEmpty())
+                    leaveCopierOnPrimary(owner.leftover);
                 QStringList told;
                 QObject::connect(&controller, &ClipboardController::messageChanged,
                                  [&] { told.append(controller.message().value_or(QString())); });
 
-                copy(owner.program, owner.arguments, owner.ownGroup, owner.program == xclip ? dirty : QString());
+                copy(owner.program, owner.arguments, owner.ownGroup,
+                     owner.program == xclip ? dirty : QString());
                 const bool kept = owner.named && owner.answers && !leftOut;
                 const auto recorded = [&] {
                     QStringList texts;
