@@ -25,8 +25,9 @@ class Pasteboard;
 
 // The one controller of clean paste: the user's options and running totals in the settings, the
 // automatic watch that rewrites each new copy as cleaned text, cleaning on demand and clean-and-paste.
-// Main thread; the cleaning itself runs on the thread pool, because the user's patterns may take their
-// time, and its result is written back only when the clipboard still holds what was read.
+// Main thread; who copied is asked, and the cleaning itself runs, on the thread pool, because the
+// copier's processes and the user's patterns may take their time, and its result is written back only
+// when the clipboard still holds what was read.
 class CleanPasteController final : public QObject {
     Q_OBJECT
 
