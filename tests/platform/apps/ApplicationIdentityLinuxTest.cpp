@@ -266,22 +266,36 @@ TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
 
 // A proc tree of a copier that forked: what the server named is gone, and what survives tells who it
 // was: the child that carries on its process group, the window's own word on its process.
+// A process of a fixture /proc tree under `root`: its stat ("comm) state ppid pgrp session …"), the
+// terminal's launch unit as its cgroup, its executable (none for an empty one) and descriptors 3… as
+// links to these sockets.
+void writeProcess(const QString& root, int pid, const QByteArray& stat, const QString& executable,
+                  const QList<int>& sockets = {}) {
+    const QString folder = root + QStringLiteral("/proc/%1").arg(pid);
+    QDir().mkpath(folder + QStringLiteral("/fd"));
+    QFile file(folder + QStringLiteral("/stat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(pid) + " (" + stat);
+    file.close();
+    QFile cgroup(folder + QStringLiteral("/cgroup"));
+    ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
+    cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
+    cgroup.close();
+    if (!executable.isEmpty()) {
+        ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
+    }
+    int fd = 3;
+    for (const int socket : sockets) {
+        const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
+        const QByteArray link = QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++));
+        ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+    }
+}
+
 TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNotAtAll) {
     QTemporaryDir root;
-    const auto process = [&](int pid, const QByteArray& stat, const QString& executable) {
-        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/stat"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + " (" + stat);
-        file.close();
-        QFile cgroup(folder + QStringLiteral("/cgroup"));
-        ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
-        cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
-        cgroup.close();
-        if (!executable.isEmpty()) {
-            ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
-        }
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
     };
     // 201 is the child of 200, which exited: same group and session. 300 exited and waits to be reaped.
     process(201, "xclip) S 1 200 150 0", QStringLiteral("/usr/bin/xclip"));
@@ -332,20 +346,8 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
 // would tell them.
 TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConnectionWhenNothingElseCouldBe) {
     QTemporaryDir root;
-    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, QList<int> sockets) {
-        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
-        QDir().mkpath(folder + QStringLiteral("/fd"));
-        QFile file(folder + QStringLiteral("/stat"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + " (" + stat);
-        file.close();
-        ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
-        int fd = 3;
-        for (const int socket : sockets) {
-            const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
-            const QByteArray link = QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++));
-            ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
-        }
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
     };
     process(1, "Xvfb) S 0 1 1 0", QStringLiteral("/usr/bin/Xvfb"), {});
     process(700, "talvorn) S 1 700 700 0", QStringLiteral("/usr/bin/talvorn"), {11});
@@ -407,25 +409,8 @@ TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConne
 // ended; never from one look taken in passing.
 TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAskedAboutHaveEnded) {
     QTemporaryDir root;
-    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, QList<int> sockets) {
-        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
-        QDir().mkpath(folder + QStringLiteral("/fd"));
-        QFile file(folder + QStringLiteral("/stat"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + " (" + stat);
-        file.close();
-        QFile cgroup(folder + QStringLiteral("/cgroup"));
-        ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
-        cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
-        cgroup.close();
-        if (!executable.isEmpty()) {
-            ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
-        }
-        int fd = 3;
-        for (const int socket : sockets) {
-            const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
-            ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++)).constData()), 0);
-        }
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
     };
     const auto endLater = [&](int pid, std::function<void()> alsoThen = {}) {
         return std::thread([&root, pid, alsoThen] {
