@@ -5,14 +5,17 @@
 #include "platform/apps/WindowPropertyReader.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
-#include <thread>
 
 namespace talvorn::platform {
 
 namespace {
+
+// Why a copier was or was not named, look by look: QT_LOGGING_RULES="talvorn.CopierIdentity.debug=true".
+Q_LOGGING_CATEGORY(lcCopierIdentity, "talvorn.CopierIdentity", QtWarningMsg)
 
 // A declared id, as written by the program itself: KDE's property may carry ".desktop" or a path.
 std::optional<QString> declaredId(const std::optional<QString>& value) {
@@ -121,11 +124,21 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
 
     // A process that is ending still runs for a moment after /proc stops telling its executable (a
     // copier that quits on losing the clipboard, just as its copy is cleaned): then only what it was
-    // named before tells. What survives a fork is never asked about a process that still runs.
+    // named before tells. What survives a fork is never asked about a process that still runs, only
+    // once it has ended: a copier whose parent exits right after taking the clipboard is asked about
+    // while that parent is being taken down, and its forked child tells only then.
     if (pid && m_processes.isLive(*pid)) {
         if (auto id = identifyLive(*pid, window))
             return remember(pid, id);
-        return remembered(*pid);
+        if (auto id = remembered(*pid))
+            return id;
+        // It may have ended since it was looked at.
+        const bool ending = m_processes.isExiting(*pid) || !m_processes.isLive(*pid);
+        const bool ended = ending && m_processes.waitForAnyToEnd({*pid}, endingWait);
+        qCDebug(lcCopierIdentity) << "copier" << *pid << "runs and tells nothing;" << (ending ? "ending," : "not ending,")
+                                  << (ended ? "ended" : "not ended");
+        if (!ended)
+            return std::nullopt;
     }
     if (pid)
         if (auto id = remembered(*pid))
@@ -162,14 +175,27 @@ std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 
             ++goneClients;
     }
     const QHash<quint64, QList<qint64>> holders = m_processes.socketHolders(connections->clientEnds);
+    // Looked for only after the holders: a connection let go of before then is closing.
+    QSet<quint64> unheld;
+    for (const quint64 end : connections->clientEnds)
+        if (holders.value(end).isEmpty())
+            unheld.insert(end);
+    const std::optional<QSet<quint64>> open = unheld.isEmpty() ? QSet<quint64>() : m_windows->openEnds(unheld);
     QSet<qint64> candidates;
     QHash<qint64, int> held;
-    int unaccounted = 0;
+    int unaccounted = 0, closing = 0;
     for (const quint64 end : connections->clientEnds) {
         const QList<qint64> holding = holders.value(end);
-        // Held by another user's process, or by none as it closes: it may be the gone client's.
-        if (holding.isEmpty())
-            return std::nullopt;
+        if (holding.isEmpty()) {
+            // Held by another user's process, or by one that is letting go of it this moment: it may be
+            // the gone client's. Let go of by all: a client that quit, whatever the server still lists.
+            if (!open || open->contains(end)) {
+                qCDebug(lcCopierIdentity) << "holders of" << gone << ": connection" << end << "is held where this user cannot look";
+                return std::nullopt;
+            }
+            ++closing;
+            continue;
+        }
         bool accounted = false;
         for (const qint64 process : holding) {
             ++held[process];
@@ -190,7 +216,11 @@ std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 
             candidates.insert(it.key());
         }
     }
-    if (candidates.isEmpty() || unaccounted < goneClients)
+    // A closing connection may be a gone client's (a copier that quit), never one a process carries on.
+    qCDebug(lcCopierIdentity) << "holders of" << gone << ":" << goneClients << "gone clients," << unaccounted
+                              << "connections no live client accounts for," << closing << "closing; candidates"
+                              << candidates.values();
+    if (candidates.isEmpty() || unaccounted + closing < goneClients)
         return std::nullopt;
     QList<qint64> sorted(candidates.cbegin(), candidates.cend());
     std::sort(sorted.begin(), sorted.end());
@@ -198,28 +228,30 @@ std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 
 }
 
 std::optional<QString> ApplicationIdentityLinux::identifyConnectionHolder(qint64 gone) const {
-    const auto agreeing = [&]() -> std::optional<QString> {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + holdersSettleWait;
+    for (;;) {
         const std::optional<QList<qint64>> holders = connectionHolders(gone);
         if (!holders)
             return std::nullopt;
         std::optional<QString> agreed;
+        bool differ = false;
         for (const qint64 holder : *holders) {
             // By the process alone: the owner window's class would make every holder look the same.
             const std::optional<QString> id = identifyLive(holder, 0);
-            if (!id || (agreed && *agreed != *id))
-                return std::nullopt;
-            agreed = id;
+            differ = differ || !id || (agreed && *agreed != *id);
+            if (id)
+                agreed = id;
         }
-        return agreed;
-    };
-    // The copier a new copy replaced quits on losing the clipboard just then, and holds its connection
-    // until it has ended: a few looks apart tell the one that stays.
-    for (int look = 1;; ++look) {
-        if (auto id = agreeing())
-            return id;
-        if (look == connectionLooks)
+        qCDebug(lcCopierIdentity) << "holders of" << gone << "name" << (differ ? QStringLiteral("different programs") : *agreed);
+        if (!differ)
+            return agreed;
+        // Different programs hold such connections. The copier a new copy replaced quits on losing the
+        // clipboard just then: once one of them has ended the rest are looked at again. Holders that all
+        // stay are not told apart.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !m_processes.waitForAnyToEnd(*holders, left))
             return std::nullopt;
-        std::this_thread::sleep_for(connectionLookInterval);
     }
 }
 

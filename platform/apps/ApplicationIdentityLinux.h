@@ -49,15 +49,20 @@ public:
 
     // How long a named copier is remembered after its process ended.
     static constexpr std::chrono::seconds copierMemory{60};
-    // How often, and how far apart, the holders of a gone client's connection are looked at before it
-    // counts as not told.
-    static constexpr int connectionLooks = 5;
-    static constexpr std::chrono::milliseconds connectionLookInterval{50};
+    // How long the connecting process of a copier is waited for when it is exiting as it is asked
+    // about (a copier whose parent exits right after taking the clipboard): it tells nothing of itself
+    // then, and what survives it can be asked only once it has ended.
+    static constexpr std::chrono::milliseconds endingWait{1000};
+    // How long the holders of a gone client's connection are given to settle when they name different
+    // programs: the copier a new copy replaced quits on losing the clipboard just then, and each that
+    // ends is looked past. Holders that all stay that long are not told apart.
+    static constexpr std::chrono::milliseconds holdersSettleWait{400};
 
     // For a client whose process `gone` has ended (a copier that connected, forked and let its parent
     // exit, as `echo secret | xclip` does): the live processes that may hold its connection now. The
     // kernel tells which processes hold the client end of each connection; one that no live client's
     // process holds, or one held beside a process's own, belongs to a client whose process is gone.
+    // A connection every process has let go of is closing (a copier that just quit) and is no one's.
     // Nothing when that cannot be told: the server's connections or the socket table cannot be read,
     // a connection is held only where this user cannot look, or fewer such connections are found than
     // clients whose process is gone.

@@ -7,13 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace talvorn::platform {
@@ -104,6 +108,9 @@ std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(cons
     Stat parsed{fields[0].at(0), fields[2].toLongLong(&groupOk), fields[3].toLongLong(&sessionOk)};
     if (!groupOk || !sessionOk)
         return std::nullopt;
+    // "… session tty_nr tpgid flags …"
+    if (fields.size() > 6)
+        parsed.flags = fields[6].toULongLong();
     return parsed;
 }
 
@@ -117,6 +124,57 @@ bool ProcApplicationReader::isLive(qint64 pid) const {
         return QFileInfo(folder).isDir();
     const auto parsed = parseStat(*stat);
     return !parsed || (parsed->state != 'Z' && parsed->state != 'X');
+}
+
+bool ProcApplicationReader::isExiting(qint64 pid) const {
+    if (pid <= 0)
+        return false;
+    const auto stat = readSmallFile(m_proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 4096);
+    const auto parsed = stat ? parseStat(*stat) : std::nullopt;
+    return parsed && parsed->state != 'Z' && parsed->state != 'X' && (parsed->flags & exitingFlag) != 0;
+}
+
+bool ProcApplicationReader::waitForAnyToEnd(const QList<qint64>& pids, std::chrono::milliseconds within) const {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + within;
+    const auto ended = [&] {
+        return std::any_of(pids.cbegin(), pids.cend(), [&](qint64 pid) { return !isLive(pid); });
+    };
+    if (pids.isEmpty())
+        return false;
+    if (m_proc != QLatin1String("/proc")) {
+        // A fixture tree tells no kernel about its processes.
+        while (!ended()) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    QList<pollfd> watched;
+    bool gone = false;
+    for (const qint64 pid : pids) {
+        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+        if (fd >= 0)
+            watched.append(pollfd{fd, POLLIN, 0});
+        else
+            gone = gone || errno == ESRCH;
+    }
+    // A pidfd tells when its process has ended, whether or not its parent has reaped it yet.
+    while (!gone && !watched.isEmpty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        const int ready = ::poll(watched.data(), nfds_t(watched.size()), int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        gone = ready > 0;
+        break;
+    }
+    for (const pollfd& fd : watched)
+        ::close(fd.fd);
+    // A kernel without pidfds: what /proc tells now.
+    return gone || (watched.isEmpty() && ended());
 }
 
 std::optional<qint64> ProcApplicationReader::survivorOf(qint64 pid) const {

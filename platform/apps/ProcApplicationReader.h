@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace talvorn::platform {
@@ -23,6 +24,12 @@ public:
     std::optional<ApplicationIdentityFacts> read(qint64 pid) const;
     // Whether the process runs (a zombie does not).
     bool isLive(qint64 pid) const;
+    // Whether the process runs on only to end: the kernel is taking it down (its memory, and with it
+    // its executable, may be let go already, its descriptors next).
+    bool isExiting(qint64 pid) const;
+    // Waits until one of these processes has ended (is a zombie or gone), at most `within`: true when
+    // one has. Woken by the kernel when one ends (pidfd); a fixture tree's stat is looked at instead.
+    bool waitForAnyToEnd(const QList<qint64>& pids, std::chrono::milliseconds within) const;
     // For a process that is gone: the live process that carries on its process group, else its
     // session (the lowest pid of them, the first forked); nothing when none does.
     std::optional<qint64> survivorOf(qint64 pid) const;
@@ -34,7 +41,11 @@ public:
         char state = '?';
         qint64 group = 0;
         qint64 session = 0;
+        // The kernel's process flags, 0 when the content stops before them.
+        quint64 flags = 0;
     };
+    // The kernel's flag of a process that has begun to exit.
+    static constexpr quint64 exitingFlag = 0x4;
     static std::optional<Stat> parseStat(const QByteArray& stat);
 
     // Fills the Flatpak, Snap and launch-unit facts from a <pid>/cgroup content.

@@ -38,6 +38,10 @@ public:
     };
     // Nothing when the server or the kernel cannot tell.
     virtual std::optional<ClientConnections> clientConnections() const = 0;
+    // Which of these client ends the kernel still has: a connection whose client end is gone was let go
+    // by every process and is closing (a copier that quit), though the server may list it a moment
+    // longer. Nothing when the kernel cannot tell.
+    virtual std::optional<QSet<quint64>> openEnds(const QSet<quint64>& ends) const = 0;
 };
 
 } // namespace talvorn::platform

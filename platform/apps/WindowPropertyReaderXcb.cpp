@@ -164,4 +164,17 @@ std::optional<WindowPropertyReader::ClientConnections> WindowPropertyReaderXcb::
     return connections;
 }
 
+std::optional<QSet<quint64>> WindowPropertyReaderXcb::openEnds(const QSet<quint64>& ends) const {
+    // A socket every holder let go of leaves the kernel's table at once; the server's end of its
+    // connection stays until the server reads the close.
+    const std::optional<QList<UnixSocket>> sockets = UnixSocketTable::read();
+    if (!sockets)
+        return std::nullopt;
+    QSet<quint64> open;
+    for (const UnixSocket& socket : *sockets)
+        if (ends.contains(socket.inode))
+            open.insert(socket.inode);
+    return open;
+}
+
 } // namespace talvorn::platform

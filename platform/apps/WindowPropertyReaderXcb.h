@@ -27,6 +27,7 @@ public:
     // X-Resource for every client's process; the kernel's socket table for the connections that end at
     // the socket this reader's own connection reaches.
     std::optional<ClientConnections> clientConnections() const override;
+    std::optional<QSet<quint64>> openEnds(const QSet<quint64>& ends) const override;
 
     // Longest property value read; longer values are cut.
     static constexpr quint32 maxPropertyBytes = 64 * 1024;

@@ -102,29 +102,50 @@ void CleanPasteController::restartWatcher() {
     m_watch.start();
 }
 
-void CleanPasteController::checkPasteboard() {
-    if (!m_isEnabled || !m_options.automatic || m_cleaning)
-        return;
+QFuture<void> CleanPasteController::checkPasteboard() {
+    if (!m_isEnabled || !m_options.automatic)
+        return QtFuture::makeReadyFuture();
+    if (m_cleaning)
+        return m_look;
     const qint64 change = m_pasteboard.changeCount();
     if (m_lastChange == change)
-        return;
+        return QtFuture::makeReadyFuture();
     m_lastChange = change;
     if (m_ownChange == change)
-        return;
+        return QtFuture::makeReadyFuture();
     if (m_skipsNext) {
         setSkipsNext(false);
         setMessage(std::nullopt);
-        return;
+        return QtFuture::makeReadyFuture();
     }
-    if (copiedFromExcludedApplication())
-        return;
     m_cleaning = true;
-    whenFinished(this, clean(false), [this, change](const std::optional<CleanPasteResult>& result) {
+    // Dropped with the controller, the promise ends the look for whoever waits on it.
+    auto look = std::make_shared<QPromise<void>>();
+    look->start();
+    m_look = look->future();
+    const auto finish = [this, look] {
         m_cleaning = false;
-        // A newer copy arrived meanwhile: it is the next look's to clean.
-        if (result && m_pasteboard.changeCount() == change)
-            writeResult(*result);
+        look->finish();
+    };
+    const std::optional<qint64> pid = m_pasteboard.ownerProcessID();
+    const quint32 owner = m_pasteboard.ownerWindow();
+    const quint32 focused = m_keys.focusedWindow();
+    const platform::ApplicationIdentity* identity = m_identity;
+    auto asking = identity ? QtConcurrent::run([identity, pid, owner, focused] {
+        return copyingApplications(*identity, pid, owner, focused);
+    })
+                           : QtFuture::makeReadyFuture(std::optional<QStringList>(QStringList()));
+    whenFinished(this, std::move(asking), [this, change, finish](const std::optional<QStringList>& applications) {
+        // A newer copy arrived meanwhile: it is the next look's.
+        if (m_pasteboard.changeCount() != change || isExcluded(applications))
+            return finish();
+        whenFinished(this, clean(false), [this, change, finish](const std::optional<CleanPasteResult>& result) {
+            if (result && m_pasteboard.changeCount() == change)
+                writeResult(*result);
+            finish();
+        });
     });
+    return m_look;
 }
 
 QFuture<bool> CleanPasteController::cleanNow() {
@@ -180,10 +201,9 @@ void CleanPasteController::pasteWhenReleased(int polls) {
     });
 }
 
-std::function<void()> CleanPasteController::beforeCaptureHook() {
+std::function<QFuture<void>()> CleanPasteController::beforeCaptureHook() {
     return [self = QPointer<CleanPasteController>(this)] {
-        if (self)
-            self->checkPasteboard();
+        return self ? self->checkPasteboard() : QtFuture::makeReadyFuture();
     };
 }
 
@@ -225,27 +245,31 @@ void CleanPasteController::writeResult(const CleanPasteResult& result) {
     emit lastChanged();
 }
 
-bool CleanPasteController::copiedFromExcludedApplication() const {
-    if (!m_identity)
-        return false;
+std::optional<QStringList> CleanPasteController::copyingApplications(const platform::ApplicationIdentity& identity,
+                                                                     std::optional<qint64> pid, quint32 owner,
+                                                                     quint32 focused) {
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
     QStringList applications;
-    const std::optional<qint64> pid = m_pasteboard.ownerProcessID();
-    const quint32 owner = m_pasteboard.ownerWindow();
-    if (const auto id = m_identity->identifyCopier(pid, owner))
+    if (const auto id = identity.identifyCopier(pid, owner))
         applications.append(*id);
     else if (pid || owner != 0)
         // A copier that nothing names (one that forked and whose parent is gone) may be any of the
         // applications left out: it is never rewritten on a guess, so nothing of it reaches history as ours.
-        return true;
-    if (const quint32 focused = m_keys.focusedWindow())
-        if (const auto id = m_identity->identifyWindow(focused))
+        return std::nullopt;
+    if (focused)
+        if (const auto id = identity.identifyWindow(focused))
             applications.append(*id);
+    return applications;
+}
+
+bool CleanPasteController::isExcluded(const std::optional<QStringList>& applications) const {
+    if (!applications)
+        return true;
     // History's exclusions hold here too: a cleaned copy would otherwise carry an excluded
     // application's text into history as ours.
     const QSet<QString> historyExcluded = historyExclusions();
-    for (const QString& id : applications) {
+    for (const QString& id : *applications) {
         if (m_options.excludedApps.contains(id) || passwordManagerApps().contains(id))
             return true;
         const auto historyID = ClipboardPasteboard::applicationID(id);

@@ -25,8 +25,9 @@ class Pasteboard;
 
 // The one controller of clean paste: the user's options and running totals in the settings, the
 // automatic watch that rewrites each new copy as cleaned text, cleaning on demand and clean-and-paste.
-// Main thread; the cleaning itself runs on the thread pool, because the user's patterns may take their
-// time, and its result is written back only when the clipboard still holds what was read.
+// Main thread; who copied is asked, and the cleaning itself runs, on the thread pool, because the
+// copier's processes and the user's patterns may take their time, and its result is written back only
+// when the clipboard still holds what was read.
 class CleanPasteController final : public QObject {
     Q_OBJECT
 
@@ -97,7 +98,7 @@ public:
     // Set by the application model from the Clipboard module; takes effect at restartWatcher.
     void setEnabled(bool enabled);
     bool isWatching() const { return m_watch.isActive(); }
-    // A look's cleaning runs on the thread pool.
+    // A look runs: who copied is asked, then the copy cleaned, on the thread pool.
     bool isCleaning() const { return m_cleaning; }
 
     // The one way to change the settings: stored and the watch restarted when they differ.
@@ -105,15 +106,18 @@ public:
     // Stops the watch and starts it again while enabled with automatic cleaning, primed with the
     // clipboard's change count so that what is there already is never cleaned.
     void restartWatcher();
-    // One look of the automatic watch at the clipboard.
-    void checkPasteboard();
+    // One look of the automatic watch at the clipboard. Who copied is asked on the thread pool (it may
+    // read /proc and ask the X server, and wait for a copier's processes to end); the answer is done
+    // once the look has rewritten the copy or left it alone. A look that runs answers its own.
+    QFuture<void> checkPasteboard();
     // Cleans what is on the clipboard now; true when it was rewritten. Publishes a message either way.
     QFuture<bool> cleanNow();
     // Cleans, then pastes into the focused window once the user has let go of the modifier keys.
     void cleanAndPaste();
-    // For the clipboard history, run right before it records a new copy so that it records the copy
-    // already cleaned. Holds the controller weakly.
-    std::function<void()> beforeCaptureHook();
+    // For the clipboard history, run right before it reads a new copy: it reads once the answer is
+    // done, so that it records the copy already cleaned, or as it was, and never both. Holds the
+    // controller weakly.
+    std::function<QFuture<void>()> beforeCaptureHook();
 
     // What may be cleaned of the clipboard, read on the calling thread; none leaves it alone: several
     // files, pictures, secrets, TALVORN's own marked writes, no text or too much of it.
@@ -136,7 +140,11 @@ signals:
 private:
     QFuture<std::optional<CleanPasteResult>> clean(bool forced);
     void writeResult(const CleanPasteResult& result);
-    bool copiedFromExcludedApplication() const;
+    // The applications a copy counts as: its copier, then the one in front. None when the copier cannot
+    // be named. Any thread.
+    static std::optional<QStringList> copyingApplications(const platform::ApplicationIdentity& identity,
+                                                          std::optional<qint64> pid, quint32 owner, quint32 focused);
+    bool isExcluded(const std::optional<QStringList>& applications) const;
     QSet<QString> historyExclusions() const;
     void pasteWhenReleased(int polls);
 
@@ -155,8 +163,9 @@ private:
     QTimer m_watch;
     std::optional<qint64> m_lastChange;
     std::optional<qint64> m_ownChange;
-    // A look's cleaning runs; further looks wait for it.
+    // A look runs; further looks wait for it, and history with them.
     bool m_cleaning = false;
+    QFuture<void> m_look;
 };
 
 } // namespace talvorn

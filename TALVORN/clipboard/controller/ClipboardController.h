@@ -110,8 +110,9 @@ public:
 
     // Told after every change that can alter the run state; installed by the application model.
     std::function<void()> onStateChanged;
-    // Run just before each clipboard check while watching (clean paste's automatic check).
-    std::function<void()> beforeCapture;
+    // Run just before each clipboard check while watching (clean paste's automatic check): a copy is
+    // read only once what it answers is done.
+    std::function<QFuture<void>()> beforeCapture;
 
     // Lifecycle.
     void setEnabled(bool on);
@@ -277,6 +278,8 @@ private:
     QUuid m_lastCopy = QUuid::createUuid();
 
     bool m_resumeHistory = false;
+    // The check waits for what beforeCapture answered.
+    bool m_waitsBeforeCapture = false;
     std::optional<ClipboardStorageRevision> m_storedRevision;
     std::optional<ClipboardStorageRevision> m_legacyRevision;
     std::optional<QByteArray> m_recoveryData;

@@ -5,6 +5,9 @@
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QFutureWatcher>
+#include <utility>
+
 namespace talvorn {
 
 namespace {
@@ -105,8 +108,23 @@ ClipboardController::Job ClipboardController::pollPasteboard() {
     }
     if (!m_isMonitoring)
         return {};
-    if (beforeCapture)
-        beforeCapture();
+    if (beforeCapture) {
+        const QFuture<void> before = beforeCapture();
+        if (!before.isFinished()) {
+            // Clean paste decides on, or cleans, this copy off the main thread: the copy is read once it
+            // is done, so history records the cleaned copy, or the copy as it was, and never both.
+            if (!std::exchange(m_waitsBeforeCapture, true)) {
+                auto* watcher = new QFutureWatcher<void>(this);
+                connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+                    watcher->deleteLater();
+                    m_waitsBeforeCapture = false;
+                    changeAnnounced();
+                });
+                watcher->setFuture(before);
+            }
+            return {};
+        }
+    }
     refreshAccess();
     if (m_access == ClipboardAccess::needsSetting || m_access == ClipboardAccess::denied) {
         stopMonitoring();

@@ -106,8 +106,7 @@ void AppModel::startClipboard(bool enabled) {
     };
     // Clean paste cleans a new copy before the history reads it, so the history keeps the cleaned text.
     controller->beforeCapture = [self] {
-        if (self)
-            self->cleanPaste().beforeCaptureHook()();
+        return self ? self->cleanPaste().beforeCaptureHook()() : QtFuture::makeReadyFuture();
     };
     m_moduleControllers.push_back(ModuleControllerRow{
         TalvornModule::clipboard,

@@ -1,6 +1,17 @@
 #include "tests/clipboard/controller/ClipboardControllerFixture.h"
 
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/testing/FakeKeySender.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace talvorn {
 namespace {
@@ -9,6 +20,70 @@ using namespace talvorn::testing;
 using Item = platform::Pasteboard::Item;
 
 class ClipboardCaptureTest : public ClipboardControllerFixture {};
+
+// Names every copier after it is let go, as a lookup that waits for a forked copier's processes does,
+// and tells on which thread it was asked.
+class HeldIdentity final : public platform::ApplicationIdentity {
+public:
+    mutable std::atomic<bool> askedOnMainThread = false;
+    mutable std::atomic<int> asked = 0;
+    void letGo() {
+        const std::lock_guard lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+    std::optional<QString> identifyCopier(std::optional<qint64>, quint32) const override {
+        askedOnMainThread = askedOnMainThread || QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++asked;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_letGo; });
+        return QStringLiteral("org.test.Copier");
+    }
+    bool canIdentifyWindows() const override { return true; }
+    std::optional<QString> identifyProcess(qint64) const override { return std::nullopt; }
+    std::optional<QString> identifyWindow(quint32) const override { return std::nullopt; }
+    std::optional<QString> applicationName(const QString&) const override { return std::nullopt; }
+    std::optional<QString> applicationIcon(const QString&) const override { return std::nullopt; }
+    std::optional<QStringList> launchCommand(const QString&) const override { return std::nullopt; }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_letGo = false;
+};
+
+// Clean paste on every copy asks who copied off the main thread, however long that takes, and history
+// reads the copy only once clean paste is done with it: it records the cleaned copy, once.
+TEST_F(ClipboardCaptureTest, withCleanPasteOnEveryCopyWhoCopiedIsAskedOffTheMainThreadAndOnlyTheCleanedCopyIsRecorded) {
+    startWatching();
+    HeldIdentity identity;
+    platform::FakeKeySender keys;
+    CleanPasteController cleaner({defaults, board, keys, &identity});
+    cleaner.setEnabled(true);
+    CleanPasteOptions options;
+    options.automatic = true;
+    cleaner.setOptions(options);
+    controller->beforeCapture = [&cleaner] { return cleaner.beforeCaptureHook()(); };
+    processes.insert(42, QStringLiteral("org.test.Copier"));
+
+    copyText(QStringLiteral("Sign in at https://example.org/login?utm_source=mail today"), 42);
+    const auto started = std::chrono::steady_clock::now();
+    tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000))
+        << "the check waited for who copied on the main thread";
+    ASSERT_TRUE(waitUntil([&] { return identity.asked > 0; }, 3000)) << "clean paste never asked who copied";
+    EXPECT_FALSE(identity.askedOnMainThread);
+    EXPECT_TRUE(cleaner.isCleaning());
+    tick();
+    EXPECT_TRUE(texts().isEmpty()) << "history read the copy before clean paste was done with it";
+
+    identity.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !texts().isEmpty() && !controller->isBusy(); }, 3000))
+        << "history did not read the copy once clean paste was done: " << message().toStdString();
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Sign in at https://example.org/login today")});
+    EXPECT_FALSE(identity.askedOnMainThread);
+}
 
 TEST_F(ClipboardCaptureTest, switchingOnWithNothingSavedPublishesAnEmptyLibraryAndWritesNothing) {
     makeController();

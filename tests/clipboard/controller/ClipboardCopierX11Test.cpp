@@ -98,24 +98,26 @@ protected:
         return process;
     }
 
-    // An xclip that forked and serves PRIMARY, as one an earlier `echo … | xclip` leaves: its
-    // connection too is held by a process the server names no client for.
-    void leaveCopierOnPrimary(const QString& xclip) {
-        const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY);
-        xcb_get_selection_owner_reply_t* was = xcb_get_selection_owner_reply(properties, asked, nullptr);
-        const xcb_window_t before = was ? was->owner : xcb_window_t(XCB_WINDOW_NONE);
-        std::free(was);
-        QProcess* process = start(xclip, {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, true);
+    // A copier (xclip or xsel) that forked and serves PRIMARY, as one an earlier `echo … | xclip`
+    // leaves: its connection too is held by a process the server names no client for.
+    void leaveCopierOnPrimary(const QString& copier) {
+        // Emptied first: the new owner's window may reuse the id of the one an earlier row left.
+        xcb_set_selection_owner(properties, XCB_WINDOW_NONE, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+        std::free(xcb_get_selection_owner_reply(properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr));
+        const QStringList primary = QFileInfo(copier).fileName() == QLatin1String("xsel")
+                                        ? QStringList{QStringLiteral("-ip")}
+                                        : QStringList{QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")};
+        QProcess* process = start(copier, primary, true);
         ASSERT_TRUE(process->waitForStarted(5000));
         process->write("left over");
         process->closeWriteChannel();
         ASSERT_TRUE(waitUntil([&] {
             xcb_get_selection_owner_reply_t* now = xcb_get_selection_owner_reply(
                 properties, xcb_get_selection_owner(properties, XCB_ATOM_PRIMARY), nullptr);
-            const bool taken = now && now->owner != XCB_WINDOW_NONE && now->owner != before;
+            const bool taken = now && now->owner != XCB_WINDOW_NONE;
             std::free(now);
             return taken && process->state() == QProcess::NotRunning;
-        }, 5000)) << "the leftover xclip did not take PRIMARY and fork";
+        }, 5000)) << "the leftover copier did not take PRIMARY and fork";
     }
 };
 
@@ -147,8 +149,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         // The copier's identifier when what survives names it; none when nothing does.
         std::optional<QString> named;
         bool answers;
-        // Another program's copier forked earlier still holds its connection (xclip serving PRIMARY).
-        bool besideLeftover = false;
+        // Another program's copier forked earlier still holds its connection (xclip or xsel serving PRIMARY).
+        QString leftover = {};
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
@@ -165,7 +167,9 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
          false, helperID, true},
         {"a copier forking beside another program's leftover copier: which one holds the copy is not told", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false,
-         std::nullopt, true, true},
+         std::nullopt, true, xclip},
+        {"xclip forking as a shell starts it, beside another program's leftover copier: its process group tells",
+         xclip, xclipIn, true, QStringLiteral("local.xclip"), true, xsel},
         {"a copier that never answers", helper,
          {dirty, QStringLiteral("--silent-ms"), QStringLiteral("60000"), QStringLiteral("--exit-after-ms"),
           QStringLiteral("8000")},
@@ -194,17 +198,18 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                     defaults, std::make_shared<ClipboardMemoryStore>(),
                     std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board,
                     true, [] { return ClipboardDate::now(); }, {}});
-                controller.beforeCapture = [&cleaner] { cleaner.beforeCaptureHook()(); };
+                controller.beforeCapture = [&cleaner] { return cleaner.beforeCaptureHook()(); };
                 controller.setEnabled(true);
                 ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
                 controller.startMonitoring(false);
-                if (owner.besideLeftover)
-                    leaveCopierOnPrimary(xclip);
+                if (!owner.leftover.isEmpty())
+                    leaveCopierOnPrimary(owner.leftover);
                 QStringList told;
                 QObject::connect(&controller, &ClipboardController::messageChanged,
                                  [&] { told.append(controller.message().value_or(QString())); });
 
-                copy(owner.program, owner.arguments, owner.ownGroup, owner.program == xclip ? dirty : QString());
+                copy(owner.program, owner.arguments, owner.ownGroup,
+                     owner.program == xclip ? dirty : QString());
                 const bool kept = owner.named && owner.answers && !leftOut;
                 const auto recorded = [&] {
                     QStringList texts;

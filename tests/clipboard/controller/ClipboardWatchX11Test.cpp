@@ -194,7 +194,7 @@ TEST_F(ClipboardWatchX11Test, anExcludedCopyStaysOutThroughTheRestoreAfterAnExpa
     platform::FakeApplicationIdentity identity;
     identity.setProcess(self, QStringLiteral("org.test.Vault"));
     CleanPasteController cleaner({defaults, *board, keys, &identity});
-    controller->beforeCapture = [&cleaner] { cleaner.beforeCaptureHook()(); };
+    controller->beforeCapture = [&cleaner] { return cleaner.beforeCaptureHook()(); };
     cleaner.setEnabled(true);
     CleanPasteOptions options;
     options.automatic = true;

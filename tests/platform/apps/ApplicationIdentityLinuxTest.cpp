@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QHash>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace talvorn::platform;
@@ -200,6 +202,13 @@ public:
     std::optional<qint64> declaredPid(quint32 window) const override { return window == 7 ? declared : std::nullopt; }
     std::optional<ClientConnections> connections;
     std::optional<ClientConnections> clientConnections() const override { return connections; }
+    // Client ends every process has let go of (a copier that quit); the others are still open.
+    QSet<quint64> letGo{98};
+    mutable std::mutex letGoMutex;
+    std::optional<QSet<quint64>> openEnds(const QSet<quint64>& ends) const override {
+        const std::lock_guard lock(letGoMutex);
+        return ends - letGo;
+    }
 };
 
 QString fixture(const QString& name) {
@@ -257,22 +266,36 @@ TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
 
 // A proc tree of a copier that forked: what the server named is gone, and what survives tells who it
 // was: the child that carries on its process group, the window's own word on its process.
+// A process of a fixture /proc tree under `root`: its stat ("comm) state ppid pgrp session …"), the
+// terminal's launch unit as its cgroup, its executable (none for an empty one) and descriptors 3… as
+// links to these sockets.
+void writeProcess(const QString& root, int pid, const QByteArray& stat, const QString& executable,
+                  const QList<int>& sockets = {}) {
+    const QString folder = root + QStringLiteral("/proc/%1").arg(pid);
+    QDir().mkpath(folder + QStringLiteral("/fd"));
+    QFile file(folder + QStringLiteral("/stat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(pid) + " (" + stat);
+    file.close();
+    QFile cgroup(folder + QStringLiteral("/cgroup"));
+    ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
+    cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
+    cgroup.close();
+    if (!executable.isEmpty()) {
+        ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
+    }
+    int fd = 3;
+    for (const int socket : sockets) {
+        const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
+        const QByteArray link = QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++));
+        ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+    }
+}
+
 TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNotAtAll) {
     QTemporaryDir root;
-    const auto process = [&](int pid, const QByteArray& stat, const QString& executable) {
-        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
-        QDir().mkpath(folder);
-        QFile file(folder + QStringLiteral("/stat"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + " (" + stat);
-        file.close();
-        QFile cgroup(folder + QStringLiteral("/cgroup"));
-        ASSERT_TRUE(cgroup.open(QIODevice::WriteOnly));
-        cgroup.write("0::/user.slice/user-1000.slice/app-org.test.Terminal-4242.scope\n");
-        cgroup.close();
-        if (!executable.isEmpty()) {
-            ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
-        }
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
     };
     // 201 is the child of 200, which exited: same group and session. 300 exited and waits to be reaped.
     process(201, "xclip) S 1 200 150 0", QStringLiteral("/usr/bin/xclip"));
@@ -323,20 +346,8 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
 // would tell them.
 TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConnectionWhenNothingElseCouldBe) {
     QTemporaryDir root;
-    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, QList<int> sockets) {
-        const QString folder = root.path() + QStringLiteral("/proc/%1").arg(pid);
-        QDir().mkpath(folder + QStringLiteral("/fd"));
-        QFile file(folder + QStringLiteral("/stat"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + " (" + stat);
-        file.close();
-        ASSERT_TRUE(QFile::link(executable, folder + QStringLiteral("/exe")));
-        int fd = 3;
-        for (const int socket : sockets) {
-            const QByteArray target = "socket:[" + QByteArray::number(socket) + "]";
-            const QByteArray link = QFile::encodeName(folder + QStringLiteral("/fd/%1").arg(fd++));
-            ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
-        }
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
     };
     process(1, "Xvfb) S 0 1 1 0", QStringLiteral("/usr/bin/Xvfb"), {});
     process(700, "talvorn) S 1 700 700 0", QStringLiteral("/usr/bin/talvorn"), {11});
@@ -362,6 +373,10 @@ TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConne
          QList<qint64>{704}, "forked"},
         {"a connection held where this user cannot look", Connections{{1, 700, 600}, {11, 12, 99}}, std::nullopt,
          std::nullopt},
+        {"a connection every process let go of, the server's client already gone (a copier that quit)",
+         Connections{{1, 700, 600}, {11, 12, 98}}, QList<qint64>{601}, "xclip"},
+        {"a connection every process let go of, its gone client still listed", Connections{{1, 700, 600, 650}, {11, 12, 98}},
+         QList<qint64>{601}, "xclip"},
         {"a connection held only by a process that has ended", Connections{{1, 700, 600}, {11, 12, 17}}, std::nullopt,
          std::nullopt},
         {"fewer leftover connections than gone clients", Connections{{1, 700, 600, 650, 660}, {11, 12, 14}},
@@ -386,6 +401,82 @@ TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConne
     const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
     EXPECT_EQ(identity.connectionHolders(601), std::nullopt);
     EXPECT_EQ(identity.identifyCopier(601, 7), "xclip");
+}
+
+// What the kernel tells of a copier changes as its processes end: the connecting one is asked about
+// while it is being taken down (its executable already let go), the copier a new copy replaced quits
+// on losing the clipboard. Each is waited for, up to a deadline, and the copier named once it has
+// ended; never from one look taken in passing.
+TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAskedAboutHaveEnded) {
+    QTemporaryDir root;
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
+        writeProcess(root.path(), pid, stat, executable, sockets);
+    };
+    const auto endLater = [&](int pid, std::function<void()> alsoThen = {}) {
+        return std::thread([&root, pid, alsoThen] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QFile file(root.path() + QStringLiteral("/proc/%1/stat").arg(pid));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray::number(pid) + " (ended) Z 1 " + QByteArray::number(pid) + " 150 0 -1 4194308");
+            file.close();
+            if (alsoThen)
+                alsoThen();
+        });
+    };
+    process(1, "Xvfb) S 0 1 1 0", QStringLiteral("/usr/bin/Xvfb"), {});
+    process(700, "talvorn) S 1 700 700 0", QStringLiteral("/usr/bin/talvorn"), {11});
+    // 800 connected, forked 801 and is exiting: its memory is let go, its descriptors not yet.
+    process(800, "xclip) R 1 790 150 0 -1 4194308", QString(), {19});
+    process(801, "xclip) S 1 790 150 0 -1 4194304", QStringLiteral("/usr/bin/xclip"), {19});
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {root.path() + QStringLiteral("/none")};
+    const auto index = std::make_shared<DesktopEntryIndex>(locations);
+    const ProcApplicationReader reader(root.path());
+    EXPECT_TRUE(reader.isLive(800));
+    EXPECT_TRUE(reader.isExiting(800));
+    EXPECT_FALSE(reader.isExiting(801));
+    EXPECT_EQ(ProcApplicationReader::parseStat("800 (xclip) R 1 790 150 0 -1 4194308")->flags, 4194308U);
+    {
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 800}, {11, 19}};
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        std::thread ending = endLater(800, [&] { QFile::remove(root.path() + QStringLiteral("/proc/800/fd/3")); });
+        EXPECT_EQ(identity.identifyCopier(800, 7), "xclip") << "the forked child, once its exiting parent has ended";
+        ending.join();
+    }
+    // A connecting process that runs on, telling nothing, is not waited for: it is not exiting.
+    process(810, "xclip) S 1 810 150 0 -1 4194304", QString(), {});
+    {
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 810}, {11}};
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        EXPECT_EQ(identity.identifyCopier(810, 7), std::nullopt);
+    }
+    // The copier a new copy replaced (another program) still holds its connection as it quits.
+    process(601, "xclip) S 1 590 150 0", QStringLiteral("/usr/bin/xclip"), {12});
+    process(602, "tool) S 1 592 150 0", QStringLiteral("/usr/bin/tool"), {13});
+    {
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 600, 650}, {11, 12, 13}};
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        std::thread ending = endLater(602, [&] {
+            const std::lock_guard lock(windows->letGoMutex);
+            windows->letGo.insert(13);
+        });
+        EXPECT_EQ(identity.identifyCopier(600, 7), "xclip") << "once the replaced copier has quit";
+        ending.join();
+    }
+    // Holders of different programs that both stay are not told apart, and the look ends by its deadline.
+    process(603, "tool) S 1 593 150 0", QStringLiteral("/usr/bin/tool"), {14});
+    {
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 600, 650}, {11, 12, 14}};
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(identity.identifyCopier(600, 7), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  ApplicationIdentityLinux::holdersSettleWait + std::chrono::seconds(2));
+    }
 }
 
 } // namespace

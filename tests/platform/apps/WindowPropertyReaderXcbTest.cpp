@@ -99,6 +99,18 @@ TEST(WindowPropertyReaderX11Test, ReadsWhatAClientPublishedOnItsWindow) {
         EXPECT_TRUE(connections->clientEnds.contains(quint64(end.st_ino)));
     }
     EXPECT_GE(connections->clientEnds.size(), 2);
+
+    // A connection every process let go of leaves the kernel's table at once, whatever the server
+    // still lists; one still held stays.
+    xcb_connection_t* closing = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(closing), 0);
+    struct stat closingEnd {}, ownEnd {};
+    ASSERT_EQ(::fstat(xcb_get_file_descriptor(closing), &closingEnd), 0);
+    ASSERT_EQ(::fstat(xcb_get_file_descriptor(client.get()), &ownEnd), 0);
+    const QSet<quint64> ends{quint64(closingEnd.st_ino), quint64(ownEnd.st_ino)};
+    EXPECT_EQ(reader.openEnds(ends), ends);
+    xcb_disconnect(closing);
+    EXPECT_EQ(reader.openEnds(ends), QSet<quint64>{quint64(ownEnd.st_ino)});
 }
 
 } // namespace
