@@ -1,6 +1,12 @@
 #include "TALVORN/island/controller/IslandController.h"
 
+#include "TALVORN/island/controller/NotchDropTiles.h"
+#include "platform/pasteboard/DragPasteboard.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/ContinuousClock.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <QTimer>
 #include <algorithm>
@@ -147,6 +153,14 @@ void IslandController::placeIsland() {
             if (self)
                 self->panelResignedKey();
         };
+        m_surface->onDrop = [self = QPointer(this)](QPointF point, const QList<QUrl>& urls) {
+            if (self)
+                self->dropAt(point, urls);
+        };
+        m_surface->onDragEnter = [self = QPointer(this)](const QList<QUrl>& urls) {
+            if (self)
+                self->takeContentDrag(urls);
+        };
     }
     const QRectF notch = geometry.notchArea();
     const double x = std::round(notch.center().x() - panelSize.width() / 2);
@@ -154,10 +168,11 @@ void IslandController::placeIsland() {
     if (!m_surface->isVisible())
         m_surface->orderFront();
     if (!m_pointerWatch) {
-        m_pointerWatch = m_deps.desktop.watchPointer([self = QPointer(this)](IslandDesktop::PointerEvent event) {
-            if (self)
-                self->handlePointerEvent(event, false);
-        });
+        m_pointerWatch = m_deps.desktop.watchPointer(
+            [self = QPointer(this)](IslandDesktop::PointerEvent event, quint32 serverTime) {
+                if (self)
+                    self->handlePointerEvent(event, false, serverTime);
+            });
     }
     if (switchingOn)
         refreshActivities(false);
@@ -168,6 +183,8 @@ void IslandController::turnOff() {
     m_hoverTask.reset();
     m_closeTask.reset();
     m_noticeTask.reset();
+    m_dropEndTask.reset();
+    m_contentDrag = m_dragCandidate = false;
     m_pointerWatch.reset();
     m_preferredPrimary.reset();
     m_isOpen = m_isDropping = m_openedByHover = m_pointerInMenuBar = false;
@@ -324,16 +341,15 @@ QList<QRectF> IslandController::inputRegion() const {
     QList<QRectF> region;
     if (m_isDropping) {
         // While a drop is under way the whole drop view takes the pointer, with room around it.
-        region.push_back(grown(pointerRect(), 40, 40));
+        region.push_back(dropZone());
         return region;
     }
     region.push_back(pointerRect());
     if (showsBubble())
         region.push_back(m_geometry->bubbleFrame(islandSize().width()));
-    if (m_dragged.count > 0) {
+    if (m_contentDrag || m_dragCandidate) {
         // The zone a drag is caught in before the island has turned into its drop tiles.
-        const QRectF n = m_geometry->notchArea();
-        region.push_back(n.adjusted(-70, -36, 70, 1));
+        region.push_back(dropZone());
     }
     return region;
 }
@@ -378,9 +394,13 @@ void IslandController::updateSurface() {
         m_surface->setInputRegion(region);
     }
     const QSizeF size = islandSize();
-    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius()};
+    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}};
     if (showsBubble())
         outline.bubble = m_geometry->bubbleFrame(size.width());
+    if (m_phase == Phase::drop) {
+        for (const auto& [target, rect] : dropTiles())
+            outline.tiles.push_back({dropTileTitle(target), rect});
+    }
     if (outline != m_outline) {
         m_outline = outline;
         m_surface->setOutline(outline);
@@ -451,10 +471,6 @@ void IslandController::close() {
     setHovering(false);
     m_holdHover = true;
     m_closedAt = m_deps.clock.continuousNow();
-    if (m_dragged.count > 0) {
-        m_dragged = {};
-        emit draggedChanged();
-    }
     updatePhase();
     if (m_surface && m_surface->isKey())
         m_surface->resignKey();
@@ -549,7 +565,7 @@ void IslandController::panelResignedKey() {
         close();
 }
 
-void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel) {
+void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel, quint32 serverTime) {
     using E = IslandDesktop::PointerEvent;
     if (event == E::mouseMoved) {
         // Raw motion arrives many times a frame: one look at the pointer per turn of the loop.
@@ -568,11 +584,18 @@ void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, boo
     fromPanel = fromPanel || takesPointer(point);
     switch (event) {
     case E::leftMouseDragged:
+        dragMoved(point);
         break;
     case E::leftMouseUp:
+        m_dragCandidate = false;
+        if (std::exchange(m_contentDrag, false) && m_isDropping)
+            scheduleDropEnd(dropEndAfterRelease);
         trackPointer(point);
         break;
     case E::leftMouseDown: {
+        ++m_pressSerial;
+        m_dragBoardCount = m_deps.drags ? m_deps.drags->changeCountAt(serverTime) : 0;
+        m_contentDrag = m_dragCandidate = false;
         const QSizeF size = islandSize();
         if (m_isOpen && !fromPanel && !containsPoint(m_geometry->islandRect(size.width(), size.height()), point))
             close();
@@ -582,6 +605,7 @@ void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, boo
     case E::mouseMoved:
         break;
     }
+    updateSurface();
 }
 
 void IslandController::pointerMoved() {
@@ -698,6 +722,96 @@ void IslandController::setBubbleHovering(bool hovering) {
     emit bubbleHoveringChanged();
 }
 
+QString dropTileTitle(IslandDropTarget target) {
+    switch (target) {
+    case IslandDropTarget::shelf:
+        return QStringLiteral("Shelf");
+    case IslandDropTarget::airDrop:
+        return QStringLiteral("AirDrop");
+    case IslandDropTarget::copy:
+        return QStringLiteral("Copy");
+    case IslandDropTarget::mail:
+        return QStringLiteral("Mail");
+    case IslandDropTarget::messages:
+        return QStringLiteral("Messages");
+    }
+    return {};
+}
+
+QRectF IslandController::dropZone() const {
+    if (!m_geometry)
+        return {};
+    if (m_isDropping) {
+        const QSizeF size = islandSize();
+        return grown(m_geometry->islandRect(size.width(), size.height()), 40, 40);
+    }
+    const QRectF n = m_geometry->notchArea();
+    const double top = IslandGeometry::top(m_geometry->screenFrame);
+    return QRectF(n.x() - 70, top - n.height() - 36, n.width() + 140, n.height() + 37);
+}
+
+void IslandController::dragMoved(QPointF point) {
+    if (!m_geometry)
+        return;
+    if (m_contentDrag) {
+        followDragZone(point);
+        return;
+    }
+    // A drag is looked at only near the top, and read once, when its source has newly taken the
+    // drag selection since the press: moving a window by its title bar never does.
+    if (point.y() <= IslandGeometry::top(m_geometry->screenFrame) - dragNoticeDistance || !m_deps.drags ||
+        m_readingDrag)
+        return;
+    const quint64 count = m_deps.drags->changeCount();
+    if (count == m_dragBoardCount)
+        return;
+    m_dragBoardCount = count;
+    // The drop zone takes the pointer from now on, so the drag's source tells the island what it
+    // drags once it gets there; sources that answer a request before then are read at once.
+    m_dragCandidate = true;
+    m_readingDrag = true;
+    m_deps.drags->read([self = QPointer(this), press = m_pressSerial](
+                           const std::expected<platform::DragContent, platform::PlatformError>& content) {
+        if (!self)
+            return;
+        self->m_readingDrag = false;
+        if (press != self->m_pressSerial || !content || content->urls.isEmpty())
+            return;
+        self->takeContentDrag(content->urls);
+    });
+}
+
+void IslandController::takeContentDrag(const QList<QUrl>& urls) {
+    if (!m_geometry || m_contentDrag || urls.isEmpty())
+        return;
+    m_contentDrag = true;
+    m_dragURLs = urls;
+    const IslandDragged dragged = draggedContent(urls);
+    if (dragged != m_dragged) {
+        m_dragged = dragged;
+        emit draggedChanged();
+    }
+    followDragZone(pointer());
+    updateSurface();
+}
+
+void IslandController::followDragZone(QPointF point) {
+    if (containsPoint(dropZone(), point)) {
+        m_dropEndTask.reset();
+        if (!m_isDropping)
+            dragEntered(m_dragged);
+    } else if (m_isDropping && !m_dropEndTask) {
+        scheduleDropEnd(dropEndAfterLeaving);
+    }
+}
+
+void IslandController::scheduleDropEnd(std::chrono::milliseconds delay) {
+    m_dropEndTask = after(delay, [this] {
+        retire(m_dropEndTask);
+        dragEnded();
+    });
+}
+
 void IslandController::dragEntered(const IslandDragged& dragged) {
     if (!m_geometry)
         return;
@@ -705,24 +819,140 @@ void IslandController::dragEntered(const IslandDragged& dragged) {
         m_dragged = dragged;
         emit draggedChanged();
     }
-    if (!m_isDropping) {
-        m_isDropping = true;
-        m_closeTask.reset();
-        dismissNotice();
-    }
+    if (m_isDropping)
+        return;
+    m_isDropping = true;
+    m_closeTask.reset();
+    dismissNotice();
     updatePhase();
 }
 
 void IslandController::dragEnded() {
-    if (m_dragged.count > 0) {
-        m_dragged = {};
-        emit draggedChanged();
-    }
-    if (m_isDropping) {
-        m_isDropping = false;
-        m_closedAt = m_deps.clock.continuousNow();
-    }
+    m_dropEndTask.reset();
+    if (!std::exchange(m_isDropping, false))
+        return;
     updatePhase();
+}
+
+QList<std::pair<IslandDropTarget, QRectF>> IslandController::dropTiles() const {
+    QList<std::pair<IslandDropTarget, QRectF>> tiles;
+    if (!m_geometry)
+        return tiles;
+    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles);
+    if (offered.isEmpty())
+        return tiles;
+    // Side by side in the drop view below the notch, with a margin and gaps of their own.
+    constexpr double margin = 14;
+    constexpr double gap = 8;
+    const QRectF n = m_geometry->notchArea();
+    const QSizeF size(560, m_dropHeight + n.height());
+    const QRectF island = m_geometry->islandRect(size.width(), size.height());
+    const QRectF area(island.x() + margin, island.y() + margin, island.width() - 2 * margin,
+                      island.height() - n.height() - 2 * margin);
+    const double width = (area.width() - gap * double(offered.size() - 1)) / double(offered.size());
+    for (qsizetype index = 0; index < offered.size(); ++index)
+        tiles.push_back({offered[index].second,
+                         QRectF(area.x() + double(index) * (width + gap), area.y(), width, area.height())});
+    return tiles;
+}
+
+void IslandController::dropAt(QPointF point, const QList<QUrl>& urls) {
+    // A source that could not hand its items over at the drop itself dragged what it named on the
+    // way in.
+    const QList<QUrl> dropped = urls.isEmpty() ? m_dragURLs : urls;
+    for (const auto& [target, rect] : dropTiles()) {
+        if (m_phase == Phase::drop && containsPoint(rect, point)) {
+            performDropTile(target, dropped);
+            return;
+        }
+    }
+    // Dropped beside the tiles: nothing takes the items.
+    m_contentDrag = m_dragCandidate = false;
+    dragEnded();
+}
+
+IslandDragged IslandController::draggedContent(const QList<QUrl>& urls) {
+    IslandDragged dragged;
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.push_back(url);
+    }
+    dragged.count = int(files.isEmpty() ? urls.size() : files.size());
+    if (!urls.isEmpty()) {
+        const QUrl& first = urls.first();
+        if (first.isLocalFile())
+            dragged.name = QFileInfo(first.toLocalFile()).fileName();
+        else if (!first.host().isEmpty())
+            dragged.name = first.host();
+        else
+            dragged.name = first.toString();
+    }
+    dragged.hasFiles = !files.isEmpty();
+    const QMimeDatabase types;
+    dragged.allImages = !files.isEmpty() && std::all_of(files.begin(), files.end(), [&types](const QUrl& file) {
+        return types.mimeTypeForFile(file.toLocalFile(), QMimeDatabase::MatchExtension)
+            .name()
+            .startsWith(QLatin1String("image/"));
+    });
+    return dragged;
+}
+
+void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl>& urls) {
+    m_dropEndTask.reset();
+    m_contentDrag = m_dragCandidate = m_isDropping = m_isOpen = false;
+    m_holdHover = true;
+    updatePhase();
+    if (urls.isEmpty())
+        return;
+    const auto problem = [this](const QString& title, std::optional<QString> detail = std::nullopt) {
+        IslandNotice notice;
+        notice.kind = IslandNoticeKind::problem;
+        notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+        notice.title = title;
+        notice.detail = std::move(detail);
+        notice.seconds = 2.6;
+        showNotice(notice);
+    };
+    switch (target) {
+    case IslandDropTarget::copy: {
+        QByteArray list;
+        QByteArray nautilus("copy");
+        QStringList text;
+        for (const QUrl& url : urls) {
+            list += url.toEncoded() + "\r\n";
+            nautilus += "\n" + url.toEncoded();
+            text.push_back(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        }
+        platform::Pasteboard::Item item{{{QStringLiteral("text/uri-list"), list},
+                                         {QStringLiteral("x-special/gnome-copied-files"), nautilus}}};
+        item.entries.append(platform::Pasteboard::plainTextItem(text.join(QLatin1Char('\n'))).entries);
+        if (m_deps.pasteboard && m_deps.pasteboard->write(item)) {
+            IslandNotice notice;
+            notice.kind = IslandNoticeKind::file;
+            notice.symbol = QStringLiteral("doc.on.doc.fill");
+            notice.title = QStringLiteral("Copied");
+            notice.detail = QStringLiteral("Paste it anywhere.");
+            notice.shortText = QString::number(urls.size());
+            notice.seconds = 2.6;
+            showNotice(notice);
+        } else {
+            problem(QStringLiteral("Couldn't copy"));
+        }
+        return;
+    }
+    case IslandDropTarget::airDrop:
+        problem(QStringLiteral("AirDrop isn't available"), QStringLiteral("Turn on Wi-Fi and Bluetooth."));
+        return;
+    case IslandDropTarget::messages:
+        problem(QStringLiteral("Messages isn't available"));
+        return;
+    case IslandDropTarget::mail:
+        problem(QStringLiteral("Mail isn't set up"));
+        return;
+    case IslandDropTarget::shelf:
+        return;
+    }
 }
 
 } // namespace talvorn

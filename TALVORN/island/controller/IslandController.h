@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,9 +18,14 @@
 
 namespace talvorn::platform {
 class ContinuousClock;
-}
+class DragPasteboard;
+class Pasteboard;
+} // namespace talvorn::platform
 
 namespace talvorn {
+
+// The label of a drop tile.
+QString dropTileTitle(IslandDropTarget target);
 
 // The one object behind the notch island: its published state (what the island's view draws), its
 // window, its phases, notices and pointer handling, and every wait of the island, which runs on the
@@ -39,6 +45,10 @@ public:
         std::function<std::unique_ptr<IslandSurface>(IslandController&)> makeSurface;
         // The other tools' state; none yet gives no activities.
         std::function<IslandInputs()> gatherInputs = {};
+        // The session's drag in progress; null: the island never turns into drop tiles.
+        platform::DragPasteboard* drags = nullptr;
+        // Where the Copy tile puts dropped items; null: copying fails with its notice.
+        platform::Pasteboard* pasteboard = nullptr;
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -50,6 +60,9 @@ public:
     static constexpr double keepOpenMargin = 6;
     static constexpr std::chrono::seconds tabMemory{20};
     static constexpr double nearTopDistance = 220;
+    static constexpr double dragNoticeDistance = 180;
+    static constexpr std::chrono::milliseconds dropEndAfterLeaving{250};
+    static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -107,11 +120,22 @@ public:
     // Pointer handling; points are in the island's global space.
     void handleClick(QPointF point);
     void panelResignedKey();
-    void handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel);
+    void handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel, quint32 serverTime = 0);
 
-    // A drag of files or links comes near the island, or ends. What is dragged decides the tiles.
+    // A content drag comes into the drop zone: the island turns into its drop tiles.
     void dragEntered(const IslandDragged& dragged);
+    // The drop phase ends.
     void dragEnded();
+    // The drop tiles offered now, with where each stands, in the island's global space.
+    QList<std::pair<IslandDropTarget, QRectF>> dropTiles() const;
+    // Items dropped at `point`: the tile there takes them.
+    void dropAt(QPointF point, const QList<QUrl>& urls);
+    // Items dropped on a tile: the drop phase ends and the target takes them.
+    void performDropTile(IslandDropTarget target, const QList<QUrl>& urls);
+    // A drag of these URLs is under way: its source said so (to the island's window or to a request).
+    void takeContentDrag(const QList<QUrl>& urls);
+    // What a drag of these URLs carries, as the tiles read it.
+    static IslandDragged draggedContent(const QList<QUrl>& urls);
 
     // Whether text recognition is reading now: its notice then stays.
     void setTextRecognitionBusy(bool busy) { m_textRecognitionBusy = busy; }
@@ -148,6 +172,10 @@ private:
     void setHovering(bool hovering);
     void setBubbleHovering(bool hovering);
     void pointerMoved();
+    void dragMoved(QPointF point);
+    void followDragZone(QPointF point);
+    void scheduleDropEnd(std::chrono::milliseconds delay);
+    QRectF dropZone() const;
     QPointF pointer() const;
     // Calls `work` after `delay` on the continuous clock unless the returned task is dropped first.
     Task after(std::chrono::milliseconds delay, std::function<void()> work);
@@ -189,6 +217,15 @@ private:
     Task m_hoverTask;
     Task m_closeTask;
     Task m_noticeTask;
+    Task m_dropEndTask;
+    quint64 m_dragBoardCount = 0;
+    bool m_contentDrag = false;
+    // The drag selection has a new owner since the press, near the top: perhaps a drag of content.
+    bool m_dragCandidate = false;
+    QList<QUrl> m_dragURLs;
+    bool m_readingDrag = false;
+    // Counts presses, so a drag read that answers after its press ended is not taken for the next.
+    quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
 };
 

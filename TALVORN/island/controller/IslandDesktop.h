@@ -39,7 +39,8 @@ public:
     virtual QPointF pointerLocation() const = 0;
     // Every pointer event of the session, whichever window it went to, until the watch is destroyed;
     // none when the session cannot be watched (the island then opens only on a click).
-    virtual std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent)> handler) = 0;
+    // The handler gets the X server's time of each event in milliseconds.
+    virtual std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32 serverTime)> handler) = 0;
 };
 
 } // namespace talvorn

@@ -4,6 +4,8 @@
 #include "platform/input/GlobalInput.h"
 #include "platform/windows/WindowSystem.h"
 
+#include <cmath>
+
 namespace talvorn {
 
 namespace {
@@ -48,25 +50,26 @@ QPointF IslandDesktopPlatform::pointerLocation() const {
     return QPointF(root.x(), primaryHeight() - root.y());
 }
 
-std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchPointer(std::function<void(PointerEvent)> handler) {
+std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchPointer(std::function<void(PointerEvent, quint32)> handler) {
     if (!m_input || !m_input->canMonitor())
         return nullptr;
     using K = platform::InputEvent::Kind;
     auto monitor = m_input->monitor(
         platform::InputEventMask::of({K::leftMouseDown, K::leftMouseUp, K::leftMouseDragged, K::mouseMoved}),
         [handler = std::move(handler)](const platform::InputEvent& event) {
+            const auto time = quint32(std::llround(event.timestamp * 1000));
             switch (event.kind) {
             case K::leftMouseDown:
-                handler(PointerEvent::leftMouseDown);
+                handler(PointerEvent::leftMouseDown, time);
                 break;
             case K::leftMouseUp:
-                handler(PointerEvent::leftMouseUp);
+                handler(PointerEvent::leftMouseUp, time);
                 break;
             case K::leftMouseDragged:
-                handler(PointerEvent::leftMouseDragged);
+                handler(PointerEvent::leftMouseDragged, time);
                 break;
             case K::mouseMoved:
-                handler(PointerEvent::mouseMoved);
+                handler(PointerEvent::mouseMoved, time);
                 break;
             default:
                 break;

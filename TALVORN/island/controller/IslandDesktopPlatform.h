@@ -19,7 +19,7 @@ public:
 
     QList<IslandScreen> screens() const override;
     QPointF pointerLocation() const override;
-    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent)> handler) override;
+    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)> handler) override;
 
     // The height the island's global space is flipped by: the primary monitor's bottom edge.
     double primaryHeight() const;

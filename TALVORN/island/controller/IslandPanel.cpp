@@ -5,7 +5,11 @@
 #include "platform/overlay/OverlayWindowing.h"
 #include "platform/windows/WindowSystem.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -37,6 +41,8 @@ IslandPanel::IslandPanel(Dependencies dependencies)
     setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(760, 440);
+    // The island is the drop target while a drag of files or links comes near it.
+    setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -92,6 +98,10 @@ void IslandPanel::setOutline(const IslandOutline& outline) {
     m_outline = outline;
     m_view->setShape(local(outline.island), outline.bottomRadius,
                      outline.bubble ? std::optional(local(*outline.bubble)) : std::nullopt);
+    QList<std::pair<QString, QRectF>> tiles;
+    for (const auto& [label, rect] : outline.tiles)
+        tiles.push_back({label, local(rect)});
+    m_view->setTiles(tiles);
     if (!m_compositing)
         applyShapes();
 }
@@ -158,6 +168,30 @@ void IslandPanel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void IslandPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    if (onDragEnter)
+        onDragEnter(event->mimeData()->urls());
+}
+
+void IslandPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void IslandPanel::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    const double height = m_deps.primaryHeight ? m_deps.primaryHeight() : 0;
+    const QPointF screen = mapToGlobal(event->position());
+    if (onDrop)
+        onDrop(QPointF(screen.x(), height - screen.y()), urls);
 }
 
 void IslandPanel::mousePressEvent(QMouseEvent* event) {

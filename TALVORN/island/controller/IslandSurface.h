@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,8 @@ struct IslandOutline {
     QRectF island;
     std::optional<QRectF> bubble;
     double bottomRadius = 9;
+    // The drop phase's tiles: each one's label and place.
+    QList<std::pair<QString, QRectF>> tiles;
     friend bool operator==(const IslandOutline&, const IslandOutline&) = default;
 };
 
@@ -46,6 +49,10 @@ public:
     std::function<void()> onMouseDown;
     // The window lost the focus to another.
     std::function<void()> onResignKey;
+    // A drag of these items came over the window.
+    std::function<void(const QList<QUrl>& urls)> onDragEnter;
+    // Items were dropped on the window at a point of the island's global space.
+    std::function<void(QPointF point, const QList<QUrl>& urls)> onDrop;
 };
 
 } // namespace talvorn

@@ -25,12 +25,11 @@ QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::op
         case NotchDropTile::copy:
             offered.push_back({tile, IslandDropTarget::copy});
             break;
-        case NotchDropTile::mail:
-            offered.push_back({tile, IslandDropTarget::mail});
-            break;
         case NotchDropTile::messages:
             offered.push_back({tile, IslandDropTarget::messages});
             break;
+        // Mail comes with the desktop portal's e-mail composer.
+        case NotchDropTile::mail:
         case NotchDropTile::shelf:
         case NotchDropTile::fitting:
         case NotchDropTile::zip:

@@ -14,8 +14,8 @@ namespace talvorn {
 QList<NotchDropTile> notchDropTiles(const std::optional<QStringList>& saved);
 
 // The tiles a drag is offered, at most five, with where each sends the items. The recipe tiles
-// (fitting, zip, cut out) and the shelf come with the file recipes and the shelf, and are not offered
-// until then.
+// (fitting, zip, cut out), the shelf and mail come with the file recipes, the shelf and the portal's
+// e-mail composer, and are not offered until then.
 QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved);
 
 } // namespace talvorn

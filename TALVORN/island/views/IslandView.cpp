@@ -2,6 +2,8 @@
 
 #include "TALVORN/island/views/IslandShape.h"
 
+#include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -26,6 +28,13 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
     update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-1, -1, 1, 1));
 }
 
+void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
+    if (tiles == m_tiles)
+        return;
+    m_tiles = tiles;
+    update();
+}
+
 QPainterPath IslandView::outline() const {
     QPainterPath path = IslandShape{m_bottomRadius}.path(m_island);
     if (m_bubble && m_bubble->width() > 1 && m_bubble->height() > 1) {
@@ -46,6 +55,16 @@ void IslandView::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(outline(), Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    for (const auto& [label, rect] : m_tiles) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 26));
+        painter.drawRoundedRect(rect, 14, 14);
+        painter.setPen(QColor(255, 255, 255, 230));
+        painter.drawText(rect, Qt::AlignCenter, label);
+    }
 }
 
 } // namespace talvorn

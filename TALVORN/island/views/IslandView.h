@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QRectF>
+#include <QString>
+#include <utility>
 #include <QWidget>
 #include <optional>
 
@@ -15,6 +18,8 @@ public:
     explicit IslandView(QWidget* parent = nullptr);
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
+    // The drop phase's tiles, each a label in its place; none outside the drop phase.
+    void setTiles(const QList<std::pair<QString, QRectF>>& tiles);
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
     QRegion drawnRegion() const;
 
@@ -27,6 +32,7 @@ private:
     QRectF m_island;
     double m_bottomRadius = 9;
     std::optional<QRectF> m_bubble;
+    QList<std::pair<QString, QRectF>> m_tiles;
 };
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDragPasteboard.h"
+#include "platform/testing/FakePasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ class FakeDesktop final : public IslandDesktop {
 public:
     QList<IslandScreen> screens() const override { return screenList; }
     QPointF pointerLocation() const override { return pointer; }
-    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent)> handler) override {
+    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)> handler) override {
         this->handler = std::move(handler);
         ++watches;
         return std::make_unique<Registration>(this);
@@ -27,7 +29,7 @@ public:
 
     QList<IslandScreen> screenList{{1, QStringLiteral("eDP-1"), screenFrame, QRectF(0, 0, 1920, 1048)}};
     QPointF pointer{960, 500};
-    std::function<void(PointerEvent)> handler;
+    std::function<void(PointerEvent, quint32)> handler;
     int watches = 0;
 
 private:
@@ -85,7 +87,7 @@ protected:
                                                ++surfacesMade;
                                                return made;
                                            },
-                                           [this] { return inputs; }},
+                                           [this] { return inputs; }, &drags, &pasteboard},
             options);
         QCoreApplication::processEvents();
         return *controller;
@@ -95,7 +97,7 @@ protected:
     void moveTo(QPointF point) {
         desktop.pointer = point;
         if (desktop.handler)
-            desktop.handler(Event::mouseMoved);
+            desktop.handler(Event::mouseMoved, 0);
         QCoreApplication::processEvents();
     }
     void advance(std::chrono::milliseconds by) {
@@ -110,8 +112,29 @@ protected:
         return made;
     }
 
+    // The pointer presses at `from` and drags up to each of `path` in turn.
+    void press(QPointF from) {
+        desktop.pointer = from;
+        desktop.handler(Event::leftMouseDown, 0);
+    }
+    void dragTo(QPointF point) {
+        desktop.pointer = point;
+        desktop.handler(Event::leftMouseDragged, 0);
+        QCoreApplication::processEvents();
+    }
+    void release() {
+        desktop.handler(Event::leftMouseUp, 0);
+        QCoreApplication::processEvents();
+    }
+    static platform::DragContent file(const QString& path) {
+        return platform::DragContent{{QStringLiteral("TARGETS"), QStringLiteral("text/uri-list")},
+                                     {QUrl::fromLocalFile(path)}};
+    }
+
     platform::FakeContinuousClock clock;
     FakeDesktop desktop;
+    platform::FakeDragPasteboard drags;
+    platform::FakePasteboard pasteboard;
     IslandNotchOptions options;
     IslandInputs inputs;
     std::unique_ptr<IslandController> controller;
@@ -239,7 +262,7 @@ TEST_F(IslandControllerTest, APressInAnotherApplicationClosesTheOpenIsland) {
     moveTo(topCentre);
     surface->onMouseDown();
     desktop.pointer = farAway;
-    desktop.handler(Event::leftMouseDown);
+    desktop.handler(Event::leftMouseDown, 0);
     EXPECT_EQ(island.phase(), Phase::closed);
 }
 
@@ -375,17 +398,96 @@ TEST_F(IslandControllerTest, ANewActivityIsAnnouncedUnlessTheIslandIsOpen) {
     EXPECT_FALSE(island.notice()) << "music that starts is not announced";
 }
 
-TEST_F(IslandControllerTest, ADragTurnsTheIslandIntoItsDropTilesAndEndingItCloses) {
+TEST_F(IslandControllerTest, MovingAWindowUpToTheTopNeverMakesADropTarget) {
     IslandController& island = make();
-    island.showNotice(notice(QStringLiteral("Before")));
-    island.dragEntered(IslandDragged{1, QStringLiteral("photo.png"), true, true});
-    EXPECT_EQ(island.phase(), Phase::drop);
-    EXPECT_FALSE(island.notice());
-    EXPECT_EQ(island.islandSize(), QSizeF(560, 164));
-    EXPECT_EQ(surface->region.size(), 1);
-    island.dragEnded();
+    press(QPointF(900, 600));
+    for (double y : {800.0, 950.0, 1075.0})
+        dragTo(QPointF(960, y));
+    EXPECT_EQ(drags.reads, 0) << "nothing new on the drag selection since the press";
     EXPECT_EQ(island.phase(), Phase::closed);
-    EXPECT_EQ(island.dragged().count, 0);
+}
+
+TEST_F(IslandControllerTest, AFileDraggedUpTurnsTheIslandIntoDropTilesUntilReleased) {
+    IslandController& island = make();
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/home/ann/Pictures/beach.png")));
+    dragTo(QPointF(900, 899));
+    EXPECT_EQ(drags.reads, 0) << "the drag is looked at only within 180 points of the top";
+    dragTo(QPointF(900, 901));
+    EXPECT_EQ(drags.reads, 1);
+    EXPECT_EQ(island.dragged(), (IslandDragged{1, QStringLiteral("beach.png"), true, true}));
+    EXPECT_EQ(island.phase(), Phase::closed) << "not yet in the zone round the notch";
+    EXPECT_EQ(surface->region.last(), QRectF(795, 1012, 330, 69)) << "the zone takes the pointer";
+
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(island.phase(), Phase::drop);
+    EXPECT_EQ(surface->outline.tiles.size(), 2);
+    // Out of the zone for 0.25 seconds ends it, unless the pointer comes back first.
+    dragTo(QPointF(100, 500));
+    advance(200ms);
+    dragTo(QPointF(960, 1060));
+    advance(1s);
+    EXPECT_EQ(island.phase(), Phase::drop);
+    release();
+    advance(449ms);
+    EXPECT_EQ(island.phase(), Phase::drop);
+    advance(1ms);
+    EXPECT_EQ(island.phase(), Phase::closed);
+
+    // The next press is judged against the drag selection as it stands then.
+    press(QPointF(900, 600));
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(drags.reads, 1);
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, AnAnswerForAnEarlierPressIsNotTakenForTheNextOne) {
+    IslandController& island = make();
+    drags.holdReads = true;
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/tmp/a.txt")));
+    dragTo(QPointF(960, 1060));
+    release();
+    press(QPointF(900, 500));
+    drags.answer();
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
+    IslandController& island = make();
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/tmp/report one.pdf")));
+    dragTo(QPointF(960, 1060));
+    ASSERT_EQ(island.phase(), Phase::drop);
+    const auto tiles = island.dropTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0].first, IslandDropTarget::airDrop);
+    EXPECT_EQ(tiles[1].first, IslandDropTarget::copy);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/report one.pdf"));
+    island.dropAt(tiles[1].second.center(), {url});
+    EXPECT_EQ(island.phase(), Phase::notice);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Copied"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("1"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/uri-list")), QByteArray("file:///tmp/report%20one.pdf\r\n"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/report%20one.pdf"));
+
+    pasteboard.refuseWrites(true);
+    island.performDropTile(IslandDropTarget::copy, {url});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
+    island.performDropTile(IslandDropTarget::airDrop, {url});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("AirDrop isn't available"));
+}
+
+TEST(IslandDraggedContent, FilesCountBeforeLinksAndNameTheDrag) {
+    const IslandDragged link = IslandController::draggedContent({QUrl(QStringLiteral("https://debian.org/news"))});
+    EXPECT_EQ(link, (IslandDragged{1, QStringLiteral("debian.org"), false, false}));
+    const IslandDragged mixed = IslandController::draggedContent(
+        {QUrl(QStringLiteral("https://debian.org")), QUrl::fromLocalFile(QStringLiteral("/a/b.jpg")),
+         QUrl::fromLocalFile(QStringLiteral("/a/c.txt"))});
+    EXPECT_EQ(mixed, (IslandDragged{2, QStringLiteral("debian.org"), true, false}));
+    EXPECT_TRUE(IslandController::draggedContent({QUrl::fromLocalFile(QStringLiteral("/a/b.jpg"))}).allImages);
 }
 
 TEST_F(IslandControllerTest, TurningOffClearsTheOpenIslandItsNoticeAndActivities) {

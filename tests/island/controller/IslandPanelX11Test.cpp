@@ -6,13 +6,17 @@
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "platform/input/GlobalInputXcb.h"
 #include "platform/overlay/OverlayWindowingXcb.h"
+#include "platform/pasteboard/DragPasteboardXcb.h"
+#include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <QApplication>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
@@ -149,7 +153,7 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
     EXPECT_EQ(region(), (QList<QRect>{QRect(80, 0, 600, 180 + menuBar + 1)})) << "open";
     island.close();
     island.dragEntered(IslandDragged{1, QStringLiteral("a.txt"), true, false});
-    EXPECT_EQ(region(), (QList<QRect>{QRect(60, 0, 640, 132 + menuBar + 41)})) << "drop";
+    EXPECT_EQ(region(), (QList<QRect>{QRect(60, 0, 640, 132 + menuBar + 40)})) << "drop: the drop view and 40 points round it";
     island.dragEnded();
     EXPECT_EQ(region(), (QList<QRect>{QRect(285, 0, 190, 1)}));
 
@@ -211,6 +215,110 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
         EXPECT_TRUE(testing::waitUntil([&] { return bounding() != whole; }, 5000))
             << "the outline again once the compositing manager stops";
     }
+}
+
+// Moves the pointer through XTest in steps, as a hand does: a drag source follows motion, not jumps.
+void glide(testing::OtherXClient& client, QPoint from, QPoint to, int steps = 12) {
+    for (int step = 1; step <= steps; ++step) {
+        fake(client, XCB_MOTION_NOTIFY, 0, from + (to - from) * step / steps);
+        QTest::qWait(25);
+    }
+}
+
+TEST(IslandDropX11Test, AFileDraggedUpIsDroppedOnCopyAndAWindowMovedUpIsNot) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (qEnvironmentVariableIsSet(childMarker))
+        GTEST_SKIP() << "this is the child's run";
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed; it reads the clipboard back.");
+    testing::runOnXcbInAChild(childMarker, QStringLiteral("IslandDropX11Child.*"));
+}
+
+TEST(IslandDropX11Child, DragsFromAnXdndSourceAndWindowMoves) {
+    if (!qEnvironmentVariableIsSet(childMarker))
+        GTEST_SKIP() << "runs in the child process of IslandDropX11Test, on the xcb platform";
+    auto x = platform::XcbEventDispatcher::open();
+    ASSERT_TRUE(x.has_value());
+    platform::WindowSystemXcb windows(*x, nullptr);
+    platform::GlobalInputXcb input(*x);
+    platform::OverlayWindowingXcb overlay;
+    platform::ContinuousClockLinux clock;
+    IslandDesktopPlatform desktop(windows, &input);
+    const std::unique_ptr<platform::DragPasteboardXcb> drags = platform::DragPasteboardXcb::open();
+    ASSERT_TRUE(drags);
+    const std::unique_ptr<platform::PasteboardXcb> clipboard = platform::PasteboardXcb::open();
+    ASSERT_TRUE(clipboard);
+    testing::OtherXClient user;
+    const QRect screen = windows.displays().first().frame;
+
+    IslandNotchOptions options;
+    options.enabled = true;
+    options.onDisplaysWithoutNotch = true;
+    IslandController island(
+        IslandController::Dependencies{clock, desktop,
+                                       [&](IslandController&) {
+                                           return std::make_unique<IslandPanel>(IslandPanel::Dependencies{
+                                               overlay, &windows, [&desktop] { return desktop.primaryHeight(); }});
+                                       },
+                                       {}, drags.get(), clipboard.get()},
+        options);
+    ASSERT_TRUE(testing::waitUntil([&] { return island.isRunning() && island.surface()->isVisible(); }, 5000));
+    const double top = desktop.primaryHeight();
+    const auto onScreen = [top](QPointF point) { return QPoint(int(point.x()), int(top - point.y())); };
+
+    // A window moved by its title bar up to the top: nothing new on the drag selection.
+    Below moved;
+    moved.setWindowTitle(QStringLiteral("Moved window"));
+    moved.setGeometry(screen.x() + 200, screen.y() + 400, 300, 200);
+    moved.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+    const QPoint title = moved.mapToGlobal(QPoint(150, 0)) - QPoint(0, 10);
+    fake(user, XCB_MOTION_NOTIFY, 0, title);
+    fake(user, XCB_BUTTON_PRESS, 1);
+    glide(user, title, QPoint(screen.x() + screen.width() / 2, screen.y() + 12));
+    QTest::qWait(300);
+    EXPECT_EQ(island.phase(), IslandPhase::closed) << "a window move never turns the island into drop tiles";
+    fake(user, XCB_BUTTON_RELEASE, 1);
+    moved.hide();
+
+    // A file dragged from a file manager's window up to the notch, and let go over Copy.
+    const QString path = testing::temporaryFolder() + QStringLiteral("/holiday notes.txt");
+    QProcess source;
+    source.start(QStringLiteral(TALVORN_ISLAND_DRAG_SOURCE),
+                 {QString::number(screen.x() + 300), QString::number(screen.y() + 500), path});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    ASSERT_TRUE(testing::waitUntil([&] { return source.canReadLine(); }, 10000)) << "the drag source shows";
+    const QPoint start(screen.x() + 380, screen.y() + 580);
+    fake(user, XCB_MOTION_NOTIFY, 0, start);
+    QTest::qWait(100);
+    fake(user, XCB_BUTTON_PRESS, 1);
+    const QPoint nearNotch = onScreen(island.geometry()->notchArea().center()) + QPoint(0, 20);
+    glide(user, start, nearNotch, 20);
+    ASSERT_TRUE(testing::waitUntil([&] { return island.phase() == IslandPhase::drop; }, 5000))
+        << "the drag near the notch gives the drop phase";
+    EXPECT_EQ(island.dragged().name, QStringLiteral("holiday notes.txt"));
+    const auto tiles = island.dropTiles();
+    const auto copy = std::find_if(tiles.begin(), tiles.end(),
+                                   [](const auto& tile) { return tile.first == IslandDropTarget::copy; });
+    ASSERT_NE(copy, tiles.end());
+    glide(user, nearNotch, onScreen(copy->second.center()), 6);
+    QTest::qWait(200);
+    fake(user, XCB_BUTTON_RELEASE, 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return island.notice() && island.notice()->title == QStringLiteral("Copied"); },
+                                   5000))
+        << "the drop on Copy says so; the island shows "
+        << (island.notice() ? island.notice()->title.toStdString() : std::string("no notice")) << " in phase "
+        << int(island.phase()) << "; the source said " << source.readAllStandardOutput().toStdString()
+        << source.readAllStandardError().toStdString();
+    ASSERT_TRUE(source.waitForFinished(5000));
+
+    QProcess reader;
+    reader.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                           QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("text/uri-list")});
+    // The clipboard's owner is this process: it answers while the event loop turns.
+    ASSERT_TRUE(testing::waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+              QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
 } // namespace
