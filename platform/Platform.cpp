@@ -32,6 +32,7 @@
 #include "platform/input/KeySenderXtest.h"
 #include "platform/overlay/OverlayWindowingUnsupported.h"
 #include "platform/overlay/OverlayWindowingXcb.h"
+#include "platform/pasteboard/DragPasteboardXcb.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardUnsupported.h"
 #include "platform/pasteboard/PasteboardXcb.h"
@@ -250,6 +251,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             platform.overlayWindowing = std::make_unique<OverlayWindowingXcb>();
+        platform.dragPasteboard = DragPasteboardXcb::open();
     } else {
         platform.keyListener = std::make_unique<KeyListenerUnsupported>(
             session == DisplaySession::Kind::wayland

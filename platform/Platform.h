@@ -41,6 +41,7 @@ class ScreenCapture;
 class WebPages;
 class SystemActions;
 class OverlayWindowing;
+class DragPasteboard;
 class HidingStatusBar;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
@@ -120,6 +121,9 @@ struct Platform {
     // Input regions and bounding shapes of our overlay windows (the notch island), and the compositing
     // manager; "not supported here" until the probe finds an X11 session.
     std::unique_ptr<OverlayWindowing> overlayWindowing;
+    // The session's drag in progress, for drop targets that must know of it before the pointer reaches
+    // them; null outside an X11 session.
+    std::unique_ptr<DragPasteboard> dragPasteboard;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

@@ -41,12 +41,7 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget& window, const QList
 }
 
 xcb_atom_t compositorSelection(xcb_connection_t* connection) {
-    // Qt's connection serves the default screen of $DISPLAY.
-    int screen = 0;
-    const QByteArray display = qgetenv("DISPLAY");
-    if (const qsizetype dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
-        screen = display.mid(dot + 1).toInt();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const QByteArray name = compositorSelectionName();
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()),
                               nullptr),

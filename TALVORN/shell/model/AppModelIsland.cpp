@@ -7,6 +7,8 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
+#include "platform/pasteboard/DragPasteboard.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/Power.h"
 
 #include <QGuiApplication>
@@ -110,7 +112,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
             if (awake)
                 inputs.awakeSessions = int(awake->sessions().size());
             return inputs;
-        }};
+        },
+        m_platform.dragPasteboard.get(), m_platform.pasteboard.get()};
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();
