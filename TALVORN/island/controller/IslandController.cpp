@@ -184,6 +184,7 @@ void IslandController::turnOff() {
     m_closeTask.reset();
     m_noticeTask.reset();
     m_dropEndTask.reset();
+    m_clockTask.reset();
     m_contentDrag = m_dragCandidate = false;
     m_pointerWatch.reset();
     m_preferredPrimary.reset();
@@ -243,7 +244,33 @@ void IslandController::refreshActivities(bool announce) {
             showNotice(notice);
         }
     }
+    updateClockTask();
     updatePhase();
+}
+
+void IslandController::updateClockTask() {
+    using K = IslandActivityKind;
+    bool needed = false;
+    bool everySecond = false;
+    for (const IslandActivity& activity : m_activities) {
+        const bool ticking = activity.kind == K::recording || activity.kind == K::call ||
+                             (activity.kind == K::timer && !activity.paused);
+        everySecond = everySecond || ticking;
+        needed = needed || ticking || (activity.kind == K::awake && activity.shortText != QLatin1String("On"));
+    }
+    if (!needed) {
+        m_clockTask.reset();
+        return;
+    }
+    if (m_clockTask)
+        return;
+    m_clockTask = after(everySecond ? std::chrono::milliseconds(clockTick) : std::chrono::milliseconds(slowClockTick),
+                        [this] {
+                            retire(m_clockTask);
+                            setActivities(computeActivities());
+                            updatePhase();
+                            updateClockTask();
+                        });
 }
 
 QSizeF IslandController::islandSize() const {

@@ -63,6 +63,8 @@ public:
     static constexpr double dragNoticeDistance = 180;
     static constexpr std::chrono::milliseconds dropEndAfterLeaving{250};
     static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
+    static constexpr std::chrono::seconds clockTick{1};
+    static constexpr std::chrono::seconds slowClockTick{30};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -175,6 +177,8 @@ private:
     void dragMoved(QPointF point);
     void followDragZone(QPointF point);
     void scheduleDropEnd(std::chrono::milliseconds delay);
+    // Keeps elapsed and remaining times of running activities current while one shows them.
+    void updateClockTask();
     QRectF dropZone() const;
     QPointF pointer() const;
     // Calls `work` after `delay` on the continuous clock unless the returned task is dropped first.
@@ -218,6 +222,7 @@ private:
     Task m_closeTask;
     Task m_noticeTask;
     Task m_dropEndTask;
+    Task m_clockTask;
     quint64 m_dragBoardCount = 0;
     bool m_contentDrag = false;
     // The drag selection has a new owner since the press, near the top: perhaps a drag of content.

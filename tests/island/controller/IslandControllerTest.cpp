@@ -383,6 +383,30 @@ TEST_F(IslandControllerTest, ActivitiesShowCompactWithABubbleAndCollapseInTheMen
     EXPECT_EQ(island.phase(), Phase::closed) << "activities are not shown with presence on changes";
 }
 
+TEST_F(IslandControllerTest, TheClockKeepsRunningTimesCurrentOnlyWhileOneShows) {
+    inputs.recordingSeconds = 5;
+    IslandController& island = make();
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("0:05"));
+    inputs.recordingSeconds = 6;
+    advance(1s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("0:06"));
+
+    // A keep-awake session with a remaining time is looked at every 30 seconds, one without none.
+    inputs.recordingSeconds.reset();
+    inputs.awakeSessions = 1;
+    inputs.awakeRemaining = QStringLiteral("1 h");
+    island.refreshActivities(false);
+    advance(1s); // the wait begun while the recording showed
+    inputs.awakeRemaining = QStringLiteral("59 min");
+    advance(29s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("1 h"));
+    advance(1s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("59 min"));
+    inputs.awakeRemaining.reset();
+    island.refreshActivities(false);
+    EXPECT_EQ(clock.pendingWakeups(), 0);
+}
+
 TEST_F(IslandControllerTest, ANewActivityIsAnnouncedUnlessTheIslandIsOpen) {
     IslandController& island = make();
     inputs.timer = IslandTimer{QStringLiteral("Tea"), QStringLiteral("3:00"), false};
