@@ -30,6 +30,9 @@
 #include "platform/input/KeySender.h"
 #include "platform/input/KeySenderUnsupported.h"
 #include "platform/input/KeySenderXtest.h"
+#include "platform/overlay/OverlayWindowingUnsupported.h"
+#include "platform/overlay/OverlayWindowingXcb.h"
+#include "platform/pasteboard/DragPasteboardXcb.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/pasteboard/PasteboardUnsupported.h"
 #include "platform/pasteboard/PasteboardXcb.h"
@@ -76,6 +79,7 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,7 +100,8 @@ Platform::Platform()
     , keySender(std::make_unique<KeySenderUnsupported>())
     , caretLocator(std::make_unique<CaretLocatorUnsupported>())
     , screenCapture(std::make_unique<ScreenCaptureUnsupported>())
-    , webPages(std::make_unique<WebPagesUnsupported>()) {}
+    , webPages(std::make_unique<WebPagesUnsupported>())
+    , overlayWindowing(std::make_unique<OverlayWindowingUnsupported>()) {}
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
@@ -243,6 +248,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             platform.keySender = std::move(sender);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
+        // Qt's own windows are on Qt's connection, so the shapes go there too.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            platform.overlayWindowing = std::make_unique<OverlayWindowingXcb>();
+        platform.dragPasteboard = DragPasteboardXcb::open();
     } else {
         platform.keyListener = std::make_unique<KeyListenerUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -40,6 +40,8 @@ class CaretLocator;
 class ScreenCapture;
 class WebPages;
 class SystemActions;
+class OverlayWindowing;
+class DragPasteboard;
 class HidingStatusBar;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
@@ -116,6 +118,12 @@ struct Platform {
     // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;
     // null where none was made (tests that do not ask for it).
     std::unique_ptr<SystemActions> systemActions;
+    // Input regions and bounding shapes of our overlay windows (the notch island), and the compositing
+    // manager; "not supported here" until the probe finds an X11 session.
+    std::unique_ptr<OverlayWindowing> overlayWindowing;
+    // The session's drag in progress, for drop targets that must know of it before the pointer reaches
+    // them; null outside an X11 session.
+    std::unique_ptr<DragPasteboard> dragPasteboard;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/kit/ScreenCoordinates.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
@@ -62,15 +64,6 @@ protected:
 private:
     int m_cornerRadius;
     platform::WindowSystem* m_windowSystem;
-};
-
-// Global rectangles between Qt's top-left, y-down coordinates and the bottom-left, y-up ones that
-// anchored panels are specified in, for a primary screen `primaryHeight` high. The conversion is its
-// own inverse.
-struct ScreenCoordinates {
-    static QRectF flipped(const QRectF& rect, double primaryHeight) {
-        return QRectF(rect.x(), primaryHeight - rect.y() - rect.height(), rect.width(), rect.height());
-    }
 };
 
 } // namespace talvorn

@@ -1,4 +1,6 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
+
+#include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -297,6 +299,11 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
          }},
         {QStringLiteral("Tray values"),
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
+        {QStringLiteral("Notch"),
+         [this] {
+             if (auto island = m_model->makeIsland())
+                 m_delegate->keepSurface(std::move(island));
+         }},
         // Asked at every launch, so that hiding's items exist from the start while it is on.
         {QStringLiteral("Tray icon hiding"), [this] { m_model->menuBarManager(); }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},

@@ -83,6 +83,7 @@ class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
+class IslandController;
 class NavigationRouter;
 class ShortcutOwner;
 class SnippetLibrary;
@@ -179,6 +180,9 @@ public:
     StatisticsController* statistics() const;
     // The battery's own charge limit, read directly and changed through Quorvel; one per view.
     std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
+    // The notch island's one controller, following the notch options and the screens, with its window
+    // on the session's overlay facilities; the start-up step "Notch" makes it and the delegate keeps it.
+    std::unique_ptr<IslandController> makeIsland();
     // Quorvel's registration that every client of the helper in this process shares; null for a copy
     // that may not register the helper.
     std::shared_ptr<ServiceRegistration> quorvelRegistration() const;

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsPage.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
@@ -124,6 +125,25 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     }
     m_page->addContent(m_recording);
 
+    // The other surfaces' switches (sound devices, what's playing) join with their tools.
+    m_surfaces = new V3OptionGroup(QStringLiteral("Devices and surfaces"), std::nullopt);
+    InterfaceSettings& interface = m_model.interfaceSettings();
+    m_notch = V3OptionRow::withSwitch(QStringLiteral("Notch"),
+                                      QStringLiteral("Music, quick controls and the Shelf in the notch"),
+                                      interface.preferences().notchEnabled);
+    connect(m_notch, &V3OptionRow::toggled, this, [this, &interface](bool on) {
+        // No display here has a notch: switching the island on also shows it on displays without one,
+        // or it would stay out of sight.
+        if (on)
+            (void)interface.turnOnNotch(false);
+        else
+            (void)interface.setNotchEnabled(false);
+        refresh();
+    });
+    connect(&interface, &InterfaceSettings::preferencesChanged, this, &BackgroundActivitySettings::refresh);
+    m_surfaces->addContent(m_notch);
+    m_page->addContent(m_surfaces);
+
     connect(&m_model, &AppModel::moduleStatesChanged, this, &BackgroundActivitySettings::refresh);
     refresh();
 }
@@ -135,6 +155,7 @@ void BackgroundActivitySettings::refresh() {
     }
     if (m_sleepHistory)
         m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
+    m_notch->setChecked(m_model.interfaceSettings().preferences().notchEnabled);
     if (const ClipboardController* clipboard = m_model.clipboard(); clipboard && m_clipboardHistory) {
         m_clipboardHistory->setChecked(clipboard->isMonitoring());
         // Busy, loading or waiting for recovery: the switch cannot be changed.

@@ -43,6 +43,8 @@ public:
     // None without the clipboard controller or the keep-awake rules.
     V3OptionRow* clipboardHistoryRow() const { return m_clipboardHistory; }
     V3OptionRow* keepAwakeRulesRow() const { return m_keepAwakeRules; }
+    V3OptionGroup* surfacesGroup() const { return m_surfaces; }
+    V3OptionRow* notchRow() const { return m_notch; }
 
 private:
     void refresh();
@@ -57,6 +59,8 @@ private:
     V3OptionRow* m_clipboardHistory = nullptr;
     V3OptionRow* m_keepAwakeRules = nullptr;
     QWidget* m_rulesDivider = nullptr;
+    V3OptionGroup* m_surfaces = nullptr;
+    V3OptionRow* m_notch = nullptr;
 };
 
 } // namespace talvorn

@@ -6,6 +6,7 @@
 #include "tests/shell/settings/SettingsTestModel.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeSystemReadings.h"
@@ -88,6 +89,28 @@ TEST(BackgroundActivitySettingsTest, recordingShowsClipboardHistoryAndTheKeepAwa
     EXPECT_TRUE(app.model->keepAwakeTriggers()->configuration().isPaused);
     EXPECT_FALSE(rules->isChecked());
     shootLightAndDark(tab, QStringLiteral("settings-background-recording"));
+}
+
+TEST(BackgroundActivitySettingsTest, theNotchRowSwitchesTheIslandOnAlsoForDisplaysWithoutANotch) {
+    SettingsTestModel app;
+    BackgroundActivitySettings tab(*app.model);
+    tab.resize(800, 600);
+    tab.show();
+    QCoreApplication::processEvents();
+    V3OptionRow* notch = tab.notchRow();
+    ASSERT_TRUE(notch);
+    EXPECT_EQ(notch->titleText()->text(), QStringLiteral("Notch"));
+    EXPECT_EQ(notch->hintText()->text(), QStringLiteral("Music, quick controls and the Shelf in the notch"));
+    ASSERT_FALSE(notch->isChecked());
+
+    QTest::mouseClick(notch->control(), Qt::LeftButton);
+    const InterfacePreferences& stored = app.model->interfaceSettings().preferences();
+    EXPECT_TRUE(stored.notchEnabled);
+    EXPECT_TRUE(stored.notchOnDisplaysWithoutNotch) << "no display here has a notch";
+    EXPECT_TRUE(notch->isChecked());
+
+    ASSERT_TRUE(app.model->interfaceSettings().setNotchEnabled(false).has_value());
+    EXPECT_FALSE(notch->isChecked()) << "follows a change made elsewhere";
 }
 
 } // namespace

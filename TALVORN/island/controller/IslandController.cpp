@@ -1,0 +1,985 @@
+#include "TALVORN/island/controller/IslandController.h"
+
+#include "TALVORN/island/controller/NotchDropTiles.h"
+#include "platform/pasteboard/DragPasteboard.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/power/ContinuousClock.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace talvorn {
+
+// A pending wait; dropping it cancels the wait.
+class IslandTaskHandle {
+public:
+    explicit IslandTaskHandle(std::unique_ptr<platform::ContinuousClock::Wakeup> wakeup)
+        : m_wakeup(std::move(wakeup)) {}
+
+private:
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_wakeup;
+};
+
+namespace {
+
+using Phase = IslandPhase;
+
+QRectF grown(const QRectF& rect, double dx, double dy) { return rect.adjusted(-dx, -dy, dx, dy); }
+
+// Contains with the edges included, as the island's hit tests count a pointer on the top row.
+bool containsPoint(const QRectF& rect, QPointF point) {
+    return point.x() >= rect.left() && point.x() <= rect.right() && point.y() >= rect.top() &&
+           point.y() <= rect.bottom();
+}
+
+} // namespace
+
+bool IslandScreen::isBuiltIn() const {
+    for (const char* prefix : {"eDP", "LVDS", "DSI"}) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+IslandController::IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_options(options)
+    , m_behavior(IslandBehavior::from(options)) {
+    // As a published value reaches its subscriber on the next turn of the loop, the island is switched
+    // on then rather than in the middle of start-up.
+    QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
+}
+
+IslandController::~IslandController() = default;
+
+IslandController::Task IslandController::after(std::chrono::milliseconds delay, std::function<void()> work) {
+    auto wakeup = m_deps.clock.wakeAt(m_deps.clock.continuousNow() + delay,
+                                      [self = QPointer(this), work = std::move(work)] {
+                                          if (self)
+                                              work();
+                                      });
+    return std::make_unique<IslandTaskHandle>(std::move(wakeup));
+}
+
+void IslandController::retire(Task& task) {
+    // The wait that is calling back is dropped after its call, not from within it.
+    m_retired.push_back(std::move(task));
+    QTimer::singleShot(0, this, [this] { m_retired.clear(); });
+}
+
+QPointF IslandController::pointer() const { return m_deps.desktop.pointerLocation(); }
+
+void IslandController::applyOptions(const IslandNotchOptions& options) {
+    m_options = options;
+    const IslandBehavior behavior = IslandBehavior::from(options);
+    const bool changed = behavior != m_behavior;
+    if (changed) {
+        m_behavior = behavior;
+        emit behaviorChanged();
+    }
+    if (!m_behavior.visibleTabs().contains(m_tab)) {
+        m_tab = IslandTab::now;
+        emit tabChanged();
+    }
+    placeIsland();
+    if (changed && isRunning())
+        refreshActivities(false);
+}
+
+void IslandController::screenParametersChanged() { placeIsland(); }
+
+std::optional<IslandScreen> IslandController::chooseScreen() const {
+    const QList<IslandScreen> screens = m_deps.desktop.screens();
+    if (screens.isEmpty())
+        return std::nullopt;
+    // No Linux display has a notch, so every screen goes by the option for displays without one.
+    if (!m_options.onDisplaysWithoutNotch)
+        return std::nullopt;
+    using Screen = IslandNotchOptions::Screen;
+    switch (m_options.screen.value_or(Screen::builtIn)) {
+    case Screen::menuBar:
+        return screens.first();
+    case Screen::pointer: {
+        const QPointF at = pointer();
+        for (const IslandScreen& screen : screens) {
+            if (containsPoint(screen.frame, at))
+                return screen;
+        }
+        return screens.first();
+    }
+    case Screen::builtIn:
+        for (const IslandScreen& screen : screens) {
+            if (screen.isBuiltIn())
+                return screen;
+        }
+        return screens.first();
+    }
+    return screens.first();
+}
+
+void IslandController::placeIsland() {
+    const std::optional<IslandScreen> screen = m_options.enabled ? chooseScreen() : std::nullopt;
+    if (!screen) {
+        turnOff();
+        return;
+    }
+    const double frameTop = IslandGeometry::top(screen->frame);
+    const double visibleTop = IslandGeometry::top(screen->visibleFrame);
+    const IslandGeometry geometry{screen->frame, std::nullopt,
+                                  std::max(smallestMenuBarHeight, frameTop - visibleTop)};
+    if (geometry != m_geometry) {
+        m_geometry = geometry;
+        emit geometryChanged();
+    }
+    m_screenID = screen->id;
+    const bool switchingOn = !m_surface;
+    if (switchingOn) {
+        m_surface = m_deps.makeSurface(*this);
+        m_surface->onEscape = [self = QPointer(this)] {
+            if (self)
+                self->close();
+        };
+        m_surface->onMouseDown = [self = QPointer(this)] {
+            if (self)
+                self->handleClick(self->pointer());
+        };
+        m_surface->onResignKey = [self = QPointer(this)] {
+            if (self)
+                self->panelResignedKey();
+        };
+        m_surface->onDrop = [self = QPointer(this)](QPointF point, const QList<QUrl>& urls) {
+            if (self)
+                self->dropAt(point, urls);
+        };
+        m_surface->onDragEnter = [self = QPointer(this)](const QList<QUrl>& urls) {
+            if (self)
+                self->takeContentDrag(urls);
+        };
+    }
+    const QRectF notch = geometry.notchArea();
+    const double x = std::round(notch.center().x() - panelSize.width() / 2);
+    m_surface->place(QRectF(x, frameTop - panelSize.height(), panelSize.width(), panelSize.height()));
+    if (!m_surface->isVisible())
+        m_surface->orderFront();
+    if (!m_pointerWatch) {
+        m_pointerWatch = m_deps.desktop.watchPointer(
+            [self = QPointer(this)](IslandDesktop::PointerEvent event, quint32 serverTime) {
+                if (self)
+                    self->handlePointerEvent(event, false, serverTime);
+            });
+    }
+    if (switchingOn)
+        refreshActivities(false);
+    updatePhase();
+}
+
+void IslandController::turnOff() {
+    m_hoverTask.reset();
+    m_closeTask.reset();
+    m_noticeTask.reset();
+    m_dropEndTask.reset();
+    m_clockTask.reset();
+    m_contentDrag = m_dragCandidate = false;
+    m_pointerWatch.reset();
+    m_preferredPrimary.reset();
+    m_isOpen = m_isDropping = m_openedByHover = m_pointerInMenuBar = false;
+    setHovering(false);
+    setBubbleHovering(false);
+    if (m_notice) {
+        m_notice.reset();
+        emit noticeChanged();
+    }
+    m_noticeAction = nullptr;
+    setActivities({});
+    if (m_phase != Phase::closed) {
+        m_phase = Phase::closed;
+        emit phaseChanged();
+    }
+    if (m_surface) {
+        if (m_surface->isKey())
+            m_surface->resignKey();
+        m_surface->orderOut();
+        m_surface.reset();
+    }
+    m_inputRegion.clear();
+    m_outline.reset();
+    if (m_geometry) {
+        m_geometry.reset();
+        emit geometryChanged();
+    }
+}
+
+QList<IslandActivity> IslandController::computeActivities() const {
+    const IslandInputs inputs = m_deps.gatherInputs ? m_deps.gatherInputs() : IslandInputs{};
+    return arrangeActivities(inputs.activities(), m_behavior.hiddenActivities, m_preferredPrimary);
+}
+
+void IslandController::setActivities(QList<IslandActivity> activities) {
+    if (activities == m_activities)
+        return;
+    m_activities = std::move(activities);
+    emit activitiesChanged();
+}
+
+void IslandController::refreshActivities(bool announce) {
+    if (!isRunning())
+        return;
+    const QList<IslandActivity> before = m_activities;
+    setActivities(computeActivities());
+    if (announce && !m_isOpen) {
+        if (const std::optional<IslandActivity> fresh = firstNewActivity(before, m_activities);
+            fresh && fresh->kind != IslandActivityKind::nowPlaying) {
+            IslandNotice notice;
+            notice.kind = IslandNoticeKind::activity;
+            notice.symbol = fresh->symbol;
+            notice.title = fresh->title;
+            notice.shortText = fresh->shortText;
+            notice.seconds = 2.2;
+            showNotice(notice);
+        }
+    }
+    updateClockTask();
+    updatePhase();
+}
+
+void IslandController::updateClockTask() {
+    using K = IslandActivityKind;
+    bool needed = false;
+    bool everySecond = false;
+    for (const IslandActivity& activity : m_activities) {
+        const bool ticking = activity.kind == K::recording || activity.kind == K::call ||
+                             (activity.kind == K::timer && !activity.paused);
+        everySecond = everySecond || ticking;
+        needed = needed || ticking || (activity.kind == K::awake && activity.shortText != QLatin1String("On"));
+    }
+    if (!needed) {
+        m_clockTask.reset();
+        return;
+    }
+    if (m_clockTask)
+        return;
+    m_clockTask = after(everySecond ? std::chrono::milliseconds(clockTick) : std::chrono::milliseconds(slowClockTick),
+                        [this] {
+                            retire(m_clockTask);
+                            setActivities(computeActivities());
+                            updatePhase();
+                            updateClockTask();
+                        });
+}
+
+QSizeF IslandController::islandSize() const {
+    if (!m_geometry)
+        return {0, 0};
+    const QRectF n = m_geometry->notchArea();
+    const double ears = m_hovering && !earControls().isEmpty() ? 28 : 10;
+    switch (m_phase) {
+    case Phase::closed:
+        if (m_geometry->notch)
+            return {n.width() + (m_hovering ? 16 : 0), n.height() + (m_hovering ? 5 : 0)};
+        return {IslandGeometry::virtualNotchWidth, 0};
+    case Phase::compact:
+        return {n.width() + 88 + (m_hovering ? ears : 0), n.height() + (m_hovering ? 3 : 0)};
+    case Phase::notice:
+        return {std::max(340.0, n.width() + 88),
+                n.height() + 46 + (m_notice && m_notice->incomingCall ? 44 : 0)};
+    case Phase::open:
+        return {600, m_openHeight + n.height()};
+    case Phase::drop:
+        return {560, m_dropHeight + n.height()};
+    }
+    return {0, 0};
+}
+
+QList<IslandEarControl> IslandController::earControls() const {
+    using C = IslandEarControl;
+    if (m_phase != Phase::compact || m_activities.isEmpty())
+        return {};
+    switch (m_activities.first().kind) {
+    case IslandActivityKind::recording:
+        return {C::stopRecording};
+    case IslandActivityKind::agent:
+        return {C::openSession};
+    case IslandActivityKind::call:
+        return {C::callMute, C::callCamera, C::callLeave};
+    case IslandActivityKind::meeting:
+        return {C::joinMeeting, C::dismissMeeting};
+    case IslandActivityKind::timer:
+        return {C::pauseTimer, C::stopTimer};
+    case IslandActivityKind::nowPlaying:
+        return {C::playPause, C::next};
+    default:
+        return {};
+    }
+}
+
+bool IslandController::showsBubble() const { return m_phase == Phase::compact && m_activities.size() > 1; }
+
+QRectF IslandController::pointerRect() const {
+    if (!m_geometry)
+        return {};
+    const QSizeF size = islandSize();
+    return grown(m_geometry->islandRect(size.width(), size.height()), 0, 1);
+}
+
+double IslandController::bottomRadius() const {
+    switch (m_phase) {
+    case Phase::closed:
+        return m_hovering ? 12 : 9;
+    case Phase::compact:
+        return 12;
+    case Phase::notice:
+        return 20;
+    case Phase::open:
+    case Phase::drop:
+        return 28;
+    }
+    return 9;
+}
+
+QString IslandController::accessibilityLabel() const {
+    switch (m_phase) {
+    case Phase::notice:
+        return m_notice ? m_notice->title : QStringLiteral("TALVORN notch");
+    case Phase::open:
+        return QStringLiteral("TALVORN notch, open");
+    case Phase::drop:
+        return QStringLiteral("TALVORN notch, drop files on a tile");
+    case Phase::closed:
+    case Phase::compact:
+        break;
+    }
+    if (m_activities.isEmpty())
+        return QStringLiteral("TALVORN notch");
+    QStringList titles;
+    for (const IslandActivity& activity : m_activities.mid(0, 2))
+        titles.push_back(activity.title);
+    return QStringLiteral("TALVORN notch, ") + titles.join(QStringLiteral(", "));
+}
+
+QList<QRectF> IslandController::inputRegion() const {
+    if (!m_geometry)
+        return {};
+    QList<QRectF> region;
+    if (m_isDropping) {
+        // While a drop is under way the whole drop view takes the pointer, with room around it.
+        region.push_back(dropZone());
+        return region;
+    }
+    region.push_back(pointerRect());
+    if (showsBubble())
+        region.push_back(m_geometry->bubbleFrame(islandSize().width()));
+    if (m_contentDrag || m_dragCandidate) {
+        // The zone a drag is caught in before the island has turned into its drop tiles.
+        region.push_back(dropZone());
+    }
+    return region;
+}
+
+bool IslandController::takesPointer(QPointF point) const {
+    for (const QRectF& rect : inputRegion()) {
+        if (containsPoint(rect, point))
+            return true;
+    }
+    return false;
+}
+
+void IslandController::updatePhase() {
+    if (!m_geometry)
+        return;
+    Phase target = Phase::closed;
+    if (m_isDropping)
+        target = Phase::drop;
+    else if (m_isOpen)
+        target = Phase::open;
+    else if (m_pointerInMenuBar)
+        target = Phase::closed;
+    else if (m_notice)
+        target = Phase::notice;
+    else if (m_behavior.showsActivities && !m_activities.isEmpty())
+        target = Phase::compact;
+    if (target != m_phase) {
+        m_phase = target;
+        emit phaseChanged();
+    }
+    if (m_bubbleHovering && !showsBubble())
+        setBubbleHovering(false);
+    updateSurface();
+}
+
+void IslandController::updateSurface() {
+    if (!m_surface || !m_geometry)
+        return;
+    const QList<QRectF> region = inputRegion();
+    if (region != m_inputRegion) {
+        m_inputRegion = region;
+        m_surface->setInputRegion(region);
+    }
+    const QSizeF size = islandSize();
+    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}};
+    if (showsBubble())
+        outline.bubble = m_geometry->bubbleFrame(size.width());
+    if (m_phase == Phase::drop) {
+        for (const auto& [target, rect] : dropTiles())
+            outline.tiles.push_back({dropTileTitle(target), rect});
+    }
+    if (outline != m_outline) {
+        m_outline = outline;
+        m_surface->setOutline(outline);
+    }
+}
+
+void IslandController::showNotice(const IslandNotice& notice, std::function<void()> action) {
+    if (!m_behavior.showsNotices || !m_geometry)
+        return;
+    if (m_notice && m_notice->incomingCall && !notice.incomingCall)
+        return;
+    if (m_notice && m_notice->readingText && m_textRecognitionBusy && !notice.readingText && !notice.incomingCall)
+        return;
+    m_notice = notice;
+    m_noticeAction = std::move(action);
+    m_noticeTask.reset();
+    if (!notice.readingText) {
+        const auto lifetime = std::chrono::milliseconds(std::llround(std::max(0.0, notice.seconds) * 1000));
+        m_noticeTask = after(lifetime, [this, id = notice.id] {
+            retire(m_noticeTask);
+            if (m_notice && m_notice->id == id) {
+                m_notice.reset();
+                m_noticeAction = nullptr;
+                emit noticeChanged();
+                updatePhase();
+            }
+        });
+    }
+    emit noticeChanged();
+    updatePhase();
+}
+
+void IslandController::dismissNotice() {
+    m_noticeTask.reset();
+    m_noticeAction = nullptr;
+    if (m_notice) {
+        m_notice.reset();
+        emit noticeChanged();
+    }
+}
+
+void IslandController::open(bool byHover, std::optional<IslandTab> tab) {
+    m_closeTask.reset();
+    if (tab) {
+        setTab(*tab);
+        if (m_isOpen)
+            return;
+    } else {
+        if (m_isOpen)
+            return;
+        if (!m_closedAt || m_deps.clock.continuousNow() - *m_closedAt > tabMemory)
+            setTab(IslandTab::now);
+    }
+    m_isOpen = true;
+    m_openedByHover = byHover;
+    dismissNotice();
+    updatePhase();
+    if (!byHover && m_surface)
+        m_surface->makeKey();
+}
+
+void IslandController::close() {
+    m_closeTask.reset();
+    if (!m_isOpen && !m_isDropping)
+        return;
+    m_isOpen = m_isDropping = m_openedByHover = false;
+    setEditing(false);
+    setHovering(false);
+    m_holdHover = true;
+    m_closedAt = m_deps.clock.continuousNow();
+    updatePhase();
+    if (m_surface && m_surface->isKey())
+        m_surface->resignKey();
+}
+
+void IslandController::setTab(IslandTab tab) {
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    emit tabChanged();
+}
+
+void IslandController::setEditing(bool editing) {
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    emit editingChanged();
+}
+
+void IslandController::cyclePrimaryActivity() {
+    if (m_activities.size() < 2)
+        return;
+    m_preferredPrimary = m_activities.at(1).kind;
+    setActivities(computeActivities());
+    setBubbleHovering(false);
+    updatePhase();
+}
+
+namespace {
+
+// Heights the views measure, kept between 60 and 380 and raised to whole points.
+double reportedHeight(double height) { return height <= 60 ? 60 : std::ceil(std::min(height, 380.0)); }
+
+} // namespace
+
+void IslandController::reportOpenHeight(double height) {
+    const double value = reportedHeight(height);
+    if (std::abs(value - m_openHeight) <= 0.5)
+        return;
+    m_openHeight = value;
+    emit openHeightChanged();
+    updateSurface();
+}
+
+void IslandController::reportDropHeight(double height) {
+    const double value = reportedHeight(height);
+    if (std::abs(value - m_dropHeight) <= 0.5)
+        return;
+    m_dropHeight = value;
+    emit dropHeightChanged();
+    updateSurface();
+}
+
+void IslandController::handleClick(QPointF point) {
+    if (!m_geometry)
+        return;
+    switch (m_phase) {
+    case Phase::closed:
+        open(false);
+        return;
+    case Phase::compact:
+        if (showsBubble() && containsPoint(m_geometry->bubbleFrame(islandSize().width()), point))
+            return;
+        if (m_hovering && !earControls().isEmpty() &&
+            containsPoint(m_geometry->trailingEarFrame(islandSize().width(), islandSize().height()), point))
+            return;
+        open(false);
+        return;
+    case Phase::notice:
+        if (!m_notice || m_notice->incomingCall || m_notice->readingText)
+            return;
+        if (m_noticeAction) {
+            const std::function<void()> action = m_noticeAction;
+            dismissNotice();
+            updatePhase();
+            action();
+            return;
+        }
+        open(false);
+        return;
+    case Phase::open:
+    case Phase::drop:
+        return;
+    }
+}
+
+void IslandController::panelResignedKey() {
+    if (!m_isOpen || m_openedByHover || !m_geometry)
+        return;
+    const QSizeF size = islandSize();
+    if (!containsPoint(m_geometry->islandRect(size.width(), size.height()), pointer()))
+        close();
+}
+
+void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel, quint32 serverTime) {
+    using E = IslandDesktop::PointerEvent;
+    if (event == E::mouseMoved) {
+        // Raw motion arrives many times a frame: one look at the pointer per turn of the loop.
+        if (std::exchange(m_movePending, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_movePending = false;
+            pointerMoved();
+        });
+        return;
+    }
+    if (!m_geometry)
+        return;
+    const QPointF point = pointer();
+    // The pointer over the island's own input region means the event went to the island's window.
+    fromPanel = fromPanel || takesPointer(point);
+    switch (event) {
+    case E::leftMouseDragged:
+        dragMoved(point);
+        break;
+    case E::leftMouseUp:
+        m_dragCandidate = false;
+        if (std::exchange(m_contentDrag, false) && m_isDropping)
+            scheduleDropEnd(dropEndAfterRelease);
+        trackPointer(point);
+        break;
+    case E::leftMouseDown: {
+        ++m_pressSerial;
+        m_dragBoardCount = m_deps.drags ? m_deps.drags->changeCountAt(serverTime) : 0;
+        m_contentDrag = m_dragCandidate = false;
+        const QSizeF size = islandSize();
+        if (m_isOpen && !fromPanel && !containsPoint(m_geometry->islandRect(size.width(), size.height()), point))
+            close();
+        trackPointer(point);
+        break;
+    }
+    case E::mouseMoved:
+        break;
+    }
+    updateSurface();
+}
+
+void IslandController::pointerMoved() {
+    if (!m_geometry)
+        return;
+    const QPointF point = pointer();
+    if (!m_isOpen && !m_isDropping) {
+        const QRectF& frame = m_geometry->screenFrame;
+        const bool nearTop = point.x() >= frame.left() && point.x() <= frame.right() &&
+                             point.y() >= IslandGeometry::top(frame) - nearTopDistance;
+        // Far from the top the pointer matters once, to leave the hover it may have had.
+        if (!nearTop && !m_pointerNearTop)
+            return;
+        m_pointerNearTop = nearTop;
+    }
+    trackPointer(point);
+}
+
+void IslandController::trackPointer(QPointF point) {
+    if (!m_geometry)
+        return;
+    QRectF rect = pointerRect();
+    switch (m_phase) {
+    case Phase::open:
+        m_pointerInMenuBar = false;
+        if (containsPoint(grown(rect, keepOpenMargin, keepOpenMargin), point)) {
+            m_closeTask.reset();
+        } else if (!m_closeTask && !m_editing) {
+            m_closeTask = after(m_openedByHover ? closeAfterHover : closeAfterClick, [this] {
+                retire(m_closeTask);
+                close();
+            });
+        }
+        return;
+    case Phase::drop:
+        return;
+    case Phase::closed:
+    case Phase::compact:
+    case Phase::notice:
+        break;
+    }
+    const bool inBubble = showsBubble() && containsPoint(m_geometry->bubbleFrame(islandSize().width()), point);
+    setBubbleHovering(inBubble);
+    if (containsPoint(rect, point)) {
+        startHover();
+    } else {
+        m_holdHover = false;
+        endHover();
+    }
+    const QRectF& frame = m_geometry->screenFrame;
+    const bool inBand = containsPoint(frame, point) &&
+                        point.y() >= IslandGeometry::top(frame) - m_geometry->menuBarHeight - 1;
+    if (showsBubble())
+        rect = rect.united(grown(m_geometry->bubbleFrame(islandSize().width()), 0, 1));
+    const bool inMenuBar =
+        inBand && !containsPoint(rect, point) && !containsPoint(m_geometry->notchArea(), point);
+    if (inMenuBar != m_pointerInMenuBar) {
+        m_pointerInMenuBar = inMenuBar;
+        updatePhase();
+    }
+}
+
+void IslandController::startHover() {
+    if (m_hoverTask || m_holdHover)
+        return;
+    if (m_hovering && !m_behavior.opensOnHover)
+        return;
+    m_hoverTask = after(hoverSettle, [this] {
+        retire(m_hoverTask);
+        if (!m_hovering) {
+            setHovering(true);
+            updateSurface();
+        }
+        if (!m_behavior.opensOnHover)
+            return;
+        const auto rest = std::chrono::milliseconds(
+            std::llround(std::max(0.0, m_behavior.hoverDelay - 0.07) * 1000));
+        m_hoverTask = after(rest, [this] {
+            retire(m_hoverTask);
+            const QPointF point = pointer();
+            if (m_geometry && containsPoint(pointerRect(), point) && !pointIsInEarControls(point))
+                open(true);
+        });
+    });
+}
+
+void IslandController::endHover() {
+    m_hoverTask.reset();
+    if (!m_hovering)
+        return;
+    setHovering(false);
+    setActivities(computeActivities());
+    updatePhase();
+}
+
+bool IslandController::pointIsInEarControls(QPointF point) const {
+    if (!m_geometry || !m_hovering || earControls().isEmpty())
+        return false;
+    const QSizeF size = islandSize();
+    return containsPoint(m_geometry->trailingEarFrame(size.width(), size.height()), point);
+}
+
+void IslandController::setHovering(bool hovering) {
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    emit hoveringChanged();
+}
+
+void IslandController::setBubbleHovering(bool hovering) {
+    if (hovering == m_bubbleHovering)
+        return;
+    m_bubbleHovering = hovering;
+    emit bubbleHoveringChanged();
+}
+
+QString dropTileTitle(IslandDropTarget target) {
+    switch (target) {
+    case IslandDropTarget::shelf:
+        return QStringLiteral("Shelf");
+    case IslandDropTarget::airDrop:
+        return QStringLiteral("AirDrop");
+    case IslandDropTarget::copy:
+        return QStringLiteral("Copy");
+    case IslandDropTarget::mail:
+        return QStringLiteral("Mail");
+    case IslandDropTarget::messages:
+        return QStringLiteral("Messages");
+    }
+    return {};
+}
+
+QRectF IslandController::dropZone() const {
+    if (!m_geometry)
+        return {};
+    if (m_isDropping) {
+        const QSizeF size = islandSize();
+        return grown(m_geometry->islandRect(size.width(), size.height()), 40, 40);
+    }
+    const QRectF n = m_geometry->notchArea();
+    const double top = IslandGeometry::top(m_geometry->screenFrame);
+    return QRectF(n.x() - 70, top - n.height() - 36, n.width() + 140, n.height() + 37);
+}
+
+void IslandController::dragMoved(QPointF point) {
+    if (!m_geometry)
+        return;
+    if (m_contentDrag) {
+        followDragZone(point);
+        return;
+    }
+    // A drag is looked at only near the top, and read once, when its source has newly taken the
+    // drag selection since the press: moving a window by its title bar never does.
+    if (point.y() <= IslandGeometry::top(m_geometry->screenFrame) - dragNoticeDistance || !m_deps.drags ||
+        m_readingDrag)
+        return;
+    const quint64 count = m_deps.drags->changeCount();
+    if (count == m_dragBoardCount)
+        return;
+    m_dragBoardCount = count;
+    // The drop zone takes the pointer from now on, so the drag's source tells the island what it
+    // drags once it gets there; sources that answer a request before then are read at once.
+    m_dragCandidate = true;
+    m_readingDrag = true;
+    m_deps.drags->read([self = QPointer(this), press = m_pressSerial](
+                           const std::expected<platform::DragContent, platform::PlatformError>& content) {
+        if (!self)
+            return;
+        self->m_readingDrag = false;
+        if (press != self->m_pressSerial || !content || content->urls.isEmpty())
+            return;
+        self->takeContentDrag(content->urls);
+    });
+}
+
+void IslandController::takeContentDrag(const QList<QUrl>& urls) {
+    if (!m_geometry || m_contentDrag || urls.isEmpty())
+        return;
+    m_contentDrag = true;
+    m_dragURLs = urls;
+    const IslandDragged dragged = draggedContent(urls);
+    if (dragged != m_dragged) {
+        m_dragged = dragged;
+        emit draggedChanged();
+    }
+    followDragZone(pointer());
+    updateSurface();
+}
+
+void IslandController::followDragZone(QPointF point) {
+    if (containsPoint(dropZone(), point)) {
+        m_dropEndTask.reset();
+        if (!m_isDropping)
+            dragEntered(m_dragged);
+    } else if (m_isDropping && !m_dropEndTask) {
+        scheduleDropEnd(dropEndAfterLeaving);
+    }
+}
+
+void IslandController::scheduleDropEnd(std::chrono::milliseconds delay) {
+    m_dropEndTask = after(delay, [this] {
+        retire(m_dropEndTask);
+        dragEnded();
+    });
+}
+
+void IslandController::dragEntered(const IslandDragged& dragged) {
+    if (!m_geometry)
+        return;
+    if (dragged != m_dragged) {
+        m_dragged = dragged;
+        emit draggedChanged();
+    }
+    if (m_isDropping)
+        return;
+    m_isDropping = true;
+    m_closeTask.reset();
+    dismissNotice();
+    updatePhase();
+}
+
+void IslandController::dragEnded() {
+    m_dropEndTask.reset();
+    if (!std::exchange(m_isDropping, false))
+        return;
+    updatePhase();
+}
+
+QList<std::pair<IslandDropTarget, QRectF>> IslandController::dropTiles() const {
+    QList<std::pair<IslandDropTarget, QRectF>> tiles;
+    if (!m_geometry)
+        return tiles;
+    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles);
+    if (offered.isEmpty())
+        return tiles;
+    // Side by side in the drop view below the notch, with a margin and gaps of their own.
+    constexpr double margin = 14;
+    constexpr double gap = 8;
+    const QRectF n = m_geometry->notchArea();
+    const QSizeF size(560, m_dropHeight + n.height());
+    const QRectF island = m_geometry->islandRect(size.width(), size.height());
+    const QRectF area(island.x() + margin, island.y() + margin, island.width() - 2 * margin,
+                      island.height() - n.height() - 2 * margin);
+    const double width = (area.width() - gap * double(offered.size() - 1)) / double(offered.size());
+    for (qsizetype index = 0; index < offered.size(); ++index)
+        tiles.push_back({offered[index].second,
+                         QRectF(area.x() + double(index) * (width + gap), area.y(), width, area.height())});
+    return tiles;
+}
+
+void IslandController::dropAt(QPointF point, const QList<QUrl>& urls) {
+    // A source that could not hand its items over at the drop itself dragged what it named on the
+    // way in.
+    const QList<QUrl> dropped = urls.isEmpty() ? m_dragURLs : urls;
+    for (const auto& [target, rect] : dropTiles()) {
+        if (m_phase == Phase::drop && containsPoint(rect, point)) {
+            performDropTile(target, dropped);
+            return;
+        }
+    }
+    // Dropped beside the tiles: nothing takes the items.
+    m_contentDrag = m_dragCandidate = false;
+    dragEnded();
+}
+
+IslandDragged IslandController::draggedContent(const QList<QUrl>& urls) {
+    IslandDragged dragged;
+    QList<QUrl> files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.push_back(url);
+    }
+    dragged.count = int(files.isEmpty() ? urls.size() : files.size());
+    if (!urls.isEmpty()) {
+        const QUrl& first = urls.first();
+        if (first.isLocalFile())
+            dragged.name = QFileInfo(first.toLocalFile()).fileName();
+        else if (!first.host().isEmpty())
+            dragged.name = first.host();
+        else
+            dragged.name = first.toString();
+    }
+    dragged.hasFiles = !files.isEmpty();
+    const QMimeDatabase types;
+    dragged.allImages = !files.isEmpty() && std::all_of(files.begin(), files.end(), [&types](const QUrl& file) {
+        return types.mimeTypeForFile(file.toLocalFile(), QMimeDatabase::MatchExtension)
+            .name()
+            .startsWith(QLatin1String("image/"));
+    });
+    return dragged;
+}
+
+void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl>& urls) {
+    m_dropEndTask.reset();
+    m_contentDrag = m_dragCandidate = m_isDropping = m_isOpen = false;
+    m_holdHover = true;
+    updatePhase();
+    if (urls.isEmpty())
+        return;
+    const auto problem = [this](const QString& title, std::optional<QString> detail = std::nullopt) {
+        IslandNotice notice;
+        notice.kind = IslandNoticeKind::problem;
+        notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+        notice.title = title;
+        notice.detail = std::move(detail);
+        notice.seconds = 2.6;
+        showNotice(notice);
+    };
+    switch (target) {
+    case IslandDropTarget::copy: {
+        QByteArray list;
+        QByteArray nautilus("copy");
+        QStringList text;
+        for (const QUrl& url : urls) {
+            list += url.toEncoded() + "\r\n";
+            nautilus += "\n" + url.toEncoded();
+            text.push_back(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        }
+        platform::Pasteboard::Item item{{{QStringLiteral("text/uri-list"), list},
+                                         {QStringLiteral("x-special/gnome-copied-files"), nautilus}}};
+        item.entries.append(platform::Pasteboard::plainTextItem(text.join(QLatin1Char('\n'))).entries);
+        if (m_deps.pasteboard && m_deps.pasteboard->write(item)) {
+            IslandNotice notice;
+            notice.kind = IslandNoticeKind::file;
+            notice.symbol = QStringLiteral("doc.on.doc.fill");
+            notice.title = QStringLiteral("Copied");
+            notice.detail = QStringLiteral("Paste it anywhere.");
+            notice.shortText = QString::number(urls.size());
+            notice.seconds = 2.6;
+            showNotice(notice);
+        } else {
+            problem(QStringLiteral("Couldn't copy"));
+        }
+        return;
+    }
+    case IslandDropTarget::airDrop:
+        problem(QStringLiteral("AirDrop isn't available"), QStringLiteral("Turn on Wi-Fi and Bluetooth."));
+        return;
+    case IslandDropTarget::messages:
+        problem(QStringLiteral("Messages isn't available"));
+        return;
+    case IslandDropTarget::mail:
+        problem(QStringLiteral("Mail isn't set up"));
+        return;
+    case IslandDropTarget::shelf:
+        return;
+    }
+}
+
+} // namespace talvorn

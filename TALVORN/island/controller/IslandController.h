@@ -1,0 +1,237 @@
+#pragma once
+
+#include "TALVORN/island/controller/IslandBehavior.h"
+#include "TALVORN/island/controller/IslandDesktop.h"
+#include "TALVORN/island/controller/IslandGeometry.h"
+#include "TALVORN/island/controller/IslandInputs.h"
+#include "TALVORN/island/controller/IslandSurface.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn::platform {
+class ContinuousClock;
+class DragPasteboard;
+class Pasteboard;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+// The label of a drop tile.
+QString dropTileTitle(IslandDropTarget target);
+
+// The one object behind the notch island: its published state (what the island's view draws), its
+// window, its phases, notices and pointer handling, and every wait of the island, which runs on the
+// continuous clock so time asleep counts. It is switched on and off by the notch options and stays
+// for the application's life. Main thread only.
+//
+// The other tools' feeds (levels, calendar, media, calls, shelf, recipes) reach it through the
+// inputs gatherer and showNotice(); each is added with its tool.
+class IslandController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        platform::ContinuousClock& clock;
+        IslandDesktop& desktop;
+        // Makes the island's window, bound to this controller; called when the island is switched on.
+        std::function<std::unique_ptr<IslandSurface>(IslandController&)> makeSurface;
+        // The other tools' state; none yet gives no activities.
+        std::function<IslandInputs()> gatherInputs = {};
+        // The session's drag in progress; null: the island never turns into drop tiles.
+        platform::DragPasteboard* drags = nullptr;
+        // Where the Copy tile puts dropped items; null: copying fails with its notice.
+        platform::Pasteboard* pasteboard = nullptr;
+    };
+
+    static constexpr QSizeF panelSize{760, 440};
+    static constexpr double smallestNotchWidth = 120;
+    static constexpr double smallestMenuBarHeight = 24;
+    static constexpr std::chrono::milliseconds hoverSettle{70};
+    static constexpr std::chrono::milliseconds closeAfterHover{180};
+    static constexpr std::chrono::milliseconds closeAfterClick{700};
+    static constexpr double keepOpenMargin = 6;
+    static constexpr std::chrono::seconds tabMemory{20};
+    static constexpr double nearTopDistance = 220;
+    static constexpr double dragNoticeDistance = 180;
+    static constexpr std::chrono::milliseconds dropEndAfterLeaving{250};
+    static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
+    static constexpr std::chrono::seconds clockTick{1};
+    static constexpr std::chrono::seconds slowClockTick{30};
+
+    IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
+    ~IslandController() override;
+
+    IslandPhase phase() const { return m_phase; }
+    const QList<IslandActivity>& activities() const { return m_activities; }
+    const std::optional<IslandNotice>& notice() const { return m_notice; }
+    const std::optional<IslandGeometry>& geometry() const { return m_geometry; }
+    bool hovering() const { return m_hovering; }
+    bool bubbleHovering() const { return m_bubbleHovering; }
+    IslandTab tab() const { return m_tab; }
+    bool editing() const { return m_editing; }
+    double openHeight() const { return m_openHeight; }
+    double dropHeight() const { return m_dropHeight; }
+    const IslandBehavior& behavior() const { return m_behavior; }
+    const IslandDragged& dragged() const { return m_dragged; }
+    bool isRunning() const { return m_surface != nullptr; }
+    bool isOpen() const { return m_isOpen; }
+    bool isDropping() const { return m_isDropping; }
+    // The island's window while it is on.
+    IslandSurface* surface() const { return m_surface.get(); }
+
+    // The size of the island shape in the current phase.
+    QSizeF islandSize() const;
+    QList<IslandEarControl> earControls() const;
+    bool showsBubble() const;
+    // The island rectangle for the current phase, grown one point above and below.
+    QRectF pointerRect() const;
+    // Where the window takes the pointer now.
+    QList<QRectF> inputRegion() const;
+    // The bottom corners' radius by phase.
+    double bottomRadius() const;
+    QString accessibilityLabel() const;
+
+    // A new record of the notch options: the behaviour follows and the island is placed, switched on
+    // or off.
+    void applyOptions(const IslandNotchOptions& options);
+    // The displays changed.
+    void screenParametersChanged();
+    // The other tools' state changed; `announce` pops up a notice for an activity that just began.
+    void refreshActivities(bool announce);
+
+    // Every notice goes through here: it replaces the shown one at once, unless that one carries an
+    // incoming call, or stands for text recognition that is still reading.
+    void showNotice(const IslandNotice& notice, std::function<void()> action = {});
+    void dismissNotice();
+    void open(bool byHover, std::optional<IslandTab> tab = std::nullopt);
+    void close();
+    void setTab(IslandTab tab);
+    void setEditing(bool editing);
+    void cyclePrimaryActivity();
+    void reportOpenHeight(double height);
+    void reportDropHeight(double height);
+
+    // Pointer handling; points are in the island's global space.
+    void handleClick(QPointF point);
+    void panelResignedKey();
+    void handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel, quint32 serverTime = 0);
+
+    // A content drag comes into the drop zone: the island turns into its drop tiles.
+    void dragEntered(const IslandDragged& dragged);
+    // The drop phase ends.
+    void dragEnded();
+    // The drop tiles offered now, with where each stands, in the island's global space.
+    QList<std::pair<IslandDropTarget, QRectF>> dropTiles() const;
+    // Items dropped at `point`: the tile there takes them.
+    void dropAt(QPointF point, const QList<QUrl>& urls);
+    // Items dropped on a tile: the drop phase ends and the target takes them.
+    void performDropTile(IslandDropTarget target, const QList<QUrl>& urls);
+    // A drag of these URLs is under way: its source said so (to the island's window or to a request).
+    void takeContentDrag(const QList<QUrl>& urls);
+    // What a drag of these URLs carries, as the tiles read it.
+    static IslandDragged draggedContent(const QList<QUrl>& urls);
+
+    // Whether text recognition is reading now: its notice then stays.
+    void setTextRecognitionBusy(bool busy) { m_textRecognitionBusy = busy; }
+
+signals:
+    void phaseChanged();
+    void activitiesChanged();
+    void noticeChanged();
+    void geometryChanged();
+    void hoveringChanged();
+    void bubbleHoveringChanged();
+    void tabChanged();
+    void editingChanged();
+    void openHeightChanged();
+    void dropHeightChanged();
+    void behaviorChanged();
+    void draggedChanged();
+
+private:
+    using Task = std::unique_ptr<class IslandTaskHandle>;
+
+    std::optional<IslandScreen> chooseScreen() const;
+    void placeIsland();
+    void turnOff();
+    void updatePhase();
+    void updateSurface();
+    void trackPointer(QPointF point);
+    void startHover();
+    void endHover();
+    bool pointIsInEarControls(QPointF point) const;
+    bool takesPointer(QPointF point) const;
+    QList<IslandActivity> computeActivities() const;
+    void setActivities(QList<IslandActivity> activities);
+    void setHovering(bool hovering);
+    void setBubbleHovering(bool hovering);
+    void pointerMoved();
+    void dragMoved(QPointF point);
+    void followDragZone(QPointF point);
+    void scheduleDropEnd(std::chrono::milliseconds delay);
+    // Keeps elapsed and remaining times of running activities current while one shows them.
+    void updateClockTask();
+    QRectF dropZone() const;
+    QPointF pointer() const;
+    // Calls `work` after `delay` on the continuous clock unless the returned task is dropped first.
+    Task after(std::chrono::milliseconds delay, std::function<void()> work);
+    void retire(Task& task);
+
+    Dependencies m_deps;
+    IslandNotchOptions m_options;
+    IslandBehavior m_behavior;
+
+    IslandPhase m_phase = IslandPhase::closed;
+    QList<IslandActivity> m_activities;
+    std::optional<IslandNotice> m_notice;
+    std::function<void()> m_noticeAction;
+    std::optional<IslandGeometry> m_geometry;
+    bool m_hovering = false;
+    bool m_bubbleHovering = false;
+    IslandTab m_tab = IslandTab::now;
+    bool m_editing = false;
+    IslandDragged m_dragged;
+    double m_openHeight = 180;
+    double m_dropHeight = 132;
+
+    std::unique_ptr<IslandSurface> m_surface;
+    std::unique_ptr<IslandDesktop::Watch> m_pointerWatch;
+    bool m_isOpen = false;
+    bool m_openedByHover = false;
+    bool m_isDropping = false;
+    bool m_pointerInMenuBar = false;
+    bool m_holdHover = false;
+    bool m_pointerNearTop = true;
+    bool m_movePending = false;
+    bool m_textRecognitionBusy = false;
+    std::optional<std::chrono::nanoseconds> m_closedAt;
+    std::optional<IslandActivityKind> m_preferredPrimary;
+    std::optional<quint32> m_screenID;
+    QList<QRectF> m_inputRegion;
+    std::optional<IslandOutline> m_outline;
+
+    Task m_hoverTask;
+    Task m_closeTask;
+    Task m_noticeTask;
+    Task m_dropEndTask;
+    Task m_clockTask;
+    quint64 m_dragBoardCount = 0;
+    bool m_contentDrag = false;
+    // The drag selection has a new owner since the press, near the top: perhaps a drag of content.
+    bool m_dragCandidate = false;
+    QList<QUrl> m_dragURLs;
+    bool m_readingDrag = false;
+    // Counts presses, so a drag read that answers after its press ended is not taken for the next.
+    quint64 m_pressSerial = 0;
+    std::vector<Task> m_retired;
+};
+
+} // namespace talvorn

@@ -1,0 +1,83 @@
+#include "TALVORN/island/controller/IslandDesktopPlatform.h"
+
+#include "TALVORN/kit/ScreenCoordinates.h"
+#include "platform/input/GlobalInput.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+class PointerWatch final : public IslandDesktop::Watch {
+public:
+    explicit PointerWatch(std::unique_ptr<platform::InputMonitor> monitor)
+        : m_monitor(std::move(monitor)) {}
+
+private:
+    std::unique_ptr<platform::InputMonitor> m_monitor;
+};
+
+} // namespace
+
+IslandDesktopPlatform::IslandDesktopPlatform(platform::WindowSystem& windows, platform::GlobalInput* input)
+    : m_windows(windows)
+    , m_input(input) {}
+
+double IslandDesktopPlatform::primaryHeight() const {
+    const QList<platform::DisplayArea> displays = m_windows.displays();
+    if (displays.isEmpty())
+        return 0;
+    const QRect& primary = displays.first().frame;
+    return primary.y() + primary.height();
+}
+
+QList<IslandScreen> IslandDesktopPlatform::screens() const {
+    const double height = primaryHeight();
+    QList<IslandScreen> screens;
+    for (const platform::DisplayArea& display : m_windows.displays()) {
+        screens.push_back(IslandScreen{display.id, display.name, ScreenCoordinates::flipped(display.frame, height),
+                                       ScreenCoordinates::flipped(display.workArea, height)});
+    }
+    return screens;
+}
+
+QPointF IslandDesktopPlatform::pointerLocation() const {
+    if (!m_input)
+        return {};
+    const QPointF root = m_input->pointerLocation();
+    return QPointF(root.x(), primaryHeight() - root.y());
+}
+
+std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchPointer(std::function<void(PointerEvent, quint32)> handler) {
+    if (!m_input || !m_input->canMonitor())
+        return nullptr;
+    using K = platform::InputEvent::Kind;
+    auto monitor = m_input->monitor(
+        platform::InputEventMask::of({K::leftMouseDown, K::leftMouseUp, K::leftMouseDragged, K::mouseMoved}),
+        [handler = std::move(handler)](const platform::InputEvent& event) {
+            const auto time = quint32(std::llround(event.timestamp * 1000));
+            switch (event.kind) {
+            case K::leftMouseDown:
+                handler(PointerEvent::leftMouseDown, time);
+                break;
+            case K::leftMouseUp:
+                handler(PointerEvent::leftMouseUp, time);
+                break;
+            case K::leftMouseDragged:
+                handler(PointerEvent::leftMouseDragged, time);
+                break;
+            case K::mouseMoved:
+                handler(PointerEvent::mouseMoved, time);
+                break;
+            default:
+                break;
+            }
+        });
+    if (!monitor)
+        return nullptr;
+    return std::make_unique<PointerWatch>(std::move(*monitor));
+}
+
+} // namespace talvorn

@@ -1,0 +1,203 @@
+#include "TALVORN/island/controller/IslandPanel.h"
+
+#include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/kit/ScreenCoordinates.h"
+#include "platform/overlay/OverlayWindowing.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEvent>
+#include <QMimeData>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace talvorn {
+
+class OverlayWatchHolder {
+public:
+    explicit OverlayWatchHolder(std::unique_ptr<platform::OverlayWindowing::Watch> watch)
+        : m_watch(std::move(watch)) {}
+
+private:
+    std::unique_ptr<platform::OverlayWindowing::Watch> m_watch;
+};
+
+IslandPanel::IslandPanel(Dependencies dependencies)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint |
+                  Qt::NoDropShadowWindowHint)
+    , m_deps(std::move(dependencies))
+    , m_view(new IslandView(this)) {
+    setObjectName(QStringLiteral("IslandPanel"));
+    setWindowTitle(QStringLiteral("TALVORN notch"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(760, 440);
+    // The island is the drop target while a drag of files or links comes near it.
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    // The window exists from the start, so its shapes can be set before it is first shown: until then
+    // it takes no pointer at all.
+    winId();
+    m_compositing = m_deps.overlay.isCompositing();
+    m_compositingWatch = std::make_unique<OverlayWatchHolder>(
+        m_deps.overlay.watchCompositing([self = QPointer(this)](bool compositing) {
+            if (!self || self->m_compositing == compositing)
+                return;
+            self->m_compositing = compositing;
+            self->applyShapes();
+        }));
+    applyShapes();
+}
+
+IslandPanel::~IslandPanel() = default;
+
+QRectF IslandPanel::local(const QRectF& global) const {
+    const double height = m_deps.primaryHeight ? m_deps.primaryHeight() : 0;
+    const QRectF screen = ScreenCoordinates::flipped(global, height);
+    const QRectF frame = ScreenCoordinates::flipped(m_frame, height);
+    return screen.translated(-frame.topLeft());
+}
+
+void IslandPanel::place(const QRectF& frame) {
+    m_frame = frame;
+    const double height = m_deps.primaryHeight ? m_deps.primaryHeight() : 0;
+    const QRect target = ScreenCoordinates::flipped(frame, height).toRect();
+    if (geometry() != target)
+        setGeometry(target);
+    if (m_outline)
+        setOutline(*m_outline);
+    applyShapes();
+}
+
+void IslandPanel::orderFront() {
+    show();
+    // Override-redirect windows stack in the order they were mapped: other programs' menus and
+    // tooltips shown since would cover the island.
+    raise();
+}
+
+void IslandPanel::orderOut() { hide(); }
+
+void IslandPanel::setInputRegion(const QList<QRectF>& region) {
+    m_inputRegion = region;
+    applyShapes();
+}
+
+void IslandPanel::setOutline(const IslandOutline& outline) {
+    m_outline = outline;
+    m_view->setShape(local(outline.island), outline.bottomRadius,
+                     outline.bubble ? std::optional(local(*outline.bubble)) : std::nullopt);
+    QList<std::pair<QString, QRectF>> tiles;
+    for (const auto& [label, rect] : outline.tiles)
+        tiles.push_back({label, local(rect)});
+    m_view->setTiles(tiles);
+    if (!m_compositing)
+        applyShapes();
+}
+
+void IslandPanel::applyShapes() {
+    QList<QRect> region;
+    for (const QRectF& rect : m_inputRegion) {
+        const QRect pixels = local(rect).toAlignedRect().intersected(QRect(QPoint(0, 0), size()));
+        if (!pixels.isEmpty())
+            region.push_back(pixels);
+    }
+    m_deps.overlay.setInputRegion(*this, region);
+    if (m_compositing) {
+        m_deps.overlay.setBoundingShape(*this, std::nullopt);
+    } else {
+        // Without a compositing manager transparent pixels show black: only the outline is shown. The
+        // server lets the pointer in only where the window is shown, so a closed island on a display
+        // without a notch, drawn nowhere, shows its input region instead: one black row at the top.
+        QRegion shown = m_view->drawnRegion();
+        if (shown.isEmpty()) {
+            for (const QRect& rect : region)
+                shown += rect;
+        }
+        m_deps.overlay.setBoundingShape(*this, shown);
+    }
+}
+
+void IslandPanel::makeKey() {
+    if (m_deps.windowSystem) {
+        const std::optional<quint32> active = m_deps.windowSystem->activeWindow();
+        if (active && active != quint32(winId()))
+            m_previousFocus = active;
+    }
+    m_key = true;
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void IslandPanel::resignKey() {
+    if (!std::exchange(m_key, false))
+        return;
+    // With no window manager of its own, the window that had the focus gets it back only if asked.
+    if (const std::optional<quint32> previous = std::exchange(m_previousFocus, std::nullopt);
+        previous && m_deps.windowSystem)
+        (void)m_deps.windowSystem->activate(*previous);
+}
+
+bool IslandPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && m_key) {
+        m_key = false;
+        m_previousFocus.reset();
+        if (onResignKey)
+            onResignKey();
+    }
+    return QWidget::event(event);
+}
+
+void IslandPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // Taken here whether or not anyone listens, so no view of the island sees it.
+        event->accept();
+        if (onEscape)
+            onEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void IslandPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    if (onDragEnter)
+        onDragEnter(event->mimeData()->urls());
+}
+
+void IslandPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void IslandPanel::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    const double height = m_deps.primaryHeight ? m_deps.primaryHeight() : 0;
+    const QPointF screen = mapToGlobal(event->position());
+    if (onDrop)
+        onDrop(QPointF(screen.x(), height - screen.y()), urls);
+}
+
+void IslandPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onMouseDown)
+        onMouseDown();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace talvorn

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TALVORN/island/controller/IslandValues.h"
+
+#include <QList>
+#include <QRectF>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace talvorn {
+
+// What the island's window draws: the island shape and, with more than one activity, the bubble,
+// in the island's global space (bottom-left origin, y up).
+struct IslandOutline {
+    IslandPhase phase = IslandPhase::closed;
+    QRectF island;
+    std::optional<QRectF> bubble;
+    double bottomRadius = 9;
+    // The drop phase's tiles: each one's label and place.
+    QList<std::pair<QString, QRectF>> tiles;
+    friend bool operator==(const IslandOutline&, const IslandOutline&) = default;
+};
+
+// The island's window as the controller drives it: a borderless surface above every other window
+// that never takes the focus unless asked, and takes the pointer only inside its input region.
+// Rectangles are in the island's global space. Main thread only; the callbacks run synchronously.
+class IslandSurface {
+public:
+    virtual ~IslandSurface() = default;
+
+    // The window's frame; its contents follow.
+    virtual void place(const QRectF& frame) = 0;
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    virtual bool isVisible() const = 0;
+    // Where the window takes the pointer; empty lets every click through to the windows below.
+    virtual void setInputRegion(const QList<QRectF>& region) = 0;
+    virtual void setOutline(const IslandOutline& outline) = 0;
+    // Takes the keyboard focus, remembering the window that had it.
+    virtual void makeKey() = 0;
+    // Gives the focus back to the window that had it before makeKey().
+    virtual void resignKey() = 0;
+    virtual bool isKey() const = 0;
+
+    // Escape pressed while the window has the focus.
+    std::function<void()> onEscape;
+    // The left button went down in the window.
+    std::function<void()> onMouseDown;
+    // The window lost the focus to another.
+    std::function<void()> onResignKey;
+    // A drag of these items came over the window.
+    std::function<void(const QList<QUrl>& urls)> onDragEnter;
+    // Items were dropped on the window at a point of the island's global space.
+    std::function<void(QPointF point, const QList<QUrl>& urls)> onDrop;
+};
+
+} // namespace talvorn

@@ -1,0 +1,70 @@
+#include "TALVORN/island/views/IslandView.h"
+
+#include "TALVORN/island/views/IslandShape.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+
+namespace talvorn {
+
+IslandView::IslandView(QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("TALVORN notch"));
+}
+
+void IslandView::setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble) {
+    if (island == m_island && bottomRadius == m_bottomRadius && bubble == m_bubble)
+        return;
+    // Only the old and new outlines need drawing again.
+    const QRect before = outline().boundingRect().toAlignedRect();
+    m_island = island;
+    m_bottomRadius = bottomRadius;
+    m_bubble = bubble;
+    update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-1, -1, 1, 1));
+}
+
+void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
+    if (tiles == m_tiles)
+        return;
+    m_tiles = tiles;
+    update();
+}
+
+QPainterPath IslandView::outline() const {
+    QPainterPath path = IslandShape{m_bottomRadius}.path(m_island);
+    if (m_bubble && m_bubble->width() > 1 && m_bubble->height() > 1) {
+        const double radius = m_bubble->height() / 2;
+        path.addRoundedRect(*m_bubble, radius, radius);
+    }
+    return path;
+}
+
+QRegion IslandView::drawnRegion() const {
+    return QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void IslandView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(outline(), Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    for (const auto& [label, rect] : m_tiles) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 26));
+        painter.drawRoundedRect(rect, 14, 14);
+        painter.setPen(QColor(255, 255, 255, 230));
+        painter.drawText(rect, Qt::AlignCenter, label);
+    }
+}
+
+} // namespace talvorn

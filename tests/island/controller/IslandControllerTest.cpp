@@ -1,0 +1,543 @@
+#include "TALVORN/island/controller/IslandController.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDragPasteboard.h"
+#include "platform/testing/FakePasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = IslandPhase;
+using Event = IslandDesktop::PointerEvent;
+
+// A 1920 × 1080 screen with a 32-point top panel, in the island's space (bottom-left origin).
+constexpr QRectF screenFrame(0, 0, 1920, 1080);
+
+class FakeDesktop final : public IslandDesktop {
+public:
+    QList<IslandScreen> screens() const override { return screenList; }
+    QPointF pointerLocation() const override { return pointer; }
+    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)> handler) override {
+        this->handler = std::move(handler);
+        ++watches;
+        return std::make_unique<Registration>(this);
+    }
+
+    QList<IslandScreen> screenList{{1, QStringLiteral("eDP-1"), screenFrame, QRectF(0, 0, 1920, 1048)}};
+    QPointF pointer{960, 500};
+    std::function<void(PointerEvent, quint32)> handler;
+    int watches = 0;
+
+private:
+    class Registration final : public Watch {
+    public:
+        explicit Registration(FakeDesktop* owner)
+            : m_owner(owner) {}
+        ~Registration() override { m_owner->handler = nullptr; }
+
+    private:
+        FakeDesktop* m_owner;
+    };
+};
+
+class FakeSurface final : public IslandSurface {
+public:
+    void place(const QRectF& rect) override { frame = rect; }
+    void orderFront() override { visible = true; }
+    void orderOut() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    void setInputRegion(const QList<QRectF>& rects) override { region = rects; }
+    void setOutline(const IslandOutline& value) override { outline = value; }
+    void makeKey() override {
+        key = true;
+        ++keyRequests;
+    }
+    void resignKey() override {
+        key = false;
+        ++focusReturns;
+    }
+    bool isKey() const override { return key; }
+
+    QRectF frame;
+    bool visible = false;
+    QList<QRectF> region;
+    IslandOutline outline;
+    bool key = false;
+    int keyRequests = 0;
+    int focusReturns = 0;
+};
+
+class IslandControllerTest : public ::testing::Test {
+protected:
+    IslandControllerTest() {
+        options.enabled = true;
+        options.onDisplaysWithoutNotch = true;
+    }
+
+    IslandController& make() {
+        controller = std::make_unique<IslandController>(
+            IslandController::Dependencies{clock, desktop,
+                                           [this](IslandController&) {
+                                               auto made = std::make_unique<FakeSurface>();
+                                               surface = made.get();
+                                               ++surfacesMade;
+                                               return made;
+                                           },
+                                           [this] { return inputs; }, &drags, &pasteboard},
+            options);
+        QCoreApplication::processEvents();
+        return *controller;
+    }
+
+    // The pointer moves to `point`; the controller looks at it once per turn of the loop.
+    void moveTo(QPointF point) {
+        desktop.pointer = point;
+        if (desktop.handler)
+            desktop.handler(Event::mouseMoved, 0);
+        QCoreApplication::processEvents();
+    }
+    void advance(std::chrono::milliseconds by) {
+        clock.advance(by);
+        QCoreApplication::processEvents();
+    }
+    static IslandNotice notice(const QString& title, double seconds = 2) {
+        IslandNotice made;
+        made.kind = IslandNoticeKind::capture;
+        made.title = title;
+        made.seconds = seconds;
+        return made;
+    }
+
+    // The pointer presses at `from` and drags up to each of `path` in turn.
+    void press(QPointF from) {
+        desktop.pointer = from;
+        desktop.handler(Event::leftMouseDown, 0);
+    }
+    void dragTo(QPointF point) {
+        desktop.pointer = point;
+        desktop.handler(Event::leftMouseDragged, 0);
+        QCoreApplication::processEvents();
+    }
+    void release() {
+        desktop.handler(Event::leftMouseUp, 0);
+        QCoreApplication::processEvents();
+    }
+    static platform::DragContent file(const QString& path) {
+        return platform::DragContent{{QStringLiteral("TARGETS"), QStringLiteral("text/uri-list")},
+                                     {QUrl::fromLocalFile(path)}};
+    }
+
+    platform::FakeContinuousClock clock;
+    FakeDesktop desktop;
+    platform::FakeDragPasteboard drags;
+    platform::FakePasteboard pasteboard;
+    IslandNotchOptions options;
+    IslandInputs inputs;
+    std::unique_ptr<IslandController> controller;
+    FakeSurface* surface = nullptr;
+    int surfacesMade = 0;
+    const QPointF topCentre{960, 1080};
+    const QPointF farAway{200, 400};
+};
+
+TEST_F(IslandControllerTest, StaysOffUntilSwitchedOnAndPlacesItselfAtTheTopCentre) {
+    options.enabled = false;
+    IslandController& island = make();
+    EXPECT_FALSE(island.isRunning());
+    EXPECT_EQ(surfacesMade, 0);
+    EXPECT_FALSE(desktop.handler);
+
+    options.enabled = true;
+    island.applyOptions(options);
+    ASSERT_TRUE(island.isRunning());
+    EXPECT_TRUE(surface->visible);
+    EXPECT_EQ(surface->frame, QRectF(580, 640, 760, 440));
+    ASSERT_TRUE(island.geometry());
+    EXPECT_EQ(island.geometry()->menuBarHeight, 32);
+    EXPECT_EQ(island.geometry()->notchArea(), QRectF(865, 1048, 190, 32));
+    // Closed on a display without a notch: nothing is drawn, and only the top row takes the pointer.
+    EXPECT_EQ(island.phase(), Phase::closed);
+    EXPECT_EQ(island.islandSize(), QSizeF(190, 0));
+    EXPECT_EQ(surface->region, (QList<QRectF>{QRectF(865, 1079, 190, 2)}));
+
+    // Off again and on again: one window and one pointer watch at a time.
+    island.applyOptions(IslandNotchOptions{});
+    EXPECT_FALSE(island.isRunning());
+    EXPECT_FALSE(island.geometry());
+    island.applyOptions(options);
+    EXPECT_EQ(surfacesMade, 2);
+    EXPECT_EQ(desktop.watches, 2);
+    EXPECT_TRUE(desktop.handler);
+}
+
+TEST_F(IslandControllerTest, WithoutTheOptionForDisplaysWithoutNotchNoScreenQualifies) {
+    options.onDisplaysWithoutNotch = false;
+    EXPECT_FALSE(make().isRunning());
+}
+
+TEST_F(IslandControllerTest, ThinTopPanelsCountAsTheSmallestMenuBar) {
+    desktop.screenList.first().visibleFrame = QRectF(0, 0, 1920, 1070);
+    EXPECT_EQ(make().geometry()->menuBarHeight, 24);
+}
+
+TEST_F(IslandControllerTest, HoverOpensAfterTheDelayAndLeavingClosesItSoon) {
+    options.presence = IslandNotchOptions::Presence::hover;
+    IslandController& island = make();
+    moveTo(topCentre);
+    advance(69ms);
+    EXPECT_FALSE(island.hovering());
+    advance(1ms);
+    EXPECT_TRUE(island.hovering());
+    advance(109ms);
+    EXPECT_EQ(island.phase(), Phase::closed);
+    advance(1ms);
+    EXPECT_EQ(island.phase(), Phase::open);
+    EXPECT_EQ(surface->keyRequests, 0) << "a hover-open leaves the focus where it is";
+    EXPECT_EQ(surface->region, (QList<QRectF>{QRectF(660, 1080 - 212 - 1, 600, 214)}));
+
+    // Back within six points of the open island cancels the close.
+    moveTo(QPointF(960, 1080 - 212 - 5));
+    advance(1s);
+    EXPECT_EQ(island.phase(), Phase::open);
+    moveTo(farAway);
+    advance(179ms);
+    EXPECT_EQ(island.phase(), Phase::open);
+    advance(1ms);
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, ClosingUnderARestingPointerHoldsItClosedUntilThePointerLeaves) {
+    options.presence = IslandNotchOptions::Presence::hover;
+    IslandController& island = make();
+    moveTo(topCentre);
+    advance(180ms);
+    ASSERT_EQ(island.phase(), Phase::open);
+    island.close();
+    moveTo(topCentre + QPointF(1, 0));
+    advance(1s);
+    EXPECT_EQ(island.phase(), Phase::closed);
+    moveTo(farAway);
+    moveTo(topCentre);
+    advance(180ms);
+    EXPECT_EQ(island.phase(), Phase::open);
+}
+
+TEST_F(IslandControllerTest, AClickOpensTakingTheFocusAndEscapeGivesItBack) {
+    IslandController& island = make();
+    moveTo(topCentre);
+    advance(1s);
+    EXPECT_TRUE(island.hovering()) << "resting only marks the hover when a click opens";
+    EXPECT_EQ(island.phase(), Phase::closed);
+    surface->onMouseDown();
+    EXPECT_EQ(island.phase(), Phase::open);
+    EXPECT_TRUE(surface->key);
+    surface->onEscape();
+    EXPECT_EQ(island.phase(), Phase::closed);
+    EXPECT_FALSE(surface->key);
+    EXPECT_EQ(surface->focusReturns, 1);
+}
+
+TEST_F(IslandControllerTest, AClickOpenedIslandClosesLaterAndNotWhileEditing) {
+    IslandController& island = make();
+    moveTo(topCentre);
+    surface->onMouseDown();
+    island.setEditing(true);
+    moveTo(farAway);
+    advance(5s);
+    EXPECT_EQ(island.phase(), Phase::open);
+    island.setEditing(false);
+    moveTo(farAway + QPointF(1, 0));
+    advance(699ms);
+    EXPECT_EQ(island.phase(), Phase::open);
+    advance(1ms);
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, APressInAnotherApplicationClosesTheOpenIsland) {
+    IslandController& island = make();
+    moveTo(topCentre);
+    surface->onMouseDown();
+    desktop.pointer = farAway;
+    desktop.handler(Event::leftMouseDown, 0);
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, LosingTheFocusClosesAClickOpenedIslandOnlyWithThePointerAway) {
+    IslandController& island = make();
+    moveTo(topCentre);
+    surface->onMouseDown();
+    desktop.pointer = QPointF(960, 1000);
+    surface->onResignKey();
+    EXPECT_EQ(island.phase(), Phase::open);
+    desktop.pointer = farAway;
+    surface->onResignKey();
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, ReopeningKeepsTheTabForTwentySeconds) {
+    options.calendar = true;
+    IslandController& island = make();
+    island.open(false, IslandTab::calendar);
+    island.close();
+    advance(20s);
+    island.open(false);
+    EXPECT_EQ(island.tab(), IslandTab::calendar);
+    island.close();
+    advance(20001ms);
+    island.open(false);
+    EXPECT_EQ(island.tab(), IslandTab::now);
+
+    island.setTab(IslandTab::calendar);
+    options.calendar = false;
+    island.applyOptions(options);
+    EXPECT_EQ(island.tab(), IslandTab::now) << "a hidden tab falls back to now";
+}
+
+TEST_F(IslandControllerTest, NoticesReplaceEachOtherAndExpireByTheirOwnIdentity) {
+    IslandController& island = make();
+    island.showNotice(notice(QStringLiteral("First"), 2));
+    EXPECT_EQ(island.phase(), Phase::notice);
+    EXPECT_EQ(island.islandSize(), QSizeF(340, 78));
+    advance(1s);
+    island.showNotice(notice(QStringLiteral("Second"), 2));
+    advance(1500ms);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Second"));
+    advance(500ms);
+    EXPECT_FALSE(island.notice());
+    EXPECT_EQ(island.phase(), Phase::closed);
+
+    options.notices = false;
+    island.applyOptions(options);
+    island.showNotice(notice(QStringLiteral("Silent")));
+    EXPECT_FALSE(island.notice());
+}
+
+TEST_F(IslandControllerTest, CallAndReadingNoticesAreNotDisplacedByOrdinaryOnes) {
+    IslandController& island = make();
+    IslandNotice ringing = notice(QStringLiteral("Ringing"), 30);
+    ringing.incomingCall = IncomingCall{QStringLiteral("ab"), QStringLiteral("x"), QStringLiteral("Ann"),
+                                        QStringLiteral("Phone")};
+    island.showNotice(ringing);
+    EXPECT_EQ(island.islandSize().height(), 32 + 46 + 44);
+    island.showNotice(notice(QStringLiteral("Ordinary")));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Ringing"));
+    surface->onMouseDown();
+    EXPECT_EQ(island.phase(), Phase::notice) << "the call's own buttons act, not a click on it";
+    island.dismissNotice();
+
+    IslandNotice reading = notice(QStringLiteral("Reading text"), 1);
+    reading.readingText = true;
+    island.setTextRecognitionBusy(true);
+    island.showNotice(reading);
+    island.showNotice(notice(QStringLiteral("Ordinary")));
+    advance(1min);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Reading text")) << "no timer takes it down";
+    island.setTextRecognitionBusy(false);
+    island.showNotice(notice(QStringLiteral("Ordinary")));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Ordinary"));
+}
+
+TEST_F(IslandControllerTest, ANoticesActionRunsOnAClickAndOpeningRemovesTheNotice) {
+    IslandController& island = make();
+    int ran = 0;
+    island.showNotice(notice(QStringLiteral("Saved")), [&ran] { ++ran; });
+    surface->onMouseDown();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(island.notice());
+    EXPECT_EQ(island.phase(), Phase::closed);
+
+    island.showNotice(notice(QStringLiteral("Plain")));
+    surface->onMouseDown();
+    EXPECT_EQ(island.phase(), Phase::open);
+    EXPECT_FALSE(island.notice());
+}
+
+TEST_F(IslandControllerTest, ActivitiesShowCompactWithABubbleAndCollapseInTheMenuBar) {
+    inputs.recordingSeconds = 5;
+    inputs.awakeSessions = 1;
+    IslandController& island = make();
+    EXPECT_EQ(island.phase(), Phase::compact);
+    EXPECT_EQ(island.islandSize(), QSizeF(278, 32));
+    EXPECT_TRUE(island.showsBubble());
+    EXPECT_EQ(island.earControls(), QList<IslandEarControl>{IslandEarControl::stopRecording});
+    const QRectF bubble = island.geometry()->bubbleFrame(278);
+    EXPECT_EQ(surface->region, (QList<QRectF>{QRectF(821, 1047, 278, 34), bubble}));
+    EXPECT_EQ(surface->outline.bubble, bubble);
+
+    // The pointer working in the top panel beside the island folds it away, and back.
+    moveTo(QPointF(300, 1070));
+    EXPECT_EQ(island.phase(), Phase::closed);
+    moveTo(farAway);
+    EXPECT_EQ(island.phase(), Phase::compact);
+
+    island.cyclePrimaryActivity();
+    EXPECT_EQ(island.activities().first().kind, IslandActivityKind::awake);
+
+    options.presence = IslandNotchOptions::Presence::changes;
+    island.applyOptions(options);
+    EXPECT_EQ(island.phase(), Phase::closed) << "activities are not shown with presence on changes";
+}
+
+TEST_F(IslandControllerTest, TheClockKeepsRunningTimesCurrentOnlyWhileOneShows) {
+    inputs.recordingSeconds = 5;
+    IslandController& island = make();
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("0:05"));
+    inputs.recordingSeconds = 6;
+    advance(1s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("0:06"));
+
+    // A keep-awake session with a remaining time is looked at every 30 seconds, one without none.
+    inputs.recordingSeconds.reset();
+    inputs.awakeSessions = 1;
+    inputs.awakeRemaining = QStringLiteral("1 h");
+    island.refreshActivities(false);
+    advance(1s); // the wait begun while the recording showed
+    inputs.awakeRemaining = QStringLiteral("59 min");
+    advance(29s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("1 h"));
+    advance(1s);
+    EXPECT_EQ(island.activities().first().shortText, QStringLiteral("59 min"));
+    inputs.awakeRemaining.reset();
+    island.refreshActivities(false);
+    EXPECT_EQ(clock.pendingWakeups(), 0);
+}
+
+TEST_F(IslandControllerTest, ANewActivityIsAnnouncedUnlessTheIslandIsOpen) {
+    IslandController& island = make();
+    inputs.timer = IslandTimer{QStringLiteral("Tea"), QStringLiteral("3:00"), false};
+    island.refreshActivities(true);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Tea"));
+    EXPECT_EQ(island.notice()->kind, IslandNoticeKind::activity);
+    advance(2200ms);
+    EXPECT_EQ(island.phase(), Phase::compact);
+
+    inputs.nowPlaying = QStringLiteral("Song");
+    island.refreshActivities(true);
+    EXPECT_FALSE(island.notice()) << "music that starts is not announced";
+}
+
+TEST_F(IslandControllerTest, MovingAWindowUpToTheTopNeverMakesADropTarget) {
+    IslandController& island = make();
+    press(QPointF(900, 600));
+    for (double y : {800.0, 950.0, 1075.0})
+        dragTo(QPointF(960, y));
+    EXPECT_EQ(drags.reads, 0) << "nothing new on the drag selection since the press";
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, AFileDraggedUpTurnsTheIslandIntoDropTilesUntilReleased) {
+    IslandController& island = make();
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/home/ann/Pictures/beach.png")));
+    dragTo(QPointF(900, 899));
+    EXPECT_EQ(drags.reads, 0) << "the drag is looked at only within 180 points of the top";
+    dragTo(QPointF(900, 901));
+    EXPECT_EQ(drags.reads, 1);
+    EXPECT_EQ(island.dragged(), (IslandDragged{1, QStringLiteral("beach.png"), true, true}));
+    EXPECT_EQ(island.phase(), Phase::closed) << "not yet in the zone round the notch";
+    EXPECT_EQ(surface->region.last(), QRectF(795, 1012, 330, 69)) << "the zone takes the pointer";
+
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(island.phase(), Phase::drop);
+    EXPECT_EQ(surface->outline.tiles.size(), 2);
+    // Out of the zone for 0.25 seconds ends it, unless the pointer comes back first.
+    dragTo(QPointF(100, 500));
+    advance(200ms);
+    dragTo(QPointF(960, 1060));
+    advance(1s);
+    EXPECT_EQ(island.phase(), Phase::drop);
+    release();
+    advance(449ms);
+    EXPECT_EQ(island.phase(), Phase::drop);
+    advance(1ms);
+    EXPECT_EQ(island.phase(), Phase::closed);
+
+    // The next press is judged against the drag selection as it stands then.
+    press(QPointF(900, 600));
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(drags.reads, 1);
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, AnAnswerForAnEarlierPressIsNotTakenForTheNextOne) {
+    IslandController& island = make();
+    drags.holdReads = true;
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/tmp/a.txt")));
+    dragTo(QPointF(960, 1060));
+    release();
+    press(QPointF(900, 500));
+    drags.answer();
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(island.phase(), Phase::closed);
+}
+
+TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
+    IslandController& island = make();
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/tmp/report one.pdf")));
+    dragTo(QPointF(960, 1060));
+    ASSERT_EQ(island.phase(), Phase::drop);
+    const auto tiles = island.dropTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles[0].first, IslandDropTarget::airDrop);
+    EXPECT_EQ(tiles[1].first, IslandDropTarget::copy);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/report one.pdf"));
+    island.dropAt(tiles[1].second.center(), {url});
+    EXPECT_EQ(island.phase(), Phase::notice);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Copied"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("1"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/uri-list")), QByteArray("file:///tmp/report%20one.pdf\r\n"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/report%20one.pdf"));
+
+    pasteboard.refuseWrites(true);
+    island.performDropTile(IslandDropTarget::copy, {url});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
+    island.performDropTile(IslandDropTarget::airDrop, {url});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("AirDrop isn't available"));
+}
+
+TEST(IslandDraggedContent, FilesCountBeforeLinksAndNameTheDrag) {
+    const IslandDragged link = IslandController::draggedContent({QUrl(QStringLiteral("https://debian.org/news"))});
+    EXPECT_EQ(link, (IslandDragged{1, QStringLiteral("debian.org"), false, false}));
+    const IslandDragged mixed = IslandController::draggedContent(
+        {QUrl(QStringLiteral("https://debian.org")), QUrl::fromLocalFile(QStringLiteral("/a/b.jpg")),
+         QUrl::fromLocalFile(QStringLiteral("/a/c.txt"))});
+    EXPECT_EQ(mixed, (IslandDragged{2, QStringLiteral("debian.org"), true, false}));
+    EXPECT_TRUE(IslandController::draggedContent({QUrl::fromLocalFile(QStringLiteral("/a/b.jpg"))}).allImages);
+}
+
+TEST_F(IslandControllerTest, TurningOffClearsTheOpenIslandItsNoticeAndActivities) {
+    inputs.recordingSeconds = 1;
+    IslandController& island = make();
+    island.showNotice(notice(QStringLiteral("Shown")));
+    island.open(false);
+    island.applyOptions(IslandNotchOptions{});
+    EXPECT_EQ(island.phase(), Phase::closed);
+    EXPECT_FALSE(island.notice());
+    EXPECT_TRUE(island.activities().isEmpty());
+    EXPECT_FALSE(island.isOpen());
+    EXPECT_EQ(clock.pendingWakeups(), 0);
+}
+
+TEST_F(IslandControllerTest, ReportedHeightsAreKeptInTheirRange) {
+    IslandController& island = make();
+    island.reportOpenHeight(20);
+    EXPECT_EQ(island.openHeight(), 60);
+    island.reportOpenHeight(250.2);
+    EXPECT_EQ(island.openHeight(), 251);
+    island.reportOpenHeight(250.9);
+    EXPECT_EQ(island.openHeight(), 251);
+    island.reportOpenHeight(1000);
+    EXPECT_EQ(island.openHeight(), 380);
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,3 @@
+list(APPEND ISLAND_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/IslandViewTest.cpp
+)
