@@ -41,6 +41,8 @@ class ScreenCapture;
 class WebPages;
 class SystemActions;
 class HidingStatusBar;
+class AudioSystem;
+class SpeechRecognizer;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -116,6 +118,11 @@ struct Platform {
     // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;
     // null where none was made (tests that do not ask for it).
     std::unique_ptr<SystemActions> systemActions;
+    // The sound server (microphone, outputs, mute); shared by every tool that records or plays. Its
+    // calls block, so they are made off the main thread.
+    std::shared_ptr<AudioSystem> audio;
+    // Speech recognition on this computer, over the installed speech models; any thread.
+    std::shared_ptr<SpeechRecognizer> speech;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

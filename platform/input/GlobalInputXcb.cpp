@@ -3,7 +3,9 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -14,6 +16,19 @@ namespace talvorn::platform {
 namespace {
 
 constexpr xcb_keysym_t escapeKeysym = 0xff1b;
+
+// The right-hand modifiers by keysym (AltGr layouts put ISO_Level3_Shift on the right Alt key) and by
+// their evdev positions, for layouts that map them to something else.
+struct SideKey {
+    InputEvent::ModifierKey key;
+    std::initializer_list<xcb_keysym_t> keysyms;
+    xcb_keycode_t position;
+};
+const SideKey sideKeys[] = {
+    {InputEvent::ModifierKey::rightSuper, {0xffec}, 134},
+    {InputEvent::ModifierKey::rightAlt, {0xffea, 0xfe03}, 108},
+    {InputEvent::ModifierKey::rightControl, {0xffe4}, 105},
+};
 
 struct PointerState {
     QPointF location;
@@ -45,6 +60,7 @@ struct GlobalInputXcb::Private {
     quint8 opcode = 0;
     bool usable = false;
     std::vector<xcb_keycode_t> escapeKeys;
+    std::vector<std::pair<xcb_keycode_t, InputEvent::ModifierKey>> sideKeyCodes;
     std::vector<std::shared_ptr<Entry>> entries;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
     InputModifiers lastModifiers;
@@ -63,6 +79,17 @@ struct GlobalInputXcb::Private {
             for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
                 escapeKeys.push_back(*code);
             std::free(codes);
+        }
+        sideKeyCodes.clear();
+        for (const SideKey& side : sideKeys) {
+            sideKeyCodes.emplace_back(side.position, side.key);
+            for (xcb_keysym_t keysym : side.keysyms) {
+                if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+                    for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                        sideKeyCodes.emplace_back(*code, side.key);
+                    std::free(codes);
+                }
+            }
         }
         xcb_key_symbols_free(symbols);
     }
@@ -129,6 +156,17 @@ struct GlobalInputXcb::Private {
             break;
         case XCB_INPUT_RAW_KEY_PRESS:
         case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto side = std::find_if(sideKeyCodes.begin(), sideKeyCodes.end(),
+                                           [&](const auto& entry) { return entry.first == raw.detail; });
+            // A held key's repeats are not new presses.
+            const bool repeat = raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT;
+            if (side != sideKeyCodes.end() && !repeat) {
+                InputEvent sideEvent = event;
+                sideEvent.kind = InputEvent::Kind::sideModifierChanged;
+                sideEvent.modifierKey = side->second;
+                sideEvent.keyPressed = ge.event_type == XCB_INPUT_RAW_KEY_PRESS;
+                deliver(sideEvent);
+            }
             // A modifier key changes the held set: that is all it reports, as on other desktops.
             if (event.modifiers != lastModifiers) {
                 lastModifiers = event.modifiers;
