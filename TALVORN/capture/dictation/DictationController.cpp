@@ -90,6 +90,11 @@ DictationController::DictationController(Dependencies dependencies, QObject* par
                 return;
             setPartial(text.isEmpty() ? m_partial : text);
             m_finalText = m_partial;
+            // Writing waits for this text: no need to wait for the next look.
+            if (m_phase.kind == Phase::Kind::writing) {
+                m_finishing.reset();
+                finish();
+            }
         });
         connect(m_engine.get(), &DictationSpeechEngine::interrupted, this, [this](quint64 session, const QString& text) {
             if (session != m_session || m_phase.kind != Phase::Kind::listening)
