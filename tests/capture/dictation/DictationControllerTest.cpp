@@ -100,6 +100,7 @@ struct KeyCase {
     bool handsFree;
     std::vector<KeyStep> steps;
     Phase expected;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DictationKeyMachineTest : public DictationControllerTest, public ::testing::WithParamInterface<KeyCase> {};
