@@ -94,7 +94,7 @@ QString removeFillers(const QString& text) {
 QString applyVocabulary(const QString& text, const QList<DictationWord>& words) {
     QList<DictationWord> ordered = words;
     std::stable_sort(ordered.begin(), ordered.end(), [](const DictationWord& a, const DictationWord& b) {
-        return graphemeCount(a.heard) > graphemeCount(b.heard);
+        return userPerceivedLength(a.heard) > userPerceivedLength(b.heard);
     });
     QString out = text;
     for (const DictationWord& word : ordered) {

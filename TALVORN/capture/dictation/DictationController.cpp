@@ -112,8 +112,7 @@ DictationController::DictationController(Dependencies dependencies, QObject* par
 
 DictationController::~DictationController() {
     m_monitor.reset();
-    // The engine's thread ends first; a mute it still holds goes with the session's end at quit
-    // (shutDown), which the quit coordinator waits for.
+    // The engine unmutes what it muted before its thread ends, a mute still on its way included.
     m_engine.reset();
 }
 

@@ -105,7 +105,7 @@ std::optional<DictationRecordingRetention> retentionFromName(const QString& name
     return std::nullopt;
 }
 
-qsizetype graphemeCount(const QString& text) {
+qsizetype userPerceivedLength(const QString& text) {
     if (text.isEmpty())
         return 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -184,12 +184,12 @@ bool DictationPreferences::isValid() const {
     if (words.size() > maximumWords || apps.size() > maximumApps)
         return false;
     for (const DictationWord& word : words) {
-        if (trimmedHorizontally(word.heard).isEmpty() || graphemeCount(word.heard) > 80 ||
-            graphemeCount(word.written) > 200)
+        if (trimmedHorizontally(word.heard).isEmpty() || userPerceivedLength(word.heard) > 80 ||
+            userPerceivedLength(word.written) > 200)
             return false;
     }
     for (const DictationAppRule& app : apps) {
-        if (app.bundleID.isEmpty() || graphemeCount(app.bundleID) > 255)
+        if (app.bundleID.isEmpty() || userPerceivedLength(app.bundleID) > 255)
             return false;
     }
     return true;

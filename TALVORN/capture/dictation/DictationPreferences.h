@@ -73,7 +73,7 @@ struct DictationPreferences {
 };
 
 // User-perceived characters (grapheme clusters) of `text`.
-qsizetype graphemeCount(const QString& text);
+qsizetype userPerceivedLength(const QString& text);
 // `text` without spaces and tabs at either end (line breaks stay).
 QString trimmedHorizontally(const QString& text);
 

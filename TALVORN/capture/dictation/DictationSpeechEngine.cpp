@@ -23,6 +23,9 @@ struct DictationSpeechEngine::Worker {
     std::unique_ptr<platform::SpeechDecoder> decoder;
     QString decoderLocale;
     std::unique_ptr<platform::AudioSystem::Recording> recording;
+    // The output this engine muted and has not unmuted yet: unmuted when the engine goes, whatever
+    // the main thread heard of it.
+    std::optional<quint32> mutedSink;
     quint64 session = 0;
     QString lastPartial;
 
@@ -93,6 +96,8 @@ DictationSpeechEngine::~DictationSpeechEngine() {
     worker->queue->async([worker] {
         worker->closeRecording();
         worker->decoder.reset();
+        if (worker->mutedSink)
+            static_cast<void>(worker->audio->setSinkMute(*worker->mutedSink, false, platform::AudioSystem::defaultTimeout));
     });
     // Runs what is queued and ends the thread: no task reaches this object afterwards.
     auto queue = std::move(worker->queue);
@@ -205,6 +210,8 @@ void DictationSpeechEngine::muteOutput(std::function<void(std::optional<quint32>
             if (worker->audio->setSinkMute(sink->sink, true, platform::AudioSystem::defaultTimeout))
                 muted = sink->sink;
         }
+        if (muted)
+            worker->mutedSink = muted;
         worker->toMain([done, muted] { done(muted); });
     });
 }
@@ -213,6 +220,8 @@ void DictationSpeechEngine::restoreOutput(quint32 sink, std::function<void()> do
     auto worker = m_worker;
     worker->queue->async([worker, sink, done = std::move(done)] {
         static_cast<void>(worker->audio->setSinkMute(sink, false, platform::AudioSystem::defaultTimeout));
+        if (worker->mutedSink == sink)
+            worker->mutedSink.reset();
         if (done)
             worker->toMain([done] { done(); });
     });

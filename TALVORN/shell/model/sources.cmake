@@ -5,6 +5,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFavorites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
