@@ -24,6 +24,10 @@ struct SideKey {
     std::initializer_list<xcb_keysym_t> keysyms;
     xcb_keycode_t position;
 };
+// Every modifier key, left and right: Shift, Control, Caps Lock, Meta, Alt, Super, Hyper, AltGr.
+constexpr xcb_keysym_t modifierKeysyms[] = {0xffe1, 0xffe2, 0xffe3, 0xffe4, 0xffe5, 0xffe7, 0xffe8, 0xffe9,
+                                            0xffea, 0xffeb, 0xffec, 0xffed, 0xffee, 0xfe03};
+
 const SideKey sideKeys[] = {
     {InputEvent::ModifierKey::rightSuper, {0xffec}, 134},
     {InputEvent::ModifierKey::rightAlt, {0xffea, 0xfe03}, 108},
@@ -61,6 +65,7 @@ struct GlobalInputXcb::Private {
     bool usable = false;
     std::vector<xcb_keycode_t> escapeKeys;
     std::vector<std::pair<xcb_keycode_t, InputEvent::ModifierKey>> sideKeyCodes;
+    std::vector<xcb_keycode_t> modifierKeyCodes;
     std::vector<std::shared_ptr<Entry>> entries;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
     InputModifiers lastModifiers;
@@ -81,6 +86,14 @@ struct GlobalInputXcb::Private {
             std::free(codes);
         }
         sideKeyCodes.clear();
+        modifierKeyCodes.clear();
+        for (xcb_keysym_t keysym : modifierKeysyms) {
+            if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+                for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                    modifierKeyCodes.push_back(*code);
+                std::free(codes);
+            }
+        }
         for (const SideKey& side : sideKeys) {
             sideKeyCodes.emplace_back(side.position, side.key);
             for (xcb_keysym_t keysym : side.keysyms) {
@@ -167,6 +180,13 @@ struct GlobalInputXcb::Private {
                 sideEvent.keyPressed = ge.event_type == XCB_INPUT_RAW_KEY_PRESS;
                 deliver(sideEvent);
             }
+            // A modifier key is never a key-down of its own, also where the layout binds it to no
+            // modifier (Xvfb's Super keys) and the held set stays as it was.
+            const bool modifierKey = side != sideKeyCodes.end() ||
+                                     std::find(modifierKeyCodes.begin(), modifierKeyCodes.end(), raw.detail) !=
+                                         modifierKeyCodes.end();
+            if (modifierKey && event.modifiers == lastModifiers)
+                return;
             // A modifier key changes the held set: that is all it reports, as on other desktops.
             if (event.modifiers != lastModifiers) {
                 lastModifiers = event.modifiers;

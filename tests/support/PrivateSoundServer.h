@@ -26,11 +26,19 @@ inline bool playInto(const QString& sink, const QString& rawFile) {
     return player.waitForFinished(20000) && player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
 }
 
-// Whether a client records from the server now.
+// Whether a client records from the server now (the microphone's own feed from "talvorn_mic", which
+// belongs to no client, left out).
 inline bool someoneRecords() {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
-    return pactl.waitForFinished(5000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+    if (!pactl.waitForFinished(5000))
+        return false;
+    for (const QByteArray& line : pactl.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> columns = line.split('\t');
+        if (columns.size() > 2 && columns[2] != "-")
+            return true;
+    }
+    return false;
 }
 
 } // namespace talvorn::testing

@@ -14,6 +14,11 @@ DictationPill::DictationPill(DictationHUDState& state, QWidget* parent)
     setFixedSize(panelSize);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&m_state, &DictationHUDState::changed, this, qOverload<>(&QWidget::update));
+    // Without a compositing manager the transparent corners would show black: the window is the
+    // capsule's shape.
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(QPointF((panelSize.width() - 300) / 2.0, (panelSize.height() - 48) / 2.0), QSizeF(300, 48)), 24, 24);
+    setMask(QRegion(capsule.toFillPolygon().toPolygon()));
 }
 
 void DictationPill::paintEvent(QPaintEvent*) {

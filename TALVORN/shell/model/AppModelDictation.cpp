@@ -58,8 +58,9 @@ DictationController& AppModel::dictation() {
                 static_cast<void>(activation->bringForward(window, QString()));
         },
         .recordingsFolder = QDir(p.paths.applicationSupport).filePath(QStringLiteral("Dictation Recordings")),
-        .systemLocale = QLocale::system().bcp47Name().contains(QLatin1Char('-'))
-                            ? QLocale::system().bcp47Name()
+        // A session without a language of its own (the C locale) speaks US English, as its messages do.
+        .systemLocale = QLocale::system().language() == QLocale::C
+                            ? QStringLiteral("en-US")
                             : QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-')),
     };
     m_dictation = std::make_unique<DictationController>(std::move(deps));
