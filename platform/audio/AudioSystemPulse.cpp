@@ -11,41 +11,41 @@ namespace talvorn::platform {
 
 namespace {
 
-#define TALVORN_PULSE_FUNCTIONS(X) \
-    X(pa_threaded_mainloop_new) \
-    X(pa_threaded_mainloop_free) \
-    X(pa_threaded_mainloop_start) \
-    X(pa_threaded_mainloop_stop) \
-    X(pa_threaded_mainloop_lock) \
-    X(pa_threaded_mainloop_unlock) \
-    X(pa_threaded_mainloop_wait) \
-    X(pa_threaded_mainloop_signal) \
-    X(pa_threaded_mainloop_get_api) \
-    X(pa_context_new) \
-    X(pa_context_unref) \
-    X(pa_context_connect) \
-    X(pa_context_disconnect) \
-    X(pa_context_get_state) \
-    X(pa_context_errno) \
-    X(pa_context_set_state_callback) \
-    X(pa_context_rttime_new) \
-    X(pa_context_get_server_info) \
-    X(pa_context_get_source_info_by_name) \
-    X(pa_context_get_sink_info_by_name) \
-    X(pa_context_set_sink_mute_by_index) \
-    X(pa_operation_get_state) \
-    X(pa_operation_cancel) \
-    X(pa_operation_unref) \
-    X(pa_stream_new) \
-    X(pa_stream_unref) \
-    X(pa_stream_connect_record) \
-    X(pa_stream_disconnect) \
-    X(pa_stream_get_state) \
-    X(pa_stream_set_state_callback) \
-    X(pa_stream_set_read_callback) \
-    X(pa_stream_peek) \
-    X(pa_stream_drop) \
-    X(pa_strerror) \
+#define TALVORN_PULSE_FUNCTIONS(X)                                                                           \
+    X(pa_threaded_mainloop_new)                                                                              \
+    X(pa_threaded_mainloop_free)                                                                             \
+    X(pa_threaded_mainloop_start)                                                                            \
+    X(pa_threaded_mainloop_stop)                                                                             \
+    X(pa_threaded_mainloop_lock)                                                                             \
+    X(pa_threaded_mainloop_unlock)                                                                           \
+    X(pa_threaded_mainloop_wait)                                                                             \
+    X(pa_threaded_mainloop_signal)                                                                           \
+    X(pa_threaded_mainloop_get_api)                                                                          \
+    X(pa_context_new)                                                                                        \
+    X(pa_context_unref)                                                                                      \
+    X(pa_context_connect)                                                                                    \
+    X(pa_context_disconnect)                                                                                 \
+    X(pa_context_get_state)                                                                                  \
+    X(pa_context_errno)                                                                                      \
+    X(pa_context_set_state_callback)                                                                         \
+    X(pa_context_rttime_new)                                                                                 \
+    X(pa_context_get_server_info)                                                                            \
+    X(pa_context_get_source_info_by_name)                                                                    \
+    X(pa_context_get_sink_info_by_name)                                                                      \
+    X(pa_context_set_sink_mute_by_index)                                                                     \
+    X(pa_operation_get_state)                                                                                \
+    X(pa_operation_cancel)                                                                                   \
+    X(pa_operation_unref)                                                                                    \
+    X(pa_stream_new)                                                                                         \
+    X(pa_stream_unref)                                                                                       \
+    X(pa_stream_connect_record)                                                                              \
+    X(pa_stream_disconnect)                                                                                  \
+    X(pa_stream_get_state)                                                                                   \
+    X(pa_stream_set_state_callback)                                                                          \
+    X(pa_stream_set_read_callback)                                                                           \
+    X(pa_stream_peek)                                                                                        \
+    X(pa_stream_drop)                                                                                        \
+    X(pa_strerror)                                                                                           \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -71,7 +71,9 @@ const std::expected<PulseFunctions, PlatformError>& pulseFunctions() {
     return loaded;
 }
 
-PlatformError serverError(const QString& sentence) { return PlatformError{sentence}; }
+PlatformError serverError(const QString& sentence) {
+    return PlatformError{sentence};
+}
 
 const QString timedOut = QStringLiteral("The sound server did not answer in time. Try again in a moment.");
 const QString noServer = QStringLiteral(
@@ -155,11 +157,13 @@ struct AudioSystemPulse::Connection {
         if (context && !contextGone() && pa->pa_context_get_state(context) == PA_CONTEXT_READY)
             return {};
         dropContext();
-        context = pa->pa_context_new(pa->pa_threaded_mainloop_get_api(loop), applicationName.toUtf8().constData());
+        context =
+            pa->pa_context_new(pa->pa_threaded_mainloop_get_api(loop), applicationName.toUtf8().constData());
         if (!context)
             return std::unexpected(serverError(noServer));
         pa->pa_context_set_state_callback(
-            context, [](pa_context*, void* data) {
+            context,
+            [](pa_context*, void* data) {
                 auto* c = static_cast<Connection*>(data);
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
@@ -209,14 +213,16 @@ struct ServerInfo {
     QByteArray defaultSink;
 };
 
-std::expected<ServerInfo, PlatformError> serverInfo(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout) {
+std::expected<ServerInfo, PlatformError> serverInfo(AudioSystemPulse::Connection& c,
+                                                    AudioSystem::Timeout timeout) {
     ServerInfo info{&c, {}, {}};
     pa_operation* op = c.pa->pa_context_get_server_info(
         c.context,
         [](pa_context*, const pa_server_info* i, void* data) {
             auto* out = static_cast<ServerInfo*>(data);
             if (i) {
-                out->defaultSource = i->default_source_name ? QByteArray(i->default_source_name) : QByteArray();
+                out->defaultSource =
+                    i->default_source_name ? QByteArray(i->default_source_name) : QByteArray();
                 out->defaultSink = i->default_sink_name ? QByteArray(i->default_sink_name) : QByteArray();
             }
             out->c->signal();
@@ -239,7 +245,8 @@ public:
         detach();
     }
 
-    std::expected<void, PlatformError> open(AudioSystem::RecordingFormat format, AudioSystem::Timeout timeout) {
+    std::expected<void, PlatformError> open(AudioSystem::RecordingFormat format,
+                                            AudioSystem::Timeout timeout) {
         const PulseFunctions& pa = *m_c->pa;
         pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(format.sampleRate), uint8_t(format.channels)};
         m_stream = pa.pa_stream_new(m_c->context, "Dictation", &spec, nullptr);
@@ -258,7 +265,8 @@ public:
         }
         AudioSystemPulse::Connection::Deadline deadline;
         m_c->armDeadline(deadline, timeout);
-        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !m_c->contextGone() && !deadline.passed)
+        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !m_c->contextGone() &&
+               !deadline.passed)
             pa.pa_threaded_mainloop_wait(m_c->loop);
         m_c->disarm(deadline);
         if (pa.pa_stream_get_state(m_stream) == PA_STREAM_READY) {
@@ -267,7 +275,9 @@ public:
         }
         detach();
         return std::unexpected(serverError(
-            deadline.passed ? timedOut : QStringLiteral("The microphone couldn't start: the sound server refused the recording.")));
+            deadline.passed
+                ? timedOut
+                : QStringLiteral("The microphone couldn't start: the sound server refused the recording.")));
     }
 
 private:
@@ -286,14 +296,18 @@ private:
         auto* self = static_cast<PulseRecording*>(data);
         const pa_stream_state_t state = self->m_c->pa->pa_stream_get_state(stream);
         self->m_c->signal();
-        if (!self->m_opened || (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) || self->m_endedSent)
+        if (!self->m_opened || (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) ||
+            self->m_endedSent)
             return;
         self->m_endedSent = true;
         auto ended = self->m_handlers.ended;
         if (self->m_handlers.context && ended)
             QMetaObject::invokeMethod(
                 self->m_handlers.context,
-                [ended] { ended(PlatformError{QStringLiteral("The microphone stopped: the sound server ended the recording.")}); },
+                [ended] {
+                    ended(PlatformError{
+                        QStringLiteral("The microphone stopped: the sound server ended the recording.")});
+                },
                 Qt::QueuedConnection);
     }
 
@@ -305,7 +319,8 @@ private:
         while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
             // A hole in the stream (no data, only a length) is dropped like data.
             if (bytes && self->m_handlers.samples)
-                self->m_handlers.samples(static_cast<const qint16*>(bytes), qsizetype(length / sizeof(qint16)));
+                self->m_handlers.samples(static_cast<const qint16*>(bytes),
+                                         qsizetype(length / sizeof(qint16)));
             pa.pa_stream_drop(stream);
         }
     }
@@ -353,39 +368,49 @@ std::expected<AudioSystemPulse::Connection*, PlatformError> started(AudioSystemP
     return &c;
 }
 
+// Runs `use` with the main loop locked and the context ready, or fails as connecting did.
+template <class Use>
+auto withContext(AudioSystemPulse::Connection& connection, AudioSystem::Timeout timeout, Use use)
+    -> decltype(use(connection)) {
+    auto c = started(connection);
+    if (!c)
+        return std::unexpected(c.error());
+    AudioSystemPulse::Connection::Lock lock(**c);
+    if (auto ok = (*c)->ready(timeout); !ok)
+        return std::unexpected(ok.error());
+    return use(**c);
+}
+
 } // namespace
 
 std::expected<bool, PlatformError> AudioSystemPulse::hasDefaultSource(Timeout timeout) {
-    auto c = started(*m_connection);
-    if (!c)
-        return std::unexpected(c.error());
-    Connection::Lock lock(**c);
-    if (auto ok = (*c)->ready(timeout); !ok)
-        return std::unexpected(ok.error());
-    auto info = serverInfo(**c, timeout);
-    if (!info)
-        return std::unexpected(info.error());
-    if (info->defaultSource.isEmpty())
-        return false;
-    struct Found {
-        Connection* c = nullptr;
-        bool exists = false;
-        bool monitor = false;
-    } found{*c};
-    pa_operation* op = (*c)->pa->pa_context_get_source_info_by_name(
-        (*c)->context, info->defaultSource.constData(),
-        [](pa_context*, const pa_source_info* i, int eol, void* data) {
-            auto* out = static_cast<Found*>(data);
-            if (i && eol == 0) {
-                out->exists = true;
-                out->monitor = i->monitor_of_sink != PA_INVALID_INDEX;
-            }
-            out->c->signal();
-        },
-        &found);
-    if (auto waited = (*c)->await(op, timeout); !waited)
-        return std::unexpected(waited.error());
-    return found.exists && !found.monitor;
+    return withContext(*m_connection, timeout,
+                       [timeout](Connection& c) -> std::expected<bool, PlatformError> {
+                           auto info = serverInfo(c, timeout);
+                           if (!info)
+                               return std::unexpected(info.error());
+                           if (info->defaultSource.isEmpty())
+                               return false;
+                           struct Found {
+                               Connection* c = nullptr;
+                               bool exists = false;
+                               bool monitor = false;
+                           } found{&c};
+                           pa_operation* op = c.pa->pa_context_get_source_info_by_name(
+                               c.context, info->defaultSource.constData(),
+                               [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                                   auto* out = static_cast<Found*>(data);
+                                   if (i && eol == 0) {
+                                       out->exists = true;
+                                       out->monitor = i->monitor_of_sink != PA_INVALID_INDEX;
+                                   }
+                                   out->c->signal();
+                               },
+                               &found);
+                           if (auto waited = c.await(op, timeout); !waited)
+                               return std::unexpected(waited.error());
+                           return found.exists && !found.monitor;
+                       });
 }
 
 std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
@@ -405,60 +430,56 @@ AudioSystemPulse::recordDefaultSource(RecordingFormat format, RecordingHandlers 
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {
-    auto c = started(*m_connection);
-    if (!c)
-        return std::unexpected(c.error());
-    Connection::Lock lock(**c);
-    if (auto ok = (*c)->ready(timeout); !ok)
-        return std::unexpected(ok.error());
-    auto info = serverInfo(**c, timeout);
-    if (!info)
-        return std::unexpected(info.error());
-    struct Found {
-        Connection* c = nullptr;
-        std::optional<SinkMute> sink;
-    } found{*c, std::nullopt};
-    const QByteArray name = info->defaultSink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : info->defaultSink;
-    pa_operation* op = (*c)->pa->pa_context_get_sink_info_by_name(
-        (*c)->context, name.constData(),
-        [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-            auto* out = static_cast<Found*>(data);
-            if (i && eol == 0)
-                out->sink = SinkMute{i->index, i->mute != 0};
-            out->c->signal();
-        },
-        &found);
-    if (auto waited = (*c)->await(op, timeout); !waited)
-        return std::unexpected(waited.error());
-    if (!found.sink)
-        return std::unexpected(PlatformError{QStringLiteral("The sound server has no output to mute.")});
-    return *found.sink;
+    return withContext(
+        *m_connection, timeout, [timeout](Connection& c) -> std::expected<SinkMute, PlatformError> {
+            auto info = serverInfo(c, timeout);
+            if (!info)
+                return std::unexpected(info.error());
+            struct Found {
+                Connection* c = nullptr;
+                std::optional<SinkMute> sink;
+            } found{&c, std::nullopt};
+            const QByteArray name =
+                info->defaultSink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : info->defaultSink;
+            pa_operation* op = c.pa->pa_context_get_sink_info_by_name(
+                c.context, name.constData(),
+                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                    auto* out = static_cast<Found*>(data);
+                    if (i && eol == 0)
+                        out->sink = SinkMute{i->index, i->mute != 0};
+                    out->c->signal();
+                },
+                &found);
+            if (auto waited = c.await(op, timeout); !waited)
+                return std::unexpected(waited.error());
+            if (!found.sink)
+                return std::unexpected(
+                    PlatformError{QStringLiteral("The sound server has no output to mute.")});
+            return *found.sink;
+        });
 }
 
 std::expected<void, PlatformError> AudioSystemPulse::setSinkMute(quint32 sink, bool muted, Timeout timeout) {
-    auto c = started(*m_connection);
-    if (!c)
-        return std::unexpected(c.error());
-    Connection::Lock lock(**c);
-    if (auto ok = (*c)->ready(timeout); !ok)
-        return std::unexpected(ok.error());
-    struct Result {
-        Connection* c = nullptr;
-        bool success = false;
-    } result{*c};
-    pa_operation* op = (*c)->pa->pa_context_set_sink_mute_by_index(
-        (*c)->context, sink, muted ? 1 : 0,
-        [](pa_context*, int success, void* data) {
-            auto* out = static_cast<Result*>(data);
-            out->success = success != 0;
-            out->c->signal();
-        },
-        &result);
-    if (auto waited = (*c)->await(op, timeout); !waited)
-        return std::unexpected(waited.error());
-    if (!result.success)
-        return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
-    return {};
+    return withContext(*m_connection, timeout, [=](Connection& c) -> std::expected<void, PlatformError> {
+        struct Result {
+            Connection* c = nullptr;
+            bool success = false;
+        } result{&c};
+        pa_operation* op = c.pa->pa_context_set_sink_mute_by_index(
+            c.context, sink, muted ? 1 : 0,
+            [](pa_context*, int success, void* data) {
+                auto* out = static_cast<Result*>(data);
+                out->success = success != 0;
+                out->c->signal();
+            },
+            &result);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!result.success)
+            return std::unexpected(
+                PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+        return {};
+    });
 }
 
 } // namespace talvorn::platform
