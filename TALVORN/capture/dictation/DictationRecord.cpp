@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 
 namespace talvorn {
@@ -40,7 +41,10 @@ std::expected<QList<DictationRecord>, QString> DictationRecord::historyFromJson(
         const QJsonValue date = o.value(QLatin1String("date"));
         const QJsonValue text = o.value(QLatin1String("text"));
         const QJsonValue seconds = o.value(QLatin1String("seconds"));
-        if (record.id.isNull() || !date.isDouble() || !text.isString() || !seconds.isDouble())
+        // A date more than 3,000 years from 2001 is no date a dictation had (and would not fit the clock).
+        constexpr double farthestDate = 1e11;
+        if (record.id.isNull() || !date.isDouble() || !text.isString() || !seconds.isDouble() ||
+            !(std::abs(date.toDouble()) < farthestDate))
             return std::unexpected(malformed);
         record.date = referenceDate().addMSecs(qint64(date.toDouble() * 1000.0));
         record.text = text.toString();

@@ -70,6 +70,9 @@ TEST(DictationRecord, HistoryDecodingIsStrictAndRoundTrips) {
     QByteArray withoutSeconds = json;
     withoutSeconds.replace(",\"seconds\":1.5", "");
     EXPECT_FALSE(DictationRecord::historyFromJson(withoutSeconds));
+    const QByteArray farAway = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":1e300,"text":"Hi","seconds":1}])";
+    EXPECT_TRUE(DictationRecord::historyFromJson(QByteArray(farAway).replace("1e300", "1e3")));
+    EXPECT_FALSE(DictationRecord::historyFromJson(farAway)) << "a date no clock holds makes the history unreadable";
 }
 
 TEST(DictationRecord, RetentionAndOrphans) {
