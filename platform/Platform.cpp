@@ -15,6 +15,7 @@
 #include "platform/appearance/AppearancePortal.h"
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
+#include "platform/audio/AudioSystemPulse.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
@@ -59,6 +60,7 @@
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/processes/ProcessLauncherPosix.h"
 #include "platform/sensors/HardwareSensors.h"
+#include "platform/speech/SpeechRecognizerPocketSphinx.h"
 #include "platform/sensors/HardwareSensorsLinux.h"
 #include "platform/input/GlobalInputUnsupported.h"
 #include "platform/input/GlobalInputXcb.h"
@@ -289,6 +291,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
                 : QString());
     platform.systemActions = std::make_unique<SystemActionsLinux>(
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
+    platform.audio = std::make_shared<AudioSystemPulse>();
+    platform.speech = std::make_shared<SpeechRecognizerPocketSphinx>();
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));
     platform.defaults = defaults.get();

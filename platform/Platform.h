@@ -43,6 +43,8 @@ class SystemActions;
 class OverlayWindowing;
 class DragPasteboard;
 class HidingStatusBar;
+class AudioSystem;
+class SpeechRecognizer;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -124,6 +126,11 @@ struct Platform {
     // The session's drag in progress, for drop targets that must know of it before the pointer reaches
     // them; null outside an X11 session.
     std::unique_ptr<DragPasteboard> dragPasteboard;
+    // The sound server (microphone, outputs, mute); shared by every tool that records or plays. Its
+    // calls block, so they are made off the main thread.
+    std::shared_ptr<AudioSystem> audio;
+    // Speech recognition on this computer, over the installed speech models; any thread.
+    std::shared_ptr<SpeechRecognizer> speech;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

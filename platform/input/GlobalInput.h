@@ -37,6 +37,16 @@ struct InputEvent {
         mouseMoved,
         keyDown,
         modifiersChanged,
+        // One of the right-hand modifier keys went down or up (modifierKey, keyPressed): the key
+        // itself, whatever its left-hand twin does meanwhile.
+        sideModifierChanged,
+    };
+    // The physical right-hand modifier keys, by position on the keyboard.
+    enum class ModifierKey : quint8 {
+        none,
+        rightSuper,
+        rightAlt,
+        rightControl,
     };
 
     Kind kind = Kind::mouseMoved;
@@ -45,6 +55,8 @@ struct InputEvent {
     // The modifiers held when the event happened (after it, for a change of modifiers).
     InputModifiers modifiers;
     bool isEscape = false;
+    ModifierKey modifierKey = ModifierKey::none;
+    bool keyPressed = false;
 };
 
 // Which kinds of event a monitor receives: a bit per InputEvent::Kind.

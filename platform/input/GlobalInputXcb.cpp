@@ -3,7 +3,9 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -14,6 +16,23 @@ namespace talvorn::platform {
 namespace {
 
 constexpr xcb_keysym_t escapeKeysym = 0xff1b;
+
+// The right-hand modifiers by keysym (AltGr layouts put ISO_Level3_Shift on the right Alt key) and by
+// their evdev positions, for layouts that map them to something else.
+struct SideKey {
+    InputEvent::ModifierKey key;
+    std::initializer_list<xcb_keysym_t> keysyms;
+    xcb_keycode_t position;
+};
+// Every modifier key, left and right: Shift, Control, Caps Lock, Meta, Alt, Super, Hyper, AltGr.
+constexpr xcb_keysym_t modifierKeysyms[] = {0xffe1, 0xffe2, 0xffe3, 0xffe4, 0xffe5, 0xffe7, 0xffe8, 0xffe9,
+                                            0xffea, 0xffeb, 0xffec, 0xffed, 0xffee, 0xfe03};
+
+const SideKey sideKeys[] = {
+    {InputEvent::ModifierKey::rightSuper, {0xffec}, 134},
+    {InputEvent::ModifierKey::rightAlt, {0xffea, 0xfe03}, 108},
+    {InputEvent::ModifierKey::rightControl, {0xffe4}, 105},
+};
 
 struct PointerState {
     QPointF location;
@@ -45,6 +64,8 @@ struct GlobalInputXcb::Private {
     quint8 opcode = 0;
     bool usable = false;
     std::vector<xcb_keycode_t> escapeKeys;
+    std::vector<std::pair<xcb_keycode_t, InputEvent::ModifierKey>> sideKeyCodes;
+    std::vector<xcb_keycode_t> modifierKeyCodes;
     std::vector<std::shared_ptr<Entry>> entries;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
     InputModifiers lastModifiers;
@@ -63,6 +84,25 @@ struct GlobalInputXcb::Private {
             for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
                 escapeKeys.push_back(*code);
             std::free(codes);
+        }
+        sideKeyCodes.clear();
+        modifierKeyCodes.clear();
+        for (xcb_keysym_t keysym : modifierKeysyms) {
+            if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+                for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                    modifierKeyCodes.push_back(*code);
+                std::free(codes);
+            }
+        }
+        for (const SideKey& side : sideKeys) {
+            sideKeyCodes.emplace_back(side.position, side.key);
+            for (xcb_keysym_t keysym : side.keysyms) {
+                if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+                    for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                        sideKeyCodes.emplace_back(*code, side.key);
+                    std::free(codes);
+                }
+            }
         }
         xcb_key_symbols_free(symbols);
     }
@@ -129,6 +169,24 @@ struct GlobalInputXcb::Private {
             break;
         case XCB_INPUT_RAW_KEY_PRESS:
         case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto side = std::find_if(sideKeyCodes.begin(), sideKeyCodes.end(),
+                                           [&](const auto& entry) { return entry.first == raw.detail; });
+            // A held key's repeats are not new presses.
+            const bool repeat = raw.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT;
+            if (side != sideKeyCodes.end() && !repeat) {
+                InputEvent sideEvent = event;
+                sideEvent.kind = InputEvent::Kind::sideModifierChanged;
+                sideEvent.modifierKey = side->second;
+                sideEvent.keyPressed = ge.event_type == XCB_INPUT_RAW_KEY_PRESS;
+                deliver(sideEvent);
+            }
+            // A modifier key is never a key-down of its own, also where the layout binds it to no
+            // modifier (Xvfb's Super keys) and the held set stays as it was.
+            const bool modifierKey = side != sideKeyCodes.end() ||
+                                     std::find(modifierKeyCodes.begin(), modifierKeyCodes.end(), raw.detail) !=
+                                         modifierKeyCodes.end();
+            if (modifierKey && event.modifiers == lastModifiers)
+                return;
             // A modifier key changes the held set: that is all it reports, as on other desktops.
             if (event.modifiers != lastModifiers) {
                 lastModifiers = event.modifiers;

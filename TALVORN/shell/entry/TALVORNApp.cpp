@@ -307,6 +307,8 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         // Asked at every launch, so that hiding's items exist from the start while it is on.
         {QStringLiteral("Tray icon hiding"), [this] { m_model->menuBarManager(); }},
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
+        // Made at every launch, so that the dictation key is watched from the start while it is on.
+        {QStringLiteral("Dictation"), [this] { m_model->dictation(); }},
         {QStringLiteral("Window switcher"),
          [this] {
              m_model->startSwitcher();

@@ -59,6 +59,7 @@ class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
+class DictationController;
 class ServiceRegistration;
 class MenuBarClock;
 class MenuBarManager;
@@ -356,6 +357,9 @@ public:
     EmojiTypingController& emojiTyping();
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
+    // Dictation (AppModelDictation.cpp): made on the first read, which the start-up step "Dictation"
+    // is; from then on it watches its key while it is on.
+    DictationController& dictation();
     // Icon hiding, made on first use; null where the platform brings no status bar for it.
     MenuBarManager* menuBarManager();
 
@@ -705,6 +709,7 @@ private:
     std::unique_ptr<SnippetLibrary> m_snippetLibrary;
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::unique_ptr<CleanPasteController> m_cleanPaste;
+    std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<MenuBarClock> m_menuBarClock;
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::shared_ptr<ClipboardController> m_clipboard;

@@ -1,6 +1,7 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerTool.cpp

@@ -15,6 +15,8 @@ namespace {
 constexpr xcb_keysym_t escape = 0xff1b;
 constexpr xcb_keysym_t shiftLeft = 0xffe1;
 constexpr xcb_keysym_t letterA = 0x61;
+constexpr xcb_keysym_t superLeft = 0xffeb;
+constexpr xcb_keysym_t superRight = 0xffec;
 
 void fake(testing::OtherXClient& client, quint8 type, quint8 detail, qint16 x = 0, qint16 y = 0) {
     xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, x, y, 0);
@@ -79,6 +81,38 @@ TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWitho
     fake(client, XCB_BUTTON_RELEASE, 1);
     QTest::qWait(100);
     EXPECT_EQ(seen.size(), before) << "a monitor that is gone delivers nothing";
+}
+
+// The right-hand key itself, whatever its left twin does: dictation's hold-to-talk key.
+TEST(GlobalInputXcbXTest, TheRightHandModifierIsFollowedByItselfAndIsNoKeyDown) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto x = XcbEventDispatcher::open(*testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    GlobalInputXcb input(*x);
+    QList<InputEvent> seen;
+    auto monitor = input.monitor(
+        InputEventMask::of({InputEvent::Kind::keyDown, InputEvent::Kind::sideModifierChanged}),
+        [&](const InputEvent& event) { seen.append(event); });
+    ASSERT_TRUE(monitor.has_value());
+    testing::OtherXClient client;
+    const auto sides = [&] {
+        QList<bool> presses;
+        for (const InputEvent& event : seen)
+            if (event.kind == InputEvent::Kind::sideModifierChanged && event.modifierKey == InputEvent::ModifierKey::rightSuper)
+                presses.append(event.keyPressed);
+        return presses;
+    };
+    fake(client, XCB_KEY_PRESS, client.keycode(superRight));
+    fake(client, XCB_KEY_PRESS, client.keycode(superLeft));
+    fake(client, XCB_KEY_RELEASE, client.keycode(superRight));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return sides().size() == 2; }, 2000)) << "waited for the right key's press and release";
+    EXPECT_EQ(sides(), (QList<bool>{true, false})) << "the release counts while the left twin is held";
+    fake(client, XCB_KEY_RELEASE, client.keycode(superLeft));
+    fake(client, XCB_KEY_PRESS, client.keycode(letterA));
+    fake(client, XCB_KEY_RELEASE, client.keycode(letterA));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().kind == InputEvent::Kind::keyDown; }, 2000));
+    const auto keyDowns = std::count_if(seen.begin(), seen.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::keyDown; });
+    EXPECT_EQ(keyDowns, 1) << "only the letter is a key-down; the Super keys are none";
 }
 
 } // namespace talvorn::platform

@@ -1,0 +1,668 @@
+#include "TALVORN/capture/dictation/DictationController.h"
+
+#include "TALVORN/capture/dictation/DictatedTextShaping.h"
+#include "TALVORN/capture/dictation/DictationHUD.h"
+#include "TALVORN/capture/dictation/DictationLevel.h"
+#include "TALVORN/capture/dictation/DictationSpeechEngine.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/input/KeySender.h"
+#include "platform/speech/SpeechRecognizer.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+
+namespace talvorn {
+
+const QString DictationController::settingsKey = QStringLiteral("talvorn.dictation.v1");
+const QString DictationController::historyKey = QStringLiteral("talvorn.dictation.history.v1");
+const QString DictationController::historyRecoveryKey = QStringLiteral("talvorn.dictation.history.v1.recovery");
+
+namespace {
+
+using Instant = platform::ContinuousClock::Instant;
+
+// The physical key each choice is; Fn never reaches the desktop.
+std::optional<platform::InputEvent::ModifierKey> physicalKey(DictationKey key) {
+    switch (key) {
+    case DictationKey::rightCommand:
+        return platform::InputEvent::ModifierKey::rightSuper;
+    case DictationKey::rightOption:
+        return platform::InputEvent::ModifierKey::rightAlt;
+    case DictationKey::rightControl:
+        return platform::InputEvent::ModifierKey::rightControl;
+    case DictationKey::function:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString languageName(const QString& locale) {
+    const QLocale l(locale);
+    QString name = QLocale::languageToString(l.language());
+    if (l.territory() != QLocale::AnyTerritory && locale.contains(QLatin1Char('-')))
+        name += QStringLiteral(" (") + QLocale::territoryToString(l.territory()) + QLatin1Char(')');
+    return name.isEmpty() ? locale : name;
+}
+
+// The text goes on the clipboard marked as passing, so clipboard histories leave it out.
+platform::Pasteboard::Item dictatedItem(const QString& text) {
+    platform::Pasteboard::Item item = platform::Pasteboard::plainTextItem(text);
+    item.entries.append({QStringLiteral("org.nspasteboard.TransientType"), QByteArray()});
+    return item;
+}
+
+constexpr quint32 returnKeyCode = 36;
+
+} // namespace
+
+std::optional<QString> DictationModelState::summary() const {
+    switch (kind) {
+    case Kind::downloading:
+        return QStringLiteral("Downloading the ") + text + QStringLiteral(" speech model… Dictation is ready when it's done.");
+    case Kind::ready:
+        return text + QStringLiteral(": Speech recognition on this computer.");
+    case Kind::unavailable:
+        return text;
+    case Kind::unknown:
+    case Kind::checking:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+DictationController::DictationController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_meter(std::make_shared<DictationLevel>()) {
+    if (m_deps.audio && m_deps.speech) {
+        m_engine = std::make_unique<DictationSpeechEngine>(m_deps.audio, m_deps.speech, m_meter);
+        connect(m_engine.get(), &DictationSpeechEngine::partialChanged, this, [this](quint64 session, const QString& text) {
+            if (session == m_session && m_phase.kind != Phase::Kind::idle)
+                setPartial(text);
+        });
+        connect(m_engine.get(), &DictationSpeechEngine::finished, this, [this](quint64 session, const QString& text) {
+            if (session != m_session || m_phase.kind == Phase::Kind::idle)
+                return;
+            setPartial(text.isEmpty() ? m_partial : text);
+            m_finalText = m_partial;
+            // Writing waits for this text: no need to wait for the next look.
+            if (m_phase.kind == Phase::Kind::writing) {
+                m_finishing.reset();
+                finish();
+            }
+        });
+        connect(m_engine.get(), &DictationSpeechEngine::interrupted, this, [this](quint64 session, const QString& text) {
+            if (session != m_session || m_phase.kind != Phase::Kind::listening)
+                return;
+            setMessage(text);
+            stopListening();
+        });
+    }
+    loadStore();
+    pruneRecordings(m_deps.clock.wallNow());
+    if (m_preferences.enabled)
+        installKeyMonitors();
+    refreshModelState();
+}
+
+DictationController::~DictationController() {
+    m_monitor.reset();
+    // The engine unmutes what it muted before its thread ends, a mute still on its way included.
+    m_engine.reset();
+}
+
+DictationHUD& DictationController::hud() {
+    if (!m_hud) {
+        QPointer<DictationController> self(this);
+        m_hud = std::make_unique<DictationHUD>(m_deps.clock, [self]() -> std::optional<DictationHUD::Reading> {
+            if (!self)
+                return std::nullopt;
+            DictationHUD::Reading reading;
+            reading.phase = DictationHUD::Reading::Phase(int(self->m_phase.kind));
+            reading.handsFree = self->m_phase.handsFree;
+            reading.partial = self->m_partial;
+            reading.key = self->m_preferences.key;
+            reading.level = self->m_meter->value();
+            return reading;
+        });
+    }
+    return *m_hud;
+}
+
+QString DictationController::deliveryProblem() const {
+    if (!m_deps.keys || !m_deps.pasteboard || !m_deps.keys->canPostKeys())
+        return QStringLiteral("Dictation needs an X11 session with the XTest extension to type into other "
+                              "applications, so it doesn't listen here.");
+    return {};
+}
+
+bool DictationController::isReady() const {
+    return deliveryProblem().isEmpty() && m_engine;
+}
+
+// MARK: settings
+
+void DictationController::loadStore() {
+    if (const auto stored = m_deps.defaults.value(settingsKey)) {
+        if (auto decoded = DictationPreferences::fromJson(stored->toByteArray()); decoded && decoded->isValid())
+            m_preferences = *decoded;
+    }
+    if (const auto stored = m_deps.defaults.value(historyKey)) {
+        const QByteArray bytes = stored->toByteArray();
+        if (auto decoded = DictationRecord::historyFromJson(bytes)) {
+            m_history = decoded->mid(0, DictationRecord::maximumHistory);
+        } else {
+            m_historyUnreadable = true;
+            m_unreadableHistory = bytes;
+        }
+    }
+}
+
+void DictationController::keepUndecodableHistory() {
+    if (!m_unreadableHistory)
+        return;
+    // An earlier recovery copy is never replaced: it is the oldest unreadable history.
+    if (!m_deps.defaults.value(historyRecoveryKey))
+        static_cast<void>(m_deps.defaults.setValue(historyRecoveryKey, *m_unreadableHistory));
+    m_unreadableHistory.reset();
+}
+
+void DictationController::saveHistory() {
+    keepUndecodableHistory();
+    static_cast<void>(m_deps.defaults.setValue(historyKey, DictationRecord::historyToJson(m_history)));
+}
+
+void DictationController::updatePreferences(const std::function<void(DictationPreferences&)>& change) {
+    DictationPreferences copy = m_preferences;
+    change(copy);
+    applyPreferences(copy);
+}
+
+void DictationController::setEnabled(bool enabled) {
+    updatePreferences([enabled](DictationPreferences& p) { p.enabled = enabled; });
+}
+
+void DictationController::setKey(DictationKey key) {
+    updatePreferences([key](DictationPreferences& p) { p.key = key; });
+}
+
+void DictationController::setLanguage(const QString& language) {
+    updatePreferences([language](DictationPreferences& p) {
+        p.language = language.isEmpty() ? std::nullopt : std::optional<QString>(language);
+    });
+}
+
+void DictationController::setRecordingRetention(DictationRecordingRetention retention) {
+    updatePreferences([retention](DictationPreferences& p) { p.keepsRecordings = retention; });
+}
+
+void DictationController::addWord(const QString& heard, const QString& written) {
+    updatePreferences([&](DictationPreferences& p) { p.words.append({QUuid::createUuid(), heard, written}); });
+}
+
+void DictationController::addApp(const QString& bundleID, const std::optional<QString>& name) {
+    updatePreferences([&](DictationPreferences& p) { p.apps.append({bundleID, name.value_or(bundleID)}); });
+}
+
+void DictationController::removeApp(const QString& bundleID) {
+    updatePreferences([&](DictationPreferences& p) {
+        p.apps.removeIf([&](const DictationAppRule& rule) { return rule.bundleID == bundleID; });
+    });
+}
+
+void DictationController::applyPreferences(const DictationPreferences& changed) {
+    if (!changed.isValid() || changed == m_preferences)
+        return;
+    const DictationPreferences before = m_preferences;
+    m_preferences = changed;
+    emit preferencesChanged();
+    static_cast<void>(m_deps.defaults.setValue(settingsKey, changed.toJson()));
+    if (changed.enabled != before.enabled || changed.key != before.key) {
+        removeKeyMonitors();
+        if (changed.enabled)
+            installKeyMonitors();
+    }
+    if (!changed.keepsHistory) {
+        m_history.clear();
+        keepUndecodableHistory();
+        static_cast<void>(m_deps.defaults.remove(historyKey));
+        emit historyChanged();
+        pruneRecordings(m_deps.clock.wallNow());
+    }
+    if (changed.keepsRecordings != before.keepsRecordings)
+        pruneRecordings(m_deps.clock.wallNow());
+    if (changed.enabled != before.enabled || changed.language != before.language ||
+        changed.onDeviceOnly != before.onDeviceOnly)
+        refreshModelState();
+}
+
+// MARK: model state and languages
+
+QString DictationController::chosenLocale() const {
+    return m_preferences.language.value_or(m_deps.systemLocale);
+}
+
+void DictationController::refreshModelState() {
+    const QString locale = chosenLocale();
+    const QString name = languageName(locale);
+    DictationModelState state;
+    if (!m_deps.speech || !m_deps.speech->unsupportedReason().isEmpty()) {
+        state = {DictationModelState::Kind::unavailable,
+                 m_deps.speech ? m_deps.speech->unsupportedReason()
+                               : name + QStringLiteral(" can't be recognized on this computer.")};
+    } else {
+        const QStringList locales = m_deps.speech->locales();
+        const bool known = std::any_of(locales.begin(), locales.end(), [&](const QString& l) {
+            return l.section(QLatin1Char('-'), 0, 0).compare(locale.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0;
+        });
+        state = known ? DictationModelState{DictationModelState::Kind::ready, name}
+                      : DictationModelState{DictationModelState::Kind::unavailable,
+                                            name + QStringLiteral(" can't be recognized on this computer.")};
+        // The model loads ahead of the first dictation, off the main thread.
+        if (known && m_preferences.enabled && m_engine)
+            m_engine->prepare(locale);
+    }
+    if (state == m_modelState)
+        return;
+    m_modelState = state;
+    emit stateChanged();
+}
+
+void DictationController::refreshLanguages() {
+    QList<DictationLanguage> languages;
+    if (m_deps.speech)
+        for (const QString& locale : m_deps.speech->locales())
+            languages.append({QString(locale).replace(QLatin1Char('_'), QLatin1Char('-')), languageName(locale), true});
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(languages.begin(), languages.end(), [&](const DictationLanguage& a, const DictationLanguage& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    m_languages = languages;
+    emit stateChanged();
+}
+
+// MARK: the key
+
+void DictationController::installKeyMonitors() {
+    if (m_monitor || !m_deps.input)
+        return;
+    if (!physicalKey(m_preferences.key)) {
+        setMessage(QStringLiteral("The Fn key never reaches the desktop, so it can't start dictation. Choose another key."));
+        return;
+    }
+    QPointer<DictationController> self(this);
+    auto monitor = m_deps.input->monitor(
+        platform::InputEventMask::of({platform::InputEvent::Kind::keyDown, platform::InputEvent::Kind::sideModifierChanged}),
+        [self](const platform::InputEvent& event) {
+            if (self)
+                self->handleKeyEvent(event);
+        });
+    if (!monitor) {
+        setMessage(monitor.error().message);
+        return;
+    }
+    m_monitor = std::move(*monitor);
+    emit stateChanged();
+}
+
+void DictationController::removeKeyMonitors() {
+    if (!m_monitor)
+        return;
+    m_monitor.reset();
+    m_heldSince.reset();
+    m_pendingStart.reset();
+    emit stateChanged();
+}
+
+void DictationController::handleKeyEvent(const platform::InputEvent& event) {
+    const Instant now = m_deps.clock.continuousNow();
+    if (event.kind == platform::InputEvent::Kind::keyDown) {
+        if (!m_heldSince)
+            return;
+        if (m_phase.kind != Phase::Kind::listening) {
+            m_otherKey = true;
+            m_pendingStart.reset();
+        }
+        return;
+    }
+    if (event.kind != platform::InputEvent::Kind::sideModifierChanged ||
+        event.modifierKey != physicalKey(m_preferences.key))
+        return;
+    if (event.keyPressed) {
+        if (m_phase == Phase::listening(true)) {
+            stopListening();
+            return;
+        }
+        // A press while the key is already down is the server repeating it.
+        if (m_phase.kind != Phase::Kind::idle || m_heldSince)
+            return;
+        m_heldSince = now;
+        m_otherKey = false;
+        m_pendingStart = after(m_timing.holdToStart, [this] { pendingStartFired(); });
+        return;
+    }
+    // The chosen key itself went up: whatever its left-hand twin does, the hold is over.
+    const std::optional<Instant> holdStart = m_heldSince;
+    m_heldSince.reset();
+    if (m_phase == Phase::listening(false)) {
+        stopListening();
+        return;
+    }
+    const bool tap = m_pendingStart && !m_otherKey && holdStart && now - *holdStart < m_timing.tapLimit;
+    if (!tap)
+        return;
+    m_pendingStart.reset();
+    if (m_preferences.handsFree && m_lastTap && now - *m_lastTap < m_timing.doubleTapLimit) {
+        m_lastTap.reset();
+        startListening(true);
+        return;
+    }
+    m_lastTap = now;
+}
+
+void DictationController::pendingStartFired() {
+    m_pendingStart.reset();
+    if (!m_heldSince || m_otherKey)
+        return;
+    startListening(false);
+}
+
+// MARK: the session
+
+void DictationController::startListening(bool handsFree) {
+    if (!m_preferences.enabled || m_phase.kind != Phase::Kind::idle)
+        return;
+    if (const QString problem = deliveryProblem(); !problem.isEmpty()) {
+        setMessage(problem);
+        return;
+    }
+    if (!m_engine) {
+        setMessage(QStringLiteral("No microphone is available."));
+        return;
+    }
+    if (m_modelState.kind == DictationModelState::Kind::downloading) {
+        setMessage(QStringLiteral("The ") + m_modelState.text +
+                   QStringLiteral(" speech model is still downloading. Try again in a moment."));
+        return;
+    }
+    if (m_modelState.kind == DictationModelState::Kind::unavailable) {
+        setMessage(QStringLiteral("Speech recognition isn't available for ") + languageName(chosenLocale()) +
+                   QStringLiteral(" right now."));
+        return;
+    }
+    const quint64 session = ++m_session;
+    m_target = m_deps.frontmost ? m_deps.frontmost() : std::nullopt;
+    m_finalText.reset();
+    setPartial(QString());
+    setMessage(std::nullopt);
+    m_startedAt = m_deps.clock.continuousNow();
+    setPhase(Phase::listening(handsFree));
+    QPointer<DictationController> self(this);
+    m_engine->start(session, chosenLocale(), [self, session](std::optional<QString> failure) {
+        if (self && failure)
+            self->abandonStart(session, *failure);
+    });
+    if (m_preferences.mutesSound) {
+        m_muting = true;
+        m_engine->muteOutput([self, session](std::optional<quint32> sink) {
+            if (!self)
+                return;
+            self->m_muting = false;
+            if (!sink)
+                return;
+            self->m_mutedOutput = sink;
+            // The session ended while the mute was on its way: undo it now.
+            if (self->m_session != session || self->m_phase.kind == Phase::Kind::idle)
+                self->restoreOutput();
+        });
+    }
+    hud().show();
+    m_safety = after(m_timing.safetyLimit, [this] { stopListening(); });
+}
+
+void DictationController::abandonStart(quint64 session, const QString& failure) {
+    if (session != m_session || m_phase.kind == Phase::Kind::idle)
+        return;
+    m_safety.reset();
+    m_finishing.reset();
+    m_engine->cancel(session);
+    restoreOutput();
+    setPhase(Phase::idle());
+    if (m_hud)
+        m_hud->hide();
+    setMessage(failure);
+}
+
+void DictationController::stopListening() {
+    if (m_phase.kind != Phase::Kind::listening)
+        return;
+    m_safety.reset();
+    m_engine->stop(m_session);
+    setPhase(Phase::writing());
+    waitForFinalText(m_timing.finishPolls);
+}
+
+void DictationController::waitForFinalText(int pollsLeft) {
+    if (m_finalText || pollsLeft <= 0) {
+        m_finishing.reset();
+        finish();
+        return;
+    }
+    m_finishing = after(m_timing.finishPoll, [this, pollsLeft] { waitForFinalText(pollsLeft - 1); });
+}
+
+void DictationController::finish() {
+    if (m_phase.kind != Phase::Kind::writing)
+        return;
+    const QString raw = m_finalText.value_or(m_partial);
+    const double seconds =
+        m_startedAt ? std::chrono::duration<double>(m_deps.clock.continuousNow() - *m_startedAt).count() : 0.0;
+    m_engine->cancel(m_session);
+    restoreOutput();
+    const std::optional<DictationAppRule> rule = m_target ? m_preferences.rule(m_target->bundleID) : std::nullopt;
+    const QString text = shapeDictatedText(raw, m_preferences, rule);
+    setPhase(Phase::idle());
+    if (text.isEmpty()) {
+        hud().flash(QStringLiteral("Didn't catch that"));
+        return;
+    }
+    insert(text, rule && rule->sendsReturn, m_target ? m_target->window : 0);
+    if (m_preferences.keepsHistory) {
+        DictationRecord record;
+        record.id = QUuid::createUuid();
+        record.date = m_deps.clock.wallNow();
+        record.text = text;
+        record.app = m_target ? m_target->name : std::nullopt;
+        record.seconds = seconds;
+        m_history.prepend(record);
+        if (m_history.size() > DictationRecord::maximumHistory)
+            m_history.resize(DictationRecord::maximumHistory);
+        saveHistory();
+        emit historyChanged();
+    }
+    const int words = dictatedWordCount(text);
+    hud().flash(QString::number(words) + (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words")));
+}
+
+void DictationController::restoreOutput(std::function<void()> done) {
+    const std::optional<quint32> sink = m_mutedOutput;
+    m_mutedOutput.reset();
+    if (!sink || !m_engine) {
+        if (done)
+            done();
+        return;
+    }
+    m_engine->restoreOutput(*sink, std::move(done));
+}
+
+void DictationController::shutDown(std::function<void()> done) {
+    m_pendingStart.reset();
+    m_safety.reset();
+    m_finishing.reset();
+    if (m_engine && m_phase.kind != Phase::Kind::idle)
+        m_engine->cancel(m_session);
+    // A mute still on its way is undone when it lands: the session is over.
+    ++m_session;
+    setPhase(Phase::idle());
+    if (m_hud)
+        m_hud->hide();
+    restoreOutput(std::move(done));
+}
+
+// MARK: insertion
+
+std::unique_ptr<platform::ContinuousClock::Wakeup> DictationController::after(std::chrono::milliseconds delay,
+                                                                              std::function<void()> fired) {
+    QPointer<DictationController> self(this);
+    return m_deps.clock.wakeAt(m_deps.clock.continuousNow() + delay, [self, fired = std::move(fired)] {
+        if (self)
+            fired();
+    });
+}
+
+void DictationController::whenModifiersReleased(int pollsLeft, std::function<void()> next) {
+    // A modifier still held (the left twin of the dictation key) would turn the paste into another
+    // shortcut; X11 cannot send a key without it.
+    if (pollsLeft <= 0 || !m_deps.keys->heldModifiers())
+        return next();
+    m_insertionWaits.push_back(after(m_timing.modifierPoll, [this, pollsLeft, next = std::move(next)]() mutable {
+        whenModifiersReleased(pollsLeft - 1, std::move(next));
+    }));
+}
+
+void DictationController::insert(const QString& text, bool sendsReturn, quint32 window) {
+    platform::Pasteboard& pasteboard = *m_deps.pasteboard;
+    // While an earlier dictation's text is still on the clipboard, the user's contents saved then are
+    // the ones to bring back.
+    if (!m_savedClipboard)
+        m_savedClipboard = pasteboard.capture();
+    if (!pasteboard.write(dictatedItem(text))) {
+        setMessage(QStringLiteral("The dictated text couldn't be put on the clipboard, so it wasn't typed. It is in "
+                                  "the dictation history."));
+        return;
+    }
+    const qint64 ownChange = pasteboard.changeCount();
+    const quint64 insertion = ++m_insertion;
+    if (window && m_deps.activate)
+        m_deps.activate(window);
+    m_insertionWaits.push_back(after(m_timing.pasteDelay, [this, sendsReturn, window, ownChange, insertion] {
+        whenModifiersReleased(m_timing.modifierPolls, [this, sendsReturn, window, ownChange, insertion] {
+            platform::KeySender& keys = *m_deps.keys;
+            const platform::KeySender::Chord chord = keys.pasteChord();
+            if (chord.terminal)
+                static_cast<void>(m_deps.pasteboard->offerClipboardAsPrimary());
+            keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
+            const auto restore = [this, ownChange, insertion, window] {
+                QPointer<DictationController> self(this);
+                m_deps.pasteboard->whenFetched(ownChange, window, m_timing.fetchLimit, [self, ownChange, insertion](bool) {
+                    if (!self || !self->m_savedClipboard)
+                        return;
+                    // Only the newest insertion puts the user's contents back; restore() itself leaves a
+                    // clipboard alone that someone else changed meanwhile.
+                    if (insertion != self->m_insertion)
+                        return;
+                    static_cast<void>(self->m_deps.pasteboard->restore(*self->m_savedClipboard, ownChange));
+                    self->m_savedClipboard.reset();
+                    self->m_insertionWaits.clear();
+                });
+            };
+            if (!sendsReturn)
+                return restore();
+            m_insertionWaits.push_back(after(m_timing.returnDelay, [this, restore] {
+                m_deps.keys->postKeyPress(returnKeyCode, {}, platform::InjectionMark::none);
+                restore();
+            }));
+        });
+    }));
+}
+
+// MARK: history and recordings
+
+std::optional<QString> DictationController::recordingURL(const DictationRecord& record) const {
+    if (!record.audio || !DictationRecord::isSafeRecordingName(*record.audio))
+        return std::nullopt;
+    const QString path = QDir(m_deps.recordingsFolder).filePath(*record.audio);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void DictationController::deleteRecording(const QString& name) const {
+    if (!DictationRecord::isSafeRecordingName(name) || m_deps.recordingsFolder.isEmpty())
+        return;
+    QFile::remove(QDir(m_deps.recordingsFolder).filePath(name));
+}
+
+QStringList DictationController::recordingFileNames() const {
+    if (m_deps.recordingsFolder.isEmpty())
+        return {};
+    return QDir(m_deps.recordingsFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void DictationController::deleteRecord(const QUuid& id) {
+    const auto found = std::find_if(m_history.begin(), m_history.end(), [&](const DictationRecord& r) { return r.id == id; });
+    if (found != m_history.end() && found->audio)
+        deleteRecording(*found->audio);
+    m_history.removeIf([&](const DictationRecord& r) { return r.id == id; });
+    saveHistory();
+    emit historyChanged();
+}
+
+void DictationController::clearHistory() {
+    m_history.clear();
+    keepUndecodableHistory();
+    static_cast<void>(m_deps.defaults.remove(historyKey));
+    emit historyChanged();
+    pruneRecordings(m_deps.clock.wallNow());
+}
+
+void DictationController::pruneRecordings(const QDateTime& now) {
+    const QSet<QUuid> expired = DictationRecord::expiredRecordingIDs(m_history, m_preferences.keepsRecordings, now);
+    if (!expired.isEmpty()) {
+        for (DictationRecord& record : m_history) {
+            if (expired.contains(record.id) && record.audio) {
+                deleteRecording(*record.audio);
+                record.audio.reset();
+            }
+        }
+        saveHistory();
+        emit historyChanged();
+    }
+    // A history that could not be read may name any recording: none of them is an orphan.
+    if (m_historyUnreadable)
+        return;
+    for (const QString& name : DictationRecord::orphanRecordingNames(recordingFileNames(), m_history))
+        deleteRecording(name);
+}
+
+// MARK: published state
+
+void DictationController::setPhase(Phase phase) {
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
+}
+
+void DictationController::setMessage(std::optional<QString> message) {
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    emit messageChanged();
+}
+
+void DictationController::setPartial(const QString& partial) {
+    if (partial == m_partial)
+        return;
+    m_partial = partial;
+    emit partialChanged();
+}
+
+} // namespace talvorn

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "TALVORN/capture/dictation/DictationPreferences.h"
+#include "TALVORN/capture/dictation/DictationRecord.h"
+#include "platform/input/GlobalInput.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/power/ContinuousClock.h"
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+namespace platform {
+class AudioSystem;
+class Defaults;
+class KeySender;
+class SpeechRecognizer;
+} // namespace platform
+
+class DictationHUD;
+class DictationLevel;
+class DictationSpeechEngine;
+
+// The speech model's state for the chosen language, as the dictation page shows it.
+struct DictationModelState {
+    enum class Kind { unknown, checking, ready, unavailable, downloading } kind = Kind::unknown;
+    // ready: the language's name; unavailable: the sentence to show; downloading: the model's name.
+    QString text;
+    bool operator==(const DictationModelState&) const = default;
+    // "English (United States): Speech recognition on this computer." …; nothing for unknown and checking.
+    std::optional<QString> summary() const;
+};
+
+// One language offered on the dictation page.
+struct DictationLanguage {
+    QString id;
+    QString name;
+    bool onDevice = true;
+    bool operator==(const DictationLanguage&) const = default;
+};
+
+// The one owner of dictation: its settings and history, the watch on the dictation key, the phase
+// machine that decides when listening starts and ends, the session (microphone, recogniser, muted
+// output, overlay) and the insertion of the finished text into the application that was in front.
+// Main thread; the microphone and the recogniser run on the speech engine's thread.
+class DictationController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Phase {
+        enum class Kind { idle, listening, writing } kind = Kind::idle;
+        bool handsFree = false;
+        bool operator==(const Phase&) const = default;
+        static Phase idle() { return {}; }
+        static Phase listening(bool handsFree) { return {Kind::listening, handsFree}; }
+        static Phase writing() { return {Kind::writing, false}; }
+    };
+
+    // The application in front when listening began: its active window, desktop-file id and name.
+    struct Target {
+        quint32 window = 0;
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+    };
+
+    struct Dependencies {
+        platform::Defaults& defaults;
+        platform::ContinuousClock& clock;
+        // Null: the key is never watched.
+        platform::GlobalInput* input = nullptr;
+        // Null: text cannot be typed into other applications, and dictation does not start.
+        platform::KeySender* keys = nullptr;
+        platform::Pasteboard* pasteboard = nullptr;
+        std::shared_ptr<platform::AudioSystem> audio;
+        std::shared_ptr<platform::SpeechRecognizer> speech;
+        // The front application now; nothing when it cannot be told.
+        std::function<std::optional<Target>()> frontmost;
+        // Raises a window of the target (the desktop's active-window request).
+        std::function<void(quint32 window)> activate;
+        // "Dictation Recordings" in the application's data folder.
+        QString recordingsFolder;
+        // The locale used when no language is chosen ("en-US").
+        QString systemLocale = QStringLiteral("en-US");
+    };
+
+    struct Timing {
+        std::chrono::milliseconds holdToStart{180};
+        std::chrono::milliseconds tapLimit{300};
+        std::chrono::milliseconds doubleTapLimit{450};
+        std::chrono::milliseconds safetyLimit{300000};
+        std::chrono::milliseconds finishPoll{60};
+        int finishPolls = 50;
+        std::chrono::milliseconds pasteDelay{60};
+        std::chrono::milliseconds returnDelay{180};
+        std::chrono::milliseconds modifierPoll{50};
+        int modifierPolls = 30;
+        // How long the target may take to read the text before the clipboard comes back anyway.
+        std::chrono::milliseconds fetchLimit{5000};
+    };
+
+    static const QString settingsKey;
+    static const QString historyKey;
+    static const QString historyRecoveryKey;
+
+    explicit DictationController(Dependencies dependencies, QObject* parent = nullptr);
+    ~DictationController() override;
+
+    void setTiming(Timing timing) { m_timing = timing; }
+
+    const DictationPreferences& preferences() const { return m_preferences; }
+    Phase phase() const { return m_phase; }
+    const QString& partial() const { return m_partial; }
+    const QList<DictationRecord>& history() const { return m_history; }
+    const std::optional<QString>& message() const { return m_message; }
+    const DictationModelState& modelState() const { return m_modelState; }
+    const QList<DictationLanguage>& languages() const { return m_languages; }
+    const QSet<QUuid>& retranscribing() const { return m_retranscribing; }
+    DictationLevel& meter() const { return *m_meter; }
+    DictationHUD& hud();
+    bool isWatchingKey() const { return m_monitor != nullptr; }
+    // Whether the finished text can reach other applications, and the microphone can be asked for.
+    bool isReady() const;
+    // A sentence saying why dictated text cannot be typed here; empty when it can.
+    QString deliveryProblem() const;
+    // The muted output this session will unmute; nothing when dictation muted nothing.
+    std::optional<quint32> mutedOutput() const { return m_mutedOutput; }
+
+    // Settings changes: validated, published, saved, and followed by what they call for.
+    void updatePreferences(const std::function<void(DictationPreferences&)>& change);
+    void setEnabled(bool enabled);
+    void setKey(DictationKey key);
+    void setLanguage(const QString& language);
+    void setRecordingRetention(DictationRecordingRetention retention);
+    void addWord(const QString& heard, const QString& written);
+    void addApp(const QString& bundleID, const std::optional<QString>& name);
+    void removeApp(const QString& bundleID);
+
+    void installKeyMonitors();
+    void removeKeyMonitors();
+    // One key event of the session: the dictation key going down or up, or another key down.
+    void handleKeyEvent(const platform::InputEvent& event);
+    void startListening(bool handsFree);
+    void stopListening();
+    // Abandons whatever runs and returns to idle at once; `done` runs once the output is unmuted.
+    void shutDown(std::function<void()> done = {});
+
+    void refreshModelState();
+    void refreshLanguages();
+    void requestPermissions() { emit stateChanged(); }
+
+    // History actions.
+    std::optional<QString> recordingURL(const DictationRecord& record) const;
+    void deleteRecord(const QUuid& id);
+    void clearHistory();
+    void pruneRecordings(const QDateTime& now);
+    void deleteRecording(const QString& name) const;
+    QStringList recordingFileNames() const;
+
+signals:
+    void phaseChanged();
+    void partialChanged();
+    void preferencesChanged();
+    void historyChanged();
+    void messageChanged();
+    void stateChanged();
+
+private:
+    void applyPreferences(const DictationPreferences& changed);
+    void loadStore();
+    void saveHistory();
+    void keepUndecodableHistory();
+    void setPhase(Phase phase);
+    void setMessage(std::optional<QString> message);
+    void setPartial(const QString& partial);
+    QString chosenLocale() const;
+    void pendingStartFired();
+    void abandonStart(quint64 session, const QString& failure);
+    void waitForFinalText(int pollsLeft);
+    void finish();
+    void restoreOutput(std::function<void()> done = {});
+    void insert(const QString& text, bool sendsReturn, quint32 window);
+    void whenModifiersReleased(int pollsLeft, std::function<void()> next);
+    std::unique_ptr<platform::ContinuousClock::Wakeup> after(std::chrono::milliseconds delay, std::function<void()> fired);
+
+    Dependencies m_deps;
+    Timing m_timing;
+    DictationPreferences m_preferences;
+    Phase m_phase;
+    QString m_partial;
+    QList<DictationRecord> m_history;
+    std::optional<QString> m_message;
+    DictationModelState m_modelState;
+    QList<DictationLanguage> m_languages;
+    QSet<QUuid> m_retranscribing;
+
+    std::shared_ptr<DictationLevel> m_meter;
+    std::unique_ptr<DictationSpeechEngine> m_engine;
+    std::unique_ptr<DictationHUD> m_hud;
+    std::unique_ptr<platform::InputMonitor> m_monitor;
+
+    std::optional<platform::ContinuousClock::Instant> m_heldSince;
+    bool m_otherKey = false;
+    std::optional<platform::ContinuousClock::Instant> m_lastTap;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_pendingStart;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_safety;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_finishing;
+
+    quint64 m_session = 0;
+    std::optional<QString> m_finalText;
+    std::optional<platform::ContinuousClock::Instant> m_startedAt;
+    std::optional<Target> m_target;
+    std::optional<quint32> m_mutedOutput;
+    // A mute asked for and not answered yet: the answer is undone when the session has ended.
+    bool m_muting = false;
+
+    // The stored history could not be read: it is kept under ".recovery" before the first write, and
+    // no recording counts as an orphan this run (the unreadable history may name any of them).
+    bool m_historyUnreadable = false;
+    std::optional<QByteArray> m_unreadableHistory;
+
+    // The user's clipboard while dictated text sits on it, kept across overlapping insertions so the
+    // second never saves the first one's text as the contents to restore.
+    std::optional<platform::Pasteboard::Snapshot> m_savedClipboard;
+    quint64 m_insertion = 0;
+    std::vector<std::unique_ptr<platform::ContinuousClock::Wakeup>> m_insertionWaits;
+};
+
+} // namespace talvorn

@@ -1,0 +1,230 @@
+#include "TALVORN/capture/dictation/DictationSpeechEngine.h"
+
+#include "TALVORN/capture/dictation/DictationLevel.h"
+#include "TALVORN/capture/recording/RecordingSerialQueue.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/speech/SpeechRecognizer.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <mutex>
+#include <vector>
+
+namespace talvorn {
+
+// Lives on the engine's queue: every member below but `pending` is touched there only.
+struct DictationSpeechEngine::Worker {
+    std::shared_ptr<platform::AudioSystem> audio;
+    std::shared_ptr<platform::SpeechRecognizer> speech;
+    std::shared_ptr<DictationLevel> meter;
+    std::shared_ptr<RecordingSerialQueue> queue;
+    DictationSpeechEngine* owner = nullptr;
+
+    std::unique_ptr<platform::SpeechDecoder> decoder;
+    QString decoderLocale;
+    std::unique_ptr<platform::AudioSystem::Recording> recording;
+    // The output this engine muted and has not unmuted yet: unmuted when the engine goes, whatever
+    // the main thread heard of it.
+    std::optional<quint32> mutedSink;
+    quint64 session = 0;
+    QString lastPartial;
+
+    // Sound handed over by the server's thread, waiting to be decoded.
+    std::mutex pendingLock;
+    std::vector<qint16> pending;
+    bool drainQueued = false;
+
+    // The main thread hears of results through the owner, which joins the queue before it goes.
+    template <class F>
+    void toMain(F f) {
+        QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
+    }
+
+    std::optional<QString> loadDecoder(const QString& locale) {
+        if (decoder && decoderLocale == locale)
+            return std::nullopt;
+        decoder.reset();
+        auto made = speech->decoder(locale);
+        if (!made)
+            return made.error().message;
+        decoder = std::move(*made);
+        decoderLocale = locale;
+        return std::nullopt;
+    }
+
+    void drain() {
+        std::vector<qint16> samples;
+        {
+            std::lock_guard guard(pendingLock);
+            samples.swap(pending);
+            drainQueued = false;
+        }
+        if (!decoder || !recording || samples.empty())
+            return;
+        decoder->feed(samples.data(), qsizetype(samples.size()));
+        const QString partial = decoder->partial();
+        if (partial == lastPartial)
+            return;
+        lastPartial = partial;
+        const quint64 current = session;
+        DictationSpeechEngine* target = owner;
+        toMain([target, current, partial] { emit target->partialChanged(current, partial); });
+    }
+
+    void closeRecording() {
+        recording.reset();
+        std::lock_guard guard(pendingLock);
+        // What came before the stream closed is still this session's sound.
+        drainQueued = false;
+    }
+};
+
+DictationSpeechEngine::DictationSpeechEngine(std::shared_ptr<platform::AudioSystem> audio,
+                                             std::shared_ptr<platform::SpeechRecognizer> speech,
+                                             std::shared_ptr<DictationLevel> meter, QObject* parent)
+    : QObject(parent)
+    , m_worker(std::make_shared<Worker>()) {
+    m_worker->audio = std::move(audio);
+    m_worker->speech = std::move(speech);
+    m_worker->meter = std::move(meter);
+    m_worker->queue = RecordingSerialQueue::make("app.talvorn.dictation.speech");
+    m_worker->owner = this;
+}
+
+DictationSpeechEngine::~DictationSpeechEngine() {
+    auto worker = m_worker;
+    worker->queue->async([worker] {
+        worker->closeRecording();
+        worker->decoder.reset();
+        if (worker->mutedSink)
+            static_cast<void>(worker->audio->setSinkMute(*worker->mutedSink, false, platform::AudioSystem::defaultTimeout));
+    });
+    // Runs what is queued and ends the thread: no task reaches this object afterwards.
+    auto queue = std::move(worker->queue);
+    queue.reset();
+}
+
+void DictationSpeechEngine::prepare(const QString& locale) {
+    auto worker = m_worker;
+    worker->queue->async([worker, locale] { static_cast<void>(worker->loadDecoder(locale)); });
+}
+
+void DictationSpeechEngine::start(quint64 session, const QString& locale,
+                                  std::function<void(std::optional<QString>)> started) {
+    auto worker = m_worker;
+    worker->queue->async([worker, session, locale, started = std::move(started)] {
+        const auto report = [worker, started](std::optional<QString> failure) {
+            worker->toMain([started, failure] { started(failure); });
+        };
+        worker->closeRecording();
+        worker->session = session;
+        worker->lastPartial.clear();
+        const auto microphone = worker->audio->hasDefaultSource(platform::AudioSystem::defaultTimeout);
+        if (!microphone)
+            return report(QStringLiteral("The microphone couldn't start: ") + microphone.error().message);
+        if (!*microphone)
+            return report(QStringLiteral("No microphone is available."));
+        if (auto failure = worker->loadDecoder(locale))
+            return report(*failure);
+        if (auto began = worker->decoder->start(); !began)
+            return report(began.error().message);
+        {
+            std::lock_guard guard(worker->pendingLock);
+            worker->pending.clear();
+        }
+        worker->meter->reset();
+        platform::AudioSystem::RecordingHandlers handlers;
+        std::weak_ptr<Worker> weak = worker;
+        std::shared_ptr<DictationLevel> meter = worker->meter;
+        std::weak_ptr<RecordingSerialQueue> weakQueue = worker->queue;
+        // The server's thread: hand the sound over and wake the queue once per batch.
+        handlers.samples = [weak, weakQueue, meter](const qint16* samples, qsizetype count) {
+            meter->update(samples, count);
+            const auto w = weak.lock();
+            if (!w)
+                return;
+            bool wake = false;
+            {
+                std::lock_guard guard(w->pendingLock);
+                w->pending.insert(w->pending.end(), samples, samples + count);
+                wake = !w->drainQueued;
+                w->drainQueued = true;
+            }
+            if (const auto queue = weakQueue.lock(); wake && queue)
+                queue->async([w] { w->drain(); });
+        };
+        handlers.context = worker->owner;
+        DictationSpeechEngine* target = worker->owner;
+        handlers.ended = [target, session](const platform::PlatformError& error) {
+            emit target->interrupted(session, error.message);
+        };
+        auto recording = worker->audio->recordDefaultSource({sampleRate, 1}, std::move(handlers),
+                                                            platform::AudioSystem::defaultTimeout);
+        if (!recording)
+            return report(QStringLiteral("The microphone couldn't start: ") + recording.error().message);
+        worker->recording = std::move(*recording);
+        report(std::nullopt);
+    });
+}
+
+void DictationSpeechEngine::stop(quint64 session) {
+    auto worker = m_worker;
+    worker->queue->async([worker, session] {
+        if (worker->session != session || !worker->recording)
+            return;
+        worker->drain();
+        worker->recording.reset();
+        worker->drain();
+        std::vector<qint16> rest;
+        {
+            std::lock_guard guard(worker->pendingLock);
+            rest.swap(worker->pending);
+        }
+        if (worker->decoder && !rest.empty())
+            worker->decoder->feed(rest.data(), qsizetype(rest.size()));
+        const QString text = worker->decoder ? worker->decoder->finish() : QString();
+        DictationSpeechEngine* target = worker->owner;
+        worker->toMain([target, session, text] { emit target->finished(session, text); });
+    });
+}
+
+void DictationSpeechEngine::cancel(quint64 session) {
+    auto worker = m_worker;
+    worker->queue->async([worker, session] {
+        if (worker->session != session)
+            return;
+        worker->closeRecording();
+        std::lock_guard guard(worker->pendingLock);
+        worker->pending.clear();
+        if (worker->decoder)
+            static_cast<void>(worker->decoder->finish());
+    });
+}
+
+void DictationSpeechEngine::muteOutput(std::function<void(std::optional<quint32>)> done) {
+    auto worker = m_worker;
+    worker->queue->async([worker, done = std::move(done)] {
+        std::optional<quint32> muted;
+        // Any failure leaves the output as it was, and nothing to restore.
+        if (const auto sink = worker->audio->defaultSinkMute(platform::AudioSystem::defaultTimeout); sink && !sink->muted) {
+            if (worker->audio->setSinkMute(sink->sink, true, platform::AudioSystem::defaultTimeout))
+                muted = sink->sink;
+        }
+        if (muted)
+            worker->mutedSink = muted;
+        worker->toMain([done, muted] { done(muted); });
+    });
+}
+
+void DictationSpeechEngine::restoreOutput(quint32 sink, std::function<void()> done) {
+    auto worker = m_worker;
+    worker->queue->async([worker, sink, done = std::move(done)] {
+        static_cast<void>(worker->audio->setSinkMute(sink, false, platform::AudioSystem::defaultTimeout));
+        if (worker->mutedSink == sink)
+            worker->mutedSink.reset();
+        if (done)
+            worker->toMain([done] { done(); });
+    });
+}
+
+} // namespace talvorn

@@ -1,0 +1,11 @@
+list(APPEND CAPTURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DictationPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictatedTextShaping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationLevel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationHUDState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationPill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationHUD.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationController.cpp
+)

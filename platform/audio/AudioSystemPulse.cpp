@@ -1,0 +1,485 @@
+#include "platform/audio/AudioSystemPulse.h"
+
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QMetaObject>
+#include <mutex>
+#include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+#define TALVORN_PULSE_FUNCTIONS(X)                                                                           \
+    X(pa_threaded_mainloop_new)                                                                              \
+    X(pa_threaded_mainloop_free)                                                                             \
+    X(pa_threaded_mainloop_start)                                                                            \
+    X(pa_threaded_mainloop_stop)                                                                             \
+    X(pa_threaded_mainloop_lock)                                                                             \
+    X(pa_threaded_mainloop_unlock)                                                                           \
+    X(pa_threaded_mainloop_wait)                                                                             \
+    X(pa_threaded_mainloop_signal)                                                                           \
+    X(pa_threaded_mainloop_get_api)                                                                          \
+    X(pa_context_new)                                                                                        \
+    X(pa_context_unref)                                                                                      \
+    X(pa_context_connect)                                                                                    \
+    X(pa_context_disconnect)                                                                                 \
+    X(pa_context_get_state)                                                                                  \
+    X(pa_context_errno)                                                                                      \
+    X(pa_context_set_state_callback)                                                                         \
+    X(pa_context_rttime_new)                                                                                 \
+    X(pa_context_get_server_info)                                                                            \
+    X(pa_context_get_source_info_by_name)                                                                    \
+    X(pa_context_get_sink_info_by_name)                                                                      \
+    X(pa_context_set_sink_mute_by_index)                                                                     \
+    X(pa_operation_get_state)                                                                                \
+    X(pa_operation_cancel)                                                                                   \
+    X(pa_operation_unref)                                                                                    \
+    X(pa_stream_new)                                                                                         \
+    X(pa_stream_unref)                                                                                       \
+    X(pa_stream_connect_record)                                                                              \
+    X(pa_stream_disconnect)                                                                                  \
+    X(pa_stream_get_state)                                                                                   \
+    X(pa_stream_set_state_callback)                                                                          \
+    X(pa_stream_set_read_callback)                                                                           \
+    X(pa_stream_peek)                                                                                        \
+    X(pa_stream_drop)                                                                                        \
+    X(pa_strerror)                                                                                           \
+    X(pa_rtclock_now)
+
+struct PulseFunctions {
+#define TALVORN_PULSE_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_PULSE_FUNCTIONS(TALVORN_PULSE_SLOT)
+#undef TALVORN_PULSE_SLOT
+};
+
+const std::expected<PulseFunctions, PlatformError>& pulseFunctions() {
+    static const std::expected<PulseFunctions, PlatformError> loaded =
+        []() -> std::expected<PulseFunctions, PlatformError> {
+        auto library = SystemLibrary::open({"libpulse.so.0"}, QStringLiteral("sound recording and muting"));
+        if (!library)
+            return std::unexpected(library.error());
+        PulseFunctions functions;
+#define TALVORN_PULSE_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_PULSE_FUNCTIONS(TALVORN_PULSE_RESOLVE)
+#undef TALVORN_PULSE_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error());
+        return functions;
+    }();
+    return loaded;
+}
+
+PlatformError serverError(const QString& sentence) {
+    return PlatformError{sentence};
+}
+
+const QString timedOut = QStringLiteral("The sound server did not answer in time. Try again in a moment.");
+const QString noServer = QStringLiteral(
+    "TALVORN can't reach the sound server (PulseAudio or PipeWire). Check that sound works in the desktop's "
+    "settings, then try again.");
+
+} // namespace
+
+// The main loop and the context. Every use of the context holds the main loop's lock; callbacks run
+// on the main loop's thread with the lock held and wake waiters with a signal.
+struct AudioSystemPulse::Connection {
+    const PulseFunctions* pa = nullptr;
+    QString applicationName;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+
+    class Lock {
+    public:
+        explicit Lock(Connection& c)
+            : m_c(c) {
+            m_c.pa->pa_threaded_mainloop_lock(m_c.loop);
+        }
+        ~Lock() { m_c.pa->pa_threaded_mainloop_unlock(m_c.loop); }
+
+    private:
+        Connection& m_c;
+    };
+
+    // Wakes a waiter when a deadline passes; cleared before the waiter returns.
+    struct Deadline {
+        Connection* owner = nullptr;
+        bool passed = false;
+        pa_time_event* event = nullptr;
+    };
+
+    ~Connection() {
+        if (!loop)
+            return;
+        {
+            Lock lock(*this);
+            dropContext();
+        }
+        pa->pa_threaded_mainloop_stop(loop);
+        pa->pa_threaded_mainloop_free(loop);
+    }
+
+    void dropContext() {
+        if (!context)
+            return;
+        pa->pa_context_set_state_callback(context, nullptr, nullptr);
+        pa->pa_context_disconnect(context);
+        pa->pa_context_unref(context);
+        context = nullptr;
+    }
+
+    void armDeadline(Deadline& deadline, Timeout timeout) {
+        deadline.owner = this;
+        const pa_usec_t at = pa->pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(timeout).count());
+        deadline.event = pa->pa_context_rttime_new(
+            context, at,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* d = static_cast<Deadline*>(data);
+                d->passed = true;
+                d->owner->pa->pa_threaded_mainloop_signal(d->owner->loop, 0);
+            },
+            &deadline);
+    }
+    void disarm(Deadline& deadline) {
+        if (deadline.event)
+            pa->pa_threaded_mainloop_get_api(loop)->time_free(deadline.event);
+        deadline.event = nullptr;
+    }
+
+    bool contextGone() const {
+        const pa_context_state_t state = pa->pa_context_get_state(context);
+        return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+    }
+
+    // With the lock held: a ready context, connecting (again) when there is none or it was lost.
+    std::expected<void, PlatformError> ready(Timeout timeout) {
+        if (context && !contextGone() && pa->pa_context_get_state(context) == PA_CONTEXT_READY)
+            return {};
+        dropContext();
+        context =
+            pa->pa_context_new(pa->pa_threaded_mainloop_get_api(loop), applicationName.toUtf8().constData());
+        if (!context)
+            return std::unexpected(serverError(noServer));
+        pa->pa_context_set_state_callback(
+            context,
+            [](pa_context*, void* data) {
+                auto* c = static_cast<Connection*>(data);
+                c->pa->pa_threaded_mainloop_signal(c->loop, 0);
+            },
+            this);
+        if (pa->pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            dropContext();
+            return std::unexpected(serverError(noServer));
+        }
+        Deadline deadline;
+        armDeadline(deadline, timeout);
+        while (pa->pa_context_get_state(context) != PA_CONTEXT_READY && !contextGone() && !deadline.passed)
+            pa->pa_threaded_mainloop_wait(loop);
+        disarm(deadline);
+        if (pa->pa_context_get_state(context) == PA_CONTEXT_READY)
+            return {};
+        dropContext();
+        return std::unexpected(serverError(deadline.passed ? timedOut : noServer));
+    }
+
+    // With the lock held: waits for `op` to finish, the deadline or the context's loss. The callback
+    // of an abandoned operation is cancelled, so it never writes into a caller that returned.
+    std::expected<void, PlatformError> await(pa_operation* op, Timeout timeout) {
+        if (!op)
+            return std::unexpected(serverError(noServer));
+        Deadline deadline;
+        armDeadline(deadline, timeout);
+        while (pa->pa_operation_get_state(op) == PA_OPERATION_RUNNING && !contextGone() && !deadline.passed)
+            pa->pa_threaded_mainloop_wait(loop);
+        disarm(deadline);
+        const bool done = pa->pa_operation_get_state(op) == PA_OPERATION_DONE;
+        if (!done)
+            pa->pa_operation_cancel(op);
+        pa->pa_operation_unref(op);
+        if (done)
+            return {};
+        return std::unexpected(serverError(deadline.passed ? timedOut : noServer));
+    }
+
+    void signal() { pa->pa_threaded_mainloop_signal(loop, 0); }
+};
+
+namespace {
+
+struct ServerInfo {
+    AudioSystemPulse::Connection* c = nullptr;
+    QByteArray defaultSource;
+    QByteArray defaultSink;
+};
+
+std::expected<ServerInfo, PlatformError> serverInfo(AudioSystemPulse::Connection& c,
+                                                    AudioSystem::Timeout timeout) {
+    ServerInfo info{&c, {}, {}};
+    pa_operation* op = c.pa->pa_context_get_server_info(
+        c.context,
+        [](pa_context*, const pa_server_info* i, void* data) {
+            auto* out = static_cast<ServerInfo*>(data);
+            if (i) {
+                out->defaultSource =
+                    i->default_source_name ? QByteArray(i->default_source_name) : QByteArray();
+                out->defaultSink = i->default_sink_name ? QByteArray(i->default_sink_name) : QByteArray();
+            }
+            out->c->signal();
+        },
+        &info);
+    if (auto waited = c.await(op, timeout); !waited)
+        return std::unexpected(waited.error());
+    return info;
+}
+
+// One recording: the stream and who hears of it. The stream's callbacks reach it by pointer; they are
+// cleared, under the lock, before it goes.
+class PulseRecording final : public AudioSystem::Recording {
+public:
+    PulseRecording(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::RecordingHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseRecording() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        detach();
+    }
+
+    std::expected<void, PlatformError> open(AudioSystem::RecordingFormat format,
+                                            AudioSystem::Timeout timeout) {
+        const PulseFunctions& pa = *m_c->pa;
+        pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+        m_stream = pa.pa_stream_new(m_c->context, "Dictation", &spec, nullptr);
+        if (!m_stream)
+            return std::unexpected(serverError(noServer));
+        pa.pa_stream_set_state_callback(m_stream, &PulseRecording::stateChanged, this);
+        pa.pa_stream_set_read_callback(m_stream, &PulseRecording::readable, this);
+        // About 64 ms of sound per delivery: the running text follows speech closely without waking
+        // the thread for every few samples.
+        pa_buffer_attr attributes{};
+        attributes.maxlength = uint32_t(-1);
+        attributes.fragsize = uint32_t(format.sampleRate / 16 * format.channels * int(sizeof(qint16)));
+        if (pa.pa_stream_connect_record(m_stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+            detach();
+            return std::unexpected(serverError(noServer));
+        }
+        AudioSystemPulse::Connection::Deadline deadline;
+        m_c->armDeadline(deadline, timeout);
+        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !m_c->contextGone() &&
+               !deadline.passed)
+            pa.pa_threaded_mainloop_wait(m_c->loop);
+        m_c->disarm(deadline);
+        if (pa.pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            m_opened = true;
+            return {};
+        }
+        detach();
+        return std::unexpected(serverError(
+            deadline.passed
+                ? timedOut
+                : QStringLiteral("The microphone couldn't start: the sound server refused the recording.")));
+    }
+
+private:
+    void detach() {
+        if (!m_stream)
+            return;
+        const PulseFunctions& pa = *m_c->pa;
+        pa.pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa.pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa.pa_stream_disconnect(m_stream);
+        pa.pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+
+    static void stateChanged(pa_stream* stream, void* data) {
+        auto* self = static_cast<PulseRecording*>(data);
+        const pa_stream_state_t state = self->m_c->pa->pa_stream_get_state(stream);
+        self->m_c->signal();
+        if (!self->m_opened || (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED) ||
+            self->m_endedSent)
+            return;
+        self->m_endedSent = true;
+        auto ended = self->m_handlers.ended;
+        if (self->m_handlers.context && ended)
+            QMetaObject::invokeMethod(
+                self->m_handlers.context,
+                [ended] {
+                    ended(PlatformError{
+                        QStringLiteral("The microphone stopped: the sound server ended the recording.")});
+                },
+                Qt::QueuedConnection);
+    }
+
+    static void readable(pa_stream* stream, size_t, void* data) {
+        auto* self = static_cast<PulseRecording*>(data);
+        const PulseFunctions& pa = *self->m_c->pa;
+        const void* bytes = nullptr;
+        size_t length = 0;
+        while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+            // A hole in the stream (no data, only a length) is dropped like data.
+            if (bytes && self->m_handlers.samples)
+                self->m_handlers.samples(static_cast<const qint16*>(bytes),
+                                         qsizetype(length / sizeof(qint16)));
+            pa.pa_stream_drop(stream);
+        }
+    }
+
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::RecordingHandlers m_handlers;
+    pa_stream* m_stream = nullptr;
+    bool m_opened = false;
+    bool m_endedSent = false;
+};
+
+} // namespace
+
+AudioSystemPulse::AudioSystemPulse(QString applicationName)
+    : m_connection(std::make_shared<Connection>()) {
+    m_connection->applicationName = std::move(applicationName);
+}
+
+AudioSystemPulse::~AudioSystemPulse() = default;
+
+QString AudioSystemPulse::unsupportedReason() const {
+    const auto& functions = pulseFunctions();
+    return functions ? QString() : functions.error().message;
+}
+
+namespace {
+
+// The connection, its library loaded and its main loop running, or why not. Made once, on first use.
+std::expected<AudioSystemPulse::Connection*, PlatformError> started(AudioSystemPulse::Connection& c) {
+    static std::mutex starting;
+    std::lock_guard guard(starting);
+    if (c.loop)
+        return &c;
+    const auto& functions = pulseFunctions();
+    if (!functions)
+        return std::unexpected(functions.error());
+    c.pa = &*functions;
+    pa_threaded_mainloop* loop = c.pa->pa_threaded_mainloop_new();
+    if (!loop || c.pa->pa_threaded_mainloop_start(loop) < 0) {
+        if (loop)
+            c.pa->pa_threaded_mainloop_free(loop);
+        return std::unexpected(serverError(noServer));
+    }
+    c.loop = loop;
+    return &c;
+}
+
+// Runs `use` with the main loop locked and the context ready, or fails as connecting did.
+template <class Use>
+auto withContext(AudioSystemPulse::Connection& connection, AudioSystem::Timeout timeout, Use use)
+    -> decltype(use(connection)) {
+    auto c = started(connection);
+    if (!c)
+        return std::unexpected(c.error());
+    AudioSystemPulse::Connection::Lock lock(**c);
+    if (auto ok = (*c)->ready(timeout); !ok)
+        return std::unexpected(ok.error());
+    return use(**c);
+}
+
+} // namespace
+
+std::expected<bool, PlatformError> AudioSystemPulse::hasDefaultSource(Timeout timeout) {
+    return withContext(*m_connection, timeout,
+                       [timeout](Connection& c) -> std::expected<bool, PlatformError> {
+                           auto info = serverInfo(c, timeout);
+                           if (!info)
+                               return std::unexpected(info.error());
+                           if (info->defaultSource.isEmpty())
+                               return false;
+                           struct Found {
+                               Connection* c = nullptr;
+                               bool exists = false;
+                               bool monitor = false;
+                           } found{&c};
+                           pa_operation* op = c.pa->pa_context_get_source_info_by_name(
+                               c.context, info->defaultSource.constData(),
+                               [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                                   auto* out = static_cast<Found*>(data);
+                                   if (i && eol == 0) {
+                                       out->exists = true;
+                                       out->monitor = i->monitor_of_sink != PA_INVALID_INDEX;
+                                   }
+                                   out->c->signal();
+                               },
+                               &found);
+                           if (auto waited = c.await(op, timeout); !waited)
+                               return std::unexpected(waited.error());
+                           return found.exists && !found.monitor;
+                       });
+}
+
+std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
+AudioSystemPulse::recordDefaultSource(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) {
+    auto c = started(*m_connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto recording = std::make_unique<PulseRecording>(m_connection, std::move(handlers));
+    {
+        Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto opened = recording->open(format, timeout); !opened)
+            return std::unexpected(opened.error());
+    }
+    return recording;
+}
+
+std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {
+    return withContext(
+        *m_connection, timeout, [timeout](Connection& c) -> std::expected<SinkMute, PlatformError> {
+            auto info = serverInfo(c, timeout);
+            if (!info)
+                return std::unexpected(info.error());
+            struct Found {
+                Connection* c = nullptr;
+                std::optional<SinkMute> sink;
+            } found{&c, std::nullopt};
+            const QByteArray name =
+                info->defaultSink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : info->defaultSink;
+            pa_operation* op = c.pa->pa_context_get_sink_info_by_name(
+                c.context, name.constData(),
+                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                    auto* out = static_cast<Found*>(data);
+                    if (i && eol == 0)
+                        out->sink = SinkMute{i->index, i->mute != 0};
+                    out->c->signal();
+                },
+                &found);
+            if (auto waited = c.await(op, timeout); !waited)
+                return std::unexpected(waited.error());
+            if (!found.sink)
+                return std::unexpected(
+                    PlatformError{QStringLiteral("The sound server has no output to mute.")});
+            return *found.sink;
+        });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setSinkMute(quint32 sink, bool muted, Timeout timeout) {
+    return withContext(*m_connection, timeout, [=](Connection& c) -> std::expected<void, PlatformError> {
+        struct Result {
+            Connection* c = nullptr;
+            bool success = false;
+        } result{&c};
+        pa_operation* op = c.pa->pa_context_set_sink_mute_by_index(
+            c.context, sink, muted ? 1 : 0,
+            [](pa_context*, int success, void* data) {
+                auto* out = static_cast<Result*>(data);
+                out->success = success != 0;
+                out->c->signal();
+            },
+            &result);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!result.success)
+            return std::unexpected(
+                PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+        return {};
+    });
+}
+
+} // namespace talvorn::platform

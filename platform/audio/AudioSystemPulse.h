@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/audio/AudioSystem.h"
+
+#include <memory>
+
+namespace talvorn::platform {
+
+// The sound server through libpulse (PulseAudio, or PipeWire's PulseAudio service): one threaded main
+// loop and one context for the program, connected on first use and again after the server went away.
+// libpulse is opened on first use (platform/libraries/SystemLibrary.h).
+class AudioSystemPulse final : public AudioSystem {
+public:
+    // `applicationName` is what the server's mixers show for our streams.
+    explicit AudioSystemPulse(QString applicationName = QStringLiteral("TALVORN"));
+    ~AudioSystemPulse() override;
+
+    QString unsupportedReason() const override;
+    std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
+                                                                                 RecordingHandlers handlers,
+                                                                                 Timeout timeout) override;
+    std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
+    std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
+
+    struct Connection;
+
+private:
+    std::shared_ptr<Connection> m_connection;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/audio/AudioSystem.h"
+
+namespace talvorn::platform {
+
+// A session without a sound server: nothing records, nothing is muted, every call says why.
+class AudioSystemUnsupported final : public AudioSystem {
+public:
+    explicit AudioSystemUnsupported(QString reason)
+        : m_reason(std::move(reason)) {}
+
+    QString unsupportedReason() const override { return m_reason; }
+    std::expected<bool, PlatformError> hasDefaultSource(Timeout) override { return std::unexpected(error()); }
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat, RecordingHandlers,
+                                                                                 Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout) override { return std::unexpected(error()); }
+    std::expected<void, PlatformError> setSinkMute(quint32, bool, Timeout) override { return std::unexpected(error()); }
+
+private:
+    PlatformError error() const { return PlatformError{m_reason}; }
+    QString m_reason;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,190 @@
+#include "platform/speech/SpeechRecognizerPocketSphinx.h"
+
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <mutex>
+#include <err.h>
+#include <pocketsphinx.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+#define TALVORN_SPHINX_FUNCTIONS(X) \
+    X(ps_args) \
+    X(ps_init) \
+    X(ps_free) \
+    X(ps_start_utt) \
+    X(ps_process_raw) \
+    X(ps_end_utt) \
+    X(ps_get_hyp) \
+    X(cmd_ln_init) \
+    X(cmd_ln_free_r) \
+    X(err_set_logfp)
+
+struct SphinxFunctions {
+#define TALVORN_SPHINX_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_SPHINX_FUNCTIONS(TALVORN_SPHINX_SLOT)
+#undef TALVORN_SPHINX_SLOT
+};
+
+const std::expected<SphinxFunctions, PlatformError>& sphinxFunctions() {
+    static const std::expected<SphinxFunctions, PlatformError> loaded =
+        []() -> std::expected<SphinxFunctions, PlatformError> {
+        auto library = SystemLibrary::open({"libpocketsphinx.so.3", "libsphinxbase.so.3"},
+                                           QStringLiteral("speech recognition"));
+        if (!library)
+            return std::unexpected(library.error());
+        SphinxFunctions functions;
+#define TALVORN_SPHINX_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_SPHINX_FUNCTIONS(TALVORN_SPHINX_RESOLVE)
+#undef TALVORN_SPHINX_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error());
+        // The decoder logs every step of loading to standard error otherwise.
+        functions.err_set_logfp(nullptr);
+        return functions;
+    }();
+    return loaded;
+}
+
+// "en-us" → "en-US"; "de" stays "de".
+QString localeOfFolder(const QString& name) {
+    const QStringList parts = name.split(QLatin1Char('-'));
+    QString locale = parts.value(0).toLower();
+    for (int i = 1; i < parts.size(); ++i)
+        locale += QLatin1Char('-') + parts[i].toUpper();
+    return locale;
+}
+
+class PocketSphinxDecoder final : public SpeechDecoder {
+public:
+    PocketSphinxDecoder(const SphinxFunctions& ps, cmd_ln_t* config, ps_decoder_t* decoder)
+        : m_ps(ps)
+        , m_config(config)
+        , m_decoder(decoder) {}
+    ~PocketSphinxDecoder() override {
+        if (m_running)
+            m_ps.ps_end_utt(m_decoder);
+        m_ps.ps_free(m_decoder);
+        m_ps.cmd_ln_free_r(m_config);
+    }
+
+    std::expected<void, PlatformError> start() override {
+        if (m_running)
+            m_ps.ps_end_utt(m_decoder);
+        m_running = m_ps.ps_start_utt(m_decoder) >= 0;
+        if (!m_running)
+            return std::unexpected(PlatformError{QStringLiteral("Speech recognition couldn't start.")});
+        return {};
+    }
+    void feed(const qint16* samples, qsizetype count) override {
+        if (m_running && count > 0)
+            m_ps.ps_process_raw(m_decoder, samples, size_t(count), FALSE, FALSE);
+    }
+    QString partial() override { return hypothesis(); }
+    QString finish() override {
+        if (!m_running)
+            return {};
+        m_ps.ps_end_utt(m_decoder);
+        m_running = false;
+        return hypothesis();
+    }
+
+private:
+    QString hypothesis() {
+        int32 score = 0;
+        const char* text = m_ps.ps_get_hyp(m_decoder, &score);
+        return text ? QString::fromUtf8(text).simplified() : QString();
+    }
+
+    const SphinxFunctions& m_ps;
+    cmd_ln_t* m_config;
+    ps_decoder_t* m_decoder;
+    bool m_running = false;
+};
+
+} // namespace
+
+SpeechRecognizerPocketSphinx::SpeechRecognizerPocketSphinx(QString modelRoot) {
+    const QDir root(modelRoot);
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (auto model = modelIn(root.filePath(name)))
+            m_models.emplace(localeOfFolder(name), *model);
+    }
+}
+
+SpeechRecognizerPocketSphinx::SpeechRecognizerPocketSphinx(QString locale, Model model) {
+    m_models.emplace(std::move(locale), std::move(model));
+}
+
+std::optional<SpeechRecognizer::Model> SpeechRecognizerPocketSphinx::modelIn(const QString& folder) {
+    const QDir dir(folder);
+    const QString name = QFileInfo(folder).fileName();
+    Model model;
+    model.acousticModel = dir.filePath(name);
+    model.languageModel = dir.filePath(name + QStringLiteral(".lm.bin"));
+    const QStringList dictionaries = dir.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
+    if (dictionaries.isEmpty() || !QFileInfo(model.acousticModel).isDir() || !QFileInfo::exists(model.languageModel))
+        return std::nullopt;
+    model.dictionary = dir.filePath(dictionaries.first());
+    return model;
+}
+
+QString SpeechRecognizerPocketSphinx::unsupportedReason() const {
+    const auto& functions = sphinxFunctions();
+    if (!functions)
+        return functions.error().message;
+    if (m_models.empty())
+        return QStringLiteral("No speech model is installed. Install the package pocketsphinx-en-us, then try again.");
+    return {};
+}
+
+QStringList SpeechRecognizerPocketSphinx::locales() const {
+    QStringList locales;
+    for (const auto& entry : m_models)
+        locales << entry.first;
+    return locales;
+}
+
+std::expected<std::unique_ptr<SpeechDecoder>, PlatformError>
+SpeechRecognizerPocketSphinx::decoder(const QString& locale) {
+    const auto& functions = sphinxFunctions();
+    if (!functions)
+        return std::unexpected(functions.error());
+    auto match = m_models.end();
+    for (auto it = m_models.begin(); it != m_models.end(); ++it) {
+        if (it->first.compare(locale, Qt::CaseInsensitive) == 0) {
+            match = it;
+            break;
+        }
+        if (match == m_models.end() &&
+            it->first.section(QLatin1Char('-'), 0, 0).compare(locale.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0)
+            match = it;
+    }
+    if (match == m_models.end())
+        return std::unexpected(PlatformError{QStringLiteral("No speech model for %1 is installed.").arg(locale)});
+    const Model& model = match->second;
+    const QByteArray hmm = model.acousticModel.toUtf8();
+    const QByteArray lm = model.languageModel.toUtf8();
+    const QByteArray dict = model.dictionary.toUtf8();
+    // Loading reads global defaults of the library: one load at a time.
+    static std::mutex loading;
+    std::lock_guard guard(loading);
+    cmd_ln_t* config = functions->cmd_ln_init(nullptr, functions->ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
+                                              lm.constData(), "-dict", dict.constData(), "-logfn", "/dev/null",
+                                              static_cast<const char*>(nullptr));
+    if (!config)
+        return std::unexpected(PlatformError{QStringLiteral("The speech model for %1 couldn't be read.").arg(locale)});
+    ps_decoder_t* decoder = functions->ps_init(config);
+    if (!decoder) {
+        functions->cmd_ln_free_r(config);
+        return std::unexpected(PlatformError{QStringLiteral("The speech model for %1 couldn't be read.").arg(locale)});
+    }
+    return std::make_unique<PocketSphinxDecoder>(*functions, config, decoder);
+}
+
+} // namespace talvorn::platform

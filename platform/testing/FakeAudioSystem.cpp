@@ -1,0 +1,114 @@
+#include "platform/testing/FakeAudioSystem.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+namespace talvorn::platform {
+
+class FakeAudioSystem::FakeRecording final : public AudioSystem::Recording {
+public:
+    FakeRecording(FakeAudioSystem& owner, RecordingHandlers handlers)
+        : m_owner(owner)
+        , m_handlers(std::move(handlers)) {}
+    ~FakeRecording() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        std::erase(m_owner.m_recordings, this);
+    }
+    FakeAudioSystem& m_owner;
+    RecordingHandlers m_handlers;
+};
+
+FakeAudioSystem::FakeAudioSystem() = default;
+FakeAudioSystem::~FakeAudioSystem() = default;
+
+std::expected<bool, PlatformError> FakeAudioSystem::hasDefaultSource(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("hasDefaultSource");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_hasMicrophone;
+}
+
+std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
+FakeAudioSystem::recordDefaultSource(RecordingFormat format, RecordingHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("record %1 %2").arg(format.sampleRate).arg(format.channels);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_hasMicrophone)
+        return std::unexpected(PlatformError{QStringLiteral("No microphone is available.")});
+    auto recording = std::make_unique<FakeRecording>(*this, std::move(handlers));
+    m_recordings.push_back(recording.get());
+    return recording;
+}
+
+std::expected<AudioSystem::SinkMute, PlatformError> FakeAudioSystem::defaultSinkMute(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("getMute");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return SinkMute{7, m_muted};
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setSinkMute(quint32 sink, bool muted, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setMute %1 %2").arg(sink).arg(muted ? 1 : 0);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (sink != 7)
+        return std::unexpected(PlatformError{QStringLiteral("No such output.")});
+    m_muted = muted;
+    return {};
+}
+
+void FakeAudioSystem::setHasMicrophone(bool has) {
+    std::lock_guard guard(m_mutex);
+    m_hasMicrophone = has;
+}
+
+void FakeAudioSystem::setServerError(const QString& sentence) {
+    std::lock_guard guard(m_mutex);
+    m_serverError = sentence;
+}
+
+void FakeAudioSystem::setMuted(bool muted) {
+    std::lock_guard guard(m_mutex);
+    m_muted = muted;
+}
+
+bool FakeAudioSystem::muted() const {
+    std::lock_guard guard(m_mutex);
+    return m_muted;
+}
+
+void FakeAudioSystem::play(const std::vector<qint16>& samples) {
+    std::lock_guard guard(m_mutex);
+    for (FakeRecording* recording : m_recordings) {
+        if (recording->m_handlers.samples)
+            recording->m_handlers.samples(samples.data(), qsizetype(samples.size()));
+    }
+}
+
+void FakeAudioSystem::endRecordings() {
+    std::lock_guard guard(m_mutex);
+    for (FakeRecording* recording : m_recordings) {
+        auto ended = recording->m_handlers.ended;
+        if (recording->m_handlers.context && ended)
+            QMetaObject::invokeMethod(
+                recording->m_handlers.context,
+                [ended] { ended(PlatformError{QStringLiteral("The microphone stopped: the sound server ended the recording.")}); },
+                Qt::QueuedConnection);
+    }
+}
+
+int FakeAudioSystem::openRecordings() const {
+    std::lock_guard guard(m_mutex);
+    return int(m_recordings.size());
+}
+
+QStringList FakeAudioSystem::calls() const {
+    std::lock_guard guard(m_mutex);
+    return m_calls;
+}
+
+} // namespace talvorn::platform

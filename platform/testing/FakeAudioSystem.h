@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/audio/AudioSystem.h"
+
+#include <QList>
+#include <QStringList>
+#include <mutex>
+#include <vector>
+
+namespace talvorn::platform {
+
+// An in-memory sound server: a scriptable microphone and one output. Tests say whether a microphone
+// exists, push sound into the open recordings (from any thread), end them as a lost server would, and
+// read the output's mute and the log of what was asked. Thread-safe, like the real one.
+class FakeAudioSystem final : public AudioSystem {
+public:
+    FakeAudioSystem();
+    ~FakeAudioSystem() override;
+
+    QString unsupportedReason() const override { return {}; }
+    std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
+                                                                                 RecordingHandlers handlers,
+                                                                                 Timeout timeout) override;
+    std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
+    std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
+
+    void setHasMicrophone(bool has);
+    // Every call fails with this sentence (a server that went away); empty to answer again.
+    void setServerError(const QString& sentence);
+    void setMuted(bool muted);
+    bool muted() const;
+    // Delivers `samples` to every open recording, on the calling thread.
+    void play(const std::vector<qint16>& samples);
+    // Ends every open recording as the server would, posting their `ended`.
+    void endRecordings();
+    int openRecordings() const;
+    // "hasDefaultSource", "record", "getMute", "setMute 1" … in call order.
+    QStringList calls() const;
+
+private:
+    class FakeRecording;
+    friend class FakeRecording;
+
+    mutable std::mutex m_mutex;
+    bool m_hasMicrophone = true;
+    bool m_muted = false;
+    QString m_serverError;
+    std::vector<FakeRecording*> m_recordings;
+    QStringList m_calls;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,346 @@
+#include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/capture/dictation/DictationHUD.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeGlobalInput.h"
+#include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeSpeechRecognizer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = DictationController::Phase;
+using platform::InputEvent;
+
+constexpr quint32 targetWindow = 0x4200001;
+
+class DictationControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keys.setFocusedWindow(targetWindow);
+        speech->setTranscript(QStringLiteral("hello world"), 1600);
+        folder = testing::temporaryFolder();
+    }
+
+    std::unique_ptr<DictationController> make() {
+        DictationController::Dependencies deps{
+            .defaults = defaults,
+            .clock = clock,
+            .input = &input,
+            .keys = &keys,
+            .pasteboard = &pasteboard,
+            .audio = audio,
+            .speech = speech,
+            .frontmost =
+                [] {
+                    return std::optional<DictationController::Target>(DictationController::Target{
+                        targetWindow, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
+                },
+            .activate = [this](quint32 window) { activated.append(window); },
+            .recordingsFolder = folder,
+        };
+        auto controller = std::make_unique<DictationController>(std::move(deps));
+        return controller;
+    }
+
+    std::unique_ptr<DictationController> enabled() {
+        auto controller = make();
+        controller->setEnabled(true);
+        return controller;
+    }
+
+    void key(bool down, InputEvent::ModifierKey which = InputEvent::ModifierKey::rightSuper) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::sideModifierChanged;
+        event.modifierKey = which;
+        event.keyPressed = down;
+        input.send(event);
+    }
+    void letter() {
+        InputEvent event;
+        event.kind = InputEvent::Kind::keyDown;
+        input.send(event);
+    }
+
+    // Speaks the scripted words into the open microphone and lets the recogniser catch up.
+    void speak(DictationController& controller) {
+        ASSERT_TRUE(testing::waitUntil([&] { return audio->openRecordings() == 1; })) << "the microphone never opened";
+        audio->play(std::vector<qint16>(3200, 1000));
+        ASSERT_TRUE(testing::waitUntil([&] { return controller.partial() == QStringLiteral("hello world"); }))
+            << "the running text never arrived";
+    }
+
+    platform::FakeDefaults defaults;
+    platform::FakeContinuousClock clock;
+    platform::FakeGlobalInput input;
+    platform::FakeKeySender keys;
+    platform::FakePasteboard pasteboard;
+    std::shared_ptr<platform::FakeAudioSystem> audio = std::make_shared<platform::FakeAudioSystem>();
+    std::shared_ptr<platform::FakeSpeechRecognizer> speech = std::make_shared<platform::FakeSpeechRecognizer>();
+    QList<quint32> activated;
+    QString folder;
+};
+
+// One step of the key machine: at `atMs` on the virtual clock, an event ('D' the dictation key down,
+// 'U' up, 'L' a letter, 'l' the left twin's modifier change, '-' nothing).
+struct KeyStep {
+    int atMs;
+    char event;
+};
+struct KeyCase {
+    const char* name;
+    bool handsFree;
+    std::vector<KeyStep> steps;
+    Phase expected;
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DictationKeyMachineTest : public DictationControllerTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DictationKeyMachineTest, TheKeyDecidesWhenListeningStartsAndEnds) {
+    const KeyCase& c = GetParam();
+    auto controller = enabled();
+    controller->updatePreferences([&](DictationPreferences& p) { p.handsFree = c.handsFree; });
+    int now = 0;
+    for (const KeyStep& step : c.steps) {
+        clock.advance(std::chrono::milliseconds(step.atMs - now));
+        now = step.atMs;
+        switch (step.event) {
+        case 'D':
+            key(true);
+            break;
+        case 'U':
+            key(false);
+            break;
+        case 'L':
+            letter();
+            break;
+        case 'l': {
+            // The left twin goes down: no event of the right key, only the held set changes.
+            InputEvent event;
+            event.kind = InputEvent::Kind::modifiersChanged;
+            input.send(event);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    EXPECT_EQ(controller->phase(), c.expected) << c.name;
+    controller->shutDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DictationKeyMachineTest,
+    ::testing::Values(
+        KeyCase{"a hold of 0.2 s starts hold-to-talk", true, {{0, 'D'}, {200, '-'}}, Phase::listening(false)},
+        KeyCase{"releasing it moves to writing", true, {{0, 'D'}, {200, 'U'}}, Phase::writing()},
+        KeyCase{"a hold of 0.17 s is not yet a start", true, {{0, 'D'}, {170, '-'}}, Phase::idle()},
+        KeyCase{"a tap of 0.1 s starts nothing", true, {{0, 'D'}, {100, 'U'}, {1000, '-'}}, Phase::idle()},
+        KeyCase{"two taps 0.4 s apart start hands-free", true, {{0, 'D'}, {100, 'U'}, {400, 'D'}, {500, 'U'}},
+                Phase::listening(true)},
+        KeyCase{"two taps with hands-free off start nothing", false, {{0, 'D'}, {100, 'U'}, {400, 'D'}, {500, 'U'}},
+                Phase::idle()},
+        KeyCase{"two taps 0.5 s apart start nothing", true, {{0, 'D'}, {100, 'U'}, {500, 'D'}, {600, 'U'}}, Phase::idle()},
+        KeyCase{"the second of two far taps is the new first tap", true,
+                {{0, 'D'}, {100, 'U'}, {500, 'D'}, {600, 'U'}, {900, 'D'}, {1000, 'U'}}, Phase::listening(true)},
+        KeyCase{"a letter before 0.18 s cancels the start", true, {{0, 'D'}, {100, 'L'}, {400, '-'}}, Phase::idle()},
+        KeyCase{"releasing after a letter is no tap", true, {{0, 'D'}, {50, 'L'}, {100, 'U'}, {200, 'D'}, {250, 'U'}},
+                Phase::idle()},
+        KeyCase{"a letter while listening changes nothing", true, {{0, 'D'}, {200, 'L'}, {400, '-'}}, Phase::listening(false)},
+        KeyCase{"hands-free ignores the release and stops at the next press", true,
+                {{0, 'D'}, {100, 'U'}, {300, 'D'}, {400, 'U'}, {2000, '-'}, {2100, 'D'}}, Phase::writing()},
+        KeyCase{"the right key's release ends hold-to-talk while the left twin is held", true,
+                {{0, 'D'}, {200, '-'}, {300, 'l'}, {400, 'U'}}, Phase::writing()},
+        KeyCase{"hands-free ends by itself after 300 s", true, {{0, 'D'}, {100, 'U'}, {300, 'D'}, {400, 'U'}, {300500, '-'}},
+                Phase::writing()}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(DictationControllerTest, TheKeyOfAnotherSideOrFamilyIsIgnored) {
+    auto controller = enabled();
+    key(true, InputEvent::ModifierKey::rightAlt);
+    clock.advance(300ms);
+    EXPECT_EQ(controller->phase(), Phase::idle());
+    controller->setKey(DictationKey::rightOption);
+    key(true, InputEvent::ModifierKey::rightAlt);
+    clock.advance(200ms);
+    EXPECT_EQ(controller->phase(), Phase::listening(false));
+    controller->shutDown();
+}
+
+TEST_F(DictationControllerTest, ASessionEndsAsTypedTextWithTheOutputMutedMeanwhileAndTheClipboardBack) {
+    pasteboard.copyTextElsewhere(QStringLiteral("the user's copy"), 77);
+    auto controller = enabled();
+    key(true);
+    clock.advance(200ms);
+    ASSERT_EQ(controller->phase(), Phase::listening(false));
+    speak(*controller);
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->muted(); })) << "the output was never muted";
+    key(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); })) << "the session never finished";
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("Hello world"));
+    EXPECT_EQ(activated, QList<quint32>{targetWindow});
+    ASSERT_TRUE(testing::waitUntil([&] { return !audio->muted(); })) << "the output was never unmuted";
+    ASSERT_EQ(controller->history().size(), 1);
+    EXPECT_EQ(controller->history()[0].text, QStringLiteral("Hello world"));
+    EXPECT_EQ(controller->history()[0].app, QStringLiteral("Editor"));
+    EXPECT_EQ(controller->hud().state().note(), QStringLiteral("2 words"));
+
+    clock.advance(60ms);
+    ASSERT_EQ(keys.sent().size(), 1);
+    EXPECT_EQ(keys.sent()[0].keyCode, keys.pasteChord().keyCode);
+    // The clipboard stays the dictated text until the target has read it.
+    clock.advance(2000ms);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("Hello world"));
+    pasteboard.fetchBy(targetWindow);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("the user's copy"));
+    EXPECT_TRUE(defaults.value(DictationController::historyKey).has_value());
+    clock.advance(1200ms);
+    EXPECT_FALSE(controller->hud().isShown()) << "the note hides 1.1 s after it showed";
+}
+
+TEST_F(DictationControllerTest, ASecondDictationBeforeTheFirstWasReadKeepsTheUsersClipboard) {
+    pasteboard.copyTextElsewhere(QStringLiteral("the user's copy"), 77);
+    auto controller = enabled();
+    for (int round = 0; round < 2; ++round) {
+        controller->startListening(false);
+        speak(*controller);
+        controller->stopListening();
+        ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); }));
+        clock.advance(60ms);
+    }
+    EXPECT_EQ(keys.sent().size(), 2);
+    pasteboard.fetchBy(targetWindow);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("the user's copy"));
+}
+
+TEST_F(DictationControllerTest, DictationDoesNotListenWhereItsTextCannotBeTyped) {
+    keys.setCanPostKeys(false);
+    auto controller = enabled();
+    controller->startListening(false);
+    EXPECT_EQ(controller->phase(), Phase::idle());
+    ASSERT_TRUE(controller->message());
+    EXPECT_TRUE(controller->message()->contains(QStringLiteral("XTest")));
+    EXPECT_TRUE(audio->calls().isEmpty()) << "the microphone is never opened";
+    EXPECT_FALSE(controller->isReady());
+}
+
+TEST_F(DictationControllerTest, NoMicrophoneEndsTheStartWithItsMessageAndUnmutes) {
+    audio->setHasMicrophone(false);
+    auto controller = enabled();
+    controller->startListening(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); }));
+    EXPECT_EQ(controller->message(), QStringLiteral("No microphone is available."));
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->calls().contains(QStringLiteral("setMute 7 0")) || !audio->muted(); }));
+    EXPECT_FALSE(audio->muted());
+}
+
+TEST_F(DictationControllerTest, ShutDownAbandonsTheSessionAndRestoresTheMuteButLeavesAMutedOutputMuted) {
+    auto controller = enabled();
+    controller->startListening(true);
+    speak(*controller);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->mutedOutput().has_value(); }));
+    bool restored = false;
+    controller->shutDown([&] { restored = true; });
+    EXPECT_EQ(controller->phase(), Phase::idle());
+    ASSERT_TRUE(testing::waitUntil([&] { return restored; }));
+    EXPECT_FALSE(audio->muted());
+    EXPECT_TRUE(controller->history().isEmpty()) << "nothing is typed or recorded";
+    EXPECT_EQ(pasteboard.writeCount(), 0);
+
+    audio->setMuted(true);
+    controller->startListening(false);
+    speak(*controller);
+    controller->shutDown();
+    EXPECT_TRUE(audio->muted()) << "an output the user muted stays muted";
+}
+
+TEST_F(DictationControllerTest, AnUnreadableHistoryIsKeptUnderRecoveryAndDeletesNoRecording) {
+    const QByteArray unreadable = R"([{"id":"not a uuid","text":"lost"}])";
+    defaults.setValue(DictationController::historyKey, unreadable);
+    QFile recording(QDir(folder).filePath(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF.m4a")));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.close();
+
+    auto controller = enabled();
+    EXPECT_TRUE(controller->history().isEmpty());
+    EXPECT_TRUE(recording.exists()) << "the prune at creation took the unreadable history's recording for an orphan";
+    EXPECT_EQ(defaults.value(DictationController::historyKey)->toByteArray(), unreadable) << "nothing is rewritten on load";
+
+    controller->deleteRecord(QUuid::createUuid());
+    EXPECT_EQ(defaults.value(DictationController::historyRecoveryKey)->toByteArray(), unreadable);
+    EXPECT_EQ(defaults.value(DictationController::historyKey)->toByteArray(), QByteArray("[]"));
+    controller->setRecordingRetention(DictationRecordingRetention::day);
+    EXPECT_TRUE(recording.exists());
+}
+
+TEST_F(DictationControllerTest, ARecordingNameThatLeavesTheFolderHasNoRecording) {
+    QDir(folder).mkdir(QStringLiteral("inner"));
+    const QString inner = QDir(folder).filePath(QStringLiteral("inner"));
+    QFile outside(QDir(folder).filePath(QStringLiteral("x")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    folder = inner;
+    // After the prune at creation, which would take it for an orphan.
+    auto controller = make();
+    QFile inside(QDir(inner).filePath(QStringLiteral("A.m4a")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    DictationRecord record{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), QStringLiteral("t"), {}, 1, QStringLiteral("../x")};
+    EXPECT_FALSE(controller->recordingURL(record));
+    record.audio = QStringLiteral("A.m4a");
+    EXPECT_EQ(controller->recordingURL(record), QDir(inner).filePath(QStringLiteral("A.m4a")));
+    record.audio = QStringLiteral("missing.m4a");
+    EXPECT_FALSE(controller->recordingURL(record));
+}
+
+TEST_F(DictationControllerTest, SettingsAreValidatedSavedAndFollowedUp) {
+    auto controller = make();
+    EXPECT_FALSE(controller->isWatchingKey());
+    EXPECT_FALSE(defaults.value(DictationController::settingsKey)) << "nothing is written until something changes";
+    controller->setEnabled(true);
+    EXPECT_TRUE(controller->isWatchingKey());
+    EXPECT_TRUE(DictationPreferences::fromJson(defaults.value(DictationController::settingsKey)->toByteArray())->enabled);
+    for (int i = 0; i < 301; ++i)
+        controller->addWord(QStringLiteral("w%1").arg(i), QStringLiteral("W"));
+    EXPECT_EQ(controller->preferences().words.size(), 300) << "the 301st word is refused";
+    controller->setKey(DictationKey::function);
+    EXPECT_FALSE(controller->isWatchingKey()) << "Fn never reaches the desktop";
+    EXPECT_TRUE(controller->message()->contains(QStringLiteral("Fn")));
+    controller->setEnabled(false);
+    EXPECT_FALSE(controller->isWatchingKey());
+    auto reloaded = make();
+    EXPECT_EQ(reloaded->preferences(), controller->preferences());
+    EXPECT_EQ(reloaded->modelState().kind, DictationModelState::Kind::ready);
+    EXPECT_EQ(reloaded->modelState().summary(), QStringLiteral("English (United States): Speech recognition on this computer."));
+}
+
+TEST_F(DictationControllerTest, TheOverlayFollowsThePhase) {
+    auto controller = enabled();
+    controller->startListening(true);
+    DictationHUD& hud = controller->hud();
+    hud.tick();
+    EXPECT_EQ(hud.state().title(), QStringLiteral("Listening"));
+    EXPECT_EQ(hud.state().hint(), QStringLiteral("Tap Right Super to finish"));
+    EXPECT_EQ(hud.state().levels().size(), DictationHUDState::barCount);
+    EXPECT_GE(*std::min_element(hud.state().levels().begin(), hud.state().levels().end()), 0.08);
+    speak(*controller);
+    hud.tick();
+    EXPECT_EQ(hud.state().title(), QStringLiteral("hello world"));
+    testing::writeShot(*hud.panel(), QStringLiteral("dictation-hud-listening"));
+    hud.flash(QStringLiteral("12 words"));
+    testing::writeShot(*hud.panel(), QStringLiteral("dictation-hud-note"));
+    controller->shutDown();
+    EXPECT_FALSE(hud.isShown());
+}
+
+} // namespace
+} // namespace talvorn
