@@ -1,0 +1,10 @@
+list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayModeRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimming.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingRenderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayModeSwitcher.cpp
+)

@@ -1,0 +1,2 @@
+list(APPEND DEVICES_TESTS
+)
