@@ -53,7 +53,7 @@ struct DisplayOutput {
 
 // The display server's picture of the connected displays, as one read saw it.
 struct DisplayTopology {
-    // Changes whenever the configuration changes: two reads with the same stamp saw the same one.
+    // Changes when outputs or their modes are configured anew (not when a CRTC only changes its mode).
     quint32 configTimestamp = 0;
     quint32 primaryOutput = 0;
     // Display power management has put the screens to sleep (one state for every output).

@@ -1,2 +1,5 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayArrangementMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayScreenCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp
 )

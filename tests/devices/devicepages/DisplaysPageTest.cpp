@@ -1,0 +1,145 @@
+#include "../displays/DisplayFixtures.h"
+#include "TALVORN/devices/devicepages/DisplayScreenCard.h"
+#include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Hero.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeDisplayServer.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+#include "platform/displays/Edid.h"
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::output;
+using testing::timing;
+
+class ShownRenderer final : public SoftwareDimmingRendering {
+public:
+    std::expected<void, SoftwareDimmingError> apply(int percent, const SoftwareDimmingTarget& target) override {
+        shown[target.id] = percent;
+        return {};
+    }
+    void hide(quint32 id) override { shown.remove(id); }
+    void hideAll() override { shown.clear(); }
+    QHash<quint32, int> shown;
+};
+
+class DisplaysPageTest : public ::testing::Test {
+protected:
+    DisplaysPageTest() {
+        platform::DisplayTopology topology;
+        topology.primaryOutput = 70;
+        topology.modes = {timing(1, 2560, 1440, 60.0), timing(2, 1920, 1080, 60.0), timing(3, 1280, 720, 60.0),
+                          timing(4, 2560, 1440, 144.0), timing(5, 1920, 1200, 60.0)};
+        topology.outputs = {output(70, QStringLiteral("DP-1"), {1, 2, 3, 4}, 1, QRect(0, 0, 2560, 1440), 100),
+                            output(80, QStringLiteral("eDP-1"), {5}, 5, QRect(2560, 200, 1920, 1200), 101)};
+        server.setTopology(topology);
+        desktop.insert(70, DisplayDesktopContext{QStringLiteral("Office"), QRectF(0, 0, 2560, 1440), QRectF(0, 0, 2560, 1400), 1, true});
+        desktop.insert(80, DisplayDesktopContext{QStringLiteral("Built-in Display"), QRectF(2560, 200, 1920, 1200), QRectF(2560, 200, 1920, 1200), 1, false});
+        targets = {{70, identity(70), QStringLiteral("Office"), QRectF(0, 0, 2560, 1440), QRectF(0, 0, 2560, 1440), true},
+                   {80, identity(80), QStringLiteral("Built-in Display"), QRectF(2560, 200, 1920, 1200), QRectF(2560, 200, 1920, 1200), true}};
+        displays.setEnabled(true);
+        page = std::make_unique<DisplaysPage>(DisplaysPage::Dependencies{displays, modes, nullptr, defaults, {}});
+        page->resize(980, 1100);
+        page->show();
+        EXPECT_TRUE(talvorn::testing::waitUntil([this] { return displays.snapshot().has_value(); })) << "the page's first read";
+    }
+
+    QString identity(quint32 id) const {
+        for (const platform::DisplayOutput& out : server.topology().outputs) {
+            if (out.id == id)
+                return platform::Edid::identityText(out.edid, out.connector);
+        }
+        return {};
+    }
+    DisplayScreenCard* card(quint32 id) const {
+        return page->findChild<DisplayScreenCard*>(QStringLiteral("displayCard-%1").arg(id));
+    }
+    KitBorderedButton* button(DisplayScreenCard* card, const QString& text) const {
+        for (KitBorderedButton* candidate : card->findChildren<KitBorderedButton*>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+    QString text(const char* name) const {
+        const KitText* label = page->findChild<KitText*>(QString::fromLatin1(name));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
+    platform::FakeDisplayServer server;
+    platform::FakeContinuousClock clock;
+    platform::FakeDefaults defaults;
+    ShownRenderer renderer;
+    QList<SoftwareDimmingTarget> targets;
+    DisplayInventoryReader::Desktop desktop;
+    SoftwareDimmingController dimming{{renderer, [this] { return targets; }, clock}};
+    DisplayInventoryReader reader{server};
+    DisplayInventoryController displays{{reader, [this] { return desktop; }, dimming, false}};
+    DisplayModeSwitcher modes{server, clock};
+    std::unique_ptr<DisplaysPage> page;
+};
+
+TEST_F(DisplaysPageTest, ShowsACardPerActiveScreenWithItsChoices) {
+    ASSERT_TRUE(card(70));
+    ASSERT_TRUE(card(80));
+    EXPECT_TRUE(button(card(70), QStringLiteral("1920 × 1080")));
+    EXPECT_TRUE(button(card(70), QStringLiteral("144 Hz")));
+    EXPECT_FALSE(card(80)->sizeButtons().first()->isVisibleTo(page.get())) << "one size is no choice";
+    talvorn::testing::writeShot(*page, QStringLiteral("displays-page-light"));
+    talvorn::testing::writeShot(*card(70), QStringLiteral("display-card"));
+    KitEnvironment::setAppearance(page.get(), talvorn::testing::darkAppearance());
+    talvorn::testing::writeShot(*page, QStringLiteral("displays-page-dark"));
+    KitEnvironment::setAppearance(page.get(), talvorn::testing::lightAppearance());
+
+    displays.setEnabled(false);
+    EXPECT_EQ(text("displaysEmpty"), QStringLiteral("Displays are unavailable."));
+    EXPECT_FALSE(card(70));
+}
+
+TEST_F(DisplaysPageTest, ASizeChoiceAsksToKeepAndGoesBackOnItsOwn) {
+    button(card(70), QStringLiteral("1920 × 1080"))->click();
+    const V2Hero* prompt = page->findChild<V2Hero*>(QStringLiteral("modePrompt"));
+    ASSERT_TRUE(prompt->isVisible());
+    ASSERT_TRUE(modes.pending());
+    EXPECT_EQ(server.topology().outputs.first().currentMode, 2u);
+    EXPECT_FALSE(button(card(70), QStringLiteral("1280 × 720"))->isEnabled()) << "no second change while one is pending";
+    clock.advance(3s);
+    EXPECT_EQ(modes.secondsLeft(), 12);
+    talvorn::testing::writeShot(*page, QStringLiteral("displays-keep-prompt"));
+    clock.advance(12s);
+    EXPECT_FALSE(prompt->isVisible());
+    EXPECT_EQ(server.topology().outputs.first().currentMode, 1u);
+}
+
+TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
+    button(card(70), QStringLiteral("40%"))->click();
+    ASSERT_TRUE(page->findChild<V2Hero*>(QStringLiteral("dimPrompt"))->isVisible());
+    EXPECT_EQ(renderer.shown.value(70), 40);
+    EXPECT_TRUE(text("dimMessage").isEmpty()) << "the prompt says it while the preview runs";
+    talvorn::testing::writeShot(*page, QStringLiteral("displays-dim-prompt"));
+    dimming.keepPreview(dimming.preview()->id);
+    QAbstractButton* clearAll = page->findChild<QAbstractButton*>(QStringLiteral("clearAllDimming"));
+    ASSERT_TRUE(clearAll->isVisible());
+    clearAll->click();
+    EXPECT_TRUE(renderer.shown.isEmpty());
+    EXPECT_EQ(text("dimMessage"), QStringLiteral("All TALVORN software dimming is cleared."));
+
+    displays.displayConfigurationChanged();
+    EXPECT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled()) << "stale: only Normal stays";
+    EXPECT_TRUE(button(card(70), QStringLiteral("Normal"))->isEnabled());
+}
+
+} // namespace
+} // namespace talvorn
