@@ -27,7 +27,7 @@ public:
     // Delivery order. The statistics readings only reset on these events, so they come after the rest;
     // software dimming only clears its overlays.
     enum class Subscriber { keepAwake, battery, diary, statistics, displays };
-    static constexpr std::size_t subscriberCount = 4;
+    static constexpr std::size_t subscriberCount = 5;
 
     // The UPower objects whose properties the hub keeps.
     enum class UPowerObject { manager, displayDevice };

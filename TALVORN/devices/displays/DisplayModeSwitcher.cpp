@@ -158,7 +158,9 @@ QList<DisplayModeRecord> DisplayModeSwitcher::sizeChoices(const DisplayInventory
         if (!mode.desktopUsable || mode.height <= 0 || scaled(mode) != scaled(cur) ||
             std::abs(double(mode.width) / double(mode.height) - aspect) >= 0.02)
             continue;
-        if (cur.refreshRate && mode.refreshRate != cur.refreshRate)
+        // X11 rates come from each mode's own timings, so two modes "at 60 Hz" rarely agree to the last
+        // digit (59.96 and 59.85): the same whole rate is the same rate here.
+        if (cur.refreshRate && (!mode.refreshRate || std::lround(*mode.refreshRate) != std::lround(*cur.refreshRate)))
             continue;
         candidates.append(mode);
     }

@@ -63,6 +63,11 @@ protected:
         }
         return {};
     }
+    // Lets the page lay out what changed before it is drawn.
+    void shot(QWidget& widget, const QString& name) const {
+        talvorn::testing::waitUntil([] { return false; }, 50);
+        talvorn::testing::writeShot(widget, name);
+    }
     DisplayScreenCard* card(quint32 id) const {
         return page->findChild<DisplayScreenCard*>(QStringLiteral("displayCard-%1").arg(id));
     }
@@ -97,10 +102,10 @@ TEST_F(DisplaysPageTest, ShowsACardPerActiveScreenWithItsChoices) {
     EXPECT_TRUE(button(card(70), QStringLiteral("1920 × 1080")));
     EXPECT_TRUE(button(card(70), QStringLiteral("144 Hz")));
     EXPECT_FALSE(card(80)->sizeButtons().first()->isVisibleTo(page.get())) << "one size is no choice";
-    talvorn::testing::writeShot(*page, QStringLiteral("displays-page-light"));
-    talvorn::testing::writeShot(*card(70), QStringLiteral("display-card"));
+    shot(*page, QStringLiteral("displays-page-light"));
+    shot(*card(70), QStringLiteral("display-card"));
     KitEnvironment::setAppearance(page.get(), talvorn::testing::darkAppearance());
-    talvorn::testing::writeShot(*page, QStringLiteral("displays-page-dark"));
+    shot(*page, QStringLiteral("displays-page-dark"));
     KitEnvironment::setAppearance(page.get(), talvorn::testing::lightAppearance());
 
     displays.setEnabled(false);
@@ -117,7 +122,7 @@ TEST_F(DisplaysPageTest, ASizeChoiceAsksToKeepAndGoesBackOnItsOwn) {
     EXPECT_FALSE(button(card(70), QStringLiteral("1280 × 720"))->isEnabled()) << "no second change while one is pending";
     clock.advance(3s);
     EXPECT_EQ(modes.secondsLeft(), 12);
-    talvorn::testing::writeShot(*page, QStringLiteral("displays-keep-prompt"));
+    shot(*page, QStringLiteral("displays-keep-prompt"));
     clock.advance(12s);
     EXPECT_FALSE(prompt->isVisible());
     EXPECT_EQ(server.topology().outputs.first().currentMode, 1u);
@@ -128,7 +133,7 @@ TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
     ASSERT_TRUE(page->findChild<V2Hero*>(QStringLiteral("dimPrompt"))->isVisible());
     EXPECT_EQ(renderer.shown.value(70), 40);
     EXPECT_TRUE(text("dimMessage").isEmpty()) << "the prompt says it while the preview runs";
-    talvorn::testing::writeShot(*page, QStringLiteral("displays-dim-prompt"));
+    shot(*page, QStringLiteral("displays-dim-prompt"));
     dimming.keepPreview(dimming.preview()->id);
     QAbstractButton* clearAll = page->findChild<QAbstractButton*>(QStringLiteral("clearAllDimming"));
     ASSERT_TRUE(clearAll->isVisible());

@@ -87,7 +87,7 @@ DisplayModeRecord mode(qint32 id, qint64 width, qint64 height, std::optional<dou
 TEST(DisplayModeSwitcherChoicesTest, SizesKeepTheAspectAndRateAndPickFiveOfMany) {
     DisplayInventoryRecord display;
     display.currentMode = mode(3, 1920, 1080, 60.0);
-    display.modes = {mode(1, 1280, 720, 60.0), mode(2, 1600, 900, 60.0), mode(3, 1920, 1080, 60.0),
+    display.modes = {mode(1, 1280, 720, 59.85), mode(2, 1600, 900, 60.0), mode(3, 1920, 1080, 60.0),
                      mode(4, 1920, 1080, 60.0), mode(5, 1280, 1024, 60.0), mode(6, 2560, 1440, 30.0),
                      mode(7, 1024, 576, 60.0, false)};
     QList<qint64> widths;
