@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <expected>
 #include <optional>
@@ -88,6 +89,17 @@ public:
     // Shows `mode` on the output's CRTC under a server grab, resizing the framebuffer to fit every
     // active CRTC within the server's range.
     virtual std::expected<void, DisplayServerError> setMode(quint32 output, quint32 mode) = 0;
+
+    // Virtual displays: monitors without an output, which Qt, window managers and capture tools take
+    // for screens. They are server state and outlive the process that made them. `name` is Latin-1,
+    // as the server keeps monitor names.
+    // Makes one of `pixels` to the right of every screen, growing the framebuffer within its maximum.
+    virtual std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
+                                                                      QSize millimetres) = 0;
+    // Removes the monitor and shrinks the framebuffer back to what the remaining screens need.
+    virtual std::expected<void, DisplayServerError> removeVirtualMonitor(const QString& name) = 0;
+    // The names of the monitors without an output.
+    virtual QStringList virtualMonitors() const = 0;
 };
 
 } // namespace talvorn::platform

@@ -284,4 +284,179 @@ std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outp
     return outcome;
 }
 
+namespace {
+
+struct Monitor {
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    QString name;
+    QRect frame;
+    bool virtualMonitor = false;
+};
+
+QList<Monitor> monitors(xcb_connection_t* c, xcb_window_t root) {
+    QList<Monitor> found;
+    const Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 0), nullptr));
+    if (!reply)
+        return found;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        Monitor monitor;
+        monitor.atom = it.data->name;
+        monitor.frame = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+        monitor.virtualMonitor = xcb_randr_monitor_info_outputs_length(it.data) == 0;
+        if (const Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+            name)
+            monitor.name = QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+        found.append(monitor);
+    }
+    return found;
+}
+
+// The framebuffer every screen fits in, from the origin: the active CRTCs and the listed monitors.
+QSize neededFramebuffer(xcb_connection_t* c, xcb_window_t root, const QList<Monitor>& listed) {
+    QRect bounds;
+    for (const Monitor& monitor : listed)
+        bounds = bounds.united(QRect(QPoint(0, 0), monitor.frame.bottomRight()));
+    if (const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+        resources) {
+        const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+        for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(resources.get()); ++i) {
+            const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+                c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr));
+            if (crtc && crtc->mode != XCB_NONE)
+                bounds = bounds.united(QRect(crtc->x, crtc->y, crtc->width, crtc->height).united(QRect(0, 0, 1, 1)));
+        }
+    }
+    return bounds.size();
+}
+
+// RRSetMonitor by hand: libxcb-randr 1.15's binding hands libxcb one more part than it fills, and
+// libxcb then reads a length from the stack (its assertion fails, or a stray request goes out).
+xcb_void_cookie_t setMonitor(xcb_connection_t* c, xcb_window_t root, const xcb_randr_monitor_info_t& info) {
+    struct {
+        uint8_t major;
+        uint8_t minor;
+        uint16_t length;
+        xcb_window_t window;
+    } header{0, XCB_RANDR_SET_MONITOR, 0, root};
+    iovec parts[4];
+    parts[2].iov_base = &header;
+    parts[2].iov_len = sizeof header;
+    parts[3].iov_base = const_cast<xcb_randr_monitor_info_t*>(&info);
+    parts[3].iov_len = sizeof info;
+    xcb_protocol_request_t protocol{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    return xcb_void_cookie_t{xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
+}
+
+xcb_generic_error_t* resizeScreen(xcb_connection_t* c, const xcb_screen_t* screen, QSize pixels) {
+    const QSize current(screen->width_in_pixels, screen->height_in_pixels);
+    const uint32_t mmWidth = current.width() > 0 ? uint32_t(pixels.width() * screen->width_in_millimeters / current.width()) : 0;
+    const uint32_t mmHeight =
+        current.height() > 0 ? uint32_t(pixels.height() * screen->height_in_millimeters / current.height()) : 0;
+    return xcb_request_check(c, xcb_randr_set_screen_size_checked(c, screen->root, uint16_t(pixels.width()),
+                                                                  uint16_t(pixels.height()), mmWidth, mmHeight));
+}
+
+} // namespace
+
+std::expected<void, DisplayServerError> DisplayServerRandr::addVirtualMonitor(const QString& name, QSize pixels,
+                                                                               QSize millimetres) {
+    std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
+    if (!connection)
+        return std::unexpected(connection.error());
+    xcb_connection_t* c = connection->get();
+    const xcb_window_t root = connection->root();
+    const xcb_screen_t* screen = screenOf(c, root);
+    const Reply<xcb_randr_get_screen_size_range_reply_t> range(
+        xcb_randr_get_screen_size_range_reply(c, xcb_randr_get_screen_size_range(c, root), nullptr));
+    if (!screen || !range)
+        return std::unexpected(serverError(QStringLiteral("The X server did not tell its screen size.")));
+    const QSize used = neededFramebuffer(c, root, monitors(c, root));
+    const QRect frame(used.width(), 0, pixels.width(), pixels.height());
+    const QSize wanted(std::max(int(screen->width_in_pixels), frame.right() + 1),
+                       std::max(int(screen->height_in_pixels), frame.bottom() + 1));
+    if (wanted.width() > range->max_width || wanted.height() > range->max_height)
+        return std::unexpected(serverError(QStringLiteral("The new screen does not fit in the X screen.")));
+    const QByteArray latin = name.toLatin1();
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(latin.size()), latin.constData()), nullptr));
+    if (!atom)
+        return std::unexpected(serverError(QStringLiteral("The X server did not name the screen.")));
+
+    xcb_grab_server(c);
+    std::expected<void, DisplayServerError> outcome;
+    if (wanted != QSize(screen->width_in_pixels, screen->height_in_pixels)) {
+        if (xcb_generic_error_t* error = resizeScreen(c, screen, wanted)) {
+            outcome = std::unexpected(serverError(QStringLiteral("The X server refused to grow its screen."), error));
+            std::free(error);
+        }
+    }
+    if (outcome) {
+        xcb_randr_monitor_info_t info{};
+        info.name = atom->atom;
+        info.nOutput = 0;
+        info.x = int16_t(frame.x());
+        info.y = int16_t(frame.y());
+        info.width = uint16_t(frame.width());
+        info.height = uint16_t(frame.height());
+        info.width_in_millimeters = uint32_t(millimetres.width());
+        info.height_in_millimeters = uint32_t(millimetres.height());
+        if (xcb_generic_error_t* error = xcb_request_check(c, setMonitor(c, root, info))) {
+            outcome = std::unexpected(serverError(QStringLiteral("The X server refused the screen."), error));
+            std::free(error);
+        }
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    return outcome;
+}
+
+std::expected<void, DisplayServerError> DisplayServerRandr::removeVirtualMonitor(const QString& name) {
+    std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
+    if (!connection)
+        return std::unexpected(connection.error());
+    xcb_connection_t* c = connection->get();
+    const xcb_window_t root = connection->root();
+    QList<Monitor> listed = monitors(c, root);
+    const auto monitor = std::find_if(listed.cbegin(), listed.cend(),
+                                      [&name](const Monitor& m) { return m.virtualMonitor && m.name == name; });
+    if (monitor == listed.cend())
+        return std::unexpected(serverError(QStringLiteral("The X server has no such screen.")));
+    const xcb_atom_t atom = monitor->atom;
+    listed.removeAt(monitor - listed.cbegin());
+    xcb_grab_server(c);
+    std::expected<void, DisplayServerError> outcome;
+    if (xcb_generic_error_t* error = xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, atom))) {
+        outcome = std::unexpected(serverError(QStringLiteral("The X server kept the screen."), error));
+        std::free(error);
+    }
+    const xcb_screen_t* screen = screenOf(c, root);
+    const Reply<xcb_randr_get_screen_size_range_reply_t> range(
+        xcb_randr_get_screen_size_range_reply(c, xcb_randr_get_screen_size_range(c, root), nullptr));
+    if (outcome && screen && range) {
+        const QSize needed = neededFramebuffer(c, root, listed);
+        const QSize shrunk(std::max<int>(needed.width(), range->min_width), std::max<int>(needed.height(), range->min_height));
+        if (shrunk.width() < screen->width_in_pixels || shrunk.height() < screen->height_in_pixels) {
+            if (xcb_generic_error_t* error = resizeScreen(c, screen, shrunk.boundedTo(QSize(screen->width_in_pixels, screen->height_in_pixels))))
+                std::free(error);
+        }
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    return outcome;
+}
+
+QStringList DisplayServerRandr::virtualMonitors() const {
+    std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
+    if (!connection)
+        return {};
+    QStringList names;
+    for (const Monitor& monitor : monitors(connection->get(), connection->root())) {
+        if (monitor.virtualMonitor)
+            names.append(monitor.name);
+    }
+    return names;
+}
+
 } // namespace talvorn::platform

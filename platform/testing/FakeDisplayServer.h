@@ -49,6 +49,35 @@ public:
         return std::unexpected(DisplayServerError{0, QStringLiteral("The display is not connected or is switched off.")});
     }
 
+    std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels, QSize) override {
+        QMutexLocker lock(&m_mutex);
+        if (m_virtualFails)
+            return std::unexpected(DisplayServerError{0, QStringLiteral("The new screen does not fit in the X screen.")});
+        m_virtual.append({name, pixels});
+        return {};
+    }
+    std::expected<void, DisplayServerError> removeVirtualMonitor(const QString& name) override {
+        QMutexLocker lock(&m_mutex);
+        for (qsizetype i = 0; i < m_virtual.size(); ++i) {
+            if (m_virtual[i].first == name) {
+                m_virtual.removeAt(i);
+                return {};
+            }
+        }
+        return std::unexpected(DisplayServerError{0, QStringLiteral("No such monitor.")});
+    }
+    QStringList virtualMonitors() const override {
+        QMutexLocker lock(&m_mutex);
+        QStringList names;
+        for (const auto& monitor : m_virtual)
+            names.append(monitor.first);
+        return names;
+    }
+    void setVirtualFails(bool fails) {
+        QMutexLocker lock(&m_mutex);
+        m_virtualFails = fails;
+    }
+
     void setTopology(DisplayTopology topology) {
         QMutexLocker lock(&m_mutex);
         m_topology = std::move(topology);
@@ -87,6 +116,8 @@ private:
     bool m_setModeFails = false;
     QList<std::pair<quint32, quint32>> m_setModes;
     mutable int m_reads = 0;
+    QList<std::pair<QString, QSize>> m_virtual;
+    bool m_virtualFails = false;
 };
 
 } // namespace talvorn::platform

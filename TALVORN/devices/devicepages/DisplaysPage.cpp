@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
+#include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
@@ -112,6 +113,9 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     m_screensSection = screens;
     body->addWidget(screens);
 
+    if (m_dependencies.virtualDisplays)
+        body->addWidget(new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::section));
+
     // Quick actions.
     QWidget* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
@@ -166,8 +170,17 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     inputs.destination = {QStringLiteral("displays"), QStringLiteral("Displays"), QStringLiteral("display"), std::nullopt};
     inputs.sections = {{QStringLiteral("setup"), QStringLiteral("Your setup"), QStringLiteral("rectangle.3.group"), true},
                        {QStringLiteral("actions"), QStringLiteral("Quick actions"), QStringLiteral("bolt"), true}};
+    if (m_dependencies.virtualDisplays)
+        inputs.sections.append({QStringLiteral("virtual"), QStringLiteral("Virtual displays"), QStringLiteral("rectangle.dashed"), false});
+    inputs.openSheet = [this](const V3SectionItem&) {
+        m_page->setSheet(PageSheet{QStringLiteral("virtual"), QStringLiteral("Virtual Displays"), false});
+    };
     inputs.content = content;
-    inputs.sheetContent = [](const PageSheet&) { return new QWidget; };
+    inputs.sheetContent = [this](const PageSheet&) -> QWidget* {
+        if (!m_dependencies.virtualDisplays)
+            return new QWidget;
+        return new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::sheet);
+    };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
     layout->addWidget(m_page);
 

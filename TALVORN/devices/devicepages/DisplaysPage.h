@@ -19,6 +19,7 @@ class SoftwareDimmingController;
 class V2Button;
 class V2Hero;
 class V3Page;
+class VirtualDisplayController;
 class DisplayScreenCard;
 class DisplayArrangementMap;
 
@@ -44,6 +45,8 @@ public:
         platform::Defaults& defaults;
         // Opens the desktop's display settings; null where the desktop has none we know.
         std::function<void()> openDisplaySettings;
+        // Null where virtual displays cannot be made: the page then offers none.
+        VirtualDisplayController* virtualDisplays = nullptr;
     };
 
     explicit DisplaysPage(Dependencies dependencies, QWidget* parent = nullptr);

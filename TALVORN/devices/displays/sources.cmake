@@ -7,4 +7,5 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayModeSwitcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplayController.cpp
 )

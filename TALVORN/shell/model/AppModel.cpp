@@ -29,6 +29,7 @@
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"

@@ -75,6 +75,7 @@ class DisplayInventoryReader;
 class DisplayModeSwitcher;
 class SoftwareDimmingController;
 class SoftwareDimmingRenderer;
+class VirtualDisplayController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
@@ -343,6 +344,7 @@ public:
     // mode switcher; null outside an X11 session.
     DisplayInventoryController* displays() const { return m_displays.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
+    VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
@@ -721,6 +723,7 @@ private:
     std::unique_ptr<SoftwareDimmingController> m_dimming;
     std::unique_ptr<DisplayInventoryController> m_displays;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
+    std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<StorageOverviewController> m_storageOverview;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/displays/DisplayServer.h"
@@ -44,6 +45,8 @@ void AppModel::startDisplays(bool enabled) {
                 self->m_displays->refresh();
         });
     };
+    // Made at start, module on or off: the virtual displays a killed run left on the server go now.
+    m_virtualDisplays = std::make_unique<VirtualDisplayController>(*server);
     m_displays->setEnabled(enabled);
     followModuleController(m_displays.get(), TalvornModule::displays);
 

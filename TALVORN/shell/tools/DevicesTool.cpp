@@ -39,7 +39,8 @@ ToolRegistration devicesTool() {
                                     QStringLiteral("Displays can be read and changed only in an X11 session."));
              return new DisplaysPage(DisplaysPage::Dependencies{*model.displays(), *model.displayModes(),
                                                                 model.keepAwakeController(),
-                                                                *model.settingsStore().defaults(), displaySettingsOpener()});
+                                                                *model.settingsStore().defaults(), displaySettingsOpener(),
+                                                                model.virtualDisplays()});
          }},
     };
     return tool;

@@ -2,6 +2,7 @@
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDisplayServer.h"
 
@@ -217,6 +218,56 @@ TEST_F(SoftwareDimmingControllerTest, SleepOrALayoutChangeClearsEverything) {
     clock.advance(1s);
     EXPECT_FALSE(dimming.preview());
     EXPECT_EQ(dimming.message(), SoftwareDimmingError{SoftwareDimmingError::Kind::changed}.message());
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(VirtualDisplayControllerTest, MakesFourAtMostAndRemovesOnlyItsOwn) {
+    platform::FakeDisplayServer server;
+    (void)server.addVirtualMonitor(QStringLiteral("TALVORN 1920×1080 1"), QSize(1920, 1080), {});
+    (void)server.addVirtualMonitor(QStringLiteral("HDMI-virtual"), QSize(800, 600), {});
+    auto controller = std::make_unique<VirtualDisplayController>(server);
+    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")}) << "a killed run's displays go at start";
+
+    for (int i = 0; i < 4; ++i)
+        controller->add(VirtualDisplayController::presets[4]);
+    controller->add(VirtualDisplayController::presets[0]);
+    EXPECT_EQ(controller->message(), QStringLiteral("Four virtual displays at most."));
+    ASSERT_EQ(controller->screens().size(), 4);
+    EXPECT_EQ(server.virtualMonitors().size(), 5);
+    EXPECT_EQ(controller->screens()[0].name.toLatin1().at(12), char(0xD7)) << "the server keeps names in Latin-1";
+
+    const QUuid second = controller->screens()[1].id;
+    const QString secondName = controller->screens()[1].name;
+    controller->remove(second);
+    EXPECT_EQ(controller->screens().size(), 3);
+    EXPECT_FALSE(server.virtualMonitors().contains(secondName));
+    controller->add(VirtualDisplayController::presets[0]);
+    EXPECT_FALSE(controller->message());
+    EXPECT_EQ(server.virtualMonitors().size(), 5);
+
+    server.setVirtualFails(true);
+    controller->removeAll();
+    controller->add(VirtualDisplayController::presets[3]);
+    EXPECT_TRUE(controller->screens().isEmpty());
+    EXPECT_TRUE(controller->message()->startsWith(QStringLiteral("The X server didn't make the display.")));
+    controller.reset();
+    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")});
+}
+
+TEST(VirtualDisplayControllerTest, PresetsDoubleThePixelsForHiDPIAndKeepTheSize) {
+    const VirtualDisplayController::Preset hiDPI = VirtualDisplayController::presets[0];
+    const VirtualDisplayController::Preset plain = VirtualDisplayController::presets[4];
+    EXPECT_EQ(hiDPI.id(), QStringLiteral("1920x1080@2x"));
+    EXPECT_EQ(hiDPI.label(), QStringLiteral("1920 × 1080 HiDPI"));
+    EXPECT_EQ(hiDPI.pixels(), QSize(3840, 2160));
+    EXPECT_EQ(plain.pixels(), QSize(1920, 1080));
+    EXPECT_EQ(hiDPI.millimetres(), plain.millimetres());
+    EXPECT_EQ(plain.millimetres(), QSize(443, 249));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "platform/displays/DisplayServerRandr.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,6 +132,38 @@ TEST(DisplayServerRandrTest, ReadsAddedModesWithTheirRatesAndChangesAndRestoresA
     EXPECT_EQ(changed->outputs.first().currentMode, original);
     EXPECT_EQ(changed->framebuffer, QSize(3840, 2160));
     EXPECT_FALSE(server.setMode(screen.id, 0x7FFFFF)) << "a mode the display does not offer";
+}
+
+TEST(DisplayServerRandrTest, AVirtualDisplayLeftByAKilledRunGoesAtTheNextStartAndTheScreenShrinksBack) {
+    OwnXServer x;
+    if (x.display().isEmpty()) {
+        if (talvorn::testing::integrationRequired())
+            FAIL() << "no X server of the test's own could be started";
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    const quint32 small = addMode(x.display(), 1280, 720, 74500000, 1664, 748);
+    platform::DisplayServerRandr server(x.display());
+    const quint32 output = server.readTopology()->outputs.first().id;
+    ASSERT_TRUE(server.setMode(output, small));
+    ASSERT_EQ(server.readTopology()->framebuffer, QSize(1280, 720));
+    {
+        // A run that makes a display and never removes it, as a kill -9 leaves it: the monitor is the
+        // server's and stays.
+        VirtualDisplayController run(server);
+        run.add(VirtualDisplayController::presets[4]);
+        ASSERT_EQ(run.screens().size(), 1) << run.message().value_or(QString()).toStdString();
+        EXPECT_EQ(server.readTopology()->framebuffer, QSize(3200, 1080)) << "grown to hold it on the right";
+        ASSERT_EQ(server.virtualMonitors().size(), 1);
+        EXPECT_TRUE(server.virtualMonitors().first().startsWith(QStringLiteral("TALVORN 1920×1080")));
+        run.add(VirtualDisplayController::presets[3]);
+        EXPECT_EQ(run.screens().size(), 1) << "3840 more pixels do not fit in the server's maximum";
+    }
+    // The run's own end removed it; make one as the killed run would have left it, then start anew.
+    ASSERT_TRUE(server.addVirtualMonitor(QStringLiteral("TALVORN 1920×1080 1"), QSize(1920, 1080), QSize(443, 249)));
+    ASSERT_EQ(server.readTopology()->framebuffer, QSize(3200, 1080));
+    VirtualDisplayController next(server);
+    EXPECT_TRUE(server.virtualMonitors().isEmpty());
+    EXPECT_EQ(server.readTopology()->framebuffer, QSize(1280, 720)) << "the framebuffer returns to its size";
 }
 
 SoftwareDimmingTarget wholeScreen() {
