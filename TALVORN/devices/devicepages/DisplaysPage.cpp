@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
+#include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
@@ -113,6 +114,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     m_screensSection = screens;
     body->addWidget(screens);
 
+    if (m_dependencies.externalDisplays)
+        body->addWidget(new MonitorControlsSection(*m_dependencies.externalDisplays));
     if (m_dependencies.virtualDisplays)
         body->addWidget(new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::section));
 

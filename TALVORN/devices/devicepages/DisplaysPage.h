@@ -19,6 +19,7 @@ class SoftwareDimmingController;
 class V2Button;
 class V2Hero;
 class V3Page;
+class ExternalDisplayController;
 class VirtualDisplayController;
 class DisplayScreenCard;
 class DisplayArrangementMap;
@@ -47,6 +48,8 @@ public:
         std::function<void()> openDisplaySettings;
         // Null where virtual displays cannot be made: the page then offers none.
         VirtualDisplayController* virtualDisplays = nullptr;
+        // Null where monitors cannot be reached over DDC/CI: no monitor controls then.
+        ExternalDisplayController* externalDisplays = nullptr;
     };
 
     explicit DisplaysPage(Dependencies dependencies, QWidget* parent = nullptr);

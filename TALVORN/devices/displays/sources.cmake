@@ -8,4 +8,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayModeSwitcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplayController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Ddc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExternalMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExternalDisplayController.cpp
 )

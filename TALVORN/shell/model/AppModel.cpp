@@ -30,6 +30,8 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "platform/displays/DdcBus.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"

@@ -76,6 +76,7 @@ class DisplayModeSwitcher;
 class SoftwareDimmingController;
 class SoftwareDimmingRenderer;
 class VirtualDisplayController;
+class ExternalDisplayController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
@@ -98,6 +99,7 @@ struct ShortcutAssignment;
 struct WindowConfiguration;
 
 namespace platform {
+class DdcBus;
 class GlobalInput;
 class WindowSystem;
 struct Platform;
@@ -345,6 +347,8 @@ public:
     DisplayInventoryController* displays() const { return m_displays.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
+    // Made on first use: looking for monitors touches their buses.
+    ExternalDisplayController* externalDisplays();
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
@@ -724,6 +728,8 @@ private:
     std::unique_ptr<DisplayInventoryController> m_displays;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
+    std::unique_ptr<platform::DdcBus> m_ddcBus;
+    std::unique_ptr<ExternalDisplayController> m_externalDisplays;
     std::unique_ptr<StorageOverviewController> m_storageOverview;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;

@@ -4,6 +4,8 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "platform/displays/DdcBusLinux.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/displays/DisplayServer.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace talvorn {
@@ -24,6 +27,15 @@ namespace {
 constexpr int refreshAfterModeChangeMilliseconds = 600;
 
 } // namespace
+
+ExternalDisplayController* AppModel::externalDisplays() {
+    if (!m_externalDisplays && m_platform.displayServer) {
+        m_ddcBus = std::make_unique<platform::DdcBusLinux>();
+        m_externalDisplays = std::make_unique<ExternalDisplayController>(
+            *m_ddcBus, [](std::chrono::milliseconds wait) { QThread::msleep(quint64(wait.count())); });
+    }
+    return m_externalDisplays.get();
+}
 
 void AppModel::startDisplays(bool enabled) {
     platform::DisplayServer* server = m_platform.displayServer.get();

@@ -40,7 +40,7 @@ ToolRegistration devicesTool() {
              return new DisplaysPage(DisplaysPage::Dependencies{*model.displays(), *model.displayModes(),
                                                                 model.keepAwakeController(),
                                                                 *model.settingsStore().defaults(), displaySettingsOpener(),
-                                                                model.virtualDisplays()});
+                                                                model.virtualDisplays(), model.externalDisplays()});
          }},
     };
     return tool;

@@ -3,4 +3,5 @@ list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReaderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayChangesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayServerRandrTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DdcTest.cpp
 )
