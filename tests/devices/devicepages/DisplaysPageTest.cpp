@@ -12,6 +12,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
 #include "tests/kit/KitShots.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
 #include "platform/displays/Edid.h"
 
@@ -144,6 +145,31 @@ TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
     displays.displayConfigurationChanged();
     EXPECT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled()) << "stale: only Normal stays";
     EXPECT_TRUE(button(card(70), QStringLiteral("Normal"))->isEnabled());
+}
+
+TEST(DisplaysPageKeepAwakeTest, KeepScreensOnKeepsTheDisplayAwakeWhateverThePreferenceAndLetScreensSleepEndsIt) {
+    platform::FakeDisplayServer server;
+    platform::FakeContinuousClock clock;
+    platform::FakeDefaults defaults;
+    ShownRenderer renderer;
+    SoftwareDimmingController dimming{{renderer, [] { return QList<SoftwareDimmingTarget>{}; }, clock}};
+    DisplayInventoryReader reader{server};
+    DisplayInventoryController displays{{reader, [] { return DisplayInventoryReader::Desktop{}; }, dimming, false}};
+    DisplayModeSwitcher modes{server, clock};
+    talvorn::testing::AwakeOnFakes awake;
+    awake.controller->setPreferenceFlag(KeepAwakeController::PreferenceFlag::keepDisplayAwake, false);
+    DisplaysPage page({displays, modes, awake.controller.get(), defaults, {}});
+    auto* button = page.findChild<QAbstractButton*>(QStringLiteral("keepScreensOn"));
+    ASSERT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Keep Screens On"));
+    button->click();
+    ASSERT_EQ(awake.controller->sessions().size(), 1);
+    EXPECT_TRUE(awake.controller->sessions().first().keepDisplayAwake) << "the screens are the point";
+    EXPECT_EQ(button->text(), QStringLiteral("Let Screens Sleep"));
+    button->click();
+    EXPECT_TRUE(awake.controller->sessions().isEmpty());
+    awake.controller->setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
 }
 
 } // namespace
