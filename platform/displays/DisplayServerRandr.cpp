@@ -125,19 +125,34 @@ std::expected<Resources, DisplayServerError> resources(xcb_connection_t* c, xcb_
     return result;
 }
 
+// A connection of its own with the server's current resources, as every read and change begins.
+struct Listed {
+    XcbConnection connection;
+    Resources resources;
+};
+
+std::expected<Listed, DisplayServerError> connectAndList(const QString& displayName) {
+    std::expected<XcbConnection, DisplayServerError> connection = connect(displayName);
+    if (!connection)
+        return std::unexpected(connection.error());
+    std::expected<Resources, DisplayServerError> listed = resources(connection->get(), connection->root());
+    if (!listed)
+        return std::unexpected(listed.error());
+    return Listed{std::move(*connection), std::move(*listed)};
+}
+
 } // namespace
 
 DisplayServerRandr::DisplayServerRandr(QString displayName) : m_displayName(std::move(displayName)) {}
 
 std::expected<DisplayTopology, DisplayServerError> DisplayServerRandr::readTopology() const {
-    std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
-    if (!connection)
-        return std::unexpected(connection.error());
+    std::expected<Listed, DisplayServerError> opened = connectAndList(m_displayName);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const XcbConnection* connection = &opened->connection;
     xcb_connection_t* c = connection->get();
     const xcb_window_t root = connection->root();
-    std::expected<Resources, DisplayServerError> listed = resources(c, root);
-    if (!listed)
-        return std::unexpected(listed.error());
+    Resources* listed = &opened->resources;
 
     DisplayTopology topology;
     topology.configTimestamp = listed->reply->config_timestamp;
@@ -189,14 +204,12 @@ std::expected<DisplayTopology, DisplayServerError> DisplayServerRandr::readTopol
 }
 
 std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outputID, quint32 modeID) {
-    std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
-    if (!connection)
-        return std::unexpected(connection.error());
-    xcb_connection_t* c = connection->get();
-    const xcb_window_t root = connection->root();
-    std::expected<Resources, DisplayServerError> listed = resources(c, root);
-    if (!listed)
-        return std::unexpected(listed.error());
+    std::expected<Listed, DisplayServerError> opened = connectAndList(m_displayName);
+    if (!opened)
+        return std::unexpected(opened.error());
+    xcb_connection_t* c = opened->connection.get();
+    const xcb_window_t root = opened->connection.root();
+    Resources* listed = &opened->resources;
     const xcb_timestamp_t stamp = listed->reply->config_timestamp;
 
     const Reply<xcb_randr_get_output_info_reply_t> output(

@@ -1,5 +1,7 @@
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
+
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -10,13 +12,8 @@
 
 namespace talvorn {
 
-namespace {
-
-// The page's accent mark and neutral fill (light, dark, and their increased-contrast forms).
-const AdaptiveColor accentMark{QColor(0x0E8C80), QColor(0x2CC7B6), QColor(0x0A7369), QColor(0x2CC7B6)};
-const AdaptiveColor neutralFill{QColor(0xF0F0F5), QColor(0x3A3A40), QColor(0xE4E4EA), QColor(0x46464D)};
-
-} // namespace
+using DevicePageColors::accentMark;
+using DevicePageColors::neutralFill;
 
 DisplayArrangementMap::DisplayArrangementMap(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("displayArrangementMap"));

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
@@ -26,8 +27,8 @@ namespace talvorn {
 
 namespace {
 
-const AdaptiveColor accentMark{QColor(0x0E8C80), QColor(0x2CC7B6), QColor(0x0A7369), QColor(0x2CC7B6)};
-const AdaptiveColor accentFill{QColor(0x0E8C80), QColor(0x0E8C80), QColor(0x0A7369), QColor(0x0A7369)};
+using DevicePageColors::accentFill;
+using DevicePageColors::accentMark;
 const QString clearedMessage = QStringLiteral("All TALVORN software dimming is cleared.");
 constexpr double keepScreensOnSeconds = 3600;
 

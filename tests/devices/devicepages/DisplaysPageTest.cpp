@@ -1,6 +1,11 @@
 #include "../displays/DisplayFixtures.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/devicepages/MonitorControlsSection.h"
+#include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "platform/testing/FakeDdcBus.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
@@ -16,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "platform/displays/Edid.h"
 
+#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -145,6 +151,45 @@ TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
     displays.displayConfigurationChanged();
     EXPECT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled()) << "stale: only Normal stays";
     EXPECT_TRUE(button(card(70), QStringLiteral("Normal"))->isEnabled());
+}
+
+TEST(DisplaysPageSectionsTest, VirtualDisplaysAndMonitorControlsShowWhatTheirControllersHold) {
+    platform::FakeDisplayServer server;
+    VirtualDisplayController virtualDisplays(server);
+    VirtualDisplaysPanel section(virtualDisplays, VirtualDisplaysPanel::Kind::section);
+    auto sheet = std::make_unique<VirtualDisplaysPanel>(virtualDisplays, VirtualDisplaysPanel::Kind::sheet);
+    sheet->resize(760, 640);
+    sheet->show();
+    EXPECT_FALSE(section.isVisibleTo(nullptr)) << "no section while none exists";
+    sheet->findChild<QAbstractButton*>(QStringLiteral("add-1920x1080"))->click();
+    EXPECT_EQ(virtualDisplays.screens().size(), 1);
+    EXPECT_TRUE(section.isVisibleTo(nullptr));
+    talvorn::testing::waitUntil([] { return false; }, 50);
+    talvorn::testing::writeShot(*sheet, QStringLiteral("virtual-displays"));
+
+    platform::FakeDdcBus bus;
+    bus.setEndpoints({{QStringLiteral("card0-DP-1"), 7, testing::edidBlock("DEL", 1, 1, QStringLiteral("DELL U2720Q"))}});
+    bus.setAnswer([](const platform::DdcEndpoint&, const QByteArray& request) {
+        QByteArray answer;
+        for (const int value : {0x6E, 0x88, 0x02, 0x00, int(quint8(request.at(3))), 0x00, 0x00, 0x64, 0x00, 0x46})
+            answer.append(char(value));
+        quint8 sum = 0x50;
+        for (const char byte : std::as_const(answer))
+            sum ^= quint8(byte);
+        return answer + char(sum);
+    });
+    ExternalDisplayController monitors(bus, [](std::chrono::milliseconds) {});
+    auto controls = std::make_unique<MonitorControlsSection>(monitors);
+    controls->resize(700, 300);
+    controls->show();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !monitors.monitors().isEmpty() && !monitors.isScanning(); }))
+        << "the first look when the section is shown";
+    const auto* brightness = controls->findChild<QSlider*>(QStringLiteral("slider-16"));
+    ASSERT_TRUE(brightness);
+    EXPECT_EQ(brightness->value(), 70);
+    EXPECT_EQ(brightness->maximum(), 100);
+    talvorn::testing::waitUntil([] { return false; }, 50);
+    talvorn::testing::writeShot(*controls, QStringLiteral("monitor-controls"));
 }
 
 TEST(DisplaysPageKeepAwakeTest, KeepScreensOnKeepsTheDisplayAwakeWhateverThePreferenceAndLetScreensSleepEndsIt) {
