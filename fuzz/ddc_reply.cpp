@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const talvorn::Ddc::Control control : talvorn::Ddc::allControls) {
         if (const auto reading = talvorn::Ddc::parseReply(bytes, control)) {
-            require(reading->value >= 0 && reading->value <= 65535 && reading->maximum >= 0 && reading->maximum <= 65535,
+            require(reading->value >= 0 && reading->value <= 65535 && reading->maximum >= 0 &&
+                        reading->maximum <= 65535,
                     "values fit 16 bits", bytes);
             quint8 sum = 0x50;
             for (int i = 0; i < 10; ++i)

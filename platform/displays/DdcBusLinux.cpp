@@ -37,13 +37,15 @@ int busNumber(const QString& name) {
 
 } // namespace
 
-DdcBusLinux::DdcBusLinux(QString sysRoot, QString devRoot) : m_sysRoot(std::move(sysRoot)), m_devRoot(std::move(devRoot)) {}
+DdcBusLinux::DdcBusLinux(QString sysRoot, QString devRoot)
+    : m_sysRoot(std::move(sysRoot))
+    , m_devRoot(std::move(devRoot)) {}
 
 QList<DdcEndpoint> DdcBusLinux::discover() const {
     QList<DdcEndpoint> found;
     const QDir drm(QDir(m_sysRoot).filePath(QStringLiteral("sys/class/drm")));
-    const QStringList connectors =
-        drm.entryList({QStringLiteral("card*-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    const QStringList connectors = drm.entryList(
+        {QStringLiteral("card*-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QString& connector : connectors) {
         const QDir folder(drm.filePath(connector));
         if (builtIn(connector) || readAll(folder.filePath(QStringLiteral("status"))).trimmed() != "connected")
@@ -54,7 +56,8 @@ QList<DdcEndpoint> DdcBusLinux::discover() const {
         if (ddc.exists())
             bus = busNumber(QFileInfo(ddc.canonicalFilePath()).fileName());
         if (bus < 0) {
-            for (const QString& child : folder.entryList({QStringLiteral("i2c-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+            for (const QString& child : folder.entryList({QStringLiteral("i2c-*")},
+                                                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
                 if ((bus = busNumber(child)) >= 0)
                     break;
             }
@@ -67,22 +70,27 @@ QList<DdcEndpoint> DdcBusLinux::discover() const {
 }
 
 std::expected<int, QString> DdcBusLinux::open(const DdcEndpoint& endpoint) const {
-    const QByteArray path = QDir(m_devRoot).filePath(QStringLiteral("dev/i2c-%1").arg(endpoint.bus)).toLocal8Bit();
+    const QByteArray path =
+        QDir(m_devRoot).filePath(QStringLiteral("dev/i2c-%1").arg(endpoint.bus)).toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            return std::unexpected(QStringLiteral("The monitor's control bus is missing: the i2c-dev kernel module is not loaded."));
+            return std::unexpected(QStringLiteral(
+                "The monitor's control bus is missing: the i2c-dev kernel module is not loaded."));
         if (errno == EACCES || errno == EPERM)
-            return std::unexpected(QStringLiteral("TALVORN may not use the monitor's control bus. Install ddcutil, whose rule "
-                                                  "gives the logged-in user access, then plug the monitor in again."));
-        return std::unexpected(QStringLiteral("The monitor's control bus could not be opened: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return std::unexpected(
+                QStringLiteral("TALVORN may not use the monitor's control bus. Install ddcutil, whose rule "
+                               "gives the logged-in user access, then plug the monitor in again."));
+        return std::unexpected(QStringLiteral("The monitor's control bus could not be opened: %1.")
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     // Never I2C_SLAVE_FORCE: an address a driver holds stays the driver's.
     if (::ioctl(fd, I2C_SLAVE, long(address)) < 0) {
         const int error = errno;
         ::close(fd);
-        return std::unexpected(error == EBUSY ? QStringLiteral("A driver holds the monitor's control address.")
-                                              : QStringLiteral("The monitor's control address could not be chosen."));
+        return std::unexpected(error == EBUSY
+                                   ? QStringLiteral("A driver holds the monitor's control address.")
+                                   : QStringLiteral("The monitor's control address could not be chosen."));
     }
     return fd;
 }

@@ -26,15 +26,17 @@ std::expected<XcbConnection, DisplayServerError> connect(const QString& displayN
     std::expected<XcbConnection, XcbConnection::Failure> connection = XcbConnection::open(displayName);
     if (!connection)
         return std::unexpected(serverError(QStringLiteral("The X server could not be reached.")));
-    const Reply<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(connection->get(), xcb_randr_query_version(connection->get(), 1, 5), nullptr));
+    const Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+        connection->get(), xcb_randr_query_version(connection->get(), 1, 5), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 3))
-        return std::unexpected(serverError(QStringLiteral("The X server does not support RandR 1.3 or later.")));
+        return std::unexpected(
+            serverError(QStringLiteral("The X server does not support RandR 1.3 or later.")));
     return std::move(*connection);
 }
 
 const xcb_screen_t* screenOf(xcb_connection_t* c, xcb_window_t root) {
-    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0;
+         xcb_screen_next(&it)) {
         if (it.data->root == root)
             return it.data;
     }
@@ -56,7 +58,8 @@ QByteArray outputProperty(xcb_connection_t* c, xcb_randr_output_t output, xcb_at
         return {};
     // 256 32-bit units: an EDID with three extension blocks.
     const Reply<xcb_randr_get_output_property_reply_t> reply(xcb_randr_get_output_property_reply(
-        c, xcb_randr_get_output_property(c, output, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256, 0, 0), nullptr));
+        c, xcb_randr_get_output_property(c, output, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256, 0, 0),
+        nullptr));
     if (!reply || reply->format != 8)
         return {};
     return QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply.get())),
@@ -67,7 +70,8 @@ bool nonDesktop(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t prope
     if (property == XCB_ATOM_NONE)
         return false;
     const Reply<xcb_randr_get_output_property_reply_t> reply(xcb_randr_get_output_property_reply(
-        c, xcb_randr_get_output_property(c, output, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1, 0, 0), nullptr));
+        c, xcb_randr_get_output_property(c, output, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1, 0, 0),
+        nullptr));
     if (!reply || reply->format != 32 || xcb_randr_get_output_property_data_length(reply.get()) < 4)
         return false;
     return *reinterpret_cast<const uint32_t*>(xcb_randr_get_output_property_data(reply.get())) != 0;
@@ -106,11 +110,13 @@ struct Resources {
 
 std::expected<Resources, DisplayServerError> resources(xcb_connection_t* c, xcb_window_t root) {
     xcb_generic_error_t* error = nullptr;
-    Resources result{Reply<xcb_randr_get_screen_resources_current_reply_t>(xcb_randr_get_screen_resources_current_reply(
-                         c, xcb_randr_get_screen_resources_current(c, root), &error)),
-                     {}};
+    Resources result{
+        Reply<xcb_randr_get_screen_resources_current_reply_t>(xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, root), &error)),
+        {}};
     if (!result.reply) {
-        const DisplayServerError failure = serverError(QStringLiteral("The X server did not list its displays."), error);
+        const DisplayServerError failure =
+            serverError(QStringLiteral("The X server did not list its displays."), error);
         std::free(error);
         return std::unexpected(failure);
     }
@@ -118,7 +124,8 @@ std::expected<Resources, DisplayServerError> resources(xcb_connection_t* c, xcb_
     const int count = xcb_randr_get_screen_resources_current_modes_length(result.reply.get());
     for (int i = 0; i < count; ++i) {
         const xcb_randr_mode_info_t& info = infos[i];
-        result.modes.append(DisplayModeTiming{info.id, info.width, info.height, info.dot_clock, info.htotal, info.vtotal,
+        result.modes.append(DisplayModeTiming{info.id, info.width, info.height, info.dot_clock, info.htotal,
+                                              info.vtotal,
                                               (info.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0,
                                               (info.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0});
     }
@@ -143,7 +150,8 @@ std::expected<Listed, DisplayServerError> connectAndList(const QString& displayN
 
 } // namespace
 
-DisplayServerRandr::DisplayServerRandr(QString displayName) : m_displayName(std::move(displayName)) {}
+DisplayServerRandr::DisplayServerRandr(QString displayName)
+    : m_displayName(std::move(displayName)) {}
 
 std::expected<DisplayTopology, DisplayServerError> DisplayServerRandr::readTopology() const {
     std::expected<Listed, DisplayServerError> opened = connectAndList(m_displayName);
@@ -180,8 +188,9 @@ std::expected<DisplayTopology, DisplayServerError> DisplayServerRandr::readTopol
             continue;
         DisplayOutput output;
         output.id = outputs[i];
-        output.connector = QString::fromLatin1(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
-                                               xcb_randr_get_output_info_name_length(info.get()));
+        output.connector =
+            QString::fromLatin1(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                xcb_randr_get_output_info_name_length(info.get()));
         const xcb_randr_mode_t* modes = xcb_randr_get_output_info_modes(info.get());
         for (int m = 0; m < xcb_randr_get_output_info_modes_length(info.get()); ++m)
             output.modes.append(modes[m]);
@@ -215,12 +224,14 @@ std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outp
     const Reply<xcb_randr_get_output_info_reply_t> output(
         xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, outputID, stamp), nullptr));
     if (!output || output->crtc == XCB_NONE)
-        return std::unexpected(serverError(QStringLiteral("The display is not connected or is switched off.")));
+        return std::unexpected(
+            serverError(QStringLiteral("The display is not connected or is switched off.")));
     const auto timing = std::find_if(listed->modes.cbegin(), listed->modes.cend(),
                                      [modeID](const DisplayModeTiming& mode) { return mode.id == modeID; });
     const xcb_randr_mode_t* offered = xcb_randr_get_output_info_modes(output.get());
     const int offeredCount = xcb_randr_get_output_info_modes_length(output.get());
-    if (timing == listed->modes.cend() || std::find(offered, offered + offeredCount, modeID) == offered + offeredCount)
+    if (timing == listed->modes.cend() ||
+        std::find(offered, offered + offeredCount, modeID) == offered + offeredCount)
         return std::unexpected(serverError(QStringLiteral("The display does not offer that mode.")));
 
     // Every active CRTC, with this one at its new size, must fit in the framebuffer.
@@ -236,7 +247,8 @@ std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outp
         QRect frame(crtc->x, crtc->y, crtc->width, crtc->height);
         if (crtcs[i] == output->crtc) {
             const bool turned = degrees(crtc->rotation) % 180 != 0;
-            frame.setSize(turned ? QSize(timing->height, timing->width) : QSize(timing->width, timing->height));
+            frame.setSize(turned ? QSize(timing->height, timing->width)
+                                 : QSize(timing->width, timing->height));
             target = std::move(crtc);
         } else if (crtc->mode == XCB_NONE) {
             continue;
@@ -252,19 +264,21 @@ std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outp
     if (!screen || !range)
         return std::unexpected(serverError(QStringLiteral("The X server did not tell its screen size.")));
     const QSize current(screen->width_in_pixels, screen->height_in_pixels);
-    const QSize wanted(std::max<int>(bounds.width(), range->min_width), std::max<int>(bounds.height(), range->min_height));
+    const QSize wanted(std::max<int>(bounds.width(), range->min_width),
+                       std::max<int>(bounds.height(), range->min_height));
     if (wanted.width() > range->max_width || wanted.height() > range->max_height)
         return std::unexpected(serverError(QStringLiteral("The new size does not fit in the X screen.")));
     // The physical size follows the pixels, so the screen keeps its dots per inch.
     const auto millimetres = [screen, current](QSize pixels) {
-        return QSize(current.width() > 0 ? pixels.width() * screen->width_in_millimeters / current.width() : 0,
-                     current.height() > 0 ? pixels.height() * screen->height_in_millimeters / current.height() : 0);
+        return QSize(
+            current.width() > 0 ? pixels.width() * screen->width_in_millimeters / current.width() : 0,
+            current.height() > 0 ? pixels.height() * screen->height_in_millimeters / current.height() : 0);
     };
     const auto resize = [c, root, &millimetres](QSize pixels) {
         const QSize mm = millimetres(pixels);
-        return xcb_request_check(c, xcb_randr_set_screen_size_checked(c, root, uint16_t(pixels.width()),
-                                                                      uint16_t(pixels.height()), uint32_t(mm.width()),
-                                                                      uint32_t(mm.height())));
+        return xcb_request_check(
+            c, xcb_randr_set_screen_size_checked(c, root, uint16_t(pixels.width()), uint16_t(pixels.height()),
+                                                 uint32_t(mm.width()), uint32_t(mm.height())));
     };
 
     xcb_grab_server(c);
@@ -273,7 +287,8 @@ std::expected<void, DisplayServerError> DisplayServerRandr::setMode(quint32 outp
     const QSize grown(std::max(current.width(), wanted.width()), std::max(current.height(), wanted.height()));
     if (grown != current) {
         if (xcb_generic_error_t* error = resize(grown)) {
-            outcome = std::unexpected(serverError(QStringLiteral("The X server refused to grow its screen."), error));
+            outcome = std::unexpected(
+                serverError(QStringLiteral("The X server refused to grow its screen."), error));
             std::free(error);
         }
     }
@@ -312,14 +327,17 @@ QList<Monitor> monitors(xcb_connection_t* c, xcb_window_t root) {
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 0), nullptr));
     if (!reply)
         return found;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+         xcb_randr_monitor_info_next(&it)) {
         Monitor monitor;
         monitor.atom = it.data->name;
         monitor.frame = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
         monitor.virtualMonitor = xcb_randr_monitor_info_outputs_length(it.data) == 0;
-        if (const Reply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+        if (const Reply<xcb_get_atom_name_reply_t> name(
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
             name)
-            monitor.name = QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+            monitor.name = QString::fromLatin1(xcb_get_atom_name_name(name.get()),
+                                               xcb_get_atom_name_name_length(name.get()));
         found.append(monitor);
     }
     return found;
@@ -331,14 +349,16 @@ QSize neededFramebuffer(xcb_connection_t* c, xcb_window_t root, const QList<Moni
     for (const Monitor& monitor : listed)
         bounds = bounds.united(QRect(QPoint(0, 0), monitor.frame.bottomRight()));
     if (const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
-            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+            xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root),
+                                                         nullptr));
         resources) {
         const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
         for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(resources.get()); ++i) {
             const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
                 c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr));
             if (crtc && crtc->mode != XCB_NONE)
-                bounds = bounds.united(QRect(crtc->x, crtc->y, crtc->width, crtc->height).united(QRect(0, 0, 1, 1)));
+                bounds = bounds.united(
+                    QRect(crtc->x, crtc->y, crtc->width, crtc->height).united(QRect(0, 0, 1, 1)));
         }
     }
     return bounds.size();
@@ -364,17 +384,20 @@ xcb_void_cookie_t setMonitor(xcb_connection_t* c, xcb_window_t root, const xcb_r
 
 xcb_generic_error_t* resizeScreen(xcb_connection_t* c, const xcb_screen_t* screen, QSize pixels) {
     const QSize current(screen->width_in_pixels, screen->height_in_pixels);
-    const uint32_t mmWidth = current.width() > 0 ? uint32_t(pixels.width() * screen->width_in_millimeters / current.width()) : 0;
+    const uint32_t mmWidth =
+        current.width() > 0 ? uint32_t(pixels.width() * screen->width_in_millimeters / current.width()) : 0;
     const uint32_t mmHeight =
-        current.height() > 0 ? uint32_t(pixels.height() * screen->height_in_millimeters / current.height()) : 0;
-    return xcb_request_check(c, xcb_randr_set_screen_size_checked(c, screen->root, uint16_t(pixels.width()),
-                                                                  uint16_t(pixels.height()), mmWidth, mmHeight));
+        current.height() > 0 ? uint32_t(pixels.height() * screen->height_in_millimeters / current.height())
+                             : 0;
+    return xcb_request_check(c,
+                             xcb_randr_set_screen_size_checked(c, screen->root, uint16_t(pixels.width()),
+                                                               uint16_t(pixels.height()), mmWidth, mmHeight));
 }
 
 } // namespace
 
-std::expected<void, DisplayServerError> DisplayServerRandr::addVirtualMonitor(const QString& name, QSize pixels,
-                                                                               QSize millimetres) {
+std::expected<void, DisplayServerError>
+DisplayServerRandr::addVirtualMonitor(const QString& name, QSize pixels, QSize millimetres) {
     std::expected<XcbConnection, DisplayServerError> connection = connect(m_displayName);
     if (!connection)
         return std::unexpected(connection.error());
@@ -401,7 +424,8 @@ std::expected<void, DisplayServerError> DisplayServerRandr::addVirtualMonitor(co
     std::expected<void, DisplayServerError> outcome;
     if (wanted != QSize(screen->width_in_pixels, screen->height_in_pixels)) {
         if (xcb_generic_error_t* error = resizeScreen(c, screen, wanted)) {
-            outcome = std::unexpected(serverError(QStringLiteral("The X server refused to grow its screen."), error));
+            outcome = std::unexpected(
+                serverError(QStringLiteral("The X server refused to grow its screen."), error));
             std::free(error);
         }
     }
@@ -432,8 +456,9 @@ std::expected<void, DisplayServerError> DisplayServerRandr::removeVirtualMonitor
     xcb_connection_t* c = connection->get();
     const xcb_window_t root = connection->root();
     QList<Monitor> listed = monitors(c, root);
-    const auto monitor = std::find_if(listed.cbegin(), listed.cend(),
-                                      [&name](const Monitor& m) { return m.virtualMonitor && m.name == name; });
+    const auto monitor = std::find_if(listed.cbegin(), listed.cend(), [&name](const Monitor& m) {
+        return m.virtualMonitor && m.name == name;
+    });
     if (monitor == listed.cend())
         return std::unexpected(serverError(QStringLiteral("The X server has no such screen.")));
     const xcb_atom_t atom = monitor->atom;
@@ -449,9 +474,11 @@ std::expected<void, DisplayServerError> DisplayServerRandr::removeVirtualMonitor
         xcb_randr_get_screen_size_range_reply(c, xcb_randr_get_screen_size_range(c, root), nullptr));
     if (outcome && screen && range) {
         const QSize needed = neededFramebuffer(c, root, listed);
-        const QSize shrunk(std::max<int>(needed.width(), range->min_width), std::max<int>(needed.height(), range->min_height));
+        const QSize shrunk(std::max<int>(needed.width(), range->min_width),
+                           std::max<int>(needed.height(), range->min_height));
         if (shrunk.width() < screen->width_in_pixels || shrunk.height() < screen->height_in_pixels) {
-            if (xcb_generic_error_t* error = resizeScreen(c, screen, shrunk.boundedTo(QSize(screen->width_in_pixels, screen->height_in_pixels))))
+            if (xcb_generic_error_t* error = resizeScreen(
+                    c, screen, shrunk.boundedTo(QSize(screen->width_in_pixels, screen->height_in_pixels))))
                 std::free(error);
         }
     }

@@ -13,7 +13,8 @@ public:
 
     std::expected<DisplayTopology, DisplayServerError> readTopology() const override;
     std::expected<void, DisplayServerError> setMode(quint32 output, quint32 mode) override;
-    std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels, QSize millimetres) override;
+    std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
+                                                              QSize millimetres) override;
     std::expected<void, DisplayServerError> removeVirtualMonitor(const QString& name) override;
     QStringList virtualMonitors() const override;
 

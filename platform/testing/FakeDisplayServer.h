@@ -39,20 +39,24 @@ public:
             if (candidate.id != output)
                 continue;
             if (!candidate.modes.contains(mode))
-                return std::unexpected(DisplayServerError{0, QStringLiteral("The display does not offer that mode.")});
+                return std::unexpected(
+                    DisplayServerError{0, QStringLiteral("The display does not offer that mode.")});
             candidate.currentMode = mode;
             if (const DisplayModeTiming* timing = m_topology.mode(mode))
                 candidate.crtcFrame.setSize(QSize(timing->width, timing->height));
             ++m_topology.configTimestamp;
             return {};
         }
-        return std::unexpected(DisplayServerError{0, QStringLiteral("The display is not connected or is switched off.")});
+        return std::unexpected(
+            DisplayServerError{0, QStringLiteral("The display is not connected or is switched off.")});
     }
 
-    std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels, QSize) override {
+    std::expected<void, DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
+                                                              QSize) override {
         QMutexLocker lock(&m_mutex);
         if (m_virtualFails)
-            return std::unexpected(DisplayServerError{0, QStringLiteral("The new screen does not fit in the X screen.")});
+            return std::unexpected(
+                DisplayServerError{0, QStringLiteral("The new screen does not fit in the X screen.")});
         m_virtual.append({name, pixels});
         return {};
     }

@@ -22,7 +22,8 @@ QHBoxLayout* row(QVBoxLayout* column, const QString& caption, QWidget** box) {
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(new KitText(caption, KitFont::make(11, QFont::DemiBold), KitSystemColors::secondaryLabel()));
+    layout->addWidget(
+        new KitText(caption, KitFont::make(11, QFont::DemiBold), KitSystemColors::secondaryLabel()));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     layout->addLayout(buttons);
@@ -41,13 +42,17 @@ void clearRow(QHBoxLayout* layout, QList<QPointer<KitBorderedButton>>& buttons) 
 }
 
 QString rateText(const DisplayModeRecord& mode) {
-    return mode.refreshRate ? QStringLiteral("%1 Hz").arg(std::lround(*mode.refreshRate)) : QStringLiteral("—");
+    return mode.refreshRate ? QStringLiteral("%1 Hz").arg(std::lround(*mode.refreshRate))
+                            : QStringLiteral("—");
 }
 
 } // namespace
 
-DisplayScreenCard::DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming, QWidget* parent)
-    : QWidget(parent), m_modes(modes), m_dimming(dimming) {
+DisplayScreenCard::DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_modes(modes)
+    , m_dimming(dimming) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new V3Card(16);
@@ -75,11 +80,13 @@ void DisplayScreenCard::rebuild() {
     const DisplayInventoryRecord& record = *m_record;
     setObjectName(QStringLiteral("displayCard-%1").arg(record.displayID));
     m_title->setText(record.name);
-    const QString size = record.currentMode
-                             ? QStringLiteral("%1 × %2").arg(record.currentMode->width).arg(record.currentMode->height)
-                             : QStringLiteral("—");
+    const QString size =
+        record.currentMode
+            ? QStringLiteral("%1 × %2").arg(record.currentMode->width).arg(record.currentMode->height)
+            : QStringLiteral("—");
     const QString rate = record.currentMode ? rateText(*record.currentMode) : QStringLiteral("—");
-    m_detail->setText(size + QStringLiteral(" · ") + rate + (record.builtIn ? QStringLiteral(" · Built-in") : QString()) +
+    m_detail->setText(size + QStringLiteral(" · ") + rate +
+                      (record.builtIn ? QStringLiteral(" · Built-in") : QString()) +
                       (record.main ? QStringLiteral(" · Main display") : QString()));
 
     clearRow(m_sizeRow, m_sizes);
@@ -87,7 +94,8 @@ void DisplayScreenCard::rebuild() {
     clearRow(m_levelRow, m_levels);
     const QList<DisplayModeRecord> sizes = DisplayModeSwitcher::sizeChoices(record);
     for (const DisplayModeRecord& mode : sizes) {
-        auto* button = new KitBorderedButton(QStringLiteral("%1 × %2").arg(mode.width).arg(mode.height), KitBorderedButton::Size::small);
+        auto* button = new KitBorderedButton(QStringLiteral("%1 × %2").arg(mode.width).arg(mode.height),
+                                             KitBorderedButton::Size::small);
         button->setProminent(record.currentMode && mode.width == record.currentMode->width &&
                              mode.height == record.currentMode->height);
         connect(button, &QAbstractButton::clicked, this, [this, mode] {
@@ -114,7 +122,8 @@ void DisplayScreenCard::rebuild() {
     m_rateRow->addStretch();
     m_rateBox->setVisible(rates.size() > 1);
     for (const int percent : DisplaysPage::levels) {
-        auto* button = new KitBorderedButton(percent == 0 ? QStringLiteral("Normal") : QStringLiteral("%1%").arg(percent),
+        auto* button = new KitBorderedButton(percent == 0 ? QStringLiteral("Normal")
+                                                          : QStringLiteral("%1%").arg(percent),
                                              KitBorderedButton::Size::small);
         button->setObjectName(QStringLiteral("dimLevel-%1").arg(percent));
         connect(button, &QAbstractButton::clicked, this, [this, percent] {
@@ -140,7 +149,8 @@ void DisplayScreenCard::refreshStates(bool stale) {
     for (const QPointer<KitBorderedButton>& button : std::as_const(m_rates))
         button->setEnabled(!modePending);
     const bool previewing = m_dimming.preview().has_value();
-    const std::optional<QString> issue = m_record ? m_dimming.availabilityIssue(*m_record, stale) : std::nullopt;
+    const std::optional<QString> issue =
+        m_record ? m_dimming.availabilityIssue(*m_record, stale) : std::nullopt;
     const int shown = m_record && m_dimming.preview() && m_dimming.preview()->target.id == m_record->displayID
                           ? m_dimming.preview()->percent
                           : (m_record ? m_dimming.levels().value(m_record->displayID).percent : 0);

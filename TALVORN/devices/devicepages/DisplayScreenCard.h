@@ -21,7 +21,8 @@ class DisplayScreenCard final : public QWidget {
     Q_OBJECT
 
 public:
-    DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming, QWidget* parent = nullptr);
+    DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming,
+                      QWidget* parent = nullptr);
 
     void update(const DisplayInventoryRecord& record, bool stale);
 

@@ -61,7 +61,9 @@ V2Button* actionButton(const QString& title, const QString& symbol, const QStrin
 } // namespace
 
 DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_dependencies(std::move(dependencies)), m_dimming(m_dependencies.displays.dimming()) {
+    : QWidget(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_dimming(m_dependencies.displays.dimming()) {
     setObjectName(QStringLiteral("displaysPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +72,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     QVBoxLayout* body = static_cast<QVBoxLayout*>(content->layout());
 
     auto* keep = new V2Button(QStringLiteral("Keep"), std::nullopt, V2Button::Role::primary, accentFill);
-    auto* back = new V2Button(QStringLiteral("Go Back"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent());
+    auto* back = new V2Button(QStringLiteral("Go Back"), std::nullopt, V2Button::Role::normal,
+                              KitSystemColors::accent());
     connect(keep, &QAbstractButton::clicked, this, [this] { m_dependencies.modes.keep(); });
     connect(back, &QAbstractButton::clicked, this, [this] { m_dependencies.modes.revert(); });
     m_modePrompt = new V2Hero(QStringLiteral("Keep this setting?"), QString(),
@@ -79,7 +82,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     body->addWidget(m_modePrompt);
 
     auto* keepDim = new V2Button(QStringLiteral("Keep"), std::nullopt, V2Button::Role::primary, accentFill);
-    auto* undo = new V2Button(QStringLiteral("Undo"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent());
+    auto* undo =
+        new V2Button(QStringLiteral("Undo"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent());
     connect(keepDim, &QAbstractButton::clicked, this, [this] {
         if (m_dimming.preview())
             m_dimming.keepPreview(m_dimming.preview()->id);
@@ -118,15 +122,17 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     if (m_dependencies.externalDisplays)
         body->addWidget(new MonitorControlsSection(*m_dependencies.externalDisplays));
     if (m_dependencies.virtualDisplays)
-        body->addWidget(new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::section));
+        body->addWidget(
+            new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::section));
 
     // Quick actions.
     QWidget* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(12);
-    V2Button* identify = actionButton(QStringLiteral("Identify Screens"), QStringLiteral("number.square"),
-                                      QStringLiteral("Shows each screen's number and name on it for a moment."));
+    V2Button* identify =
+        actionButton(QStringLiteral("Identify Screens"), QStringLiteral("number.square"),
+                     QStringLiteral("Shows each screen's number and name on it for a moment."));
     connect(identify, &QAbstractButton::clicked, this, [this] { m_dependencies.modes.identifyScreens(); });
     m_keepAwake = actionButton(QStringLiteral("Keep Screens On"), QStringLiteral("sun.max"),
                                QStringLiteral("For an hour: a presentation, a long read or a download."));
@@ -141,8 +147,9 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
             // The point is the screens: the session keeps the display awake whatever the preference says.
             awake->startSession(KeepAwakeLength::duration(keepScreensOnSeconds), std::nullopt, true);
     });
-    V2Button* settings = actionButton(QStringLiteral("Display Settings"), QStringLiteral("gearshape"),
-                                      QStringLiteral("Arrangement, resolution and night light in the desktop's settings."));
+    V2Button* settings =
+        actionButton(QStringLiteral("Display Settings"), QStringLiteral("gearshape"),
+                     QStringLiteral("Arrangement, resolution and night light in the desktop's settings."));
     settings->setEnabled(bool(m_dependencies.openDisplaySettings));
     connect(settings, &QAbstractButton::clicked, this, [this] {
         if (m_dependencies.openDisplaySettings)
@@ -154,8 +161,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     actionRow->addStretch();
     body->addWidget(new V3Section(QStringLiteral("actions"), QStringLiteral("Quick actions"), actions));
 
-    m_clearAll = new V2Button(QStringLiteral("Clear All Dimming"), QStringLiteral("sun.max"), V2Button::Role::normal,
-                              KitSystemColors::accent());
+    m_clearAll = new V2Button(QStringLiteral("Clear All Dimming"), QStringLiteral("sun.max"),
+                              V2Button::Role::normal, KitSystemColors::accent());
     m_clearAll->setObjectName(QStringLiteral("clearAllDimming"));
     connect(m_clearAll, &QAbstractButton::clicked, this, [this] { m_dimming.clearAll(clearedMessage); });
     auto* clearRow = new QHBoxLayout;
@@ -171,11 +178,14 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     body->addStretch();
 
     V3Page::Inputs inputs;
-    inputs.destination = {QStringLiteral("displays"), QStringLiteral("Displays"), QStringLiteral("display"), std::nullopt};
-    inputs.sections = {{QStringLiteral("setup"), QStringLiteral("Your setup"), QStringLiteral("rectangle.3.group"), true},
-                       {QStringLiteral("actions"), QStringLiteral("Quick actions"), QStringLiteral("bolt"), true}};
+    inputs.destination = {QStringLiteral("displays"), QStringLiteral("Displays"), QStringLiteral("display"),
+                          std::nullopt};
+    inputs.sections = {
+        {QStringLiteral("setup"), QStringLiteral("Your setup"), QStringLiteral("rectangle.3.group"), true},
+        {QStringLiteral("actions"), QStringLiteral("Quick actions"), QStringLiteral("bolt"), true}};
     if (m_dependencies.virtualDisplays)
-        inputs.sections.append({QStringLiteral("virtual"), QStringLiteral("Virtual displays"), QStringLiteral("rectangle.dashed"), false});
+        inputs.sections.append({QStringLiteral("virtual"), QStringLiteral("Virtual displays"),
+                                QStringLiteral("rectangle.dashed"), false});
     inputs.openSheet = [this](const V3SectionItem&) {
         m_page->setSheet(PageSheet{QStringLiteral("virtual"), QStringLiteral("Virtual Displays"), false});
     };
@@ -220,9 +230,10 @@ void DisplaysPage::refreshPrompts() {
                                    .arg(modes.secondsLeft()));
     m_dimPrompt->setVisible(m_dimming.preview().has_value());
     if (m_dimming.preview())
-        m_dimPrompt->setTexts(QStringLiteral("Keep it this dark?"), QStringLiteral("%1 goes back in %2 s unless you keep it.")
-                                                                       .arg(m_dimming.preview()->target.name)
-                                                                       .arg(m_dimming.secondsRemaining()));
+        m_dimPrompt->setTexts(QStringLiteral("Keep it this dark?"),
+                              QStringLiteral("%1 goes back in %2 s unless you keep it.")
+                                  .arg(m_dimming.preview()->target.name)
+                                  .arg(m_dimming.secondsRemaining()));
     m_modeMessage->setText(modes.message().value_or(QString()));
     m_modeMessage->setVisible(modes.message().has_value());
     const bool showDimMessage = m_dimming.message() && !m_dimming.preview();
@@ -237,14 +248,17 @@ void DisplaysPage::refreshCards() {
     m_refresh->setText(displays.isStale() ? QStringLiteral("Check Again") : QStringLiteral("Refresh"));
     m_mapCard->setVisible(!active.isEmpty());
     m_empty->setVisible(active.isEmpty());
-    m_empty->setText(displays.isEnabled() ? QStringLiteral("Reading your displays…") : QStringLiteral("Displays are unavailable."));
+    m_empty->setText(displays.isEnabled() ? QStringLiteral("Reading your displays…")
+                                          : QStringLiteral("Displays are unavailable."));
     m_map->setDisplays(active);
     m_map->setFixedHeight(active.size() > 1 ? 190 : 150);
-    m_mapCaption->setText(active.size() > 1 ? QStringLiteral("Arranged as the desktop has them. The main display is outlined.")
-                                            : QStringLiteral("One screen. Connect another and it shows up here, in place."));
+    m_mapCaption->setText(
+        active.size() > 1 ? QStringLiteral("Arranged as the desktop has them. The main display is outlined.")
+                          : QStringLiteral("One screen. Connect another and it shows up here, in place."));
 
     m_screensSection->setVisible(!active.isEmpty());
-    m_screensTitle->setText(active.size() == 1 ? QStringLiteral("Your screen") : QStringLiteral("Your screens"));
+    m_screensTitle->setText(active.size() == 1 ? QStringLiteral("Your screen")
+                                               : QStringLiteral("Your screens"));
     QList<quint32> ids;
     for (const DisplayInventoryRecord& record : active) {
         ids.append(record.displayID);
@@ -269,8 +283,9 @@ void DisplaysPage::refreshActions() {
     KeepAwakeController* awake = m_dependencies.awake;
     const bool running = awake && !awake->sessions().isEmpty();
     m_keepAwake->setText(running ? QStringLiteral("Let Screens Sleep") : QStringLiteral("Keep Screens On"));
-    m_keepAwake->setToolTip(running ? QStringLiteral("Stops Keep Awake, so screens sleep as usual.")
-                                    : QStringLiteral("For an hour: a presentation, a long read or a download."));
+    m_keepAwake->setToolTip(running
+                                ? QStringLiteral("Stops Keep Awake, so screens sleep as usual.")
+                                : QStringLiteral("For an hour: a presentation, a long read or a download."));
     m_keepAwake->setEnabled(awake && awake->isEnabled() && (running || awake->canStartSession()));
 }
 

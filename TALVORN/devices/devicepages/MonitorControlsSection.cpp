@@ -14,13 +14,15 @@
 namespace talvorn {
 
 MonitorControlsSection::MonitorControlsSection(ExternalDisplayController& controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller) {
+    : QWidget(parent)
+    , m_controller(controller) {
     setObjectName(QStringLiteral("monitorControls"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* header = new QHBoxLayout;
-    header->addWidget(new KitText(QStringLiteral("Monitor controls"), KitFont::make(17, QFont::Bold), KitSystemColors::label()));
+    header->addWidget(new KitText(QStringLiteral("Monitor controls"), KitFont::make(17, QFont::Bold),
+                                  KitSystemColors::label()));
     header->addStretch();
     m_lookAgain = new KitBorderedButton(QStringLiteral("Look Again"), KitBorderedButton::Size::small);
     connect(m_lookAgain, &QAbstractButton::clicked, this, [this] { m_controller.lookAgain(); });
@@ -31,9 +33,10 @@ MonitorControlsSection::MonitorControlsSection(ExternalDisplayController& contro
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(12);
     column->addWidget(cards);
-    m_empty = new KitText(QStringLiteral("No external monitor answers over DDC/CI. Monitors on HDMI, DisplayPort or DVI "
-                                         "show up here when their control channel is reachable."),
-                          KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_empty = new KitText(
+        QStringLiteral("No external monitor answers over DDC/CI. Monitors on HDMI, DisplayPort or DVI "
+                       "show up here when their control channel is reachable."),
+        KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     column->addWidget(m_empty);
     m_message = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     column->addWidget(m_message);
@@ -48,7 +51,8 @@ void MonitorControlsSection::showEvent(QShowEvent* event) {
 }
 
 void MonitorControlsSection::refresh() {
-    m_lookAgain->setText(m_controller.isScanning() ? QStringLiteral("Looking…") : QStringLiteral("Look Again"));
+    m_lookAgain->setText(m_controller.isScanning() ? QStringLiteral("Looking…")
+                                                   : QStringLiteral("Look Again"));
     m_lookAgain->setEnabled(!m_controller.isScanning());
     while (QLayoutItem* item = m_cards->takeAt(0)) {
         delete item->widget();
@@ -58,17 +62,20 @@ void MonitorControlsSection::refresh() {
         const ExternalDisplayController::State state = m_controller.states().value(monitor->id());
         auto* card = new V3Card(16);
         card->setObjectName(QStringLiteral("monitor-%1").arg(monitor->id()));
-        card->addContent(new KitText(monitor->name(), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+        card->addContent(
+            new KitText(monitor->name(), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
         if (!state.reachable)
-            card->addContent(new KitText(QStringLiteral("This monitor doesn't answer over DDC/CI. Turn DDC/CI on in its own menu."),
-                                         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
+            card->addContent(new KitText(
+                QStringLiteral("This monitor doesn't answer over DDC/CI. Turn DDC/CI on in its own menu."),
+                KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
         for (const Ddc::Control control : ExternalDisplayController::shownControls) {
             if (!state.maxima.contains(control) || state.maxima.value(control) <= 0)
                 continue;
             auto* line = new QWidget;
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
-            auto* label = new KitText(Ddc::controlName(control), KitFont::make(12, QFont::Normal), KitSystemColors::label());
+            auto* label = new KitText(Ddc::controlName(control), KitFont::make(12, QFont::Normal),
+                                      KitSystemColors::label());
             label->setFixedWidth(90);
             row->addWidget(label);
             auto* slider = new QSlider(Qt::Horizontal);
@@ -78,9 +85,8 @@ void MonitorControlsSection::refresh() {
             slider->setValue(state.values.value(control));
             slider->setEnabled(!m_controller.isBusy(monitor->id()));
             const QString id = monitor->id();
-            connect(slider, &QSlider::sliderReleased, this, [this, slider, id, control] {
-                m_controller.setValue(id, control, slider->value());
-            });
+            connect(slider, &QSlider::sliderReleased, this,
+                    [this, slider, id, control] { m_controller.setValue(id, control, slider->value()); });
             row->addWidget(slider, 1);
             card->addContent(line);
         }

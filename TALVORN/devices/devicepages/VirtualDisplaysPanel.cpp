@@ -14,20 +14,25 @@
 namespace talvorn {
 
 VirtualDisplaysPanel::VirtualDisplaysPanel(VirtualDisplayController& controller, Kind kind, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_kind(kind) {
-    setObjectName(kind == Kind::sheet ? QStringLiteral("virtualDisplaysSheet") : QStringLiteral("virtualDisplaysSection"));
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_kind(kind) {
+    setObjectName(kind == Kind::sheet ? QStringLiteral("virtualDisplaysSheet")
+                                      : QStringLiteral("virtualDisplaysSection"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (kind == Kind::sheet) {
-        auto* intro = new KitText(QStringLiteral("A screen that exists only in software. Most people never need one. It helps "
-                                                 "to share or record a screen of a set size, or to try applications at sizes "
-                                                 "you don't have."),
-                                  KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+        auto* intro = new KitText(
+            QStringLiteral("A screen that exists only in software. Most people never need one. It helps "
+                           "to share or record a screen of a set size, or to try applications at sizes "
+                           "you don't have."),
+            KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
         column->addWidget(intro);
     } else {
         auto* header = new QHBoxLayout;
-        header->addWidget(new KitText(QStringLiteral("Virtual displays"), KitFont::make(17, QFont::Bold), KitSystemColors::label()));
+        header->addWidget(new KitText(QStringLiteral("Virtual displays"), KitFont::make(17, QFont::Bold),
+                                      KitSystemColors::label()));
         header->addStretch();
         auto* removeAll = new KitBorderedButton(QStringLiteral("Remove All"), KitBorderedButton::Size::small);
         connect(removeAll, &QAbstractButton::clicked, this, [this] { m_controller.removeAll(); });
@@ -40,16 +45,19 @@ VirtualDisplaysPanel::VirtualDisplaysPanel(VirtualDisplayController& controller,
     m_rows->setSpacing(8);
     column->addWidget(rows);
     if (kind == Kind::sheet) {
-        column->addWidget(new KitText(QStringLiteral("Make one"), KitFont::make(15, QFont::Bold), KitSystemColors::label()));
+        column->addWidget(new KitText(QStringLiteral("Make one"), KitFont::make(15, QFont::Bold),
+                                      KitSystemColors::label()));
         auto* grid = new QGridLayout;
         grid->setSpacing(12);
         for (size_t i = 0; i < VirtualDisplayController::presets.size(); ++i) {
             const VirtualDisplayController::Preset preset = VirtualDisplayController::presets[i];
             auto* card = new V3Card(12);
-            card->addContent(new KitText(preset.label(), KitFont::make(13.5, QFont::DemiBold), KitSystemColors::label()));
-            card->addContent(new KitText(preset.hiDPI ? QStringLiteral("Twice the pixels, for sharp text when shared.")
-                                                      : QStringLiteral("Every pixel shown as it is."),
-                                         KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+            card->addContent(
+                new KitText(preset.label(), KitFont::make(13.5, QFont::DemiBold), KitSystemColors::label()));
+            card->addContent(
+                new KitText(preset.hiDPI ? QStringLiteral("Twice the pixels, for sharp text when shared.")
+                                         : QStringLiteral("Every pixel shown as it is."),
+                            KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
             auto* add = new KitBorderedButton(QStringLiteral("Add"), KitBorderedButton::Size::small);
             add->setObjectName(QStringLiteral("add-%1").arg(preset.id()));
             connect(add, &QAbstractButton::clicked, this, [this, preset] { m_controller.add(preset); });
@@ -57,9 +65,10 @@ VirtualDisplaysPanel::VirtualDisplaysPanel(VirtualDisplayController& controller,
             grid->addWidget(card, int(i / 3), int(i % 3));
         }
         column->addLayout(grid);
-        column->addWidget(new KitText(QStringLiteral("Windows and screen sharing see it like a real screen, though no monitor "
-                                                     "shows it. It goes away when you remove it or quit TALVORN."),
-                                      KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+        column->addWidget(new KitText(
+            QStringLiteral("Windows and screen sharing see it like a real screen, though no monitor "
+                           "shows it. It goes away when you remove it or quit TALVORN."),
+            KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
         m_message = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
         m_message->setObjectName(QStringLiteral("virtualMessage"));
         column->addWidget(m_message);
@@ -78,8 +87,10 @@ void VirtualDisplaysPanel::refresh() {
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KitText(screen.preset.label(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label()));
-        layout->addWidget(new KitText(screen.name, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+        layout->addWidget(
+            new KitText(screen.preset.label(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label()));
+        layout->addWidget(
+            new KitText(screen.name, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
         layout->addStretch();
         auto* remove = new KitBorderedButton(QStringLiteral("Remove"), KitBorderedButton::Size::small);
         const QUuid id = screen.id;

@@ -64,8 +64,8 @@ QByteArray setPacket(Control control, int value) {
 }
 
 std::optional<Reading> parseReply(const QByteArray& reply, Control control) {
-    if (reply.size() < replyLength || at(reply, 0) != displayAddress || at(reply, 2) != 0x02 || at(reply, 3) != 0x00 ||
-        at(reply, 4) != quint8(control))
+    if (reply.size() < replyLength || at(reply, 0) != displayAddress || at(reply, 2) != 0x02 ||
+        at(reply, 3) != 0x00 || at(reply, 4) != quint8(control))
         return std::nullopt;
     quint8 sum = replyAddress;
     for (int i = 0; i < replyLength - 1; ++i)

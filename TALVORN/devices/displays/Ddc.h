@@ -20,8 +20,8 @@ enum class Control : quint8 {
     input = 0x60,
 };
 
-inline constexpr Control allControls[] = {Control::brightness, Control::contrast, Control::volume, Control::mute,
-                                          Control::input};
+inline constexpr Control allControls[] = {Control::brightness, Control::contrast, Control::volume,
+                                          Control::mute, Control::input};
 
 std::optional<Control> control(quint8 code);
 QString controlName(Control control);

@@ -16,10 +16,10 @@ const QString cancelledMessage = QStringLiteral("Refresh cancelled. The last sna
 } // namespace
 
 DisplayInventoryController::DisplayInventoryController(Dependencies dependencies, QObject* parent)
-    : QObject(parent),
-      m_dependencies(std::move(dependencies)),
-      m_generation(QUuid::createUuid()),
-      m_topologyRevision(QUuid::createUuid()) {
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies))
+    , m_generation(QUuid::createUuid())
+    , m_topologyRevision(QUuid::createUuid()) {
     QPointer<DisplayInventoryController> self(this);
     m_dependencies.dimming.onStateChanged = [self] {
         if (!self)
@@ -101,7 +101,8 @@ bool DisplayInventoryController::refresh() {
         return false;
     const QUuid read = QUuid::createUuid();
     const QUuid revision = m_topologyRevision;
-    DisplayInventoryReader::Desktop desktop = m_dependencies.context ? m_dependencies.context() : DisplayInventoryReader::Desktop{};
+    DisplayInventoryReader::Desktop desktop =
+        m_dependencies.context ? m_dependencies.context() : DisplayInventoryReader::Desktop{};
     m_generation = read;
     m_isReading = true;
     m_failed = false;
@@ -109,20 +110,25 @@ bool DisplayInventoryController::refresh() {
     m_cancel = std::make_shared<std::atomic_bool>(false);
     stateChanged();
     m_dependencies.reader.read(std::move(desktop), m_cancel)
-        .then(this, [this, read, revision](const DisplayInventoryReader::Result& result) { landed(read, revision, result); });
+        .then(this, [this, read, revision](const DisplayInventoryReader::Result& result) {
+            landed(read, revision, result);
+        });
     return true;
 }
 
-void DisplayInventoryController::landed(const QUuid& read, const QUuid& revision, const DisplayInventoryReader::Result& result) {
+void DisplayInventoryController::landed(const QUuid& read, const QUuid& revision,
+                                        const DisplayInventoryReader::Result& result) {
     if (!m_isEnabled || m_generation != read)
         return;
     if (result) {
         m_snapshot = *result;
         m_isStale = m_topologyRevision != revision;
         if (m_isStale)
-            m_message = QStringLiteral("Display configuration changed during the read. Refresh to update this snapshot.");
+            m_message = QStringLiteral(
+                "Display configuration changed during the read. Refresh to update this snapshot.");
         else if (result->hasIssues())
-            m_message = QStringLiteral("Display information refreshed with some details unavailable. Review the notes below.");
+            m_message = QStringLiteral(
+                "Display information refreshed with some details unavailable. Review the notes below.");
         else if (result->displays.isEmpty())
             m_message = QStringLiteral("The X server reported no online displays.");
         else
@@ -132,7 +138,8 @@ void DisplayInventoryController::landed(const QUuid& read, const QUuid& revision
         m_message = cancelledMessage;
     } else {
         m_failed = true;
-        m_message = QStringLiteral("Refresh failed. ") + result.error().message() + QStringLiteral(" The last snapshot is unchanged.");
+        m_message = QStringLiteral("Refresh failed. ") + result.error().message() +
+                    QStringLiteral(" The last snapshot is unchanged.");
     }
     m_isReading = false;
     m_cancel.reset();
@@ -153,8 +160,8 @@ void DisplayInventoryController::cancelRefresh() {
 void DisplayInventoryController::displayConfigurationChanged() {
     m_topologyRevision = QUuid::createUuid();
     if (m_dependencies.dimming.hasActiveDimming())
-        m_dependencies.dimming.clearAll(QStringLiteral(
-            "The display configuration changed. Software dimming was cleared; refresh before applying it again."));
+        m_dependencies.dimming.clearAll(QStringLiteral("The display configuration changed. Software dimming "
+                                                       "was cleared; refresh before applying it again."));
     if (!m_isEnabled || (!m_snapshot && !m_isReading))
         return;
     m_isStale = true;

@@ -14,10 +14,12 @@ struct DisplayInventoryError {
     QString message() const {
         switch (kind) {
         case Kind::unavailable:
-            return QStringLiteral("The X server could not provide the connected display list (error %1). Try Refresh again.")
+            return QStringLiteral("The X server could not provide the connected display list (error %1). Try "
+                                  "Refresh again.")
                 .arg(code);
         case Kind::changed:
-            return QStringLiteral("The display configuration changed while it was being read. Try Refresh again.");
+            return QStringLiteral(
+                "The display configuration changed while it was being read. Try Refresh again.");
         case Kind::reportTooLarge:
             return QStringLiteral("The display snapshot exceeds the 16 MB export limit.");
         case Kind::cancelled:

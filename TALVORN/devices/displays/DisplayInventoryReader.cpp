@@ -23,11 +23,11 @@ bool cancelled(const DisplayInventoryReader::Cancel& cancel) {
     return cancel && cancel->load();
 }
 
-std::optional<DisplayModeRecord> modeRecord(const platform::DisplayTopology& topology, const platform::DisplayOutput& output,
-                                            quint32 modeID) {
+std::optional<DisplayModeRecord> modeRecord(const platform::DisplayTopology& topology,
+                                            const platform::DisplayOutput& output, quint32 modeID) {
     const platform::DisplayModeTiming* timing = topology.mode(modeID);
-    if (!timing || timing->width <= 0 || timing->height <= 0 || timing->width > DisplayModeRecord::largestSide ||
-        timing->height > DisplayModeRecord::largestSide)
+    if (!timing || timing->width <= 0 || timing->height <= 0 ||
+        timing->width > DisplayModeRecord::largestSide || timing->height > DisplayModeRecord::largestSide)
         return std::nullopt;
     DisplayModeRecord record;
     record.modeID = qint32(timing->id);
@@ -83,15 +83,17 @@ QHash<quint32, quint32> mirrorSets(const platform::DisplayTopology& topology, co
                                 .arg(output.crtcFrame.y())
                                 .arg(output.crtcFrame.width())
                                 .arg(output.crtcFrame.height());
-        const quint32 place = placeKey.contains(key) ? placeKey.value(key) : placeKey.insert(key, output.crtc).value();
+        const quint32 place =
+            placeKey.contains(key) ? placeKey.value(key) : placeKey.insert(key, output.crtc).value();
         byPlace[place].append(output.id);
     }
     QHash<quint32, quint32> mainOf;
     for (const QList<quint32>& members : std::as_const(byPlace)) {
         if (members.size() < 2)
             continue;
-        const quint32 main = members.contains(topology.primaryOutput) ? topology.primaryOutput
-                                                                      : *std::min_element(members.begin(), members.end());
+        const quint32 main = members.contains(topology.primaryOutput)
+                                 ? topology.primaryOutput
+                                 : *std::min_element(members.begin(), members.end());
         for (const quint32 member : members)
             mainOf.insert(member, main);
     }
@@ -100,7 +102,8 @@ QHash<quint32, quint32> mirrorSets(const platform::DisplayTopology& topology, co
 
 } // namespace
 
-DisplayInventoryReader::DisplayInventoryReader(platform::DisplayServer& server) : m_server(server) {
+DisplayInventoryReader::DisplayInventoryReader(platform::DisplayServer& server)
+    : m_server(server) {
     m_pool.setMaxThreadCount(1);
 }
 
@@ -109,7 +112,8 @@ DisplayInventoryReader::~DisplayInventoryReader() {
 }
 
 bool DisplayInventoryReader::isBuiltInConnector(const QString& connector) {
-    for (const QLatin1StringView prefix : {QLatin1StringView("eDP"), QLatin1StringView("LVDS"), QLatin1StringView("DSI")}) {
+    for (const QLatin1StringView prefix :
+         {QLatin1StringView("eDP"), QLatin1StringView("LVDS"), QLatin1StringView("DSI")}) {
         if (connector.startsWith(prefix))
             return true;
     }
@@ -122,11 +126,13 @@ QFuture<DisplayInventoryReader::Result> DisplayInventoryReader::read(Desktop des
     });
 }
 
-DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& desktop, const Cancel& cancel) const {
+DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& desktop,
+                                                               const Cancel& cancel) const {
     using Kind = DisplayInventoryError::Kind;
     if (cancelled(cancel))
         return std::unexpected(DisplayInventoryError{Kind::cancelled});
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = m_server.readTopology();
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology =
+        m_server.readTopology();
     if (!topology)
         return std::unexpected(DisplayInventoryError{Kind::unavailable, topology.error().code});
     bool limited = false;
@@ -146,13 +152,15 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
     for (const quint32 id : ids) {
         if (cancelled(cancel))
             return std::unexpected(DisplayInventoryError{Kind::cancelled});
-        const auto output = std::find_if(topology->outputs.cbegin(), topology->outputs.cend(),
-                                         [id](const platform::DisplayOutput& candidate) { return candidate.id == id; });
+        const auto output =
+            std::find_if(topology->outputs.cbegin(), topology->outputs.cend(),
+                         [id](const platform::DisplayOutput& candidate) { return candidate.id == id; });
         DisplayInventoryRecord record;
         record.displayID = id;
         record.connector = output->connector;
 
-        record.currentMode = output->currentMode != 0 ? modeRecord(*topology, *output, output->currentMode) : std::nullopt;
+        record.currentMode =
+            output->currentMode != 0 ? modeRecord(*topology, *output, output->currentMode) : std::nullopt;
         if (!record.currentMode)
             record.issues.append(QStringLiteral("The current display mode was not reported."));
         QSet<QString> kept;
@@ -160,7 +168,8 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
         for (qsizetype index = 0; index < std::min<qsizetype>(offered, modeLimit); ++index) {
             if (cancelled(cancel))
                 return std::unexpected(DisplayInventoryError{Kind::cancelled});
-            const std::optional<DisplayModeRecord> mode = modeRecord(*topology, *output, output->modes[index]);
+            const std::optional<DisplayModeRecord> mode =
+                modeRecord(*topology, *output, output->modes[index]);
             if (!mode) {
                 record.issues.append(QStringLiteral("A mode with invalid dimensions was omitted."));
                 continue;
@@ -217,7 +226,8 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
 
     if (cancelled(cancel))
         return std::unexpected(DisplayInventoryError{Kind::cancelled});
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> again = m_server.readTopology();
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> again =
+        m_server.readTopology();
     if (!again)
         return std::unexpected(DisplayInventoryError{Kind::unavailable, again.error().code});
     bool limitedAgain = false;
@@ -236,7 +246,8 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
     return snapshot;
 }
 
-DisplayInventoryReader::Desktop DisplayInventoryReader::desktopContext(const platform::WindowSystem& windows) {
+DisplayInventoryReader::Desktop
+DisplayInventoryReader::desktopContext(const platform::WindowSystem& windows) {
     Desktop desktop;
     bool first = true;
     for (const DisplayGeometry& geometry : DisplayGeometry::currentDisplays(windows)) {

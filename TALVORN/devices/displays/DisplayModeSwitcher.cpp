@@ -17,12 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString unavailableMessage = QStringLiteral("That setting isn't available right now. Refresh and try again.");
+const QString unavailableMessage =
+    QStringLiteral("That setting isn't available right now. Refresh and try again.");
 const QString refusedMessage = QStringLiteral("The X server didn't accept that setting.");
 // X11 keeps no display settings of its own: a change lasts until the next login or hot-plug.
-const QString unsavedMessage = QStringLiteral("The new setting works for now, but the desktop didn't save it.");
-const QString revertFailedMessage =
-    QStringLiteral("The previous setting couldn't be restored. Choose Go Back to try again, or Keep this one.");
+const QString unsavedMessage =
+    QStringLiteral("The new setting works for now, but the desktop didn't save it.");
+const QString revertFailedMessage = QStringLiteral(
+    "The previous setting couldn't be restored. Choose Go Back to try again, or Keep this one.");
 
 bool sameSize(const DisplayModeRecord& a, const DisplayModeRecord& b) {
     return a.width == b.width && a.height == b.height;
@@ -34,8 +36,11 @@ bool scaled(const DisplayModeRecord& mode) {
 
 } // namespace
 
-DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock, QObject* parent)
-    : QObject(parent), m_server(server), m_clock(clock) {}
+DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
+                                         QObject* parent)
+    : QObject(parent)
+    , m_server(server)
+    , m_clock(clock) {}
 
 DisplayModeSwitcher::~DisplayModeSwitcher() {
     // A countdown stops here without reverting: the process is ending.
@@ -50,7 +55,8 @@ void DisplayModeSwitcher::apply(const DisplayModeRecord& mode, const DisplayInve
         emit changed();
         return;
     }
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = m_server.readTopology();
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology =
+        m_server.readTopology();
     const platform::DisplayOutput* output = nullptr;
     if (topology) {
         for (const platform::DisplayOutput& candidate : topology->outputs) {
@@ -109,7 +115,8 @@ void DisplayModeSwitcher::keep() {
 void DisplayModeSwitcher::revert() {
     m_timer.reset();
     if (m_pending && m_previousMode != 0) {
-        const std::expected<void, platform::DisplayServerError> restored = m_server.setMode(m_pending->displayID, m_previousMode);
+        const std::expected<void, platform::DisplayServerError> restored =
+            m_server.setMode(m_pending->displayID, m_previousMode);
         // A display that went away has nothing to restore; one that is still here and refused keeps
         // its prompt, so an unusable mode never stays without a word and a way back.
         if (!restored && stillConnected(m_pending->displayID)) {
@@ -128,7 +135,8 @@ void DisplayModeSwitcher::revert() {
 }
 
 bool DisplayModeSwitcher::stillConnected(quint32 displayID) const {
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = m_server.readTopology();
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology =
+        m_server.readTopology();
     if (!topology)
         return false;
     return std::any_of(topology->outputs.cbegin(), topology->outputs.cend(),
@@ -160,17 +168,21 @@ QList<DisplayModeRecord> DisplayModeSwitcher::sizeChoices(const DisplayInventory
             continue;
         // X11 rates come from each mode's own timings, so two modes "at 60 Hz" rarely agree to the last
         // digit (59.96 and 59.85): the same whole rate is the same rate here.
-        if (cur.refreshRate && (!mode.refreshRate || std::lround(*mode.refreshRate) != std::lround(*cur.refreshRate)))
+        if (cur.refreshRate &&
+            (!mode.refreshRate || std::lround(*mode.refreshRate) != std::lround(*cur.refreshRate)))
             continue;
         candidates.append(mode);
     }
-    const auto byWidth = [](const DisplayModeRecord& a, const DisplayModeRecord& b) { return a.width < b.width; };
+    const auto byWidth = [](const DisplayModeRecord& a, const DisplayModeRecord& b) {
+        return a.width < b.width;
+    };
     std::stable_sort(candidates.begin(), candidates.end(), byWidth);
 
     QList<DisplayModeRecord> result;
     for (const DisplayModeRecord& candidate : std::as_const(candidates)) {
-        const auto same = std::find_if(result.begin(), result.end(),
-                                       [&](const DisplayModeRecord& entry) { return sameSize(entry, candidate); });
+        const auto same = std::find_if(result.begin(), result.end(), [&](const DisplayModeRecord& entry) {
+            return sameSize(entry, candidate);
+        });
         if (same != result.end()) {
             if (sameSize(candidate, cur))
                 *same = cur;
@@ -178,7 +190,8 @@ QList<DisplayModeRecord> DisplayModeSwitcher::sizeChoices(const DisplayInventory
         }
         result.append(sameSize(candidate, cur) ? cur : candidate);
     }
-    if (std::none_of(result.cbegin(), result.cend(), [&](const DisplayModeRecord& entry) { return entry.id() == cur.id(); })) {
+    if (std::none_of(result.cbegin(), result.cend(),
+                     [&](const DisplayModeRecord& entry) { return entry.id() == cur.id(); })) {
         result.append(cur);
         std::stable_sort(result.begin(), result.end(), byWidth);
     }
@@ -196,14 +209,16 @@ QList<DisplayModeRecord> DisplayModeSwitcher::sizeChoices(const DisplayInventory
     QList<DisplayModeRecord> picks;
     for (const qsizetype index : std::as_const(indices))
         picks.append(result[index]);
-    if (std::any_of(picks.cbegin(), picks.cend(), [&](const DisplayModeRecord& pick) { return sameSize(pick, cur); }))
+    if (std::any_of(picks.cbegin(), picks.cend(),
+                    [&](const DisplayModeRecord& pick) { return sameSize(pick, cur); }))
         return picks;
     qsizetype nearest = 0;
     for (qsizetype i = 1; i < picks.size(); ++i) {
         if (std::abs(picks[i].width - cur.width) < std::abs(picks[nearest].width - cur.width))
             nearest = i;
     }
-    const auto own = std::find_if(result.cbegin(), result.cend(), [&](const DisplayModeRecord& entry) { return sameSize(entry, cur); });
+    const auto own = std::find_if(result.cbegin(), result.cend(),
+                                  [&](const DisplayModeRecord& entry) { return sameSize(entry, cur); });
     picks[nearest] = *own;
     return picks;
 }
@@ -218,9 +233,10 @@ QList<DisplayModeRecord> DisplayModeSwitcher::refreshChoices(const DisplayInvent
             mode.pixelWidth == cur.pixelWidth)
             candidates.append(mode);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const DisplayModeRecord& a, const DisplayModeRecord& b) {
-        return a.refreshRate.value_or(0) < b.refreshRate.value_or(0);
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const DisplayModeRecord& a, const DisplayModeRecord& b) {
+                         return a.refreshRate.value_or(0) < b.refreshRate.value_or(0);
+                     });
     QList<DisplayModeRecord> result;
     QList<long> seen;
     for (const DisplayModeRecord& mode : std::as_const(candidates)) {
@@ -244,7 +260,8 @@ void DisplayModeSwitcher::identifyScreens() {
                                                Qt::X11BypassWindowManagerHint);
         panel->setObjectName(QStringLiteral("identifyScreenPanel"));
         panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel->setStyleSheet(QStringLiteral("background: rgba(40, 40, 46, 235); color: white; border-radius: 28px;"));
+        panel->setStyleSheet(
+            QStringLiteral("background: rgba(40, 40, 46, 235); color: white; border-radius: 28px;"));
         auto* layout = new QVBoxLayout(panel);
         layout->setSpacing(6);
         layout->setAlignment(Qt::AlignCenter);
@@ -258,7 +275,8 @@ void DisplayModeSwitcher::identifyScreens() {
             layout->addWidget(line);
         };
         addLine(QString::number(i + 1), 72, QFont::Bold);
-        addLine(screens[i]->model().isEmpty() ? screens[i]->name() : screens[i]->model(), 18, QFont::DemiBold);
+        addLine(screens[i]->model().isEmpty() ? screens[i]->name() : screens[i]->model(), 18,
+                QFont::DemiBold);
         if (i == 0)
             addLine(QStringLiteral("Main display"), 13, QFont::Normal);
         const QRect frame = screens[i]->geometry();

@@ -35,7 +35,8 @@ public:
     };
 
     // `server` and `clock` outlive the switcher.
-    DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock, QObject* parent = nullptr);
+    DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
+                        QObject* parent = nullptr);
     ~DisplayModeSwitcher() override;
 
     const std::optional<Pending>& pending() const { return m_pending; }

@@ -14,8 +14,11 @@ struct Scan {
 
 } // namespace
 
-ExternalDisplayController::ExternalDisplayController(platform::DdcBus& bus, ExternalMonitor::Sleep sleep, QObject* parent)
-    : QObject(parent), m_bus(bus), m_sleep(std::move(sleep)) {
+ExternalDisplayController::ExternalDisplayController(platform::DdcBus& bus, ExternalMonitor::Sleep sleep,
+                                                     QObject* parent)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_sleep(std::move(sleep)) {
     m_pool.setMaxThreadCount(1);
 }
 
@@ -66,17 +69,19 @@ void ExternalDisplayController::setValue(const QString& monitorID, Ddc::Control 
         return;
     m_pending.insert(monitorID);
     emit changed();
-    QtConcurrent::run(&m_pool, [monitor, control, value] { return monitor->write(control, value); })
-        .then(this, [this, monitorID, control, value, name = monitor->name()](bool taken) {
-            m_pending.remove(monitorID);
-            if (taken) {
-                m_states[monitorID].values.insert(control, value);
-                m_message.reset();
-            } else {
-                m_message = QStringLiteral("%1 didn't take the new %2.").arg(name, Ddc::controlName(control).toLower());
-            }
-            emit changed();
-        });
+    QtConcurrent::run(&m_pool, [monitor, control, value] {
+        return monitor->write(control, value);
+    }).then(this, [this, monitorID, control, value, name = monitor->name()](bool taken) {
+        m_pending.remove(monitorID);
+        if (taken) {
+            m_states[monitorID].values.insert(control, value);
+            m_message.reset();
+        } else {
+            m_message =
+                QStringLiteral("%1 didn't take the new %2.").arg(name, Ddc::controlName(control).toLower());
+        }
+        emit changed();
+    });
 }
 
 } // namespace talvorn

@@ -23,7 +23,8 @@ public:
     };
 
     // The controls the cards offer, in this order.
-    static constexpr Ddc::Control shownControls[] = {Ddc::Control::brightness, Ddc::Control::contrast, Ddc::Control::volume};
+    static constexpr Ddc::Control shownControls[] = {Ddc::Control::brightness, Ddc::Control::contrast,
+                                                     Ddc::Control::volume};
 
     ExternalDisplayController(platform::DdcBus& bus, ExternalMonitor::Sleep sleep, QObject* parent = nullptr);
     ~ExternalDisplayController() override;

@@ -19,8 +19,12 @@ constexpr int replyBytes = 11;
 
 } // namespace
 
-ExternalMonitor::ExternalMonitor(platform::DdcBus& bus, platform::DdcEndpoint endpoint, QString name, Sleep sleep)
-    : m_bus(bus), m_endpoint(std::move(endpoint)), m_name(std::move(name)), m_sleep(std::move(sleep)) {}
+ExternalMonitor::ExternalMonitor(platform::DdcBus& bus, platform::DdcEndpoint endpoint, QString name,
+                                 Sleep sleep)
+    : m_bus(bus)
+    , m_endpoint(std::move(endpoint))
+    , m_name(std::move(name))
+    , m_sleep(std::move(sleep)) {}
 
 std::optional<Ddc::Reading> ExternalMonitor::read(Ddc::Control control) {
     QMutexLocker lock(&m_lock);
@@ -49,7 +53,8 @@ QList<std::shared_ptr<ExternalMonitor>> ExternalMonitor::discover(platform::DdcB
     for (const platform::DdcEndpoint& endpoint : bus.discover()) {
         ++position;
         const std::optional<platform::Edid> edid = platform::Edid::parse(endpoint.edid);
-        const QString name = edid && !edid->name.isEmpty() ? edid->name : QStringLiteral("External display %1").arg(position);
+        const QString name =
+            edid && !edid->name.isEmpty() ? edid->name : QStringLiteral("External display %1").arg(position);
         monitors.append(std::make_shared<ExternalMonitor>(bus, endpoint, name, sleep));
     }
     return monitors;

@@ -52,14 +52,16 @@ struct SoftwareDimmingError {
     QString message() const {
         switch (kind) {
         case Kind::changed:
-            return QStringLiteral("The display is unavailable, mirrored, or its identity or layout changed. Refresh the "
-                                  "display list and try again.");
+            return QStringLiteral(
+                "The display is unavailable, mirrored, or its identity or layout changed. Refresh the "
+                "display list and try again.");
         case Kind::unavailable:
             break;
         case Kind::invalid:
             return QStringLiteral("Choose a software dimming amount between 0 and 80%.");
         }
-        return QStringLiteral("The software dimming overlay could not be shown. All TALVORN dimming has been cleared.");
+        return QStringLiteral(
+            "The software dimming overlay could not be shown. All TALVORN dimming has been cleared.");
     }
 };
 
@@ -68,7 +70,8 @@ class SoftwareDimmingRendering {
 public:
     virtual ~SoftwareDimmingRendering() = default;
     // 0 hides the display's overlay.
-    virtual std::expected<void, SoftwareDimmingError> apply(int percent, const SoftwareDimmingTarget& target) = 0;
+    virtual std::expected<void, SoftwareDimmingError> apply(int percent,
+                                                            const SoftwareDimmingTarget& target) = 0;
     virtual void hide(quint32 displayID) = 0;
     virtual void hideAll() = 0;
 };

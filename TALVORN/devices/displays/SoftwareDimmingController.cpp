@@ -9,13 +9,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString inactiveMessage =
-    QStringLiteral("The session became inactive. Software dimming was cleared and will not resume automatically.");
+const QString inactiveMessage = QStringLiteral(
+    "The session became inactive. Software dimming was cleared and will not resume automatically.");
 
 } // namespace
 
 SoftwareDimmingController::SoftwareDimmingController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)) {}
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies)) {}
 
 SoftwareDimmingController::~SoftwareDimmingController() {
     m_tick.reset();
@@ -54,7 +55,8 @@ bool SoftwareDimmingController::stillPresent(const SoftwareDimmingTarget& target
     return m_dependencies.targets().contains(target);
 }
 
-std::optional<QString> SoftwareDimmingController::availabilityIssue(const DisplayInventoryRecord& record, bool stale) const {
+std::optional<QString> SoftwareDimmingController::availabilityIssue(const DisplayInventoryRecord& record,
+                                                                    bool stale) const {
     if (!m_isEnabled)
         return QStringLiteral("Enable Display Inventory first.");
     const QString changed = SoftwareDimmingError{SoftwareDimmingError::Kind::changed}.message();
@@ -87,17 +89,22 @@ void SoftwareDimmingController::startPreview(const DisplayInventoryRecord& recor
     if (!revertPreview())
         return;
     const int previous = m_levels.contains(target->id) ? m_levels.value(target->id).percent : 0;
-    if (const std::expected<void, SoftwareDimmingError> shown = m_dependencies.renderer.apply(percent, *target); !shown) {
+    if (const std::expected<void, SoftwareDimmingError> shown =
+            m_dependencies.renderer.apply(percent, *target);
+        !shown) {
         renderingFailed(shown.error());
         return;
     }
-    m_preview = SoftwareDimmingPreview{QUuid::createUuid(), *target, percent, previous,
-                                       m_dependencies.clock.continuousNow() + std::chrono::seconds(previewSeconds)};
+    m_preview =
+        SoftwareDimmingPreview{QUuid::createUuid(), *target, percent, previous,
+                               m_dependencies.clock.continuousNow() + std::chrono::seconds(previewSeconds)};
     m_secondsRemaining = previewSeconds;
     m_failed = false;
-    m_message = QStringLiteral("Previewing %1% software dimming on %2. Keep it, or the previous amount returns in 15 seconds.")
-                    .arg(percent)
-                    .arg(target->name);
+    m_message =
+        QStringLiteral(
+            "Previewing %1% software dimming on %2. Keep it, or the previous amount returns in 15 seconds.")
+            .arg(percent)
+            .arg(target->name);
     notify();
     scheduleTick();
 }
@@ -165,7 +172,8 @@ bool SoftwareDimmingController::revertPreview() {
         clearAll(SoftwareDimmingError{SoftwareDimmingError::Kind::changed}.message());
         return false;
     }
-    if (const std::expected<void, SoftwareDimmingError> shown = m_dependencies.renderer.apply(ended.previous, ended.target);
+    if (const std::expected<void, SoftwareDimmingError> shown =
+            m_dependencies.renderer.apply(ended.previous, ended.target);
         !shown) {
         renderingFailed(shown.error());
         return false;

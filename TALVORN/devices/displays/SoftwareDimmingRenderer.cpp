@@ -45,7 +45,8 @@ SoftwareDimmingRenderer::~SoftwareDimmingRenderer() {
     hideAll();
 }
 
-std::expected<void, SoftwareDimmingError> SoftwareDimmingRenderer::apply(int percent, const SoftwareDimmingTarget& target) {
+std::expected<void, SoftwareDimmingError>
+SoftwareDimmingRenderer::apply(int percent, const SoftwareDimmingTarget& target) {
     if (percent <= 0) {
         hide(target.id);
         return {};
@@ -57,7 +58,8 @@ std::expected<void, SoftwareDimmingError> SoftwareDimmingRenderer::apply(int per
         overlay = makeOverlay();
     // The target is in root pixels; Qt places windows in its logical space, the same with a scale of 1.
     QRect frame = target.frame.toAlignedRect();
-    if (QScreen* screen = QGuiApplication::screenAt(frame.center()); screen && screen->devicePixelRatio() != 1) {
+    if (QScreen* screen = QGuiApplication::screenAt(frame.center());
+        screen && screen->devicePixelRatio() != 1) {
         const double ratio = screen->devicePixelRatio();
         frame = QRect(frame.topLeft(), (QSizeF(frame.size()) / ratio).toSize());
     }
@@ -65,7 +67,8 @@ std::expected<void, SoftwareDimmingError> SoftwareDimmingRenderer::apply(int per
     overlay->setWindowOpacity(percent / 100.0);
     overlay->show();
     overlay->raise();
-    if (!overlay->isVisible() || overlay->geometry() != frame || std::abs(overlay->windowOpacity() - percent / 100.0) > 0.01) {
+    if (!overlay->isVisible() || overlay->geometry() != frame ||
+        std::abs(overlay->windowOpacity() - percent / 100.0) > 0.01) {
         hide(target.id);
         return std::unexpected(SoftwareDimmingError{SoftwareDimmingError::Kind::unavailable});
     }
@@ -86,15 +89,17 @@ void SoftwareDimmingRenderer::hideAll() {
 }
 
 QList<SoftwareDimmingTarget> SoftwareDimmingRenderer::currentTargets(const platform::WindowSystem& windows,
-                                                                      const platform::DisplayServer& server) {
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = server.readTopology();
+                                                                     const platform::DisplayServer& server) {
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology =
+        server.readTopology();
     if (!topology)
         return {};
     const DisplayInventoryReader::Desktop desktop = DisplayInventoryReader::desktopContext(windows);
     QList<SoftwareDimmingTarget> targets;
     for (const DisplayGeometry& geometry : DisplayGeometry::currentDisplays(windows)) {
-        const auto output = std::find_if(topology->outputs.cbegin(), topology->outputs.cend(),
-                                         [&](const platform::DisplayOutput& candidate) { return candidate.id == geometry.displayID; });
+        const auto output = std::find_if(
+            topology->outputs.cbegin(), topology->outputs.cend(),
+            [&](const platform::DisplayOutput& candidate) { return candidate.id == geometry.displayID; });
         if (output == topology->outputs.cend())
             continue;
         const bool active = output->crtc != 0 && output->currentMode != 0;

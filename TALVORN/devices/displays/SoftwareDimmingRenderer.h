@@ -26,7 +26,8 @@ public:
     explicit SoftwareDimmingRenderer(std::function<bool()> compositing);
     ~SoftwareDimmingRenderer() override;
 
-    std::expected<void, SoftwareDimmingError> apply(int percent, const SoftwareDimmingTarget& target) override;
+    std::expected<void, SoftwareDimmingError> apply(int percent,
+                                                    const SoftwareDimmingTarget& target) override;
     void hide(quint32 displayID) override;
     void hideAll() override;
 

@@ -20,7 +20,10 @@ QString VirtualDisplayController::Preset::id() const {
 }
 
 QString VirtualDisplayController::Preset::label() const {
-    return QStringLiteral("%1 × %2%3").arg(width).arg(height).arg(hiDPI ? QStringLiteral(" HiDPI") : QString());
+    return QStringLiteral("%1 × %2%3")
+        .arg(width)
+        .arg(height)
+        .arg(hiDPI ? QStringLiteral(" HiDPI") : QString());
 }
 
 QSize VirtualDisplayController::Preset::millimetres() const {
@@ -28,7 +31,8 @@ QSize VirtualDisplayController::Preset::millimetres() const {
 }
 
 VirtualDisplayController::VirtualDisplayController(platform::DisplayServer& server, QObject* parent)
-    : QObject(parent), m_server(server) {
+    : QObject(parent)
+    , m_server(server) {
     for (const QString& name : m_server.virtualMonitors()) {
         if (name.startsWith(namePrefix))
             (void)m_server.removeVirtualMonitor(name);
@@ -47,9 +51,11 @@ void VirtualDisplayController::add(const Preset& preset) {
         return;
     }
     // A name per display (the server keys monitors by name); × is 0xD7 in the Latin-1 the server keeps.
-    const QString name = QStringLiteral("%1%2×%3 %4").arg(namePrefix).arg(preset.width).arg(preset.height).arg(++m_made);
+    const QString name =
+        QStringLiteral("%1%2×%3 %4").arg(namePrefix).arg(preset.width).arg(preset.height).arg(++m_made);
     if (!m_server.addVirtualMonitor(name, preset.pixels(), preset.millimetres())) {
-        m_message = QStringLiteral("The X server didn't make the display. There may be no room left in its screen.");
+        m_message =
+            QStringLiteral("The X server didn't make the display. There may be no room left in its screen.");
         emit changed();
         return;
     }

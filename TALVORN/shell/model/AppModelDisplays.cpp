@@ -1,13 +1,13 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
-#include "TALVORN/devices/displays/ExternalDisplayController.h"
-#include "platform/displays/DdcBusLinux.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
+#include "platform/displays/DdcBusLinux.h"
 #include "platform/displays/DisplayServer.h"
 #include "platform/power/Power.h"
 #include "platform/power/PowerEvents.h"
@@ -43,12 +43,15 @@ void AppModel::startDisplays(bool enabled) {
         return;
     platform::WindowSystem* windows = m_platform.windowSystem.get();
     m_displayReader = std::make_unique<DisplayInventoryReader>(*server);
-    m_dimmingRenderer = std::make_unique<SoftwareDimmingRenderer>([] { return platform::compositorRunning(); });
+    m_dimmingRenderer =
+        std::make_unique<SoftwareDimmingRenderer>([] { return platform::compositorRunning(); });
     m_dimming = std::make_unique<SoftwareDimmingController>(SoftwareDimmingController::Dependencies{
-        *m_dimmingRenderer, [windows, server] { return SoftwareDimmingRenderer::currentTargets(*windows, *server); },
+        *m_dimmingRenderer,
+        [windows, server] { return SoftwareDimmingRenderer::currentTargets(*windows, *server); },
         *m_platform.power->clock});
     m_displays = std::make_unique<DisplayInventoryController>(DisplayInventoryController::Dependencies{
-        *m_displayReader, [windows] { return DisplayInventoryReader::desktopContext(*windows); }, *m_dimming, true});
+        *m_displayReader, [windows] { return DisplayInventoryReader::desktopContext(*windows); }, *m_dimming,
+        true});
     m_displayModes = std::make_unique<DisplayModeSwitcher>(*server, *m_platform.power->clock);
     QPointer<AppModel> self(this);
     m_displayModes->onChange = [self] {

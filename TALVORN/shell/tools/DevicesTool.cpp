@@ -21,7 +21,9 @@ std::function<void()> displaySettingsOpener() {
     for (const auto& [name, arguments] : programs) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!program.isEmpty())
-            return [program, arguments] { QProcess::startDetached(program, arguments); };
+            return [program, arguments] {
+                QProcess::startDetached(program, arguments);
+            };
     }
     return {};
 }
@@ -35,12 +37,13 @@ ToolRegistration devicesTool() {
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              if (!model.displays() || !model.displayModes())
-                 return new V2Empty(QStringLiteral("display"),
-                                    QStringLiteral("Displays can be read and changed only in an X11 session."));
-             return new DisplaysPage(DisplaysPage::Dependencies{*model.displays(), *model.displayModes(),
-                                                                model.keepAwakeController(),
-                                                                *model.settingsStore().defaults(), displaySettingsOpener(),
-                                                                model.virtualDisplays(), model.externalDisplays()});
+                 return new V2Empty(
+                     QStringLiteral("display"),
+                     QStringLiteral("Displays can be read and changed only in an X11 session."));
+             return new DisplaysPage(DisplaysPage::Dependencies{
+                 *model.displays(), *model.displayModes(), model.keepAwakeController(),
+                 *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
+                 model.externalDisplays()});
          }},
     };
     return tool;

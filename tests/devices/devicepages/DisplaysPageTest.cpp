@@ -1,25 +1,26 @@
+#include "TALVORN/devices/devicepages/DisplaysPage.h"
+
 #include "../displays/DisplayFixtures.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
-#include "TALVORN/devices/devicepages/DisplaysPage.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
-#include "TALVORN/devices/displays/ExternalDisplayController.h"
-#include "TALVORN/devices/displays/VirtualDisplayController.h"
-#include "platform/testing/FakeDdcBus.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Hero.h"
+#include "platform/displays/Edid.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDdcBus.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
 #include "tests/kit/KitShots.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
-#include "platform/displays/Edid.h"
 
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ using testing::timing;
 
 class ShownRenderer final : public SoftwareDimmingRendering {
 public:
-    std::expected<void, SoftwareDimmingError> apply(int percent, const SoftwareDimmingTarget& target) override {
+    std::expected<void, SoftwareDimmingError> apply(int percent,
+                                                    const SoftwareDimmingTarget& target) override {
         shown[target.id] = percent;
         return {};
     }
@@ -47,20 +49,28 @@ protected:
     DisplaysPageTest() {
         platform::DisplayTopology topology;
         topology.primaryOutput = 70;
-        topology.modes = {timing(1, 2560, 1440, 60.0), timing(2, 1920, 1080, 60.0), timing(3, 1280, 720, 60.0),
-                          timing(4, 2560, 1440, 144.0), timing(5, 1920, 1200, 60.0)};
+        topology.modes = {timing(1, 2560, 1440, 60.0), timing(2, 1920, 1080, 60.0),
+                          timing(3, 1280, 720, 60.0), timing(4, 2560, 1440, 144.0),
+                          timing(5, 1920, 1200, 60.0)};
         topology.outputs = {output(70, QStringLiteral("DP-1"), {1, 2, 3, 4}, 1, QRect(0, 0, 2560, 1440), 100),
                             output(80, QStringLiteral("eDP-1"), {5}, 5, QRect(2560, 200, 1920, 1200), 101)};
         server.setTopology(topology);
-        desktop.insert(70, DisplayDesktopContext{QStringLiteral("Office"), QRectF(0, 0, 2560, 1440), QRectF(0, 0, 2560, 1400), 1, true});
-        desktop.insert(80, DisplayDesktopContext{QStringLiteral("Built-in Display"), QRectF(2560, 200, 1920, 1200), QRectF(2560, 200, 1920, 1200), 1, false});
-        targets = {{70, identity(70), QStringLiteral("Office"), QRectF(0, 0, 2560, 1440), QRectF(0, 0, 2560, 1440), true},
-                   {80, identity(80), QStringLiteral("Built-in Display"), QRectF(2560, 200, 1920, 1200), QRectF(2560, 200, 1920, 1200), true}};
+        desktop.insert(70, DisplayDesktopContext{QStringLiteral("Office"), QRectF(0, 0, 2560, 1440),
+                                                 QRectF(0, 0, 2560, 1400), 1, true});
+        desktop.insert(80, DisplayDesktopContext{QStringLiteral("Built-in Display"),
+                                                 QRectF(2560, 200, 1920, 1200), QRectF(2560, 200, 1920, 1200),
+                                                 1, false});
+        targets = {{70, identity(70), QStringLiteral("Office"), QRectF(0, 0, 2560, 1440),
+                    QRectF(0, 0, 2560, 1440), true},
+                   {80, identity(80), QStringLiteral("Built-in Display"), QRectF(2560, 200, 1920, 1200),
+                    QRectF(2560, 200, 1920, 1200), true}};
         displays.setEnabled(true);
-        page = std::make_unique<DisplaysPage>(DisplaysPage::Dependencies{displays, modes, nullptr, defaults, {}});
+        page = std::make_unique<DisplaysPage>(
+            DisplaysPage::Dependencies{displays, modes, nullptr, defaults, {}});
         page->resize(980, 1100);
         page->show();
-        EXPECT_TRUE(talvorn::testing::waitUntil([this] { return displays.snapshot().has_value(); })) << "the page's first read";
+        EXPECT_TRUE(talvorn::testing::waitUntil([this] { return displays.snapshot().has_value(); }))
+            << "the page's first read";
     }
 
     QString identity(quint32 id) const {
@@ -126,7 +136,8 @@ TEST_F(DisplaysPageTest, ASizeChoiceAsksToKeepAndGoesBackOnItsOwn) {
     ASSERT_TRUE(prompt->isVisible());
     ASSERT_TRUE(modes.pending());
     EXPECT_EQ(server.topology().outputs.first().currentMode, 2u);
-    EXPECT_FALSE(button(card(70), QStringLiteral("1280 × 720"))->isEnabled()) << "no second change while one is pending";
+    EXPECT_FALSE(button(card(70), QStringLiteral("1280 × 720"))->isEnabled())
+        << "no second change while one is pending";
     clock.advance(3s);
     EXPECT_EQ(modes.secondsLeft(), 12);
     shot(*page, QStringLiteral("displays-keep-prompt"));
@@ -168,10 +179,12 @@ TEST(DisplaysPageSectionsTest, VirtualDisplaysAndMonitorControlsShowWhatTheirCon
     talvorn::testing::writeShot(*sheet, QStringLiteral("virtual-displays"));
 
     platform::FakeDdcBus bus;
-    bus.setEndpoints({{QStringLiteral("card0-DP-1"), 7, testing::edidBlock("DEL", 1, 1, QStringLiteral("DELL U2720Q"))}});
+    bus.setEndpoints(
+        {{QStringLiteral("card0-DP-1"), 7, testing::edidBlock("DEL", 1, 1, QStringLiteral("DELL U2720Q"))}});
     bus.setAnswer([](const platform::DdcEndpoint&, const QByteArray& request) {
         QByteArray answer;
-        for (const int value : {0x6E, 0x88, 0x02, 0x00, int(quint8(request.at(3))), 0x00, 0x00, 0x64, 0x00, 0x46})
+        for (const int value :
+             {0x6E, 0x88, 0x02, 0x00, int(quint8(request.at(3))), 0x00, 0x00, 0x64, 0x00, 0x46})
             answer.append(char(value));
         quint8 sum = 0x50;
         for (const char byte : std::as_const(answer))
@@ -182,8 +195,9 @@ TEST(DisplaysPageSectionsTest, VirtualDisplaysAndMonitorControlsShowWhatTheirCon
     auto controls = std::make_unique<MonitorControlsSection>(monitors);
     controls->resize(700, 300);
     controls->show();
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !monitors.monitors().isEmpty() && !monitors.isScanning(); }))
-        << "the first look when the section is shown";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] {
+        return !monitors.monitors().isEmpty() && !monitors.isScanning();
+    })) << "the first look when the section is shown";
     const auto* brightness = controls->findChild<QSlider*>(QStringLiteral("slider-16"));
     ASSERT_TRUE(brightness);
     EXPECT_EQ(brightness->value(), 70);
@@ -192,14 +206,16 @@ TEST(DisplaysPageSectionsTest, VirtualDisplaysAndMonitorControlsShowWhatTheirCon
     talvorn::testing::writeShot(*controls, QStringLiteral("monitor-controls"));
 }
 
-TEST(DisplaysPageKeepAwakeTest, KeepScreensOnKeepsTheDisplayAwakeWhateverThePreferenceAndLetScreensSleepEndsIt) {
+TEST(DisplaysPageKeepAwakeTest,
+     KeepScreensOnKeepsTheDisplayAwakeWhateverThePreferenceAndLetScreensSleepEndsIt) {
     platform::FakeDisplayServer server;
     platform::FakeContinuousClock clock;
     platform::FakeDefaults defaults;
     ShownRenderer renderer;
     SoftwareDimmingController dimming{{renderer, [] { return QList<SoftwareDimmingTarget>{}; }, clock}};
     DisplayInventoryReader reader{server};
-    DisplayInventoryController displays{{reader, [] { return DisplayInventoryReader::Desktop{}; }, dimming, false}};
+    DisplayInventoryController displays{
+        {reader, [] { return DisplayInventoryReader::Desktop{}; }, dimming, false}};
     DisplayModeSwitcher modes{server, clock};
     talvorn::testing::AwakeOnFakes awake;
     awake.controller->setPreferenceFlag(KeepAwakeController::PreferenceFlag::keepDisplayAwake, false);

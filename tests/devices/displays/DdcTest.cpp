@@ -1,5 +1,6 @@
-#include "DisplayFixtures.h"
 #include "TALVORN/devices/displays/Ddc.h"
+
+#include "DisplayFixtures.h"
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
 #include "TALVORN/devices/displays/ExternalMonitor.h"
 #include "platform/displays/DdcBusLinux.h"
@@ -24,7 +25,8 @@ QByteArray bytes(std::initializer_list<int> values) {
 
 // A monitor's answer for `code`, with the checksum a monitor puts on it.
 QByteArray reply(int code, int value, int maximum, int result = 0) {
-    QByteArray answer = bytes({0x6E, 0x88, 0x02, result, code, 0x00, maximum >> 8, maximum & 0xFF, value >> 8, value & 0xFF});
+    QByteArray answer =
+        bytes({0x6E, 0x88, 0x02, result, code, 0x00, maximum >> 8, maximum & 0xFF, value >> 8, value & 0xFF});
     quint8 sum = 0x50;
     for (const char byte : std::as_const(answer))
         sum ^= quint8(byte);
@@ -53,11 +55,15 @@ TEST(DdcTest, OnlyAWellFormedReplyForTheAskedCodeReads) {
 
 TEST(ExternalMonitorTest, ExchangesWriteTheHostAddressWaitAndSendASetTwice) {
     platform::FakeDdcBus bus;
-    bus.setEndpoints({{QStringLiteral("card0-DP-1"), 7, testing::edidBlock("DEL", 1, 1, QStringLiteral("DELL U2720Q"))},
-                      {QStringLiteral("card0-HDMI-A-1"), 8, {}}});
-    bus.setAnswer([](const platform::DdcEndpoint&, const QByteArray& request) { return reply(quint8(request.at(3)), 30, 100); });
+    bus.setEndpoints(
+        {{QStringLiteral("card0-DP-1"), 7, testing::edidBlock("DEL", 1, 1, QStringLiteral("DELL U2720Q"))},
+         {QStringLiteral("card0-HDMI-A-1"), 8, {}}});
+    bus.setAnswer([](const platform::DdcEndpoint&, const QByteArray& request) {
+        return reply(quint8(request.at(3)), 30, 100);
+    });
     QList<std::chrono::milliseconds> waits;
-    const auto monitors = ExternalMonitor::discover(bus, [&waits](std::chrono::milliseconds wait) { waits.append(wait); });
+    const auto monitors =
+        ExternalMonitor::discover(bus, [&waits](std::chrono::milliseconds wait) { waits.append(wait); });
     ASSERT_EQ(monitors.size(), 2);
     EXPECT_EQ(monitors[0]->name(), QStringLiteral("DELL U2720Q"));
     EXPECT_EQ(monitors[1]->name(), QStringLiteral("External display 2"));
@@ -86,7 +92,8 @@ TEST(ExternalDisplayControllerTest, ReadsTheMonitorsAndWritesAValue) {
     ExternalDisplayController controller(bus, [](std::chrono::milliseconds) {});
     controller.lookAgain();
     EXPECT_TRUE(controller.isScanning());
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !controller.isScanning(); })) << "the scan did not end";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !controller.isScanning(); }))
+        << "the scan did not end";
     ASSERT_EQ(controller.monitors().size(), 2);
     const auto first = controller.states().value(QStringLiteral("card0-DP-1"));
     EXPECT_TRUE(first.reachable);
@@ -96,14 +103,17 @@ TEST(ExternalDisplayControllerTest, ReadsTheMonitorsAndWritesAValue) {
 
     controller.setValue(QStringLiteral("card0-DP-1"), Ddc::Control::brightness, 75);
     EXPECT_TRUE(controller.isBusy(QStringLiteral("card0-DP-1")));
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !controller.isBusy(QStringLiteral("card0-DP-1")); }));
-    EXPECT_EQ(controller.states().value(QStringLiteral("card0-DP-1")).values.value(Ddc::Control::brightness), 75);
+    ASSERT_TRUE(
+        talvorn::testing::waitUntil([&] { return !controller.isBusy(QStringLiteral("card0-DP-1")); }));
+    EXPECT_EQ(controller.states().value(QStringLiteral("card0-DP-1")).values.value(Ddc::Control::brightness),
+              75);
 }
 
 TEST(DdcBusLinuxTest, FindsOnlyConnectedExternalConnectorsWithTheirOwnBuses) {
     const QString root = talvorn::testing::temporaryFolder();
     const QDir drm(root + QStringLiteral("/sys/class/drm"));
-    const auto connector = [&](const QString& name, const char* status, const QString& busChild, const QString& ddcTarget) {
+    const auto connector = [&](const QString& name, const char* status, const QString& busChild,
+                               const QString& ddcTarget) {
         drm.mkpath(name);
         QFile statusFile(drm.filePath(name + QStringLiteral("/status")));
         statusFile.open(QIODevice::WriteOnly);
@@ -113,7 +123,8 @@ TEST(DdcBusLinuxTest, FindsOnlyConnectedExternalConnectorsWithTheirOwnBuses) {
             drm.mkpath(name + QLatin1Char('/') + busChild);
         if (!ddcTarget.isEmpty()) {
             QDir(root).mkpath(QStringLiteral("sys/bus/i2c/devices/") + ddcTarget);
-            QFile::link(root + QStringLiteral("/sys/bus/i2c/devices/") + ddcTarget, drm.filePath(name + QStringLiteral("/ddc")));
+            QFile::link(root + QStringLiteral("/sys/bus/i2c/devices/") + ddcTarget,
+                        drm.filePath(name + QStringLiteral("/ddc")));
         }
     };
     connector(QStringLiteral("card0-DP-1"), "connected\n", QStringLiteral("i2c-7"), {});
@@ -135,7 +146,9 @@ TEST(DdcBusLinuxTest, FindsOnlyConnectedExternalConnectorsWithTheirOwnBuses) {
     EXPECT_EQ(found[1].bus, 3);
     const auto missing = bus.read(found[0], 11);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), QStringLiteral("The monitor's control bus is missing: the i2c-dev kernel module is not loaded."));
+    EXPECT_EQ(
+        missing.error(),
+        QStringLiteral("The monitor's control bus is missing: the i2c-dev kernel module is not loaded."));
 }
 
 } // namespace

@@ -24,7 +24,8 @@ platform::DisplayTopology oneDisplay() {
 
 DisplayInventoryRecord readRecord(platform::DisplayServer& server) {
     DisplayInventoryReader::Desktop desktop;
-    desktop.insert(70, DisplayDesktopContext{QStringLiteral("Office"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1050), 1, true});
+    desktop.insert(70, DisplayDesktopContext{QStringLiteral("Office"), QRectF(0, 0, 1920, 1080),
+                                             QRectF(0, 0, 1920, 1050), 1, true});
     return DisplayInventoryReader(server).readNow(desktop, {})->displays.first();
 }
 
@@ -33,8 +34,11 @@ protected:
     DisplayModeSwitcherTest() {
         server.setTopology(oneDisplay());
         record = readRecord(server);
-        smaller = *std::find_if(record.modes.cbegin(), record.modes.cend(), [](const DisplayModeRecord& m) { return m.width == 1280; });
-        switcher.onChange = [this] { ++changes; };
+        smaller = *std::find_if(record.modes.cbegin(), record.modes.cend(),
+                                [](const DisplayModeRecord& m) { return m.width == 1280; });
+        switcher.onChange = [this] {
+            ++changes;
+        };
     }
 
     quint32 currentMode() const { return server.topology().outputs.first().currentMode; }
@@ -57,7 +61,8 @@ TEST_F(DisplayModeSwitcherTest, AnAppliedModeGoesBackAfterFifteenTicksUnlessKept
     EXPECT_EQ(changes, 1);
 
     switcher.apply(smaller, record);
-    EXPECT_EQ(switcher.message(), QStringLiteral("That setting isn't available right now. Refresh and try again."));
+    EXPECT_EQ(switcher.message(),
+              QStringLiteral("That setting isn't available right now. Refresh and try again."));
     clock.advance(14s);
     EXPECT_EQ(switcher.secondsLeft(), 1) << "a second apply neither restarts nor shortens the countdown";
     EXPECT_EQ(currentMode(), 2u);
@@ -71,7 +76,8 @@ TEST_F(DisplayModeSwitcherTest, AnAppliedModeGoesBackAfterFifteenTicksUnlessKept
     clock.advance(3s);
     switcher.keep();
     EXPECT_FALSE(switcher.pending());
-    EXPECT_EQ(switcher.message(), QStringLiteral("The new setting works for now, but the desktop didn't save it."));
+    EXPECT_EQ(switcher.message(),
+              QStringLiteral("The new setting works for now, but the desktop didn't save it."));
     clock.advance(20s);
     EXPECT_EQ(currentMode(), 2u) << "a kept mode stays";
 }
@@ -81,7 +87,10 @@ TEST_F(DisplayModeSwitcherTest, AFailedRevertSaysSoAndKeepsThePrompt) {
     server.setSetModeFails(true);
     clock.advance(15s);
     ASSERT_TRUE(switcher.pending()) << "an unusable mode never stays silently";
-    EXPECT_EQ(switcher.message(), QStringLiteral("The previous setting couldn't be restored. Choose Go Back to try again, or Keep this one."));
+    EXPECT_EQ(
+        switcher.message(),
+        QStringLiteral(
+            "The previous setting couldn't be restored. Choose Go Back to try again, or Keep this one."));
     server.setSetModeFails(false);
     switcher.revert();
     EXPECT_FALSE(switcher.pending());
@@ -96,13 +105,15 @@ TEST_F(DisplayModeSwitcherTest, RefusedOrUnknownModesChangeNothing) {
     DisplayModeRecord unknown = smaller;
     unknown.modeID = 99;
     switcher.apply(unknown, record);
-    EXPECT_EQ(switcher.message(), QStringLiteral("That setting isn't available right now. Refresh and try again."));
+    EXPECT_EQ(switcher.message(),
+              QStringLiteral("That setting isn't available right now. Refresh and try again."));
     EXPECT_EQ(changes, 0);
 }
 
 class RecordingRenderer final : public SoftwareDimmingRendering {
 public:
-    std::expected<void, SoftwareDimmingError> apply(int percent, const SoftwareDimmingTarget& target) override {
+    std::expected<void, SoftwareDimmingError> apply(int percent,
+                                                    const SoftwareDimmingTarget& target) override {
         if (fails)
             return std::unexpected(SoftwareDimmingError{SoftwareDimmingError::Kind::unavailable});
         if (percent == 0)
@@ -131,8 +142,10 @@ protected:
         other.displayID = 80;
         other.identity = QStringLiteral("ID-80");
         other.desktopFrame = QRectF(1920, 0, 1920, 1080);
-        targets = {{70, QStringLiteral("ID-70"), QStringLiteral("Office"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), true},
-                   {80, QStringLiteral("ID-80"), QStringLiteral("Side"), QRectF(1920, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080), true}};
+        targets = {{70, QStringLiteral("ID-70"), QStringLiteral("Office"), QRectF(0, 0, 1920, 1080),
+                    QRectF(0, 0, 1920, 1080), true},
+                   {80, QStringLiteral("ID-80"), QStringLiteral("Side"), QRectF(1920, 0, 1920, 1080),
+                    QRectF(1920, 0, 1920, 1080), true}};
         dimming.setEnabled(true);
     }
 
@@ -148,7 +161,8 @@ TEST_F(SoftwareDimmingControllerTest, APreviewCountsDownAndRevertsUnlessKept) {
     dimming.startPreview(record, 40, false);
     ASSERT_TRUE(dimming.preview());
     EXPECT_EQ(renderer.shown.value(70), 40);
-    EXPECT_EQ(dimming.message(), QStringLiteral("Previewing 40% software dimming on Office. Keep it, or the previous amount returns in 15 seconds."));
+    EXPECT_EQ(dimming.message(), QStringLiteral("Previewing 40% software dimming on Office. Keep it, or the "
+                                                "previous amount returns in 15 seconds."));
     clock.advance(1s);
     EXPECT_EQ(dimming.secondsRemaining(), 14);
     clock.advance(13s);
@@ -156,12 +170,14 @@ TEST_F(SoftwareDimmingControllerTest, APreviewCountsDownAndRevertsUnlessKept) {
     clock.advance(1s);
     EXPECT_FALSE(dimming.preview());
     EXPECT_FALSE(renderer.shown.contains(70));
-    EXPECT_EQ(dimming.message(), QStringLiteral("Preview ended. The previous software dimming amount is restored."));
+    EXPECT_EQ(dimming.message(),
+              QStringLiteral("Preview ended. The previous software dimming amount is restored."));
 
     dimming.startPreview(record, 60, false);
     dimming.keepPreview(dimming.preview()->id);
     EXPECT_EQ(dimming.levels().value(70).percent, 60);
-    EXPECT_EQ(dimming.message(), QStringLiteral("Software dimming kept for this session. Hardware brightness is unchanged."));
+    EXPECT_EQ(dimming.message(),
+              QStringLiteral("Software dimming kept for this session. Hardware brightness is unchanged."));
 
     // A new preview elsewhere first restores the pending one's previous amount.
     dimming.startPreview(record, 20, false);
@@ -178,9 +194,10 @@ TEST_F(SoftwareDimmingControllerTest, RefusesBadAmountsStaleOrChangedDisplaysAnd
         QString message;
     };
     const QString changed = SoftwareDimmingError{SoftwareDimmingError::Kind::changed}.message();
-    for (const Case& c : {Case{81, false, QStringLiteral("Choose a software dimming amount between 0 and 80%.")},
-                          Case{-1, false, QStringLiteral("Choose a software dimming amount between 0 and 80%.")},
-                          Case{40, true, changed}}) {
+    for (const Case& c :
+         {Case{81, false, QStringLiteral("Choose a software dimming amount between 0 and 80%.")},
+          Case{-1, false, QStringLiteral("Choose a software dimming amount between 0 and 80%.")},
+          Case{40, true, changed}}) {
         dimming.startPreview(record, c.percent, c.stale);
         EXPECT_FALSE(dimming.preview());
         EXPECT_TRUE(dimming.failed());
@@ -197,7 +214,9 @@ TEST_F(SoftwareDimmingControllerTest, RefusesBadAmountsStaleOrChangedDisplaysAnd
     renderer.fails = true;
     dimming.startPreview(record, 40, false);
     EXPECT_TRUE(dimming.failed());
-    EXPECT_EQ(dimming.message(), QStringLiteral("The software dimming overlay could not be shown. All TALVORN dimming has been cleared."));
+    EXPECT_EQ(dimming.message(),
+              QStringLiteral(
+                  "The software dimming overlay could not be shown. All TALVORN dimming has been cleared."));
 
     dimming.setEnabled(false);
     EXPECT_EQ(dimming.availabilityIssue(record, false), QStringLiteral("Enable Display Inventory first."));
@@ -231,7 +250,8 @@ TEST(VirtualDisplayControllerTest, MakesFourAtMostAndRemovesOnlyItsOwn) {
     (void)server.addVirtualMonitor(QStringLiteral("TALVORN 1920×1080 1"), QSize(1920, 1080), {});
     (void)server.addVirtualMonitor(QStringLiteral("HDMI-virtual"), QSize(800, 600), {});
     auto controller = std::make_unique<VirtualDisplayController>(server);
-    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")}) << "a killed run's displays go at start";
+    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")})
+        << "a killed run's displays go at start";
 
     for (int i = 0; i < 4; ++i)
         controller->add(VirtualDisplayController::presets[4]);
@@ -239,7 +259,8 @@ TEST(VirtualDisplayControllerTest, MakesFourAtMostAndRemovesOnlyItsOwn) {
     EXPECT_EQ(controller->message(), QStringLiteral("Four virtual displays at most."));
     ASSERT_EQ(controller->screens().size(), 4);
     EXPECT_EQ(server.virtualMonitors().size(), 5);
-    EXPECT_EQ(controller->screens()[0].name.toLatin1().at(12), char(0xD7)) << "the server keeps names in Latin-1";
+    EXPECT_EQ(controller->screens()[0].name.toLatin1().at(12), char(0xD7))
+        << "the server keeps names in Latin-1";
 
     const QUuid second = controller->screens()[1].id;
     const QString secondName = controller->screens()[1].name;

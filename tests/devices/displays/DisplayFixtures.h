@@ -50,12 +50,13 @@ inline QByteArray edidBlock(const char vendor[3], quint16 product, quint32 seria
 inline platform::DisplayModeTiming timing(quint32 id, int width, int height, double hertz) {
     const int hTotal = width + 160;
     const int vTotal = height + 30;
-    return platform::DisplayModeTiming{id, width, height, quint64(hertz * hTotal * vTotal + 0.5), hTotal, vTotal};
+    return platform::DisplayModeTiming{id,     width, height, quint64(hertz * hTotal * vTotal + 0.5),
+                                       hTotal, vTotal};
 }
 
 // One connected, active output showing `current` at `frame`.
-inline platform::DisplayOutput output(quint32 id, const QString& connector, QList<quint32> modes, quint32 current,
-                                      QRect frame, quint32 crtc) {
+inline platform::DisplayOutput output(quint32 id, const QString& connector, QList<quint32> modes,
+                                      quint32 current, QRect frame, quint32 crtc) {
     platform::DisplayOutput out;
     out.id = id;
     out.connector = connector;

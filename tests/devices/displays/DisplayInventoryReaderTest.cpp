@@ -1,6 +1,7 @@
+#include "TALVORN/devices/displays/DisplayInventoryReader.h"
+
 #include "DisplayFixtures.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
-#include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "platform/displays/Edid.h"
 #include "platform/testing/FakeContinuousClock.h"
@@ -40,7 +41,8 @@ TEST(DisplayInventoryReaderTest, ReadsEveryDisplayWithItsModesIdentityAndNotes) 
     server.setTopology(twoDisplays());
     DisplayInventoryReader reader(server);
     DisplayInventoryReader::Desktop desktop;
-    desktop.insert(80, DisplayDesktopContext{QStringLiteral("DELL U2720Q"), QRectF(1920, 0, 2560, 1440), QRectF(1920, 0, 2560, 1400), 1, false});
+    desktop.insert(80, DisplayDesktopContext{QStringLiteral("DELL U2720Q"), QRectF(1920, 0, 2560, 1440),
+                                             QRectF(1920, 0, 2560, 1400), 1, false});
 
     const DisplayInventoryReader::Result result = reader.readNow(desktop, {});
     ASSERT_TRUE(result);
@@ -50,7 +52,8 @@ TEST(DisplayInventoryReaderTest, ReadsEveryDisplayWithItsModesIdentityAndNotes) 
     EXPECT_TRUE(main.main);
     EXPECT_FALSE(main.builtIn);
     EXPECT_EQ(main.name, QStringLiteral("DELL U2720Q"));
-    EXPECT_EQ(main.identity, platform::Edid::identityText(twoDisplays().outputs[1].edid, QStringLiteral("DP-2")));
+    EXPECT_EQ(main.identity,
+              platform::Edid::identityText(twoDisplays().outputs[1].edid, QStringLiteral("DP-2")));
     EXPECT_TRUE(main.stableIdentityReported);
     ASSERT_TRUE(main.currentMode);
     EXPECT_NEAR(*main.currentMode->refreshRate, 59.95, 0.001);
@@ -85,13 +88,15 @@ TEST(DisplayInventoryReaderTest, LimitsDisplaysAndModesAndKeepsTheCurrentMode) {
     const DisplayInventoryReader::Result result = DisplayInventoryReader(server).readNow({}, {});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->displays.size(), 64);
-    EXPECT_EQ(result->issues, QStringList{QStringLiteral("The online display list reached its limit during the read.")});
+    EXPECT_EQ(result->issues,
+              QStringList{QStringLiteral("The online display list reached its limit during the read.")});
     const DisplayInventoryRecord& first = *result->display(1001);
     EXPECT_EQ(first.modes.size(), 1025) << "1,024 modes read and the current one added";
     EXPECT_EQ(first.modes.first().modeID, 1100);
     EXPECT_TRUE(first.issues.contains(QStringLiteral("Only the first 1,024 modes are included.")));
     EXPECT_EQ(result->display(1002)->issues,
-              (QStringList{QStringLiteral("No available display modes were reported."), QStringLiteral("The current display mode was not reported.")}));
+              (QStringList{QStringLiteral("No available display modes were reported."),
+                           QStringLiteral("The current display mode was not reported.")}));
 }
 
 TEST(DisplayInventoryReaderTest, FailsWhenDisplaysComeOrGoDuringTheReadOrTheServerFails) {
@@ -108,13 +113,17 @@ TEST(DisplayInventoryReaderTest, FailsWhenDisplaysComeOrGoDuringTheReadOrTheServ
     DisplayInventoryReader reader(server);
     DisplayInventoryReader::Result result = reader.readNow({}, {});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), QStringLiteral("The display configuration changed while it was being read. Try Refresh again."));
+    EXPECT_EQ(
+        result.error().message(),
+        QStringLiteral("The display configuration changed while it was being read. Try Refresh again."));
 
     server.setAfterRead({});
     server.setReadError(platform::DisplayServerError{2, QStringLiteral("down")});
     result = reader.readNow({}, {});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), QStringLiteral("The X server could not provide the connected display list (error 2). Try Refresh again."));
+    EXPECT_EQ(result.error().message(),
+              QStringLiteral(
+                  "The X server could not provide the connected display list (error 2). Try Refresh again."));
 
     server.setReadError({});
     auto cancel = std::make_shared<std::atomic_bool>(true);
@@ -134,12 +143,15 @@ protected:
     NoRenderer renderer;
     SoftwareDimmingController dimming{{renderer, [] { return QList<SoftwareDimmingTarget>{}; }, clock}};
     DisplayInventoryReader reader{server};
-    DisplayInventoryController controller{{reader, [] { return DisplayInventoryReader::Desktop{}; }, dimming, false}};
+    DisplayInventoryController controller{
+        {reader, [] { return DisplayInventoryReader::Desktop{}; }, dimming, false}};
 };
 
 TEST_F(DisplayInventoryControllerTest, ReadsOnlyWhileOnAndMarksTheSnapshotStaleOnAChange) {
     int calls = 0;
-    controller.onStateChanged = [&calls] { ++calls; };
+    controller.onStateChanged = [&calls] {
+        ++calls;
+    };
     EXPECT_FALSE(controller.refresh()) << "off";
     EXPECT_EQ(calls, 0);
     controller.setEnabled(true);
@@ -148,20 +160,24 @@ TEST_F(DisplayInventoryControllerTest, ReadsOnlyWhileOnAndMarksTheSnapshotStaleO
     EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::active);
     ASSERT_TRUE(waitForRead()) << "the read did not land";
     ASSERT_TRUE(controller.snapshot());
-    EXPECT_EQ(controller.message(), QStringLiteral("Display information refreshed with some details unavailable. Review the notes below."));
+    EXPECT_EQ(controller.message(),
+              QStringLiteral(
+                  "Display information refreshed with some details unavailable. Review the notes below."));
     EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::ready);
 
     controller.displayConfigurationChanged();
     EXPECT_TRUE(controller.isStale());
-    EXPECT_EQ(controller.message(), QStringLiteral("Display configuration changed. Refresh to read its current settings."));
+    EXPECT_EQ(controller.message(),
+              QStringLiteral("Display configuration changed. Refresh to read its current settings."));
 
     server.setReadError(platform::DisplayServerError{3, {}});
     ASSERT_TRUE(controller.refresh());
     ASSERT_TRUE(waitForRead());
     EXPECT_TRUE(controller.failed());
     EXPECT_TRUE(controller.snapshot()) << "the last snapshot stays";
-    EXPECT_EQ(controller.message(), QStringLiteral("Refresh failed. The X server could not provide the connected display list "
-                                                   "(error 3). Try Refresh again. The last snapshot is unchanged."));
+    EXPECT_EQ(controller.message(),
+              QStringLiteral("Refresh failed. The X server could not provide the connected display list "
+                             "(error 3). Try Refresh again. The last snapshot is unchanged."));
     EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::failed);
 
     controller.setEnabled(false);
@@ -176,7 +192,9 @@ TEST_F(DisplayInventoryControllerTest, AChangeDuringAReadLandsTheSnapshotAsStale
     controller.displayConfigurationChanged();
     ASSERT_TRUE(waitForRead());
     EXPECT_TRUE(controller.isStale());
-    EXPECT_EQ(controller.message(), QStringLiteral("Display configuration changed during the read. Refresh to update this snapshot."));
+    EXPECT_EQ(
+        controller.message(),
+        QStringLiteral("Display configuration changed during the read. Refresh to update this snapshot."));
 }
 
 } // namespace

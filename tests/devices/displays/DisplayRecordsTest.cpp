@@ -52,7 +52,8 @@ TEST(DisplayModeTimingTest, RatesComeFromTimingsAndAreAbsentWithoutThem) {
 }
 
 TEST(EdidTest, NamesSerialsAndIdentitiesFollowTheBlock) {
-    const QByteArray dell = edidBlock("DEL", 0xA0B1, 12345, QStringLiteral("DELL U2720Q"), QStringLiteral("7XK2Q83"));
+    const QByteArray dell =
+        edidBlock("DEL", 0xA0B1, 12345, QStringLiteral("DELL U2720Q"), QStringLiteral("7XK2Q83"));
     const std::optional<platform::Edid> parsed = platform::Edid::parse(dell);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->vendor, QStringLiteral("DEL"));
@@ -73,30 +74,37 @@ TEST(EdidTest, NamesSerialsAndIdentitiesFollowTheBlock) {
     EXPECT_EQ(identity, identity.toUpper());
     EXPECT_EQ(identity.size(), 36);
     const QByteArray plain = edidBlock("GSM", 1, 0);
-    EXPECT_NE(platform::Edid::identityText(plain, QStringLiteral("DP-1")), platform::Edid::identityText(plain, QStringLiteral("DP-2")));
-    EXPECT_NE(platform::Edid::identityText(dell, QStringLiteral("DP-1")), platform::Edid::identityText({}, QStringLiteral("DP-1")));
-    EXPECT_EQ(platform::Edid::identityText({}, QStringLiteral("screen")), platform::Edid::identityText(corrupt, QStringLiteral("screen")));
+    EXPECT_NE(platform::Edid::identityText(plain, QStringLiteral("DP-1")),
+              platform::Edid::identityText(plain, QStringLiteral("DP-2")));
+    EXPECT_NE(platform::Edid::identityText(dell, QStringLiteral("DP-1")),
+              platform::Edid::identityText({}, QStringLiteral("DP-1")));
+    EXPECT_EQ(platform::Edid::identityText({}, QStringLiteral("screen")),
+              platform::Edid::identityText(corrupt, QStringLiteral("screen")));
     // Fixed forever, as other tools store it: the name-based UUID of "connector:screen" in our namespace.
-    EXPECT_EQ(platform::Edid::identityText({}, QStringLiteral("screen")), QStringLiteral("4CBFAA0F-03B3-5720-981C-51CDB5594A69"));
+    EXPECT_EQ(platform::Edid::identityText({}, QStringLiteral("screen")),
+              QStringLiteral("4CBFAA0F-03B3-5720-981C-51CDB5594A69"));
 }
 
-DisplayModeRecord mode(qint32 id, qint64 width, qint64 height, std::optional<double> rate, bool usable = true) {
+DisplayModeRecord mode(qint32 id, qint64 width, qint64 height, std::optional<double> rate,
+                       bool usable = true) {
     return DisplayModeRecord{id, width, height, width, height, rate, usable, 0};
 }
 
 TEST(DisplayModeSwitcherChoicesTest, SizesKeepTheAspectAndRateAndPickFiveOfMany) {
     DisplayInventoryRecord display;
     display.currentMode = mode(3, 1920, 1080, 60.0);
-    display.modes = {mode(1, 1280, 720, 59.85), mode(2, 1600, 900, 60.0), mode(3, 1920, 1080, 60.0),
-                     mode(4, 1920, 1080, 60.0), mode(5, 1280, 1024, 60.0), mode(6, 2560, 1440, 30.0),
+    display.modes = {mode(1, 1280, 720, 59.85),      mode(2, 1600, 900, 60.0),  mode(3, 1920, 1080, 60.0),
+                     mode(4, 1920, 1080, 60.0),      mode(5, 1280, 1024, 60.0), mode(6, 2560, 1440, 30.0),
                      mode(7, 1024, 576, 60.0, false)};
     QList<qint64> widths;
     for (const DisplayModeRecord& choice : DisplayModeSwitcher::sizeChoices(display))
         widths.append(choice.width);
     EXPECT_EQ(widths, (QList<qint64>{1280, 1600, 1920}));
-    EXPECT_EQ(DisplayModeSwitcher::sizeChoices(display)[2].modeID, 3) << "the current mode stands for its size";
+    EXPECT_EQ(DisplayModeSwitcher::sizeChoices(display)[2].modeID, 3)
+        << "the current mode stands for its size";
 
-    // Eight sizes: the picks 0, 2, 4, 5 and 7; with the current size at index 3 the nearer of 2 and 4 gives way.
+    // Eight sizes: the picks 0, 2, 4, 5 and 7; with the current size at index 3 the nearer of 2 and 4 gives
+    // way.
     display.modes.clear();
     const qint64 eight[] = {640, 800, 1024, 1280, 1600, 1920, 2560, 3200};
     for (int i = 0; i < 8; ++i)

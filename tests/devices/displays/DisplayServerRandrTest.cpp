@@ -1,7 +1,8 @@
+#include "platform/displays/DisplayServerRandr.h"
+
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
-#include "platform/displays/DisplayServerRandr.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -28,8 +29,9 @@ public:
                 QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             const QString display = QStringLiteral(":%1").arg(number);
-            m_process.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("3840x2160x24"),
-                                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+            m_process.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
             if (!m_process.waitForStarted(3000))
                 continue;
             // Waits at most 5 s for the server to answer.
@@ -64,7 +66,8 @@ private:
 };
 
 // Adds a mode with real timings to the server's one output, as `xrandr --newmode` and `--addmode` do.
-quint32 addMode(const QString& display, quint16 width, quint16 height, quint32 clock, quint16 hTotal, quint16 vTotal) {
+quint32 addMode(const QString& display, quint16 width, quint16 height, quint32 clock, quint16 hTotal,
+                quint16 vTotal) {
     xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const QByteArray name = QStringLiteral("%1x%2_test").arg(width).arg(height).toLatin1();
@@ -79,12 +82,12 @@ quint32 addMode(const QString& display, quint16 width, quint16 height, quint32 c
     info.vsync_end = quint16(height + 8);
     info.vtotal = vTotal;
     info.name_len = quint16(name.size());
-    xcb_randr_create_mode_reply_t* created =
-        xcb_randr_create_mode_reply(c, xcb_randr_create_mode(c, root, info, quint32(name.size()), name.constData()), nullptr);
+    xcb_randr_create_mode_reply_t* created = xcb_randr_create_mode_reply(
+        c, xcb_randr_create_mode(c, root, info, quint32(name.size()), name.constData()), nullptr);
     const quint32 mode = created ? created->mode : 0;
     free(created);
-    xcb_randr_get_screen_resources_current_reply_t* resources =
-        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+    xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, root), nullptr);
     const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
     free(resources);
     xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, mode));
@@ -110,7 +113,8 @@ TEST(DisplayServerRandrTest, ReadsAddedModesWithTheirRatesAndChangesAndRestoresA
     const platform::DisplayOutput& screen = topology->outputs.first();
     EXPECT_EQ(topology->framebuffer, QSize(3840, 2160));
     EXPECT_TRUE(screen.modes.contains(hd));
-    EXPECT_FALSE(topology->mode(screen.currentMode)->refreshRate()) << "Xvfb's own mode has no timings: no rate";
+    EXPECT_FALSE(topology->mode(screen.currentMode)->refreshRate())
+        << "Xvfb's own mode has no timings: no rate";
     EXPECT_NEAR(*topology->mode(hd)->refreshRate(), 59.96, 0.01);
 
     DisplayInventoryReader reader(server);
@@ -159,7 +163,8 @@ TEST(DisplayServerRandrTest, AVirtualDisplayLeftByAKilledRunGoesAtTheNextStartAn
         EXPECT_EQ(run.screens().size(), 1) << "3840 more pixels do not fit in the server's maximum";
     }
     // The run's own end removed it; make one as the killed run would have left it, then start anew.
-    ASSERT_TRUE(server.addVirtualMonitor(QStringLiteral("TALVORN 1920×1080 1"), QSize(1920, 1080), QSize(443, 249)));
+    ASSERT_TRUE(
+        server.addVirtualMonitor(QStringLiteral("TALVORN 1920×1080 1"), QSize(1920, 1080), QSize(443, 249)));
     ASSERT_EQ(server.readTopology()->framebuffer, QSize(3200, 1080));
     VirtualDisplayController next(server);
     EXPECT_TRUE(server.virtualMonitors().isEmpty());
