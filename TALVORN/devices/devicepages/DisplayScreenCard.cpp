@@ -49,9 +49,11 @@ QString rateText(const DisplayModeRecord& mode) {
 } // namespace
 
 DisplayScreenCard::DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming,
+                                     std::function<void(const DisplayInventoryRecord&)> copyDetails,
                                      QWidget* parent)
     : QWidget(parent)
     , m_modes(modes)
+    , m_copyDetails(std::move(copyDetails))
     , m_dimming(dimming) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +63,17 @@ DisplayScreenCard::DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimming
     column->setSpacing(12);
     m_title = new KitText({}, KitFont::make(15, QFont::DemiBold), KitSystemColors::label());
     m_detail = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
-    column->addWidget(m_title);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(m_title);
+    heading->addStretch();
+    auto* copy = new KitBorderedButton(QStringLiteral("Copy Details"), KitBorderedButton::Size::small);
+    copy->setObjectName(QStringLiteral("copyDetails"));
+    connect(copy, &QAbstractButton::clicked, this, [this] {
+        if (m_record && m_copyDetails)
+            m_copyDetails(*m_record);
+    });
+    heading->addWidget(copy);
+    column->addLayout(heading);
     column->addWidget(m_detail);
     m_sizeRow = row(column, QStringLiteral("Size"), &m_sizeBox);
     m_rateRow = row(column, QStringLiteral("Refresh rate"), &m_rateBox);

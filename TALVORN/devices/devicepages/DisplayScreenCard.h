@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 
@@ -21,7 +22,9 @@ class DisplayScreenCard final : public QWidget {
     Q_OBJECT
 
 public:
+    // `copyDetails` puts the card's display on the clipboard.
     DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimmingController& dimming,
+                      std::function<void(const DisplayInventoryRecord&)> copyDetails,
                       QWidget* parent = nullptr);
 
     void update(const DisplayInventoryRecord& record, bool stale);
@@ -35,6 +38,7 @@ private:
     void refreshStates(bool stale);
 
     DisplayModeSwitcher& m_modes;
+    std::function<void(const DisplayInventoryRecord&)> m_copyDetails;
     SoftwareDimmingController& m_dimming;
     std::optional<DisplayInventoryRecord> m_record;
     bool m_stale = false;

@@ -6,6 +6,7 @@
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/DisplayInventoryReport.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -20,7 +21,12 @@
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -155,9 +161,15 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
         if (m_dependencies.openDisplaySettings)
             m_dependencies.openDisplaySettings();
     });
+    V2Button* exportSnapshot =
+        actionButton(QStringLiteral("Export Snapshot…"), QStringLiteral("square.and.arrow.up"),
+                     QStringLiteral("Saves every display and mode as a JSON file."));
+    exportSnapshot->setObjectName(QStringLiteral("exportSnapshot"));
+    connect(exportSnapshot, &QAbstractButton::clicked, this, &DisplaysPage::exportSnapshot);
     actionRow->addWidget(identify);
     actionRow->addWidget(m_keepAwake);
     actionRow->addWidget(settings);
+    actionRow->addWidget(exportSnapshot);
     actionRow->addStretch();
     body->addWidget(new V3Section(QStringLiteral("actions"), QStringLiteral("Quick actions"), actions));
 
@@ -173,6 +185,9 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     m_modeMessage->setObjectName(QStringLiteral("modeMessage"));
     m_dimMessage = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     m_dimMessage->setObjectName(QStringLiteral("dimMessage"));
+    m_inventoryMessage = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_inventoryMessage->setObjectName(QStringLiteral("inventoryMessage"));
+    body->addWidget(m_inventoryMessage);
     body->addWidget(m_modeMessage);
     body->addWidget(m_dimMessage);
     body->addStretch();
@@ -234,6 +249,9 @@ void DisplaysPage::refreshPrompts() {
                               QStringLiteral("%1 goes back in %2 s unless you keep it.")
                                   .arg(m_dimming.preview()->target.name)
                                   .arg(m_dimming.secondsRemaining()));
+    // The outcome of the page's last copy or export; the inventory's read messages stay off this page.
+    m_inventoryMessage->setText(m_actionMessage);
+    m_inventoryMessage->setVisible(!m_actionMessage.isEmpty());
     m_modeMessage->setText(modes.message().value_or(QString()));
     m_modeMessage->setVisible(modes.message().has_value());
     const bool showDimMessage = m_dimming.message() && !m_dimming.preview();
@@ -264,7 +282,17 @@ void DisplaysPage::refreshCards() {
         ids.append(record.displayID);
         QPointer<DisplayScreenCard>& card = m_cardsByID[record.displayID];
         if (!card) {
-            card = new DisplayScreenCard(m_dependencies.modes, m_dimming);
+            card = new DisplayScreenCard(
+                m_dependencies.modes, m_dimming, [this](const DisplayInventoryRecord& shown) {
+                    m_dependencies.displays.copyDetails(shown, [](const QString& text) {
+                        // X11 gives no answer to a set: the clipboard read back tells whether it took.
+                        QClipboard* clipboard = QGuiApplication::clipboard();
+                        clipboard->setText(text, QClipboard::Clipboard);
+                        return clipboard->text(QClipboard::Clipboard) == text;
+                    });
+                    if (m_dependencies.displays.message())
+                        showInventoryMessage(*m_dependencies.displays.message());
+                });
             m_cards->addWidget(card);
         }
         card->update(record, displays.isStale());
@@ -277,6 +305,38 @@ void DisplaysPage::refreshCards() {
             ++it;
         }
     }
+}
+
+void DisplaysPage::exportSnapshot() {
+    const std::optional<std::expected<QByteArray, DisplayInventoryError>> data =
+        m_dependencies.displays.exportData();
+    if (!data)
+        return;
+    if (!*data) {
+        showInventoryMessage(QStringLiteral("The snapshot could not be exported. ") +
+                             data->error().message());
+        return;
+    }
+    const QString path = m_dependencies.chooseExportPath
+                             ? m_dependencies.chooseExportPath()
+                             : QFileDialog::getSaveFileName(
+                                   this, QStringLiteral("Export Display Snapshot"),
+                                   QDir::home().filePath(QString(DisplayInventoryReport::proposedName)),
+                                   QStringLiteral("JSON (*.json)"));
+    if (path.isEmpty())
+        return;
+    // Written whole or not at all: a failed save leaves any earlier file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(**data) != (*data)->size() || !file.commit()) {
+        showInventoryMessage(QStringLiteral("The snapshot could not be exported. ") + file.errorString());
+        return;
+    }
+    showInventoryMessage(QStringLiteral("Display snapshot exported."));
+}
+
+void DisplaysPage::showInventoryMessage(const QString& text) {
+    m_actionMessage = text;
+    refreshPrompts();
 }
 
 void DisplaysPage::refreshActions() {

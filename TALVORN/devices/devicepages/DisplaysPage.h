@@ -50,6 +50,8 @@ public:
         VirtualDisplayController* virtualDisplays = nullptr;
         // Null where monitors cannot be reached over DDC/CI: no monitor controls then.
         ExternalDisplayController* externalDisplays = nullptr;
+        // Where to save the snapshot; an empty path when the user cancelled. Null: the save dialog.
+        std::function<QString()> chooseExportPath = {};
     };
 
     explicit DisplaysPage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -65,6 +67,8 @@ private:
     void refreshCards();
     void refreshPrompts();
     void refreshActions();
+    void exportSnapshot();
+    void showInventoryMessage(const QString& text);
 
     Dependencies m_dependencies;
     SoftwareDimmingController& m_dimming;
@@ -84,6 +88,8 @@ private:
     V2Button* m_clearAll = nullptr;
     KitText* m_modeMessage = nullptr;
     KitText* m_dimMessage = nullptr;
+    KitText* m_inventoryMessage = nullptr;
+    QString m_actionMessage;
 };
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 
+#include "TALVORN/devices/displays/DisplayInventoryReport.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 
 #include <QGuiApplication>
@@ -179,6 +180,23 @@ void DisplayInventoryController::clear() {
     m_failed = false;
     m_message.reset();
     stateChanged();
+}
+
+void DisplayInventoryController::copyDetails(const DisplayInventoryRecord& record,
+                                             const std::function<bool(const QString&)>& put) {
+    if (!m_isEnabled || !m_snapshot || !m_snapshot->displays.contains(record))
+        return;
+    const QString text = DisplayInventoryReport::detailsText(record, m_snapshot->capturedAt, m_isStale);
+    m_message = put && put(text) ? QStringLiteral("Display details copied.")
+                                 : QStringLiteral("The details could not be copied. Try again.");
+    emit changed();
+}
+
+std::optional<std::expected<QByteArray, DisplayInventoryError>>
+DisplayInventoryController::exportData() const {
+    if (!m_isEnabled || !m_snapshot)
+        return std::nullopt;
+    return DisplayInventoryReport::makeData(*m_snapshot, m_isStale);
 }
 
 } // namespace talvorn

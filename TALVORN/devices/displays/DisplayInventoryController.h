@@ -45,6 +45,11 @@ public:
     bool refresh();
     void clear();
     void displayConfigurationChanged();
+    // Puts one display of the current snapshot on the clipboard through `put` (true when it took
+    // the text); a record of an older snapshot does nothing.
+    void copyDetails(const DisplayInventoryRecord& record, const std::function<bool(const QString&)>& put);
+    // The report of the current snapshot; none while off or without one.
+    std::optional<std::expected<QByteArray, DisplayInventoryError>> exportData() const;
 
     std::function<void()> onStateChanged;
 

@@ -3,6 +3,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingRenderer.cpp

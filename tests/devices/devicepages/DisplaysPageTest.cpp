@@ -22,6 +22,9 @@
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -231,6 +234,38 @@ TEST(DisplaysPageKeepAwakeTest,
     EXPECT_TRUE(awake.controller->sessions().isEmpty());
     awake.controller->setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(DisplaysPageTest, CopyDetailsPutsTheDisplayOnTheClipboardAndExportWritesTheReport) {
+    card(70)->findChild<QAbstractButton*>(QStringLiteral("copyDetails"))->click();
+    EXPECT_EQ(displays.message(), QStringLiteral("Display details copied."));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Office\nIdentity: ")));
+    shot(*card(70), QStringLiteral("display-details"));
+
+    const QString path =
+        talvorn::testing::temporaryFolder() + QStringLiteral("/TALVORN-Display-Snapshot.json");
+    DisplaysPage exporting(
+        DisplaysPage::Dependencies{displays, modes, nullptr, defaults, {}, nullptr, nullptr, [path] {
+                                       return path;
+                                   }});
+    exporting.findChild<QAbstractButton*>(QStringLiteral("exportSnapshot"))->click();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\"format\": \"app.talvorn.display-inventory\""));
+    EXPECT_EQ(exporting.findChild<KitText*>(QStringLiteral("inventoryMessage"))->text(),
+              QStringLiteral("Display snapshot exported."));
+
+    DisplayInventoryRecord older = *displays.snapshot()->display(70);
+    older.name = QStringLiteral("Old");
+    displays.copyDetails(older, [](const QString&) { return true; });
+    EXPECT_EQ(displays.message(), QStringLiteral("Display details copied."))
+        << "a record of another snapshot does nothing";
 }
 
 } // namespace

@@ -4,4 +4,5 @@ list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DisplayChangesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayServerRandrTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DdcTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReportTest.cpp
 )
