@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QSaveFile>
@@ -133,7 +134,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
 
     // Quick actions.
     QWidget* actions = new QWidget;
-    auto* actionRow = new QHBoxLayout(actions);
+    // Two to a row: four capsules side by side would cut their titles in a narrow window.
+    auto* actionRow = new QGridLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(12);
     V2Button* identify =
@@ -166,11 +168,11 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
                      QStringLiteral("Saves every display and mode as a JSON file."));
     exportSnapshot->setObjectName(QStringLiteral("exportSnapshot"));
     connect(exportSnapshot, &QAbstractButton::clicked, this, &DisplaysPage::exportSnapshot);
-    actionRow->addWidget(identify);
-    actionRow->addWidget(m_keepAwake);
-    actionRow->addWidget(settings);
-    actionRow->addWidget(exportSnapshot);
-    actionRow->addStretch();
+    actionRow->addWidget(identify, 0, 0, Qt::AlignLeft);
+    actionRow->addWidget(m_keepAwake, 0, 1, Qt::AlignLeft);
+    actionRow->addWidget(settings, 1, 0, Qt::AlignLeft);
+    actionRow->addWidget(exportSnapshot, 1, 1, Qt::AlignLeft);
+    actionRow->setColumnStretch(2, 1);
     body->addWidget(new V3Section(QStringLiteral("actions"), QStringLiteral("Quick actions"), actions));
 
     m_clearAll = new V2Button(QStringLiteral("Clear All Dimming"), QStringLiteral("sun.max"),
