@@ -149,11 +149,14 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
         KeepAwakeController* awake = m_dependencies.awake;
         if (!awake)
             return;
-        if (!awake->sessions().isEmpty())
+        if (!awake->sessions().isEmpty()) {
             awake->endAllSessions();
-        else
-            // The point is the screens: the session keeps the display awake whatever the preference says.
-            awake->startSession(KeepAwakeLength::duration(keepScreensOnSeconds), std::nullopt, true);
+            return;
+        }
+        // The point is the screens: the session keeps the display awake whatever the preference says.
+        if (!awake->startSession(KeepAwakeLength::duration(keepScreensOnSeconds), std::nullopt, true) &&
+            awake->message())
+            showInventoryMessage(*awake->message());
     });
     V2Button* settings =
         actionButton(QStringLiteral("Display Settings"), QStringLiteral("gearshape"),
