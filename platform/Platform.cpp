@@ -4,6 +4,7 @@
 #include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/capture/WebPagesChromium.h"
+#include "platform/displays/DisplayServerRandr.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/ProcApplicationReader.h"
@@ -213,6 +214,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
+        platform.displayServer = std::make_unique<DisplayServerRandr>();
     } else if (session == DisplaySession::Kind::wayland) {
         // The pixels come through the desktop's screenshot portal; our own windows run under XWayland.
         platform.screenCapture = std::make_unique<ScreenCapturePortal>(ScreenCapturePortal::followApplicationScreens());

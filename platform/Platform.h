@@ -38,6 +38,7 @@ class KeySender;
 class Pasteboard;
 class CaretLocator;
 class ScreenCapture;
+class DisplayServer;
 class WebPages;
 class SystemActions;
 class OverlayWindowing;
@@ -115,6 +116,8 @@ struct Platform {
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.
     std::unique_ptr<ScreenCapture> screenCapture;
+    // The displays with their modes and identities, and mode changes; null outside an X11 session.
+    std::unique_ptr<DisplayServer> displayServer;
     // Private web pages for web capture, each in a browser session of its own.
     std::unique_ptr<WebPages> webPages;
     // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;

@@ -27,6 +27,7 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     batteryEvents = hub->subscribe(PowerHub::Subscriber::battery, QStringLiteral("Pause battery sampling"));
     diaryEvents = hub->subscribe(PowerHub::Subscriber::diary, QStringLiteral("Note the sleep in the sleep diary"));
     statisticsEvents = hub->subscribe(PowerHub::Subscriber::statistics, QStringLiteral("Pause system statistics"));
+    displaysEvents = hub->subscribe(PowerHub::Subscriber::displays, QStringLiteral("Clear software dimming"));
 }
 
 Power Power::probe(const PowerBuses& buses, std::shared_ptr<XcbEventDispatcher> x11) {

@@ -55,6 +55,8 @@ struct Power {
     std::unique_ptr<PowerEvents> diaryEvents;
     // The statistics controller's sleep, wake and clock events; told after the diary.
     std::unique_ptr<PowerEvents> statisticsEvents;
+    // Software dimming's sleep events: a sleep clears every overlay.
+    std::unique_ptr<PowerEvents> displaysEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The power profile the desktop's power-profile service runs; followed on the main thread, read

@@ -24,9 +24,10 @@ namespace talvorn::platform {
 // Main thread only. Create it with `std::make_shared`: subscriptions keep it alive.
 class PowerHub final : public std::enable_shared_from_this<PowerHub> {
 public:
-    // Delivery order. The statistics readings only reset on these events, so they come after the rest.
-    enum class Subscriber { keepAwake, battery, diary, statistics };
-    static constexpr std::size_t subscriberCount = 4;
+    // Delivery order. The statistics readings only reset on these events, so they come after the rest;
+    // software dimming only clears its overlays.
+    enum class Subscriber { keepAwake, battery, diary, statistics, displays };
+    static constexpr std::size_t subscriberCount = 5;
 
     // The UPower objects whose properties the hub keeps.
     enum class UPowerObject { manager, displayDevice };

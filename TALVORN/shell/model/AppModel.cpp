@@ -26,6 +26,14 @@
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/windows/WindowSystem.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/DisplayInventoryReader.h"
+#include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "platform/displays/DdcBus.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/defaults/Defaults.h"
@@ -137,7 +145,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
-        {TalvornModule::ocr, {}},          {TalvornModule::displays, {}},
+        {TalvornModule::ocr, {}},          {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
         {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},

@@ -73,6 +73,13 @@ class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class DisplayInventoryController;
+class DisplayInventoryReader;
+class DisplayModeSwitcher;
+class SoftwareDimmingController;
+class SoftwareDimmingRenderer;
+class VirtualDisplayController;
+class ExternalDisplayController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
@@ -96,6 +103,7 @@ struct ShortcutAssignment;
 struct WindowConfiguration;
 
 namespace platform {
+class DdcBus;
 class GlobalInput;
 class WindowSystem;
 struct Platform;
@@ -341,6 +349,13 @@ public:
     FinderRevealService* finderReveal();
     // The folder library's one controller, made at start-up and switched with its module.
     FolderFavoritesController* favorites() const { return m_favorites.get(); }
+    // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
+    // mode switcher; null outside an X11 session.
+    DisplayInventoryController* displays() const { return m_displays.get(); }
+    DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
+    VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
+    // Made on first use: looking for monitors touches their buses.
+    ExternalDisplayController* externalDisplays();
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
@@ -530,6 +545,7 @@ private:
     void startScreenRecording(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
+    void startDisplays(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -721,6 +737,16 @@ private:
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
+    // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
+    // holds the renderer.
+    std::unique_ptr<DisplayInventoryReader> m_displayReader;
+    std::unique_ptr<SoftwareDimmingRenderer> m_dimmingRenderer;
+    std::unique_ptr<SoftwareDimmingController> m_dimming;
+    std::unique_ptr<DisplayInventoryController> m_displays;
+    std::unique_ptr<DisplayModeSwitcher> m_displayModes;
+    std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
+    std::unique_ptr<platform::DdcBus> m_ddcBus;
+    std::unique_ptr<ExternalDisplayController> m_externalDisplays;
     std::unique_ptr<StorageOverviewController> m_storageOverview;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;

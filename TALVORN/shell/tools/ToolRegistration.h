@@ -46,6 +46,7 @@ ToolRegistration statisticsTool();
 ToolRegistration menuBarTool();
 ToolRegistration screenshotsTool();
 ToolRegistration dictationTool();
+ToolRegistration devicesTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of

@@ -5,7 +5,8 @@ namespace talvorn {
 const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
                                                      captureTool(), statisticsTool(), menuBarTool(),
-                                                     screenshotsTool(), dictationTool()};
+                                                     screenshotsTool(), dictationTool(),
+                                                     devicesTool()};
     return tools;
 }
 

@@ -192,7 +192,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
                                   QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Capture"),
-                                  QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);

@@ -1,0 +1,65 @@
+#include "TALVORN/devices/displays/DisplayModeRecord.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+// The shortest text that reads back as the same double, with at least one fraction digit.
+QString shortestWithFraction(double value) {
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString factor(double value) {
+    QLocale locale;
+    QString text = locale.toString(value, 'f', 2);
+    // 0 to 2 fraction digits: trailing zeros and a bare separator go.
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
+} // namespace
+
+QString DisplayModeRecord::id() const {
+    return QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
+        .arg(modeID)
+        .arg(width)
+        .arg(height)
+        .arg(pixelWidth)
+        .arg(pixelHeight)
+        .arg(shortestWithFraction(refreshRate.value_or(0.0)))
+        .arg(ioFlags);
+}
+
+QString DisplayModeRecord::scaleLabel() const {
+    if (width <= 0 || height <= 0)
+        return QStringLiteral("Not Reported");
+    const double horizontal = double(pixelWidth) / double(width);
+    const double vertical = double(pixelHeight) / double(height);
+    if (std::abs(horizontal - vertical) < 0.001)
+        return factor(horizontal) + QStringLiteral("×");
+    return factor(horizontal) + QStringLiteral("× / ") + factor(vertical) + QStringLiteral("×");
+}
+
+QString DisplayModeRecord::refreshLabel(double hertz) {
+    return factor(hertz) + QStringLiteral(" Hz");
+}
+
+std::optional<double> DisplayModeRecord::usableRate(std::optional<double> hertz) {
+    if (!hertz || !std::isfinite(*hertz) || *hertz <= 0 || *hertz > 10000)
+        return std::nullopt;
+    return hertz;
+}
+
+} // namespace talvorn

@@ -1,0 +1,85 @@
+#include "TALVORN/devices/displays/VirtualDisplayController.h"
+
+#include "platform/displays/DisplayServer.h"
+
+#include <cmath>
+
+namespace talvorn {
+
+const std::array<VirtualDisplayController::Preset, 6> VirtualDisplayController::presets{{
+    {1920, 1080, true},
+    {2560, 1440, true},
+    {1280, 720, true},
+    {3840, 2160, false},
+    {1920, 1080, false},
+    {1080, 1920, true},
+}};
+
+QString VirtualDisplayController::Preset::id() const {
+    return QStringLiteral("%1x%2%3").arg(width).arg(height).arg(hiDPI ? QStringLiteral("@2x") : QString());
+}
+
+QString VirtualDisplayController::Preset::label() const {
+    return QStringLiteral("%1 × %2%3")
+        .arg(width)
+        .arg(height)
+        .arg(hiDPI ? QStringLiteral(" HiDPI") : QString());
+}
+
+QSize VirtualDisplayController::Preset::millimetres() const {
+    return QSize(int(std::lround(width / 110.0 * 25.4)), int(std::lround(height / 110.0 * 25.4)));
+}
+
+VirtualDisplayController::VirtualDisplayController(platform::DisplayServer& server, QObject* parent)
+    : QObject(parent)
+    , m_server(server) {
+    for (const QString& name : m_server.virtualMonitors()) {
+        if (name.startsWith(namePrefix))
+            (void)m_server.removeVirtualMonitor(name);
+    }
+}
+
+VirtualDisplayController::~VirtualDisplayController() {
+    for (const Screen& screen : std::as_const(m_screens))
+        (void)m_server.removeVirtualMonitor(screen.name);
+}
+
+void VirtualDisplayController::add(const Preset& preset) {
+    if (m_screens.size() >= maximumScreens) {
+        m_message = QStringLiteral("Four virtual displays at most.");
+        emit changed();
+        return;
+    }
+    // A name per display (the server keys monitors by name); × is 0xD7 in the Latin-1 the server keeps.
+    const QString name =
+        QStringLiteral("%1%2×%3 %4").arg(namePrefix).arg(preset.width).arg(preset.height).arg(++m_made);
+    if (!m_server.addVirtualMonitor(name, preset.pixels(), preset.millimetres())) {
+        m_message =
+            QStringLiteral("The X server didn't make the display. There may be no room left in its screen.");
+        emit changed();
+        return;
+    }
+    m_screens.append(Screen{QUuid::createUuid(), preset, name});
+    m_message.reset();
+    emit changed();
+}
+
+void VirtualDisplayController::remove(const QUuid& id) {
+    for (qsizetype i = 0; i < m_screens.size(); ++i) {
+        if (m_screens[i].id != id)
+            continue;
+        (void)m_server.removeVirtualMonitor(m_screens[i].name);
+        m_screens.removeAt(i);
+        emit changed();
+        return;
+    }
+}
+
+void VirtualDisplayController::removeAll() {
+    for (const Screen& screen : std::as_const(m_screens))
+        (void)m_server.removeVirtualMonitor(screen.name);
+    m_screens.clear();
+    emit changed();
+}
+
+} // namespace talvorn
