@@ -15,6 +15,16 @@ constexpr std::array sizes{RadialSize::small, RadialSize::medium, RadialSize::la
 constexpr std::array sizeNames{"small"_L1, "medium"_L1, "large"_L1};
 constexpr std::array sizeRadii{112.0, 140.0, 172.0};
 
+// The case whose stored name is `rawValue`, matched exactly.
+template <typename Case, std::size_t count>
+std::optional<Case> caseNamed(const std::array<Case, count>& cases, const std::array<QLatin1StringView, count>& names,
+                              const QString& rawValue) {
+    for (std::size_t index = 0; index < count; ++index)
+        if (rawValue == names[index])
+            return cases[index];
+    return std::nullopt;
+}
+
 } // namespace
 
 QString radialTriggerRawValue(RadialTrigger trigger) {
@@ -22,10 +32,7 @@ QString radialTriggerRawValue(RadialTrigger trigger) {
 }
 
 std::optional<RadialTrigger> radialTriggerFromRawValue(const QString& rawValue) {
-    for (std::size_t index = 0; index < triggers.size(); ++index)
-        if (rawValue == triggerNames[index])
-            return triggers[index];
-    return std::nullopt;
+    return caseNamed(triggers, triggerNames, rawValue);
 }
 
 QString radialTriggerTitle(RadialTrigger trigger) {
@@ -76,10 +83,7 @@ QString radialSizeRawValue(RadialSize size) {
 }
 
 std::optional<RadialSize> radialSizeFromRawValue(const QString& rawValue) {
-    for (std::size_t index = 0; index < sizes.size(); ++index)
-        if (rawValue == sizeNames[index])
-            return sizes[index];
-    return std::nullopt;
+    return caseNamed(sizes, sizeNames, rawValue);
 }
 
 double radialSizeRadius(RadialSize size) {
