@@ -109,7 +109,10 @@ class WindowSystem;
 struct Platform;
 struct RunningApplication;
 struct ApplicationChanges;
+enum class SystemAction;
 } // namespace platform
+
+enum class RadialCommand;
 
 // The one application model: the state of the 29 modules and of this run, the window-management
 // state that shortcuts, pages and menus share, the services and hot-key registries behind it, and the
@@ -420,6 +423,9 @@ public:
 
     // The window-arrangement hot keys and the commands that arrange the frontmost window.
     QFuture<void> arrangeFrontmostWindow(WindowArrangement arrangement);
+    // A radial slice's built-in command, run at once by the tool that does it (AppModelRadial.cpp);
+    // each tool reports its own failures. Returns at once; window commands finish later.
+    void performRadialCommand(RadialCommand command);
     // `snap` only for an edge-snap drop.
     QFuture<void> arrange(WindowArrangement arrangement, const WindowSnapshot& window,
                           const std::optional<SnapPlacement>& snap = std::nullopt) override;
@@ -473,6 +479,7 @@ signals:
     void persistsModuleChoicesChanged();
 
 private:
+    void runRadialSystemAction(platform::SystemAction action);
     // One row of the order in which construction starts the module controllers. The watchdog's step
     // names the row's module while the row runs, so a hang there is attributed to that module.
     // `start` switches the row's controller and installs its callbacks; a module whose controller

@@ -1,0 +1,8 @@
+list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RadialCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialAction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialPreferences.cpp
+)

@@ -1,0 +1,117 @@
+// The built-in commands that the radial menu's slices run, each handed to the tool that carries it
+// out. Commands whose tool is not part of this build (the colour picker, the launcher and its to-dos
+// and emoji, wallpapers, media keys, the microphone) stay in the catalogue and in stored rings, and do
+// nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/devices/radial/RadialCommand.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/windows/extras/WindowExtrasController.h"
+#include "platform/Platform.h"
+#include "platform/systemactions/SystemActions.h"
+
+#include <QLoggingCategory>
+#include <optional>
+
+namespace talvorn {
+namespace {
+
+Q_LOGGING_CATEGORY(radialCommandLog, "talvorn.radial.commands")
+
+std::optional<WindowArrangement> arrangementFor(RadialCommand command) {
+    switch (command) {
+    case RadialCommand::leftHalf:
+        return WindowArrangement::leftHalf;
+    case RadialCommand::rightHalf:
+        return WindowArrangement::rightHalf;
+    case RadialCommand::topHalf:
+        return WindowArrangement::topHalf;
+    case RadialCommand::bottomHalf:
+        return WindowArrangement::bottomHalf;
+    case RadialCommand::maximize:
+        return WindowArrangement::maximize;
+    case RadialCommand::center:
+        return WindowArrangement::center;
+    case RadialCommand::nextDisplay:
+        return WindowArrangement::nextDisplay;
+    case RadialCommand::restoreWindow:
+        return WindowArrangement::restore;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void AppModel::runRadialSystemAction(platform::SystemAction action) {
+    if (!m_platform.systemActions)
+        return;
+    // The action reports nothing of its own; a failure goes to the log, as no surface of the ring
+    // stays open to show it.
+    m_platform.systemActions->run(action, [](std::expected<void, platform::PlatformError> outcome) {
+        if (!outcome)
+            qCWarning(radialCommandLog).noquote() << outcome.error().message;
+    });
+}
+
+void AppModel::performRadialCommand(RadialCommand command) {
+    if (const auto arrangement = arrangementFor(command)) {
+        arrangeFrontmostWindow(*arrangement);
+        return;
+    }
+    switch (command) {
+    case RadialCommand::screenshotArea:
+    case RadialCommand::screenshotWindow:
+    case RadialCommand::captureText:
+        if (m_capture)
+            m_capture->beginCapture(command == RadialCommand::captureText ? CaptureMode::text : CaptureMode::screenshot,
+                                    command == RadialCommand::screenshotWindow ? CaptureTarget::window : CaptureTarget::area);
+        return;
+    case RadialCommand::recordScreen:
+        if (m_capture)
+            m_capture->showCaptureBar(CaptureMode::video);
+        return;
+    case RadialCommand::captureBar:
+        if (m_capture)
+            m_capture->showCaptureBar();
+        return;
+    case RadialCommand::clipboardPicker:
+        if (clipboard())
+            clipboardPicker().showPicker();
+        return;
+    case RadialCommand::cleanClipboard:
+        cleanPaste().cleanNow();
+        return;
+    case RadialCommand::tuckLeft:
+    case RadialCommand::tuckRight:
+        windowExtras().tuckFocusedWindow(command == RadialCommand::tuckLeft ? TuckEdge::left : TuckEdge::right);
+        return;
+    case RadialCommand::bringBackTucked: {
+        WindowExtrasController& extras = windowExtras();
+        for (const WindowExtrasController::TuckedWindow& window : QList(extras.tucked()))
+            extras.bringBack(window);
+        return;
+    }
+    case RadialCommand::keepAwake:
+        if (!m_keepAwake)
+            return;
+        // Only running sessions count: with only sessions waiting for their condition, a new one starts.
+        if (!m_keepAwake->sessions().isEmpty())
+            m_keepAwake->endAllSessions();
+        else
+            m_keepAwake->startSession(KeepAwakeLength{KeepAwakeLength::Indefinitely{}});
+        return;
+    case RadialCommand::lockScreen:
+        runRadialSystemAction(platform::SystemAction::lockScreen);
+        return;
+    case RadialCommand::sleepDisplays:
+        runRadialSystemAction(platform::SystemAction::displaysOff);
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,5 @@
+list(APPEND DEVICES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/RadialCommandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialActionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialPreferencesTest.cpp
+)
