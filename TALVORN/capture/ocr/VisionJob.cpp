@@ -3,6 +3,8 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPolygon>
 #include <cmath>
 #include <tesseract/capi.h>
 #include <tesseract/version.h>
@@ -147,7 +149,30 @@ std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
     tess.TessBaseAPISetPageSegMode(engine.get(), tesseract::PSM_AUTO);
     // Screen pictures carry no resolution; saying so keeps the engine from guessing aloud on stderr.
     tess.TessBaseAPISetVariable(engine.get(), "user_defined_dpi", m_request.upscale ? "192" : "96");
+    Output output;
     QImage grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
+    if (m_request.readCodes) {
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::Any);
+        hints.setTryHarder(true);
+        hints.setTryRotate(true);
+        const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                    static_cast<int>(grey.bytesPerLine()));
+        const ZXing::Results found = ZXing::ReadBarcodes(view, hints);
+        QPainter blank(&grey);
+        for (const ZXing::Result& result : found) {
+            if (!result.isValid())
+                continue;
+            output.codes.push_back({QString::fromStdString(result.text()), codeKind(int(result.format()))});
+            // A code's modules read as stray letters; the text pass sees white where a code was found.
+            QPolygon corners;
+            for (int i = 0; i < 4; ++i)
+                corners << QPoint(result.position()[i].x, result.position()[i].y);
+            const QRect area = corners.boundingRect();
+            const int margin = std::max(area.width(), area.height()) / 8 + 2;
+            blank.fillRect(area.adjusted(-margin, -margin, margin, margin), Qt::white);
+        }
+    }
     if (m_request.upscale && std::max(grey.width(), grey.height()) <= 6000)
         grey = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tess.TessBaseAPISetImage(engine.get(), grey.constBits(), grey.width(), grey.height(), 1,
@@ -165,7 +190,6 @@ std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
     if (recognised != 0)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
-    Output output;
     output.revision = TESSERACT_MAJOR_VERSION * 100 + TESSERACT_MINOR_VERSION;
     const std::unique_ptr<TessResultIterator, decltype(tess.TessResultIteratorDelete)> it(
         tess.TessBaseAPIGetIterator(engine.get()), tess.TessResultIteratorDelete);
@@ -192,20 +216,6 @@ std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
     }
     tess.TessBaseAPIEnd(engine.get());
 
-    if (m_request.readCodes && !m_cancelled->load()) {
-        const QImage codes = m_picture.convertToFormat(QImage::Format_Grayscale8);
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::Any);
-        hints.setTryHarder(true);
-        hints.setTryRotate(true);
-        const ZXing::ImageView view(codes.constBits(), codes.width(), codes.height(), ZXing::ImageFormat::Lum,
-                                    static_cast<int>(codes.bytesPerLine()));
-        for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-            if (!result.isValid())
-                continue;
-            output.codes.push_back({QString::fromStdString(result.text()), codeKind(int(result.format()))});
-        }
-    }
     return output;
 }
 

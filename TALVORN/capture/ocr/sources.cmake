@@ -8,4 +8,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BlockingCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VisionJob.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRScreenCapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRView.cpp
 )

@@ -3,4 +3,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/OCRRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCREngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRViewTest.cpp
 )
