@@ -365,6 +365,11 @@ void CaptureCoordinator::beginCapture(CaptureMode mode, CaptureTarget target, st
     closeBar();
     if (m_busy || m_overlay->isWaiting() || m_shuttingDown)
         return;
+    if (mode == CaptureMode::text) {
+        if (readTextOfArea)
+            readTextOfArea();
+        return;
+    }
     if (mode != CaptureMode::screenshot)
         return;
     if (selection)
@@ -789,10 +794,10 @@ bool CaptureCoordinator::isPerformable(CaptureShortcutAction action) {
     case CaptureShortcutAction::window:
     case CaptureShortcutAction::screen:
     case CaptureShortcutAction::scrolling:
-        return true;
-    // Recording and reading text are not part of this build: their keys stay free.
-    case CaptureShortcutAction::record:
     case CaptureShortcutAction::text:
+        return true;
+    // Recording is not part of this build: its key stays free.
+    case CaptureShortcutAction::record:
         return false;
     }
     return false;
@@ -853,8 +858,8 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     case CaptureShortcutAction::window: beginCapture(CaptureMode::screenshot, CaptureTarget::window); return;
     case CaptureShortcutAction::screen: beginCapture(CaptureMode::screenshot, CaptureTarget::screen); return;
     case CaptureShortcutAction::scrolling: beginScrollingCapture(); return;
-    case CaptureShortcutAction::record:
-    case CaptureShortcutAction::text: return;
+    case CaptureShortcutAction::text: beginCapture(CaptureMode::text, CaptureTarget::area); return;
+    case CaptureShortcutAction::record: return;
     }
 }
 

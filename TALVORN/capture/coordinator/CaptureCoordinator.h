@@ -148,8 +148,12 @@ public:
     // Shows the Capture page in the main window and brings it forward.
     std::function<void()> showCapturePage;
 
-    // The modes a capture can be started in; recording and reading text are not part of this build.
-    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot}; }
+    // Reads the text of an area the user selects into the clipboard (text recognition's capture-text
+    // job); when empty, reading text is not offered.
+    std::function<void()> readTextOfArea;
+
+    // The modes a capture can be started in; recording is not part of this build.
+    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::text}; }
 
     // Keeps a change when the changed copy is valid and differs; stores it and moves the library when
     // the folder changed.
@@ -173,8 +177,8 @@ public:
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
     void closeBar();
-    // Starts a capture unless one runs or a selection waits. Recording and reading text are not part of
-    // this build: those modes do nothing.
+    // Starts a capture unless one runs or a selection waits. Reading text hands the area to text
+    // recognition; recording is not part of this build and does nothing.
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
     // Stores a web page's picture as a new capture named after its title (or "Website" and the time),

@@ -48,6 +48,7 @@ namespace talvorn {
 
 class ArchiveController;
 class ScreenshotController;
+class OCRController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class StorageOverviewController;
@@ -340,6 +341,9 @@ public:
     // The Screenshots session, made at start-up (AppModelScreenshots.cpp), and its quit steps.
     ScreenshotController* screenshots() const { return m_screenshots.get(); }
     QuitComponent screenshotsQuitComponent() const;
+    // Text recognition's controller; null before its start-up row ran.
+    OCRController* ocr() const { return m_ocr.get(); }
+    QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
@@ -514,6 +518,9 @@ private:
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
     void startScreenshots(bool enabled);
+    // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
+    // the capture overlay, its options in the defaults, and the capture coordinator's text mode.
+    void startOCR(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
@@ -700,6 +707,7 @@ private:
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
     std::unique_ptr<ScreenshotController> m_screenshots;
+    std::unique_ptr<OCRController> m_ocr;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

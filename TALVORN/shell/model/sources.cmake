@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelArchives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCapture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelOCR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp

@@ -45,6 +45,7 @@ ToolRegistration captureTool();
 ToolRegistration statisticsTool();
 ToolRegistration menuBarTool();
 ToolRegistration screenshotsTool();
+ToolRegistration ocrTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 

@@ -5,7 +5,7 @@ namespace talvorn {
 const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
                                                      captureTool(), statisticsTool(), menuBarTool(),
-                                                     screenshotsTool()};
+                                                     screenshotsTool(), ocrTool()};
     return tools;
 }
 
