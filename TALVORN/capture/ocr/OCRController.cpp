@@ -373,11 +373,7 @@ bool OCRController::canCopyText() const {
 }
 
 void OCRController::copyText(platform::Pasteboard* pasteboard) {
-    const QByteArray utf8 = m_text.toUtf8();
-    const bool written =
-        pasteboard
-        && pasteboard->write(platform::Pasteboard::Item{
-            {{QStringLiteral("text/plain;charset=utf-8"), utf8}, {QStringLiteral("text/plain"), utf8}}});
+    const bool written = pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(m_text));
     m_failed = !written;
     setMessage(written ? ocrCopiedMessage(m_text) : QStringLiteral("The text could not be copied. Try again."));
 }

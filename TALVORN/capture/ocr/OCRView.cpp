@@ -590,10 +590,8 @@ void OCRView::rebuildCodes() {
             layout->addWidget(open);
         }
         layout->addWidget(button(QStringLiteral("Copy"), line, [this, payload = code.payload] {
-            const QByteArray utf8 = payload.toUtf8();
             if (m_dependencies.pasteboard)
-                m_dependencies.pasteboard->write(platform::Pasteboard::Item{
-                    {{QStringLiteral("text/plain;charset=utf-8"), utf8}, {QStringLiteral("text/plain"), utf8}}});
+                m_dependencies.pasteboard->write(platform::Pasteboard::plainTextItem(payload));
         }, KitBorderedButton::Size::small));
         m_codeRows->addWidget(line);
     }

@@ -152,7 +152,7 @@ TEST_F(OCRControllerTest, RecognisesWithProgressAndRefusesASecondJobMeanwhile) {
 
     ocr->copyText(&pasteboard);
     EXPECT_EQ(ocr->message(), QStringLiteral("Text copied · 2 words"));
-    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain")), QByteArray("Hello there"));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Hello there"));
     pasteboard.refuseWrites(true);
     ocr->copyText(&pasteboard);
     EXPECT_EQ(ocr->message(), QStringLiteral("The text could not be copied. Try again."));
