@@ -4,6 +4,7 @@
 #include "TALVORN/capture/ocr/OCREngine.h"
 
 #include <QBuffer>
+#include <cstdlib>
 #include <QGuiApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -63,6 +64,7 @@ BENCHMARK(BM_Accurate1440x900)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::setenv("OMP_THREAD_LIMIT", "1", 0); // as the program does (main.cpp)
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -214,17 +214,24 @@ std::expected<OCRImage, OCRError> OCREngine::loadImage(const QString& path, cons
     return OCRImage::fromFile(path, name, [stop] { return stop.stop_requested(); });
 }
 
-std::expected<QList<QPair<QString, QString>>, OCRError> OCREngine::supported() const {
+std::expected<OCREngine::Supported, OCRError> OCREngine::supported(bool fresh) {
+    {
+        std::lock_guard held(m_lock);
+        if (!fresh && m_supported)
+            return *m_supported;
+    }
     const auto installed = m_settings.installedLanguages();
     if (!installed)
         return std::unexpected(installed.error());
-    QList<QPair<QString, QString>> ids;
+    Supported ids;
     for (const QString& name : *installed) {
         const QString id = localeID(name);
         if (OCROptions::isValidLanguage(id) && id != OCROptions::automaticLanguage
             && std::none_of(ids.cbegin(), ids.cend(), [&id](const auto& known) { return known.first == id; }))
             ids.append({id, name});
     }
+    std::lock_guard held(m_lock);
+    m_supported = ids;
     return ids;
 }
 
@@ -232,7 +239,7 @@ std::expected<QList<OCRLanguage>, OCRError> OCREngine::languages(OCRQuality, std
     if (stop.stop_requested())
         return std::unexpected(OCRError::of(Kind::cancelled));
     // Both qualities read with the same installed models; Accurate differs in how the picture is prepared.
-    const auto ids = supported();
+    const auto ids = supported(true);
     if (!ids)
         return std::unexpected(ids.error());
     if (stop.stop_requested())
@@ -266,7 +273,7 @@ std::expected<OCRResult, OCRError> OCREngine::recognize(const OCRImage& image, c
     if (!picture)
         return std::unexpected(picture.error());
 
-    const auto ids = supported();
+    const auto ids = supported(false);
     if (!ids)
         return std::unexpected(ids.error());
     QStringList supportedIDs;

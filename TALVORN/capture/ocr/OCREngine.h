@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <chrono>
 #include <expected>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -85,10 +86,14 @@ public:
     static QImage upright(const QImage& decoded, quint32 orientation);
 
 private:
-    // Supported locale ids mapped to Tesseract's names.
-    std::expected<QList<QPair<QString, QString>>, OCRError> supported() const;
+    using Supported = QList<QPair<QString, QString>>;
+    // Supported locale ids mapped to Tesseract's names: listed again when `fresh`, else the last list.
+    std::expected<Supported, OCRError> supported(bool fresh);
 
     Settings m_settings;
+    // Listing sets up an engine of its own: done once, and again when the user refreshes the languages.
+    std::mutex m_lock;
+    std::optional<Supported> m_supported;
 };
 
 } // namespace talvorn

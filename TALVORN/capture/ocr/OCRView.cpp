@@ -117,6 +117,18 @@ private:
     bool m_dropping = false;
 };
 
+// The busy row's rounded card behind the progress, the phase and Cancel.
+class OCRBusyRow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.fillPath(shape, V3Palette::surface().resolve(KitEnvironment::appearance(this)));
+    }
+};
+
 OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_controller(dependencies.controller), m_dependencies(std::move(dependencies)) {
     if (!m_dependencies.chooseImage)
@@ -231,7 +243,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_exportLine);
 
     // 5. The busy row.
-    m_busy = new QWidget;
+    m_busy = new OCRBusyRow;
     auto* busy = row(m_busy, 12);
     busy->setContentsMargins(12, 12, 12, 12);
     m_progress = new QProgressBar;

@@ -77,6 +77,7 @@ bool reportProgress(ETEXT_DESC* monitor, int, int, int, int) {
 
 using Engine = std::unique_ptr<TessBaseAPI, void (*)(TessBaseAPI*)>;
 
+
 } // namespace
 
 VisionJob::VisionJob(QImage picture) : VisionJob(std::move(picture), Request{}) {}
