@@ -4,7 +4,9 @@
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,10 +22,20 @@ namespace {
 
 constexpr const char* childMarker = "TALVORN_OCR_AREA_X11_CHILD";
 
+// One step of the user's hand, then a turn of the event loop so the overlay sees it before the next.
 void xdotool(const QStringList& arguments) {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
     ASSERT_TRUE(tool.waitForFinished(10000)) << "xdotool did not finish";
+    QTest::qWait(80);
+}
+
+// The overlay is on screen: a window of ours other than `sign`, mapped and exposed.
+bool overlayShown(const QWidget& sign) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &sign && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed())
+            return true;
+    return false;
 }
 
 TEST(OCRAreaX11Test, ADraggedAreaIsReadAndEscapeMakesNoPicture) {
@@ -41,7 +53,8 @@ TEST(OCRAreaX11Child, DragAndEscape) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     QLabel sign(QStringLiteral("Parcel waiting at desk seven"));
-    sign.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Placed by the test, not the window manager, so its place on the screen is known.
+    sign.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(34);
     sign.setFont(font);
@@ -50,7 +63,7 @@ TEST(OCRAreaX11Child, DragAndEscape) {
     sign.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sign));
     QTest::qWait(300);
-    const QRect area = sign.frameGeometry();
+    const QRect area(sign.mapToGlobal(QPoint(0, 0)), sign.size());
 
     platform::ScreenCaptureXcb screen;
     OCRScreenCapture capture(screen);
@@ -65,8 +78,9 @@ TEST(OCRAreaX11Child, DragAndEscape) {
 
     // Escape on the overlay first.
     ASSERT_TRUE(ocr.captureAreaImage(false));
-    ASSERT_TRUE(testing::waitUntil([&] { return capture.isCapturing(); }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(testing::waitUntil([&] { return capture.isCapturing() && overlayShown(sign); }, 10000))
+        << "the overlay never came on screen";
+    QTest::qWait(300);
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(testing::waitUntil([&] { return !ocr.isBusy(); }, 10000)) << "Escape did not end the selection";
     EXPECT_EQ(ocr.message(), OCRError::of(OCRError::Kind::captureCancelled).message
@@ -74,8 +88,9 @@ TEST(OCRAreaX11Child, DragAndEscape) {
     EXPECT_FALSE(ocr.image());
 
     ASSERT_TRUE(ocr.captureAreaImage(false));
-    ASSERT_TRUE(testing::waitUntil([&] { return capture.isCapturing(); }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(testing::waitUntil([&] { return capture.isCapturing() && overlayShown(sign); }, 10000))
+        << "the overlay never came on screen";
+    QTest::qWait(300);
     const QPoint from = area.topLeft() + QPoint(4, 4);
     const QPoint to = area.bottomRight() - QPoint(4, 4);
     const auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };

@@ -16,8 +16,11 @@ OCRImage imageOf(const QImage& picture) {
     return *image;
 }
 
+// Reading is what these tests check, not the time limit (the stuck-engine test does): a machine busy
+// with other work must not turn a slow read into a failure.
 OCREngine englishEngine() {
     OCREngine::Settings settings;
+    settings.fastLimit = settings.accurateLimit = std::chrono::minutes(4);
     settings.preferredLanguages = [] { return QStringList{QStringLiteral("en-GB")}; };
     return OCREngine(settings);
 }

@@ -53,6 +53,8 @@ protected:
         OCRController::Dependencies dependencies;
         dependencies.defaults = &defaults;
         OCREngine::Settings settings;
+        // The page is under test, not the time limit: a busy machine must not fail it.
+        settings.fastLimit = settings.accurateLimit = std::chrono::minutes(4);
         settings.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         dependencies.engine = std::make_shared<OCREngine>(settings);
         dependencies.screenAccess = [] { return true; };
@@ -93,7 +95,7 @@ TEST_F(OCRViewTest, APictureIsBroughtInReadCopiedAndExportedFromThePage) {
     writeShot(*view, QStringLiteral("ocr-page-empty"));
 
     buttonNamed(*view, QStringLiteral("Choose Image…"))->click();
-    ASSERT_TRUE(waitUntil([&] { return ocr->image().has_value() && !ocr->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return ocr->image().has_value() && !ocr->isBusy(); }, 60'000));
     EXPECT_FALSE(buttonNamed(*view, QStringLiteral("Choose Image…"))) << "the drop area stayed";
     writeShot(*view, QStringLiteral("ocr-page-image"));
 
@@ -102,7 +104,7 @@ TEST_F(OCRViewTest, APictureIsBroughtInReadCopiedAndExportedFromThePage) {
     ASSERT_TRUE(ocr->isBusy());
     EXPECT_TRUE(shows(*view, QStringLiteral("Reading text…")));
     writeShot(*view, QStringLiteral("ocr-page-busy"));
-    ASSERT_TRUE(waitUntil([&] { return !ocr->isBusy(); }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return !ocr->isBusy(); }, 240'000));
     ASSERT_TRUE(ocr->result()) << ocr->message().value_or("").toStdString();
     // The code's own area is not read as letters.
     EXPECT_EQ(ocr->text(), QStringLiteral("Opening hours\nMonday to Friday nine to five\nScan the code for the menu"));
