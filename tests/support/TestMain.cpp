@@ -27,6 +27,9 @@ private:
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As the program does (main.cpp): text recognition's OpenMP threads would spin against the other
+    // tests running beside this one.
+    ::setenv("OMP_THREAD_LIMIT", "1", 0);
     // No test may touch the user's own settings or data: point the XDG folders at a private home.
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})

@@ -369,6 +369,11 @@ void CaptureCoordinator::beginCapture(CaptureMode mode, CaptureTarget target, st
         return;
     if (mode == CaptureMode::video)
         return beginRecording(target, selection);
+    if (mode == CaptureMode::text) {
+        if (!m_busy && readTextOfArea)
+            readTextOfArea();
+        return;
+    }
     if (m_busy || mode != CaptureMode::screenshot)
         return;
     if (selection)
@@ -792,12 +797,9 @@ bool CaptureCoordinator::isPerformable(CaptureShortcutAction action) {
     case CaptureShortcutAction::window:
     case CaptureShortcutAction::screen:
     case CaptureShortcutAction::scrolling:
-        return true;
     case CaptureShortcutAction::record:
-        return true;
-    // Reading text is not part of this build: its key stays free.
     case CaptureShortcutAction::text:
-        return false;
+        return true;
     }
     return false;
 }
@@ -859,7 +861,7 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     case CaptureShortcutAction::scrolling: beginScrollingCapture(); return;
     // Records the screen, or stops and saves the running recording.
     case CaptureShortcutAction::record: beginCapture(CaptureMode::video, CaptureTarget::screen, std::nullopt); return;
-    case CaptureShortcutAction::text: return;
+    case CaptureShortcutAction::text: beginCapture(CaptureMode::text, CaptureTarget::area); return;
     }
 }
 

@@ -163,8 +163,12 @@ public:
     // The recording controller, which records in Video mode; null: Video mode does nothing.
     std::function<ScreenRecordingController*()> recording = [] { return nullptr; };
 
-    // The modes a capture can be started in; reading text is not part of this build.
-    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video}; }
+    // Reads the text of an area the user selects into the clipboard (text recognition's capture-text
+    // job); when empty, reading text is not offered.
+    std::function<void()> readTextOfArea;
+
+    // The modes a capture can be started in.
+    static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}; }
 
     // Keeps a change when the changed copy is valid and differs; stores it and moves the library when
     // the folder changed.
@@ -189,7 +193,7 @@ public:
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
     void closeBar();
     // Starts a capture unless one runs or a selection waits; in Video mode a running recording is
-    // stopped and saved instead. Reading text is not part of this build: that mode does nothing.
+    // stopped and saved instead. Reading text hands the area to text recognition.
     void beginCapture(CaptureMode mode, CaptureTarget target, std::optional<CaptureSelection> selection = std::nullopt);
 
     // Stores a web page's picture as a new capture named after its title (or "Website" and the time),

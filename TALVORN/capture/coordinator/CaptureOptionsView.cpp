@@ -97,7 +97,7 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     keys->setVerticalSpacing(6);
     int row = 0;
     for (const CaptureShortcutAction action : allCaptureShortcutActions()) {
-        // Recording and reading text are not part of this build: their keys would start nothing.
+        // An action this build cannot perform would start nothing: its key is not offered.
         if (!CaptureCoordinator::isPerformable(action))
             continue;
         auto* recorder = new ShortcutRecorderButton(title(action), this);

@@ -44,7 +44,7 @@ std::expected<QString, OCRError> CaptureContentReaders::readCaptureText(const QS
         return std::unexpected(OCRError::of(OCRError::Kind::unsupportedImage));
 
     auto job = std::make_shared<VisionJob>(picture);
-    auto run = BlockingCall::run<std::expected<QStringList, OCRError>>(
+    auto run = BlockingCall::run<std::expected<VisionJob::Output, OCRError>>(
         timeLimit, BlockingCall::recognitionGate(), [job] { job->cancel(); }, [job] { return job->perform(); }, stop);
     if (!run) {
         switch (run.error()) {
@@ -61,7 +61,10 @@ std::expected<QString, OCRError> CaptureContentReaders::readCaptureText(const QS
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
     if (!*run)
         return std::unexpected(run->error());
-    return cut((*run)->join(QLatin1Char('\n')), textLimit);
+    QStringList lines;
+    for (const VisionJob::Line& line : (*run)->lines)
+        lines.append(line.text);
+    return cut(lines.join(QLatin1Char('\n')), textLimit);
 }
 
 std::optional<double> CaptureContentReaders::movieDuration(const CaptureItem& item) {

@@ -38,8 +38,31 @@ OCRError OCRError::of(Kind kind) {
         return {kind, QCoreApplication::translate("OCRError", "No image was created. The area selection was cancelled.")};
     case Kind::alreadyCapturing:
         return {kind, QCoreApplication::translate("OCRError", "Finish or cancel the current area selection first.")};
+    case Kind::captureFailed:
+        return captureFailed(-1);
+    case Kind::disabled:
+        return {kind, QCoreApplication::translate("OCRError", "Enable OCR before recognizing text.")};
+    case Kind::imageRequired:
+        return {kind, QCoreApplication::translate("OCRError", "Choose an image or capture an area first.")};
+    case Kind::changedFile:
+        return {kind, QCoreApplication::translate("OCRError", "The image changed while it was being read. Choose it again.")};
+    case Kind::unavailableFile:
+        return {kind, QCoreApplication::translate("OCRError", "The selected image could not be read. Check its location "
+                                                              "and access, then choose it again.")};
+    case Kind::unsupportedLanguage:
+        return {kind, QCoreApplication::translate("OCRError", "The selected language is not installed for Tesseract. "
+                                                              "Refresh Languages or choose Automatic.")};
+    case Kind::textTooLarge:
+        return {kind, QCoreApplication::translate("OCRError", "The recognized text exceeds the 256 KB limit. Shorten the "
+                                                              "text before copying or sending it.")};
     }
     return {kind, QString()};
+}
+
+OCRError OCRError::captureFailed(int status) {
+    return {Kind::captureFailed, QCoreApplication::translate("OCRError", "The screen could not capture the selected area "
+                                                                         "(status %1). Check screen access and try again.")
+                                     .arg(status)};
 }
 
 } // namespace talvorn

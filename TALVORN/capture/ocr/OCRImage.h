@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace talvorn {
 
@@ -17,6 +18,7 @@ struct OCRImage {
     static constexpr qint64 sideLimit = 24'000;
     static constexpr qint64 pixelLimit = 24'000'000;
     static constexpr qsizetype nameLimit = 256;
+    static constexpr qint64 readChunk = 262'144;
 
     QUuid id;
     QString name;
@@ -29,6 +31,15 @@ struct OCRImage {
     // id and the name's first 256 characters. Any thread; `cancelled` is asked before decoding.
     static std::expected<OCRImage, OCRError> fromData(const QByteArray& data, const QString& name,
                                                       const std::function<bool()>& cancelled = {});
+    // A regular file (no link as the file itself, no FIFO or device) read whole and checked as bytes;
+    // a file that changed while it was read is refused. Blocks; named after the file when `name` is
+    // empty.
+    static std::expected<OCRImage, OCRError> fromFile(const QString& path, const QString& name = {},
+                                                      const std::function<bool()>& cancelled = {});
+
+    // The EXIF orientation tag of a JPEG, TIFF, PNG or WebP file as stored (any number), or nothing
+    // when the file has none.
+    static std::optional<quint32> exifOrientation(const QByteArray& data);
 };
 
 } // namespace talvorn

@@ -16,28 +16,40 @@ class ScreenCapture;
 }
 class CaptureOverlay;
 
+// How the controller and the screenshot tool hold the area capture. Main thread.
+class OCRScreenCapturing {
+public:
+    using Done = std::function<void(std::expected<OCRImage, OCRError>)>;
+
+    virtual ~OCRScreenCapturing() = default;
+    virtual bool isCapturing() const = 0;
+    // Calls `done` once with the area's picture or why there is none.
+    virtual void captureArea(Done done) = 0;
+    // Ends a running selection; its capture answers `cancelled`.
+    virtual void cancel() = 0;
+    // `done` runs at once when no capture runs, else once the running one has ended.
+    virtual void waitForCompletion(std::function<void()> done) = 0;
+};
+
 // The interactive area capturer: the user drags an area on the frozen screen (the capture overlay, in
 // this process, no child program) and the area's pixels come back as a PNG named "Screen Area". One
 // area at a time; main thread.
-class OCRScreenCapture final : public QObject {
+class OCRScreenCapture final : public QObject, public OCRScreenCapturing {
     Q_OBJECT
 
 public:
-    using Done = std::function<void(std::expected<OCRImage, OCRError>)>;
 
     // `screen` must outlive this capturer.
     explicit OCRScreenCapture(platform::ScreenCapture& screen, QObject* parent = nullptr);
     ~OCRScreenCapture() override;
 
-    bool isCapturing() const { return m_capturing; }
+    bool isCapturing() const override { return m_capturing; }
     bool isCancelled() const { return m_cancelled; }
     // Calls `done` once: the picture, `cancelled` after cancel(), `captureCancelled` when the user ended
     // the selection without an area, `alreadyCapturing`, `screenPermission` or `captureUnavailable`.
-    void captureArea(Done done);
-    // Ends a running selection; its capture answers `cancelled`.
-    void cancel();
-    // `done` runs at once when no capture runs, else once the running one has ended.
-    void waitForCompletion(std::function<void()> done);
+    void captureArea(Done done) override;
+    void cancel() override;
+    void waitForCompletion(std::function<void()> done) override;
 
 private:
     void finish(std::expected<OCRImage, OCRError> result);

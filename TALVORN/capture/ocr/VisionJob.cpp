@@ -3,8 +3,14 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
 #include <tesseract/capi.h>
 #include <tesseract/version.h>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
 
 namespace talvorn {
 namespace {
@@ -12,10 +18,13 @@ namespace {
 // Tesseract is opened on first use (see SystemLibrary), through its C interface, whose names can be
 // looked up as they are written.
 #define TALVORN_OCR_FUNCTIONS(X) \
-    X(TessBaseAPICreate) X(TessBaseAPIDelete) X(TessBaseAPIInit2) X(TessBaseAPIEnd) X(TessBaseAPISetPageSegMode) \
-    X(TessBaseAPISetVariable) X(TessBaseAPISetImage) X(TessBaseAPIRecognize) X(TessBaseAPIGetIterator) \
+    X(TessBaseAPICreate) X(TessBaseAPIDelete) X(TessBaseAPIInit2) X(TessBaseAPIInit4) X(TessBaseAPIEnd) \
+    X(TessBaseAPISetPageSegMode) X(TessBaseAPISetVariable) X(TessBaseAPISetImage) X(TessBaseAPIRecognize) \
+    X(TessBaseAPIGetIterator) X(TessBaseAPIGetAvailableLanguagesAsVector) X(TessDeleteTextArray) \
     X(TessResultIteratorDelete) X(TessResultIteratorNext) X(TessResultIteratorGetUTF8Text) X(TessDeleteText) \
-    X(TessMonitorCreate) X(TessMonitorDelete) X(TessMonitorSetCancelFunc) X(TessMonitorSetCancelThis)
+    X(TessResultIteratorConfidence) X(TessResultIteratorGetPageIteratorConst) X(TessPageIteratorBoundingBox) \
+    X(TessMonitorCreate) X(TessMonitorDelete) X(TessMonitorSetCancelFunc) X(TessMonitorSetCancelThis) \
+    X(TessMonitorGetCancelThis) X(TessMonitorSetProgressFunc) X(TessMonitorGetProgress)
 
 struct EngineFunctions {
 #define TALVORN_OCR_SLOT(name) decltype(&::name) name = nullptr;
@@ -43,16 +52,81 @@ const std::expected<EngineFunctions, OCRError>& engineFunctions() {
     return loaded;
 }
 
-bool shouldCancel(void* flag, int) { return static_cast<std::atomic<bool>*>(flag)->load(); }
+// What the engine's monitor calls back into: the job's cancel flag and its progress report.
+struct MonitorState {
+    std::atomic<bool>* cancelled;
+    const std::function<void(std::optional<double>)>* progress;
+    ETEXT_DESC* monitor = nullptr;
+    int lastProgress = -1;
+};
+
+bool shouldCancel(void* state, int) { return static_cast<MonitorState*>(state)->cancelled->load(); }
+
+bool reportProgress(ETEXT_DESC* monitor, int, int, int, int) {
+    const auto& tess = *engineFunctions();
+    auto* state = static_cast<MonitorState*>(tess.TessMonitorGetCancelThis(monitor));
+    if (!state || !*state->progress)
+        return true;
+    const int percent = tess.TessMonitorGetProgress(monitor);
+    if (percent == state->lastProgress)
+        return true;
+    state->lastProgress = percent;
+    (*state->progress)(percent >= 0 && percent <= 100 ? std::optional(percent / 100.0) : std::nullopt);
+    return true;
+}
+
+using Engine = std::unique_ptr<TessBaseAPI, void (*)(TessBaseAPI*)>;
+
 
 } // namespace
 
-VisionJob::VisionJob(QImage picture) : m_picture(std::move(picture)) {}
+VisionJob::VisionJob(QImage picture) : VisionJob(std::move(picture), Request{}) {}
+VisionJob::VisionJob(QImage picture, Request request) : m_picture(std::move(picture)), m_request(std::move(request)) {}
 VisionJob::~VisionJob() = default;
 
 void VisionJob::cancel() { m_cancelled->store(true); }
 
-std::expected<QStringList, OCRError> VisionJob::perform() {
+QString VisionJob::codeKind(int zxingFormat) {
+    using F = ZXing::BarcodeFormat;
+    switch (F(zxingFormat)) {
+    case F::QRCode:
+    case F::MicroQRCode: return QStringLiteral("QR code");
+    case F::EAN13: return QStringLiteral("EAN-13");
+    case F::EAN8: return QStringLiteral("EAN-8");
+    case F::UPCE: return QStringLiteral("UPC-E");
+    case F::Code128: return QStringLiteral("Code 128");
+    case F::Code39: return QStringLiteral("Code 39");
+    case F::PDF417: return QStringLiteral("PDF417");
+    case F::Aztec: return QStringLiteral("Aztec");
+    case F::DataMatrix: return QStringLiteral("Data Matrix");
+    default: return QStringLiteral("Barcode");
+    }
+}
+
+std::expected<QStringList, OCRError> VisionJob::installedLanguages() {
+    const auto& loaded = engineFunctions();
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const EngineFunctions& tess = *loaded;
+    const Engine engine(tess.TessBaseAPICreate(), tess.TessBaseAPIDelete);
+    // Listing needs an engine set up on some data; the orientation model is the smallest there is.
+    if (!engine || (tess.TessBaseAPIInit2(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0
+                    && tess.TessBaseAPIInit2(engine.get(), nullptr, "osd", tesseract::OEM_DEFAULT) != 0))
+        return std::unexpected(OCRError::of(OCRError::Kind::recognition));
+    QStringList names;
+    if (char** list = tess.TessBaseAPIGetAvailableLanguagesAsVector(engine.get())) {
+        for (char** name = list; *name; ++name) {
+            const QString language = QString::fromUtf8(*name);
+            if (language != QLatin1String("osd") && language != QLatin1String("equ") && !names.contains(language))
+                names.append(language);
+        }
+        tess.TessDeleteTextArray(list);
+    }
+    tess.TessBaseAPIEnd(engine.get());
+    return names;
+}
+
+std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
     if (m_cancelled->load())
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
     const auto& loaded = engineFunctions();
@@ -60,44 +134,90 @@ std::expected<QStringList, OCRError> VisionJob::perform() {
         return std::unexpected(loaded.error());
     const EngineFunctions& tess = *loaded;
 
-    const std::unique_ptr<TessBaseAPI, decltype(tess.TessBaseAPIDelete)> engine(tess.TessBaseAPICreate(),
-                                                                                 tess.TessBaseAPIDelete);
-    // The accurate engine with its language model: the dictionary corrects what the shapes leave open.
-    if (!engine || tess.TessBaseAPIInit2(engine.get(), nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+    Engine engine(tess.TessBaseAPICreate(), tess.TessBaseAPIDelete);
+    // The dictionaries are what language correction means to Tesseract; they are read at set-up only.
+    char loadSystem[] = "load_system_dawg";
+    char loadFrequent[] = "load_freq_dawg";
+    char off[] = "0";
+    char* names[] = {loadSystem, loadFrequent};
+    char* values[] = {off, off};
+    const QByteArray languages = m_request.languages.toUtf8();
+    if (!engine
+        || tess.TessBaseAPIInit4(engine.get(), nullptr, languages.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                                 names, values, m_request.correctLanguage ? 0 : 2, 0)
+               != 0)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
     tess.TessBaseAPISetPageSegMode(engine.get(), tesseract::PSM_AUTO);
     // Screen pictures carry no resolution; saying so keeps the engine from guessing aloud on stderr.
-    tess.TessBaseAPISetVariable(engine.get(), "user_defined_dpi", "96");
-    const QImage grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
+    tess.TessBaseAPISetVariable(engine.get(), "user_defined_dpi", m_request.upscale ? "192" : "96");
+    Output output;
+    QImage grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
+    if (m_request.readCodes) {
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::Any);
+        hints.setTryHarder(true);
+        hints.setTryRotate(true);
+        const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                    static_cast<int>(grey.bytesPerLine()));
+        const ZXing::Results found = ZXing::ReadBarcodes(view, hints);
+        QPainter blank(&grey);
+        for (const ZXing::Result& result : found) {
+            if (!result.isValid())
+                continue;
+            output.codes.push_back({QString::fromStdString(result.text()), codeKind(int(result.format()))});
+            // A code's modules read as stray letters; the text pass sees white where a code was found.
+            QPolygon corners;
+            for (int i = 0; i < 4; ++i)
+                corners << QPoint(result.position()[i].x, result.position()[i].y);
+            const QRect area = corners.boundingRect();
+            const int margin = std::max(area.width(), area.height()) / 8 + 2;
+            blank.fillRect(area.adjusted(-margin, -margin, margin, margin), Qt::white);
+        }
+    }
+    if (m_request.upscale && std::max(grey.width(), grey.height()) <= 6000)
+        grey = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     tess.TessBaseAPISetImage(engine.get(), grey.constBits(), grey.width(), grey.height(), 1,
                              static_cast<int>(grey.bytesPerLine()));
     const std::unique_ptr<ETEXT_DESC, decltype(tess.TessMonitorDelete)> monitor(tess.TessMonitorCreate(),
                                                                                tess.TessMonitorDelete);
     if (!monitor)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
+    MonitorState state{m_cancelled.get(), &m_request.progress, monitor.get()};
     tess.TessMonitorSetCancelFunc(monitor.get(), &shouldCancel);
-    tess.TessMonitorSetCancelThis(monitor.get(), m_cancelled.get());
+    tess.TessMonitorSetCancelThis(monitor.get(), &state);
+    tess.TessMonitorSetProgressFunc(monitor.get(), &reportProgress);
     const int recognised = tess.TessBaseAPIRecognize(engine.get(), monitor.get());
     if (m_cancelled->load())
         return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
     if (recognised != 0)
         return std::unexpected(OCRError::of(OCRError::Kind::recognition));
-    QStringList lines;
+    output.revision = TESSERACT_MAJOR_VERSION * 100 + TESSERACT_MINOR_VERSION;
     const std::unique_ptr<TessResultIterator, decltype(tess.TessResultIteratorDelete)> it(
         tess.TessBaseAPIGetIterator(engine.get()), tess.TessResultIteratorDelete);
+    const double width = grey.width();
+    const double height = grey.height();
     if (it) {
         do {
             char* text = tess.TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE);
             if (!text)
                 continue;
-            const QString line = QString::fromUtf8(text).trimmed();
+            Line line;
+            line.text = QString::fromUtf8(text).trimmed();
             tess.TessDeleteText(text);
-            if (!line.isEmpty())
-                lines.append(line);
+            if (line.text.isEmpty())
+                continue;
+            line.confidence = tess.TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (tess.TessPageIteratorBoundingBox(tess.TessResultIteratorGetPageIteratorConst(it.get()),
+                                                 tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                // Turned to a lower-left origin, where a higher line has the larger y.
+                line.box = QRectF(left / width, 1.0 - bottom / height, (right - left) / width, (bottom - top) / height);
+            output.lines.push_back(std::move(line));
         } while (tess.TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
     tess.TessBaseAPIEnd(engine.get());
-    return lines;
+
+    return output;
 }
 
 } // namespace talvorn

@@ -54,7 +54,7 @@ ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std:
         co_return std::unexpected(ClipboardError::of(Kind::changed));
     if (!ocr)
         co_return std::unexpected(ClipboardError::passedOn(ClipboardOCRError::of(ClipboardOCRError::Kind::destinationChanged).message));
-    if (const auto loaded = ocr->loadClipboardImage(**prepared, destination, enable); !loaded)
+    if (const auto loaded = ocr->acceptClipboardImage(**prepared, destination, enable); !loaded)
         co_return std::unexpected(ClipboardError::passedOn(loaded.error().message));
     self->publishMessage(QObject::tr("Image opened in OCR. The clipboard record was kept."));
     success();

@@ -10,6 +10,7 @@
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
@@ -145,7 +146,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
         {TalvornModule::videos, {}},       {TalvornModule::images, {}},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
-        {TalvornModule::ocr, {}},          {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
+        {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
         {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},

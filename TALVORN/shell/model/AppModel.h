@@ -50,6 +50,7 @@ class ArchiveController;
 class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
+class OCRController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class StorageOverviewController;
@@ -368,6 +369,9 @@ public:
     // The screen recording controller, made at start-up (AppModelScreenRecording.cpp), and its quit step.
     ScreenRecordingController* screenRecording() const { return m_screenRecording.get(); }
     QuitComponent screenRecordingQuitComponent() const;
+    // Text recognition's controller; null before its start-up row ran.
+    OCRController* ocr() const { return m_ocr.get(); }
+    QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
@@ -550,6 +554,9 @@ private:
     void startArchives(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
+    // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
+    // the capture overlay, its options in the defaults, and the capture coordinator's text mode.
+    void startOCR(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     void startDisplays(bool enabled);
@@ -740,6 +747,7 @@ private:
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
+    std::unique_ptr<OCRController> m_ocr;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

@@ -28,6 +28,17 @@ namespace talvorn {
 
 namespace {
 
+// The records view's hand-off of one image to text recognition: switched on when off, then shown.
+ClipboardViewServices clipboardServices(AppModel& model) {
+    ClipboardViewServices services;
+    services.ocr.ocr = model.ocr();
+    services.ocr.enable = [&model] { model.setModuleEnabled(TalvornModule::ocr, true); };
+    services.ocr.showOCR = [&model] {
+        model.router().showDestination(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
+    };
+    return services;
+}
+
 V3PageDestination pageDestination(TalvornDestination page) {
     return V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
                              destinationCategory(page)};
@@ -108,8 +119,8 @@ ToolRegistration clipboardTool() {
              dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
              dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), std::make_shared<RaycastExport>(), {}, {}};
              dependencies.identity = model.platform().applicationIdentity.get();
-             dependencies.makeRecordsView = [](ClipboardController& controller) -> QWidget* {
-                 return new ClipboardView(controller);
+             dependencies.makeRecordsView = [&model](ClipboardController& controller) -> QWidget* {
+                 return new ClipboardView(controller, clipboardServices(model));
              };
              dependencies.makeSequenceStatus = [](ClipboardPasteSequence& sequence) -> QWidget* {
                  return new ClipboardPasteSequenceStatus(sequence);
@@ -175,7 +186,7 @@ ToolRegistration clipboardTool() {
         {TalvornModule::clipboard,
          [](AppModel& model) -> QWidget* {
              if (ClipboardController* clipboard = model.clipboard())
-                 return new ClipboardView(*clipboard);
+                 return new ClipboardView(*clipboard, clipboardServices(model));
              return new V2Empty(moduleSymbol(TalvornModule::clipboard),
                                 QStringLiteral("Clipboard history needs a clipboard, and this session has none."));
          }},

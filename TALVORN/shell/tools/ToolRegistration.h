@@ -47,6 +47,7 @@ ToolRegistration menuBarTool();
 ToolRegistration screenshotsTool();
 ToolRegistration dictationTool();
 ToolRegistration devicesTool();
+ToolRegistration ocrTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of

@@ -341,7 +341,8 @@ TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecord
     for (auto it = options.shortcutRows().begin(); it != options.shortcutRows().end(); ++it)
         titles.append(it.value()->actionTitle());
     EXPECT_EQ(titles, (QStringList{"Open the Capture Bar", "Screenshot of an Area", "Screenshot of a Window",
-                                   "Screenshot of the Screen", "Record the Screen", "Scrolling Screenshot"}));
+                                   "Screenshot of the Screen", "Record the Screen", "Copy Text from the Screen",
+                                   "Scrolling Screenshot"}));
     KeyboardShortcut key;
     key.keyCode = 19;
     key.keyLabel = QStringLiteral("2");

@@ -24,11 +24,14 @@ QImage printed(const QStringList& lines) {
 // wrong table entry shows here rather than the first time someone recognises a capture.
 TEST(VisionJobTest, ReadsPrintedLinesInOrderAndACancelledJobSaysSo) {
     VisionJob job(printed({QStringLiteral("Quarterly report"), QStringLiteral("Seven apples left")}));
-    const auto lines = job.perform();
-    ASSERT_TRUE(lines.has_value()) << lines.error().message.toStdString();
-    ASSERT_EQ(lines->size(), 2) << lines->join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines->at(0), QStringLiteral("Quarterly report"));
-    EXPECT_EQ(lines->at(1), QStringLiteral("Seven apples left"));
+    const auto output = job.perform();
+    ASSERT_TRUE(output.has_value()) << output.error().message.toStdString();
+    ASSERT_EQ(output->lines.size(), 2u);
+    EXPECT_EQ(output->lines[0].text, QStringLiteral("Quarterly report"));
+    EXPECT_EQ(output->lines[1].text, QStringLiteral("Seven apples left"));
+    // Boxes have a lower-left origin: the first line stands higher.
+    EXPECT_GT(output->lines[0].box.y(), output->lines[1].box.y());
+    EXPECT_GT(output->lines[0].confidence, 0.65f);
 
     VisionJob cancelled(printed({QStringLiteral("Never read")}));
     cancelled.cancel();
@@ -39,7 +42,7 @@ TEST(VisionJobTest, ReadsPrintedLinesInOrderAndACancelledJobSaysSo) {
     VisionJob blank(printed({}));
     const auto empty = blank.perform();
     ASSERT_TRUE(empty.has_value()) << empty.error().message.toStdString();
-    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_TRUE(empty->lines.empty());
 }
 
 } // namespace

@@ -402,7 +402,8 @@ TEST_F(ShortcutManagerModelTest, EveryCaptureActionHasItsRowWithItsDefaultAndCon
     // Found by searching, under Screenshots, the bar on the key a first launch binds.
     page.setQuery(QStringLiteral("screenshot"));
     EXPECT_EQ(visibleTitles(page), (QStringList{"Open the Capture Bar", "Screenshot of an Area", "Screenshot of a Window",
-                                                "Screenshot of the Screen", "Record the Screen", "Scrolling Screenshot"}));
+                                                "Screenshot of the Screen", "Record the Screen", "Copy Text from the Screen",
+                                   "Scrolling Screenshot"}));
     page.setQuery(QStringLiteral("capture"));
     EXPECT_EQ(visibleTitles(page), QStringList{"Open the Capture Bar"});
     const ShortcutPageRow& bar = rowOf(page, A::capture(CaptureShortcutAction::bar));
