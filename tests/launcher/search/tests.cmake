@@ -1,4 +1,5 @@
 list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherEntryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherApplicationsTest.cpp
 )
