@@ -3,4 +3,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherApplications.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherUsage.cpp
 )

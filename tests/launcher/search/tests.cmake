@@ -2,4 +2,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherEntryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherApplicationsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherUsageTest.cpp
 )
