@@ -79,4 +79,33 @@ QList<LauncherEntry> appEntries(const platform::DesktopEntryCatalogue& catalogue
     return entries;
 }
 
+QList<LauncherEntry> settingsEntries(const platform::DesktopEntryCatalogue& catalogue,
+                                     const LauncherApplicationFilter& filter) {
+    QList<LauncherEntry> entries;
+    QSet<QString> titles;
+    for (const platform::DesktopEntry& pane : catalogue.entries()) {
+        if (!pane.categories.contains(QLatin1String("Settings")) || pane.hidden || !pane.isApplication ||
+            pane.path.isEmpty() || !pane.isShownIn(filter.currentDesktops) ||
+            !tryExecFound(pane.tryExec, filter.executableSearchPath))
+            continue;
+        const QString title = pane.displayName();
+        if (title.trimmed().isEmpty() || titles.contains(title))
+            continue;
+        titles.insert(title);
+
+        LauncherResult result;
+        result.id = QStringLiteral("settings.") + pane.id;
+        result.title = title;
+        result.subtitle = QStringLiteral("Settings");
+        result.section = LauncherSection::settings;
+        result.icon = {LauncherResult::Icon::Kind::file, pane.path};
+        // A panel opens by starting its entry, which names it by its id.
+        result.actions = {LauncherAction{LauncherAction::Settings{pane.id}}};
+        result.kind = QStringLiteral("Settings");
+        result.category = LauncherCategory::actions;
+        entries.append(LauncherEntry(std::move(result), {pane.id}));
+    }
+    return entries;
+}
+
 } // namespace talvorn

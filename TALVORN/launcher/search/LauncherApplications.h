@@ -29,4 +29,9 @@ bool isKnownWebBrowser(const QString& desktopId);
 QList<LauncherEntry> appEntries(const platform::DesktopEntryCatalogue& catalogue,
                                 const LauncherApplicationFilter& filter);
 
+// One entry per settings panel of the desktop (entries of the Settings category, also those kept out
+// of menus, as desktops list their panels), the first of each title; in the catalogue's order.
+QList<LauncherEntry> settingsEntries(const platform::DesktopEntryCatalogue& catalogue,
+                                     const LauncherApplicationFilter& filter);
+
 } // namespace talvorn

@@ -47,6 +47,10 @@ protected:
         write(system + "/firefox-esr.desktop", app("Firefox ESR", "GenericName=Web Browser\n"));
         write(system + "/surf.desktop", app("Surf", "Categories=Network;WebBrowser;\n"));
         write(system + "/vendor/tool.desktop", app("Vendor Tool"));
+        write(system + "/gnome-display-panel.desktop",
+              app("Displays", "NoDisplay=true\nCategories=GNOME;Settings;HardwareSettings;\n"));
+        write(system + "/kcm_displays.desktop", app("Displays", "NoDisplay=true\nCategories=Qt;Settings;\n"));
+        write(system + "/xfce-keyboard.desktop", app("Keyboard", "Categories=Settings;\nOnlyShowIn=XFCE;\n"));
     }
 
     QList<LauncherEntry> entries() const {
@@ -110,6 +114,24 @@ TEST_F(LauncherApplicationsTest, KnowsBrowsersByIdOrCategory) {
     EXPECT_TRUE(find(list, "Firefox ESR")->result.searchable);
     EXPECT_TRUE(find(list, "Surf")->result.searchable);
     EXPECT_FALSE(find(list, "Present")->result.searchable);
+}
+
+TEST_F(LauncherApplicationsTest, SettingsPanelsIncludeThoseKeptOutOfMenusOncePerTitle) {
+    platform::DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {home, system};
+    const platform::DesktopEntryCatalogue catalogue = platform::DesktopEntryIndex::read(locations);
+    const QList<LauncherEntry> panes = settingsEntries(catalogue, LauncherApplicationFilter{{"Openbox"}, {bin}});
+    ASSERT_EQ(panes.size(), 1);
+    const LauncherResult& displays = panes.front().result;
+    EXPECT_EQ(displays.id, "settings.gnome-display-panel");
+    EXPECT_EQ(displays.title, "Displays");
+    EXPECT_EQ(displays.section, LauncherSection::settings);
+    EXPECT_EQ(displays.category, LauncherCategory::actions);
+    EXPECT_EQ(displays.actions, QList<LauncherAction>{LauncherAction{LauncherAction::Settings{"gnome-display-panel"}}});
+    EXPECT_EQ(panes.front().keywords, QStringList{"gnome-display-panel"});
+    // Panels are not applications of the menu.
+    for (const LauncherEntry& entry : entries())
+        EXPECT_NE(entry.result.title, "Displays");
 }
 
 } // namespace

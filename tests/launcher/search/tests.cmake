@@ -3,4 +3,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherEntryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherApplicationsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherUsageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherBookmarksTest.cpp
 )
