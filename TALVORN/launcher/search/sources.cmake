@@ -5,4 +5,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherApplications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherUsage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherBookmarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherDictionary.cpp
 )
