@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cstring>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -32,35 +33,57 @@ qsizetype characterCount(const QString& text) {
     return count;
 }
 
+// Exact prefix test of folded texts, which need only their units compared.
+bool startsWith(QStringView text, QStringView prefix) {
+    return text.size() >= prefix.size() &&
+           std::memcmp(text.utf16(), prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t)) == 0;
+}
+
 bool hasWordStartingWith(const QStringList& words, const QString& prefix, qsizetype from = 0) {
     for (qsizetype i = from; i < words.size(); ++i) {
-        if (words[i].startsWith(prefix))
+        if (startsWith(words[i], prefix))
             return true;
     }
     return false;
 }
 
+// The code point at `i`, moving `i` past it.
+char32_t nextCodePoint(QStringView text, qsizetype& i) {
+    const QChar c = text[i++];
+    if (c.isHighSurrogate() && i < text.size() && text[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i++]);
+    return c.unicode();
+}
+
 // The letters of the query in order, each at or after the one before, with at most one break between
-// matched runs: 40 for a contiguous run, 34 for one break.
-std::optional<double> looseScore(const QString& folded, const QString& query) {
-    const QList<uint> title = folded.toUcs4();
-    const QList<uint> typed = query.toUcs4();
+// matched runs: 40 for a contiguous run, 34 for one break. Runs on every keystroke for every short
+// title, so it walks the texts in place rather than copying them.
+std::optional<double> looseScore(QStringView folded, QStringView query) {
     qsizetype position = 0;
     int gaps = 0;
     bool matchedAny = false;
-    for (uint c : typed) {
-        if (c == uint(' '))
+    for (qsizetype q = 0; q < query.size();) {
+        const char32_t wanted = nextCodePoint(query, q);
+        if (wanted == U' ')
             continue;
-        const auto found = std::find(title.cbegin() + position, title.cend(), c);
-        if (found == title.cend())
+        qsizetype at = position;
+        qsizetype after = position;
+        bool found = false;
+        while (after < folded.size()) {
+            at = after;
+            if (nextCodePoint(folded, after) == wanted) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
             return std::nullopt;
-        const qsizetype at = found - title.cbegin();
-        if (matchedAny && at != position)
-            ++gaps;
+        if (matchedAny && at != position && ++gaps > 1)
+            return std::nullopt;
         matchedAny = true;
-        position = at + 1;
+        position = after;
     }
-    if (!matchedAny || gaps > 1)
+    if (!matchedAny)
         return std::nullopt;
     return 40.0 - 6.0 * gaps;
 }
@@ -163,7 +186,7 @@ std::optional<double> matchScore(const LauncherEntry& entry, const LauncherQuery
         return std::nullopt;
     if (folded == typed)
         return 100.0;
-    if (folded.startsWith(typed)) {
+    if (startsWith(folded, typed)) {
         const auto unmatched = static_cast<double>(characterCount(folded) - characterCount(typed));
         return 92.0 - std::min(10.0, 0.2 * unmatched);
     }
@@ -174,7 +197,7 @@ std::optional<double> matchScore(const LauncherEntry& entry, const LauncherQuery
     if (hasWordStartingWith(entry.words, typed, 1))
         return 78.0;
     const qsizetype typedLength = characterCount(typed);
-    if (typedLength >= 2 && !typed.contains(QLatin1Char(' ')) && entry.initials.startsWith(typed))
+    if (typedLength >= 2 && !typed.contains(QLatin1Char(' ')) && startsWith(entry.initials, typed))
         return 74.0;
     if (hasWordStartingWith(entry.keywords, typed))
         return 70.0;
