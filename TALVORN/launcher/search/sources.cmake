@@ -6,4 +6,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherUsage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherBookmarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherDictionary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherPreferences.cpp
 )

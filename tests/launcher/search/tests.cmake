@@ -5,4 +5,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherUsageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherBookmarksTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherDictionaryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherPreferencesTest.cpp
 )
