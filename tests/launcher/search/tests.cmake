@@ -6,4 +6,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherBookmarksTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherDictionaryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherPreferencesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherRatesTest.cpp
 )
