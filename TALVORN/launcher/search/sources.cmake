@@ -8,4 +8,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherDictionary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherCalculator.cpp
 )
