@@ -8,4 +8,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherPreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRatesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCalculatorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinksTest.cpp
 )
