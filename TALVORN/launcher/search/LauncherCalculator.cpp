@@ -1,5 +1,7 @@
 #include "TALVORN/launcher/search/LauncherCalculator.h"
 
+#include "TALVORN/launcher/search/LauncherEntry.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -198,17 +200,6 @@ private:
     qsizetype m_position = 0;
 };
 
-QString trimmedSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 QString formatAnswerNumber(double value) {
@@ -269,7 +260,7 @@ std::optional<std::pair<QString, QString>> convertUnits(const QString& query) {
 }
 
 std::optional<std::pair<QString, QString>> calculatorAnswer(const QString& query) {
-    const QString typed = trimmedSpacesAndTabs(query);
+    const QString typed = trimSpacesAndTabs(query);
     const QString s = typed.toLower();
     if (s.size() < 2 || s.size() > 200)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "TALVORN/launcher/search/LauncherDictionary.h"
 
+#include "TALVORN/launcher/search/LauncherEntry.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -80,14 +82,7 @@ std::optional<QString> LauncherDictionary::definition(const QString& word) const
         if (!definition) {
             QString oneLine = QString::fromUtf8(text);
             oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            qsizetype start = 0;
-            qsizetype end = oneLine.size();
-            const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-            while (start < end && blank(oneLine[start]))
-                ++start;
-            while (end > start && blank(oneLine[end - 1]))
-                --end;
-            oneLine = oneLine.mid(start, end - start);
+            oneLine = trimSpacesAndTabs(oneLine);
             if (!oneLine.isEmpty())
                 definition = oneLine.left(longestDefinition);
         }

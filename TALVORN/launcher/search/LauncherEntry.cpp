@@ -143,9 +143,20 @@ QString foldLauncherText(const QString& text) {
     return QString(reinterpret_cast<const QChar*>(composed.getBuffer()), composed.length());
 }
 
+QString trimSpacesAndTabs(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
 LauncherQuery LauncherQuery::fromTyped(const QString& typed) {
     LauncherQuery query;
-    query.folded = foldLauncherText(typed.trimmed());
+    query.folded = foldLauncherText(trimSpacesAndTabs(typed));
     query.words = query.folded.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return query;
 }

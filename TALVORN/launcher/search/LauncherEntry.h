@@ -12,6 +12,9 @@ namespace talvorn {
 // half-width forms, the same in every locale. Punctuation and spaces stay.
 QString foldLauncherText(const QString& text);
 
+// The text without the spaces and tabs at its ends; line breaks stay, as typed queries keep them.
+QString trimSpacesAndTabs(const QString& text);
+
 // A typed query as the match score takes it: folded, and its words split at spaces.
 struct LauncherQuery {
     QString folded;

@@ -29,6 +29,13 @@ TEST(LauncherEntryTest, FoldsCaseAccentsAndWidthButKeepsPunctuation) {
     EXPECT_EQ(foldLauncherText(QStringLiteral("Straße")), QStringLiteral("strasse"));
 }
 
+TEST(LauncherEntryTest, QueriesLoseOnlySpacesAndTabsAtTheirEnds) {
+    EXPECT_EQ(trimSpacesAndTabs(QStringLiteral(" \tcats\n ")), QStringLiteral("cats\n"));
+    const LauncherQuery query = LauncherQuery::fromTyped(QStringLiteral("\t Visual  Code "));
+    EXPECT_EQ(query.folded, QStringLiteral("visual  code"));
+    EXPECT_EQ(query.words, (QStringList{QStringLiteral("visual"), QStringLiteral("code")}));
+}
+
 TEST(LauncherEntryTest, BuildsWordsInitialsAndKeywords) {
     const LauncherEntry cafe = entry(QStringLiteral("Café Crème"));
     EXPECT_EQ(cafe.folded, QStringLiteral("cafe creme"));
