@@ -74,16 +74,22 @@ bool isFieldCode(QChar code) {
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteArray& content,
                                                 const QString& locale) {
-    // Only the keys identification needs are kept: an entry carries dozens of translated comments and
-    // keywords, and an index reads hundreds of entries.
-    static const QByteArrayView wanted[] = {"Type",      "Name",   "Exec", "TryExec", "StartupWMClass",
-                                            "NoDisplay", "Hidden", "Icon"};
+    // Only the keys identification and searching need are kept: an entry carries dozens of translated
+    // comments, and an index reads hundreds of entries.
+    static const QByteArrayView wanted[] = {"Type",       "Name",        "Exec",       "TryExec",
+                                            "StartupWMClass", "NoDisplay", "Hidden",   "Icon",
+                                            "GenericName", "X-GNOME-FullName", "Keywords", "Categories",
+                                            "OnlyShowIn", "NotShowIn"};
+    static const QByteArrayView translated[] = {"Name", "GenericName", "X-GNOME-FullName", "Keywords"};
+    const QStringList suffixes = localeSuffixes(locale);
     QByteArrayList localizedKeys;
-    for (const QString& suffix : localeSuffixes(locale))
-        localizedKeys.append("Name[" + suffix.toUtf8() + ']');
+    for (QByteArrayView base : translated) {
+        for (const QString& suffix : suffixes)
+            localizedKeys.append(base.toByteArray() + '[' + suffix.toUtf8() + ']');
+    }
     const auto isWanted = [&localizedKeys](QByteArrayView key) {
         return std::find(std::begin(wanted), std::end(wanted), key) != std::end(wanted) ||
-               (key.startsWith("Name[") && localizedKeys.contains(key));
+               (key.endsWith(']') && localizedKeys.contains(key));
     };
     QHash<QByteArray, QByteArray> values;
     bool inEntryGroup = false;
@@ -131,12 +137,23 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.hidden = values.value("Hidden") == "true";
     entry.noDisplay = values.value("NoDisplay") == "true";
     entry.name = value("Name");
-    for (const QByteArray& key : localizedKeys) {
-        if (values.contains(key)) {
-            entry.localizedName = value(key.constData());
-            break;
+    // The best translation of a key, else nothing.
+    const auto localized = [&](const char* base) -> std::optional<QString> {
+        for (const QString& suffix : suffixes) {
+            const QByteArray key = QByteArray(base) + '[' + suffix.toUtf8() + ']';
+            if (values.contains(key))
+                return value(key.constData());
         }
-    }
+        return std::nullopt;
+    };
+    const auto list = [](const QString& text) { return text.split(QLatin1Char(';'), Qt::SkipEmptyParts); };
+    entry.localizedName = localized("Name").value_or(QString());
+    entry.genericName = localized("GenericName").value_or(value("GenericName"));
+    entry.fullName = localized("X-GNOME-FullName").value_or(value("X-GNOME-FullName"));
+    entry.keywords = list(localized("Keywords").value_or(value("Keywords")));
+    entry.categories = list(value("Categories"));
+    entry.onlyShowIn = list(value("OnlyShowIn"));
+    entry.notShowIn = list(value("NotShowIn"));
     entry.exec = value("Exec");
     entry.tryExec = value("TryExec");
     entry.startupWMClass = value("StartupWMClass");
@@ -158,6 +175,16 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
         }
     }
     return entry;
+}
+
+bool DesktopEntry::isShownIn(const QStringList& currentDesktops) const {
+    const auto named = [&currentDesktops](const QStringList& desktops) {
+        return std::any_of(desktops.cbegin(), desktops.cend(),
+                           [&currentDesktops](const QString& desktop) { return currentDesktops.contains(desktop); });
+    };
+    if (!onlyShowIn.isEmpty() && !named(onlyShowIn))
+        return false;
+    return !named(notShowIn);
 }
 
 std::optional<QStringList> DesktopEntry::splitExec(const QString& exec) {

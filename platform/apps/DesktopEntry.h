@@ -20,6 +20,17 @@ struct DesktopEntry {
     QString startupWMClass;
     // Icon: a name in the icon theme ("org.mozilla.firefox"), or an absolute path to an image.
     QString icon;
+    // The file the entry was read from; filled in by the index.
+    QString path;
+    // GenericName and X-GNOME-FullName, localised like the name when the file has a translation.
+    QString genericName;
+    QString fullName;
+    // Keywords (localised when translated), Categories, OnlyShowIn and NotShowIn: their ";"-separated
+    // items, empty ones dropped.
+    QStringList keywords;
+    QStringList categories;
+    QStringList onlyShowIn;
+    QStringList notShowIn;
     bool noDisplay = false;
     // Hidden=true: the entry is deleted, and so is every entry of the same id in later folders.
     bool hidden = false;
@@ -38,6 +49,9 @@ struct DesktopEntry {
     QStringList programPaths;
 
     QString displayName() const { return localizedName.isEmpty() ? name : localizedName; }
+    // Whether a menu of the desktops named in $XDG_CURRENT_DESKTOP (its ":"-separated names) lists the
+    // entry by OnlyShowIn and NotShowIn.
+    bool isShownIn(const QStringList& currentDesktops) const;
 
     // Reads the [Desktop Entry] group of a file's content. Nothing when the content has no such group
     // as its first group. `locale` is an LC_MESSAGES value ("de_DE.UTF-8", "sr_RS@latin"); empty for

@@ -148,6 +148,7 @@ DesktopEntryCatalogue DesktopEntryIndex::read(const Locations& locations) {
             seen.insert(id);
             if (!entry->isApplication || entry->hidden)
                 continue;
+            entry->path = QDir::cleanPath(file);
             resolveProgram(entry->programPaths, entry->program, locations.executableSearchPath, resolved);
             resolveProgram(entry->programPaths, entry->tryExec, locations.executableSearchPath, resolved);
             entries.append(std::move(*entry));

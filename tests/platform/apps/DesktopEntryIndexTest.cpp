@@ -56,6 +56,8 @@ TEST(DesktopEntryIndexTest, EarlierFoldersWinAndHiddenOrOtherTypesRemoveTheId) {
                                            "org.gnome.Nautilus", "settings-helper", "tool"}));
     ASSERT_TRUE(catalogue.find("editor"));
     EXPECT_EQ(catalogue.find("editor")->name, "Editor (mine)");
+    // The entry knows the file it came from: the user's, which hides the system's.
+    EXPECT_EQ(catalogue.find("editor")->path, QDir::cleanPath(fixture("home/applications/editor.desktop")));
     EXPECT_EQ(catalogue.find("kde4-dolphin")->name, "Dolphin (kde4)");
     EXPECT_EQ(catalogue.find("firefox")->displayName(), "Firefox Browser (CH)");
     // The desktop action's Exec is not the entry's.

@@ -115,3 +115,45 @@ TEST(DesktopEntryTest, RefusesContentWhoseFirstGroupIsNotTheEntry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DesktopEntryTest, ReadsTheSearchWordsAndTheDesktopsItIsShownIn) {
+    const QByteArray content = "[Desktop Entry]\n"
+                               "Type=Application\n"
+                               "Name=Files\n"
+                               "GenericName=File Manager\n"
+                               "GenericName[de]=Dateiverwaltung\n"
+                               "X-GNOME-FullName=GNOME Files\n"
+                               "Keywords=folder;manager;;explore;\n"
+                               "Keywords[de]=Ordner;Verwaltung;\n"
+                               "Categories=GTK;System;FileManager;\n"
+                               "OnlyShowIn=GNOME;Unity;\n"
+                               "Exec=nautilus --new-window %U\n"
+                               "[Desktop Action new-window]\n"
+                               "Keywords=ignored\n";
+    const std::optional<DesktopEntry> plain = DesktopEntry::parse("org.gnome.Nautilus", content);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->genericName, "File Manager");
+    EXPECT_EQ(plain->fullName, "GNOME Files");
+    EXPECT_EQ(plain->keywords, (QStringList{"folder", "manager", "explore"}));
+    EXPECT_EQ(plain->categories, (QStringList{"GTK", "System", "FileManager"}));
+    EXPECT_TRUE(plain->isShownIn({"ubuntu", "GNOME"}));
+    EXPECT_FALSE(plain->isShownIn({"XFCE"}));
+    EXPECT_FALSE(plain->isShownIn({}));
+
+    const std::optional<DesktopEntry> german = DesktopEntry::parse("org.gnome.Nautilus", content, "de_DE.UTF-8");
+    ASSERT_TRUE(german);
+    EXPECT_EQ(german->genericName, "Dateiverwaltung");
+    EXPECT_EQ(german->fullName, "GNOME Files");
+    EXPECT_EQ(german->keywords, (QStringList{"Ordner", "Verwaltung"}));
+
+    std::optional<DesktopEntry> hiddenInKde =
+        DesktopEntry::parse("x", "[Desktop Entry]\nType=Application\nName=X\nNotShowIn=KDE;\n");
+    ASSERT_TRUE(hiddenInKde);
+    EXPECT_FALSE(hiddenInKde->isShownIn({"KDE"}));
+    EXPECT_TRUE(hiddenInKde->isShownIn({"XFCE"}));
+    EXPECT_TRUE(hiddenInKde->isShownIn({}));
+}
+
+} // namespace

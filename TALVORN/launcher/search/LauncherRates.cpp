@@ -1,0 +1,131 @@
+#include "TALVORN/launcher/search/LauncherRates.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QVariantMap>
+
+namespace talvorn {
+
+namespace {
+
+const QString euro = QStringLiteral("EUR");
+// A slow network never keeps the answer waiting long; the next conversion asks again.
+constexpr std::chrono::milliseconds transferTimeout{10'000};
+
+QDateTime distantPast() {
+    return QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+}
+
+} // namespace
+
+QUrl LauncherRates::standardFeed() {
+    return QUrl(QStringLiteral("https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml"));
+}
+
+LauncherRates::LauncherRates(std::shared_ptr<platform::Defaults> defaults, QUrl feed, std::function<QDateTime()> now,
+                             QObject* parent)
+    : QObject(parent)
+    , m_defaults(std::move(defaults))
+    , m_feed(std::move(feed))
+    , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
+    , m_network(new QNetworkAccessManager(this))
+    , m_fetchedAt(distantPast()) {
+    const std::optional<QVariant> stored =
+        m_defaults ? m_defaults->value(QString::fromLatin1(defaultsKey)) : std::nullopt;
+    if (stored && stored->typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = stored->toMap();
+        const QVariant rates = map.value(QStringLiteral("rates"));
+        if (rates.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap byCode = rates.toMap();
+            bool numbers = true;
+            QHash<QString, double> read;
+            for (auto it = byCode.cbegin(); it != byCode.cend(); ++it) {
+                const int type = it.value().typeId();
+                if (type != QMetaType::Double && type != QMetaType::LongLong) {
+                    numbers = false;
+                    break;
+                }
+                read.insert(it.key(), it.value().toDouble());
+            }
+            if (numbers) {
+                m_rates = read;
+                const QVariant date = map.value(QStringLiteral("date"));
+                if (date.typeId() == QMetaType::QString)
+                    m_date = date.toString();
+                // The defaults keep no date kind: the fetch time is stored as seconds since 1970.
+                const QVariant fetched = map.value(QStringLiteral("fetched"));
+                if (fetched.typeId() == QMetaType::Double || fetched.typeId() == QMetaType::LongLong)
+                    m_fetchedAt = QDateTime::fromMSecsSinceEpoch(qint64(fetched.toDouble() * 1000), QTimeZone::utc());
+            }
+        }
+    }
+    m_rates.insert(euro, 1.0);
+}
+
+LauncherRates::~LauncherRates() = default;
+
+LauncherRates::Parsed LauncherRates::parse(const QString& text) {
+    static const QRegularExpression rate(QStringLiteral("currency=['\"]([A-Z]{3})['\"]\\s+rate=['\"]([0-9.]+)['\"]"));
+    static const QRegularExpression date(QStringLiteral("time=['\"]([0-9-]{10})['\"]"));
+    Parsed parsed;
+    for (QRegularExpressionMatchIterator it = rate.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bool ok = false;
+        const double value = match.captured(2).toDouble(&ok);
+        if (ok && value > 0)
+            parsed.rates.insert(match.captured(1), value);
+    }
+    if (const QRegularExpressionMatch match = date.match(text); match.hasMatch())
+        parsed.date = match.captured(1);
+    return parsed;
+}
+
+void LauncherRates::refreshIfNeeded(std::function<void()> done) {
+    if (m_fetchedAt.secsTo(m_now()) < maximumAge.count() && m_rates.size() > 1)
+        return;
+    if (m_loading)
+        return;
+    m_loading = true;
+    QNetworkRequest request(m_feed);
+    request.setTransferTimeout(int(transferTimeout.count()));
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] { finished(reply, done); });
+}
+
+void LauncherRates::finished(QNetworkReply* reply, const std::function<void()>& done) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        m_loading = false;
+        return;
+    }
+    Parsed parsed = parse(QString::fromUtf8(reply->readAll()));
+    if (parsed.rates.size() < fewestRates) {
+        m_loading = false;
+        return;
+    }
+    if (!parsed.rates.contains(euro))
+        parsed.rates.insert(euro, 1.0);
+    m_rates = parsed.rates;
+    m_date = parsed.date;
+    m_fetchedAt = m_now();
+
+    if (m_defaults) {
+        QVariantMap rates;
+        for (auto it = m_rates.cbegin(); it != m_rates.cend(); ++it)
+            rates.insert(it.key(), it.value());
+        const QVariantMap stored{{QStringLiteral("rates"), rates},
+                                 {QStringLiteral("date"), m_date.value_or(QString())},
+                                 {QStringLiteral("fetched"), double(m_fetchedAt.toMSecsSinceEpoch()) / 1000.0}};
+        (void)m_defaults->setValue(QString::fromLatin1(defaultsKey), stored);
+    }
+    if (done)
+        done();
+    m_loading = false;
+}
+
+} // namespace talvorn

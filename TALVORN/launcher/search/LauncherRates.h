@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace talvorn::platform {
+class Defaults;
+}
+
+namespace talvorn {
+
+// The day's euro reference rates of the European Central Bank, kept between launches and fetched
+// again when missing or older than 12 hours. Main thread only.
+class LauncherRates final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* defaultsKey = "talvorn.launcher.rates.v1";
+    static constexpr std::chrono::seconds maximumAge{43'200};
+    static constexpr qsizetype fewestRates = 6;
+
+    struct Parsed {
+        QHash<QString, double> rates;
+        std::optional<QString> date;
+    };
+
+    // The bank's daily document.
+    static QUrl standardFeed();
+
+    // Loads what is stored. `now` tells the time (the system clock unless a test gives its own).
+    LauncherRates(std::shared_ptr<platform::Defaults> defaults, QUrl feed = standardFeed(),
+                  std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+    ~LauncherRates() override;
+
+    // Units of each currency per euro, by upper-case code; "EUR" is always 1.
+    const QHash<QString, double>& rates() const { return m_rates; }
+    // The feed's reference date as it gives it ("2026-12-24").
+    const std::optional<QString>& date() const { return m_date; }
+    QDateTime fetchedAt() const { return m_fetchedAt; }
+    bool loading() const { return m_loading; }
+
+    // Fetches when the rates are missing or stale and no fetch runs. `done` is called on this thread
+    // once new rates are stored, and not at all when the fetch fails or gives fewer than 6 rates.
+    void refreshIfNeeded(std::function<void()> done);
+
+    // The rates and date of a feed document; rates of 0 or that do not read as numbers are skipped.
+    static Parsed parse(const QString& text);
+
+private:
+    void finished(QNetworkReply* reply, const std::function<void()>& done);
+
+    std::shared_ptr<platform::Defaults> m_defaults;
+    QUrl m_feed;
+    std::function<QDateTime()> m_now;
+    QNetworkAccessManager* m_network = nullptr;
+    QHash<QString, double> m_rates;
+    std::optional<QString> m_date;
+    QDateTime m_fetchedAt;
+    bool m_loading = false;
+};
+
+} // namespace talvorn
