@@ -37,7 +37,8 @@ namespace talvorn {
 
 namespace {
 
-// A free "name.mp4", "name 2.mp4" … in the folder; nothing when every number up to 9999 is taken.
+// A free clip name in the folder (the name, then the name and 2, 3 …, each with .mp4); nothing when
+// every number up to 9999 is taken.
 std::optional<QString> freeClipPath(const QString& folder, const QString& name) {
     for (int number = 1; number <= 9999; ++number) {
         const QString candidate = QDir(folder).filePath(

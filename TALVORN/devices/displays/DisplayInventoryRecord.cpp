@@ -5,7 +5,7 @@ namespace talvorn {
 QString DisplayInventoryRecord::desktopSizeLabel() const {
     if (!desktopFrame)
         return QStringLiteral("Not Available");
-    return QStringLiteral("%1 × %2 pt")
+    return QStringLiteral("%1 × %2 px")
         .arg(qint64(desktopFrame->width()))
         .arg(qint64(desktopFrame->height()));
 }

@@ -37,7 +37,7 @@ struct DisplayInventoryRecord {
     QList<DisplayModeRecord> modes = {};
     QStringList issues = {};
 
-    // "1512 × 982 pt", or "Not Available" without a desktop frame.
+    // "1512 × 982 px", or "Not Available" without a desktop frame.
     QString desktopSizeLabel() const;
 
     friend bool operator==(const DisplayInventoryRecord&, const DisplayInventoryRecord&) = default;

@@ -93,7 +93,7 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
         settle();
 
         EXPECT_EQ(page->summaryText()->text(),
-                  "7 of 87 actions have a shortcut. Click one to record new keys; Esc "
+                  "7 of 88 actions have a shortcut. Click one to record new keys; Esc "
                   "cancels, Delete clears.");
         EXPECT_EQ(page->searchField()->lineEdit()->placeholderText(),
                   "Find an action or keys, such as super left");
@@ -101,8 +101,8 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
         ASSERT_EQ(page->groups().size(), 2u);
         EXPECT_EQ(page->groups().front()->titleText()->text(), "Window Management");
         EXPECT_EQ(page->groups().back()->titleText()->text(), "Screenshots");
-        EXPECT_EQ(page->rows().size(), 87u);
-        EXPECT_EQ(listedRows(), 87);
+        EXPECT_EQ(page->rows().size(), 88u);
+        EXPECT_EQ(listedRows(), 88);
         EXPECT_TRUE(page->emptyState()->isHidden());
 
         const ShortcutRowView* leftHalf = rowFor(A::window(WindowArrangement::leftHalf));
@@ -174,7 +174,7 @@ TEST_F(ShortcutManagerViewTest, SearchingFiltersTheRowsAndTheEmptyStateOffersSho
     QTest::mouseClick(showAll, Qt::LeftButton);
     EXPECT_EQ(page->searchField()->text(), QString());
     EXPECT_EQ(page->filterControl()->currentIndex(), 0);
-    EXPECT_EQ(listedRows(), 86);
+    EXPECT_EQ(listedRows(), 87);
     EXPECT_TRUE(page->emptyState()->isHidden());
 }
 
