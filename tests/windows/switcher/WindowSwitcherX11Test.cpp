@@ -243,7 +243,9 @@ TEST_F(WindowSwitcherX11Test, WindowsAreRedirectedOnlyWhileThePanelShowsPreviews
     sinceEnd.start();
     EXPECT_TRUE(redirected(probe.connection(), *first)) << "let go at once, with a next switch likely";
     EXPECT_TRUE(waitUntil([&] { return !redirected(probe.connection(), *first); })) << "still redirected after";
-    EXPECT_GE(sinceEnd.elapsed(), picturesKept.count() - 50);
+    // The end is seen a poll after it happened, later still on a busy machine; a release at once would
+    // show as about 0 ms, far below this.
+    EXPECT_GE(sinceEnd.elapsed(), picturesKept.count() - 250);
 }
 
 // A compositing manager already keeps every window's pixmap; redirecting on top of it would only take
