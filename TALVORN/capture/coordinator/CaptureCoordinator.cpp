@@ -618,8 +618,9 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
             // The root is read whole: a panel over the area would be in the frame, so the bar stands
             // at the display's top, off most areas.
             shooter->capture(selection, false)
-                .then(self.data(), [done](std::expected<QImage, ScreenshotError> frame) {
-                    done(frame ? std::optional<QImage>(*frame) : std::nullopt);
+                .then(QCoreApplication::instance(), [self, done](std::expected<QImage, ScreenshotError> frame) {
+                    if (self)
+                        done(frame ? std::optional<QImage>(*frame) : std::nullopt);
                 });
         },
         [self, screen, centre](int notches, ScrollingCapture::Scrolled done) {
@@ -627,9 +628,11 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
                 return;
             // XTest's round trip stays off the main thread; its answer comes back here.
             QtConcurrent::run([screen, centre, notches] { return screen->scrollDown(centre, notches); })
-                .then(self.data(), [done = std::move(done)](std::expected<void, platform::PlatformError> scrolled) {
-                    done(scrolled ? std::nullopt : std::optional<QString>(scrolled.error().message));
-                });
+                .then(QCoreApplication::instance(),
+                      [self, done = std::move(done)](std::expected<void, platform::PlatformError> scrolled) {
+                          if (self)
+                              done(scrolled ? std::nullopt : std::optional<QString>(scrolled.error().message));
+                      });
         },
         m_scheduler, this);
     m_scrolling = session;

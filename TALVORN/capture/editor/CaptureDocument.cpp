@@ -4,6 +4,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
@@ -413,7 +414,7 @@ void CaptureDocument::save(CaptureLibrary& library, const QString& baseName, Sav
                               }
                               return project.create(png, folder, base);
                           })
-            .then(self.data(), [self, heldLibrary, project, saving, png, metadata, done](
+            .then(QCoreApplication::instance(), [self, heldLibrary, project, saving, png, metadata, done](
                                    const std::expected<QString, ScreenshotError>& written) {
                 if (!self)
                     return;

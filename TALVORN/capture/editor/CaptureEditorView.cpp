@@ -14,6 +14,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QEvent>
 #include <QDir>
@@ -548,7 +549,7 @@ void CaptureEditorView::makeMotionClip() {
         const QByteArray png = finished->png;
         const QString path = *target;
         QtConcurrent::run([png, path] { return CaptureStillMovie::write(png, path, motionSeconds); })
-            .then(self.data(), [self, path](const std::expected<void, ScreenshotError>& written) {
+            .then(QCoreApplication::instance(), [self, path](const std::expected<void, ScreenshotError>& written) {
                 if (!self)
                     return;
                 if (!written) {

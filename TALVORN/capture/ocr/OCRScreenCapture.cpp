@@ -52,7 +52,7 @@ void OCRScreenCapture::captureArea(Done done) {
                 return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::selection));
             return frozen->picture.copy(area);
         })
-            .then(self.data(), [self](const std::expected<QImage, ScreenshotError>& picture) {
+            .then(QCoreApplication::instance(), [self](const std::expected<QImage, ScreenshotError>& picture) {
                 if (!self)
                     return;
                 if (self->m_cancelled)
