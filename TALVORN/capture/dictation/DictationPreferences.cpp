@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextBoundaryFinder>
 
 namespace talvorn {
 
@@ -105,15 +104,6 @@ std::optional<DictationRecordingRetention> retentionFromName(const QString& name
     return std::nullopt;
 }
 
-qsizetype userPerceivedLength(const QString& text) {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 QString trimmedHorizontally(const QString& text) {
     qsizetype start = 0;

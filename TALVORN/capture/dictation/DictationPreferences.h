@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/shortcuts/TextLength.h"
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -72,8 +73,6 @@ struct DictationPreferences {
     std::optional<DictationAppRule> rule(const std::optional<QString>& bundleID) const;
 };
 
-// User-perceived characters (grapheme clusters) of `text`.
-qsizetype userPerceivedLength(const QString& text);
 // `text` without spaces and tabs at either end (line breaks stay).
 QString trimmedHorizontally(const QString& text);
 
