@@ -1,5 +1,6 @@
 #include "TALVORN/capture/recording/RecordingSoundInputsAudio.h"
 
+#include "TALVORN/capture/recording/ScreenRecordingStream.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 #include "platform/audio/AudioSystem.h"
 
@@ -8,7 +9,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <mutex>
 
 namespace talvorn {
@@ -28,7 +31,9 @@ struct SoundState {
     std::mutex mutex;
     std::deque<float> arrived;
     QString failure;
-    bool taken = false;
+    // When the encoder first asked for sound (the first picture), and whether sound came since.
+    std::optional<std::chrono::steady_clock::time_point> firstPicture;
+    bool sounding = false;
     bool abandoned = false;
     QObject* context = nullptr;
     std::unique_ptr<platform::AudioSystem::Recording> recording;
@@ -43,6 +48,16 @@ struct SoundState {
     void receive(const qint16* samples, qsizetype count)
     {
         std::lock_guard lock(mutex);
+        if (!firstPicture)
+            return; // sound from before the first picture belongs to no picture
+        if (!sounding) {
+            // The server's first sound came this long after the first picture: it is put that far into
+            // the track. The recording itself fills silence behind its slack, so only up to the slack.
+            sounding = true;
+            const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - *firstPicture).count();
+            const qint64 frames = qint64(std::min(late, ScreenRecordingStream::soundSlackSeconds) * rate);
+            arrived.insert(arrived.end(), size_t(frames * channels), 0.0f);
+        }
         for (qsizetype i = 0; i < count; ++i)
             arrived.push_back(float(samples[i]) / 32768.0f);
         if (qsizetype(arrived.size()) > keptSamples)
@@ -72,10 +87,8 @@ public:
     {
         std::lock_guard lock(m_state->mutex);
         auto& arrived = m_state->arrived;
-        // Sound from before the first picture belongs to no picture: the track starts with the pictures.
-        if (!m_state->taken) {
-            m_state->taken = true;
-            arrived.clear();
+        if (!m_state->firstPicture) {
+            m_state->firstPicture = std::chrono::steady_clock::now();
             return 0;
         }
         const qint64 frames = std::min<qint64>(maxFrames, qint64(arrived.size()) / channels);
