@@ -66,6 +66,9 @@ public:
     // Records the default input in `format` until the recording is destroyed.
     virtual std::expected<std::unique_ptr<Recording>, PlatformError>
     recordDefaultSource(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) = 0;
+    // Records what the default output plays (its monitor) in `format` until the recording is destroyed.
+    virtual std::expected<std::unique_ptr<Recording>, PlatformError>
+    recordDefaultOutput(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) = 0;
     virtual std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) = 0;
     // Mutes or unmutes one output by the id defaultSinkMute gave.
     virtual std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) = 0;

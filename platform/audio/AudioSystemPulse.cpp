@@ -245,11 +245,14 @@ public:
         detach();
     }
 
-    std::expected<void, PlatformError> open(AudioSystem::RecordingFormat format,
+    // `device` is a source's name (null for the default input); `refused` the sentence when the server
+    // will not record it.
+    std::expected<void, PlatformError> open(AudioSystem::RecordingFormat format, const char* streamName,
+                                            const char* device, const QString& refused,
                                             AudioSystem::Timeout timeout) {
         const PulseFunctions& pa = *m_c->pa;
         pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(format.sampleRate), uint8_t(format.channels)};
-        m_stream = pa.pa_stream_new(m_c->context, "Dictation", &spec, nullptr);
+        m_stream = pa.pa_stream_new(m_c->context, streamName, &spec, nullptr);
         if (!m_stream)
             return std::unexpected(serverError(noServer));
         pa.pa_stream_set_state_callback(m_stream, &PulseRecording::stateChanged, this);
@@ -259,7 +262,7 @@ public:
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
         attributes.fragsize = uint32_t(format.sampleRate / 16 * format.channels * int(sizeof(qint16)));
-        if (pa.pa_stream_connect_record(m_stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+        if (pa.pa_stream_connect_record(m_stream, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
             detach();
             return std::unexpected(serverError(noServer));
         }
@@ -274,10 +277,7 @@ public:
             return {};
         }
         detach();
-        return std::unexpected(serverError(
-            deadline.passed
-                ? timedOut
-                : QStringLiteral("The microphone couldn't start: the sound server refused the recording.")));
+        return std::unexpected(serverError(deadline.passed ? timedOut : refused));
     }
 
 private:
@@ -305,8 +305,7 @@ private:
             QMetaObject::invokeMethod(
                 self->m_handlers.context,
                 [ended] {
-                    ended(PlatformError{
-                        QStringLiteral("The microphone stopped: the sound server ended the recording.")});
+                    ended(PlatformError{QStringLiteral("The sound server ended the recording.")});
                 },
                 Qt::QueuedConnection);
     }
@@ -413,20 +412,42 @@ std::expected<bool, PlatformError> AudioSystemPulse::hasDefaultSource(Timeout ti
                        });
 }
 
+namespace {
+
 std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
-AudioSystemPulse::recordDefaultSource(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) {
-    auto c = started(*m_connection);
+record(const std::shared_ptr<AudioSystemPulse::Connection>& connection, AudioSystem::RecordingFormat format,
+       AudioSystem::RecordingHandlers handlers, const char* streamName, const char* device, const QString& refused,
+       AudioSystem::Timeout timeout) {
+    using Connection = AudioSystemPulse::Connection;
+    auto c = started(*connection);
     if (!c)
         return std::unexpected(c.error());
-    auto recording = std::make_unique<PulseRecording>(m_connection, std::move(handlers));
+    auto recording = std::make_unique<PulseRecording>(connection, std::move(handlers));
     {
         Connection::Lock lock(**c);
         if (auto ok = (*c)->ready(timeout); !ok)
             return std::unexpected(ok.error());
-        if (auto opened = recording->open(format, timeout); !opened)
+        if (auto opened = recording->open(format, streamName, device, refused, timeout); !opened)
             return std::unexpected(opened.error());
     }
-    return recording;
+    return std::unique_ptr<AudioSystem::Recording>(std::move(recording));
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
+AudioSystemPulse::recordDefaultSource(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) {
+    return record(m_connection, format, std::move(handlers), "Dictation", nullptr,
+                  QStringLiteral("The microphone couldn't start: the sound server refused the recording."), timeout);
+}
+
+std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
+AudioSystemPulse::recordDefaultOutput(RecordingFormat format, RecordingHandlers handlers, Timeout timeout) {
+    // The server's own name for the default output's monitor follows the output when the user changes it.
+    return record(m_connection, format, std::move(handlers), "System audio", "@DEFAULT_MONITOR@",
+                  QStringLiteral("The system's sound couldn't be recorded: the sound server has no output to "
+                                 "listen to."),
+                  timeout);
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

@@ -20,6 +20,9 @@ public:
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,
                                                                                  Timeout timeout) override;
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultOutput(RecordingFormat format,
+                                                                                 RecordingHandlers handlers,
+                                                                                 Timeout timeout) override;
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
 

@@ -16,6 +16,10 @@ public:
                                                                                  Timeout) override {
         return std::unexpected(error());
     }
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultOutput(RecordingFormat, RecordingHandlers,
+                                                                                 Timeout) override {
+        return std::unexpected(error());
+    }
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout) override { return std::unexpected(error()); }
     std::expected<void, PlatformError> setSinkMute(quint32, bool, Timeout) override { return std::unexpected(error()); }
 

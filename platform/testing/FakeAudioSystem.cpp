@@ -42,6 +42,17 @@ FakeAudioSystem::recordDefaultSource(RecordingFormat format, RecordingHandlers h
     return recording;
 }
 
+std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
+FakeAudioSystem::recordDefaultOutput(RecordingFormat format, RecordingHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("recordOutput %1 %2").arg(format.sampleRate).arg(format.channels);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    auto recording = std::make_unique<FakeRecording>(*this, std::move(handlers));
+    m_recordings.push_back(recording.get());
+    return recording;
+}
+
 std::expected<AudioSystem::SinkMute, PlatformError> FakeAudioSystem::defaultSinkMute(Timeout) {
     std::lock_guard guard(m_mutex);
     m_calls << QStringLiteral("getMute");

@@ -22,6 +22,10 @@ public:
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,
                                                                                  Timeout timeout) override;
+    // What the output plays; it is there whenever the server answers.
+    std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultOutput(RecordingFormat format,
+                                                                                 RecordingHandlers handlers,
+                                                                                 Timeout timeout) override;
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
 
@@ -35,7 +39,7 @@ public:
     // Ends every open recording as the server would, posting their `ended`.
     void endRecordings();
     int openRecordings() const;
-    // "hasDefaultSource", "record", "getMute", "setMute 1" … in call order.
+    // "hasDefaultSource", "record", "recordOutput", "getMute", "setMute 1" … in call order.
     QStringList calls() const;
 
 private:

@@ -103,6 +103,11 @@ void CaptureCoordinator::recordSelection(const CaptureSelection& chosen)
         setBusy(false);
         showNotice(controller && controller->failed() && controller->message() ? *controller->message() : fallback);
     };
+    // The sound the user chose to record goes with every recording.
+    ScreenRecordingOptions options = controller->options();
+    options.systemAudio = m_preferences.systemAudio;
+    options.microphone = m_preferences.microphone;
+    controller->setOptions(options);
     const auto sources = controller->prepare(ScreenRecordingController::tr("Refreshing sources"), controller->refreshSources());
     afterStep(this, sources, [this, controller, chosen, fail] {
         if (!controller)

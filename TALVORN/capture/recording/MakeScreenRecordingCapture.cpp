@@ -1,5 +1,6 @@
 #include "TALVORN/capture/recording/MakeScreenRecordingCapture.h"
 
+#include "TALVORN/capture/recording/RecordingSoundInputsAudio.h"
 #include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
@@ -15,10 +16,12 @@ namespace {
 // The X11 engine with the screenshot capture and engine of its own that give it targets and previews.
 class OwnedScreenRecordingCaptureX11 final : public ScreenRecordingCapturing {
 public:
-    OwnedScreenRecordingCaptureX11(platform::ScreenCapture& screen, const platform::ApplicationIdentity* identity)
+    OwnedScreenRecordingCaptureX11(platform::ScreenCapture& screen, const platform::ApplicationIdentity* identity,
+                                   std::shared_ptr<platform::AudioSystem> audio)
         : m_engine(std::make_shared<FileOpsLinux>())
         , m_screenshots(screen, identity, m_engine, nullptr)
-        , m_x11(m_screenshots, screen, [](const RecordingFrameRequest& request) { return makeRecordingFramesX11({}, request); })
+        , m_x11(m_screenshots, screen, [](const RecordingFrameRequest& request) { return makeRecordingFramesX11({}, request); }, {},
+                std::make_shared<AudioRecordingSoundInputs>(std::move(audio)))
     {
     }
 
@@ -56,12 +59,13 @@ private:
 } // namespace
 
 std::shared_ptr<ScreenRecordingCapturing> makeScreenRecordingCapture(platform::ScreenCapture& screen,
-                                                                     const platform::ApplicationIdentity* identity)
+                                                                     const platform::ApplicationIdentity* identity,
+                                                                     std::shared_ptr<platform::AudioSystem> audio)
 {
     // Only an X11 session lets us read the screen frame by frame; elsewhere nothing is recorded.
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !screen.canCapture())
         return std::make_shared<UnavailableScreenRecordingCapture>();
-    return std::make_shared<OwnedScreenRecordingCaptureX11>(screen, identity);
+    return std::make_shared<OwnedScreenRecordingCaptureX11>(screen, identity, std::move(audio));
 }
 
 } // namespace talvorn

@@ -18,6 +18,9 @@ public:
     // Moves up to `maxFrames` sample frames that arrived since the last call into `interleaved`;
     // never waits. Called from the recording's encoder thread.
     virtual qint64 take(float* interleaved, qint64 maxFrames) = 0;
+    // Why no more sound will come (the input could not be opened, or the server ended it); empty while
+    // it records. The recording stops with it rather than going on silent.
+    virtual QString failure() const { return {}; }
 };
 
 // Where a recording's sound comes from, one row per input: whether it exists now, and a source of

@@ -118,6 +118,8 @@ std::expected<void, QString> ScreenRecordingStream::catchUpSound(qint64 pictureE
             continue;
         m_soundBuffer.assign(size_t(target - have) * channels, 0.0f);
         const qint64 arrived = std::clamp<qint64>(m_sounds[track]->take(m_soundBuffer.data(), target - have), 0, target - have);
+        if (const QString failure = m_sounds[track]->failure(); !failure.isEmpty())
+            return std::unexpected(failure);
         const qint64 frames = std::max(arrived, filled - have);
         if (frames <= 0)
             continue;

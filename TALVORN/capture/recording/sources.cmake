@@ -11,5 +11,6 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingSoundInputsAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakeScreenRecordingCapture.cpp
 )

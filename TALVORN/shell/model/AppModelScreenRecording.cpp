@@ -18,7 +18,8 @@ namespace talvorn {
 void AppModel::startScreenRecording(bool enabled) {
     auto ops = std::make_shared<FileOpsLinux>();
     ScreenRecordingController::Dependencies dependencies;
-    dependencies.capture = makeScreenRecordingCapture(*m_platform.screenCapture, m_platform.applicationIdentity.get());
+    dependencies.capture = makeScreenRecordingCapture(*m_platform.screenCapture, m_platform.applicationIdentity.get(),
+                                                         m_platform.audio);
     dependencies.store = std::shared_ptr<ScreenRecordingFileStore>(ScreenRecordingFileStore::makeDefault(*ops));
     dependencies.ops = ops;
     // The store holds a reference to its file operations: they live as long as the controller does.

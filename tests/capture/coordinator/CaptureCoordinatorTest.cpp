@@ -692,6 +692,16 @@ TEST_F(CaptureCoordinatorTest, VideoModeRecordsThePickedWindowIntoTheFolderAndTh
     EXPECT_TRUE(QFileInfo(recording.output()->url.toLocalFile()).dir() == QDir(folder));
     ASSERT_TRUE(coordinator->message());
     EXPECT_TRUE(coordinator->message()->startsWith(QStringLiteral("Recording saved. Screen Recording "))) << coordinator->message()->toStdString();
+
+    // The sound the user chose goes with the next recording.
+    EXPECT_FALSE(recording.options().systemAudio);
+    coordinator->updatePreferences([](CapturePreferences& p) { p.systemAudio = true; });
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::window);
+    ASSERT_TRUE(testing::waitUntil([&] { return recording.options().systemAudio; }, 10000)) << "System Audio did not reach the recording";
+    EXPECT_FALSE(recording.options().microphone);
+    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->busy(); }, 10000));
+    recording.cancel();
+    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::idle; }, 10000));
 }
 
 TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddress) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -161,6 +162,58 @@ std::expected<void, QString> writeRecordingFixture(const QString& path, const Re
     if (!ok)
         return fail("cannot encode the fixture");
     return {};
+}
+
+std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file does not open"));
+    const std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeInput(&input, avformat_close_input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file has no readable tracks"));
+    const int index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return std::unexpected(QString::fromLatin1("the file has no sound track"));
+    const AVCodecParameters* parameters = input->streams[index]->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (!decoder)
+        return std::unexpected(QString::fromLatin1("the sound track's codec has no decoder"));
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    const std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> freeCodec(&codec, avcodec_free_context);
+    if (avcodec_parameters_to_context(codec, parameters) < 0 || avcodec_open2(codec, decoder, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the sound track does not open for decoding"));
+    AVPacket* packet = av_packet_alloc();
+    const std::unique_ptr<AVPacket*, void (*)(AVPacket**)> freePacket(&packet, av_packet_free);
+    AVFrame* frame = av_frame_alloc();
+    const std::unique_ptr<AVFrame*, void (*)(AVFrame**)> freeFrame(&frame, av_frame_free);
+    qint64 frames = 0;
+    double squares = 0;
+    qint64 samples = 0;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            frames += frame->nb_samples;
+            if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                for (int channel = 0; channel < frame->ch_layout.nb_channels; ++channel) {
+                    const auto* data = reinterpret_cast<const float*>(frame->extended_data[channel]);
+                    for (int i = 0; i < frame->nb_samples; ++i)
+                        squares += double(data[i]) * data[i];
+                    samples += frame->nb_samples;
+                }
+            }
+        }
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0)
+            receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(codec, nullptr);
+    receive();
+    if (codec->sample_rate <= 0)
+        return std::unexpected(QString::fromLatin1("the sound track has no sample rate"));
+    return SoundTrackReading{QString::fromLatin1(decoder->name), double(frames) / codec->sample_rate,
+                             samples > 0 ? std::sqrt(squares / double(samples)) : 0.0};
 }
 
 } // namespace talvorn::testing

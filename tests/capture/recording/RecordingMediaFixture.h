@@ -22,4 +22,13 @@ struct RecordingFixture {
 
 std::expected<void, QString> writeRecordingFixture(const QString& path, const RecordingFixture& fixture);
 
+// The first sound track of an MP4, decoded whole with FFmpeg: its codec, how long its sound runs and
+// how loud it is (root mean square of every sample, 0…1), so a test tells a recorded tone from silence.
+struct SoundTrackReading {
+    QString codec;
+    double seconds = 0;
+    double loudness = 0;
+};
+std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path);
+
 } // namespace talvorn::testing

@@ -1,16 +1,26 @@
+#include "TALVORN/capture/recording/RecordingSoundInputsAudio.h"
 #include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "platform/audio/AudioSystemPulse.h"
+#include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeScreenCapture.h"
+#include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <numbers>
 
 namespace talvorn {
 namespace {
@@ -70,7 +80,7 @@ protected:
                     clicksDrawn.append(request.showsClicks);
                     return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
                 },
-                ScreenRecordingCaptureTiming{}, sound);
+                ScreenRecordingCaptureTiming{}, soundInputs ? soundInputs : sound);
             m_engine->setOnUnexpectedStop([this](const QString& text) { unexpected.append(text); });
         }
         return *m_engine;
@@ -104,6 +114,8 @@ protected:
     testing::ScreenshotTestEngine m_pictures;
     ScreenshotCapture m_screenshots{m_screen, nullptr, m_pictures, nullptr};
     std::shared_ptr<ScriptedSoundInputs> sound = std::make_shared<ScriptedSoundInputs>();
+    // The sound server's inputs in place of the scripted ones, when set before the engine is made.
+    std::shared_ptr<RecordingSoundInputs> soundInputs;
     std::unique_ptr<ScreenRecordingCaptureX11> m_engine;
     int failAfter = 1000000;
     QList<QRect> areas;
@@ -217,6 +229,96 @@ TEST_F(ScreenRecordingCaptureTest, EachSoundInputAskedForBecomesATrackOfTheFile)
     ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
     const auto verified = verifyMedia(file, true);
     EXPECT_TRUE(verified) << (verified ? "" : messageOf(verified.error()).toStdString());
+}
+
+// A sine of `seconds` at 440 Hz and a third of full scale, `channels` interleaved.
+std::vector<qint16> tone(int rate, int channels, double seconds)
+{
+    std::vector<qint16> samples;
+    for (int i = 0; i < int(rate * seconds); ++i)
+        samples.insert(samples.end(), size_t(channels), qint16(10000 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
+    return samples;
+}
+
+TEST_F(ScreenRecordingCaptureTest, TheSoundServersSoundBecomesTheTrackAndALostServerStopsTheRecording)
+{
+    auto audio = std::make_shared<platform::FakeAudioSystem>();
+    soundInputs = std::make_shared<AudioRecordingSoundInputs>(audio);
+    ScreenRecordingOptions options;
+    options.systemAudio = true;
+    const QString file = folder + QStringLiteral("/server.mp4");
+    const auto started = startInto(file, options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->openRecordings() == 1; }, 5000)) << "the output's recording never opened";
+    EXPECT_EQ(audio->calls(), QStringList{QStringLiteral("recordOutput 48000 2")});
+    // A tenth of a second of tone every tenth of a second, as the server would deliver it.
+    const std::vector<qint16> piece = tone(48000, 2, 0.1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (engine().metrics().seconds < 1.5 && std::chrono::steady_clock::now() < deadline) {
+        audio->play(piece);
+        testing::waitUntil([] { return false; }, 100);
+    }
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    EXPECT_EQ(audio->openRecordings(), 0);
+    const auto reading = testing::readSoundTrack(file);
+    ASSERT_TRUE(reading) << reading.error().toStdString();
+    EXPECT_EQ(reading->codec, QStringLiteral("aac"));
+    EXPECT_GT(reading->loudness, 0.05) << "the tone did not reach the track";
+
+    // A server that went away stops the next recording with its sentence, not with a silent track.
+    audio->setServerError(QStringLiteral("The sound server went away."));
+    const auto second = startInto(folder + QStringLiteral("/lost.mp4"), options);
+    ASSERT_TRUE(second);
+    if (*second)
+        testing::waitUntil([&] { return !unexpected.isEmpty(); }, 5000);
+    const QString said = !*second ? messageOfOutcome(second) : unexpected.value(0);
+    EXPECT_TRUE(said.contains(QStringLiteral("The sound server went away."))) << said.toStdString();
+    // The owner's stop after the end is answered, and nothing records on.
+    if (engine().hasActiveCapture()) {
+        EXPECT_TRUE(stop().has_value()) << "the stop after the lost server did not answer";
+    }
+    EXPECT_FALSE(engine().hasActiveCapture());
+    EXPECT_EQ(audio->openRecordings(), 0);
+}
+
+class ScreenRecordingSoundPulseTest : public ScreenRecordingCaptureTest {};
+
+TEST_F(ScreenRecordingSoundPulseTest, ATonePlayedIntoTheOutputIsAnAacTrackAsLongAsThePictures)
+{
+    TALVORN_REQUIRE_SOUND_SERVER();
+    soundInputs = std::make_shared<AudioRecordingSoundInputs>(std::make_shared<platform::AudioSystemPulse>());
+    const QString raw = folder + QStringLiteral("/tone.raw");
+    {
+        const std::vector<qint16> samples = tone(16000, 1, 2.0);
+        QFile out(raw);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(qint16)));
+    }
+    ScreenRecordingOptions options;
+    options.systemAudio = true;
+    const QString file = folder + QStringLiteral("/system-audio.mp4");
+    const auto started = startInto(file, options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(testing::waitUntil([] { return testing::someoneRecords(); }, 5000)) << "nobody records the output's monitor";
+    QProcess player;
+    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=@DEFAULT_SINK@"),
+                                           QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                           QStringLiteral("--channels=1"), raw});
+    ASSERT_TRUE(testing::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 10000)) << "pacat did not finish";
+    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+    const double pictures = engine().metrics().seconds;
+    const auto stopped = stop();
+    ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
+    const auto verified = verifyMedia(file, true);
+    EXPECT_TRUE(verified) << (verified ? "" : messageOf(verified.error()).toStdString());
+    const auto reading = testing::readSoundTrack(file);
+    ASSERT_TRUE(reading) << reading.error().toStdString();
+    EXPECT_EQ(reading->codec, QStringLiteral("aac"));
+    EXPECT_GE(reading->seconds, 2.0);
+    EXPECT_NEAR(reading->seconds, pictures, 0.4) << "the sound does not run with the pictures";
+    EXPECT_GT(reading->loudness, 0.05) << "the tone played into the output did not reach the track";
+    EXPECT_FALSE(testing::someoneRecords());
 }
 
 TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
