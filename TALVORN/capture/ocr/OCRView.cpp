@@ -306,7 +306,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     m_imageCard->addContent(m_optionsRow);
     m_qualityHint = line(smallFont(), KitSystemColors::secondaryLabel());
     m_imageCard->addContent(m_qualityHint);
-    m_resultLine = line(smallFont(), KitSystemColors::tertiaryLabel());
+    m_resultLine = line(smallFont(), KitSystemColors::secondaryLabel());
     m_imageCard->addContent(m_resultLine);
     m_optionsChanged = new KitText(QStringLiteral("Options changed. Read it again to use them."), smallFont(),
                                    KitSystemColors::secondaryLabel());
@@ -358,7 +358,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     // 8. Privacy.
     on->addWidget(new KitText(QStringLiteral("Read on this computer with Tesseract. Pictures and text stay here until you "
                                              "copy, export or clear them."),
-                              smallFont(), KitSystemColors::tertiaryLabel()));
+                              smallFont(), KitSystemColors::secondaryLabel()));
 
     m_wasEnabled = m_controller.isEnabled();
     connect(&m_controller, &OCRController::changed, this, &OCRView::refresh);

@@ -632,6 +632,8 @@ void CapturePageV2::pageAppeared() {
     if (m_deps.screenshots)
         m_deps.screenshots->refreshCaptureAccess();
     refreshAccess();
+    if (m_deps.refreshTextAccess)
+        m_deps.refreshTextAccess();
     CaptureLibrary& library = m_deps.capture.library();
     library.watchFolder();
     const std::optional<TalvornModule> requested = m_deps.router ? m_deps.router->module() : std::nullopt;

@@ -40,10 +40,10 @@ class Trash;
 // sheets for the options, a web page and a capture's details. It keeps only view state: every capture,
 // file change and setting goes to the coordinator and its library. Main thread.
 //
-// Screen recording and text recognition are not part of this build: their modes, rows and sheets are
-// left out, and the page offers screenshots only until their controllers are handed to it. The
-// screenshot session, when given, adds the screen-access card, "Edit an Image File" and, while a
-// picture is open in its editor, "Continue Editing".
+// Screen recording is not part of this build: its modes, rows and sheets are left out. The screenshot
+// session, when given, adds the screen-access card, "Edit an Image File" and, while a picture is open in
+// its editor, "Continue Editing"; text recognition, when given, adds "Text found" and the "Text from an
+// Image" sheet with its menu entry and tool card.
 class CapturePageV2 final : public QWidget {
     Q_OBJECT
 
@@ -72,7 +72,7 @@ public:
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         // Opens a folder or a file with the desktop's application.
         std::function<void(const QString& path)> openPath = {};
-        // The modes the page can start; Screenshot only until recording and text recognition land.
+        // The modes the page can start; Screenshot alone unless the caller offers more.
         QList<CaptureMode> modes = {CaptureMode::screenshot};
         // The screenshot session: its screen access and the picture open in its editor. Must outlive
         // the page; null: no access card and no editor tools.
@@ -91,6 +91,8 @@ public:
         // The full text-recognition tool for the "Text from an Image" sheet, a new widget each time;
         // null: no sheet, menu entry, tool card or Edit Text opens it.
         std::function<QWidget*()> makeTextTools = {};
+        // Has text recognition check screen access again; called each time the page comes on screen.
+        std::function<void()> refreshTextAccess = {};
     };
 
     CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);

@@ -1,6 +1,8 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/library/CaptureLibraryView.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
@@ -16,7 +18,6 @@
 
 #include <QDesktopServices>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -49,33 +50,6 @@ CaptureDetailsView::Dependencies detailsDependencies(AppModel& model, CaptureCoo
     };
 }
 
-// The Capture destination: the capture page, or text recognition's page while the router asks for the
-// OCR module (the Tools menu's Text from Screen, the clipboard's image hand-off), each made once and kept.
-QWidget* captureDestination(AppModel& model, NavigationRouter& router, std::function<QWidget*()> makeCapture) {
-    auto* host = new QWidget;
-    auto* stack = new QStackedLayout(host);
-    stack->setContentsMargins(0, 0, 0, 0);
-    struct Pages {
-        QPointer<QWidget> capture;
-        QPointer<QWidget> ocr;
-    };
-    auto pages = std::make_shared<Pages>();
-    const auto follow = [&model, &router, stack, makeCapture, pages] {
-        if (router.module() == TalvornModule::ocr && model.ocr()) {
-            if (!pages->ocr)
-                stack->addWidget(pages->ocr = new ModuleDetailView(model, TalvornModule::ocr));
-            stack->setCurrentWidget(pages->ocr);
-            return;
-        }
-        if (!pages->capture)
-            stack->addWidget(pages->capture = makeCapture());
-        stack->setCurrentWidget(pages->capture);
-    };
-    follow();
-    QObject::connect(&router, &Navigation::moduleChanged, host, follow);
-    return host;
-}
-
 } // namespace
 
 // Screen capture: its tile, the Capture page, the Screenshots module's captures, and on quit its
@@ -91,7 +65,6 @@ ToolRegistration captureTool() {
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (!model.capture())
                  return new ModuleDetailView(model, TalvornModule::screenshots);
-             return captureDestination(model, router, [&model, &router]() -> QWidget* {
              CaptureCoordinator& capture = *model.capture();
              constexpr TalvornDestination page = TalvornDestination::capture;
              CapturePageV2::Dependencies dependencies{capture, *model.settingsStore().defaults()};
@@ -114,10 +87,17 @@ ToolRegistration captureTool() {
              dependencies.editScreenshot = [&model](const std::optional<QString>& picture) {
                  showScreenshotEditor(model, picture);
              };
-             return new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
-                                                        destinationSymbol(page), destinationCategory(page)},
-                                      std::move(dependencies));
-             });
+             // Text recognition: "Text found", the "Text from an Image" sheet and its ways in; the page
+             // also answers the router's requests for it (the Tools menu's Text from Screen).
+             OCRController* ocr = model.ocr();
+             if (ocr)
+                 handTextRecognition(dependencies, *ocr, model.platform().pasteboard.get());
+             auto* capturePage = new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                                     destinationSymbol(page), destinationCategory(page)},
+                                                   std::move(dependencies));
+             if (ocr)
+                 followTextRecognition(*capturePage, *ocr);
+             return capturePage;
          }},
     };
     tool.moduleContents = {

@@ -1,7 +1,10 @@
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCREngine.h"
 #include "TALVORN/island/notch/ElapsedTime.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -11,6 +14,7 @@
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/kit/V3SectionMenu.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeTrash.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
@@ -23,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,9 +36,12 @@
 #include <QDropEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -764,6 +772,113 @@ TEST_F(CapturePageTextFoundTest, ARequestForTextRecognitionOpensItsSheetAndHands
     EXPECT_TRUE(std::ranges::any_of(page->toolCards(), [](QAbstractButton* card) {
         return card->accessibleName() == QStringLiteral("Text from an Image File");
     }));
+}
+
+// A recognition engine that reads every picture as `text`, once the test lets it.
+class GatedEngine final : public OCRProcessing {
+public:
+    explicit GatedEngine(QString text)
+        : m_text(std::move(text)) {}
+    std::expected<OCRImage, OCRError> loadImage(const QString& path, const QString& name, std::stop_token) override {
+        return OCRImage::fromFile(path, name);
+    }
+    std::expected<QList<OCRLanguage>, OCRError> languages(OCRQuality, std::stop_token) override {
+        return QList<OCRLanguage>{{QStringLiteral("en-US"), QStringLiteral("English")}};
+    }
+    std::expected<OCRResult, OCRError> recognize(const OCRImage& image, const OCROptions& options, Progress progress,
+                                                 std::stop_token stop) override {
+        progress(0.25);
+        std::unique_lock held(m_lock);
+        m_changed.wait(held, stop, [&] { return m_open; });
+        if (stop.stop_requested())
+            return std::unexpected(OCRError::of(OCRError::Kind::cancelled));
+        OCRResult result;
+        result.imageID = image.id;
+        result.text = m_text;
+        result.options = options;
+        result.lineCount = 1;
+        return result;
+    }
+    void open() {
+        std::lock_guard held(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    QString m_text;
+    std::mutex m_lock;
+    std::condition_variable_any m_changed;
+    bool m_open = false;
+};
+
+// The page handed a real text recognition: what it reads shows in "Text found", and the section's
+// buttons act on the recognition itself.
+TEST_F(CapturePageTextFoundTest, ARecognitionHandedToThePageShowsItsTextAndCopiesCancelsAndClearsIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("receipt.png"));
+    QImage printed(200, 60, QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    ASSERT_TRUE(printed.save(picture));
+    auto engine = std::make_shared<GatedEngine>(QStringLiteral("Total due 93 euros"));
+    OCRController::Dependencies recognition;
+    recognition.engine = engine;
+    bool screenAccess = true;
+    recognition.screenAccess = [&] { return screenAccess; };
+    OCRController ocr(std::move(recognition));
+    ocr.setEnabled(true);
+    platform::FakePasteboard pasteboard;
+    extend = [&](CapturePageV2::Dependencies& dependencies) { handTextRecognition(dependencies, ocr, &pasteboard); };
+    make();
+    followTextRecognition(*page, ocr);
+    CaptureTextFoundSection& section = *page->textFound();
+    EXPECT_FALSE(page->textSection()->isVisible());
+    const auto idle = [&] { return testing::waitUntil([&] { return !ocr.isBusy(); }); };
+
+    // Coming on screen, the page has the recognition check screen access again.
+    EXPECT_TRUE(ocr.hasScreenAccess());
+    screenAccess = false;
+    page->hide();
+    page->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(ocr.hasScreenAccess());
+
+    // Cancelled while it reads: the busy row with the recognition's progress, then nothing to show.
+    ASSERT_TRUE(ocr.chooseImage(picture, false));
+    ASSERT_TRUE(idle()) << "the picture never loaded";
+    ASSERT_TRUE(ocr.recognize(false));
+    ASSERT_TRUE(testing::waitUntil([&] { return section.progressBar()->value() * 4 == section.progressBar()->maximum(); }))
+        << "the section never showed the recognition's progress";
+    EXPECT_TRUE(page->textSection()->isVisible());
+    EXPECT_TRUE(section.busyRow()->isVisible());
+    EXPECT_EQ(section.phaseText()->text(), QStringLiteral("Reading text…"));
+    section.cancelButton()->click();
+    ASSERT_TRUE(idle()) << "Cancel did not stop the recognition";
+    QApplication::processEvents();
+    EXPECT_TRUE(ocr.text().isEmpty());
+    EXPECT_FALSE(page->textSection()->isVisible());
+
+    // Read to the end: the text, Copy into the clipboard, Clear.
+    engine->open();
+    ASSERT_TRUE(ocr.recognize(false));
+    ASSERT_TRUE(idle()) << "the recognition never ended";
+    QApplication::processEvents();
+    ASSERT_TRUE(page->textSection()->isVisible());
+    EXPECT_EQ(section.textView()->text(), QStringLiteral("Total due 93 euros"));
+    EXPECT_TRUE(section.clearButton()->isVisible());
+    section.copyButton()->click();
+    EXPECT_EQ(pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Total due 93 euros"));
+    EXPECT_TRUE(section.messageText()->text().startsWith(QStringLiteral("Text copied")))
+        << section.messageText()->text().toStdString();
+    section.editButton()->click();
+    ASSERT_TRUE(page->page().sheet());
+    EXPECT_EQ(page->page().sheet()->title, QStringLiteral("Text from an Image"));
+    page->page().setSheet(std::nullopt);
+    section.clearButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ocr.text().isEmpty());
+    EXPECT_FALSE(page->textSection()->isVisible());
 }
 
 } // namespace
