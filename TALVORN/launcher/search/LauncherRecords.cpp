@@ -14,7 +14,7 @@ constexpr std::array<std::pair<LauncherSection, const char*>, 13> sectionTitles{
     {LauncherSection::emoji, "Emoji"},
     {LauncherSection::files, "Files"},
     {LauncherSection::web, "Web"},
-    {LauncherSection::settings, "System Settings"},
+    {LauncherSection::settings, "Settings"},
     {LauncherSection::actions, "Actions"},
     {LauncherSection::windows, "Windows"},
     {LauncherSection::running, "Running Apps"},

@@ -68,7 +68,7 @@ TEST(LauncherEntryTest, ScoresByTheLadder) {
     const Case cases[] = {
         {"Safari", {}, "safari", 100.0},
         {"Safari", {}, "SAF", 92.0 - 0.2 * 3},
-        {"System Settings", {}, "sys", 92.0 - 0.2 * 12},
+        {"System Monitor", {}, "sys", 92.0 - 0.2 * 11},
         {"Visual Studio Code", {}, "vis cod", 80.0},
         {"Visual Studio Code", {}, "studio", 78.0},
         {"Visual Studio Code", {}, "code", 78.0},
