@@ -101,8 +101,13 @@ TEST(ExternalDisplayControllerTest, ReadsTheMonitorsAndWritesAValue) {
     EXPECT_FALSE(first.maxima.contains(Ddc::Control::volume)) << "the monitor has no speakers";
     EXPECT_FALSE(controller.states().value(QStringLiteral("card0-DP-2")).reachable);
 
+    // The write may end before setValue returns; the page still heard that the monitor was busy.
+    bool seenBusy = false;
+    QObject::connect(&controller, &ExternalDisplayController::changed, [&] {
+        seenBusy = seenBusy || controller.isBusy(QStringLiteral("card0-DP-1"));
+    });
     controller.setValue(QStringLiteral("card0-DP-1"), Ddc::Control::brightness, 75);
-    EXPECT_TRUE(controller.isBusy(QStringLiteral("card0-DP-1")));
+    EXPECT_TRUE(seenBusy);
     ASSERT_TRUE(
         talvorn::testing::waitUntil([&] { return !controller.isBusy(QStringLiteral("card0-DP-1")); }));
     EXPECT_EQ(controller.states().value(QStringLiteral("card0-DP-1")).values.value(Ddc::Control::brightness),
