@@ -17,12 +17,13 @@
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -129,11 +131,52 @@ protected:
     }
 };
 
+// The picture at most 220 pixels high and never wider than the card gives it: a wide screenshot is
+// shown smaller rather than widening the sheet past its window.
+class OCRPreview final : public QWidget {
+public:
+    static constexpr int tallest = 220;
+
+    void setPicture(const QPixmap& picture) {
+        m_picture = picture;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override { return fitted(m_picture.width()); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return fitted(width).height(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint(0, (height() - fitted(width()).height()) / 2), fitted(width())), m_picture);
+    }
+
+private:
+    QSize fitted(int width) const {
+        if (m_picture.isNull() || width <= 0)
+            return QSize(0, 0);
+        return m_picture.size().scaled(std::min(width, m_picture.width()), std::min(tallest, m_picture.height()),
+                                       Qt::KeepAspectRatio);
+    }
+
+    QPixmap m_picture;
+};
+
+QString OCRView::imageFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
 OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_controller(dependencies.controller), m_dependencies(std::move(dependencies)) {
     if (!m_dependencies.chooseImage)
         m_dependencies.chooseImage = [this](std::function<void(QString)> chosen) {
-            auto* dialog = new QFileDialog(this, QStringLiteral("Choose an Image for OCR"), QString(),
+            auto* dialog = new QFileDialog(this, QStringLiteral("Choose an Image for OCR"), imageFolder(),
                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose Image"));
@@ -263,8 +306,10 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
 
     // 6. The picture and how it is read.
     m_imageCard = new V3Card(16);
-    m_preview = new QLabel;
-    m_preview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_preview = new OCRPreview;
+    QSizePolicy previewPolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    previewPolicy.setHeightForWidth(true);
+    m_preview->setSizePolicy(previewPolicy);
     m_imageCard->addContent(m_preview);
     m_caption = line(smallFont(), KitSystemColors::secondaryLabel());
     m_imageCard->addContent(m_caption);
@@ -491,7 +536,9 @@ void OCRView::refreshImageCard() {
         QImage picture;
         if (picture.loadFromData(image.data)) {
             const QPixmap pixmap = QPixmap::fromImage(picture);
-            m_preview->setPixmap(pixmap.height() > 220 ? pixmap.scaledToHeight(220, Qt::SmoothTransformation) : pixmap);
+            m_preview->setPicture(pixmap.height() > OCRPreview::tallest
+                                      ? pixmap.scaledToHeight(OCRPreview::tallest, Qt::SmoothTransformation)
+                                      : pixmap);
             m_preview->setAccessibleName(QStringLiteral("Source image: ") + image.name);
             m_preview->show();
         } else {

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
@@ -23,6 +22,7 @@ class LiteralTextEditor;
 class OCRController;
 class OCRDropArea;
 class V3Card;
+class OCRPreview;
 
 // The text-recognition page: a drop area or the action row, the screen-access strip, the messages, the
 // busy row, the picture with its options, and the text card with its codes, copy and export. It holds
@@ -49,6 +49,8 @@ public:
     };
 
     static inline const QString exportName = QStringLiteral("TALVORN-Recognized-Text");
+    // Where the image dialog opens: the user's Pictures folder, else home.
+    static QString imageFolder();
 
     explicit OCRView(Dependencies dependencies, QWidget* parent = nullptr);
 
@@ -97,7 +99,7 @@ private:
     QProgressBar* m_progress = nullptr;
     KitText* m_phase = nullptr;
     V3Card* m_imageCard = nullptr;
-    QLabel* m_preview = nullptr;
+    OCRPreview* m_preview = nullptr;
     KitText* m_caption = nullptr;
     QWidget* m_optionsRow = nullptr;
     KitSegmentedControl* m_quality = nullptr;

@@ -89,8 +89,9 @@ CaptureTextFoundSection::CaptureTextFoundSection(Actions actions, QWidget* paren
     actionsRow->addWidget(m_copy);
     actionsRow->addWidget(m_edit);
     actionsRow->addStretch(1);
-    actionsRow->addWidget(m_message, 1);
     idle->addLayout(actionsRow);
+    // On its own line under the buttons: beside them it had only what they left and was cut.
+    idle->addWidget(m_message);
     card->addContent(m_idle);
 
     auto* outer = new QVBoxLayout(this);

@@ -4,12 +4,19 @@
 #include "TALVORN/capture/ocr/OCRView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/ocr/OCRTestPictures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,6 +161,56 @@ TEST_F(OCRViewTest, TheByteCounterAndButtonsFollowTheLimitAndOffShowsOnlyTheNoti
     ocr->setEnabled(false);
     EXPECT_TRUE(shows(*view, QStringLiteral("Text from Screen is off. Turn it on to read the text in a picture or on the screen.")));
     EXPECT_FALSE(view->exportMessage());
+}
+
+// The sheet gives the page its own width: a picture wider than that is shown smaller, never pushing
+// the page (and Read the Text) out of sight sideways.
+TEST_F(OCRViewTest, AWidePictureFitsTheSheetsWidthWithNoSidewaysScrolling) {
+    auto ocr = make();
+    OCRView::Dependencies dependencies{*ocr, &pasteboard};
+    dependencies.chooseImage = [this](std::function<void(QString)> chosen) { chosen(path); };
+    auto* view = new OCRView(std::move(dependencies));
+    V3SheetFrame frame(QStringLiteral("Text from an Image"), false, std::nullopt, [] {}, view);
+    frame.resize(V3SheetFrame::minimumWidth, 900);
+    frame.show();
+    buttonNamed(*view, QStringLiteral("Choose Image…"))->click();
+    ASSERT_TRUE(waitUntil([&] { return ocr->image().has_value() && !ocr->isBusy(); }, 60'000));
+    QApplication::processEvents();
+    auto* scroll = frame.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    writeShot(frame, QStringLiteral("ocr-sheet-wide-picture"));
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    const int right = scroll->viewport()->width();
+    for (QWidget* widget : {static_cast<QWidget*>(view), static_cast<QWidget*>(buttonNamed(*view, QStringLiteral("Read the Text")))}) {
+        ASSERT_TRUE(widget);
+        EXPECT_LE(widget->mapTo(scroll->viewport(), QPoint(widget->width(), 0)).x(), right) << widget->metaObject()->className();
+    }
+}
+
+// The file dialog opens in the user's Pictures folder, else at home, never in the program's working folder.
+TEST(OCRViewFolderTest, TheImageDialogOpensInPicturesElseHome) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString expected = !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    platform::FakeDefaults defaults;
+    OCRController::Dependencies controllerDependencies;
+    controllerDependencies.defaults = &defaults;
+    controllerDependencies.engine = std::make_shared<OCREngine>(OCREngine::Settings{});
+    controllerDependencies.screenAccess = [] { return true; };
+    OCRController ocr(std::move(controllerDependencies));
+    ocr.setEnabled(true);
+    OCRView view(OCRView::Dependencies{ocr, nullptr});
+    view.show();
+    buttonNamed(view, QStringLiteral("Choose Image…"))->click();
+    auto* dialog = view.findChild<QFileDialog*>();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    dialog->reject();
 }
 
 } // namespace

@@ -758,6 +758,27 @@ TEST_F(CapturePageTextFoundTest, TheSectionAndItsMenuItemFollowTheRecognitionBus
     EXPECT_FALSE(sectionIDs().contains(QStringLiteral("text")));
 }
 
+// The message is read under Copy and Edit Text across the section, not squeezed into what is left
+// beside them.
+TEST_F(CapturePageTextFoundTest, TheMessageIsShownWholeAcrossTheSection) {
+    makeWithText();
+    CaptureTextFoundSection& section = *page->textFound();
+    const QString message = QStringLiteral("Text recognized. Review it before copying or sending it.");
+    publish({QStringLiteral("Invoice 4711\nPaid on Tuesday"), false, std::nullopt, QString(), message});
+    page->page().scrollArea()->verticalScrollBar()->setValue(page->textSection()->y() - 40);
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-text-found-message"));
+    KitText& shown = *section.messageText();
+    ASSERT_TRUE(shown.isVisible());
+    EXPECT_EQ(shown.text(), message);
+    EXPECT_FALSE(shown.isTruncated());
+    EXPECT_EQ(shown.visibleLines().join(QLatin1Char(' ')).simplified(), message);
+    const QRect copy(section.copyButton()->mapTo(&section, QPoint(0, 0)), section.copyButton()->size());
+    const QRect text(shown.mapTo(&section, QPoint(0, 0)), shown.size());
+    EXPECT_GE(text.top(), copy.bottom()) << "the message sits beside the buttons";
+    EXPECT_LE(text.left(), copy.left());
+}
+
 TEST_F(CapturePageTextFoundTest, ARequestForTextRecognitionOpensItsSheetAndHandsTheRouterBack) {
     router.setModule(TalvornModule::ocr); // waiting before the page comes on screen
     makeWithText();
