@@ -9,6 +9,7 @@
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Palette.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,6 +87,9 @@ CaptureTextFoundSection::CaptureTextFoundSection(Actions actions, QWidget* paren
     m_edit->setVisible(bool(m_actions.editText));
     m_message = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     m_message->setMaxLines(messageLines);
+    // Room for all its lines from the start: a height that followed the wrapping came too late for the
+    // page, which then took it from the text's last line.
+    m_message->setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(m_message->font()).lineSpacing() * messageLines)));
     actionsRow->addWidget(m_copy);
     actionsRow->addWidget(m_edit);
     actionsRow->addStretch(1);
