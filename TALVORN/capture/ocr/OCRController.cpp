@@ -185,7 +185,7 @@ void OCRController::applyOutput(const std::shared_ptr<Job>& job, Output output) 
         m_image = std::move(*image);
         m_result.reset();
         replaceText(QString());
-        return setMessage(QStringLiteral("Image loaded. Choose Recognize Text to begin."));
+        return setMessage(QStringLiteral("Image loaded. Choose Read the Text to begin."));
     }
     if (auto* result = std::get_if<OCRResult>(&output)) {
         if (!unchanged || !m_image || m_image->id != result->imageID)
@@ -420,7 +420,7 @@ std::expected<void, OCRError> OCRController::acceptClipboardImage(OCRImage image
     m_text.clear();
     m_failed = false;
     m_textRevision = QUuid::createUuid();
-    m_message = QStringLiteral("Clipboard image loaded. Choose Recognize Text to begin.");
+    m_message = QStringLiteral("Clipboard image loaded. Choose Read the Text to begin.");
     stateChanged();
     return {};
 }

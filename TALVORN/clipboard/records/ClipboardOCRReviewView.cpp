@@ -103,7 +103,7 @@ ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, Clipbo
                                 : tr("This loads the selected image in OCR and replaces any current image."),
                             this);
     layout->addWidget(m_replaces);
-    layout->addWidget(plainLabel(tr("Choose Recognize Text in OCR when you are ready. The clipboard record is kept."), this));
+    layout->addWidget(plainLabel(tr("Choose Read the Text in OCR when you are ready. The clipboard record is kept."), this));
     m_power = plainLabel(tr("OCR will be enabled when you open this image."), this);
     m_power->setVisible(!m_review.destination.isEnabled);
     layout->addWidget(m_power);

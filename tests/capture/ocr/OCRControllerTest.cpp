@@ -125,7 +125,7 @@ protected:
 TEST_F(OCRControllerTest, RecognisesWithProgressAndRefusesASecondJobMeanwhile) {
     auto ocr = make();
     loaded(*ocr);
-    EXPECT_EQ(ocr->message(), QStringLiteral("Image loaded. Choose Recognize Text to begin."));
+    EXPECT_EQ(ocr->message(), QStringLiteral("Image loaded. Choose Read the Text to begin."));
     ASSERT_TRUE(ocr->recognize(false));
     EXPECT_EQ(ocr->phase(), QStringLiteral("Reading text…"));
     EXPECT_FALSE(ocr->refreshLanguages()) << "a second job started while one ran";

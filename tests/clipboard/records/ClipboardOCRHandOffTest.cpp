@@ -116,7 +116,7 @@ TEST_F(ClipboardOCRHandOffTest, enableAndOpenLoadsTheImageWhileHistoryIsPaused) 
     ASSERT_TRUE(ocr.image());
     EXPECT_EQ(ocr.image()->name, QStringLiteral("Image · 9 × 7"));
     EXPECT_EQ(ocr.image()->width, 9);
-    EXPECT_EQ(*ocr.message(), QStringLiteral("Clipboard image loaded. Choose Recognize Text to begin."));
+    EXPECT_EQ(*ocr.message(), QStringLiteral("Clipboard image loaded. Choose Read the Text to begin."));
     EXPECT_EQ(message(), QStringLiteral("Image opened in OCR. The clipboard record was kept."));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(controller->library(), before);
