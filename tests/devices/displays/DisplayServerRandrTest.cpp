@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
 
@@ -24,33 +25,24 @@ public:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
-        for (int number = 180; number < 230 && m_display.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            const QString display = QStringLiteral(":%1").arg(number);
-            m_process.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
-                                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
-            if (!m_process.waitForStarted(3000))
-                continue;
-            // Waits at most 5 s for the server to answer.
-            const QDeadlineTimer deadline(5000);
-            while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-                xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
-                const bool up = !xcb_connection_has_error(c);
-                xcb_disconnect(c);
-                if (up) {
-                    m_display = display;
-                    break;
-                }
-                QThread::msleep(20);
-            }
-            if (m_display.isEmpty()) {
-                m_process.kill();
-                m_process.waitForFinished(2000);
-            }
+        // The server picks a free display number itself and writes it out once it takes clients:
+        // tests running side by side never race for the same number.
+        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!m_process.waitForStarted(3000))
+            return;
+        QByteArray written;
+        // Waits at most 10 s for the server to say which display it is.
+        const QDeadlineTimer deadline(10000);
+        while (!written.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            written += m_process.readAllStandardOutput();
         }
+        bool number = false;
+        const int display = written.trimmed().toInt(&number);
+        if (number)
+            m_display = QStringLiteral(":%1").arg(display);
     }
     ~OwnXServer() {
         m_process.terminate();
