@@ -266,7 +266,7 @@ TEST(CaptureEditorViewTest, CopyTextReadsTheFinishedPictureIntoTheClipboardAsPla
     EXPECT_TRUE(waitUntil([&] { return !reader.isBusy(); })) << "waited for the other job to end";
 }
 
-TEST(CaptureEditorViewTest, ANewScreenshotOffersNoCopyTextAndNoReaderNone) {
+TEST(CaptureEditorViewTest, CopyTextIsOfferedOnlyForASavedCaptureWhenTextCanBeRead) {
     Editor editor;
     OCRController reader(OCRController::Dependencies{});
     editor.textReader = [&reader] { return &reader; };
