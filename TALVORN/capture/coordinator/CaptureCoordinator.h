@@ -39,6 +39,7 @@ class CaptureShooter;
 class CaptureCountdownView;
 class DesktopCover;
 class ScreenRecordingController;
+class OCRController;
 class FileOps;
 namespace platform {
 class Appearance;
@@ -166,6 +167,9 @@ public:
     // Reads the text of an area the user selects into the clipboard (text recognition's capture-text
     // job); when empty, reading text is not offered.
     std::function<void()> readTextOfArea;
+    // Text recognition for the editors' "Copy Text", switched on when asked; when empty, editors do not
+    // offer it.
+    std::function<OCRController*()> textReader;
 
     // The modes a capture can be started in.
     static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}; }

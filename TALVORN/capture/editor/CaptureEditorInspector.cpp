@@ -96,7 +96,8 @@ CaptureEditorInspector::CaptureEditorInspector(Dependencies dependencies, QWidge
     , m_empty(caption(QStringLiteral(
           "Nothing drawn yet. Each arrow, box or blur shows up here, so you can hide or remove it later.")))
     , m_folder(caption(QString()))
-    , m_reveal(new QPushButton(QStringLiteral("Show in Files"))) {
+    , m_reveal(new QPushButton(QStringLiteral("Show in Files")))
+    , m_copyText(new QPushButton(QStringLiteral("Copy Text"))) {
     setObjectName(QStringLiteral("captureEditorInspector"));
     setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
@@ -144,7 +145,15 @@ CaptureEditorInspector::CaptureEditorInspector(Dependencies dependencies, QWidge
     pictureColumn->addWidget(sectionTitle(QStringLiteral("This picture")));
     pictureColumn->addWidget(m_folder);
     m_reveal->setObjectName(QStringLiteral("captureEditorReveal"));
-    pictureColumn->addWidget(m_reveal, 0, Qt::AlignLeft);
+    m_copyText->setObjectName(QStringLiteral("captureEditorCopyText"));
+    m_copyText->setToolTip(QStringLiteral("Read the text in this picture and copy it"));
+    auto* pictureButtons = new QHBoxLayout;
+    pictureButtons->setContentsMargins(0, 0, 0, 0);
+    pictureButtons->setSpacing(8);
+    pictureButtons->addWidget(m_reveal);
+    pictureButtons->addWidget(m_copyText);
+    pictureButtons->addStretch();
+    pictureColumn->addLayout(pictureButtons);
     pictureColumn->addWidget(caption(QStringLiteral(
         "Save keeps your original and every step beside the capture, so you can change them later.")));
     column->addWidget(picture);
@@ -153,6 +162,10 @@ CaptureEditorInspector::CaptureEditorInspector(Dependencies dependencies, QWidge
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         if (m_deps.reveal)
             m_deps.reveal();
+    });
+    connect(m_copyText, &QAbstractButton::clicked, this, [this] {
+        if (m_deps.copyText)
+            m_deps.copyText();
     });
     connect(&m_deps.document, &CaptureDocument::layersChanged, this, &CaptureEditorInspector::refreshEdits);
     // The pixel sizes in the value texts follow the picture's size.
@@ -391,8 +404,11 @@ void CaptureEditorInspector::refreshPicture() {
     const auto path = m_deps.currentPath ? m_deps.currentPath() : std::nullopt;
     m_folder->setVisible(path.has_value());
     m_reveal->setVisible(path.has_value());
+    m_copyText->setVisible(path.has_value() && bool(m_deps.copyText));
     if (path)
         m_folder->setText(QFileInfo(QFileInfo(*path).absolutePath()).fileName());
 }
+
+void CaptureEditorInspector::setCopyTextEnabled(bool enabled) { m_copyText->setEnabled(enabled); }
 
 } // namespace talvorn

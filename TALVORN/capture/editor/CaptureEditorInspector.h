@@ -38,6 +38,8 @@ public:
         // The folder of the capture the document belongs to; nothing for a picture never saved.
         std::function<std::optional<QString>()> currentPath;
         std::function<void()> reveal;
+        // Reads the picture's text into the clipboard; empty: "Copy Text" is not offered.
+        std::function<void()> copyText = {};
     };
 
     explicit CaptureEditorInspector(Dependencies dependencies, QWidget* parent = nullptr);
@@ -47,6 +49,8 @@ public:
     void showNumber(int number);
     // The capture the document belongs to changed (a first save).
     void refreshPicture();
+    // While a reading runs "Copy Text" waits for it.
+    void setCopyTextEnabled(bool enabled);
     QString headingTitle() const;
     QString note() const;
     // The rows of "Your edits", top first.
@@ -78,6 +82,7 @@ private:
     QHash<QUuid, QWidget*> m_rows;
     KitText* m_folder;
     QAbstractButton* m_reveal;
+    QAbstractButton* m_copyText;
     QSize m_shownSize;
 };
 

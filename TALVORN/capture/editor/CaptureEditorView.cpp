@@ -7,6 +7,8 @@
 #include "TALVORN/capture/editor/EditorToolButton.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/motion/CaptureStillMovie.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -200,7 +202,9 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
                                               [this] {
                                                   if (const auto current = currentItem(); current && m_deps.reveal)
                                                       m_deps.reveal(*current);
-                                              }});
+                                              },
+                                              m_deps.textReader ? std::function<void()>([this] { copyText(); })
+                                                                : std::function<void()>()});
     side->setWidget(m_inspector);
     workspace->addWidget(side);
     column->addLayout(workspace, 1);
@@ -481,6 +485,59 @@ void CaptureEditorView::copyPicture() {
         item.entries.append({QStringLiteral("image/png"), finished->png});
         const bool taken = self->m_deps.pasteboard && self->m_deps.pasteboard->write(item);
         self->setStatus(taken ? QStringLiteral("Copied") : QStringLiteral("Couldn't copy. Try again."));
+    });
+}
+
+void CaptureEditorView::copyText() {
+    OCRController* reader = m_deps.textReader ? m_deps.textReader() : nullptr;
+    if (!reader)
+        return setStatus(QStringLiteral("Text recognition isn't available."));
+    if (m_readingText)
+        return;
+    followReader(*reader);
+    QPointer<CaptureEditorView> self(this);
+    m_document->settledRender([self](const std::optional<ScreenshotImage>& finished) {
+        if (!self || !finished)
+            return;
+        OCRController* reader = self->m_deps.textReader();
+        if (!reader)
+            return;
+        // The finished picture, edits and frame included, is what the user sees and copies.
+        const QByteArray png = finished->png;
+        const QString name = finished->name;
+        self->m_readingText =
+            reader->readTextToPasteboard(self->m_deps.pasteboard, QStringLiteral("Reading text…"),
+                                         [png, name](std::stop_token stop) {
+                                             return OCRImage::fromData(png, name, [stop] { return stop.stop_requested(); });
+                                         });
+        if (!self->m_readingText)
+            return self->setStatus(reader->isBusy()
+                                       ? QStringLiteral("Text is already being read. Try again when it finishes.")
+                                       : QStringLiteral("Text recognition is off. Switch it on and try again."));
+        self->m_inspector->setCopyTextEnabled(false);
+        self->setStatus(reader->phase());
+    });
+}
+
+void CaptureEditorView::followReader(OCRController& reader) {
+    if (m_followsReader)
+        return;
+    m_followsReader = true;
+    QPointer<OCRController> watched(&reader);
+    connect(&reader, &OCRController::changed, this, [this, watched] {
+        if (!watched || !m_readingText || watched->activeJob() != m_readingText)
+            return;
+        QString line = watched->phase();
+        if (const auto progress = watched->progress())
+            line += QStringLiteral(" ") + QString::number(qRound(*progress * 100)) + QStringLiteral(" %");
+        setStatus(line);
+    });
+    connect(&reader, &OCRController::jobEnded, this, [this, watched](const QUuid& token) {
+        if (!watched || m_readingText != token)
+            return;
+        m_readingText.reset();
+        m_inspector->setCopyTextEnabled(true);
+        setStatus(watched->message());
     });
 }
 

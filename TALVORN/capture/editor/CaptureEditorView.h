@@ -5,6 +5,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 
 #include <QImage>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -22,6 +23,7 @@ class CaptureEditorInspector;
 class CaptureEditorToolbar;
 class CaptureLibrary;
 class CaptureLookDocument;
+class OCRController;
 class KitText;
 class ToolKeys;
 namespace platform {
@@ -58,6 +60,9 @@ public:
         std::function<void(const CaptureItem&)> pin = {};
         std::function<void(const CaptureItem&)> reveal = {};
         std::function<void(const CaptureItem&)> openMotionEditor = {};
+        // Text recognition, asked when "Copy Text" is pressed (switched on by then); empty: "Copy Text"
+        // is not offered. What it answers must outlive the view.
+        std::function<OCRController*()> textReader = {};
         // Asks a question of the window and answers later; a window-modal message box when empty.
         std::function<void(Question, std::function<void(Answer)>)> ask = {};
         // Where a copy goes, suggested name and folder given; nothing when cancelled. A save dialog
@@ -97,6 +102,10 @@ public:
     void done();
     void saveDocument(std::function<void(bool)> saved = {});
     void copyPicture();
+    // Reads the text of the finished picture, as Copy would put it on the clipboard, and copies it as
+    // plain text; the reading's phase, progress and outcome show in the status line.
+    void copyText();
+    bool readingText() const { return m_readingText.has_value(); }
     void saveCopy(CopyFormat format);
     void makeMotionClip();
     void pinCapture();
@@ -118,6 +127,7 @@ private:
     void setStatus(const std::optional<QString>& status);
     void setExporting(bool exporting);
     void refresh();
+    void followReader(OCRController& reader);
     void showPicture();
     void ask(Question question, std::function<void(Answer)> answered);
     QString saveBaseName() const;
@@ -131,6 +141,9 @@ private:
     CaptureEditorStyle m_style;
     double m_zoom = 1;
     bool m_exporting = false;
+    // The text reading this view started, while it runs.
+    std::optional<QUuid> m_readingText;
+    bool m_followsReader = false;
     bool m_loaded = false;
     bool m_syncingLook = false;
     std::optional<QString> m_status;

@@ -33,13 +33,19 @@ void AppModel::startOCR(bool enabled) {
     followModuleController(controller, TalvornModule::ocr);
     if (m_capture) {
         QPointer<AppModel> self(this);
-        m_capture->readTextOfArea = [self] {
+        // Reading text asked for elsewhere switches text recognition on.
+        auto reader = [self]() -> OCRController* {
             if (!self || !self->m_ocr)
-                return;
+                return nullptr;
             if (!self->isModuleOn(TalvornModule::ocr))
                 self->setModuleEnabled(TalvornModule::ocr, true);
-            self->m_ocr->captureScreenArea(self->m_platform.pasteboard.get());
+            return self->m_ocr.get();
         };
+        m_capture->readTextOfArea = [self, reader] {
+            if (OCRController* ocr = reader())
+                ocr->captureScreenArea(self->m_platform.pasteboard.get());
+        };
+        m_capture->textReader = reader;
     }
 }
 

@@ -7,8 +7,11 @@
 #include "TALVORN/capture/editor/CaptureProject.h"
 #include "TALVORN/capture/editor/EditorToolButton.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCREngine.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
+#include "tests/capture/ocr/OCRTestPictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -19,7 +22,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace talvorn {
 namespace {
@@ -47,6 +53,7 @@ struct Editor {
     }
 
     std::optional<QString> copyTo;
+    std::function<OCRController*()> textReader;
     QString suggested;
 
     CaptureEditorView& open(std::optional<CaptureItem> item, std::optional<ScreenshotImage> picture = std::nullopt) {
@@ -56,6 +63,7 @@ struct Editor {
             return copyTo;
         };
         dependencies.picture = std::move(picture);
+        dependencies.textReader = textReader;
         dependencies.ask = [this](CaptureEditorView::Question question, std::function<void(CaptureEditorView::Answer)> a) {
             asked = question;
             answer = std::move(a);
@@ -203,6 +211,70 @@ TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
     editor.pasteboard.refuseWrites(true);
     view.copyPicture();
     EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));
+}
+
+TEST(CaptureEditorViewTest, CopyTextReadsTheFinishedPictureIntoTheClipboardAsPlainText) {
+    Editor editor;
+    OCRController::Dependencies dependencies;
+    OCREngine::Settings settings;
+    // Reading is under test, not the time limit: a busy machine must not fail it.
+    settings.fastLimit = settings.accurateLimit = std::chrono::minutes(4);
+    settings.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    dependencies.engine = std::make_shared<OCREngine>(settings);
+    OCRController reader(std::move(dependencies));
+    reader.setEnabled(true);
+    editor.textReader = [&reader] { return &reader; };
+
+    const QString path = QDir(editor.folder).filePath(QStringLiteral("Notice.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ocrtest::png(ocrtest::printed({QStringLiteral("Parcel waiting at desk seven")}, 32, 900)));
+    }
+    editor.library.reload();
+    CaptureEditorView& view =
+        editor.open(CaptureItem{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(path).size(), {}});
+    auto* copyText = view.findChild<QAbstractButton*>(QStringLiteral("captureEditorCopyText"));
+    ASSERT_TRUE(copyText);
+    ASSERT_TRUE(copyText->isVisibleTo(&view));
+    copyText->click();
+    ASSERT_TRUE(waitUntil([&] { return view.readingText(); })) << "waited for the reading to start";
+    EXPECT_FALSE(copyText->isEnabled()) << "a second press waits for the reading";
+    EXPECT_TRUE(view.status().has_value() && view.status()->startsWith(QStringLiteral("Reading text")));
+    ASSERT_TRUE(waitUntil([&] { return !view.readingText(); }, 240'000)) << "waited for the text";
+    EXPECT_TRUE(copyText->isEnabled());
+    EXPECT_EQ(view.status(), reader.message());
+    EXPECT_TRUE(view.status()->startsWith(QStringLiteral("Text copied"))) << view.status()->toStdString();
+    EXPECT_EQ(editor.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Parcel waiting at desk seven"));
+
+    // Busy with another job: the press says so and starts nothing.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(reader.readTextToPasteboard(
+        &editor.pasteboard, QStringLiteral("Reading text…"),
+        [release](std::stop_token stop) -> std::expected<OCRImage, OCRError> {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!*release && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return std::unexpected(OCRError::of(OCRError::Kind::imageRequired));
+        }));
+    view.copyText();
+    EXPECT_TRUE(waitUntil([&] {
+        return view.status() == QStringLiteral("Text is already being read. Try again when it finishes.");
+    })) << "waited for the refusal";
+    EXPECT_FALSE(view.readingText());
+    *release = true;
+    EXPECT_TRUE(waitUntil([&] { return !reader.isBusy(); })) << "waited for the other job to end";
+}
+
+TEST(CaptureEditorViewTest, CopyTextIsOfferedOnlyForASavedCaptureWhenTextCanBeRead) {
+    Editor editor;
+    OCRController reader(OCRController::Dependencies{});
+    editor.textReader = [&reader] { return &reader; };
+    CaptureEditorView& unsaved = editor.open(std::nullopt, testing::editorPicture(480, 300, QStringLiteral("Screenshot 1")));
+    EXPECT_FALSE(unsaved.findChild<QAbstractButton*>(QStringLiteral("captureEditorCopyText"))->isVisibleTo(&unsaved));
+    editor.textReader = {};
+    CaptureEditorView& saved = editor.open(editor.capture());
+    EXPECT_FALSE(saved.findChild<QAbstractButton*>(QStringLiteral("captureEditorCopyText"))->isVisibleTo(&saved));
 }
 
 TEST(CaptureEditorViewTest, ACopyIsANewFileOfTheChosenTypeAndLeavesTheDocumentAlone) {
