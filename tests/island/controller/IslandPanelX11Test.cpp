@@ -310,9 +310,10 @@ TEST(IslandDropX11Child, DragsFromAnXdndSourceAndWindowMoves) {
         << (island.notice() ? island.notice()->title.toStdString() : std::string("no notice")) << " in phase "
         << int(island.phase()) << "; the source said " << source.readAllStandardOutput().toStdString()
         << source.readAllStandardError().toStdString();
-    // The source's drag ends once the drop is answered, which a busy machine can take seconds to do; the
-    // source itself gives up at 30 s, so a drag left hanging still fails here.
-    ASSERT_TRUE(source.waitForFinished(20000))
+    // The source's drag ends once the drop is answered and it exits; it may have done so while the wait
+    // above turned the event loop (waitForFinished then answers false). It gives up by itself at 30 s, so
+    // a drag left hanging still fails here.
+    ASSERT_TRUE(source.state() == QProcess::NotRunning || source.waitForFinished(20000))
         << "the drag source's drag did not end; it said " << source.readAllStandardOutput().toStdString()
         << source.readAllStandardError().toStdString();
 
