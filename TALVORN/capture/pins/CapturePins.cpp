@@ -61,7 +61,7 @@ std::expected<QImage, QString> CapturePins::read(const CaptureItem& item) {
 void CapturePins::pin(const CaptureItem& item, std::function<void(std::optional<QString> failure)> done) {
     const QPointer<CapturePins> self(this);
     QtConcurrent::run([item] { return read(item); })
-        .then(this, [self, item, done = std::move(done)](std::expected<QImage, QString> image) {
+        .then(qApp, [self, item, done = std::move(done)](std::expected<QImage, QString> image) {
             if (!self)
                 return;
             if (image)

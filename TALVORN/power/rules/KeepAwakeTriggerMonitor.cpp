@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QFuture>
+#include <QCoreApplication>
 #include <QPointer>
 #include <chrono>
 
@@ -92,7 +93,7 @@ void KeepAwakeTriggerMonitor::takeSample(quint64 generation) {
             sampled.insert(kind);
     }
     // A sample that comes back after a stop, restart or suspension finds a newer generation and is dropped.
-    m_dependencies.sampler.sample(sampled, {}).then(this, [self, generation](AwakeSystemSnapshot sample) {
+    m_dependencies.sampler.sample(sampled, {}).then(qApp, [self, generation](AwakeSystemSnapshot sample) {
         if (!self || !self->m_isRunning || self->m_samplingGeneration != generation)
             return;
         self->m_system = sample;

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace talvorn {
@@ -62,7 +63,7 @@ void StatisticsAlertsController::deliverNext() {
     }
     const StatisticsAlertEvent event = m_queue.takeFirst();
     QPointer<StatisticsAlertsController> self(this);
-    m_notifications.deliver(event).then(this, [self](std::expected<void, StatisticsNotificationError> result) {
+    m_notifications.deliver(event).then(qApp, [self](std::expected<void, StatisticsNotificationError> result) {
         if (!self)
             return;
         if (!result && !self->m_deliveryCancelled) {

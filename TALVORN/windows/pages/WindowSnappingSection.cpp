@@ -223,7 +223,7 @@ QFuture<void> WindowSnappingSection::quitApplication(const QString& name) {
         return QtFuture::makeReadyFuture();
     // Reading the running set reads a file of every process: not on the main thread.
     return QtConcurrent::run([applications] { return applications->all(); })
-        .then(this, [system, name](const QList<platform::RunningApplication>& running) {
+        .then(qApp, [system, name](const QList<platform::RunningApplication>& running) {
             closeWindowsOf(*system, running, name);
         });
 }
