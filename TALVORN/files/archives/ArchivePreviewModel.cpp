@@ -47,7 +47,11 @@ bool ArchivePreviewModel::matches(const QString& path, const QString& query)
 
 QString ArchivePreviewModel::formattedBytes(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
+    // Qt writes "1 bytes"; a single byte is said as one.
+    if (bytes == 1)
+        return QStringLiteral("1 byte");
+    // Decimal units, as file sizes are shown on the desktop.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 void ArchivePreviewModel::setRows(QList<Row> rows)

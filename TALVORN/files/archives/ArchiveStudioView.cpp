@@ -1,5 +1,6 @@
 #include "TALVORN/files/archives/ArchiveStudioView.h"
 
+#include "TALVORN/files/archives/ArchivePreviewModel.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveNames.h"
 #include "TALVORN/files/studio/StudioDone.h"
@@ -247,12 +248,6 @@ QWidget* ArchiveStudioView::makePasswordField(QLineEdit*& field)
     return field;
 }
 
-QString ArchiveStudioView::formattedBytes(qint64 bytes)
-{
-    // Decimal units, as file sizes are shown on the desktop.
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 bool ArchiveStudioView::isEmpty() const
 {
     if (m_controller.mode() == ArchiveMode::create)
@@ -405,7 +400,7 @@ void ArchiveStudioView::refreshLoaded()
     if (key.startsWith(QStringLiteral("plan"))) {
         const ArchiveCreatePlan& plan = *c.plan();
         m_summary->setText(counted(plan.fileCount(), QStringLiteral("file")) + QStringLiteral(" · ")
-                           + formattedBytes(plan.totalBytes));
+                           + ArchivePreviewModel::formattedBytes(plan.totalBytes));
         for (const ArchiveSourceRoot& root : plan.roots)
             m_tileRow->addWidget(new StudioTile(root.path, QFileInfo(root.path).fileName()));
         m_tileScroll->setVisible(true);
@@ -428,7 +423,7 @@ void ArchiveStudioView::refreshLoaded()
             summary += QStringLiteral(" in ") + QString::number(listing.paths.size()) + QStringLiteral(" parts");
         summary += QStringLiteral(" · ") + counted(listing.fileCount(), QStringLiteral("file"));
         if (inside > 0)
-            summary += QStringLiteral(" · ") + formattedBytes(inside) + QStringLiteral(" inside");
+            summary += QStringLiteral(" · ") + ArchivePreviewModel::formattedBytes(inside) + QStringLiteral(" inside");
         m_summary->setText(summary);
         fillRows(files, listing.fileCount(), true, encrypted);
         if (listing.skipped >= 1) {
@@ -448,7 +443,7 @@ void ArchiveStudioView::refreshLoaded()
             files.append({entry.path, entry.size});
     }
     m_summary->setText(zip.name + QStringLiteral(" · ") + counted(zip.fileCount(), QStringLiteral("file"))
-                       + QStringLiteral(" · ") + formattedBytes(inside) + QStringLiteral(" inside"));
+                       + QStringLiteral(" · ") + ArchivePreviewModel::formattedBytes(inside) + QStringLiteral(" inside"));
     fillRows(files, zip.fileCount(), false, {});
 }
 
@@ -472,7 +467,7 @@ void ArchiveStudioView::fillRows(const QList<std::pair<QString, std::optional<qi
         path->setProperty("archivePath", files.at(index).first);
         line->addWidget(path, 1);
         if (files.at(index).second) {
-            auto* size = smallText(formattedBytes(*files.at(index).second), KitSystemColors::secondaryLabel());
+            auto* size = smallText(ArchivePreviewModel::formattedBytes(*files.at(index).second), KitSystemColors::secondaryLabel());
             size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             QFont digits = size->font();
             digits.setStyleHint(QFont::Monospace);

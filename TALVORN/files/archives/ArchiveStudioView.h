@@ -62,7 +62,6 @@ public:
     QString moreText() const;
     QString skippedText() const;
 
-    static QString formattedBytes(qint64 bytes);
 
 Q_SIGNALS:
     // The "Every detail" link: the same screen shows the classic page instead.

@@ -1,3 +1,4 @@
+#include "TALVORN/files/archives/ArchivePreviewModel.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchiveStudioView.h"
@@ -126,7 +127,7 @@ TEST_F(ArchiveStudioViewTest, ADroppedFolderBecomesAZipNextToItUnderAFreeName)
     view.dropArea()->chooseButton()->click();
     ASSERT_TRUE(settledWithDestination());
     EXPECT_EQ(controller.mode(), ArchiveMode::create);
-    EXPECT_EQ(view.summaryText(), QStringLiteral("2 files · ") + ArchiveStudioView::formattedBytes(5005));
+    EXPECT_EQ(view.summaryText(), QStringLiteral("2 files · ") + ArchivePreviewModel::formattedBytes(5005));
     EXPECT_TRUE(view.compressionStep()->isVisible());
     EXPECT_FALSE(view.contentsStep()->isVisible());
     EXPECT_EQ(view.saveBar()->nameField()->text(), QStringLiteral("Photos 2.zip"));
@@ -172,7 +173,7 @@ TEST_F(ArchiveStudioViewTest, ADroppedArchiveIsListedWithItsOptionsAndExtracted)
     ASSERT_TRUE(settledWithDestination());
     ASSERT_TRUE(controller.other());
     EXPECT_EQ(view.summaryText(), QStringLiteral("Many.tar.gz · ") + controller.other()->format
-                                      + QStringLiteral(" · 10 files · ") + ArchiveStudioView::formattedBytes(55)
+                                      + QStringLiteral(" · 10 files · ") + ArchivePreviewModel::formattedBytes(55)
                                       + QStringLiteral(" inside"));
     EXPECT_EQ(view.rowTexts().size(), 8);
     EXPECT_EQ(view.moreText(), QStringLiteral("and 2 more"));

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPromise>
 #include <QTableView>
@@ -78,6 +79,17 @@ protected:
     std::optional<QString> folder;
     ArchivesView view{{controller, [this](QWidget*, bool) { return chosen; }, [this](QWidget*) { return folder; }}};
 };
+
+TEST(ArchivePreviewModelTest, SizesAreDecimalAndOneByteIsSingular)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(ArchivePreviewModel::formattedBytes(0), QStringLiteral("0 bytes"));
+    EXPECT_EQ(ArchivePreviewModel::formattedBytes(1), QStringLiteral("1 byte"));
+    EXPECT_EQ(ArchivePreviewModel::formattedBytes(2), QStringLiteral("2 bytes"));
+    EXPECT_EQ(ArchivePreviewModel::formattedBytes(1500), QStringLiteral("1.5 kB"));
+    QLocale::setDefault(previous);
+}
 
 TEST_F(ArchivesViewTest, CreatesAZipFromChosenSourcesAndExtractsItAgain)
 {
