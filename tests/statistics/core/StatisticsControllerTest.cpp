@@ -349,5 +349,52 @@ TEST(StatisticsControllerTest, ASustainedLoadRaisesOneAlertAndPostsIt) {
     EXPECT_EQ(f.deliverer.delivered.size(), 1) << "not again within 900 s";
 }
 
+// A notifier whose deliveries stay pending until the test answers them.
+class PendingDeliverer final : public StatisticsNotificationDelivering {
+public:
+    QFuture<std::expected<StatisticsNotificationPermission, StatisticsNotificationError>> requestPermission(bool) override {
+        return QtFuture::makeReadyFuture(
+            std::expected<StatisticsNotificationPermission, StatisticsNotificationError>(StatisticsNotificationPermission::allowed));
+    }
+    QFuture<std::expected<void, StatisticsNotificationError>> deliver(const StatisticsAlertEvent&) override {
+        auto promise = std::make_shared<QPromise<std::expected<void, StatisticsNotificationError>>>();
+        promise->start();
+        pending.push_back(promise);
+        return promise->future();
+    }
+    std::vector<std::shared_ptr<QPromise<std::expected<void, StatisticsNotificationError>>>> pending;
+};
+
+TEST(StatisticsControllerTest, ADeliveryThatAnswersAfterTheAlertsAreGoneIsDropped) {
+    platform::FakeContinuousClock clock;
+    platform::FakeDefaults defaults;
+    StatisticsPreferencesStore store{defaults};
+    FakeSampler sampler{clock};
+    FakeMonitor monitor;
+    PendingDeliverer deliverer;
+    auto alerts = std::make_unique<StatisticsAlertsController>(deliverer);
+    auto controller = std::make_unique<StatisticsController>(StatisticsController::Dependencies{store, sampler, monitor, clock, *alerts});
+    StatisticsPreferences preferences;
+    StatisticsOptions options;
+    options.alerts.cpu = true;
+    options.alerts.notifications = true;
+    preferences.advanced = options;
+    controller->setPreferences(preferences);
+    controller->setEnabled(true);
+    for (auto s = 0s; s < 120s && deliverer.pending.empty(); ++s) {
+        clock.advance(1s);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(deliverer.pending.size(), 1u) << "the sustained load raised no alert to deliver";
+    controller.reset();
+    alerts.reset();
+    // The answer arrives with nobody left to hear it: it must be dropped, not abort the program.
+    deliverer.pending.front()->addResult(std::expected<void, StatisticsNotificationError>());
+    deliverer.pending.front()->finish();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 } // namespace
 } // namespace talvorn
