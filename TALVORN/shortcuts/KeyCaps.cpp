@@ -7,11 +7,11 @@
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace talvorn {
@@ -21,14 +21,6 @@ namespace {
 const QFont& capFont() {
     static const QFont font = KitFont::make(10.5, QFont::DemiBold, KitFont::Design::rounded);
     return font;
-}
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -64,7 +56,7 @@ QList<QRectF> KeyCaps::capRects(qreal available) const {
     qreal x = 0;
     qreal y = 0;
     for (const QString& part : parts()) {
-        const qreal padding = graphemeCount(part) > 1 ? wideCapPadding : 0;
+        const qreal padding = userPerceivedLength(part) > 1 ? wideCapPadding : 0;
         const qreal width =
             std::max(minimumCapWidth, std::ceil(metrics.horizontalAdvance(part)) + 2 * padding);
         if (x > 0 && x + width > available) {

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteCleaner.h"
 
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -281,7 +282,7 @@ QString CleanPasteCleaner::joinLines(const QString& text) {
                               && (listBullets().contains(first) || first == U'-' || first == U'*' || numbered.match(current).hasMatch());
         const QString previousLast = lastCharacter(previous);
         if (current.isEmpty() || previous.isEmpty() || QStringLiteral(".!?:;").contains(previousLast) || listItem
-            || graphemeCount(previous) < 30) {
+            || userPerceivedLength(previous) < 30) {
             result += u'\n' + lines.at(i);
             continue;
         }

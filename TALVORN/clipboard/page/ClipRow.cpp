@@ -14,6 +14,7 @@
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 
+#include "TALVORN/shortcuts/TextLength.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QContextMenuEvent>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -40,14 +40,6 @@ const AdaptiveColor& controlFill() {
     static const AdaptiveColor color{QColor(0xF0, 0xEF, 0xF5), QColor(0x3A, 0x3A, 0x40), QColor(0xE4, 0xE3, 0xEA),
                                      QColor(0x46, 0x46, 0x4D)};
     return color;
-}
-
-qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 QString kindSymbol(ClipboardKind kind) {
@@ -318,7 +310,7 @@ QString ClipRow::escapedForMenu(const QString& text) {
 QString ClipRow::detailText(const ClipboardEntry& entry, double now) {
     QStringList parts;
     if (const QString* text = entry.payload.asText()) {
-        const qsizetype count = graphemeCount(*text);
+        const qsizetype count = userPerceivedLength(*text);
         parts << (count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count));
     } else if (const QUrl* link = entry.payload.asLink()) {
         parts << (link->host().isEmpty() ? QStringLiteral("Link") : link->host());

@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/store/ClipboardPayload.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,7 +27,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -48,14 +48,6 @@ QString cutForDisplay(QString text, qsizetype limit) {
     // A surrogate pair stays whole.
     text.truncate(text.at(limit).isLowSurrogate() ? limit - 1 : limit);
     return text;
-}
-
-int characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
 }
 
 bool isDark(const QWidget& widget) {
@@ -365,7 +357,7 @@ QString ClipboardPickerView::kindSymbol(const ClipboardEntry& entry) {
 QString ClipboardPickerView::recordDetails(const ClipboardEntry& entry, std::optional<double> now) {
     QStringList parts;
     if (const QString* text = entry.payload.asText())
-        parts.append(QLocale().toString(characterCount(*text)) + QStringLiteral(" characters"));
+        parts.append(QLocale().toString(userPerceivedLength(*text)) + QStringLiteral(" characters"));
     else if (const QUrl* link = entry.payload.asLink())
         parts.append(link->host().isEmpty() ? QStringLiteral("Link") : link->host());
     else if (const ClipboardImage* image = entry.payload.asImage())

@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/CaretLocator.h"
 #include "platform/input/KeyListener.h"
@@ -75,7 +76,7 @@ void EmojiTypingController::updateTap() {
 void EmojiTypingController::handleState(const EmojiTypingState& state, quint32 window) {
     m_typed = state;
     m_window = window;
-    if (!state.capturing || graphemeCount(state.query) < 2) {
+    if (!state.capturing || userPerceivedLength(state.query) < 2) {
         // A press on one of the panel's rows resets the typing first; the row's click still comes.
         if (m_panel && m_panel->isVisible() && m_panel->geometry().contains(QCursor::pos()) && !state.capturing) {
             QTimer::singleShot(400, this, [this] {
@@ -96,7 +97,7 @@ void EmojiTypingController::handleState(const EmojiTypingState& state, quint32 w
         matches.append({entry.emoji, entry.name});
     m_model->setMatches(matches);
     m_model->setSelected(0);
-    m_shownDeleting = int(graphemeCount(state.query)) + 1;
+    m_shownDeleting = int(userPerceivedLength(state.query)) + 1;
     showPanel();
 }
 

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingState.h"
 
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QTextBoundaryFinder>
 
@@ -41,7 +42,7 @@ void EmojiTypingState::feed(const QString& character) {
     if (capturing) {
         if (QChar::isLetterOrNumber(c) || c == U'_' || c == U'-' || c == U'+') {
             query += character.toLower();
-            if (graphemeCount(query) > maximumQuery) {
+            if (userPerceivedLength(query) > maximumQuery) {
                 capturing = false;
                 query.clear();
                 lastWasBoundary = false;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/snippets/SnippetEventTap.h"
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 namespace talvorn {
 
@@ -41,7 +42,7 @@ void EmojiTypingTap::setShowingLocked(bool showing) {
 
 void EmojiTypingTap::setShowing(bool showing) {
     std::lock_guard lock(m_mutex);
-    setShowingLocked(showing && m_state.capturing && graphemeCount(m_state.query) >= 2);
+    setShowingLocked(showing && m_state.capturing && userPerceivedLength(m_state.query) >= 2);
 }
 
 void EmojiTypingTap::resetSilently() {
@@ -67,7 +68,7 @@ void EmojiTypingTap::handle(const ObservedKey& key) {
             case ObservedKey::Key::tab:
             case ObservedKey::Key::keypadEnter:
                 navigation = Key::accept;
-                deleting = int(graphemeCount(m_state.query)) + 1;
+                deleting = int(userPerceivedLength(m_state.query)) + 1;
                 break;
             case ObservedKey::Key::down:
                 navigation = Key::down;
@@ -111,7 +112,7 @@ void EmojiTypingTap::apply(const TypingKey& key, quint32 window) {
         std::lock_guard lock(m_mutex);
         before = m_state;
         m_state.apply(key);
-        if (!m_state.capturing || graphemeCount(m_state.query) <= 1)
+        if (!m_state.capturing || userPerceivedLength(m_state.query) <= 1)
             setShowingLocked(false);
         after = m_state;
     }

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -213,7 +214,7 @@ TextSnippet SnippetLibrary::duplicateOf(const TextSnippet& snippet, const QList<
     // Cut to the first 80 user-perceived characters.
     QString cut;
     for (qsizetype end = 1; end <= title.size(); ++end) {
-        if (graphemeCount(title.left(end)) > 80)
+        if (userPerceivedLength(title.left(end)) > 80)
             break;
         cut = title.left(end);
     }

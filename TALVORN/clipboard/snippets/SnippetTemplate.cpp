@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/SnippetTemplate.h"
 
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QSet>
 
@@ -17,7 +18,7 @@ qsizetype utf8Size(const QString& text) {
 } // namespace
 
 bool SnippetTemplate::isValidInputName(const QString& name) {
-    const qsizetype count = graphemeCount(name);
+    const qsizetype count = userPerceivedLength(name);
     if (count < 1 || count > 40)
         return false;
     if (name.trimmed() != name)

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/SnippetTypingBuffer.h"
 
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -31,7 +32,7 @@ bool isPunctuation(char32_t c) {
 std::optional<QString> SnippetTypingBuffer::longestMatch(const QString& text, const QStringList& abbreviations) {
     QList<std::pair<qsizetype, QString>> ordered;
     for (const QString& abbreviation : abbreviations)
-        ordered.append({graphemeCount(abbreviation), abbreviation});
+        ordered.append({userPerceivedLength(abbreviation), abbreviation});
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     const QList<qsizetype> cuts = boundaries(text);
     const qsizetype characters = cuts.size() - 1;
@@ -77,7 +78,7 @@ std::optional<SnippetTypingBuffer::Match> SnippetTypingBuffer::consume(const Typ
     if (trigger == SnippetExpansionTrigger::immediately) {
         if (const auto found = longestMatch(typed, abbreviations)) {
             typed.clear();
-            return Match{*found, int(graphemeCount(*found)), {}};
+            return Match{*found, int(userPerceivedLength(*found)), {}};
         }
         return std::nullopt;
     }
@@ -85,7 +86,7 @@ std::optional<SnippetTypingBuffer::Match> SnippetTypingBuffer::consume(const Typ
         return std::nullopt;
     if (const auto found = longestMatch(typed.chopped(1), abbreviations)) {
         typed.clear();
-        return Match{*found, int(graphemeCount(*found)) + 1, QStringLiteral(" ")};
+        return Match{*found, int(userPerceivedLength(*found)) + 1, QStringLiteral(" ")};
     }
     return std::nullopt;
 }

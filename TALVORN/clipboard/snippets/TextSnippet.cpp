@@ -1,21 +1,12 @@
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
 
 #include "TALVORN/clipboard/snippets/SnippetTemplate.h"
+#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QJsonValue>
 #include <QTextBoundaryFinder>
 
 namespace talvorn {
-
-qsizetype graphemeCount(const QString& text) {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 QJsonObject TextSnippet::toJson() const {
     QJsonObject object{
@@ -59,9 +50,9 @@ std::expected<TextSnippet, QString> TextSnippet::fromJson(const QJsonObject& obj
 }
 
 bool TextSnippet::isValid() const {
-    if (title.trimmed().isEmpty() || graphemeCount(title) > 80)
+    if (title.trimmed().isEmpty() || userPerceivedLength(title) > 80)
         return false;
-    if (graphemeCount(collection) > 40)
+    if (userPerceivedLength(collection) > 40)
         return false;
     const qsizetype bytes = text.toUtf8().size();
     if (bytes == 0 || bytes > SnippetTemplate::maximumTextBytes)
@@ -79,7 +70,7 @@ bool TextSnippet::isValid() const {
 }
 
 bool isValidSnippetKeyword(const QString& keyword) {
-    const qsizetype count = graphemeCount(keyword);
+    const qsizetype count = userPerceivedLength(keyword);
     if (count < 2 || count > 32)
         return false;
     bool hasNonLetter = false;

@@ -36,7 +36,5 @@ struct TextSnippet {
 // a letter, so that an ordinary word never becomes an abbreviation.
 bool isValidSnippetKeyword(const QString& keyword);
 
-// The number of user-perceived characters (extended grapheme clusters) of a text.
-qsizetype graphemeCount(const QString& text);
 
 } // namespace talvorn

@@ -1,10 +1,11 @@
 #include "TALVORN/shell/mainwindow/InterfacePreferences.h"
 
+#include "TALVORN/shortcuts/TextLength.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -61,14 +62,6 @@ constexpr std::array<TextListField, 5> textListFields{{
     {"notchDropTiles", &Prefs::notchDropTiles},
 }};
 
-qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 template <typename T> bool hasRepeats(const QList<T>& values) {
     QSet<T> seen;
     for (const T& value : values) {
@@ -83,7 +76,7 @@ bool textsWithin(const QStringList& texts, qsizetype most, qsizetype longest) {
     if (texts.size() > most)
         return false;
     for (const QString& text : texts) {
-        const qsizetype length = graphemeCount(text);
+        const qsizetype length = userPerceivedLength(text);
         if (length < 1 || length > longest)
             return false;
     }
@@ -137,7 +130,7 @@ bool InterfacePreferences::isValid() const {
     if (looks.size() > mostMenuBarLooks)
         return false;
     for (const MenuBarLook& look : looks) {
-        if (graphemeCount(look.label.value_or(QString())) > longestLookLabel)
+        if (userPerceivedLength(look.label.value_or(QString())) > longestLookLabel)
             return false;
         if (hasRepeats(look.providers.value_or(QStringList{})))
             return false;

@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/menubar/MenuBarLookEditing.h"
 
+#include "TALVORN/shortcuts/TextLength.h"
+
 #include <QTextBoundaryFinder>
 
 namespace talvorn::menubarlook {
@@ -80,14 +82,6 @@ QString cutLabel(const QString& typed) {
             return typed.left(finder.position());
     }
     return typed;
-}
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 Looks storing(Looks looks, MenuBarValueKind kind, const MenuBarLook& look) {

@@ -30,7 +30,6 @@ bool showsLabelRow(MenuBarLook::Style style);
 // The first eight user-perceived characters as typed, spaces kept: an emoji with its modifiers or a
 // letter with its accents counts once.
 QString cutLabel(const QString& typed);
-int graphemeCount(const QString& text);
 
 // `looks` with the kind's look set to `look`, or removed when it is the standard look; none when
 // nothing is left.

@@ -13,6 +13,7 @@
 #include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/statistics/menubar/MenuBarLookEditing.h"
 #include "TALVORN/statistics/valueitems/MenuBarItemGlyph.h"
 #include "platform/appearance/Appearance.h"
@@ -183,7 +184,7 @@ void MenuBarLookEditor::edit(const std::function<void(MenuBarLook&)>& change) {
     MenuBarLook look = m_dependencies.look();
     change(look);
     // The label counts what a reader sees: an emoji with its modifiers is one character.
-    if (look.label && menubarlook::graphemeCount(*look.label) > menubarlook::longestLabel) {
+    if (look.label && userPerceivedLength(*look.label) > menubarlook::longestLabel) {
         refresh();
         return;
     }

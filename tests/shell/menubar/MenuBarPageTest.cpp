@@ -10,6 +10,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
 #include "TALVORN/shell/tiles/QuickTogglesTile.h"
+#include "TALVORN/shortcuts/TextLength.h"
 #include "platform/testing/FakeAppearance.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
@@ -95,7 +96,7 @@ TEST(MenuBarLookEditingTest, LabelsCountWhatAReaderSeesAndStandardLooksAreNotSto
                            Cut{family + accented.repeated(8), family + accented.repeated(7)},
                            Cut{QString(), QString()}})
         EXPECT_EQ(menubarlook::cutLabel(row.typed), row.kept) << row.typed.toStdString();
-    EXPECT_EQ(menubarlook::graphemeCount(thumb.repeated(8)), 8);
+    EXPECT_EQ(userPerceivedLength(thumb.repeated(8)), 8);
     EXPECT_EQ(menubarlook::withLabel(MenuBarLook::standard(K::cpu), QString()).label, std::nullopt);
 
     MenuBarLook bar = MenuBarLook::standard(K::cpu);
