@@ -8,9 +8,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <future>
 #include <mutex>
@@ -44,6 +46,10 @@ constexpr qsizetype snapshotBudget = 16 * 1024 * 1024;
 constexpr auto retiredFor = std::chrono::seconds(60);
 constexpr std::size_t retiredRequestors = 16;
 constexpr int snapshotTypes = 48;
+// Contents larger than one request are sent in pieces of this size (ICCCM increments). A requestor
+// that stops asking for the next piece this long is given up on.
+constexpr qsizetype incrementPiece = 256 * 1024;
+constexpr auto incrementWait = std::chrono::seconds(5);
 
 // The atoms the opening looks up below.
 constexpr const char* openingAtoms[] = {
@@ -108,6 +114,16 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         std::function<void(bool)> done;
     };
     std::vector<Waiter> waiters;
+    // Contents on their way to a requestor in increments; clipboard thread only.
+    struct Increment {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        QByteArray bytes;
+        qsizetype sent = 0;
+        Clock::time_point deadline;
+    };
+    std::vector<Increment> increments;
     // The watch of our current contents (writeWatched); clipboard thread only.
     std::function<void(WatchEvent)> watch;
     // The change watches; main thread only, so the clipboard thread only queues the call to them.
@@ -179,6 +195,10 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     Snapshot snapshot();
     bool offerAsPrimary();
     void serve(const xcb_selection_request_event_t* request);
+    bool isOwnWindow(xcb_window_t candidate) const;
+    void startIncrement(xcb_window_t requestor, xcb_atom_t into, xcb_atom_t type, const QByteArray& bytes);
+    void continueIncrement(const xcb_property_notify_event_t* event);
+    void endIncrement(std::size_t index);
     void checkWaiters();
     void contentsChanged();
     void announceChange();
@@ -375,6 +395,9 @@ void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
     case XCB_SELECTION_REQUEST:
         serve(reinterpret_cast<const xcb_selection_request_event_t*>(event));
         break;
+    case XCB_PROPERTY_NOTIFY:
+        continueIncrement(reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        break;
     case XCB_SELECTION_CLEAR:
         // Losing PRIMARY (someone selected text) leaves the clipboard ours.
         if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == primary) {
@@ -556,10 +579,15 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
         } else if (request->target != multiple) {
             const QString type = nameOf(request->target);
             for (const auto& [name, bytes] : offered->entries) {
-                if (name != type || bytes.size() > maximumProperty)
+                if (name != type)
                     continue;
-                xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, request->target, 8,
-                                    uint32_t(bytes.size()), bytes.constData());
+                if (bytes.size() > maximumProperty) {
+                    // Larger than one request: the requestor takes it piece by piece.
+                    startIncrement(request->requestor, into, request->target, bytes);
+                } else {
+                    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, request->requestor, into, request->target, 8,
+                                        uint32_t(bytes.size()), bytes.constData());
+                }
                 notify.property = into;
                 if (isTextType(type)) {
                     if (!fromPrimary)
@@ -575,6 +603,62 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
     }
     xcb_send_event(c(), 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(c());
+}
+
+bool PasteboardXcb::Private::isOwnWindow(xcb_window_t candidate) const {
+    if (candidate == window || candidate == requestor)
+        return true;
+    return std::any_of(retired.begin(), retired.end(), [candidate](const auto& kept) { return kept.first == candidate; });
+}
+
+void PasteboardXcb::Private::startIncrement(xcb_window_t to, xcb_atom_t into, xcb_atom_t type, const QByteArray& bytes) {
+    // A new request on the same property replaces a transfer the requestor gave up on.
+    for (std::size_t i = increments.size(); i-- > 0;) {
+        if ((increments[i].requestor == to && increments[i].property == into) || Clock::now() > increments[i].deadline)
+            endIncrement(i);
+    }
+    // The requestor's deletions of the property are what ask for each piece, so they must reach us
+    // before it hears of the transfer. Our own windows already tell us of their property changes.
+    if (!isOwnWindow(to)) {
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c(), to, XCB_CW_EVENT_MASK, &events);
+    }
+    const uint32_t size = uint32_t(std::min<qsizetype>(bytes.size(), std::numeric_limits<uint32_t>::max()));
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, to, into, incr, 32, 1, &size);
+    increments.push_back({to, into, type, bytes, 0, Clock::now() + incrementWait});
+}
+
+void PasteboardXcb::Private::continueIncrement(const xcb_property_notify_event_t* event) {
+    if (event->state != XCB_PROPERTY_DELETE)
+        return;
+    const auto found = std::find_if(increments.begin(), increments.end(), [event](const Increment& increment) {
+        return increment.requestor == event->window && increment.property == event->atom;
+    });
+    if (found == increments.end())
+        return;
+    Increment& increment = *found;
+    const qsizetype piece = std::min({incrementPiece, maximumProperty, increment.bytes.size() - increment.sent});
+    // The last piece is empty: it tells the requestor the transfer is complete.
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, increment.requestor, increment.property, increment.type, 8,
+                        uint32_t(piece), increment.bytes.constData() + increment.sent);
+    xcb_flush(c());
+    increment.sent += piece;
+    increment.deadline = Clock::now() + incrementWait;
+    if (piece == 0)
+        endIncrement(std::size_t(found - increments.begin()));
+}
+
+void PasteboardXcb::Private::endIncrement(std::size_t index) {
+    const xcb_window_t to = increments[index].requestor;
+    increments.erase(increments.begin() + std::ptrdiff_t(index));
+    const bool stillSending = std::any_of(increments.begin(), increments.end(),
+                                          [to](const Increment& increment) { return increment.requestor == to; });
+    if (!stillSending && !isOwnWindow(to)) {
+        // Another client's window: we stop listening to it (an error if it is gone already, which is
+        // ignored like any other).
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c(), to, XCB_CW_EVENT_MASK, &none);
+    }
 }
 
 void PasteboardXcb::Private::announceChange() {
