@@ -5,6 +5,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingSerialQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimeline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingVideoWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingFramesX11.cpp
