@@ -12,6 +12,8 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingRegionView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingSoundInputsAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakeScreenRecordingCapture.cpp
 )

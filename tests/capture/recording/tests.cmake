@@ -8,5 +8,6 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStreamX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingFramesX11Test.cpp
 )
