@@ -48,7 +48,7 @@ namespace {
     X(avformat_write_header) \
     X(avio_closep) \
     X(avio_open) \
-    X(avio_size) \
+    X(avio_seek) \
     X(sws_freeContext) \
     X(sws_getCachedContext) \
     X(sws_scale)
@@ -152,7 +152,9 @@ struct ScreenRecordingVideoWriter::State {
             if (const int wrote = ff().av_interleaved_write_frame(output, packet); wrote < 0)
                 return std::unexpected(sentence(wrote));
             written = written || from == codec;
-            const int64_t size = ff().avio_size(output->pb);
+            // What reached the file, counting what waits in the output buffer: the disk alone trails
+            // a quiet screen's small fragments by up to a buffer's worth.
+            const int64_t size = ff().avio_seek(output->pb, 0, SEEK_CUR);
             if (size > 0)
                 bytes = size;
         }
@@ -361,7 +363,7 @@ std::expected<void, QString> ScreenRecordingVideoWriter::finish()
     }
     if (const int trailer = ff().av_write_trailer(s.output); trailer < 0)
         return std::unexpected(sentence(trailer));
-    const int64_t size = ff().avio_size(s.output->pb);
+    const int64_t size = ff().avio_seek(s.output->pb, 0, SEEK_CUR);
     if (size > 0)
         s.bytes = size;
     if (const int closed = ff().avio_closep(&s.output->pb); closed < 0)

@@ -96,8 +96,10 @@ ScreenRecordingView::ScreenRecordingView(Dependencies dependencies, QWidget* par
                                         QStringLiteral("This stops the current recording and removes its unfinished draft. "
                                                        "Saved recordings are kept."),
                                         QMessageBox::NoButton, this);
-            box->addButton(QStringLiteral("Keep Recording"), QMessageBox::RejectRole);
+            QPushButton* keep = box->addButton(QStringLiteral("Keep Recording"), QMessageBox::RejectRole);
             QPushButton* stop = box->addButton(QStringLiteral("Stop and Discard"), QMessageBox::DestructiveRole);
+            // Return keeps the recording: only a deliberate choice throws it away.
+            box->setDefaultButton(keep);
             box->setAttribute(Qt::WA_DeleteOnClose);
             connect(box, &QMessageBox::buttonClicked, this, [stop, discard](QAbstractButton* clicked) {
                 if (clicked == stop)
