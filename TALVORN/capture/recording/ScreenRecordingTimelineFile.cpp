@@ -133,9 +133,29 @@ struct PacketFree {
 };
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
+// One side of a copy, shared by its pump threads under one lock, with the first failure it met.
+class Guarded {
+public:
+    void fail(int code)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            m_failure = code;
+    }
+    std::optional<int> failure() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+protected:
+    mutable std::mutex m_mutex;
+    std::optional<int> m_failure; // under m_mutex
+};
+
 // One demuxer shared by every track output of a copy: a track asking for its next packet reads on
 // and parks the other tracks' packets for them, so the pumps may ask in any order from their queues.
-class Demuxer {
+class Demuxer final : public Guarded {
 public:
     explicit Demuxer(AVFormatContext* input)
         : m_input(input)
@@ -168,28 +188,14 @@ public:
         }
     }
 
-    void fail(int code)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_failure)
-            m_failure = code;
-    }
-    std::optional<int> failure() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_failure;
-    }
-
 private:
     AVFormatContext* m_input;
-    mutable std::mutex m_mutex;
     std::map<int, std::deque<Packet>> m_waiting;
     bool m_ended = false;
-    std::optional<int> m_failure;
 };
 
 // The written file, shared by the picture input and every sound input.
-class Muxer {
+class Muxer final : public Guarded {
 public:
     explicit Muxer(AVFormatContext* output)
         : m_output(output)
@@ -206,22 +212,9 @@ public:
         }
         return true;
     }
-    void fail(int code)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_failure)
-            m_failure = code;
-    }
-    std::optional<int> failure() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_failure;
-    }
 
 private:
     AVFormatContext* m_output;
-    mutable std::mutex m_mutex;
-    std::optional<int> m_failure;
 };
 
 struct FrameFree {
