@@ -15,7 +15,9 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -155,25 +157,32 @@ protected:
 
 // One demuxer shared by every track output of a copy: a track asking for its next packet reads on
 // and parks the other tracks' packets for them, so the pumps may ask in any order from their queues.
+// A track that runs ahead waits while another's parked packets pile up past a bound, so the sound
+// pump, which finishes first, never pulls a whole draft's pictures into memory.
 class Demuxer final : public Guarded {
 public:
-    explicit Demuxer(AVFormatContext* input)
+    static constexpr size_t parkedLimit = 240;
+
+    // `stopped` tells that the copy failed elsewhere: nobody may drain a full queue any more.
+    Demuxer(AVFormatContext* input, std::function<bool()> stopped)
         : m_input(input)
+        , m_stopped(std::move(stopped))
     {
     }
     void follow(int stream) { m_waiting[stream]; }
 
     Packet next(int stream)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         std::deque<Packet>& mine = m_waiting[stream];
         for (;;) {
             if (!mine.empty()) {
                 Packet packet = std::move(mine.front());
                 mine.pop_front();
+                m_drained.notify_all();
                 return packet;
             }
-            if (m_ended)
+            if (m_ended || m_failure)
                 return nullptr;
             Packet packet(ff().av_packet_alloc());
             const int read = packet ? ff().av_read_frame(m_input, packet.get()) : AVERROR(ENOMEM);
@@ -181,15 +190,23 @@ public:
                 m_ended = true;
                 if (read != AVERROR_EOF && !m_failure)
                     m_failure = read;
+                m_drained.notify_all();
                 return nullptr;
             }
-            if (const auto parked = m_waiting.find(packet->stream_index); parked != m_waiting.end())
-                parked->second.push_back(std::move(packet));
+            const auto parked = m_waiting.find(packet->stream_index);
+            if (parked == m_waiting.end())
+                continue;
+            parked->second.push_back(std::move(packet));
+            // Checked again every 50 ms: a failure elsewhere is not announced on this lock.
+            while (parked->first != stream && parked->second.size() > parkedLimit && !m_failure && !m_stopped())
+                m_drained.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
 
 private:
     AVFormatContext* m_input;
+    std::function<bool()> m_stopped;
+    std::condition_variable m_drained;
     std::map<int, std::deque<Packet>> m_waiting;
     bool m_ended = false;
 };
@@ -547,6 +564,7 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     if (const int made = ff().avcodec_parameters_to_context(decoder.get(), picture); made < 0)
         return std::unexpected(failure(made));
     decoder->pkt_timebase = pictures->time_base;
+    decoder->thread_count = 0; // as many as the machine has: decoding is half the copy's work
     if (const int opened = ff().avcodec_open2(decoder.get(), decoding, nullptr); opened < 0)
         return std::unexpected(failure(opened));
 
@@ -615,9 +633,9 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     if (header < 0)
         return std::unexpected(failure(header));
 
-    Demuxer demuxer(input.get());
-    demuxer.follow(pictures->index);
     Muxer muxer(output.context);
+    Demuxer demuxer(input.get(), [&muxer] { return muxer.failure().has_value(); });
+    demuxer.follow(pictures->index);
     PictureOutput pictureOutput(demuxer, pictures, decoder.get());
     PictureInput pictureInput(muxer, encoder.get(), pictureStream, pictures->time_base, end);
     std::vector<std::unique_ptr<SoundOutput>> soundOutputs;
