@@ -357,10 +357,12 @@ TEST_F(ScreenRecordingViewTest, ARecordingRunsFromThePageAndIsSavedOrDiscarded)
     ASSERT_TRUE(controller.recoveryFolder());
     EXPECT_TRUE(showsButton(QStringLiteral("Open Recovery Folder")));
     writeShot(*page, QStringLiteral("screen-recording-page-drafts"));
-    if (controller.cleanupIssue()) {
-        button(QStringLiteral("Keep Draft for Review"))->click();
-        EXPECT_FALSE(controller.cleanupIssue());
-    }
+    ASSERT_TRUE(controller.cleanupIssue());
+    EXPECT_FALSE(button(QStringLiteral("Start Recording"))->isEnabled()) << "a draft waits for review";
+    button(QStringLiteral("Keep Draft for Review"))->click();
+    EXPECT_FALSE(controller.cleanupIssue());
+    EXPECT_FALSE(showsButton(QStringLiteral("Keep Draft for Review")));
+    EXPECT_TRUE(button(QStringLiteral("Start Recording"))->isEnabled()) << "kept for review, recording goes on";
 }
 
 } // namespace
