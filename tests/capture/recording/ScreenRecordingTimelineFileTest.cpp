@@ -21,7 +21,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/display.h>
 }
 
 namespace talvorn {
@@ -151,6 +151,57 @@ Reading readBack(const QString& path)
     return reading;
 }
 
+// The same draft with its pictures shown turned by `degrees`, its packets copied as they are.
+void remuxTurned(const QString& from, const QString& to, double degrees)
+{
+    AVFormatContext* input = nullptr;
+    ASSERT_GE(avformat_open_input(&input, QFile::encodeName(from).constData(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
+    AVFormatContext* output = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&output, nullptr, "mp4", QFile::encodeName(to).constData()), 0);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(output, nullptr);
+        avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = input->streams[i]->time_base;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            auto* matrix = reinterpret_cast<int32_t*>(av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            av_display_rotation_set(matrix, degrees);
+        }
+    }
+    ASSERT_GE(avio_open(&output->pb, QFile::encodeName(to).constData(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(output, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        av_packet_rescale_ts(packet, input->streams[packet->stream_index]->time_base,
+                             output->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        av_interleaved_write_frame(output, packet);
+    }
+    av_write_trailer(output);
+    av_packet_free(&packet);
+    avio_closep(&output->pb);
+    avformat_free_context(output);
+    avformat_close_input(&input);
+}
+
+std::optional<double> rotationOf(const QString& path)
+{
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    avformat_find_stream_info(context, nullptr);
+    std::optional<double> degrees;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (const uint8_t* matrix = av_stream_get_side_data(context->streams[i], AV_PKT_DATA_DISPLAYMATRIX, nullptr))
+            degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    }
+    avformat_close_input(&context);
+    return degrees;
+}
+
 class ScreenRecordingTimelineFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
@@ -199,6 +250,18 @@ TEST_F(ScreenRecordingTimelineFileTest, PicturesThatStopEarlyAreHeldToTheEndWith
         EXPECT_EQ(after.sound, before.sound) << "sound packets are copied byte for byte, at their times";
         EXPECT_TRUE(verifyMedia(draft(), true)) << "the held copy is saved like any recording";
     }
+    // A turned draft stays turned.
+    QFile::remove(draft());
+    const QString upright = m_folder.filePath(QStringLiteral("upright.mp4"));
+    writeDraft(upright, {10, 3, 1});
+    remuxTurned(upright, draft(), 90);
+    QFile::remove(upright);
+    const std::optional<double> turned = rotationOf(draft());
+    ASSERT_TRUE(turned && std::abs(*turned) == 90.0);
+    ASSERT_TRUE(Timeline::holdPictures(draft()));
+    EXPECT_EQ(rotationOf(draft()), turned);
+    EXPECT_NEAR(readBack(draft()).picturesEnd, readBack(draft()).duration, 0.01);
+
     // Just past a quarter second (pictures to 2.0214 s, sound to 2.2913 s) is held too.
     QFile::remove(draft());
     writeDraft(draft(), {20, 2.27, 1});
