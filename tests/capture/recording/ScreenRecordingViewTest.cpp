@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -363,6 +364,20 @@ TEST_F(ScreenRecordingViewTest, ARecordingRunsFromThePageAndIsSavedOrDiscarded)
     EXPECT_FALSE(controller.cleanupIssue());
     EXPECT_FALSE(showsButton(QStringLiteral("Keep Draft for Review")));
     EXPECT_TRUE(button(QStringLiteral("Start Recording"))->isEnabled()) << "kept for review, recording goes on";
+
+    // Switched off while recording: the save's status row shows above the placeholder.
+    m_capture->writes.clear();
+    controller.setName(QStringLiteral("Fourth"));
+    button(QStringLiteral("Start Recording"))->click();
+    ASSERT_TRUE(waitUntil([&] { return controller.phase() == Phase::recording; }, 10000));
+    controller.setEnabled(false);
+    ASSERT_TRUE(controller.task());
+    EXPECT_TRUE(showsText(QStringLiteral("Screen Recording Is Off")));
+    ASSERT_EQ(controller.phase(), Phase::recording) << "the stop is taken on from the event loop";
+    EXPECT_TRUE(showsButton(QStringLiteral("Stop and Save")));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(showsButton(QStringLiteral("Stop and Save")));
+    EXPECT_TRUE(QFileInfo::exists(videos() + QStringLiteral("/Fourth.mp4")));
 }
 
 } // namespace
