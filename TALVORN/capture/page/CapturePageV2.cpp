@@ -49,6 +49,7 @@ const QString toolsID = QStringLiteral("tools");
 const QString textID = QStringLiteral("text");
 const QString webID = QStringLiteral("web");
 const QString textToolsID = QStringLiteral("textTools");
+const QString recordingID = QStringLiteral("recording");
 const QString optionsID = QStringLiteral("options");
 const QString detailsID = QStringLiteral("details");
 
@@ -173,6 +174,8 @@ std::optional<PageSheet> CapturePageV2::sheetFor(const QString& id) {
         return PageSheet{webID, QStringLiteral("Capture a Web Page"), true};
     if (id == textToolsID)
         return PageSheet{textToolsID, QStringLiteral("Text from an Image"), false};
+    if (id == recordingID)
+        return PageSheet{recordingID, QStringLiteral("Screen Recording"), false};
     if (id == detailsID)
         return PageSheet{detailsID, QStringLiteral("Capture Details"), false};
     return std::nullopt;
@@ -372,6 +375,10 @@ QWidget* CapturePageV2::buildTools() {
         tool(QStringLiteral("doc.text.viewfinder"), QStringLiteral("Text from an Image File"),
              QStringLiteral("Read the text in a photo or scan, then copy or fix it."),
              [this] { m_page->setSheet(sheetFor(textToolsID)); }, always);
+    if (m_deps.makeRecording)
+        tool(QStringLiteral("record.circle"), QStringLiteral("Screen Recording"),
+             QStringLiteral("Record a display, an area or a window with the sound you choose, then save an MP4."),
+             [this] { m_page->setSheet(sheetFor(recordingID)); }, always);
     if (edits)
         tool(QStringLiteral("photo"), QStringLiteral("Continue Editing"), QStringLiteral("A picture is still open in the editor."),
              [this] { continueEditing(); }, [this] { return m_deps.screenshots && m_deps.screenshots->image().has_value(); });
@@ -485,6 +492,8 @@ void CapturePageV2::openSheet(const V3SectionItem& item) { m_page->setSheet(shee
 QWidget* CapturePageV2::sheetContent(const PageSheet& sheet) {
     if (sheet.id == textToolsID && m_deps.makeTextTools)
         return m_deps.makeTextTools();
+    if (sheet.id == recordingID && m_deps.makeRecording)
+        return m_deps.makeRecording();
     if (sheet.id == webID && m_deps.makeWebCapture)
         return m_deps.makeWebCapture([this] { m_page->setSheet(std::nullopt); });
     if (sheet.id == detailsID)
@@ -649,6 +658,8 @@ void CapturePageV2::answerNavigation() {
     const std::optional<TalvornModule> module = m_deps.router->module();
     if (module == TalvornModule::screenRecording && m_deps.modes.contains(CaptureMode::video)) {
         setMode(CaptureMode::video);
+        if (m_deps.makeRecording)
+            m_page->setSheet(sheetFor(recordingID));
         m_deps.router->setModule(TalvornModule::screenshots);
     } else if (module == TalvornModule::ocr && m_deps.makeTextTools) {
         m_page->setSheet(sheetFor(textToolsID));

@@ -91,6 +91,9 @@ public:
         // The full text-recognition tool for the "Text from an Image" sheet, a new widget each time;
         // null: no sheet, menu entry, tool card or Edit Text opens it.
         std::function<QWidget*()> makeTextTools = {};
+        // The screen recording page for the "Screen Recording" sheet, a new widget each time; null: no
+        // sheet or tool card opens it, and a request for recording only picks the video mode.
+        std::function<QWidget*()> makeRecording = {};
         // Has text recognition check screen access again; called each time the page comes on screen.
         std::function<void()> refreshTextAccess = {};
     };

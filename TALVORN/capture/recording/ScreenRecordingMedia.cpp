@@ -82,6 +82,32 @@ struct Window {
     double end = 0;
 };
 
+// The file protocol and the MP4 demuxer alone, so nothing inside a recording reaches another file, a
+// network or another parser.
+AVFormatContext* openInput(const MediaFunctions& f, const QString& path)
+{
+    const AVInputFormat* mov = f.av_find_input_format("mov");
+    if (!mov)
+        return nullptr;
+    AVDictionary* options = nullptr;
+    f.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    f.av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
+    // Data references to other files are the one way an MP4 could reach past itself.
+    f.av_dict_set(&options, "use_absolute_path", "0", 0);
+    f.av_dict_set(&options, "enable_drefs", "0", 0);
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    AVFormatContext* context = nullptr;
+    const int opened = f.avformat_open_input(&context, url.constData(), mov, &options);
+    f.av_dict_free(&options);
+    if (opened < 0)
+        return nullptr;
+    if (f.avformat_find_stream_info(context, nullptr) < 0) {
+        f.avformat_close_input(&context);
+        return nullptr;
+    }
+    return context;
+}
+
 class Reader {
 public:
     explicit Reader(const MediaFunctions& f)
@@ -98,19 +124,8 @@ public:
 
     bool open(const QString& path)
     {
-        const AVInputFormat* mov = m_f.av_find_input_format("mov");
-        if (!mov)
-            return false;
-        AVDictionary* options = nullptr;
-        m_f.av_dict_set(&options, "protocol_whitelist", "file", 0);
-        m_f.av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-        // Data references to other files are the one way an MP4 could reach past itself.
-        m_f.av_dict_set(&options, "use_absolute_path", "0", 0);
-        m_f.av_dict_set(&options, "enable_drefs", "0", 0);
-        const QByteArray url = "file:" + QFile::encodeName(path);
-        const int opened = m_f.avformat_open_input(&m_context, url.constData(), mov, &options);
-        m_f.av_dict_free(&options);
-        return opened >= 0 && m_f.avformat_find_stream_info(m_context, nullptr) >= 0;
+        m_context = openInput(m_f, path);
+        return m_context != nullptr;
     }
 
     AVFormatContext* context() const { return m_context; }
@@ -275,6 +290,18 @@ std::expected<void, ScreenRecordingFailure> verifyMedia(const QString& path, boo
         }
     }
     return {};
+}
+
+AVFormatContext* openRecordingInput(const QString& path)
+{
+    const MediaFunctions* f = media();
+    return f ? openInput(*f, path) : nullptr;
+}
+
+void closeRecordingInput(AVFormatContext* context)
+{
+    if (context)
+        media()->avformat_close_input(&context);
 }
 
 } // namespace talvorn

@@ -7,6 +7,8 @@
 
 #include <expected>
 
+struct AVFormatContext;
+
 namespace talvorn {
 
 struct ScreenRecordingMediaLimits {
@@ -26,5 +28,10 @@ struct ScreenRecordingMediaLimits {
 // is `ArchiveError::cancelled`. Blocking; call off the main thread.
 std::expected<void, ScreenRecordingFailure> verifyMedia(const QString& path, bool expectsAudio,
                                                         const ArchiveCancellation& cancellation = {});
+
+// Opens a recording for reading under the same rules as `verifyMedia` (file protocol, MP4 demuxer, no
+// data references), its streams probed. Null when it cannot be read. Blocking.
+AVFormatContext* openRecordingInput(const QString& path);
+void closeRecordingInput(AVFormatContext* context);
 
 } // namespace talvorn

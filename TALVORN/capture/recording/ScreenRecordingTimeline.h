@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <compare>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +94,24 @@ struct ScreenRecordingTimeline {
     // time, each on its own queue; returns once every pump has ended.
     static void copy(Copier& copier, TrackOutput& video, PictureAdaptor& adaptor, WriterInput& videoInput, MediaTime end,
                      const std::vector<SoundPair>& sounds);
+
+    // The finishing step on a finished draft file. Blocking; run it off the main thread.
+    //
+    // The time to which the draft's pictures must be held: its duration, when its first picture track
+    // ends more than a quarter of a second before it; otherwise (or when it cannot be read) none.
+    static std::optional<MediaTime> heldEnd(const QString& file);
+    // Writes a new MP4 at `destination` (a name that must not exist yet): the first picture track of
+    // `source` decoded and encoded again (HEVC stays HEVC, anything else becomes H.264, at the same
+    // size and rotation), the last picture held from its own time to `end` − 1/60 s, every sound track's
+    // packets copied unchanged, and nothing else. Failures are full sentences.
+    static std::expected<void, QString> copy(const QString& source, MediaTime end, const QString& destination);
+    using CopyFile = std::function<std::expected<void, QString>(const QString& source, MediaTime end, const QString& destination)>;
+    // Replaces the draft by a copy whose pictures reach its end, when they stop early: the copy goes to
+    // a hidden ".held-<UUID>.mp4" beside it and is renamed over it. False when nothing needed doing or
+    // anything failed; the draft is then exactly as it was and the hidden copy removed.
+    static bool holdPictures(const QString& file, const CopyFile& copyFile = {});
+    // The recording controller's finishing step: holds the pictures of every kept draft.
+    static std::function<void(const QString& file)> finishFile();
 };
 
 } // namespace talvorn

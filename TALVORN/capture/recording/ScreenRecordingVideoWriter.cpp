@@ -48,7 +48,7 @@ namespace {
     X(avformat_write_header) \
     X(avio_closep) \
     X(avio_open) \
-    X(avio_size) \
+    X(avio_seek) \
     X(sws_freeContext) \
     X(sws_getCachedContext) \
     X(sws_scale)
@@ -152,7 +152,9 @@ struct ScreenRecordingVideoWriter::State {
             if (const int wrote = ff().av_interleaved_write_frame(output, packet); wrote < 0)
                 return std::unexpected(sentence(wrote));
             written = written || from == codec;
-            const int64_t size = ff().avio_size(output->pb);
+            // What reached the file, counting what waits in the output buffer: the disk alone trails
+            // a quiet screen's small fragments by up to a buffer's worth.
+            const int64_t size = ff().avio_seek(output->pb, 0, SEEK_CUR);
             if (size > 0)
                 bytes = size;
         }
@@ -197,43 +199,73 @@ bool ScreenRecordingVideoWriter::offers(Codec codec)
     return functions() && ff().avcodec_find_encoder_by_name(encoderName(codec));
 }
 
-std::expected<std::unique_ptr<ScreenRecordingVideoWriter>, QString> ScreenRecordingVideoWriter::open(const Settings& settings)
+QString ScreenRecordingVideoWriter::failureSentence(int code) { return sentence(code); }
+
+std::expected<AVCodecContext*, QString> ScreenRecordingVideoWriter::openEncoder(const Encoding& encoding)
 {
     if (!functions())
         return std::unexpected(functions().error());
-    const AVCodec* encoder = ff().avcodec_find_encoder_by_name(encoderName(settings.codec));
+    const AVCodec* encoder = ff().avcodec_find_encoder_by_name(encoderName(encoding.codec));
     if (!encoder)
         return std::unexpected(QCoreApplication::translate("ScreenRecordingVideoWriter",
                                                            "This system's FFmpeg has no %1 encoder.")
-                                   .arg(QString::fromLatin1(encoderName(settings.codec))));
-    auto state = std::make_unique<State>();
-    const QByteArray path = QFile::encodeName(settings.path);
-    if (const int made = ff().avformat_alloc_output_context2(&state->output, nullptr, "mp4", path.constData()); made < 0)
-        return std::unexpected(sentence(made));
-    state->codec = ff().avcodec_alloc_context3(encoder);
-    state->frame = ff().av_frame_alloc();
-    state->packet = ff().av_packet_alloc();
-    if (!state->codec || !state->frame || !state->packet)
+                                   .arg(QString::fromLatin1(encoderName(encoding.codec))));
+    AVCodecContext* c = ff().avcodec_alloc_context3(encoder);
+    if (!c)
         return std::unexpected(sentence(AVERROR(ENOMEM)));
-    AVCodecContext* c = state->codec;
-    c->width = settings.width;
-    c->height = settings.height;
+    c->width = encoding.width;
+    c->height = encoding.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, settings.framesPerSecond};
-    c->framerate = AVRational{settings.framesPerSecond, 1};
+    c->time_base = AVRational{1, encoding.timeBaseDenominator};
+    c->framerate = AVRational{encoding.framesPerSecond, 1};
     // A key frame every two seconds bounds what a sudden end can lose to one fragment.
-    c->gop_size = settings.framesPerSecond * 2;
+    c->gop_size = encoding.framesPerSecond * 2;
     c->max_b_frames = 0;
-    if (state->output->oformat->flags & AVFMT_GLOBALHEADER)
+    if (encoding.globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     ff().av_dict_set(&options, "preset", "veryfast", 0);
     ff().av_dict_set(&options, "tune", "zerolatency", 0);
-    ff().av_dict_set(&options, "crf", "23", 0);
+    // libx265 reports to the terminal by itself; only its errors matter.
+    if (encoding.codec == Codec::hevc)
+        ff().av_dict_set(&options, "x265-params", "log-level=error", 0);
+    if (encoding.averageBitRate > 0)
+        c->bit_rate = encoding.averageBitRate;
+    else
+        ff().av_dict_set(&options, "crf", "23", 0);
     const int opened = ff().avcodec_open2(c, encoder, &options);
     ff().av_dict_free(&options);
-    if (opened < 0)
+    if (opened < 0) {
+        ff().avcodec_free_context(&c);
         return std::unexpected(sentence(opened));
+    }
+    return c;
+}
+
+std::expected<std::unique_ptr<ScreenRecordingVideoWriter>, QString> ScreenRecordingVideoWriter::open(const Settings& settings)
+{
+    if (!functions())
+        return std::unexpected(functions().error());
+    auto state = std::make_unique<State>();
+    const QByteArray path = QFile::encodeName(settings.path);
+    if (const int made = ff().avformat_alloc_output_context2(&state->output, nullptr, "mp4", path.constData()); made < 0)
+        return std::unexpected(sentence(made));
+    Encoding encoding;
+    encoding.codec = settings.codec;
+    encoding.width = settings.width;
+    encoding.height = settings.height;
+    encoding.timeBaseDenominator = settings.framesPerSecond;
+    encoding.framesPerSecond = settings.framesPerSecond;
+    encoding.globalHeader = (state->output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    auto encoder = openEncoder(encoding);
+    if (!encoder)
+        return std::unexpected(encoder.error());
+    state->codec = *encoder;
+    state->frame = ff().av_frame_alloc();
+    state->packet = ff().av_packet_alloc();
+    if (!state->frame || !state->packet)
+        return std::unexpected(sentence(AVERROR(ENOMEM)));
+    AVCodecContext* c = state->codec;
     state->stream = ff().avformat_new_stream(state->output, nullptr);
     if (!state->stream)
         return std::unexpected(sentence(AVERROR(ENOMEM)));
@@ -331,7 +363,7 @@ std::expected<void, QString> ScreenRecordingVideoWriter::finish()
     }
     if (const int trailer = ff().av_write_trailer(s.output); trailer < 0)
         return std::unexpected(sentence(trailer));
-    const int64_t size = ff().avio_size(s.output->pb);
+    const int64_t size = ff().avio_seek(s.output->pb, 0, SEEK_CUR);
     if (size > 0)
         s.bytes = size;
     if (const int closed = ff().avio_closep(&s.output->pb); closed < 0)

@@ -6,6 +6,8 @@
 #include <expected>
 #include <memory>
 
+struct AVCodecContext;
+
 namespace talvorn {
 
 // Writes the pictures of one recording into a fragmented MP4: each key frame starts a fragment and the
@@ -27,6 +29,24 @@ public:
 
     static constexpr int soundRate = 48000;
     static constexpr int soundChannels = 2;
+
+    // How a recording's pictures are encoded: the recorder's own settings, shared by every writer of
+    // recording pictures. Times count in `timeBaseDenominator`ths of a second.
+    struct Encoding {
+        Codec codec = Codec::h264;
+        int width = 0;
+        int height = 0;
+        int timeBaseDenominator = 30;
+        int framesPerSecond = 30;
+        // Bits per second; 0 keeps the recorder's constant quality.
+        qint64 averageBitRate = 0;
+        bool globalHeader = true;
+    };
+    // An opened encoder for `encoding`, to be freed with `avcodec_free_context`; failures are full
+    // sentences.
+    static std::expected<AVCodecContext*, QString> openEncoder(const Encoding& encoding);
+    // FFmpeg's text for an error code, as a sentence.
+    static QString failureSentence(int code);
 
     // Whether the encoder of `codec` is present in this system's FFmpeg.
     static bool offers(Codec codec);

@@ -5,12 +5,15 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingSerialQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimeline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingVideoWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingFramesX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingCaptureX11.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingRegionView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingSoundInputsAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakeScreenRecordingCapture.cpp
 )

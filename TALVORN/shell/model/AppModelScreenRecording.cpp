@@ -1,9 +1,11 @@
 // Screen recording's place in the application model: one controller on this session's engine and the
-// private drafts store, its limit timer on; switched as the Screen Recording module; stopped and saved
-// when quitting begins, with a draft left for review told in the quit review.
+// private drafts store, its limit timer on, each kept draft finished by the timeline copy; switched as
+// the Screen Recording module; stopped and saved when quitting begins, with a draft left for review
+// told in the quit review.
 #include "TALVORN/capture/recording/MakeScreenRecordingCapture.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
+#include "TALVORN/capture/recording/ScreenRecordingTimeline.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
@@ -22,6 +24,8 @@ void AppModel::startScreenRecording(bool enabled) {
                                                          m_platform.audio);
     dependencies.store = std::shared_ptr<ScreenRecordingFileStore>(ScreenRecordingFileStore::makeDefault(*ops));
     dependencies.ops = ops;
+    // A kept draft whose pictures stopped before its sound holds its last picture to the end.
+    dependencies.finishFile = ScreenRecordingTimeline::finishFile();
     // The store holds a reference to its file operations: they live as long as the controller does.
     m_screenRecordingFiles = ops;
     m_screenRecording = std::make_unique<ScreenRecordingController>(std::move(dependencies));

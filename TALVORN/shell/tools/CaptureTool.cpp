@@ -87,6 +87,8 @@ ToolRegistration captureTool() {
              dependencies.editScreenshot = [&model](const std::optional<QString>& picture) {
                  showScreenshotEditor(model, picture);
              };
+             if (model.screenRecording())
+                 dependencies.makeRecording = [&model] { return screenRecordingPage(model); };
              // Text recognition: "Text found", the "Text from an Image" sheet and its ways in; the page
              // also answers the router's requests for it (the Tools menu's Text from Screen).
              OCRController* ocr = model.ocr();

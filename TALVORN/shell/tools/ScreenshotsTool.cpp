@@ -1,6 +1,9 @@
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/capture/recording/ScreenRecordingView.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 #include <QPointer>
@@ -15,6 +18,19 @@ QWidget* screenshotsPage(AppModel& model) {
     if (ScreenshotController* screenshots = model.screenshots())
         return new ScreenshotsView(ScreenshotsView::Dependencies{*screenshots});
     return nullptr;
+}
+
+QWidget* screenRecordingPage(AppModel& model) {
+    ScreenRecordingController* recording = model.screenRecording();
+    if (!recording)
+        return nullptr;
+    ScreenRecordingView::Dependencies dependencies{*recording};
+    QPointer<AppModel> owner(&model);
+    dependencies.reveal = [owner](const QString& file) {
+        if (owner && owner->finderReveal())
+            owner->finderReveal()->revealPaths({file});
+    };
+    return new ScreenRecordingView(std::move(dependencies));
 }
 
 void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture) {
@@ -48,6 +64,13 @@ void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture
 ToolRegistration screenshotsTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("screenshots");
+    tool.moduleContents = {
+        {TalvornModule::screenRecording,
+         [](AppModel& model) -> QWidget* {
+             QWidget* page = screenRecordingPage(model);
+             return page ? page : new QWidget; // made at start-up; a page asked for earlier shows nothing
+         }},
+    };
     tool.quitSteps = {
         {QuitSlot::screenshots, [](AppModel& model) -> std::optional<QuitComponent> {
              if (!model.screenshots())

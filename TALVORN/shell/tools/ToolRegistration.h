@@ -50,6 +50,8 @@ ToolRegistration devicesTool();
 ToolRegistration ocrTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
+// The Screen Recording module's page on the model's controller; null while it has none.
+QWidget* screenRecordingPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of
 // the Capture page, on `picture` when one is given (asking before it replaces an open picture).
 void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture);

@@ -1,7 +1,12 @@
+#include "TALVORN/capture/recording/RecordingRegionView.h"
 #include "TALVORN/capture/recording/RecordingSoundInputsAudio.h"
 #include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
+#include "TALVORN/capture/recording/ScreenRecordingView.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeScreenCapture.h"
@@ -10,13 +15,21 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <atomic>
 #include <cmath>
@@ -339,6 +352,77 @@ TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
     EXPECT_TRUE(unexpected.isEmpty());
     EXPECT_TRUE(verifyMedia(file, false));
     EXPECT_TRUE(engine().frameSink().summary().startsWith(QStringLiteral("complete ")));
+}
+
+// From the page to the file: a region dragged over the display's preview is the area recorded, and two
+// seconds of it are saved into the chosen folder with the drafts folder left empty.
+TEST_F(ScreenRecordingCaptureTest, TwoSecondsOfARegionDraggedOnThePageAreSaved)
+{
+    FileOpsLinux ops;
+    const QString videos = folder + QStringLiteral("/Videos");
+    ASSERT_TRUE(QDir().mkpath(videos));
+    auto store = std::make_shared<ScreenRecordingFileStore>(ops, folder + QStringLiteral("/Drafts"));
+    ScreenRecordingController controller({std::shared_ptr<ScreenRecordingCapturing>(&engine(), [](ScreenRecordingCapturing*) {}),
+                                          store, std::make_shared<FileOpsLinux>(), true, {}, {}});
+    controller.setEnabled(true);
+    ScreenRecordingView::Dependencies dependencies{controller};
+    dependencies.chooseFolder = [&](std::function<void(QString)> chosen) { chosen(videos); };
+    ScreenRecordingView page(dependencies);
+    page.resize(820, 1180);
+    page.show();
+    const auto settled = [&] { return testing::waitUntil([&] { return !controller.task(); }, 15000); };
+    const auto button = [&](const QString& title) -> QPushButton* {
+        for (QPushButton* b : page.findChildren<QPushButton*>())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(settled());
+    button(QStringLiteral("Refresh Sources"))->click();
+    ASSERT_TRUE(settled());
+    page.findChild<QComboBox*>()->activated(1);
+    ASSERT_TRUE(controller.selectedTarget());
+    button(QStringLiteral("Select Region…"))->click();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(controller.preview()) << controller.message().value_or(QString()).toStdString();
+    RecordingRegionView* picker = page.regionPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    // Pixel 300, 200 to 940, 680 of the preview, through the pointer.
+    const QPointF origin = picker->pictureArea().topLeft();
+    const double scale = picker->scale();
+    const auto at = [&](double x, double y) { return (origin + QPointF(x, y) * scale + QPointF(0.5, 0.5)).toPoint(); };
+    QTest::mousePress(picker, Qt::LeftButton, {}, at(300, 200));
+    QTest::mouseMove(picker, at(600, 400));
+    QTest::mouseMove(picker, at(940, 680));
+    QTest::mouseRelease(picker, Qt::LeftButton, {}, at(940, 680));
+    const ScreenshotRegion region = controller.options().region.value_or(ScreenshotRegion{});
+    EXPECT_NEAR(double(region.x), 300, 1.0 / scale + 1);
+    EXPECT_NEAR(double(region.width), 640, 1.0 / scale + 1);
+    button(QStringLiteral("Choose Folder…"))->click();
+    ASSERT_TRUE(settled());
+    controller.setName(QStringLiteral("Area"));
+    ASSERT_TRUE(button(QStringLiteral("Start Recording"))->isEnabled()) << controller.message().value_or(QString()).toStdString();
+
+    button(QStringLiteral("Start Recording"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.phase() == ScreenRecordingController::Phase::recording; }, 15000));
+    ASSERT_TRUE(testing::waitUntil([&] { return engine().metrics().seconds >= 2.0; }, 15000));
+    button(QStringLiteral("Stop and Save"))->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller.message(), QStringLiteral("Recording saved."));
+    ASSERT_FALSE(areas.isEmpty());
+    EXPECT_EQ(areas.last(), QRect(int(region.x), int(region.y), int(region.width), int(region.height)))
+        << "the dragged region is the area recorded";
+    const QString saved = videos + QStringLiteral("/Area.mp4");
+    EXPECT_TRUE(verifyMedia(saved, false));
+    AVFormatContext* file = nullptr;
+    ASSERT_GE(avformat_open_input(&file, QFile::encodeName(saved).constData(), nullptr, nullptr), 0);
+    avformat_find_stream_info(file, nullptr);
+    EXPECT_NEAR(double(file->duration) / AV_TIME_BASE, 2.0, 0.5);
+    ASSERT_EQ(file->nb_streams, 1u);
+    EXPECT_EQ(file->streams[0]->codecpar->width, region.width & ~1);
+    EXPECT_EQ(file->streams[0]->codecpar->height, region.height & ~1);
+    avformat_close_input(&file);
+    EXPECT_TRUE(QDir(store->base()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)

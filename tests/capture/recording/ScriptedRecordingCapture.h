@@ -29,6 +29,7 @@ public:
         ScreenshotImage image;
         image.width = 1440;
         image.height = 900;
+        image.png = previewPng;
         done(image);
     }
     void start(const ScreenshotCaptureTarget&, const ScreenRecordingOptions&, const QString& output, Done done) override
@@ -66,6 +67,7 @@ public:
     std::optional<ScreenRecordingFailure> startFailure;
     std::optional<ScreenRecordingFailure> stopFailure;
     QByteArray writes; // empty: a good MP4
+    QByteArray previewPng; // the still preview's data, none by default
     std::function<void(const QString&)> onUnexpectedStop;
     int starts = 0;
     int stops = 0;

@@ -220,7 +220,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::favorites, TalvornModule::ocr,
                                                  TalvornModule::screenshots, TalvornModule::clipboard,
-                                                 TalvornModule::archives}));
+                                                 TalvornModule::screenRecording, TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();
