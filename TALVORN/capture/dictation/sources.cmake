@@ -3,6 +3,9 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DictationRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictatedTextShaping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationLevel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationSoundFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationFileTranscriber.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationHUDState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationPill.cpp
