@@ -127,6 +127,8 @@ public:
     const QSet<QUuid>& retranscribing() const { return m_retranscribing; }
     const std::optional<DictationFileJob>& fileJob() const { return m_fileJob; }
     DictationLevel& meter() const { return *m_meter; }
+    // The wall clock the controller dates records and jobs by.
+    QDateTime now() const { return m_deps.clock.wallNow(); }
     DictationHUD& hud();
     bool isWatchingKey() const { return m_monitor != nullptr; }
     // Whether the finished text can reach other applications, and the microphone can be asked for.
