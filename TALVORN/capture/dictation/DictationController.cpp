@@ -214,12 +214,40 @@ void DictationController::setRecordingRetention(DictationRecordingRetention rete
     updatePreferences([retention](DictationPreferences& p) { p.keepsRecordings = retention; });
 }
 
-void DictationController::addWord(const QString& heard, const QString& written) {
+std::optional<QString> DictationController::addWord(const QString& heard, const QString& written) {
+    if (m_preferences.words.size() >= DictationPreferences::maximumWords)
+        return QStringLiteral("You have %1 words already. Remove one to add another.").arg(DictationPreferences::maximumWords);
+    if (trimmedHorizontally(heard).isEmpty())
+        return QStringLiteral("Type how it writes the word now.");
+    if (userPerceivedLength(heard) > 80)
+        return QStringLiteral("How it writes the word can be at most 80 characters long.");
+    if (userPerceivedLength(written) > 200)
+        return QStringLiteral("How it should be can be at most 200 characters long.");
     updatePreferences([&](DictationPreferences& p) { p.words.append({QUuid::createUuid(), heard, written}); });
+    return std::nullopt;
 }
 
-void DictationController::addApp(const QString& bundleID, const std::optional<QString>& name) {
+std::optional<QString> DictationController::addApp(const QString& bundleID, const std::optional<QString>& name) {
+    if (m_preferences.apps.size() >= DictationPreferences::maximumApps)
+        return QStringLiteral("%1 apps have their own style already. Remove one to add another.").arg(DictationPreferences::maximumApps);
+    if (bundleID.isEmpty() || userPerceivedLength(bundleID) > 255)
+        return QStringLiteral("That file names no application.");
+    if (m_preferences.rule(bundleID))
+        return name.value_or(bundleID) + QStringLiteral(" has its own style already.");
     updatePreferences([&](DictationPreferences& p) { p.apps.append({bundleID, name.value_or(bundleID)}); });
+    return std::nullopt;
+}
+
+void DictationController::removeWord(const QUuid& id) {
+    updatePreferences([&](DictationPreferences& p) { p.words.removeIf([&](const DictationWord& w) { return w.id == id; }); });
+}
+
+void DictationController::setAppFlag(const QString& bundleID, bool DictationAppRule::*flag, bool on) {
+    updatePreferences([&](DictationPreferences& p) {
+        for (DictationAppRule& rule : p.apps)
+            if (rule.bundleID == bundleID)
+                rule.*flag = on;
+    });
 }
 
 void DictationController::removeApp(const QString& bundleID) {

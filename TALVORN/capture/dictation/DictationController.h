@@ -144,9 +144,13 @@ public:
     void setKey(DictationKey key);
     void setLanguage(const QString& language);
     void setRecordingRetention(DictationRecordingRetention retention);
-    void addWord(const QString& heard, const QString& written);
-    void addApp(const QString& bundleID, const std::optional<QString>& name);
+    // A vocabulary word or an app's style; nothing when it was added, else the sentence saying why not
+    // (the settings' limits), so the page keeps what the user typed.
+    std::optional<QString> addWord(const QString& heard, const QString& written);
+    std::optional<QString> addApp(const QString& bundleID, const std::optional<QString>& name);
+    void removeWord(const QUuid& id);
     void removeApp(const QString& bundleID);
+    void setAppFlag(const QString& bundleID, bool DictationAppRule::*flag, bool on);
 
     void installKeyMonitors();
     void removeKeyMonitors();

@@ -19,8 +19,11 @@
 #include "TALVORN/kit/V3Row.h"
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/V3Steps.h"
+#include "TALVORN/kit/KitTextField.h"
+#include "platform/apps/ApplicationIdentity.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -168,6 +171,8 @@ const QList<V3SectionItem>& DictationPageV2::sections() {
         {QStringLiteral("how"), QStringLiteral("How it works"), QStringLiteral("questionmark.circle"), true},
         {QStringLiteral("try"), QStringLiteral("Try it"), QStringLiteral("text.cursor"), true},
         {QStringLiteral("file"), QStringLiteral("Transcribe a file"), QStringLiteral("waveform.and.magnifyingglass"), true},
+        {QStringLiteral("words"), QStringLiteral("Your words"), QStringLiteral("character.book.closed"), false},
+        {QStringLiteral("apps"), QStringLiteral("Per app"), QStringLiteral("square.grid.2x2"), false},
         {QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"), false},
         {QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock.arrow.circlepath"), false},
     };
@@ -175,7 +180,9 @@ const QList<V3SectionItem>& DictationPageV2::sections() {
 }
 
 const QList<PageSheet>& DictationPageV2::pageSheets() {
-    static const QList<PageSheet> sheets{{QStringLiteral("options"), QStringLiteral("Options"), false},
+    static const QList<PageSheet> sheets{{QStringLiteral("words"), QStringLiteral("Your Words"), false},
+                                         {QStringLiteral("apps"), QStringLiteral("Per App"), false},
+                                         {QStringLiteral("options"), QStringLiteral("Options"), false},
                                          {QStringLiteral("history"), QStringLiteral("History"), false}};
     return sheets;
 }
@@ -227,6 +234,13 @@ DictationPageV2::DictationPageV2(V3PageDestination destination, Dependencies dep
             return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose an audio or video file to transcribe."), {},
                                                 QStringLiteral("Sound and video (*.m4a *.mp3 *.wav *.ogg *.oga *.opus *.flac "
                                                                "*.aac *.caf *.mp4 *.mov *.mkv *.webm *.avi);;All files (*)"));
+        };
+    }
+    if (!m_deps.chooseApplication) {
+        m_deps.chooseApplication = [](QWidget* parent) {
+            return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose an application"),
+                                                QStringLiteral("/usr/share/applications"),
+                                                QStringLiteral("Applications (*.desktop)"));
         };
     }
     if (!m_deps.chooseSaveFile) {
@@ -298,11 +312,7 @@ void DictationPageV2::hideEvent(QHideEvent* event) {
 void DictationPageV2::refresh() {
     refreshStart();
     refreshHistory();
-    if (m_optionsHolder) {
-        clear(m_optionsHolder->layout());
-        m_optionsHolder->layout()->addWidget(buildOptions());
-        showAdded(m_optionsHolder->layout());
-    }
+    refreshSheet();
     if (m_tryHint)
         m_tryHint->setText(QStringLiteral("Click in the box, hold ") + dictationKeyDisplayName(m_deps.dictation.preferences().key) +
                            QStringLiteral(" and say something."));
@@ -504,6 +514,172 @@ QWidget* DictationPageV2::buildOptions() {
     return card;
 }
 
+// Draws the open settings sheet again from the published settings.
+void DictationPageV2::refreshSheet() {
+    const std::pair<QPointer<QWidget>*, QWidget* (DictationPageV2::*)()> sheets[] = {
+        {&m_optionsHolder, &DictationPageV2::buildOptions},
+        {&m_wordsHolder, &DictationPageV2::buildWords},
+        {&m_appsHolder, &DictationPageV2::buildApps},
+    };
+    for (const auto& [holder, build] : sheets) {
+        if (!*holder)
+            continue;
+        clear((*holder)->layout());
+        (*holder)->layout()->addWidget((this->*build)());
+        showAdded((*holder)->layout());
+    }
+}
+
+// MARK: Your Words and Per App
+
+QWidget* DictationPageV2::buildWords() {
+    auto* card = new V3Card(16);
+    card->addContent(secondary(QStringLiteral("Names and jargon it gets wrong: say how it writes them now and how they should be."), 12));
+    for (const DictationWord& word : m_deps.dictation.preferences().words) {
+        auto* arrow = new SymbolTile(QStringLiteral("arrow.right"), 10, KitSystemColors::tertiaryLabel(), QSizeF(14, 14));
+        auto* remove = new V3IconButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), KitSystemColors::secondaryLabel());
+        const QUuid id = word.id;
+        connect(remove, &QAbstractButton::clicked, this,
+                [this, id] { QTimer::singleShot(0, this, [this, id] { m_deps.dictation.removeWord(id); }); });
+        card->addContent(row({secondary(word.heard, 12), arrow, text(word.written, 12, QFont::DemiBold), remove}, 2, 8));
+    }
+    auto* heard = new KitTextField(QStringLiteral("It writes"), QStringLiteral("It writes…"));
+    heard->setObjectName(QStringLiteral("dictationWordHeard"));
+    heard->setText(m_heard);
+    auto* written = new KitTextField(QStringLiteral("You want"), QStringLiteral("You want…"));
+    written->setObjectName(QStringLiteral("dictationWordWritten"));
+    written->setText(m_written);
+    auto* add = new KitBorderedButton(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("dictationAddWord"));
+    const auto enable = [this, add] {
+        add->setEnabled(!trimmedHorizontally(m_heard).isEmpty() && !trimmedHorizontally(m_written).isEmpty());
+    };
+    enable();
+    connect(heard, &QLineEdit::textChanged, this, [this, enable](const QString& value) {
+        m_heard = value;
+        enable();
+    });
+    connect(written, &QLineEdit::textChanged, this, [this, enable](const QString& value) {
+        m_written = value;
+        enable();
+    });
+    const auto submit = [this] { QTimer::singleShot(0, this, [this] { addWord(m_heard, m_written); }); };
+    connect(add, &QAbstractButton::clicked, this, submit);
+    connect(written, &QLineEdit::returnPressed, this, submit);
+    auto* arrow = new SymbolTile(QStringLiteral("arrow.right"), 10, KitSystemColors::tertiaryLabel(), QSizeF(14, 14));
+    auto* addRow = row({heard, arrow, written, add}, -1, 8);
+    static_cast<QHBoxLayout*>(addRow->layout())->setStretch(0, 1);
+    static_cast<QHBoxLayout*>(addRow->layout())->setStretch(2, 1);
+    card->addContent(addRow);
+    if (!m_wordProblem.isEmpty())
+        card->addContent(problem(m_wordProblem));
+    return card;
+}
+
+void DictationPageV2::addWord(const QString& typedHeard, const QString& typedWritten) {
+    // Copies: the page's own add-row texts are passed in, and emptied below.
+    const QString heard = typedHeard;
+    const QString written = typedWritten;
+    const QString h = trimmedHorizontally(heard);
+    const QString w = trimmedHorizontally(written);
+    if (h.isEmpty() || w.isEmpty())
+        return;
+    // Emptied first: the accepted word redraws the sheet with empty fields.
+    m_heard.clear();
+    m_written.clear();
+    m_wordProblem.clear();
+    if (std::optional<QString> refused = m_deps.dictation.addWord(h, w)) {
+        m_heard = heard;
+        m_written = written;
+        m_wordProblem = *refused;
+    }
+    refreshSheet();
+}
+
+QString DictationPageV2::appRuleSummary(const DictationAppRule& rule) {
+    QStringList parts;
+    if (rule.sendsReturn)
+        parts.append(QStringLiteral("sends right away"));
+    if (rule.lowercase)
+        parts.append(QStringLiteral("starts small"));
+    if (rule.noFinalPeriod)
+        parts.append(QStringLiteral("no full stop"));
+    return parts.isEmpty() ? QStringLiteral("As usual") : parts.join(separator);
+}
+
+void DictationPageV2::addApplication(const QString& desktopFile) {
+    if (desktopFile.isEmpty())
+        return;
+    QString id = QFileInfo(desktopFile).fileName();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(8);
+    std::optional<QString> name = m_deps.applications ? m_deps.applications->applicationName(id) : std::nullopt;
+    m_appProblem = m_deps.dictation.addApp(id, name).value_or(QString());
+    refreshSheet();
+}
+
+QWidget* DictationPageV2::buildApps() {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    KitText* intro = secondary(QStringLiteral("Give an app its own style: send the message right away in chats, or no full "
+                                              "stop in AI prompts."),
+                               12);
+    auto* add = new KitBorderedButton(QStringLiteral("Add App…"));
+    add->setObjectName(QStringLiteral("dictationAddApp"));
+    connect(add, &QAbstractButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { addApplication(m_deps.chooseApplication(this)); }); });
+    column->addWidget(row({intro, add}, 0));
+    if (!m_appProblem.isEmpty())
+        column->addWidget(problem(m_appProblem));
+    const QList<DictationAppRule>& apps = m_deps.dictation.preferences().apps;
+    if (apps.isEmpty()) {
+        column->addWidget(new V2Empty(QStringLiteral("square.grid.2x2"), QStringLiteral("No app has its own style yet.")));
+        return holder;
+    }
+    auto* list = new V3List;
+    for (const DictationAppRule& rule : apps) {
+        const QString bundleID = rule.bundleID;
+        auto trailing = [this, bundleID](bool) -> QWidget* {
+            auto* controls = new QWidget;
+            auto* line = new QHBoxLayout(controls);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(10);
+            const std::optional<DictationAppRule> current = m_deps.dictation.preferences().rule(bundleID);
+            const std::tuple<QString, QString, bool DictationAppRule::*> flags[] = {
+                {QStringLiteral("Send"), QStringLiteral("Press Return after the text"), &DictationAppRule::sendsReturn},
+                {QStringLiteral("small start"), QString(), &DictationAppRule::lowercase},
+                {QStringLiteral("No full stop"), QString(), &DictationAppRule::noFinalPeriod},
+            };
+            for (const auto& [title, help, field] : flags) {
+                auto* box = new QCheckBox(title);
+                box->setToolTip(help);
+                box->setChecked(current && (*current).*field);
+                const auto flag = field;
+                connect(box, &QCheckBox::toggled, this, [this, bundleID, flag](bool on) {
+                    QTimer::singleShot(0, this, [this, bundleID, flag, on] { m_deps.dictation.setAppFlag(bundleID, flag, on); });
+                });
+                line->addWidget(box);
+            }
+            auto* remove = new V3IconButton(QStringLiteral("minus.circle"), QStringLiteral("Remove"), KitSystemColors::secondaryLabel());
+            connect(remove, &QAbstractButton::clicked, this, [this, bundleID] {
+                QTimer::singleShot(0, this, [this, bundleID] {
+                    m_appProblem.clear();
+                    m_deps.dictation.removeApp(bundleID);
+                });
+            });
+            line->addWidget(remove);
+            return controls;
+        };
+        auto* item = new V3Row(rule.name, appRuleSummary(rule), std::nullopt, KitSystemColors::accent(), std::nullopt, trailing);
+        item->setObjectName(QStringLiteral("dictationApp-") + rule.bundleID);
+        list->addRow(item);
+    }
+    column->addWidget(list);
+    return holder;
+}
+
 // MARK: History
 
 QWidget* DictationPageV2::sheetContent(const PageSheet& sheet) {
@@ -514,6 +690,12 @@ QWidget* DictationPageV2::sheetContent(const PageSheet& sheet) {
     if (sheet.id == QLatin1String("options")) {
         m_optionsHolder = holder;
         column->addWidget(buildOptions());
+    } else if (sheet.id == QLatin1String("words")) {
+        m_wordsHolder = holder;
+        column->addWidget(buildWords());
+    } else if (sheet.id == QLatin1String("apps")) {
+        m_appsHolder = holder;
+        column->addWidget(buildApps());
     } else {
         m_historyHolder = holder;
         column->addWidget(buildHistory());

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace talvorn {
 
 namespace platform {
+class ApplicationIdentity;
 class Defaults;
 class Pasteboard;
 } // namespace platform
@@ -25,6 +26,7 @@ class Pasteboard;
 class DictationController;
 class DictationPlayback;
 class KitText;
+struct DictationAppRule;
 struct DictationRecord;
 struct DictationStatistics;
 
@@ -44,6 +46,10 @@ public:
         std::function<QString(QWidget* parent)> chooseFile;
         // Where to save a transcript, given the suggested name, or empty when cancelled.
         std::function<QString(QWidget* parent, const QString& suggested)> chooseSaveFile;
+        // An application's desktop file for a style of its own, or empty; the open dialog unless given.
+        std::function<QString(QWidget* parent)> chooseApplication;
+        // Names the chosen application; none: its desktop-file id stands.
+        platform::ApplicationIdentity* applications = nullptr;
     };
 
     static const QList<V3SectionItem>& sections();
@@ -72,6 +78,11 @@ public:
     void saveTranscript(const QString& text, const QString& name);
     void clearHistory();
     void togglePlayback(const DictationRecord& record, const QString& recording);
+    // The add row of Your Words: added and emptied, or kept with the reason it was refused.
+    void addWord(const QString& heard, const QString& written);
+    void addApplication(const QString& desktopFile);
+    // "sends right away · starts small · no full stop", or "As usual".
+    static QString appRuleSummary(const DictationAppRule& rule);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -83,6 +94,9 @@ private:
     QWidget* sheetContent(const PageSheet& sheet);
     QWidget* buildOptions();
     QWidget* buildHistory();
+    QWidget* buildWords();
+    QWidget* buildApps();
+    void refreshSheet();
     void refresh();
     void refreshStart();
     void fillStart();
@@ -99,6 +113,13 @@ private:
     QTimer* m_fileTicker = nullptr;
     QPointer<QWidget> m_historyHolder;
     QPointer<QWidget> m_optionsHolder;
+    QPointer<QWidget> m_wordsHolder;
+    QPointer<QWidget> m_appsHolder;
+    // The add row's texts live as long as the page; a refused add keeps them with its reason.
+    QString m_heard;
+    QString m_written;
+    QString m_wordProblem;
+    QString m_appProblem;
     QPlainTextEdit* m_trial = nullptr;
     KitText* m_tryHint = nullptr;
     // The last problem saving a transcript, shown under it until the next job.

@@ -9,6 +9,7 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace talvorn {
 
@@ -83,8 +84,17 @@ void DictationPlayback::begin(quint64 attempt, const QUuid& record, std::shared_
             stop();
     });
     m_sink->start(m_buffer.get());
-    if (m_sink->state() == QAudio::StoppedState)
+    if (m_sink->state() == QAudio::StoppedState) {
         stop();
+        return;
+    }
+    // The sound server reports the end only once its own buffer ran dry, which can be seconds later:
+    // the row shows Play again when the sound's length (and a little) has passed.
+    const int milliseconds = int(qint64(m_sound->size()) * 1000 / (16000 * qint64(sizeof(qint16)))) + 200;
+    QTimer::singleShot(milliseconds, this, [this, attempt] {
+        if (attempt == m_attempt)
+            stop();
+    });
 }
 
 } // namespace talvorn

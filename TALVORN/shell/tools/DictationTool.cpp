@@ -19,7 +19,8 @@ ToolRegistration dictationTool() {
                  V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
                                    destinationCategory(page)},
                  DictationPageV2::Dependencies{model.dictation(), *model.settingsStore().defaults(),
-                                               model.platform().pasteboard.get(), {}, {}});
+                                               model.platform().pasteboard.get(), {}, {}, {},
+                                               model.platform().applicationIdentity.get()});
          }},
     };
     tool.tiles = {

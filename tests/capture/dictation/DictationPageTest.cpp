@@ -16,7 +16,9 @@
 #include "platform/testing/FakeSpeechRecognizer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -100,7 +102,8 @@ protected:
                                           [this](QWidget*, const QString& suggested) {
                                               suggestedName = suggested;
                                               return savePath;
-                                          }});
+                                          },
+                                          [this](QWidget*) { return application; }, nullptr});
         page->resize(900, 900);
         page->show();
     }
@@ -152,6 +155,7 @@ protected:
     QString chosen;
     QString savePath;
     QString suggestedName;
+    QString application;
     std::unique_ptr<DictationController> controller;
     std::unique_ptr<DictationPageV2> page;
 };
@@ -236,6 +240,11 @@ TEST_F(DictationPageTest, HistoryRowsPlayStopAndAreTrimmedToThirty) {
     second = rowOf(sheet, history[1]);
     button(second, QStringLiteral("stop.fill"))->click();
     EXPECT_FALSE(page->playback().playing());
+    // Half a second of sound: Play comes back by itself soon after.
+    first = rowOf(sheet, history[0]);
+    first->setHovering(true);
+    button(first, QStringLiteral("play.fill"))->click();
+    EXPECT_TRUE(testing::waitUntil([&] { return !page->playback().playing(); }, 3000)) << "the sound never ended";
 
     // A kept file removed by hand: the next redraw shows no recording.
     ASSERT_TRUE(QFile::remove(QDir(folder).filePath(*history[1].audio)));
@@ -283,6 +292,59 @@ TEST_F(DictationPageTest, AFileShowsItsProgressTextAndFailureAndAFailedSaveKeeps
     ASSERT_TRUE(testing::waitUntil([&] { return textOf(QStringLiteral("dictationProblem")) != QStringLiteral("<none>"); }));
     EXPECT_EQ(textOf(QStringLiteral("dictationProblem")), QStringLiteral("TALVORN couldn't read the sound in this file."));
     testing::writeShot(*page, QStringLiteral("dictation-file-failed"));
+}
+
+TEST_F(DictationPageTest, WordsAndAppStylesAreAddedTrimmedAndARefusedOneKeepsWhatWasTyped) {
+    make();
+    QWidget* sheet = openSheet(QStringLiteral("words"));
+    ASSERT_TRUE(sheet);
+    const auto field = [&](const char* name) { return named<QLineEdit>(QString::fromLatin1(name), sheet); };
+    const auto add = [&] { return named<QAbstractButton>(QStringLiteral("dictationAddWord"), sheet); };
+    field("dictationWordHeard")->setText(QStringLiteral("   "));
+    field("dictationWordWritten")->setText(QStringLiteral("Kubernetes"));
+    EXPECT_FALSE(add()->isEnabled()) << "a heard text of spaces adds nothing";
+    field("dictationWordHeard")->setText(QStringLiteral("\tcube are nettys  "));
+    field("dictationWordWritten")->setText(QStringLiteral(" Kubernetes\t"));
+    ASSERT_TRUE(add()->isEnabled());
+    add()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->preferences().words.size() == 1; }));
+    EXPECT_EQ(controller->preferences().words[0].heard, QStringLiteral("cube are nettys"));
+    EXPECT_EQ(controller->preferences().words[0].written, QStringLiteral("Kubernetes"));
+    EXPECT_TRUE(field("dictationWordHeard")->text().isEmpty()) << "an added word empties the fields";
+
+    const QString tooLong(81, QLatin1Char('x'));
+    field("dictationWordHeard")->setText(tooLong);
+    field("dictationWordWritten")->setText(QStringLiteral("short"));
+    add()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return textOf(QStringLiteral("dictationProblem")) != QStringLiteral("<none>"); }));
+    EXPECT_EQ(textOf(QStringLiteral("dictationProblem")), QStringLiteral("How it writes the word can be at most 80 characters long."));
+    EXPECT_EQ(field("dictationWordHeard")->text(), tooLong) << "a refused word keeps what was typed";
+    EXPECT_EQ(controller->preferences().words.size(), 1);
+    testing::writeShot(*sheet->window(), QStringLiteral("dictation-words"));
+    page->page().setSheet(std::nullopt);
+
+    sheet = openSheet(QStringLiteral("apps"));
+    ASSERT_TRUE(sheet);
+    application = QStringLiteral("/usr/share/applications/org.example.Chat.desktop");
+    named<QAbstractButton>(QStringLiteral("dictationAddApp"), sheet)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->preferences().apps.size() == 1; }));
+    EXPECT_EQ(controller->preferences().apps[0].bundleID, QStringLiteral("org.example.Chat"));
+    auto* rule = named<V3Row>(QStringLiteral("dictationApp-org.example.Chat"), sheet);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->subtitleText()->text(), QStringLiteral("As usual"));
+    QCheckBox* send = rule->trailingWidget()->findChildren<QCheckBox*>().value(0);
+    ASSERT_TRUE(send);
+    send->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->preferences().apps[0].sendsReturn; }));
+    EXPECT_EQ(named<V3Row>(QStringLiteral("dictationApp-org.example.Chat"), sheet)->subtitleText()->text(),
+              QStringLiteral("sends right away"));
+    named<QAbstractButton>(QStringLiteral("dictationAddApp"), sheet)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return textOf(QStringLiteral("dictationProblem")) != QStringLiteral("<none>"); }));
+    EXPECT_EQ(textOf(QStringLiteral("dictationProblem")), QStringLiteral("org.example.Chat has its own style already."));
+    testing::writeShot(*sheet->window(), QStringLiteral("dictation-apps"));
+
+    DictationAppRule all{QStringLiteral("x"), QStringLiteral("X"), true, true, true};
+    EXPECT_EQ(DictationPageV2::appRuleSummary(all), QStringLiteral("sends right away \u00B7 starts small \u00B7 no full stop"));
 }
 
 } // namespace
