@@ -75,6 +75,13 @@ void showAdded(QLayout* layout) {
             widget->show();
 }
 
+// Draws a part of the page again: emptied, filled, shown.
+void redraw(QLayout* layout, const std::function<void()>& fill) {
+    clear(layout);
+    fill();
+    showAdded(layout);
+}
+
 QWidget* row(std::initializer_list<QWidget*> widgets, int stretchAfter = -1, int spacing = 12) {
     auto* holder = new QWidget;
     auto* line = new QHBoxLayout(holder);
@@ -329,9 +336,7 @@ QWidget* DictationPageV2::buildStart() {
 }
 
 void DictationPageV2::refreshStart() {
-    clear(m_startColumn);
-    fillStart();
-    showAdded(m_startColumn);
+    redraw(m_startColumn, [this] { fillStart(); });
 }
 
 void DictationPageV2::fillStart() {
@@ -524,9 +529,8 @@ void DictationPageV2::refreshSheet() {
     for (const auto& [holder, build] : sheets) {
         if (!*holder)
             continue;
-        clear((*holder)->layout());
-        (*holder)->layout()->addWidget((this->*build)());
-        showAdded((*holder)->layout());
+        QLayout* layout = (*holder)->layout();
+        redraw(layout, [this, layout, build] { layout->addWidget((this->*build)()); });
     }
 }
 
@@ -706,9 +710,8 @@ QWidget* DictationPageV2::sheetContent(const PageSheet& sheet) {
 void DictationPageV2::refreshHistory() {
     if (!m_historyHolder)
         return;
-    clear(m_historyHolder->layout());
-    m_historyHolder->layout()->addWidget(buildHistory());
-    showAdded(m_historyHolder->layout());
+    QLayout* layout = m_historyHolder->layout();
+    redraw(layout, [this, layout] { layout->addWidget(buildHistory()); });
 }
 
 QWidget* DictationPageV2::buildHistory() {
@@ -821,9 +824,7 @@ QWidget* DictationPageV2::buildFile() {
 }
 
 void DictationPageV2::refreshFile() {
-    clear(m_fileColumn);
-    fillFile();
-    showAdded(m_fileColumn);
+    redraw(m_fileColumn, [this] { fillFile(); });
 }
 
 void DictationPageV2::fillFile() {
