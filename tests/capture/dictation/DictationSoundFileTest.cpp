@@ -199,8 +199,8 @@ TEST(DictationFileTranscriber, CancellingStopsTheReadingAndGivesNoText) {
 }
 
 // The recogniser's own recording, read with its small turtle language model: once as a WAV file, and
-// once kept by the dictation recorder as AAC, as a kept dictation is heard again.
-TEST(DictationFileTranscriber, GoForwardReadsAsItsWordsFromAWavAndFromAKeptRecording) {
+// once kept by the dictation recorder as AAC, as a kept dictation is heard again, and as a video's sound.
+TEST(DictationFileTranscriber, GoForwardReadsAsItsWordsFromAWavAKeptRecordingAndAVideo) {
     const QString raw = testData + QStringLiteral("/goforward.raw");
     if (!QFileInfo::exists(raw) || !QFileInfo::exists(modelRoot + QStringLiteral("/en-us/en-us")))
         TALVORN_SKIP_UNLESS_REQUIRED("pocketsphinx-testdata and pocketsphinx-en-us are not installed (scripts/install-deps installs them).");
@@ -233,6 +233,27 @@ TEST(DictationFileTranscriber, GoForwardReadsAsItsWordsFromAWavAndFromAKeptRecor
                                                                QStringLiteral("en-US"), speech);
     ASSERT_TRUE(fromKept) << fromKept.error().description().toStdString();
     EXPECT_EQ(*fromKept, QStringLiteral("Go forward ten meters"));
+
+    // The same words as the sound of a video (48 kHz stereo AAC beside H.264 pictures).
+    const QString movie = folder + QStringLiteral("/goforward.mp4");
+    auto encoder = MotionEncoder::create(movie, {.width = 64, .height = 64, .sound = true});
+    ASSERT_TRUE(encoder);
+    const int block = (*encoder)->soundBlockSize();
+    std::vector<float> stereo(size_t(sound.size()) * 3);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = float(sound[i / 3]) / 32768.0f;
+    for (size_t at = 0; at < stereo.size(); at += size_t(block)) {
+        const int n = int(std::min<size_t>(size_t(block), stereo.size() - at));
+        ASSERT_TRUE((*encoder)->writeSound(stereo.data() + at, stereo.data() + at, n, qint64(at)));
+    }
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (qint64 frame = 0; frame * 48000 / 30 < qint64(stereo.size()); ++frame)
+        ASSERT_TRUE((*encoder)->writeFrame(picture, frame));
+    ASSERT_TRUE((*encoder)->finish());
+    const auto fromMovie = DictationFileTranscriber::transcribe(movie, {}, QStringLiteral("en-US"), speech);
+    ASSERT_TRUE(fromMovie) << fromMovie.error().description().toStdString();
+    EXPECT_EQ(*fromMovie, QStringLiteral("Go forward ten meters"));
 }
 
 } // namespace
