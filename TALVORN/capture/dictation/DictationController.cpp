@@ -121,6 +121,7 @@ DictationController::~DictationController() {
     // File jobs end at their next look at the flag; the pool waits for them below.
     if (m_fileJobCancelled)
         *m_fileJobCancelled = true;
+    *m_closing = true;
     m_fileThreads.reset();
     if (m_recorder)
         static_cast<void>(closeRecorder(false));
@@ -821,8 +822,9 @@ void DictationController::retranscribe(const DictationRecord& record) {
     const QUuid id = record.id;
     QPointer<DictationController> self(this);
     offMainThread(
-        [path = *url, preferences, locale, speech = m_deps.speech] {
-            return DictationFileTranscriber::transcribe(path, preferences, locale, *speech);
+        [path = *url, preferences, locale, speech = m_deps.speech, closing = m_closing] {
+            return DictationFileTranscriber::transcribe(path, preferences, locale, *speech,
+                                                        [closing] { return bool(*closing); });
         },
         [self, id](std::expected<QString, DictationFileTranscriber::Failure> result) {
             // Found by identifier: a record deleted meanwhile stays deleted.

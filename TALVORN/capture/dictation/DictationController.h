@@ -234,6 +234,8 @@ private:
     std::optional<DictationFileJob> m_fileJob;
     // The running file job's cancellation; every job has its own flag.
     std::shared_ptr<std::atomic_bool> m_fileJobCancelled;
+    // Set when the controller goes: a recording still being heard again stops at once.
+    std::shared_ptr<std::atomic_bool> m_closing = std::make_shared<std::atomic_bool>(false);
     std::unique_ptr<QThreadPool> m_fileThreads;
     std::shared_ptr<DictationRecorder> m_recorder;
 

@@ -15,7 +15,11 @@ namespace talvorn {
 
 DictationPlayback::DictationPlayback(QObject* parent) : QObject(parent) {}
 
-DictationPlayback::~DictationPlayback() { stop(); }
+DictationPlayback::~DictationPlayback() {
+    // Its page is being taken down around it: stop without telling anyone.
+    blockSignals(true);
+    stop();
+}
 
 void DictationPlayback::setPlaying(std::optional<QUuid> playing) {
     if (playing == m_playing)
