@@ -103,6 +103,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"camera.fill", "camera-fill"},
     {"camera.viewfinder", "camera"},
     {"capslock.fill", "capslock-fill"},
+    {"character.book.closed", "journal-bookmark"},
     {"character.cursor.ibeam", "cursor-text"},
     {"chart.xyaxis.line", "graph-up"},
     {"checklist", "list-check"},

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/dictation/DictatedTextShaping.h"
 #include "TALVORN/capture/dictation/DictationHUD.h"
 #include "TALVORN/capture/dictation/DictationLevel.h"
+#include "TALVORN/capture/dictation/DictationRecorder.h"
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/defaults/Defaults.h"
@@ -10,10 +11,12 @@
 #include "platform/speech/SpeechRecognizer.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QThreadPool>
 #include <algorithm>
 
 namespace talvorn {
@@ -41,13 +44,17 @@ std::optional<platform::InputEvent::ModifierKey> physicalKey(DictationKey key) {
     return std::nullopt;
 }
 
-QString languageName(const QString& locale) {
+} // namespace
+
+QString DictationController::displayName(const QString& locale) {
     const QLocale l(locale);
     QString name = QLocale::languageToString(l.language());
     if (l.territory() != QLocale::AnyTerritory && locale.contains(QLatin1Char('-')))
         name += QStringLiteral(" (") + QLocale::territoryToString(l.territory()) + QLatin1Char(')');
     return name.isEmpty() ? locale : name;
 }
+
+namespace {
 
 // The text goes on the clipboard marked as passing, so clipboard histories leave it out.
 platform::Pasteboard::Item dictatedItem(const QString& text) {
@@ -111,6 +118,13 @@ DictationController::DictationController(Dependencies dependencies, QObject* par
 }
 
 DictationController::~DictationController() {
+    // File jobs end at their next look at the flag; the pool waits for them below.
+    if (m_fileJobCancelled)
+        *m_fileJobCancelled = true;
+    *m_closing = true;
+    m_fileThreads.reset();
+    if (m_recorder)
+        static_cast<void>(closeRecorder(false));
     m_monitor.reset();
     // The engine unmutes what it muted before its thread ends, a mute still on its way included.
     m_engine.reset();
@@ -201,12 +215,40 @@ void DictationController::setRecordingRetention(DictationRecordingRetention rete
     updatePreferences([retention](DictationPreferences& p) { p.keepsRecordings = retention; });
 }
 
-void DictationController::addWord(const QString& heard, const QString& written) {
+std::optional<QString> DictationController::addWord(const QString& heard, const QString& written) {
+    if (m_preferences.words.size() >= DictationPreferences::maximumWords)
+        return QStringLiteral("You have %1 words already. Remove one to add another.").arg(DictationPreferences::maximumWords);
+    if (trimmedHorizontally(heard).isEmpty())
+        return QStringLiteral("Type how it writes the word now.");
+    if (userPerceivedLength(heard) > 80)
+        return QStringLiteral("How it writes the word can be at most 80 characters long.");
+    if (userPerceivedLength(written) > 200)
+        return QStringLiteral("How it should be can be at most 200 characters long.");
     updatePreferences([&](DictationPreferences& p) { p.words.append({QUuid::createUuid(), heard, written}); });
+    return std::nullopt;
 }
 
-void DictationController::addApp(const QString& bundleID, const std::optional<QString>& name) {
+std::optional<QString> DictationController::addApp(const QString& bundleID, const std::optional<QString>& name) {
+    if (m_preferences.apps.size() >= DictationPreferences::maximumApps)
+        return QStringLiteral("%1 apps have their own style already. Remove one to add another.").arg(DictationPreferences::maximumApps);
+    if (bundleID.isEmpty() || userPerceivedLength(bundleID) > 255)
+        return QStringLiteral("That file names no application.");
+    if (m_preferences.rule(bundleID))
+        return name.value_or(bundleID) + QStringLiteral(" has its own style already.");
     updatePreferences([&](DictationPreferences& p) { p.apps.append({bundleID, name.value_or(bundleID)}); });
+    return std::nullopt;
+}
+
+void DictationController::removeWord(const QUuid& id) {
+    updatePreferences([&](DictationPreferences& p) { p.words.removeIf([&](const DictationWord& w) { return w.id == id; }); });
+}
+
+void DictationController::setAppFlag(const QString& bundleID, bool DictationAppRule::*flag, bool on) {
+    updatePreferences([&](DictationPreferences& p) {
+        for (DictationAppRule& rule : p.apps)
+            if (rule.bundleID == bundleID)
+                rule.*flag = on;
+    });
 }
 
 void DictationController::removeApp(const QString& bundleID) {
@@ -249,7 +291,7 @@ QString DictationController::chosenLocale() const {
 
 void DictationController::refreshModelState() {
     const QString locale = chosenLocale();
-    const QString name = languageName(locale);
+    const QString name = displayName(locale);
     DictationModelState state;
     if (!m_deps.speech || !m_deps.speech->unsupportedReason().isEmpty()) {
         state = {DictationModelState::Kind::unavailable,
@@ -277,7 +319,7 @@ void DictationController::refreshLanguages() {
     QList<DictationLanguage> languages;
     if (m_deps.speech)
         for (const QString& locale : m_deps.speech->locales())
-            languages.append({QString(locale).replace(QLatin1Char('_'), QLatin1Char('-')), languageName(locale), true});
+            languages.append({QString(locale).replace(QLatin1Char('_'), QLatin1Char('-')), displayName(locale), true});
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -393,7 +435,7 @@ void DictationController::startListening(bool handsFree) {
         return;
     }
     if (m_modelState.kind == DictationModelState::Kind::unavailable) {
-        setMessage(QStringLiteral("Speech recognition isn't available for ") + languageName(chosenLocale()) +
+        setMessage(QStringLiteral("Speech recognition isn't available for ") + displayName(chosenLocale()) +
                    QStringLiteral(" right now."));
         return;
     }
@@ -405,7 +447,8 @@ void DictationController::startListening(bool handsFree) {
     m_startedAt = m_deps.clock.continuousNow();
     setPhase(Phase::listening(handsFree));
     QPointer<DictationController> self(this);
-    m_engine->start(session, chosenLocale(), [self, session](std::optional<QString> failure) {
+    m_recorder = makeRecorder({DictationSpeechEngine::sampleRate, DictationSpeechEngine::channels});
+    m_engine->start(session, chosenLocale(), m_recorder, [self, session](std::optional<QString> failure) {
         if (self && failure)
             self->abandonStart(session, *failure);
     });
@@ -433,6 +476,7 @@ void DictationController::abandonStart(quint64 session, const QString& failure) 
     m_safety.reset();
     m_finishing.reset();
     m_engine->cancel(session);
+    static_cast<void>(closeRecorder(false));
     restoreOutput();
     setPhase(Phase::idle());
     if (m_hud)
@@ -469,6 +513,7 @@ void DictationController::finish() {
     const std::optional<DictationAppRule> rule = m_target ? m_preferences.rule(m_target->bundleID) : std::nullopt;
     const QString text = shapeDictatedText(raw, m_preferences, rule);
     setPhase(Phase::idle());
+    const std::optional<QString> audio = closeRecorder(!text.isEmpty() && m_preferences.keepsHistory);
     if (text.isEmpty()) {
         hud().flash(QStringLiteral("Didn't catch that"));
         return;
@@ -481,6 +526,7 @@ void DictationController::finish() {
         record.text = text;
         record.app = m_target ? m_target->name : std::nullopt;
         record.seconds = seconds;
+        record.audio = audio;
         m_history.prepend(record);
         if (m_history.size() > DictationRecord::maximumHistory)
             m_history.resize(DictationRecord::maximumHistory);
@@ -508,6 +554,7 @@ void DictationController::shutDown(std::function<void()> done) {
     m_finishing.reset();
     if (m_engine && m_phase.kind != Phase::Kind::idle)
         m_engine->cancel(m_session);
+    static_cast<void>(closeRecorder(false));
     // A mute still on its way is undone when it lands: the session is over.
     ++m_session;
     setPhase(Phase::idle());
@@ -638,8 +685,168 @@ void DictationController::pruneRecordings(const QDateTime& now) {
     // A history that could not be read may name any recording: none of them is an orphan.
     if (m_historyUnreadable)
         return;
-    for (const QString& name : DictationRecord::orphanRecordingNames(recordingFileNames(), m_history))
+    for (const QString& name : DictationRecord::orphanRecordingNames(recordingFileNames(), m_history)) {
+        // The file being written now belongs to the dictation under way.
+        if (m_recorder && name == m_recorder->name())
+            continue;
         deleteRecording(name);
+    }
+}
+
+std::shared_ptr<DictationRecorder> DictationController::makeRecorder(DictationSoundFormat format) const {
+    if (!m_preferences.keepsHistory || m_preferences.keepsRecordings == DictationRecordingRetention::off)
+        return nullptr;
+    return DictationRecorder::make(m_deps.recordingsFolder, format);
+}
+
+std::optional<QString> DictationController::closeRecorder(bool keep) {
+    const std::shared_ptr<DictationRecorder> recorder = std::exchange(m_recorder, nullptr);
+    if (!recorder)
+        return std::nullopt;
+    recorder->close();
+    if (keep)
+        return recorder->name();
+    deleteRecording(recorder->name());
+    return std::nullopt;
+}
+
+// MARK: file transcription
+
+void DictationController::offMainThread(std::function<std::expected<QString, DictationFileTranscriber::Failure>()> work,
+                                        std::function<void(std::expected<QString, DictationFileTranscriber::Failure>)> then) {
+    if (!m_fileThreads) {
+        m_fileThreads = std::make_unique<QThreadPool>();
+        m_fileThreads->setMaxThreadCount(2);
+    }
+    QPointer<DictationController> self(this);
+    m_fileThreads->start([self, work = std::move(work), then = std::move(then)] {
+        auto result = work();
+        // The controller's own thread may be gone with the controller; the application's stays.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, then, result = std::move(result)] {
+                if (self)
+                    then(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DictationController::setFileJob(std::optional<DictationFileJob> job) {
+    if (job == m_fileJob)
+        return;
+    m_fileJob = std::move(job);
+    emit fileJobChanged();
+}
+
+void DictationController::transcribeFile(const QString& path) {
+    if (m_fileJobCancelled)
+        *m_fileJobCancelled = true;
+    const auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_fileJobCancelled = cancelled;
+    const DictationPreferences preferences = m_preferences;
+    const QString locale = chosenLocale();
+    DictationFileJob job;
+    job.name = QFileInfo(path).fileName();
+    job.state = DictationFileJob::Working{m_deps.clock.wallNow(), 0};
+    setFileJob(job);
+    if (!m_deps.speech) {
+        job.state = DictationFileJob::Failed{DictationFileTranscriber::Failure{DictationFileTranscriber::Failure::Kind::unavailable,
+                                                                                displayName(locale) + QStringLiteral(" can't be transcribed on this computer right now.")}
+                                                 .description()};
+        setFileJob(job);
+        return;
+    }
+    QPointer<DictationController> self(this);
+    // Progress and the length reach the page on the main thread, for this job only.
+    const auto publish = [self, cancelled](std::function<void(DictationFileJob&)> change) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, cancelled, change] {
+                if (!self || *cancelled || !self->m_fileJob ||
+                    !std::holds_alternative<DictationFileJob::Working>(self->m_fileJob->state))
+                    return;
+                DictationFileJob changed = *self->m_fileJob;
+                change(changed);
+                self->setFileJob(changed);
+            },
+            Qt::QueuedConnection);
+    };
+    offMainThread(
+        [path, preferences, locale, speech = m_deps.speech, cancelled, publish] {
+            const std::optional<double> duration = soundFileDuration(path);
+            if (duration)
+                publish([duration](DictationFileJob& job) { job.duration = duration; });
+            // Progress is published in whole percents: the page needs no more, and the main thread is spared.
+            auto lastPercent = std::make_shared<int>(-1);
+            return DictationFileTranscriber::transcribe(
+                path, preferences, locale, *speech, [cancelled] { return bool(*cancelled); },
+                [publish, lastPercent](double fraction) {
+                    const int percent = int(fraction * 100);
+                    if (percent == *lastPercent)
+                        return;
+                    *lastPercent = percent;
+                    publish([fraction](DictationFileJob& job) { std::get<DictationFileJob::Working>(job.state).progress = fraction; });
+                });
+        },
+        [self, cancelled](std::expected<QString, DictationFileTranscriber::Failure> result) {
+            if (*cancelled || !self->m_fileJob)
+                return;
+            if (!result && result.error().kind == DictationFileTranscriber::Failure::Kind::cancelled)
+                return;
+            DictationFileJob done = *self->m_fileJob;
+            if (result)
+                done.state = DictationFileJob::Done{*result};
+            else
+                done.state = DictationFileJob::Failed{result.error().description()};
+            self->m_fileJobCancelled.reset();
+            self->setFileJob(done);
+        });
+}
+
+void DictationController::clearFileJob() {
+    if (m_fileJobCancelled)
+        *m_fileJobCancelled = true;
+    m_fileJobCancelled.reset();
+    setFileJob(std::nullopt);
+}
+
+void DictationController::retranscribe(const DictationRecord& record) {
+    const std::optional<QString> url = recordingURL(record);
+    if (!url || m_retranscribing.contains(record.id) || !m_deps.speech)
+        return;
+    m_retranscribing.insert(record.id);
+    emit retranscribingChanged();
+    const DictationPreferences preferences = m_preferences;
+    const QString locale = chosenLocale();
+    const QUuid id = record.id;
+    QPointer<DictationController> self(this);
+    offMainThread(
+        [path = *url, preferences, locale, speech = m_deps.speech, closing = m_closing] {
+            return DictationFileTranscriber::transcribe(path, preferences, locale, *speech,
+                                                        [closing] { return bool(*closing); });
+        },
+        [self, id](std::expected<QString, DictationFileTranscriber::Failure> result) {
+            // Found by identifier: a record deleted meanwhile stays deleted.
+            const auto found = std::find_if(self->m_history.begin(), self->m_history.end(),
+                                            [&](const DictationRecord& r) { return r.id == id; });
+            if (result) {
+                if (found != self->m_history.end()) {
+                    found->text = *result;
+                    self->saveHistory();
+                    emit self->historyChanged();
+                }
+                self->setMessage(std::nullopt);
+            } else if (found == self->m_history.end()) {
+                // Deleting the record took its sound too: nothing failed that the user still sees.
+                self->setMessage(std::nullopt);
+            } else {
+                self->setMessage(QStringLiteral("That recording couldn't be transcribed again: ") +
+                                 result.error().description());
+            }
+            self->m_retranscribing.remove(id);
+            emit self->retranscribingChanged();
+        });
 }
 
 // MARK: published state

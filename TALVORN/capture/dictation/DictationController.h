@@ -1,16 +1,21 @@
 #pragma once
 
+#include "TALVORN/capture/dictation/DictationFileTranscriber.h"
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/capture/dictation/DictationRecord.h"
+#include "TALVORN/capture/dictation/DictationSoundFile.h"
 #include "platform/input/GlobalInput.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace talvorn {
 
@@ -23,6 +28,7 @@ class SpeechRecognizer;
 
 class DictationHUD;
 class DictationLevel;
+class DictationRecorder;
 class DictationSpeechEngine;
 
 // The speech model's state for the chosen language, as the dictation page shows it.
@@ -119,7 +125,10 @@ public:
     const DictationModelState& modelState() const { return m_modelState; }
     const QList<DictationLanguage>& languages() const { return m_languages; }
     const QSet<QUuid>& retranscribing() const { return m_retranscribing; }
+    const std::optional<DictationFileJob>& fileJob() const { return m_fileJob; }
     DictationLevel& meter() const { return *m_meter; }
+    // The wall clock the controller dates records and jobs by.
+    QDateTime now() const { return m_deps.clock.wallNow(); }
     DictationHUD& hud();
     bool isWatchingKey() const { return m_monitor != nullptr; }
     // Whether the finished text can reach other applications, and the microphone can be asked for.
@@ -135,9 +144,13 @@ public:
     void setKey(DictationKey key);
     void setLanguage(const QString& language);
     void setRecordingRetention(DictationRecordingRetention retention);
-    void addWord(const QString& heard, const QString& written);
-    void addApp(const QString& bundleID, const std::optional<QString>& name);
+    // A vocabulary word or an app's style; nothing when it was added, else the sentence saying why not
+    // (the settings' limits), so the page keeps what the user typed.
+    std::optional<QString> addWord(const QString& heard, const QString& written);
+    std::optional<QString> addApp(const QString& bundleID, const std::optional<QString>& name);
+    void removeWord(const QUuid& id);
     void removeApp(const QString& bundleID);
+    void setAppFlag(const QString& bundleID, bool DictationAppRule::*flag, bool on);
 
     void installKeyMonitors();
     void removeKeyMonitors();
@@ -152,9 +165,23 @@ public:
     void refreshLanguages();
     void requestPermissions() { emit stateChanged(); }
 
+    // A language's name in the user's language: "English (United States)" for "en-US".
+    static QString displayName(const QString& locale);
+
+    // The file this dictation's sound is kept in, while the history and recordings are kept; nothing
+    // otherwise or when no file could be opened.
+    std::shared_ptr<DictationRecorder> makeRecorder(DictationSoundFormat format) const;
+
     // History actions.
     std::optional<QString> recordingURL(const DictationRecord& record) const;
     void deleteRecord(const QUuid& id);
+    // Hears the record's kept sound again and replaces its text; problems land in message().
+    void retranscribe(const DictationRecord& record);
+
+    // Transcribes a sound or video file off the main thread, replacing (and cancelling) any job shown.
+    void transcribeFile(const QString& path);
+    // Cancels the running job and forgets the one shown.
+    void clearFileJob();
     void clearHistory();
     void pruneRecordings(const QDateTime& now);
     void deleteRecording(const QString& name) const;
@@ -167,6 +194,8 @@ signals:
     void historyChanged();
     void messageChanged();
     void stateChanged();
+    void fileJobChanged();
+    void retranscribingChanged();
 
 private:
     void applyPreferences(const DictationPreferences& changed);
@@ -182,6 +211,12 @@ private:
     void waitForFinalText(int pollsLeft);
     void finish();
     void restoreOutput(std::function<void()> done = {});
+    // Closes the recorder of the session; its name when the file is to stay, else the file goes.
+    std::optional<QString> closeRecorder(bool keep);
+    // Runs `work` on the file threads and `then` with its result on the main thread, while this lives.
+    void offMainThread(std::function<std::expected<QString, DictationFileTranscriber::Failure>()> work,
+                       std::function<void(std::expected<QString, DictationFileTranscriber::Failure>)> then);
+    void setFileJob(std::optional<DictationFileJob> job);
     void insert(const QString& text, bool sendsReturn, quint32 window);
     void whenModifiersReleased(int pollsLeft, std::function<void()> next);
     std::unique_ptr<platform::ContinuousClock::Wakeup> after(std::chrono::milliseconds delay, std::function<void()> fired);
@@ -196,6 +231,13 @@ private:
     DictationModelState m_modelState;
     QList<DictationLanguage> m_languages;
     QSet<QUuid> m_retranscribing;
+    std::optional<DictationFileJob> m_fileJob;
+    // The running file job's cancellation; every job has its own flag.
+    std::shared_ptr<std::atomic_bool> m_fileJobCancelled;
+    // Set when the controller goes: a recording still being heard again stops at once.
+    std::shared_ptr<std::atomic_bool> m_closing = std::make_shared<std::atomic_bool>(false);
+    std::unique_ptr<QThreadPool> m_fileThreads;
+    std::shared_ptr<DictationRecorder> m_recorder;
 
     std::shared_ptr<DictationLevel> m_meter;
     std::unique_ptr<DictationSpeechEngine> m_engine;

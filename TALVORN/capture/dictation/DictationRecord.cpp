@@ -1,5 +1,7 @@
 #include "TALVORN/capture/dictation/DictationRecord.h"
 
+#include "TALVORN/capture/dictation/DictatedTextShaping.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
@@ -105,6 +107,24 @@ QStringList DictationRecord::orphanRecordingNames(const QStringList& files, cons
 
 bool DictationRecord::isSafeRecordingName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
+}
+
+DictationStatistics dictationStatistics(const QList<DictationRecord>& history, const QDateTime& now) {
+    DictationStatistics totals;
+    QSet<QDate> days;
+    for (const DictationRecord& record : history) {
+        totals.words += dictatedWordCount(record.text);
+        totals.seconds += std::max(0.0, record.seconds);
+        days.insert(record.date.toLocalTime().date());
+    }
+    QDate day = now.toLocalTime().date();
+    if (!days.contains(day))
+        day = day.addDays(-1);
+    while (days.contains(day)) {
+        ++totals.streak;
+        day = day.addDays(-1);
+    }
+    return totals;
 }
 
 } // namespace talvorn

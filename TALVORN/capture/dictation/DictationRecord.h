@@ -37,4 +37,15 @@ struct DictationRecord {
     static bool isSafeRecordingName(const QString& name);
 };
 
+// The page's totals over a history: every record's words, the days in a row with a dictation ending
+// today or yesterday (local calendar days), and the dictation time.
+struct DictationStatistics {
+    qint64 words = 0;
+    int streak = 0;
+    double seconds = 0;
+    bool operator==(const DictationStatistics&) const = default;
+};
+
+DictationStatistics dictationStatistics(const QList<DictationRecord>& history, const QDateTime& now);
+
 } // namespace talvorn

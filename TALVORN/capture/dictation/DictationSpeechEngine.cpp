@@ -1,6 +1,7 @@
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
 
 #include "TALVORN/capture/dictation/DictationLevel.h"
+#include "TALVORN/capture/dictation/DictationRecorder.h"
 #include "TALVORN/capture/recording/RecordingSerialQueue.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/speech/SpeechRecognizer.h"
@@ -23,6 +24,7 @@ struct DictationSpeechEngine::Worker {
     std::unique_ptr<platform::SpeechDecoder> decoder;
     QString decoderLocale;
     std::unique_ptr<platform::AudioSystem::Recording> recording;
+    std::shared_ptr<DictationRecorder> recorder;
     // The output this engine muted and has not unmuted yet: unmuted when the engine goes, whatever
     // the main thread heard of it.
     std::optional<quint32> mutedSink;
@@ -61,6 +63,8 @@ struct DictationSpeechEngine::Worker {
         }
         if (!decoder || !recording || samples.empty())
             return;
+        if (recorder)
+            recorder->write(samples.data(), qsizetype(samples.size()) / channels);
         decoder->feed(samples.data(), qsizetype(samples.size()));
         const QString partial = decoder->partial();
         if (partial == lastPartial)
@@ -73,6 +77,7 @@ struct DictationSpeechEngine::Worker {
 
     void closeRecording() {
         recording.reset();
+        recorder.reset();
         std::lock_guard guard(pendingLock);
         // What came before the stream closed is still this session's sound.
         drainQueued = false;
@@ -109,10 +114,10 @@ void DictationSpeechEngine::prepare(const QString& locale) {
     worker->queue->async([worker, locale] { static_cast<void>(worker->loadDecoder(locale)); });
 }
 
-void DictationSpeechEngine::start(quint64 session, const QString& locale,
+void DictationSpeechEngine::start(quint64 session, const QString& locale, std::shared_ptr<DictationRecorder> recorder,
                                   std::function<void(std::optional<QString>)> started) {
     auto worker = m_worker;
-    worker->queue->async([worker, session, locale, started = std::move(started)] {
+    worker->queue->async([worker, session, locale, recorder = std::move(recorder), started = std::move(started)] {
         const auto report = [worker, started](std::optional<QString> failure) {
             worker->toMain([started, failure] { started(failure); });
         };
@@ -163,6 +168,7 @@ void DictationSpeechEngine::start(quint64 session, const QString& locale,
         if (!recording)
             return report(QStringLiteral("The microphone couldn't start: ") + recording.error().message);
         worker->recording = std::move(*recording);
+        worker->recorder = recorder;
         report(std::nullopt);
     });
 }
@@ -180,6 +186,9 @@ void DictationSpeechEngine::stop(quint64 session) {
             std::lock_guard guard(worker->pendingLock);
             rest.swap(worker->pending);
         }
+        if (worker->recorder && !rest.empty())
+            worker->recorder->write(rest.data(), qsizetype(rest.size()) / channels);
+        worker->recorder.reset();
         if (worker->decoder && !rest.empty())
             worker->decoder->feed(rest.data(), qsizetype(rest.size()));
         const QString text = worker->decoder ? worker->decoder->finish() : QString();

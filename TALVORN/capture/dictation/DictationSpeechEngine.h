@@ -14,6 +14,7 @@ class SpeechRecognizer;
 } // namespace platform
 
 class DictationLevel;
+class DictationRecorder;
 
 // The microphone, the recogniser and the output's mute for dictation, on a thread of their own
 // ("app.talvorn.dictation.speech"): nothing here blocks the main thread. Sound is recorded from the
@@ -31,8 +32,10 @@ public:
     // Loads the model for `locale` ahead of the first session (it takes a moment).
     void prepare(const QString& locale);
     // Opens the microphone and starts recognising; `started` runs on the main thread with nothing, or
-    // the sentence that says why it did not start.
-    void start(quint64 session, const QString& locale, std::function<void(std::optional<QString> failure)> started);
+    // the sentence that says why it did not start. The sound heard goes to `recorder` too, when there
+    // is one, until the session stops or the recorder is closed.
+    void start(quint64 session, const QString& locale, std::shared_ptr<DictationRecorder> recorder,
+               std::function<void(std::optional<QString> failure)> started);
     // Ends the sound; finished() follows with the final text.
     void stop(quint64 session);
     // Ends the sound and forgets the text.
@@ -43,6 +46,7 @@ public:
     void restoreOutput(quint32 sink, std::function<void()> done = {});
 
     static constexpr int sampleRate = 16000;
+    static constexpr int channels = 1;
 
 signals:
     void partialChanged(quint64 session, const QString& text);

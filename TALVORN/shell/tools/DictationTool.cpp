@@ -1,14 +1,28 @@
-// Dictation's registration: its control tile. Its page and quit steps come with the dictation page.
+// Dictation's registration: its page and its control tile.
+#include "TALVORN/capture/dictation/DictationPageV2.h"
 #include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tiles/DictationTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
 
 namespace talvorn {
 
 ToolRegistration dictationTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("Dictation");
+    tool.pages = {
+        {TalvornDestination::dictation,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             constexpr TalvornDestination page = TalvornDestination::dictation;
+             return new DictationPageV2(
+                 V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                   destinationCategory(page)},
+                 DictationPageV2::Dependencies{model.dictation(), *model.settingsStore().defaults(),
+                                               model.platform().pasteboard.get(), {}, {}, {},
+                                               model.platform().applicationIdentity.get()});
+         }},
+    };
     tool.tiles = {
         {ControlTile::dictation, [](AppModel& model, bool) -> QWidget* { return new DictationTile(model.dictation()); }},
     };

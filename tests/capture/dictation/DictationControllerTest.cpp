@@ -1,5 +1,6 @@
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/capture/dictation/DictationHUD.h"
+#include "TALVORN/capture/dictation/DictationRecorder.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -340,6 +342,153 @@ TEST_F(DictationControllerTest, TheOverlayFollowsThePhase) {
     testing::writeShot(*hud.panel(), QStringLiteral("dictation-hud-note"));
     controller->shutDown();
     EXPECT_FALSE(hud.isShown());
+}
+
+// MARK: kept recordings, hearing them again, files
+
+QStringList recordingsIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+TEST_F(DictationControllerTest, AKeptDictationNamesItsRecordingAndAnUnheardOneLeavesNone) {
+    auto controller = enabled();
+    controller->setRecordingRetention(DictationRecordingRetention::week);
+    controller->startListening(false);
+    speak(*controller);
+    ASSERT_EQ(recordingsIn(folder).size(), 1) << "the file is written while the user speaks";
+    // A prune meanwhile (a settings change) leaves the file being written alone.
+    controller->setRecordingRetention(DictationRecordingRetention::day);
+    ASSERT_EQ(recordingsIn(folder).size(), 1);
+    controller->stopListening();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); }));
+    ASSERT_EQ(controller->history().size(), 1);
+    const auto url = controller->recordingURL(controller->history()[0]);
+    ASSERT_TRUE(url) << "the record names no kept sound";
+    EXPECT_TRUE(url->endsWith(QStringLiteral(".m4a")));
+    const auto seconds = soundFileDuration(*url);
+    ASSERT_TRUE(seconds) << "the kept file is not a finished sound file";
+    EXPECT_NEAR(*seconds, 0.2, 0.1) << "3,200 samples at 16 kHz";
+
+    // Nothing heard: "Didn't catch that", and its file goes.
+    speech->setTranscript(QString(), 1600);
+    controller->startListening(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->openRecordings() == 1; }));
+    audio->play(std::vector<qint16>(3200, 1000));
+    controller->stopListening();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); }));
+    EXPECT_EQ(controller->hud().state().note(), QStringLiteral("Didn't catch that"));
+    // Shut down mid-dictation: that file goes too.
+    controller->startListening(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->openRecordings() == 1; }));
+    controller->shutDown();
+    EXPECT_EQ(recordingsIn(folder), QStringList{QFileInfo(*url).fileName()});
+
+    // Recordings off: no file at all.
+    controller->setRecordingRetention(DictationRecordingRetention::off);
+    EXPECT_TRUE(recordingsIn(folder).isEmpty()) << "turning recordings off prunes every one";
+    EXPECT_FALSE(controller->makeRecorder({16000, 1}));
+}
+
+// A record whose kept sound is the given samples, stored before the controller starts.
+DictationRecord keptRecord(const QString& folder, const QString& text, std::vector<qint16> samples) {
+    auto recorder = DictationRecorder::make(folder, {16000, 1});
+    if (!recorder)
+        return {};
+    recorder->write(samples.data(), qsizetype(samples.size()));
+    recorder->close();
+    return {QUuid::createUuid(), QDateTime::currentDateTimeUtc(), text, QStringLiteral("Editor"), 1, recorder->name()};
+}
+
+TEST_F(DictationControllerTest, ARecordIsHeardAgainOnceAtATimeAndADeletedOneStaysDeleted) {
+    DictationRecord first = keptRecord(folder, QStringLiteral("old text"), std::vector<qint16>(3200, 1000));
+    DictationRecord second = keptRecord(folder, QStringLiteral("second"), std::vector<qint16>(3200, 1000));
+    ASSERT_TRUE(first.audio && second.audio);
+    defaults.setValue(DictationController::historyKey, DictationRecord::historyToJson({first, second}));
+    auto controller = make();
+    controller->updatePreferences([](DictationPreferences& p) { p.keepsRecordings = DictationRecordingRetention::forever_; });
+    ASSERT_EQ(controller->history().size(), 2);
+
+    controller->retranscribe(first);
+    controller->retranscribe(first);
+    EXPECT_EQ(controller->retranscribing(), QSet<QUuid>{first.id}) << "a second request for the same record starts nothing";
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->retranscribing().isEmpty(); }));
+    EXPECT_EQ(controller->history()[0].text, QStringLiteral("Hello world"));
+    EXPECT_EQ(controller->history()[0].date, first.date) << "only the text changes";
+    EXPECT_EQ(controller->history()[0].audio, first.audio);
+    EXPECT_EQ(speech->decodersMade(), 1);
+
+    controller->retranscribe(second);
+    controller->deleteRecord(second.id);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->retranscribing().isEmpty(); }));
+    ASSERT_EQ(controller->history().size(), 1);
+    EXPECT_EQ(controller->history()[0].id, first.id) << "the deleted record came back";
+    EXPECT_FALSE(controller->message());
+
+    // Sound that cannot be read: the message, and the old text stays.
+    QFile broken(QDir(folder).filePath(*first.audio));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not sound");
+    broken.close();
+    controller->retranscribe(controller->history()[0]);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->retranscribing().isEmpty(); }));
+    EXPECT_EQ(controller->message(),
+              QStringLiteral("That recording couldn't be transcribed again: TALVORN couldn't read the sound in this file."));
+    EXPECT_EQ(controller->history()[0].text, QStringLiteral("Hello world"));
+
+    // No kept sound: nothing starts.
+    DictationRecord none = controller->history()[0];
+    none.audio.reset();
+    controller->retranscribe(none);
+    EXPECT_TRUE(controller->retranscribing().isEmpty());
+}
+
+TEST_F(DictationControllerTest, AFileJobShowsItsLengthAndTextAndANewFileReplacesTheRunningOne) {
+    const QString dir = testing::temporaryFolder();
+    // A minute of silence read while the second, short file is heard: its outcome must never show.
+    const QString longFile = QDir(dir).filePath(QStringLiteral("long.m4a"));
+    {
+        auto recorder = DictationRecorder::make(dir, {16000, 1});
+        ASSERT_TRUE(recorder);
+        const std::vector<qint16> silence(16000 * 60, 0);
+        recorder->write(silence.data(), qsizetype(silence.size()));
+        recorder->close();
+        ASSERT_TRUE(QFile::rename(QDir(dir).filePath(recorder->name()), longFile));
+    }
+    const DictationRecord shortOne = keptRecord(dir, {}, std::vector<qint16>(4800, 1000));
+    const QString shortFile = QDir(dir).filePath(*shortOne.audio);
+    speech->setTranscript(QStringLiteral("um hello world"), 1600);
+
+    auto controller = make();
+    QList<DictationFileJob> seen;
+    QObject::connect(controller.get(), &DictationController::fileJobChanged, [&] {
+        if (controller->fileJob())
+            seen.append(*controller->fileJob());
+    });
+    controller->transcribeFile(longFile);
+    ASSERT_TRUE(controller->fileJob());
+    EXPECT_EQ(controller->fileJob()->name, QStringLiteral("long.m4a"));
+    EXPECT_TRUE(std::holds_alternative<DictationFileJob::Working>(controller->fileJob()->state));
+    controller->transcribeFile(shortFile);
+    ASSERT_TRUE(testing::waitUntil([&] { return !std::holds_alternative<DictationFileJob::Working>(controller->fileJob()->state); }));
+    // Time for anything late of the first job to arrive.
+    static_cast<void>(testing::waitUntil([] { return false; }, 300));
+    const DictationFileJob job = *controller->fileJob();
+    EXPECT_EQ(job.name, QFileInfo(shortFile).fileName());
+    ASSERT_TRUE(std::holds_alternative<DictationFileJob::Done>(job.state));
+    EXPECT_EQ(std::get<DictationFileJob::Done>(job.state).text, QStringLiteral("Hello world")) << "fillers are removed";
+    ASSERT_TRUE(job.duration);
+    EXPECT_NEAR(*job.duration, 0.3, 0.1);
+    for (const DictationFileJob& shown : seen)
+        EXPECT_FALSE(shown.name == QStringLiteral("long.m4a") && !std::holds_alternative<DictationFileJob::Working>(shown.state))
+            << "the replaced job's outcome was shown";
+
+    controller->transcribeFile(QDir(dir).filePath(QStringLiteral("missing.wav")));
+    ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<DictationFileJob::Failed>(controller->fileJob()->state); }));
+    EXPECT_EQ(std::get<DictationFileJob::Failed>(controller->fileJob()->state).message,
+              QStringLiteral("TALVORN couldn't read the sound in this file."));
+    controller->clearFileJob();
+    EXPECT_FALSE(controller->fileJob());
+    // A job running while the controller goes ends with it.
+    controller->transcribeFile(longFile);
+    controller.reset();
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Capture"),
+                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Dictation"), QStringLiteral("Capture"),
                                   QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
