@@ -27,15 +27,21 @@ public:
         // Pixels per point; 1 wherever the root's pixels are the captured pixels.
         double scale = 1.0;
         QString name;
+        // The display's identity, the same at every start: from the EDID its first output sent (else its
+        // connector), upper case with hyphens, as the Displays page names it. Empty where the session
+        // cannot tell (the portal).
+        QString uuid{};
         bool operator==(const Display&) const = default;
     };
-    // A window the user may pick: a normal application window that is on the current desktop, shown,
-    // and big enough to aim at; `frame` includes its decorations.
+    // A window the user may pick: a normal or dialog application window that is on the current desktop,
+    // shown, and big enough to aim at; `frame` includes its decorations, but not the shadow a window
+    // that draws its own decorations keeps around them.
     struct Window {
         quint32 id = 0;
         QRect frame;
         QString title;
-        // The owning process as the client declares it (_NET_WM_PID); 0 when it declares none.
+        // The owning process as the client declares it (_NET_WM_PID), else as the display server knows it;
+        // 0 when neither tells.
         qint64 pid = 0;
         bool operator==(const Window&) const = default;
     };
@@ -46,12 +52,14 @@ public:
     virtual bool canCapture() const = 0;
     // The monitors, the first monitor first; never empty when it succeeds.
     virtual std::expected<QList<Display>, PlatformError> displays() const = 0;
-    // The windows offered for picking, front to back.
+    // The windows offered for picking, front to back. Without a window manager, the applications' own
+    // top-level windows.
     virtual std::expected<QList<Window>, PlatformError> windows() const = 0;
     // The screen's pixels inside `rect` (cut to the screen), the pointer drawn in when asked.
     virtual std::expected<QImage, PlatformError> grabArea(const QRect& rect, bool showsCursor) const = 0;
     // One window with its decorations, without the windows in front of it where the session keeps
-    // windows' pictures apart (a compositing manager runs); otherwise the screen under its frame.
+    // windows' pictures apart (a compositing manager runs); otherwise the screen under its frame. A
+    // window that draws its own decorations comes without the shadow around them.
     virtual std::expected<QImage, PlatformError> grabWindow(quint32 window, bool showsCursor) const = 0;
     // The desktop's background picture inside `rect` (the wallpaper the desktop set on the root), without
     // the icons or windows drawn over it; nothing when the desktop set none.

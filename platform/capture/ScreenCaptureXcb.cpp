@@ -1,5 +1,9 @@
 #include "platform/capture/ScreenCaptureXcb.h"
 
+#include "platform/displays/Edid.h"
+#include "platform/displays/RandrOutputProperty.h"
+#include "platform/x11/XcbClientProcess.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -178,10 +182,103 @@ std::optional<Placement> placement(xcb_connection_t* c, xcb_window_t window, xcb
                      geometry->depth};
 }
 
-bool viewable(xcb_connection_t* c, xcb_window_t window) {
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
+Reply<xcb_get_window_attributes_reply_t> attributesOf(xcb_connection_t* c, xcb_window_t window) {
+    return Reply<xcb_get_window_attributes_reply_t>(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t window) {
+    const auto attributes = attributesOf(c, window);
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The part of a window's frame (root pixels) that shows the window: a window that draws its own
+// decorations declares the shadow it keeps around them in _GTK_FRAME_EXTENTS (left, right, top, bottom,
+// inside its own edges), and that margin is cut away. Other windows keep their whole frame.
+QRect visibleFrame(xcb_connection_t* c, xcb_window_t client, const QRect& frame, xcb_window_t root) {
+    const QList<uint32_t> extents = cardinals(c, client, atom(c, "_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() != 4 || std::all_of(extents.cbegin(), extents.cend(), [](uint32_t e) { return e == 0; }))
+        return frame;
+    const auto where = placement(c, client, root);
+    if (!where)
+        return frame;
+    // Each margin is at most the window's own size; a larger one would turn the rectangle inside out.
+    const auto margin = [](uint32_t value, int edge) { return int(std::min<uint32_t>(value, uint32_t(edge))); };
+    const QRect shown = where->frame.adjusted(margin(extents[0], where->frame.width()), margin(extents[2], where->frame.height()),
+                                              -margin(extents[1], where->frame.width()),
+                                              -margin(extents[3], where->frame.height()))
+                        & frame;
+    return shown.isEmpty() ? frame : shown;
+}
+
+bool selectionOwned(xcb_connection_t* c, const QByteArray& name) {
+    const xcb_atom_t selection = atom(c, name);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+// A window manager that keeps the EWMH lists runs now: its check window exists and names itself. The
+// root's lists outlive a window manager that was killed, so their presence alone proves nothing.
+bool ewmhManagerRuns(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const QList<uint32_t> named = cardinals(c, root, check, XCB_ATOM_WINDOW);
+    if (named.isEmpty() || named.first() == XCB_WINDOW_NONE)
+        return false;
+    const QList<uint32_t> itself = cardinals(c, named.first(), check, XCB_ATOM_WINDOW);
+    return !itself.isEmpty() && itself.first() == named.first();
+}
+
+bool hasWmState(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState) {
+    const auto reply = property(c, window, wmState, wmState, 2);
+    return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) > 0;
+}
+
+// The application's window inside a frame: the first window below `window` that carries WM_STATE.
+std::optional<xcb_window_t> clientBelow(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState, int depth) {
+    if (depth > 4)
+        return std::nullopt;
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = count - 1; i >= 0; --i)
+        if (hasWmState(c, children[i], wmState))
+            return children[i];
+    for (int i = count - 1; i >= 0; --i)
+        if (const auto found = clientBelow(c, children[i], wmState, depth + 1))
+            return found;
+    return std::nullopt;
+}
+
+// The applications' windows as ICCCM finds them, bottom to top, for a session without an EWMH window
+// manager: each shown top level that carries WM_STATE, or holds a window that does (a frame). With no
+// window manager at all nobody sets WM_STATE, and the top levels are the applications' own windows.
+QList<uint32_t> icccmClients(const Session& session, xcb_atom_t wmState) {
+    xcb_connection_t* c = session.get();
+    QList<uint32_t> clients;
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, session.screen->root), nullptr));
+    if (!tree)
+        return clients;
+    const bool managed = selectionOwned(c, QByteArray("WM_S") + QByteArray::number(session.screenNumber));
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = attributesOf(c, children[i]);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect
+            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        if (hasWmState(c, children[i], wmState))
+            clients.append(children[i]);
+        else if (const auto client = clientBelow(c, children[i], wmState, 0))
+            clients.append(*client);
+        else if (!managed)
+            clients.append(children[i]);
+    }
+    return clients;
 }
 
 QString title(xcb_connection_t* c, xcb_window_t window) {
@@ -195,14 +292,26 @@ QString title(xcb_connection_t* c, xcb_window_t window) {
     return {};
 }
 
+xcb_atom_t existingAtom(xcb_connection_t* c, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The identity the Displays page gives the display on `output`: from the EDID it sent and its connector.
+QString outputIdentity(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t edidAtom) {
+    const Reply<xcb_randr_get_output_info_reply_t> info(
+        xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
+    const QString connector =
+        info ? QString::fromLatin1(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                   xcb_randr_get_output_info_name_length(info.get()))
+             : QString();
+    return Edid::identityText(randrOutputProperty(c, output, edidAtom), connector);
+}
+
 bool compositingManagerRuns(const Session& session) {
     xcb_connection_t* c = session.get();
-    const xcb_atom_t selection = atom(c, QByteArray("_NET_WM_CM_S") + QByteArray::number(session.screenNumber));
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    if (!owner || owner->owner == XCB_WINDOW_NONE)
+    if (!selectionOwned(c, QByteArray("_NET_WM_CM_S") + QByteArray::number(session.screenNumber)))
         return false;
     const Reply<xcb_composite_query_version_reply_t> version(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr));
@@ -226,6 +335,7 @@ std::expected<QList<ScreenCapture::Display>, PlatformError> ScreenCaptureXcb::di
     const Reply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+        const xcb_atom_t edid = existingAtom(c, "EDID");
         const Reply<xcb_randr_get_monitors_reply_t> monitors(
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, session->screen->root, 1), nullptr));
         if (monitors) {
@@ -244,6 +354,8 @@ std::expected<QList<ScreenCapture::Display>, PlatformError> ScreenCaptureXcb::di
                                                      xcb_get_atom_name_name_length(name.get()));
                 if (display.frame.isEmpty())
                     continue;
+                display.uuid = outputs > 0 ? outputIdentity(c, display.id, edid)
+                                           : Edid::identityText({}, display.name);
                 if (info->primary)
                     found.prepend(display);
                 else
@@ -252,7 +364,8 @@ std::expected<QList<ScreenCapture::Display>, PlatformError> ScreenCaptureXcb::di
         }
     }
     if (found.isEmpty())
-        found.append(Display{session->screen->root, rootFrame, 1.0, QStringLiteral("Screen")});
+        found.append(Display{session->screen->root, rootFrame, 1.0, QStringLiteral("Screen"),
+                             Edid::identityText({}, QStringLiteral("Screen"))});
     return found;
 }
 
@@ -262,10 +375,18 @@ std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::win
         return std::unexpected(session.error());
     xcb_connection_t* c = session->get();
     const xcb_window_t root = session->screen->root;
-    QList<uint32_t> stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const bool ewmh = ewmhManagerRuns(c, root);
+    QList<uint32_t> stacking;
+    if (ewmh) {
+        stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (stacking.isEmpty())
+            stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    }
     if (stacking.isEmpty())
-        stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    const QList<uint32_t> currentDesktop = cardinals(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        stacking = icccmClients(*session, atom(c, "WM_STATE"));
+    // Desktops are the window manager's; without one every window is on the one there is.
+    const QList<uint32_t> currentDesktop =
+        ewmh ? cardinals(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL) : QList<uint32_t>{};
     const xcb_atom_t wmDesktop = atom(c, "_NET_WM_DESKTOP");
     const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
     const xcb_atom_t hidden = atom(c, "_NET_WM_STATE_HIDDEN");
@@ -277,7 +398,8 @@ std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::win
     QList<Window> offered;
     for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
         const xcb_window_t client = *it;
-        if (!viewable(c, client))
+        const auto attributes = attributesOf(c, client);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect)
             continue;
         if (cardinals(c, client, wmState, XCB_ATOM_ATOM).contains(hidden))
             continue;
@@ -292,10 +414,16 @@ std::expected<QList<ScreenCapture::Window>, PlatformError> ScreenCaptureXcb::win
         if (!frame || !viewable(c, *frame))
             continue;
         const auto where = placement(c, *frame, root);
-        if (!where || where->frame.width() < smallestPickableEdge || where->frame.height() < smallestPickableEdge)
+        if (!where)
             continue;
-        const QList<uint32_t> pid = cardinals(c, client, wmPid, XCB_ATOM_CARDINAL);
-        offered.append(Window{client, where->frame, title(c, client), pid.isEmpty() ? 0 : qint64(pid.first())});
+        const QRect shown = visibleFrame(c, client, where->frame, root);
+        if (shown.width() < smallestPickableEdge || shown.height() < smallestPickableEdge)
+            continue;
+        const QList<uint32_t> declared = cardinals(c, client, wmPid, XCB_ATOM_CARDINAL);
+        qint64 pid = declared.isEmpty() ? 0 : qint64(declared.first());
+        if (pid <= 0)
+            pid = clientProcess(c, client).value_or(0);
+        offered.append(Window{client, shown, title(c, client), pid});
     }
     return offered;
 }
@@ -326,6 +454,7 @@ std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window
     const auto where = placement(c, *frame, root);
     if (!where || where->frame.isEmpty())
         return std::unexpected(gone);
+    const QRect shown = visibleFrame(c, window, where->frame, root);
 
     std::expected<QImage, PlatformError> image = std::unexpected(gone);
     if (compositingManagerRuns(*session)) {
@@ -333,7 +462,7 @@ std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window
         xcb_generic_error_t* error =
             xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, *frame, pixmap));
         if (!error) {
-            image = readPixels(c, pixmap, where->depth, QRect(QPoint(0, 0), where->frame.size()));
+            image = readPixels(c, pixmap, where->depth, shown.translated(-where->frame.topLeft()));
             xcb_free_pixmap(c, pixmap);
         }
         std::free(error);
@@ -341,7 +470,7 @@ std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window
     if (!image) {
         // Without a compositing manager the server keeps no picture of a covered window: the screen
         // under its frame is the best there is.
-        const QRect cut = where->frame & QRect(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+        const QRect cut = shown & QRect(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
         if (cut.isEmpty())
             return std::unexpected(gone);
         image = readPixels(c, root, session->screen->root_depth, cut);
@@ -350,7 +479,7 @@ std::expected<QImage, PlatformError> ScreenCaptureXcb::grabWindow(quint32 window
         return image;
     }
     if (showsCursor)
-        drawPointer(c, *image, where->frame.topLeft());
+        drawPointer(c, *image, shown.topLeft());
     return image;
 }
 

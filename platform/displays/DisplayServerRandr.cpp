@@ -1,5 +1,7 @@
 #include "platform/displays/DisplayServerRandr.h"
 
+#include "platform/displays/RandrOutputProperty.h"
+
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbDpms.h"
 
@@ -51,19 +53,6 @@ int degrees(uint16_t rotation) {
     if (rotation & XCB_RANDR_ROTATION_ROTATE_270)
         return 270;
     return 0;
-}
-
-QByteArray outputProperty(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t property) {
-    if (property == XCB_ATOM_NONE)
-        return {};
-    // 256 32-bit units: an EDID with three extension blocks.
-    const Reply<xcb_randr_get_output_property_reply_t> reply(xcb_randr_get_output_property_reply(
-        c, xcb_randr_get_output_property(c, output, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256, 0, 0),
-        nullptr));
-    if (!reply || reply->format != 8)
-        return {};
-    return QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply.get())),
-                      xcb_randr_get_output_property_data_length(reply.get()));
 }
 
 bool nonDesktop(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t property) {
@@ -205,7 +194,7 @@ std::expected<DisplayTopology, DisplayServerError> DisplayServerRandr::readTopol
                 output.rotation = degrees(crtc->rotation);
             }
         }
-        output.edid = outputProperty(c, output.id, edidAtom);
+        output.edid = randrOutputProperty(c, output.id, edidAtom);
         output.nonDesktop = nonDesktop(c, output.id, nonDesktopAtom);
         topology.outputs.append(output);
     }

@@ -109,7 +109,7 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
             break;
         }
     }
-    if (!found || ScreenshotCapture::displayUUID(found->name) != display->uuid)
+    if (!found || ScreenshotCapture::displayUUID(*found) != display->uuid)
         return failWith(ScreenRecordingError::sourceChanged());
     const double scale = found->scale;
     if (!std::isfinite(scale) || scale <= 0)

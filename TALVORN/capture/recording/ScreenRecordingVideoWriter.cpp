@@ -19,6 +19,9 @@ namespace talvorn {
 
 namespace {
 
+// Encoder threads of a recording.
+constexpr int encoderThreads = 4;
+
 #define TALVORN_RECORDING_WRITER_FUNCTIONS(X) \
     X(av_dict_free) \
     X(av_dict_set) \
@@ -221,6 +224,10 @@ std::expected<AVCodecContext*, QString> ScreenRecordingVideoWriter::openEncoder(
     // A key frame every two seconds bounds what a sudden end can lose to one fragment.
     c->gop_size = encoding.framesPerSecond * 2;
     c->max_b_frames = 0;
+    // A few encoder threads, not one per core: H.264 waits for all of a picture's slices, so on a busy
+    // machine one thread of fourteen kept waiting holds the whole picture back and the capture drops
+    // the next ones. HEVC takes them as pictures encoded side by side.
+    c->thread_count = encoderThreads;
     if (encoding.globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;

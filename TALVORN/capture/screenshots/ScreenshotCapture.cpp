@@ -4,12 +4,12 @@
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/capture/ScreenCapture.h"
+#include "platform/displays/Edid.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <unistd.h>
@@ -61,9 +61,8 @@ std::optional<ScreenshotCapture::ProcessFacts> ScreenshotCapture::processFacts(q
     return facts;
 }
 
-QString ScreenshotCapture::displayUUID(const QString& connector) {
-    static const QUuid space(QStringLiteral("{6f1b3f9e-2d4c-4b8e-9a51-0c7d2e5a1b34}"));
-    return QUuid::createUuidV5(space, connector).toString(QUuid::WithoutBraces).toUpper();
+QString ScreenshotCapture::displayUUID(const platform::ScreenCapture::Display& display) {
+    return display.uuid.isEmpty() ? platform::Edid::identityText({}, display.name) : display.uuid;
 }
 
 ScreenshotCapture::ScreenshotCapture(platform::ScreenCapture& screen, const platform::ApplicationIdentity* identity,
@@ -84,7 +83,7 @@ ScreenshotCapture::Targets ScreenshotCapture::targetsNow() const {
     QList<ScreenshotCaptureTarget> found;
     for (const platform::ScreenCapture::Display& display : displays->mid(0, displayLimit)) {
         const double scale = display.scale > 0 ? display.scale : 1.0;
-        found.append(ScreenshotCaptureTarget::display(display.id, displayUUID(display.name), display.name,
+        found.append(ScreenshotCaptureTarget::display(display.id, displayUUID(display), display.name,
                                                       qint64(std::lround(display.frame.width() / scale)),
                                                       qint64(std::lround(display.frame.height() / scale))));
     }
@@ -131,7 +130,7 @@ std::expected<QImage, ScreenshotError> ScreenshotCapture::grabNow(const Screensh
         if (!displays)
             return std::unexpected(ScreenshotError::fromPlatform(displays.error().message));
         const auto found = std::find_if(displays->begin(), displays->end(), [&](const auto& d) {
-            return d.id == display->displayID && displayUUID(d.name) == display->uuid;
+            return d.id == display->displayID && displayUUID(d) == display->uuid;
         });
         if (found == displays->end())
             return unavailable();

@@ -37,8 +37,9 @@ public:
     };
     // Nothing when the process is gone or its start cannot be read. `procRoot` is "/" on a real system.
     static std::optional<ProcessFacts> processFacts(qint64 pid, const QString& procRoot = QStringLiteral("/"));
-    // A display's stable UUID from its name (its connector), in upper case.
-    static QString displayUUID(const QString& connector);
+    // A display's identity: the one the screen facility read from its EDID, else one made from its name
+    // (its connector) the same way, in upper case.
+    static QString displayUUID(const platform::ScreenCapture::Display& display);
 
     // Everything borrowed must outlive the service. `identity` may be null: applications are then
     // named by their program.

@@ -100,7 +100,7 @@ protected:
     }
     ScreenshotCaptureTarget display() const
     {
-        return ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Fake")), QStringLiteral("Fake"),
+        return ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID({1, {}, 1.0, QStringLiteral("Fake")}), QStringLiteral("Fake"),
                                                 1440, 900);
     }
     std::optional<Outcome> run(const std::function<void(ScreenRecordingCapturing::Done)>& call)
@@ -216,7 +216,7 @@ TEST_F(ScreenRecordingCaptureTest, PlansTheRecordedAreaAndRefusesWhatItCannotRec
               ScreenRecordingError::capture(NoRecordingSoundInputs::unavailable()).message);
 
     // A display that is no longer the chosen one.
-    const auto other = ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID(QStringLiteral("Other")),
+    const auto other = ScreenshotCaptureTarget::display(1, ScreenshotCapture::displayUUID({1, {}, 1.0, QStringLiteral("Other")}),
                                                         QStringLiteral("Other"), 1440, 900);
     EXPECT_EQ(messageOf(engine().plan(other, {}).error()), E::sourceChanged().message);
     const auto window = ScreenshotCaptureTarget::window(7, 1, QStringLiteral("app"), 1.0, QStringLiteral("App"), QStringLiteral("Doc"));
