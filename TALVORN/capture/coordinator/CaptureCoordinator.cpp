@@ -2,6 +2,8 @@
 
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureFramePulse.h"
+#include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -91,6 +93,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
         };
+    m_keystrokes = std::make_unique<KeystrokeOverlay>(dependencies.keys, m_scheduler);
+    m_pulse = std::make_unique<CaptureFramePulse>(m_scheduler);
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
             m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);
@@ -138,7 +142,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
 
 CaptureCoordinator::~CaptureCoordinator() {
     m_shuttingDown = true;
-    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_hud.data()})
         if (panel) {
             panel->onClose = nullptr;
             delete panel;
@@ -208,7 +212,8 @@ void CaptureCoordinator::requestScreenAccess() {
 
 QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
     QList<quint32> numbers;
-    for (const CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_scrollingPanel.data()})
+    for (const CapturePanel* panel :
+         {m_bar.data(), m_card.data(), m_hud.data(), m_countdownPanel.data(), m_scrollingPanel.data()})
         if (panel && panel->windowNumber() != 0)
             numbers.append(panel->windowNumber());
     return numbers;
@@ -316,6 +321,11 @@ void CaptureCoordinator::hold(CapturePanel* panel, QPointer<CapturePanel> Captur
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, panel);
     this->*slot = panel;
+    // A panel made while a recording runs is left out of it from its first frame.
+    if (m_recordingStarted) {
+        (void)panel->winId();
+        leaveOutOwnPanels();
+    }
 }
 
 void CaptureCoordinator::dismissCard() {
@@ -646,6 +656,7 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
         if (candidate->geometry().contains(centre))
             shown = candidate;
     panel->showOn(shown, CapturePanel::Placement::topCenter, false);
+    leaveOutOwnPanels();
 
     session->run([self, session, panel = QPointer<CapturePanel>(panel)](std::optional<QImage> picture) {
         if (panel) {
@@ -777,6 +788,7 @@ void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) 
     panel->showOn(screen, CapturePanel::Placement::bottomCenter, true);
     if (screen)
         panel->move(screen->geometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
+    leaveOutOwnPanels();
     wait(countdownTick, [run] { run->tick(); });
 }
 
@@ -923,6 +935,8 @@ bool CaptureCoordinator::editorsAllowQuit() const { return m_motionEditors->allo
 
 void CaptureCoordinator::shutDown() {
     closeSurfaces();
+    closeRecordingHUD();
+    removeRecordingCompanions();
     m_pins->closeAll();
     m_motionEditors->closeAll();
     m_editors->closeAll();

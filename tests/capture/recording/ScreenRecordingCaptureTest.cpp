@@ -78,6 +78,7 @@ protected:
                 m_screenshots, m_screen, [this](const RecordingFrameRequest& request) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
                     areas.append(request.rootArea);
                     clicksDrawn.append(request.showsClicks);
+                    following = request.following;
                     return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
                 },
                 ScreenRecordingCaptureTiming{}, soundInputs ? soundInputs : sound);
@@ -120,6 +121,7 @@ protected:
     int failAfter = 1000000;
     QList<QRect> areas;
     QList<bool> clicksDrawn;
+    std::shared_ptr<RecordingLeftOutWindows> following;
     QStringList unexpected;
     const QString folder = testing::temporaryFolder();
 };
@@ -339,6 +341,29 @@ TEST_F(ScreenRecordingCaptureTest, ARecordingStartsStopsAndLeavesACompleteFile)
     EXPECT_TRUE(unexpected.isEmpty());
     EXPECT_TRUE(verifyMedia(file, false));
     EXPECT_TRUE(engine().frameSink().summary().startsWith(QStringLiteral("complete ")));
+}
+
+TEST_F(ScreenRecordingCaptureTest, TheLeftOutWindowsFollowWhatTheOwnerSaysWhileItRecords)
+{
+    ScreenRecordingOptions options;
+    options.hiddenWindowIDs = {11};
+    options.includesOwnWindows = false;
+    options.keptWindowIDs = {21};
+    const qint64 own = QCoreApplication::applicationPid();
+    const auto window = [](quint32 id, qint64 pid) { return platform::ScreenCapture::Window{id, QRect(0, 0, 50, 50), {}, pid}; };
+    for (const auto& w : {window(20, own), window(21, own), window(30, 1)})
+        m_screen.addWindow(w, QImage());
+    const auto started = startInto(folder + QStringLiteral("/following.mp4"), options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(following);
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 20}));
+    // A panel made since, and another window of ours opened since, both leave the picture.
+    m_screen.addWindow(window(22, own), QImage());
+    engine().setHiddenWindows({11, 12});
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 12, 20, 22}));
+    ASSERT_TRUE(stop());
+    engine().setHiddenWindows({99});
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 12, 20, 22})) << "nothing follows once it stopped";
 }
 
 TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)

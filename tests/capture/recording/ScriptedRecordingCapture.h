@@ -48,6 +48,7 @@ public:
         done({});
     }
     void cancelStart() override { ++cancelledStarts; }
+    void setHiddenWindows(const QList<quint32>& windows) override { hiddenUpdates.append(windows); }
     void stop(Done done) override
     {
         ++stops;
@@ -67,6 +68,7 @@ public:
     std::optional<ScreenRecordingFailure> stopFailure;
     QByteArray writes; // empty: a good MP4
     std::function<void(const QString&)> onUnexpectedStop;
+    QList<QList<quint32>> hiddenUpdates;
     int starts = 0;
     int stops = 0;
     int cancelledStarts = 0;
