@@ -1,5 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureFramePulse.h"
 
+#include "TALVORN/capture/coordinator/CapturePanel.h"
+
 #include <QPainter>
 #include <QTimer>
 #include <memory>
@@ -11,13 +13,8 @@ namespace {
 class Marker final : public QWidget {
 public:
     explicit Marker(const int& alpha)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                               | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)
-        , m_alpha(alpha) {
-        setObjectName(QStringLiteral("recordingMarker"));
-        setWindowTitle(QStringLiteral("TALVORN Recording Marker"));
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
+        : m_alpha(alpha) {
+        CapturePanel::makeSeeThrough(*this, QStringLiteral("recordingMarker"), QStringLiteral("TALVORN Recording Marker"));
         setFixedSize(CaptureFramePulse::side, CaptureFramePulse::side);
     }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 
+#include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "TALVORN/kit/KitFont.h"
 
 #include <QGuiApplication>
@@ -51,13 +52,8 @@ QString specialName(const ObservedKey& key) {
 class KeystrokeView final : public QWidget {
 public:
     explicit KeystrokeView(KeystrokeOverlay& overlay)
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                               | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint)
-        , m_overlay(overlay) {
-        setObjectName(QStringLiteral("keystrokeOverlay"));
-        setWindowTitle(QStringLiteral("TALVORN Keystrokes"));
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
+        : m_overlay(overlay) {
+        CapturePanel::makeSeeThrough(*this, QStringLiteral("keystrokeOverlay"), QStringLiteral("TALVORN Keystrokes"));
         setFixedSize(KeystrokeOverlay::panelWidth, KeystrokeOverlay::panelHeight);
     }
 

@@ -3,9 +3,9 @@
 #include "platform/input/KeyListenerXcb.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "tests/capture/CaptureVirtualClock.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -96,53 +96,11 @@ TEST(KeystrokeOverlayTest, AChordStaysFor1Point4SecondsAfterTheLastAndStoppingTa
     EXPECT_TRUE(overlay.panel()) << "a later start builds a new panel";
 }
 
-// A display server of the test's own with a German layout, where AltGr types characters.
-class GermanXServer {
-public:
-    GermanXServer() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            return;
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(5000))
-            number += m_server.readAllStandardOutput();
-        if (!number.contains('\n'))
-            return;
-        const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (run(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), display, QStringLiteral("de")}))
-            m_display = display;
-    }
-    ~GermanXServer() {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-    const QString& display() const { return m_display; }
-    bool run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!m_display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), m_display);
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
-
 TEST(KeystrokeOverlayTest, OnARealKeyboardACtrlChordShowsAndAnAltGrLetterDoesNot) {
-    GermanXServer server;
-    if (server.display().isEmpty())
+    // A display server of the test's own with a German layout, where AltGr types characters.
+    testing::OwnXServer server;
+    if (server.display().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+        || !server.run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}))
         TALVORN_SKIP_UNLESS_REQUIRED("Xvfb, setxkbmap and xdotool are needed for a display server of the test's own.");
     platform::KeyListenerXcb listener(std::make_shared<platform::InjectionLedger>(), server.display());
     std::mutex mutex;

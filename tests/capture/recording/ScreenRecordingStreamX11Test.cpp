@@ -1,6 +1,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingFrameSink.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingStream.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -382,39 +383,7 @@ TEST(ScreenRecordingStreamX11Test, TwoSecondsAtThirtyFramesGiveOneH264StreamAtTh
     EXPECT_TRUE(verifyMedia(path, false)) << "the drafts store would refuse this recording";
 }
 
-// A display server of the test's own, which the test may kill.
-class OwnXServer {
-public:
-    OwnXServer()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            return;
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && m_server.waitForReadyRead(5000))
-            number += m_server.readAllStandardOutput();
-        if (number.contains('\n'))
-            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnXServer() { kill(); }
-    const QString& display() const { return m_display; }
-    void kill()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
+using testing::OwnXServer;
 
 TEST(ScreenRecordingStreamX11Test, KillingTheDisplayServerEndsCaptureOnceAndLeavesAReadableFile)
 {
