@@ -287,6 +287,7 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
+    leaveOutOwnPanels();
     scheduleCardDismissal();
 }
 
@@ -302,6 +303,7 @@ void CaptureCoordinator::showNotice(const QString& text) {
     dismissCard();
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
+    leaveOutOwnPanels();
     scheduleCardDismissal();
 }
 
@@ -321,11 +323,6 @@ void CaptureCoordinator::hold(CapturePanel* panel, QPointer<CapturePanel> Captur
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, panel);
     this->*slot = panel;
-    // A panel made while a recording runs is left out of it from its first frame.
-    if (m_recordingStarted) {
-        (void)panel->winId();
-        leaveOutOwnPanels();
-    }
 }
 
 void CaptureCoordinator::dismissCard() {
@@ -360,6 +357,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     panel->setObjectName(QStringLiteral("captureBar"));
     hold(panel, &CaptureCoordinator::m_bar);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
+    leaveOutOwnPanels();
 }
 
 void CaptureCoordinator::closeBar() {

@@ -295,7 +295,8 @@ private:
     // Takes down what a recording start put up: the marker, the keystrokes, a cover it raised.
     void removeRecordingCompanions();
     void watchRecording(ScreenRecordingController& controller);
-    // Tells a running recording started here the panels to leave out, those made since included.
+    // Tells a running recording started here the panels to leave out, those made since included; called
+    // once a panel is shown, so that the window it is shown as is the one left out.
     void leaveOutOwnPanels();
     QPointer<ScreenRecordingController> m_watchedRecording;
     QMetaObject::Connection m_recordingWatch;
