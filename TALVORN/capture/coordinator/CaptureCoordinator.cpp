@@ -445,13 +445,14 @@ QList<quint32> CaptureCoordinator::windowNumbers(const QList<QPointer<CapturePan
 
 void CaptureCoordinator::restoreHiddenPanels() {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
-        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
+        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel || panel == m_hud))
             panel->show();
 }
 
 QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
     QList<QPointer<CapturePanel>> hidden;
-    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+    // The heads-up panel of a running recording too: a screenshot taken meanwhile holds none of ours.
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_hud.data()})
         if (panel && panel->isVisible()) {
             panel->hide();
             hidden.append(panel);

@@ -736,15 +736,26 @@ TEST_F(CaptureCoordinatorTest, VideoModeRecordsThePickedWindowUnderItsHeadsUpPan
     ASSERT_FALSE(rig.engine->hiddenUpdates.isEmpty());
     EXPECT_TRUE(rig.engine->hiddenUpdates.last().contains(coordinator->barPanel()->windowNumber()));
 
+    // A screenshot taken meanwhile leaves the heads-up panel out, and the panel comes back.
+    const quint32 hud = coordinator->hudPanel()->windowNumber();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->busy() && savedFiles().size() == 1; }, 15000));
+    EXPECT_TRUE(screenCapture.log().filter(QStringLiteral("off screen ")).join(QLatin1Char('|')).contains(QString::number(hud)))
+        << screenCapture.log().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(coordinator->hudPanel());
+    EXPECT_TRUE(coordinator->hudPanel()->isVisible());
+
     // The same action stops and saves; the card shows the file and the heads-up panel goes.
     registryView->press(QStringLiteral("record"));
     ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
     ASSERT_TRUE(rig.controller.output());
-    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->cardPanel() && coordinator->cardPanel()->objectName() == QStringLiteral("captureCard"); }, 5000));
+    const auto shownCard = [&]() -> CaptureCardView* {
+        return coordinator->cardPanel() ? coordinator->cardPanel()->findChild<CaptureCardView*>() : nullptr;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return shownCard() && shownCard()->item().path == rig.controller.output()->url.toLocalFile(); }, 5000))
+        << "no card for the saved recording";
     EXPECT_FALSE(coordinator->hudPanel());
-    auto* card = coordinator->cardPanel()->findChild<CaptureCardView*>();
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->item().path, rig.controller.output()->url.toLocalFile());
+    CaptureCardView* card = shownCard();
     EXPECT_TRUE(QFileInfo(card->item().path).fileName().startsWith(QStringLiteral("Screen Recording 2026-03-05 at 14.07.09")));
 
     // The sound the user chose goes with the next recording.
