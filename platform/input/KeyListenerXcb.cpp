@@ -73,6 +73,22 @@ ObservedKey::Key classify(xkb_keysym_t symbol) {
     return Key::other;
 }
 
+// The key's first-level symbol in the current layout: its character in upper case, or the symbol's
+// own name for keys that type nothing printable.
+QString baseName(xkb_keymap* keymap, xkb_state* state, xkb_keycode_t keyCode) {
+    const xkb_keysym_t* symbols = nullptr;
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(state, keyCode);
+    if (layout == XKB_LAYOUT_INVALID
+        || xkb_keymap_key_get_syms_by_level(keymap, keyCode, layout, 0, &symbols) < 1 || !symbols)
+        return {};
+    const char32_t character = xkb_keysym_to_utf32(symbols[0]);
+    if (character > 0x20 && character != 0x7f)
+        return QString::fromUcs4(&character, 1).toUpper();
+    char name[64];
+    const int length = xkb_keysym_get_name(symbols[0], name, sizeof name);
+    return length > 0 ? QString::fromLatin1(name, std::min<int>(length, int(sizeof name) - 1)) : QString();
+}
+
 bool isNavigation(xkb_keysym_t symbol) {
     switch (symbol) {
     case XKB_KEY_Return: case XKB_KEY_KP_Enter: case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab:
@@ -316,11 +332,19 @@ ObservedKey KeyListenerXcb::Shared::readKey(quint32 keyCode, bool feedCompose) {
         return key;
     const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state.get(), keyCode);
     key.key = classify(symbol);
-    key.shortcutModifiers = xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0
-                            || xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0
-                            || xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_LOGO, XKB_STATE_MODS_EFFECTIVE) > 0;
+    const auto active = [this](const char* name) {
+        return xkb_state_mod_name_is_active(state.get(), name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    // Level 3 (AltGr) is its own modifier in every layout that has it, never Alt's: it stays out.
+    key.modifiers.setFlag(KeyModifier::control, active(XKB_MOD_NAME_CTRL));
+    key.modifiers.setFlag(KeyModifier::alt, active(XKB_MOD_NAME_ALT));
+    key.modifiers.setFlag(KeyModifier::shift, active(XKB_MOD_NAME_SHIFT));
+    key.modifiers.setFlag(KeyModifier::super, active(XKB_MOD_NAME_LOGO));
+    key.shortcutModifiers = key.modifiers.testAnyFlags(KeyModifier::control | KeyModifier::alt | KeyModifier::super);
     if (key.key == ObservedKey::Key::modifier)
         return key;
+    if (key.shortcutModifiers)
+        key.name = baseName(keymap.get(), state.get(), keyCode);
     if (key.shortcutModifiers || (key.key != ObservedKey::Key::other && key.key != ObservedKey::Key::character)) {
         if (compose)
             xkb_compose_state_reset(compose.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/input/InjectionMark.h"
+#include "platform/input/KeyModifiers.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -50,6 +51,12 @@ struct ObservedKey {
     bool composing = false;
     // Control, Alt or Super was held: a shortcut, not typing.
     bool shortcutModifiers = false;
+    // The modifiers held, as the layout reports them. AltGr (Level 3) is none of them: it only picks a
+    // character, so a key typed with it is typing.
+    KeyModifiers modifiers;
+    // With `shortcutModifiers`: the key's own name, ignoring every modifier ("T", "F5", "space");
+    // empty otherwise, so a typed character never becomes a name.
+    QString name;
     // Our own synthetic key, by the feature that sent it.
     InjectionMark mark = InjectionMark::none;
     // Delivered through the navigation-key grab (captureNavigationKeys): the focused application did

@@ -2,6 +2,8 @@
 
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureFramePulse.h"
+#include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -91,6 +93,8 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
         m_scheduler = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
         };
+    m_keystrokes = std::make_unique<KeystrokeOverlay>(dependencies.keys, m_scheduler);
+    m_pulse = std::make_unique<CaptureFramePulse>(m_scheduler);
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
             m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);
@@ -138,7 +142,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
 
 CaptureCoordinator::~CaptureCoordinator() {
     m_shuttingDown = true;
-    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_hud.data()})
         if (panel) {
             panel->onClose = nullptr;
             delete panel;
@@ -208,7 +212,8 @@ void CaptureCoordinator::requestScreenAccess() {
 
 QList<quint32> CaptureCoordinator::ownPanelWindowNumbers() const {
     QList<quint32> numbers;
-    for (const CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_scrollingPanel.data()})
+    for (const CapturePanel* panel :
+         {m_bar.data(), m_card.data(), m_hud.data(), m_countdownPanel.data(), m_scrollingPanel.data()})
         if (panel && panel->windowNumber() != 0)
             numbers.append(panel->windowNumber());
     return numbers;
@@ -282,6 +287,7 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
+    leaveOutOwnPanels();
     scheduleCardDismissal();
 }
 
@@ -297,6 +303,7 @@ void CaptureCoordinator::showNotice(const QString& text) {
     dismissCard();
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
+    leaveOutOwnPanels();
     scheduleCardDismissal();
 }
 
@@ -350,6 +357,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     panel->setObjectName(QStringLiteral("captureBar"));
     hold(panel, &CaptureCoordinator::m_bar);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
+    leaveOutOwnPanels();
 }
 
 void CaptureCoordinator::closeBar() {
@@ -437,13 +445,14 @@ QList<quint32> CaptureCoordinator::windowNumbers(const QList<QPointer<CapturePan
 
 void CaptureCoordinator::restoreHiddenPanels() {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
-        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel))
+        if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel || panel == m_hud))
             panel->show();
 }
 
 QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
     QList<QPointer<CapturePanel>> hidden;
-    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data()})
+    // The heads-up panel of a running recording too: a screenshot taken meanwhile holds none of ours.
+    for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_hud.data()})
         if (panel && panel->isVisible()) {
             panel->hide();
             hidden.append(panel);
@@ -646,6 +655,7 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
         if (candidate->geometry().contains(centre))
             shown = candidate;
     panel->showOn(shown, CapturePanel::Placement::topCenter, false);
+    leaveOutOwnPanels();
 
     session->run([self, session, panel = QPointer<CapturePanel>(panel)](std::optional<QImage> picture) {
         if (panel) {
@@ -777,6 +787,7 @@ void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) 
     panel->showOn(screen, CapturePanel::Placement::bottomCenter, true);
     if (screen)
         panel->move(screen->geometry().center() - QPoint(panel->width() / 2, panel->height() / 2));
+    leaveOutOwnPanels();
     wait(countdownTick, [run] { run->tick(); });
 }
 
@@ -923,6 +934,8 @@ bool CaptureCoordinator::editorsAllowQuit() const { return m_motionEditors->allo
 
 void CaptureCoordinator::shutDown() {
     closeSurfaces();
+    closeRecordingHUD();
+    removeRecordingCompanions();
     m_pins->closeAll();
     m_motionEditors->closeAll();
     m_editors->closeAll();

@@ -6,12 +6,15 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
 #include "TALVORN/capture/library/CapturePreferences.h"
+#include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
+#include "TALVORN/capture/screenshots/ScreenshotEdit.h"
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
+#include "platform/capture/ScreenCapture.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,6 +29,8 @@
 #include <memory>
 #include <optional>
 
+class QScreen;
+
 namespace talvorn {
 
 class CaptureLibrary;
@@ -38,12 +43,15 @@ class ScrollingCapture;
 class CaptureShooter;
 class CaptureCountdownView;
 class DesktopCover;
+class CaptureFramePulse;
+class KeystrokeOverlay;
 class ScreenRecordingController;
 class OCRController;
 class FileOps;
 namespace platform {
 class Appearance;
 class Defaults;
+class KeyListener;
 class Notifications;
 class Pasteboard;
 class ScreenCapture;
@@ -112,6 +120,9 @@ public:
         // Keeps the floating panels on every desktop and out of taskbars and pagers; must outlive the
         // coordinator. Null: they are only kept above.
         platform::WindowSystem* windows = nullptr;
+        // The typed keys a recording's keystroke display shows; must outlive the coordinator. Null: no
+        // keystroke is ever shown.
+        platform::KeyListener* keys = nullptr;
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -131,6 +142,8 @@ public:
     void revealCapture(const CaptureItem& item) const;
     CaptureOverlay& overlay() const { return *m_overlay; }
     DesktopCover& desktopCover() const { return *m_desktopCover; }
+    KeystrokeOverlay& keystrokes() const { return *m_keystrokes; }
+    CaptureFramePulse& framePulse() const { return *m_pulse; }
     CapturePins& pins() const { return *m_pins; }
     // Opens the recording in its motion editor, bringing an open one forward; the card goes first.
     void openMotionEditor(const CaptureItem& item);
@@ -181,7 +194,8 @@ public:
     // Asks for the captures folder; the default folder is stored as none. Nothing when cancelled.
     void chooseFolder();
     void requestScreenAccess();
-    // The X windows of the coordinator's own panels (bar, card, countdown), which no capture shows.
+    // The X windows of the coordinator's own panels (bar, card, heads-up panel, countdown, scrolling
+    // panel), which no capture shows.
     QList<quint32> ownPanelWindowNumbers() const;
 
     void showCard(const CaptureItem& item);
@@ -218,6 +232,29 @@ public:
     // countdown; fewer than 1 second goes on at once.
     void countdown(int seconds, std::function<void(bool)> done);
 
+    // Recording. The recording controller's source that a selection means: the display of an area or
+    // a screen, the window of a window; none when it lists none.
+    static std::optional<ScreenshotCaptureTarget> recordingTarget(const QList<ScreenshotCaptureTarget>& targets,
+                                                                  const CaptureSelection& selection);
+    // The pixels of `display` an area (root pixels) covers, cut to the display, each side even; none
+    // when less than 2 points of it lie on the display.
+    struct RecordingRegion {
+        ScreenshotRegion region;
+        qint64 imageWidth = 0;
+        qint64 imageHeight = 0;
+        friend bool operator==(const RecordingRegion&, const RecordingRegion&) = default;
+    };
+    static std::optional<RecordingRegion> recordingRegion(const QRect& area, const platform::ScreenCapture::Display& display);
+    // The heads-up panel's Stop: flickers the recording marker, then stops and saves.
+    void stopRecording();
+    // Ends what a recording started here put on the screen once it is over, and shows the saved file's
+    // card or the failure; recordings started elsewhere are left alone.
+    void recordingPhaseChanged();
+    // The heads-up panel of a running recording, at the top of `screen` (the primary one when null).
+    void showRecordingHUD(QScreen* screen);
+    void closeRecordingHUD();
+    static inline const QString recordingBaseName = QStringLiteral("Screen Recording");
+
     // Capture shortcuts.
     QMap<QString, KeyboardShortcut> shortcutAssignments() const;
     // Which actions a shortcut can run in this build.
@@ -236,6 +273,7 @@ public:
     CapturePanel* cardPanel() const { return m_card; }
     CapturePanel* countdownPanel() const { return m_countdownPanel; }
     CapturePanel* scrollingPanel() const { return m_scrollingPanel; }
+    CapturePanel* hudPanel() const { return m_hud; }
 
 signals:
     void preferencesChanged();
@@ -247,12 +285,23 @@ signals:
     void captureSaved(const talvorn::CaptureItem& item);
 
 private:
-    // Video mode: the picked display, area or window is recorded into the captures folder, and the
-    // outcome is told on a notice once the recording has ended (CaptureCoordinatorRecording.cpp).
+    // Video mode: the picked display, area or window is recorded into the captures folder with its
+    // companions on the screen; its end is handled by recordingPhaseChanged (CaptureCoordinatorRecording.cpp).
+    struct RecordingStart;
     void beginRecording(CaptureTarget target, std::optional<CaptureSelection> selection);
-    void recordSelection(const CaptureSelection& chosen);
+    void recordSelection(const std::shared_ptr<RecordingStart>& start);
+    void recordToFolder(const std::shared_ptr<RecordingStart>& start);
+    void recordAfterCountdown(const std::shared_ptr<RecordingStart>& start);
+    // Takes down what a recording start put up: the marker, the keystrokes, a cover it raised.
+    void removeRecordingCompanions();
     void watchRecording(ScreenRecordingController& controller);
+    // Tells a running recording started here the panels to leave out, those made since included; called
+    // once a panel is shown, so that the window it is shown as is the one left out.
+    void leaveOutOwnPanels();
+    QPointer<ScreenRecordingController> m_watchedRecording;
     QMetaObject::Connection m_recordingWatch;
+    std::optional<int> m_watchedPhase;
+    bool m_recordingStarted = false;
     struct Shot;
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
     void setBusy(bool busy);
@@ -308,6 +357,9 @@ private:
     QPointer<CapturePanel> m_card;
     QPointer<CapturePanel> m_countdownPanel;
     QPointer<CapturePanel> m_scrollingPanel;
+    QPointer<CapturePanel> m_hud;
+    std::unique_ptr<KeystrokeOverlay> m_keystrokes;
+    std::unique_ptr<CaptureFramePulse> m_pulse;
     QPointer<ScrollingCapture> m_scrolling;
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;

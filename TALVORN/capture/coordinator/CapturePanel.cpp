@@ -34,6 +34,16 @@ QPoint CapturePanel::origin(Placement placement, const QRect& area, const QSize&
     return area.topLeft();
 }
 
+void CapturePanel::makeSeeThrough(QWidget& window, const QString& name, const QString& title) {
+    // Bypassing the window manager: it neither frames nor moves such a window.
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                          | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
+    window.setObjectName(name);
+    window.setWindowTitle(title);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
 void CapturePanel::showOn(QScreen* screen, Placement where, bool makeKey) {
     placement = where;
     if (!screen)

@@ -56,6 +56,10 @@ public:
     // topCenter 12 below its top.
     static QPoint origin(Placement placement, const QRect& area, const QSize& size);
 
+    // Makes `window` a recording aid of ours (the marker, the keystrokes): above every window, never
+    // focused, passing every click through, placed where it is put and drawn only where it paints.
+    static void makeSeeThrough(QWidget& window, const QString& name, const QString& title);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,8 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBarView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopCover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeystrokeOverlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureFramePulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOptionsView.cpp
 )

@@ -8,4 +8,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTextFoundSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageV2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageTextRecognition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureRecordingHUD.cpp
 )

@@ -49,6 +49,7 @@ public:
     }
     void cancelStart() override { m_x11.cancelStart(); }
     void stop(Done done) override { m_x11.stop(std::move(done)); }
+    void setHiddenWindows(const QList<quint32>& windows) override { m_x11.setHiddenWindows(windows); }
 
 private:
     ScreenshotEngine m_engine;

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <memory>
+#include <mutex>
 
 namespace talvorn {
 
@@ -24,6 +25,26 @@ public:
     virtual std::expected<Frame, QString> grab() = 0;
 };
 
+// The windows a running recording leaves out, changed on the main thread while the capture thread
+// reads them before each grab: panels made after the start are left out from their first frame.
+class RecordingLeftOutWindows final {
+public:
+    void set(QList<quint32> windows)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_windows = std::move(windows);
+    }
+    QList<quint32> get() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_windows;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<quint32> m_windows;
+};
+
 // What one recording grabs. `rootArea` is in root pixels. With `window` (a client window) the window's
 // own picture is recorded alone, its decorations included, wherever it moves, at the size it had at
 // the start; otherwise the screen inside `rootArea`, with the windows of `leftOut` (client windows)
@@ -34,6 +55,8 @@ struct RecordingFrameRequest {
     QList<quint32> leftOut;
     bool showsCursor = false;
     bool showsClicks = false;
+    // When set, replaces `leftOut` from the next grab on whenever it changes.
+    std::shared_ptr<RecordingLeftOutWindows> following = {};
     friend bool operator==(const RecordingFrameRequest&, const RecordingFrameRequest&) = default;
 };
 
@@ -49,7 +72,7 @@ std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFrame
 inline std::expected<std::unique_ptr<RecordingFrameSource>, QString> makeRecordingFramesX11(const QString& display, const QRect& rect,
                                                                                            bool showsCursor, bool showsClicks)
 {
-    return makeRecordingFramesX11(display, RecordingFrameRequest{rect, 0, {}, showsCursor, showsClicks});
+    return makeRecordingFramesX11(display, RecordingFrameRequest{rect, 0, {}, showsCursor, showsClicks, {}});
 }
 
 } // namespace talvorn

@@ -61,7 +61,8 @@ public:
         m_root = screens.data->root;
         if (screens.data->root_depth != 24 && screens.data->root_depth != 32)
             return std::unexpected(tr("Recording needs a display with 24-bit or 32-bit colour."));
-        if (request.window != 0 || !request.leftOut.isEmpty()) {
+        m_following = request.window == 0 ? request.following : nullptr;
+        if (request.window != 0 || !request.leftOut.isEmpty() || m_following) {
             const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_connection, &xcb_composite_id);
             Reply<xcb_composite_query_version_reply_t> version{
                 composite && composite->present
@@ -85,7 +86,8 @@ public:
             const QRect screen(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
             if (m_rect.isEmpty() || !screen.contains(m_rect))
                 return std::unexpected(tr("The recorded area is not on the screen."));
-            if (!request.leftOut.isEmpty()) {
+            // A list that may still grow needs the windows' own pictures from the start.
+            if (!request.leftOut.isEmpty() || m_following) {
                 m_leftOut = request.leftOut;
                 xcb_composite_redirect_subwindows(m_connection, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
             }
@@ -206,6 +208,8 @@ private:
         QImage frame = QImage(static_cast<const uchar*>(m_memory), m_rect.width(), m_rect.height(), m_rect.width() * 4,
                               QImage::Format_RGB32)
                            .copy();
+        if (m_following)
+            m_leftOut = m_following->get();
         if (!m_leftOut.isEmpty())
             composeAway(frame);
         return frame;
@@ -416,6 +420,7 @@ private:
     QRect m_rect; // where the recorded pixels are on the root now
     QSize m_size;
     QList<quint32> m_leftOut;
+    std::shared_ptr<RecordingLeftOutWindows> m_following;
     QImage m_last;
     bool m_showsCursor = false;
     void* m_memory = nullptr;

@@ -184,8 +184,13 @@ void ScreenRecordingCaptureX11::start(const ScreenshotCaptureTarget& target, con
         return done(std::unexpected(planned.error()));
     if (m_startCancelled)
         return done(std::unexpected(ScreenRecordingFailure(ArchiveError::cancelled())));
+    // A display's left-out windows follow the list the owner keeps up to date while it records.
+    m_leftOut = planned->window == 0 ? std::make_shared<RecordingLeftOutWindows>() : nullptr;
+    if (m_leftOut)
+        m_leftOut->set(planned->leftOut);
+    m_runningOptions = options;
     auto source = m_frames(RecordingFrameRequest{planned->rootArea, planned->window, planned->leftOut, options.showsCursor,
-                                                 options.showsCursor && options.showsClicks});
+                                                 options.showsCursor && options.showsClicks, m_leftOut});
     if (!source)
         return done(failWith(ScreenRecordingError::capture(source.error())));
     // A window is recorded at its own picture's size, which its frame on the list may not quite be.
@@ -262,6 +267,17 @@ void ScreenRecordingCaptureX11::stop(Done done)
         m_streamEnded = true;
     }
     waitForFinish(std::chrono::steady_clock::now() + m_timing.stopLimit, std::move(done));
+}
+
+void ScreenRecordingCaptureX11::setHiddenWindows(const QList<quint32>& windows)
+{
+    if (!m_stream || !m_leftOut || m_stopping)
+        return;
+    ScreenRecordingOptions options = m_runningOptions;
+    options.hiddenWindowIDs = windows;
+    // Our own windows are listed again too: one made since the start is ours as well.
+    if (auto leftOut = leftOutWindows(options))
+        m_leftOut->set(std::move(*leftOut));
 }
 
 void ScreenRecordingCaptureX11::waitForFinish(std::chrono::steady_clock::time_point deadline, Done done)

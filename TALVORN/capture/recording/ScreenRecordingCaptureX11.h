@@ -67,6 +67,7 @@ public:
                Done done) override;
     void cancelStart() override { m_startCancelled = true; }
     void stop(Done done) override;
+    void setHiddenWindows(const QList<quint32>& windows) override;
 
     // The area of the root window a start would record, and its output size and codec, or why not.
     struct Plan {
@@ -105,6 +106,9 @@ private:
     bool m_stopping = false;
     std::optional<QString> m_failure;
     bool m_startCancelled = false;
+    // The running display recording's options and the left-out list its frames follow.
+    ScreenRecordingOptions m_runningOptions;
+    std::shared_ptr<RecordingLeftOutWindows> m_leftOut;
 };
 
 } // namespace talvorn

@@ -45,6 +45,10 @@ public:
     virtual void cancelStart() = 0;
     // Ends the capture and waits for the file to be finished.
     virtual void stop(Done done) = 0;
+    // The running recording leaves these windows out from now on, in place of its options' hidden
+    // ones, so panels made after the start stay out of it. Nothing while none runs, and nothing for an
+    // engine that leaves no window out.
+    virtual void setHiddenWindows(const QList<quint32>& windows) { (void)windows; }
 };
 
 // The engine of a session that cannot record (Wayland, no display server): nothing is supported, and

@@ -52,6 +52,7 @@ void AppModel::startCapture() {
     dependencies.notifications = m_platform.notifications.get();
     dependencies.trash = m_platform.trash.get();
     dependencies.windows = m_platform.windowSystem.get();
+    dependencies.keys = m_platform.keyListener.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);

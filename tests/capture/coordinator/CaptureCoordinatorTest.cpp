@@ -1,6 +1,8 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/coordinator/CaptureFramePulse.h"
+#include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
@@ -15,6 +17,7 @@
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeAppearance.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
@@ -665,43 +668,197 @@ TEST_F(CaptureCoordinatorTest, ThroughTheScreenshotPortalAnAreaIsCutCancelEndsQu
     EXPECT_EQ(portal.requests, 3);
 }
 
-TEST_F(CaptureCoordinatorTest, VideoModeRecordsThePickedWindowIntoTheFolderAndTheSameActionStopsAndSaves) {
+// A recording controller on a scripted engine that lists the fake's display and one window.
+struct RecordingRig {
+    explicit RecordingRig(const QString& folder)
+        : engine(std::make_shared<testing::ScriptedRecordingCapture>())
+        , controller({engine, std::make_shared<ScreenRecordingFileStore>(*ops, folder + QStringLiteral("/.drafts")), ops, false}) {
+        engine->listed = {ScreenshotCaptureTarget::display(1, QStringLiteral("00000000-0000-0000-0000-000000000001"),
+                                                           QStringLiteral("Fake"), 1440, 900),
+                          window};
+    }
+    void attach(CaptureCoordinator& coordinator) {
+        coordinator.recording = [this] { return &controller; };
+        coordinator.enable = [this](TalvornModule module) {
+            if (module == TalvornModule::screenRecording)
+                controller.setEnabled(true);
+        };
+    }
+    bool reaches(ScreenRecordingController::Phase phase) {
+        return testing::waitUntil([&] { return controller.phase() == phase; }, 10000);
+    }
+    std::shared_ptr<FileOpsLinux> ops = std::make_shared<FileOpsLinux>();
+    std::shared_ptr<testing::ScriptedRecordingCapture> engine;
+    ScreenshotCaptureTarget window =
+        ScreenshotCaptureTarget::window(7, 1, QStringLiteral("app"), 1.0, QStringLiteral("App"), QStringLiteral("Doc"));
+    ScreenRecordingController controller;
+};
+
+TEST_F(CaptureCoordinatorTest, VideoModeRecordsThePickedWindowUnderItsHeadsUpPanelAndItsEndShowsTheSavedFilesCard) {
     make();
-    auto ops = std::make_shared<FileOpsLinux>();
-    auto engine = std::make_shared<testing::ScriptedRecordingCapture>();
-    const auto window = ScreenshotCaptureTarget::window(7, 1, QStringLiteral("app"), 1.0, QStringLiteral("App"), QStringLiteral("Doc"));
-    engine->listed = {ScreenshotCaptureTarget::display(1, QStringLiteral("00000000-0000-0000-0000-000000000001"),
-                                                       QStringLiteral("Fake"), 1440, 900),
-                      window};
-    ScreenRecordingController recording({engine, std::make_shared<ScreenRecordingFileStore>(*ops, folder + QStringLiteral("/.drafts")),
-                                         ops, false});
-    coordinator->recording = [&recording] { return &recording; };
-    coordinator->enable = [&recording](TalvornModule module) {
-        if (module == TalvornModule::screenRecording)
-            recording.setEnabled(true);
-    };
+    RecordingRig rig(folder);
+    rig.attach(*coordinator);
+    coordinator->updatePreferences([](CapturePreferences& p) {
+        p.framesPerSecond = 30;
+        p.maximumMinutes = 10;
+        p.videoQuality = CaptureVideoQuality::standard;
+        p.showsClicks = false;
+        p.showsTalvorn = false;
+        p.cameraBubble = true;
+    });
+    coordinator->showNotice(QStringLiteral("An earlier notice"));
     nextSelection = CaptureSelection::window(7, QRect(10, 10, 300, 200), 1);
     coordinator->beginCapture(CaptureMode::video, CaptureTarget::window);
-    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::recording; }, 10000))
-        << recording.message().value_or(QString()).toStdString();
-    EXPECT_EQ(recording.selectedTarget(), window);
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::recording)) << rig.controller.message().value_or(QString()).toStdString();
+    EXPECT_EQ(rig.controller.selectedTarget(), rig.window);
     EXPECT_FALSE(coordinator->busy()) << "screenshots go on while a recording runs";
+    EXPECT_EQ(coordinator->message(),
+              QStringLiteral("The camera bubble shows in screen and area recordings, not in a single window."));
+
+    // The options come from the capture preferences, and every panel of ours is left out.
+    const ScreenRecordingOptions& options = rig.controller.options();
+    EXPECT_TRUE(options.showsCursor);
+    EXPECT_FALSE(options.showsClicks);
+    EXPECT_EQ(options.framesPerSecond, 30);
+    EXPECT_EQ(options.maximumMinutes, 10);
+    EXPECT_EQ(options.quality, ScreenRecordingOptions::Quality::standard);
+    EXPECT_FALSE(options.includesOwnWindows);
+    EXPECT_FALSE(options.region);
+    ASSERT_TRUE(coordinator->hudPanel());
+    EXPECT_TRUE(coordinator->hudPanel()->isVisible());
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(options.hiddenWindowIDs, (QList<quint32>{coordinator->cardPanel()->windowNumber(), coordinator->hudPanel()->windowNumber()}));
+    EXPECT_TRUE(options.keptWindowIDs.isEmpty()) << "a window recording has no marker";
+    EXPECT_FALSE(coordinator->framePulse().panel());
+
+    // A panel made while it records is left out of it too.
+    coordinator->showCaptureBar(CaptureMode::video);
+    ASSERT_FALSE(rig.engine->hiddenUpdates.isEmpty());
+    EXPECT_TRUE(rig.engine->hiddenUpdates.last().contains(coordinator->barPanel()->windowNumber()));
+
+    // A screenshot taken meanwhile leaves the heads-up panel out, and the panel comes back.
+    const quint32 hud = coordinator->hudPanel()->windowNumber();
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->busy() && savedFiles().size() == 1; }, 15000));
+    EXPECT_TRUE(screenCapture.log().filter(QStringLiteral("off screen ")).join(QLatin1Char('|')).contains(QString::number(hud)))
+        << screenCapture.log().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(coordinator->hudPanel());
+    EXPECT_TRUE(coordinator->hudPanel()->isVisible());
+
+    // The same action stops and saves; the card shows the file and the heads-up panel goes.
     registryView->press(QStringLiteral("record"));
-    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::idle; }, 10000));
-    ASSERT_TRUE(recording.output());
-    EXPECT_TRUE(QFileInfo(recording.output()->url.toLocalFile()).dir() == QDir(folder));
-    ASSERT_TRUE(coordinator->message());
-    EXPECT_TRUE(coordinator->message()->startsWith(QStringLiteral("Recording saved. Screen Recording "))) << coordinator->message()->toStdString();
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
+    ASSERT_TRUE(rig.controller.output());
+    const auto shownCard = [&]() -> CaptureCardView* {
+        return coordinator->cardPanel() ? coordinator->cardPanel()->findChild<CaptureCardView*>() : nullptr;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return shownCard() && shownCard()->item().path == rig.controller.output()->url.toLocalFile(); }, 5000))
+        << "no card for the saved recording";
+    EXPECT_FALSE(coordinator->hudPanel());
+    CaptureCardView* card = shownCard();
+    EXPECT_TRUE(QFileInfo(card->item().path).fileName().startsWith(QStringLiteral("Screen Recording 2026-03-05 at 14.07.09")));
 
     // The sound the user chose goes with the next recording.
-    EXPECT_FALSE(recording.options().systemAudio);
     coordinator->updatePreferences([](CapturePreferences& p) { p.systemAudio = true; });
     coordinator->beginCapture(CaptureMode::video, CaptureTarget::window);
-    ASSERT_TRUE(testing::waitUntil([&] { return recording.options().systemAudio; }, 10000)) << "System Audio did not reach the recording";
-    EXPECT_FALSE(recording.options().microphone);
-    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->busy(); }, 10000));
-    recording.cancel();
-    ASSERT_TRUE(testing::waitUntil([&] { return recording.phase() == ScreenRecordingController::Phase::idle; }, 10000));
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::recording));
+    EXPECT_TRUE(rig.controller.options().systemAudio);
+    EXPECT_FALSE(rig.controller.options().microphone);
+    rig.controller.cancel();
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
+    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->hudPanel(); }, 5000));
+    EXPECT_FALSE(coordinator->cardPanel() && coordinator->cardPanel()->objectName() == QStringLiteral("captureNotice"))
+        << "a discarded recording shows nothing";
+}
+
+TEST_F(CaptureCoordinatorTest, AScreenRecordingCarriesItsCompanionsAndACancelledCountdownTakesThemAllDown) {
+    make();
+    RecordingRig rig(folder);
+    rig.attach(*coordinator);
+    coordinator->updatePreferences([](CapturePreferences& p) {
+        p.timer = 3;
+        p.showsKeystrokes = true;
+        p.hidesDesktopIcons = true;
+    });
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->countdownPanel() != nullptr; }, 10000));
+    EXPECT_TRUE(asked.isEmpty()) << "one display is recorded without asking";
+    ASSERT_TRUE(coordinator->framePulse().panel());
+    EXPECT_EQ(coordinator->framePulse().panel()->geometry(), QRect(1, 900 - 1 - 4, 4, 4)) << "inside the bottom-left corner";
+    ASSERT_TRUE(coordinator->keystrokes().panel());
+    EXPECT_TRUE(coordinator->desktopCover().isUp());
+    QList<quint32> kept{quint32(coordinator->framePulse().panel()->winId()), quint32(coordinator->keystrokes().panel()->winId())};
+    kept += coordinator->desktopCover().windowNumbers();
+    EXPECT_EQ(rig.controller.options().keptWindowIDs, kept);
+    EXPECT_TRUE(coordinator->busy());
+
+    QTest::keyClick(coordinator->countdownPanel(), Qt::Key_Escape);
+    clock.advance(1s);
+    EXPECT_FALSE(coordinator->busy());
+    EXPECT_FALSE(coordinator->framePulse().panel());
+    EXPECT_FALSE(coordinator->keystrokes().panel());
+    EXPECT_FALSE(coordinator->desktopCover().isUp());
+    EXPECT_FALSE(coordinator->hudPanel());
+    EXPECT_EQ(rig.engine->starts, 0);
+    EXPECT_FALSE(coordinator->cardPanel()) << "a cancelled countdown ends quietly";
+}
+
+TEST_F(CaptureCoordinatorTest, ARecordingTakesTheFirstFreeNameAndAFailedStartShowsTheControllersSentence) {
+    make();
+    RecordingRig rig(folder);
+    rig.attach(*coordinator);
+    const QString base = QStringLiteral("Screen Recording 2026-03-05 at 14.07.09");
+    for (const QString& taken : {base + QStringLiteral(".mp4"), base + QStringLiteral(" 2.mp4")}) {
+        QFile file(QDir(folder).filePath(taken));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    rig.engine->startFailure = ScreenRecordingFailure(ScreenRecordingError::sourceChanged());
+    nextSelection = CaptureSelection::area(QRect(100, 100, 301, 200), 1);
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::area);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.engine->starts == 1 && rig.controller.phase() == ScreenRecordingController::Phase::idle; }, 10000));
+    EXPECT_EQ(rig.controller.name(), base + QStringLiteral(" 3.mp4"));
+    EXPECT_EQ(rig.controller.options().region, (ScreenshotRegion{100, 100, 300, 200})) << "an odd side loses its last pixel";
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->cardPanel() && coordinator->cardPanel()->objectName() == QStringLiteral("captureNotice"); }, 5000));
+    EXPECT_EQ(coordinator->message(), ScreenRecordingError::sourceChanged().message);
+    EXPECT_FALSE(coordinator->framePulse().panel());
+    EXPECT_FALSE(coordinator->hudPanel());
+
+    // A recording the page started, and its end, are the page's: no card, no notice.
+    coordinator->dismissCard();
+    rig.engine->startFailure.reset();
+    ASSERT_TRUE(rig.controller.start());
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::recording));
+    // While it runs, the coordinator does not start another.
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::screen);
+    EXPECT_EQ(coordinator->message(), QStringLiteral("A recording is already running."));
+    EXPECT_FALSE(coordinator->busy());
+    coordinator->dismissCard();
+    rig.controller.stop(ScreenRecordingController::StopIntent::save);
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
+    QTest::qWait(50);
+    EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST(CaptureCoordinatorRecordingTest, AnAreaBecomesTheEvenPixelsOfItsDisplayOrNothing) {
+    const platform::ScreenCapture::Display single{1, QRect(0, 0, 1440, 900), 1.0, QStringLiteral("A")};
+    const platform::ScreenCapture::Display right{2, QRect(1440, 0, 2880, 1800), 2.0, QStringLiteral("B")};
+    using Region = CaptureCoordinator::RecordingRegion;
+    const struct {
+        QRect area;
+        platform::ScreenCapture::Display display;
+        std::optional<Region> expected;
+    } cases[] = {
+        {QRect(100, 100, 300, 200), single, Region{{100, 100, 300, 200}, 1440, 900}},
+        {QRect(100, 100, 301, 201), single, Region{{100, 100, 300, 200}, 1440, 900}},
+        {QRect(1, 1, 1, 50), single, std::nullopt},
+        {QRect(1300, 800, 400, 300), single, Region{{1300, 800, 140, 100}, 1440, 900}},
+        {QRect(2000, 2000, 50, 50), single, std::nullopt},
+        {QRect(1440 + 10, 20, 202, 100), right, Region{{10, 20, 202, 100}, 2880, 1800}},
+        {QRect(1440 + 10, 20, 3, 100), right, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptureCoordinator::recordingRegion(c.area, c.display), c.expected)
+            << c.area.x() << "," << c.area.y() << " " << c.area.width() << "x" << c.area.height();
 }
 
 TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddress) {

@@ -112,5 +112,26 @@ TEST(RecordingFramesX11Test, LeftOutWindowsAreComposedAwayAndTheRestIsUntouched)
         windows.destroy(w);
 }
 
+TEST(RecordingFramesX11Test, AWindowMadeAfterTheStartIsComposedAwayOnceTheListFollowingItNamesIt)
+{
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *testing::xDisplay();
+    Windows windows(display);
+    ASSERT_TRUE(windows.ok());
+    const xcb_window_t under = windows.make(QRect(400, 300, 200, 150), qRgb(30, 200, 30));
+    const QRect area(380, 280, 260, 200);
+    auto following = std::make_shared<RecordingLeftOutWindows>();
+    auto source = makeRecordingFramesX11(display, RecordingFrameRequest{area, 0, {}, false, false, following});
+    ASSERT_TRUE(source) << source.error().toStdString();
+    const QPoint inLater = QPoint(470, 350) - area.topLeft();
+    EXPECT_EQ(grabSettled(**source).pixel(inLater), qRgb(30, 200, 30));
+    const xcb_window_t later = windows.make(QRect(450, 330, 100, 60), qRgb(250, 250, 0));
+    EXPECT_EQ(grabSettled(**source).pixel(inLater), qRgb(250, 250, 0)) << "not left out before the list names it";
+    following->set({later});
+    EXPECT_EQ(grabSettled(**source).pixel(inLater), qRgb(30, 200, 30)) << "the window beneath shows from the next frame";
+    for (const xcb_window_t w : {later, under})
+        windows.destroy(w);
+}
+
 } // namespace
 } // namespace talvorn

@@ -91,6 +91,7 @@ protected:
                 m_screenshots, m_screen, [this](const RecordingFrameRequest& request) -> std::expected<std::unique_ptr<RecordingFrameSource>, QString> {
                     areas.append(request.rootArea);
                     clicksDrawn.append(request.showsClicks);
+                    following = request.following;
                     return std::make_unique<ScriptedFrames>(request.rootArea.size(), failAfter);
                 },
                 ScreenRecordingCaptureTiming{}, soundInputs ? soundInputs : sound);
@@ -133,6 +134,7 @@ protected:
     int failAfter = 1000000;
     QList<QRect> areas;
     QList<bool> clicksDrawn;
+    std::shared_ptr<RecordingLeftOutWindows> following;
     QStringList unexpected;
     const QString folder = testing::temporaryFolder();
 };
@@ -423,6 +425,28 @@ TEST_F(ScreenRecordingCaptureTest, TwoSecondsOfARegionDraggedOnThePageAreSaved)
     EXPECT_EQ(file->streams[0]->codecpar->height, region.height & ~1);
     avformat_close_input(&file);
     EXPECT_TRUE(QDir(store->base()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+TEST_F(ScreenRecordingCaptureTest, TheLeftOutWindowsFollowWhatTheOwnerSaysWhileItRecords)
+{
+    ScreenRecordingOptions options;
+    options.hiddenWindowIDs = {11};
+    options.includesOwnWindows = false;
+    options.keptWindowIDs = {21};
+    const qint64 own = QCoreApplication::applicationPid();
+    const auto window = [](quint32 id, qint64 pid) { return platform::ScreenCapture::Window{id, QRect(0, 0, 50, 50), {}, pid}; };
+    for (const auto& w : {window(20, own), window(21, own), window(30, 1)})
+        m_screen.addWindow(w, QImage());
+    const auto started = startInto(folder + QStringLiteral("/following.mp4"), options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(following);
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 20}));
+    // A panel made since, and another window of ours opened since, both leave the picture.
+    m_screen.addWindow(window(22, own), QImage());
+    engine().setHiddenWindows({11, 12});
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 12, 20, 22}));
+    ASSERT_TRUE(stop());
+    engine().setHiddenWindows({99});
+    EXPECT_EQ(following->get(), (QList<quint32>{11, 12, 20, 22})) << "nothing follows once it stopped";
 }
 
 TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)

@@ -49,6 +49,7 @@ public:
         done({});
     }
     void cancelStart() override { ++cancelledStarts; }
+    void setHiddenWindows(const QList<quint32>& windows) override { hiddenUpdates.append(windows); }
     void stop(Done done) override
     {
         ++stops;
@@ -69,6 +70,7 @@ public:
     QByteArray writes; // empty: a good MP4
     QByteArray previewPng; // the still preview's data, none by default
     std::function<void(const QString&)> onUnexpectedStop;
+    QList<QList<quint32>> hiddenUpdates;
     int starts = 0;
     int stops = 0;
     int cancelledStarts = 0;
