@@ -425,6 +425,7 @@ TEST_F(ScreenRecordingCaptureTest, TwoSecondsOfARegionDraggedOnThePageAreSaved)
     EXPECT_EQ(file->streams[0]->codecpar->height, region.height & ~1);
     avformat_close_input(&file);
     EXPECT_TRUE(QDir(store->base()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
 
 TEST_F(ScreenRecordingCaptureTest, TheLeftOutWindowsFollowWhatTheOwnerSaysWhileItRecords)
 {
