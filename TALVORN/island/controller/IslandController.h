@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/island/controller/CallWatch.h"
 #include "TALVORN/island/controller/IslandBehavior.h"
 #include "TALVORN/island/controller/IslandDesktop.h"
 #include "TALVORN/island/controller/IslandGeometry.h"
@@ -49,6 +50,8 @@ public:
         platform::DragPasteboard* drags = nullptr;
         // Where the Copy tile puts dropped items; null: copying fails with its notice.
         platform::Pasteboard* pasteboard = nullptr;
+        // What the call watch reads and types into; none: no call is ever seen.
+        CallWatch::Sources calls = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -65,6 +68,7 @@ public:
     static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
     static constexpr std::chrono::seconds clockTick{1};
     static constexpr std::chrono::seconds slowClockTick{30};
+    static constexpr std::chrono::seconds leaveConfirmation{3};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -139,6 +143,14 @@ public:
     // What a drag of these URLs carries, as the tiles read it.
     static IslandDragged draggedContent(const QList<QUrl>& urls);
 
+    // An ear button was pressed: it acts on the activity shown first, which stays in front.
+    void performEarControl(IslandEarControl control);
+    // Mute, camera and leave of the call in progress, through the call application's own keys;
+    // leaving takes a second press within three seconds.
+    void performCallControl(IslandEarControl control);
+    // The call watch, running while the island shows calls.
+    const CallWatch& calls() const { return *m_calls; }
+
     // Whether text recognition is reading now: its notice then stays.
     void setTextRecognitionBusy(bool busy) { m_textRecognitionBusy = busy; }
 
@@ -179,6 +191,10 @@ private:
     void scheduleDropEnd(std::chrono::milliseconds delay);
     // Keeps elapsed and remaining times of running activities current while one shows them.
     void updateClockTask();
+    // Runs the call watch while calls are shown.
+    void updateCallWatch();
+    // The ear controls' buttons, each with where it stands, in the island's global space.
+    QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
     QRectF dropZone() const;
     QPointF pointer() const;
     // Calls `work` after `delay` on the continuous clock unless the returned task is dropped first.
@@ -232,6 +248,8 @@ private:
     // Counts presses, so a drag read that answers after its press ended is not taken for the next.
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
+    std::unique_ptr<CallWatch> m_calls;
+    std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();
 };
 
 } // namespace talvorn

@@ -1,4 +1,5 @@
 list(APPEND ISLAND_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CallWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandBehavior.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandGeometry.cpp
