@@ -193,6 +193,7 @@ void IslandController::placeIsland() {
 void IslandController::turnOff() {
     m_calls->stop();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
+    m_lastPower.reset();
     m_hoverTask.reset();
     m_closeTask.reset();
     m_noticeTask.reset();
@@ -453,12 +454,37 @@ void IslandController::updateSurface() {
         m_surface->setInputRegion(region);
     }
     const QSizeF size = islandSize();
-    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}};
+    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}, {}};
     if (showsBubble())
         outline.bubble = m_geometry->bubbleFrame(size.width());
     if (m_phase == Phase::drop) {
         for (const auto& [target, rect] : dropTiles())
             outline.tiles.push_back({dropTileTitle(target), rect});
+    }
+    for (const auto& [control, rect] : earButtons())
+        outline.tiles.push_back({earButtonLabel(control), rect});
+    const QRectF island = outline.island;
+    const double notchHeight = m_geometry->notchArea().height();
+    if (m_phase == Phase::notice && m_notice) {
+        // Below the notch: the title, then the detail.
+        const QRectF body(island.x() + 16, island.y() + 6, island.width() - 32, island.height() - notchHeight - 6);
+        const QString title = m_notice->shortText ? m_notice->title + QStringLiteral("  ") + *m_notice->shortText
+                                                  : m_notice->title;
+        if (m_notice->detail) {
+            outline.texts.push_back({title, QRectF(body.x(), body.y() + body.height() / 2, body.width(), body.height() / 2)});
+            outline.texts.push_back({*m_notice->detail, QRectF(body.x(), body.y(), body.width(), body.height() / 2)});
+        } else {
+            outline.texts.push_back({title, body});
+        }
+    } else if (m_phase == Phase::compact && !m_activities.isEmpty()) {
+        // Either side of the notch: the activity's first word and its short text.
+        const IslandActivity& shown = m_activities.first();
+        const QRectF notch = m_geometry->notchArea();
+        const double earWidth = (island.width() - notch.width()) / 2;
+        outline.texts.push_back({firstWordLabel(shown.title), QRectF(island.x(), island.y(), earWidth, island.height())});
+        if (earButtons().isEmpty())
+            outline.texts.push_back(
+                {shown.shortText, QRectF(island.x() + island.width() - earWidth, island.y(), earWidth, island.height())});
     }
     if (outline != m_outline) {
         m_outline = outline;
@@ -1017,6 +1043,19 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         return;
     case IslandDropTarget::shelf:
         return;
+    }
+}
+
+QString earButtonLabel(IslandEarControl control) {
+    switch (control) {
+    case IslandEarControl::callMute:
+        return QStringLiteral("Mic");
+    case IslandEarControl::callCamera:
+        return QStringLiteral("Cam");
+    case IslandEarControl::callLeave:
+        return QStringLiteral("End");
+    default:
+        return islandEarControlName(control).left(3);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -24,6 +25,22 @@ class Pasteboard;
 } // namespace talvorn::platform
 
 namespace talvorn {
+
+struct BatterySnapshot;
+
+// A saved capture as the island's notices read the capture library.
+struct IslandCapture {
+    QString path;
+    bool video = false;
+    QDateTime date;
+    friend bool operator==(const IslandCapture&, const IslandCapture&) = default;
+};
+
+// "2 h 15 min left" for 135 minutes; none below a minute.
+std::optional<QString> timeLeftText(int minutes);
+
+// The short label of an ear control's button.
+QString earButtonLabel(IslandEarControl control);
 
 // The label of a drop tile.
 QString dropTileTitle(IslandDropTarget target);
@@ -52,6 +69,8 @@ public:
         platform::Pasteboard* pasteboard = nullptr;
         // What the call watch reads and types into; none: no call is ever seen.
         CallWatch::Sources calls = {};
+        // Opens a saved capture: a picture in its editor, a recording shown in its folder.
+        std::function<void(const IslandCapture&)> openCapture = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -142,6 +161,13 @@ public:
     void takeContentDrag(const QList<QUrl>& urls);
     // What a drag of these URLs carries, as the tiles read it.
     static IslandDragged draggedContent(const QList<QUrl>& urls);
+
+    // Notices of what happens elsewhere. Each compares with what it saw last and stays silent on its
+    // first look, so switching the island on never pops a burst of notices.
+    // Each battery reading: a change of the power source.
+    void powerChanged(const std::optional<BatterySnapshot>& snapshot);
+    // Each list of the capture library: a capture saved just now.
+    void capturesChanged(const QList<IslandCapture>& items);
 
     // An ear button was pressed: it acts on the activity shown first, which stays in front.
     void performEarControl(IslandEarControl control);
@@ -249,6 +275,8 @@ private:
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
     std::unique_ptr<CallWatch> m_calls;
+    std::optional<bool> m_lastPower;
+    std::optional<QDateTime> m_newestCapture;
     std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();
 };
 

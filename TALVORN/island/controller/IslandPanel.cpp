@@ -102,6 +102,10 @@ void IslandPanel::setOutline(const IslandOutline& outline) {
     for (const auto& [label, rect] : outline.tiles)
         tiles.push_back({label, local(rect)});
     m_view->setTiles(tiles);
+    QList<std::pair<QString, QRectF>> texts;
+    for (const auto& [text, rect] : outline.texts)
+        texts.push_back({text, local(rect)});
+    m_view->setTexts(texts);
     if (!m_compositing)
         applyShapes();
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -32,6 +33,13 @@ void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
     if (tiles == m_tiles)
         return;
     m_tiles = tiles;
+    update();
+}
+
+void IslandView::setTexts(const QList<std::pair<QString, QRectF>>& texts) {
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
     update();
 }
 
@@ -65,6 +73,9 @@ void IslandView::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(255, 255, 255, 230));
         painter.drawText(rect, Qt::AlignCenter, label);
     }
+    painter.setPen(QColor(255, 255, 255, 235));
+    for (const auto& [text, rect] : m_texts)
+        painter.drawText(rect, Qt::AlignCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
 }
 
 } // namespace talvorn

@@ -4,6 +4,7 @@
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeWindowSystem.h"
+#include "shared/BatterySnapshot.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -135,9 +136,9 @@ public:
     IslandOutline outline;
 };
 
-class IslandCallTest : public ::testing::Test {
+class IslandFeedsTest : public ::testing::Test {
 protected:
-    IslandCallTest() {
+    IslandFeedsTest() {
         options.enabled = true;
         options.onDisplaysWithoutNotch = true;
         options.calls = true;
@@ -154,7 +155,7 @@ protected:
         }
     }
 
-    ~IslandCallTest() override {
+    ~IslandFeedsTest() override {
         // A look at the sound server under way reads the scripted sound: let it end first.
         controller.reset();
         QThreadPool::globalInstance()->waitForDone(3000);
@@ -206,7 +207,7 @@ protected:
     NullSurface* surface = nullptr;
 };
 
-TEST_F(IslandCallTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrophoneIdles) {
+TEST_F(IslandFeedsTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrophoneIdles) {
     sound.set(true, {app("us.zoom.Zoom", 4)});
     const auto start = clock.continuousNow();
     IslandController& island = make();
@@ -231,7 +232,7 @@ TEST_F(IslandCallTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrop
         << "Zoom still runs, but the microphone is idle: the call ends";
 }
 
-TEST_F(IslandCallTest, CallsAreNotWatchedWhenTheIslandDoesNotShowThem) {
+TEST_F(IslandFeedsTest, CallsAreNotWatchedWhenTheIslandDoesNotShowThem) {
     options.calls = false;
     sound.set(true, {app("us.zoom.Zoom", 4)});
     IslandController& island = make();
@@ -246,7 +247,7 @@ TEST_F(IslandCallTest, CallsAreNotWatchedWhenTheIslandDoesNotShowThem) {
     EXPECT_FALSE(island.calls().isRunning()) << "switching the island off stops the watch";
 }
 
-TEST_F(IslandCallTest, LeavingTakesASecondPressWithinThreeSecondsAndTypesTheClientsKeyOnlyIntoTheCall) {
+TEST_F(IslandFeedsTest, LeavingTakesASecondPressWithinThreeSecondsAndTypesTheClientsKeyOnlyIntoTheCall) {
     sound.set(true, {app("us.zoom.Zoom", 4)});
     IslandController& island = make();
     ASSERT_TRUE(testing::waitUntil([&] { return island.calls().call().has_value(); }, 3000));
@@ -272,7 +273,7 @@ TEST_F(IslandCallTest, LeavingTakesASecondPressWithinThreeSecondsAndTypesTheClie
     EXPECT_EQ(keys.sent().first().modifiers, platform::KeyModifiers(KeyModifier::alt));
 }
 
-TEST_F(IslandCallTest, AKeyIsNotTypedWhenAnotherWindowTookTheFrontBeforeIt) {
+TEST_F(IslandFeedsTest, AKeyIsNotTypedWhenAnotherWindowTookTheFrontBeforeIt) {
     sound.set(true, {app("us.zoom.Zoom", 4)});
     IslandController& island = make();
     ASSERT_TRUE(testing::waitUntil([&] { return island.calls().call().has_value(); }, 3000));
@@ -294,7 +295,7 @@ TEST_F(IslandCallTest, AKeyIsNotTypedWhenAnotherWindowTookTheFrontBeforeIt) {
     EXPECT_EQ(keys.sent().first().keyCode, 38u);
 }
 
-TEST_F(IslandCallTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutAKeyBringsTheCallForward) {
+TEST_F(IslandFeedsTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutAKeyBringsTheCallForward) {
     sound.set(true, {app("org.telegram.desktop", 4)});
     IslandController& island = make();
     ASSERT_TRUE(testing::waitUntil(
@@ -322,6 +323,91 @@ TEST_F(IslandCallTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutAK
     island.refreshActivities(false);
     EXPECT_EQ(island.earControls(), (QList<IslandEarControl>{IslandEarControl::callMute, IslandEarControl::callCamera,
                                                              IslandEarControl::callLeave}));
+}
+
+TEST(IslandTimeLeft, WritesHoursAndMinutes) {
+    EXPECT_EQ(timeLeftText(135), QStringLiteral("2 h 15 min left"));
+    EXPECT_EQ(timeLeftText(45), QStringLiteral("0 h 45 min left"));
+    EXPECT_EQ(timeLeftText(0), std::nullopt);
+}
+
+TEST_F(IslandFeedsTest, ThePowerSourceChangingShowsItsNoticeButTheFirstReadingDoesNot) {
+    options.calls = false;
+    IslandController& island = make();
+    const auto reading = [](std::optional<bool> external, std::optional<bool> charging, std::optional<int> minutes,
+                            bool present = true) {
+        BatterySnapshot s;
+        s.percentage = 64;
+        s.isPresent = present;
+        s.isExternalPower = external;
+        s.isCharging = charging;
+        s.minutesRemaining = minutes;
+        return s;
+    };
+    struct Step {
+        const char* what;
+        std::optional<BatterySnapshot> snapshot;
+        std::optional<QString> title;
+        std::optional<QString> detail;
+    };
+    const QList<Step> steps{
+        {"the first reading is only remembered", reading(false, false, 135), {}, {}},
+        {"no reading", std::nullopt, {}, {}},
+        {"plugged in and charging", reading(true, true, {}), QStringLiteral("Charging"), QStringLiteral("64%")},
+        {"the same source again", reading(true, true, {}), {}, {}},
+        {"on battery with an estimate", reading(false, false, 135), QStringLiteral("On battery"),
+         QStringLiteral("2 h 15 min left")},
+        {"plugged in, held at its limit", reading(true, false, {}), QStringLiteral("Plugged in"), QStringLiteral("64%")},
+        {"on battery without an estimate", reading(false, false, {}), QStringLiteral("On battery"),
+         QStringLiteral("64%")},
+        {"a desktop without a battery", reading(true, true, {}, false), {}, {}},
+        {"the source not known", reading(std::nullopt, true, {}), {}, {}},
+    };
+    for (const Step& step : steps) {
+        island.dismissNotice();
+        island.powerChanged(step.snapshot);
+        EXPECT_EQ(island.notice() ? std::optional(island.notice()->title) : std::nullopt, step.title) << step.what;
+        if (island.notice()) {
+            EXPECT_EQ(island.notice()->detail, step.detail) << step.what;
+        }
+    }
+    options.enabled = false;
+    island.applyOptions(options);
+    options.enabled = true;
+    island.applyOptions(options);
+    QCoreApplication::processEvents();
+    island.powerChanged(reading(true, true, {}));
+    EXPECT_FALSE(island.notice()) << "switched off and on, the island starts silent again";
+}
+
+TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
+    options.calls = false;
+    IslandController& island = make();
+    const QDateTime now = clock.wallNow();
+    const IslandCapture old{QStringLiteral("/home/u/Pictures/old.png"), false, now.addSecs(-600)};
+    island.capturesChanged({old});
+    EXPECT_FALSE(island.notice()) << "what the library holds when the island starts is no news";
+
+    const IslandCapture late{QStringLiteral("/home/u/Pictures/late.png"), false, now.addSecs(-25)};
+    island.capturesChanged({old, late});
+    EXPECT_FALSE(island.notice()) << "saved 25 seconds before the library told";
+
+    const IslandCapture shot{QStringLiteral("/home/u/Pictures/Screenshot 1.png"), false, now.addSecs(-2)};
+    island.capturesChanged({old, late, shot});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Screenshot saved"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Screenshot 1"));
+    EXPECT_EQ(island.notice()->imageURL, QUrl::fromLocalFile(shot.path));
+
+    island.dismissNotice();
+    const IslandCapture video{QStringLiteral("/home/u/Videos/Recording.mp4"), true, now.addSecs(-1)};
+    island.capturesChanged({video, shot});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Recording saved"));
+    EXPECT_FALSE(island.notice()->imageURL);
+    island.dismissNotice();
+    island.capturesChanged({shot});
+    EXPECT_FALSE(island.notice()) << "the recording deleted: the screenshot is no newer than what was seen";
 }
 
 } // namespace
