@@ -176,8 +176,14 @@ void IslandController::placeIsland() {
     const QRectF notch = geometry.notchArea();
     const double x = std::round(notch.center().x() - panelSize.width() / 2);
     m_surface->place(QRectF(x, frameTop - panelSize.height(), panelSize.width(), panelSize.height()));
-    if (!m_surface->isVisible())
+    if (!m_surface->isVisible() && !m_fullScreenHidden)
         m_surface->orderFront();
+    if (!m_activationWatch) {
+        m_activationWatch = m_deps.desktop.watchActivation([self = QPointer(this)] {
+            if (self)
+                self->scheduleFullScreenCheck();
+        });
+    }
     if (!m_pointerWatch) {
         m_pointerWatch = m_deps.desktop.watchPointer(
             [self = QPointer(this)](IslandDesktop::PointerEvent event, quint32 serverTime) {
@@ -194,6 +200,9 @@ void IslandController::turnOff() {
     m_calls->stop();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
+    m_fullScreenTask.reset();
+    m_activationWatch.reset();
+    m_fullScreenHidden = false;
     m_hoverTask.reset();
     m_closeTask.reset();
     m_noticeTask.reset();
@@ -268,6 +277,41 @@ void IslandController::refreshActivities(bool announce) {
     }
     updateClockTask();
     updatePhase();
+    updateFullScreenHiding();
+}
+
+void IslandController::scheduleFullScreenCheck() {
+    m_fullScreenTask.reset();
+    m_fullScreenTask = after(fullScreenCheckDelay, [this] {
+        retire(m_fullScreenTask);
+        updateFullScreenHiding();
+    });
+}
+
+void IslandController::updateFullScreenHiding() {
+    if (!m_surface)
+        return;
+    bool hide = false;
+    if (m_behavior.hidesInFullScreen && m_screenID) {
+        const bool agentShown = std::ranges::any_of(
+            m_activities, [](const IslandActivity& a) { return a.kind == IslandActivityKind::agent; });
+        if (!agentShown) {
+            for (const IslandScreen& screen : m_deps.desktop.screens()) {
+                if (screen.id == *m_screenID)
+                    hide = m_deps.desktop.frontApplicationCovers(screen);
+            }
+        }
+    }
+    if (hide == m_fullScreenHidden)
+        return;
+    m_fullScreenHidden = hide;
+    if (hide) {
+        if (m_isOpen)
+            close();
+        m_surface->orderOut();
+    } else if (!m_surface->isVisible()) {
+        m_surface->orderFront();
+    }
 }
 
 void IslandController::updateClockTask() {

@@ -88,6 +88,7 @@ public:
     static constexpr std::chrono::seconds clockTick{1};
     static constexpr std::chrono::seconds slowClockTick{30};
     static constexpr std::chrono::seconds leaveConfirmation{3};
+    static constexpr std::chrono::milliseconds fullScreenCheckDelay{600};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -107,6 +108,8 @@ public:
     bool isRunning() const { return m_surface != nullptr; }
     bool isOpen() const { return m_isOpen; }
     bool isDropping() const { return m_isDropping; }
+    // Out of the way of another program's full-screen window.
+    bool isHiddenForFullScreen() const { return m_fullScreenHidden; }
     // The island's window while it is on.
     IslandSurface* surface() const { return m_surface.get(); }
 
@@ -217,6 +220,9 @@ private:
     void scheduleDropEnd(std::chrono::milliseconds delay);
     // Keeps elapsed and remaining times of running activities current while one shows them.
     void updateClockTask();
+    // Looks whether a full-screen window covers the island's screen a moment after an activation.
+    void scheduleFullScreenCheck();
+    void updateFullScreenHiding();
     // Runs the call watch while calls are shown.
     void updateCallWatch();
     // The ear controls' buttons, each with where it stands, in the island's global space.
@@ -276,6 +282,9 @@ private:
     std::vector<Task> m_retired;
     std::unique_ptr<CallWatch> m_calls;
     std::optional<bool> m_lastPower;
+    bool m_fullScreenHidden = false;
+    Task m_fullScreenTask;
+    std::unique_ptr<IslandDesktop::Watch> m_activationWatch;
     std::optional<QDateTime> m_newestCapture;
     std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();
 };

@@ -18,6 +18,7 @@ public:
     explicit IslandView(QWidget* parent = nullptr);
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
+    const QRectF& island() const { return m_island; }
     // The drop phase's tiles, each a label in its place; none outside the drop phase.
     void setTiles(const QList<std::pair<QString, QRectF>>& tiles);
     // Lines of text, each elided to its place.

@@ -1,6 +1,9 @@
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/island/controller/CallWatch.h"
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandView.h"
+#include "platform/testing/FakeOverlayWindowing.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeWindowSystem.h"
@@ -120,14 +123,23 @@ public:
     }
     QPointF pointerLocation() const override { return {200, 400}; }
     std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)>) override { return nullptr; }
+    std::unique_ptr<Watch> watchActivation(std::function<void()> handler) override {
+        activated = std::move(handler);
+        return std::make_unique<Watch>();
+    }
+    bool frontApplicationCovers(const IslandScreen& screen) const override { return screen.id == 1 && covered; }
+
+    std::function<void()> activated;
+    bool covered = false;
 };
 
 class NullSurface final : public IslandSurface {
 public:
     void place(const QRectF&) override {}
-    void orderFront() override {}
-    void orderOut() override {}
-    bool isVisible() const override { return true; }
+    void orderFront() override { visible = true; }
+    void orderOut() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    bool visible = false;
     void setInputRegion(const QList<QRectF>&) override {}
     void setOutline(const IslandOutline& value) override { outline = value; }
     void makeKey() override {}
@@ -170,7 +182,7 @@ protected:
                                                surface = made.get();
                                                return made;
                                            },
-                                           {},
+                                           [this] { return inputs; },
                                            nullptr,
                                            nullptr,
                                            sound.sources(&windows, &keys)},
@@ -203,6 +215,7 @@ protected:
     platform::FakeKeySender keys;
     ScriptedSound sound;
     IslandNotchOptions options;
+    IslandInputs inputs;
     std::unique_ptr<IslandController> controller;
     NullSurface* surface = nullptr;
 };
@@ -323,6 +336,76 @@ TEST_F(IslandFeedsTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutA
     island.refreshActivities(false);
     EXPECT_EQ(island.earControls(), (QList<IslandEarControl>{IslandEarControl::callMute, IslandEarControl::callCamera,
                                                              IslandEarControl::callLeave}));
+}
+
+TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItComesForward) {
+    options.calls = false;
+    IslandController& island = make();
+    ASSERT_TRUE(surface->visible);
+    ASSERT_TRUE(desktop.activated) << "the island follows activations while it is on";
+    island.open(false);
+    desktop.covered = true;
+    desktop.activated();
+    advance(500ms);
+    EXPECT_TRUE(surface->visible) << "the check waits for the window to settle";
+    advance(100ms);
+    EXPECT_TRUE(island.isHiddenForFullScreen());
+    EXPECT_FALSE(surface->visible);
+    EXPECT_FALSE(island.isOpen()) << "an open island closes as it hides";
+
+    desktop.covered = false;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay);
+    EXPECT_FALSE(island.isHiddenForFullScreen());
+    EXPECT_TRUE(surface->visible);
+
+    inputs.agentWaiting = QStringLiteral("Claude Code");
+    island.refreshActivities(false);
+    desktop.covered = true;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay);
+    EXPECT_TRUE(surface->visible) << "an agent waiting for an answer keeps the island in sight";
+
+    options.hidesInFullScreen = false;
+    inputs.agentWaiting.reset();
+    island.applyOptions(options);
+    island.refreshActivities(false);
+    EXPECT_TRUE(surface->visible) << "not hidden with the option off";
+}
+
+TEST(IslandPanelSpring, TheShapeSpringsToEachPhaseUnlessMotionIsReduced) {
+    using P = IslandPhase;
+    EXPECT_EQ(IslandPanel::springFor(P::compact, P::open), (IslandPanel::Spring{0.42, 0.74}));
+    EXPECT_EQ(IslandPanel::springFor(P::drop, P::compact), (IslandPanel::Spring{0.34, 0.9}));
+    EXPECT_EQ(IslandPanel::springFor(P::closed, P::notice), (IslandPanel::Spring{0.4, 0.7}));
+    EXPECT_EQ(IslandPanel::springFor(P::notice, P::closed), (IslandPanel::Spring{0.34, 0.78}));
+
+    for (const bool reduce : {false, true}) {
+        platform::FakeOverlayWindowing overlay;
+        IslandPanel panel(IslandPanel::Dependencies{overlay, nullptr, [] { return 1080.0; }, [reduce] { return reduce; }});
+        panel.place(QRectF(580, 640, 760, 440));
+        panel.orderFront();
+        const QRectF compact(820, 1048, 280, 32);
+        const QRectF open(660, 876, 600, 204);
+        panel.setOutline(IslandOutline{P::compact, compact, std::nullopt, 12, {}, {}});
+        const QRectF small = panel.view().island();
+        panel.setOutline(IslandOutline{P::open, open, std::nullopt, 28, {}, {}});
+        const QRectF target = panel.local(open);
+        if (reduce) {
+            EXPECT_EQ(panel.view().island(), target) << "reduced motion: the new shape at once";
+            continue;
+        }
+        EXPECT_EQ(panel.view().island(), small) << "the spring starts from the shape shown";
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                const QRectF shown = panel.view().island();
+                return shown != small && shown != target;
+            },
+            1000))
+            << "waited for the spring to be under way";
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.view().island() == target; }, 2000))
+            << "waited for the spring to settle on the open shape";
+    }
 }
 
 TEST(IslandTimeLeft, WritesHoursAndMinutes) {
