@@ -525,7 +525,8 @@ void IslandController::updateSurface() {
         const IslandActivity& shown = m_activities.first();
         const QRectF notch = m_geometry->notchArea();
         const double earWidth = (island.width() - notch.width()) / 2;
-        outline.texts.push_back({firstWordLabel(shown.title), QRectF(island.x(), island.y(), earWidth, island.height())});
+        outline.texts.push_back({firstWordLabel(islandActivityKindTitle(shown.kind)),
+                                 QRectF(island.x(), island.y(), earWidth, island.height())});
         if (earButtons().isEmpty())
             outline.texts.push_back(
                 {shown.shortText, QRectF(island.x() + island.width() - earWidth, island.y(), earWidth, island.height())});

@@ -169,6 +169,8 @@ public:
     // first look, so switching the island on never pops a burst of notices.
     // Each battery reading: a change of the power source.
     void powerChanged(const std::optional<BatterySnapshot>& snapshot);
+    // The library as it stands at set-up: its newest capture, or now when it holds none, is no news.
+    void knowCaptures(const QList<IslandCapture>& items);
     // Each list of the capture library: a capture saved just now.
     void capturesChanged(const QList<IslandCapture>& items);
 

@@ -43,6 +43,15 @@ void IslandController::powerChanged(const std::optional<BatterySnapshot>& snapsh
     m_lastPower = external;
 }
 
+void IslandController::knowCaptures(const QList<IslandCapture>& items) {
+    QDateTime newest;
+    for (const IslandCapture& item : items) {
+        if (!newest.isValid() || item.date > newest)
+            newest = item.date;
+    }
+    m_newestCapture = newest.isValid() ? newest : m_deps.clock.wallNow();
+}
+
 void IslandController::capturesChanged(const QList<IslandCapture>& items) {
     if (items.isEmpty())
         return;

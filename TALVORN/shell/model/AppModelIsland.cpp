@@ -212,7 +212,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
     }
     if (capture) {
         CaptureLibrary* library = &capture->library();
-        controller->capturesChanged(islandCaptures(library->items()));
+        controller->knowCaptures(islandCaptures(library->items()));
         connect(library, &CaptureLibrary::itemsChanged, controller,
                 [controller, library] { controller->capturesChanged(islandCaptures(library->items())); });
     }

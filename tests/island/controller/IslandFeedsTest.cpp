@@ -468,6 +468,7 @@ TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
     IslandController& island = make();
     const QDateTime now = clock.wallNow();
     const IslandCapture old{QStringLiteral("/home/u/Pictures/old.png"), false, now.addSecs(-600)};
+    island.knowCaptures({old});
     island.capturesChanged({old});
     EXPECT_FALSE(island.notice()) << "what the library holds when the island starts is no news";
 
@@ -491,6 +492,14 @@ TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
     island.dismissNotice();
     island.capturesChanged({shot});
     EXPECT_FALSE(island.notice()) << "the recording deleted: the screenshot is no newer than what was seen";
+
+    // A library empty at set-up: its first capture is news.
+    IslandController& fresh = make();
+    fresh.knowCaptures({});
+    clock.setWall(now.addSecs(1));
+    fresh.capturesChanged({IslandCapture{QStringLiteral("/home/u/Pictures/first.png"), false, now.addSecs(1)}});
+    ASSERT_TRUE(fresh.notice());
+    EXPECT_EQ(fresh.notice()->detail, QStringLiteral("first"));
 }
 
 } // namespace
