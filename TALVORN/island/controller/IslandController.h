@@ -36,6 +36,18 @@ struct IslandCapture {
     friend bool operator==(const IslandCapture&, const IslandCapture&) = default;
 };
 
+// Text recognition as the island's notices read it.
+struct IslandTextRecognition {
+    bool busy = false;
+    // Its status line is exactly "Reading text…": text is being recognised now.
+    bool readingText = false;
+    std::optional<double> progress;
+    bool failed = false;
+    // How its result is announced ("Text ready · 12 words").
+    QString resultTitle;
+    friend bool operator==(const IslandTextRecognition&, const IslandTextRecognition&) = default;
+};
+
 // "2 h 15 min left" for 135 minutes; none below a minute.
 std::optional<QString> timeLeftText(int minutes);
 
@@ -71,6 +83,8 @@ public:
         CallWatch::Sources calls = {};
         // Opens a saved capture: a picture in its editor, a recording shown in its folder.
         std::function<void(const IslandCapture&)> openCapture = {};
+        // Shows text recognition on the Capture page, the main window in front.
+        std::function<void()> showTextRecognition = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -173,6 +187,9 @@ public:
     void knowCaptures(const QList<IslandCapture>& items);
     // Each list of the capture library: a capture saved just now.
     void capturesChanged(const QList<IslandCapture>& items);
+    // Each change of text recognition: its reading notice follows the progress, and its result is
+    // announced once it is done.
+    void textRecognitionChanged(const IslandTextRecognition& state);
 
     // An ear button was pressed: it acts on the activity shown first, which stays in front.
     void performEarControl(IslandEarControl control);
@@ -182,8 +199,6 @@ public:
     // The call watch, running while the island shows calls.
     const CallWatch& calls() const { return *m_calls; }
 
-    // Whether text recognition is reading now: its notice then stays.
-    void setTextRecognitionBusy(bool busy) { m_textRecognitionBusy = busy; }
 
 signals:
     void phaseChanged();
@@ -288,6 +303,8 @@ private:
     Task m_fullScreenTask;
     std::unique_ptr<IslandDesktop::Watch> m_activationWatch;
     std::optional<QDateTime> m_newestCapture;
+    const QUuid m_ocrNoticeID = QUuid::createUuid();
+    bool m_ocrWasReading = false;
     std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();
 };
 

@@ -81,4 +81,37 @@ void IslandController::capturesChanged(const QList<IslandCapture>& items) {
     m_newestCapture = m_newestCapture ? std::max(*m_newestCapture, newest->date) : newest->date;
 }
 
+void IslandController::textRecognitionChanged(const IslandTextRecognition& state) {
+    m_textRecognitionBusy = state.busy;
+    if (state.busy && state.readingText) {
+        m_ocrWasReading = true;
+        IslandNotice notice;
+        // One notice, updated in place, so its meter follows the progress.
+        notice.id = m_ocrNoticeID;
+        notice.kind = IslandNoticeKind::capture;
+        notice.symbol = QStringLiteral("text.viewfinder");
+        notice.title = QStringLiteral("Reading text…");
+        notice.level = state.progress;
+        notice.seconds = 2.6;
+        notice.readingText = true;
+        showNotice(notice);
+        return;
+    }
+    if (!m_ocrWasReading || state.busy)
+        return;
+    m_ocrWasReading = false;
+    IslandNotice notice;
+    notice.kind = state.failed ? IslandNoticeKind::problem : IslandNoticeKind::capture;
+    notice.symbol = QStringLiteral("text.viewfinder");
+    notice.title = state.resultTitle;
+    if (state.failed)
+        notice.detail = QStringLiteral("Open Capture to try again");
+    notice.seconds = 4;
+    // The island stays as it is: the page comes up in the main window.
+    std::function<void()> action;
+    if (m_deps.showTextRecognition)
+        action = m_deps.showTextRecognition;
+    showNotice(notice, std::move(action));
+}
+
 } // namespace talvorn

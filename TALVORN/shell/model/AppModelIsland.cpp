@@ -2,6 +2,8 @@
 // interface settings, the screens and pointer of the session, and its window on the overlay facility.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCRResultTitle.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
@@ -13,6 +15,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
@@ -115,7 +118,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<IslandController> AppModel::makeIsland() {
+std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> showMainWindow) {
     if (!m_platform.power || !m_platform.power->clock || !m_platform.windowSystem || !m_platform.overlayWindowing)
         return nullptr;
     auto desktop = std::make_unique<IslandDesktopPlatform>(*m_platform.windowSystem, m_platform.globalInput.get(),
@@ -128,6 +131,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
     QPointer<ScreenRecordingController> recording(m_screenRecording.get());
     QPointer<ClipboardController> clipboard(m_clipboard.get());
     QPointer<CaptureCoordinator> capture(m_capture.get());
+    QPointer<OCRController> ocr(m_ocr.get());
+    NavigationRouter* router = m_router.get();
     platform::ContinuousClock* clock = m_platform.power->clock.get();
 
     CallWatch::Sources calls;
@@ -181,6 +186,11 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
                     capture->revealCapture(stored);
                 return;
             }
+        },
+        [router, showMainWindow = std::move(showMainWindow)] {
+            router->showDestination(TalvornDestination::capture, TalvornModule::ocr);
+            if (showMainWindow)
+                showMainWindow();
         }};
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
@@ -209,6 +219,16 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
         controller->powerChanged(battery->snapshot());
         connect(battery, &BatteryController::snapshotChanged, controller,
                 [controller, battery] { controller->powerChanged(battery->snapshot()); });
+    }
+    if (ocr) {
+        const auto follow = [controller, ocr] {
+            if (!ocr)
+                return;
+            controller->textRecognitionChanged(IslandTextRecognition{
+                ocr->isBusy(), ocr->phase() == QStringLiteral("Reading text…"), ocr->progress(), ocr->failed(),
+                ocrResultTitle(ocr->message(), ocr->failed(), ocr->text())});
+        };
+        connect(ocr.data(), &OCRController::changed, controller, follow);
     }
     if (capture) {
         CaptureLibrary* library = &capture->library();
