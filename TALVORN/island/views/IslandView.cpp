@@ -3,6 +3,7 @@
 #include "TALVORN/island/views/IslandShape.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -69,10 +70,16 @@ void IslandView::paintEvent(QPaintEvent*) {
     for (const auto& [label, rect] : m_tiles) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 26));
-        painter.drawRoundedRect(rect, 14, 14);
+        const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
+        painter.drawRoundedRect(rect, radius, radius);
         painter.setPen(QColor(255, 255, 255, 230));
+        // An ear's buttons are small: their labels shrink to fit.
+        QFont tileFont = font;
+        tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
+        painter.setFont(tileFont);
         painter.drawText(rect, Qt::AlignCenter, label);
     }
+    painter.setFont(font);
     painter.setPen(QColor(255, 255, 255, 235));
     for (const auto& [text, rect] : m_texts)
         painter.drawText(rect, Qt::AlignCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
