@@ -153,9 +153,14 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                 [appearance] { return appearance && appearance->current().reduceMotion; }});
         },
         // The other tools join as their feeds are built.
-        [awake, recording, clipboard, clock] {
+        [self = QPointer<AppModel>(this), awake, recording, clipboard, clock] {
             IslandInputs inputs;
-            if (awake && !awake->sessions().isEmpty()) {
+            // A tool's state counts only while its module is on.
+            const auto on = [&self](TalvornModule module) {
+                const std::optional<ModuleState> state = self ? self->moduleState(module) : std::nullopt;
+                return state && state->isEnabled;
+            };
+            if (awake && on(TalvornModule::awake) && !awake->sessions().isEmpty()) {
                 inputs.awakeSessions = int(awake->sessions().size());
                 QList<std::optional<QDateTime>> ends;
                 for (const KeepAwakeSession& session : awake->sessions())
@@ -164,9 +169,10 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                 if (keepAwakeRemaining(ends, now))
                     inputs.awakeRemaining = keepAwakeRemainingText(ends, now);
             }
-            if (recording && recording->phase() == ScreenRecordingController::Phase::recording)
+            if (recording && on(TalvornModule::screenRecording) &&
+                recording->phase() == ScreenRecordingController::Phase::recording)
                 inputs.recordingSeconds = recording->metrics().seconds;
-            if (clipboard) {
+            if (clipboard && on(TalvornModule::clipboard)) {
                 if (const auto& position = clipboard->pasteSequence().position())
                     inputs.sequence = IslandSequencePosition{position->item, position->total};
             }
@@ -208,6 +214,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     connect(debounce, &QTimer::timeout, controller, [controller] { controller->refreshActivities(true); });
     if (awake)
         connect(awake.data(), &KeepAwakeController::changed, debounce, qOverload<>(&QTimer::start));
+    connect(this, &AppModel::moduleStatesChanged, debounce, qOverload<>(&QTimer::start));
     if (recording)
         connect(recording.data(), &ScreenRecordingController::stateChanged, debounce, qOverload<>(&QTimer::start));
     if (clipboard)
