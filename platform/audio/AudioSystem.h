@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
@@ -56,6 +57,23 @@ public:
         bool operator==(const SinkMute&) const = default;
     };
 
+    // One program recording from the server now (a source output), as the program described itself.
+    struct InputUse {
+        quint32 index = 0;
+        // The recording process; 0 when the program did not say.
+        qint64 pid = 0;
+        // The executable's file name ("parecord"), the name it gave the server, and its own application
+        // id (a Flatpak's id, or what the program declared), each empty when not said.
+        QString binary;
+        QString applicationName;
+        QString applicationId;
+        // Paused by the program: it keeps the stream open without taking sound.
+        bool corked = false;
+        // It records what an output plays, not a microphone.
+        bool fromMonitor = false;
+        bool operator==(const InputUse&) const = default;
+    };
+
     virtual ~AudioSystem() = default;
 
     // A sentence saying why this session has no sound server; empty when it may have one.
@@ -72,6 +90,11 @@ public:
     virtual std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) = 0;
     // Mutes or unmutes one output by the id defaultSinkMute gave.
     virtual std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) = 0;
+    // Whether the default input is recording for some program now. A default input whose state the
+    // server does not tell counts as running, so a caller looks at the programs instead.
+    virtual std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) = 0;
+    // The programs recording now, the server's own streams (which belong to no program) left out.
+    virtual std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) = 0;
 };
 
 } // namespace talvorn::platform

@@ -32,6 +32,9 @@ namespace {
     X(pa_context_get_server_info)                                                                            \
     X(pa_context_get_source_info_by_name)                                                                    \
     X(pa_context_get_sink_info_by_name)                                                                      \
+    X(pa_context_get_source_info_list)                                                                       \
+    X(pa_context_get_source_output_info_list)                                                                \
+    X(pa_proplist_gets)                                                                                      \
     X(pa_context_set_sink_mute_by_index)                                                                     \
     X(pa_operation_get_state)                                                                                \
     X(pa_operation_cancel)                                                                                   \
@@ -501,6 +504,106 @@ std::expected<void, PlatformError> AudioSystemPulse::setSinkMute(quint32 sink, b
                 PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
         return {};
     });
+}
+
+namespace {
+
+struct SourceState {
+    quint32 index = 0;
+    QByteArray name;
+    bool running = false;
+    bool monitor = false;
+};
+
+// With the lock held: every source with its state.
+std::expected<QList<SourceState>, PlatformError> sources(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout) {
+    struct Found {
+        AudioSystemPulse::Connection* c = nullptr;
+        QList<SourceState> sources;
+    } found{&c, {}};
+    pa_operation* op = c.pa->pa_context_get_source_info_list(
+        c.context,
+        [](pa_context*, const pa_source_info* i, int eol, void* data) {
+            auto* out = static_cast<Found*>(data);
+            if (i && eol == 0)
+                out->sources.push_back({i->index, QByteArray(i->name ? i->name : ""), i->state == PA_SOURCE_RUNNING,
+                                        i->monitor_of_sink != PA_INVALID_INDEX});
+            else
+                out->c->signal();
+        },
+        &found);
+    if (auto waited = c.await(op, timeout); !waited)
+        return std::unexpected(waited.error());
+    return found.sources;
+}
+
+} // namespace
+
+std::expected<bool, PlatformError> AudioSystemPulse::defaultSourceRunning(Timeout timeout) {
+    return withContext(*m_connection, timeout, [timeout](Connection& c) -> std::expected<bool, PlatformError> {
+        auto info = serverInfo(c, timeout);
+        if (!info)
+            return std::unexpected(info.error());
+        auto all = sources(c, timeout);
+        if (!all)
+            return std::unexpected(all.error());
+        for (const SourceState& source : *all) {
+            if (source.name == info->defaultSource)
+                return source.running;
+        }
+        return true;
+    });
+}
+
+std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inputUses(Timeout timeout) {
+    return withContext(
+        *m_connection, timeout, [timeout](Connection& c) -> std::expected<QList<InputUse>, PlatformError> {
+            auto all = sources(c, timeout);
+            if (!all)
+                return std::unexpected(all.error());
+            struct Found {
+                Connection* c = nullptr;
+                QList<InputUse> uses;
+                QList<quint32> sourceOf;
+            } found{&c, {}, {}};
+            pa_operation* op = c.pa->pa_context_get_source_output_info_list(
+                c.context,
+                [](pa_context*, const pa_source_output_info* i, int eol, void* data) {
+                    auto* out = static_cast<Found*>(data);
+                    if (!i || eol != 0) {
+                        out->c->signal();
+                        return;
+                    }
+                    // A stream the server made itself (a loopback) belongs to no program.
+                    if (i->client == PA_INVALID_INDEX)
+                        return;
+                    const auto text = [&](const char* key) {
+                        const char* value = out->c->pa->pa_proplist_gets(i->proplist, key);
+                        return value ? QString::fromUtf8(value) : QString();
+                    };
+                    InputUse use;
+                    use.index = i->index;
+                    use.pid = text(PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
+                    use.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
+                    use.applicationName = text(PA_PROP_APPLICATION_NAME);
+                    use.applicationId = text("pipewire.access.portal.app_id");
+                    if (use.applicationId.isEmpty())
+                        use.applicationId = text(PA_PROP_APPLICATION_ID);
+                    use.corked = i->corked != 0;
+                    out->uses.push_back(use);
+                    out->sourceOf.push_back(i->source);
+                },
+                &found);
+            if (auto waited = c.await(op, timeout); !waited)
+                return std::unexpected(waited.error());
+            for (qsizetype n = 0; n < found.uses.size(); ++n) {
+                for (const SourceState& source : *all) {
+                    if (source.index == found.sourceOf[n])
+                        found.uses[n].fromMonitor = source.monitor;
+                }
+            }
+            return found.uses;
+        });
 }
 
 } // namespace talvorn::platform

@@ -25,6 +25,8 @@ public:
                                                                                  Timeout timeout) override;
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
+    std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) override;
+    std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) override;
 
     struct Connection;
 

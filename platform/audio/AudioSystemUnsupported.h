@@ -22,6 +22,8 @@ public:
     }
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout) override { return std::unexpected(error()); }
     std::expected<void, PlatformError> setSinkMute(quint32, bool, Timeout) override { return std::unexpected(error()); }
+    std::expected<bool, PlatformError> defaultSourceRunning(Timeout) override { return std::unexpected(error()); }
+    std::expected<QList<InputUse>, PlatformError> inputUses(Timeout) override { return std::unexpected(error()); }
 
 private:
     PlatformError error() const { return PlatformError{m_reason}; }

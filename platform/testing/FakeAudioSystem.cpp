@@ -72,6 +72,32 @@ std::expected<void, PlatformError> FakeAudioSystem::setSinkMute(quint32 sink, bo
     return {};
 }
 
+std::expected<bool, PlatformError> FakeAudioSystem::defaultSourceRunning(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("sourceRunning");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_sourceRunning;
+}
+
+std::expected<QList<AudioSystem::InputUse>, PlatformError> FakeAudioSystem::inputUses(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("inputUses");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_inputUses;
+}
+
+void FakeAudioSystem::setDefaultSourceRunning(bool running) {
+    std::lock_guard guard(m_mutex);
+    m_sourceRunning = running;
+}
+
+void FakeAudioSystem::setInputUses(const QList<InputUse>& uses) {
+    std::lock_guard guard(m_mutex);
+    m_inputUses = uses;
+}
+
 void FakeAudioSystem::setHasMicrophone(bool has) {
     std::lock_guard guard(m_mutex);
     m_hasMicrophone = has;

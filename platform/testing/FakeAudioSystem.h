@@ -28,7 +28,12 @@ public:
                                                                                  Timeout timeout) override;
     std::expected<SinkMute, PlatformError> defaultSinkMute(Timeout timeout) override;
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
+    std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) override;
+    std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) override;
 
+    // Whether the default input records for someone, and who records, as the server would say.
+    void setDefaultSourceRunning(bool running);
+    void setInputUses(const QList<InputUse>& uses);
     void setHasMicrophone(bool has);
     // Every call fails with this sentence (a server that went away); empty to answer again.
     void setServerError(const QString& sentence);
@@ -39,7 +44,7 @@ public:
     // Ends every open recording as the server would, posting their `ended`.
     void endRecordings();
     int openRecordings() const;
-    // "hasDefaultSource", "record", "recordOutput", "getMute", "setMute 1" … in call order.
+    // "hasDefaultSource", "record", "recordOutput", "getMute", "setMute 1", "sourceRunning", "inputUses" … in call order.
     QStringList calls() const;
 
 private:
@@ -49,6 +54,8 @@ private:
     mutable std::mutex m_mutex;
     bool m_hasMicrophone = true;
     bool m_muted = false;
+    bool m_sourceRunning = false;
+    QList<InputUse> m_inputUses;
     QString m_serverError;
     std::vector<FakeRecording*> m_recordings;
     QStringList m_calls;

@@ -50,7 +50,9 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_options(options)
-    , m_behavior(IslandBehavior::from(options)) {
+    , m_behavior(IslandBehavior::from(options))
+    , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls)) {
+    m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -88,8 +90,17 @@ void IslandController::applyOptions(const IslandNotchOptions& options) {
         emit tabChanged();
     }
     placeIsland();
+    updateCallWatch();
     if (changed && isRunning())
         refreshActivities(false);
+}
+
+void IslandController::updateCallWatch() {
+    if (isRunning() && m_behavior.showsCalls && m_behavior.showsActivities &&
+        !m_behavior.hiddenActivities.contains(IslandActivityKind::call))
+        m_calls->start();
+    else
+        m_calls->stop();
 }
 
 void IslandController::screenParametersChanged() { placeIsland(); }
@@ -165,8 +176,14 @@ void IslandController::placeIsland() {
     const QRectF notch = geometry.notchArea();
     const double x = std::round(notch.center().x() - panelSize.width() / 2);
     m_surface->place(QRectF(x, frameTop - panelSize.height(), panelSize.width(), panelSize.height()));
-    if (!m_surface->isVisible())
+    if (!m_surface->isVisible() && !m_fullScreenHidden)
         m_surface->orderFront();
+    if (!m_activationWatch) {
+        m_activationWatch = m_deps.desktop.watchActivation([self = QPointer(this)] {
+            if (self)
+                self->scheduleFullScreenCheck();
+        });
+    }
     if (!m_pointerWatch) {
         m_pointerWatch = m_deps.desktop.watchPointer(
             [self = QPointer(this)](IslandDesktop::PointerEvent event, quint32 serverTime) {
@@ -180,6 +197,12 @@ void IslandController::placeIsland() {
 }
 
 void IslandController::turnOff() {
+    m_calls->stop();
+    m_leaveArmedUntil = std::chrono::nanoseconds::min();
+    m_lastPower.reset();
+    m_fullScreenTask.reset();
+    m_activationWatch.reset();
+    m_fullScreenHidden = false;
     m_hoverTask.reset();
     m_closeTask.reset();
     m_noticeTask.reset();
@@ -216,8 +239,16 @@ void IslandController::turnOff() {
 }
 
 QList<IslandActivity> IslandController::computeActivities() const {
-    const IslandInputs inputs = m_deps.gatherInputs ? m_deps.gatherInputs() : IslandInputs{};
-    return arrangeActivities(inputs.activities(), m_behavior.hiddenActivities, m_preferredPrimary);
+    IslandInputs inputs = m_deps.gatherInputs ? m_deps.gatherInputs() : IslandInputs{};
+    if (const std::optional<IslandCall>& call = m_calls->call()) {
+        inputs.callName = call->name;
+        inputs.callSeconds =
+            std::max(0.0, std::chrono::duration<double>(m_deps.clock.continuousNow() - call->since).count());
+    }
+    std::set<IslandActivityKind> hidden = m_behavior.hiddenActivities;
+    if (!m_behavior.showsCalls)
+        hidden.insert(IslandActivityKind::call);
+    return arrangeActivities(inputs.activities(), hidden, m_preferredPrimary);
 }
 
 void IslandController::setActivities(QList<IslandActivity> activities) {
@@ -246,6 +277,41 @@ void IslandController::refreshActivities(bool announce) {
     }
     updateClockTask();
     updatePhase();
+    updateFullScreenHiding();
+}
+
+void IslandController::scheduleFullScreenCheck() {
+    m_fullScreenTask.reset();
+    m_fullScreenTask = after(fullScreenCheckDelay, [this] {
+        retire(m_fullScreenTask);
+        updateFullScreenHiding();
+    });
+}
+
+void IslandController::updateFullScreenHiding() {
+    if (!m_surface)
+        return;
+    bool hide = false;
+    if (m_behavior.hidesInFullScreen && m_screenID) {
+        const bool agentShown = std::ranges::any_of(
+            m_activities, [](const IslandActivity& a) { return a.kind == IslandActivityKind::agent; });
+        if (!agentShown) {
+            for (const IslandScreen& screen : m_deps.desktop.screens()) {
+                if (screen.id == *m_screenID)
+                    hide = m_deps.desktop.frontApplicationCovers(screen);
+            }
+        }
+    }
+    if (hide == m_fullScreenHidden)
+        return;
+    m_fullScreenHidden = hide;
+    if (hide) {
+        if (m_isOpen)
+            close();
+        m_surface->orderOut();
+    } else if (!m_surface->isVisible()) {
+        m_surface->orderFront();
+    }
 }
 
 void IslandController::updateClockTask() {
@@ -305,8 +371,19 @@ QList<IslandEarControl> IslandController::earControls() const {
         return {C::stopRecording};
     case IslandActivityKind::agent:
         return {C::openSession};
-    case IslandActivityKind::call:
-        return {C::callMute, C::callCamera, C::callLeave};
+    case IslandActivityKind::call: {
+        // A control is offered only where the call's client binds a key for it; leaving is always
+        // offered, as it at least brings the call forward to hang up there.
+        QList<IslandEarControl> controls;
+        const std::optional<IslandCall>& call = m_calls->call();
+        const auto app = call ? CallApp::known().constFind(call->bundleID) : CallApp::known().cend();
+        if (app != CallApp::known().cend() && app->mute)
+            controls.push_back(C::callMute);
+        if (app != CallApp::known().cend() && app->camera)
+            controls.push_back(C::callCamera);
+        controls.push_back(C::callLeave);
+        return controls;
+    }
     case IslandActivityKind::meeting:
         return {C::joinMeeting, C::dismissMeeting};
     case IslandActivityKind::timer:
@@ -421,12 +498,38 @@ void IslandController::updateSurface() {
         m_surface->setInputRegion(region);
     }
     const QSizeF size = islandSize();
-    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}};
+    IslandOutline outline{m_phase, m_geometry->islandRect(size.width(), size.height()), std::nullopt, bottomRadius(), {}, {}};
     if (showsBubble())
         outline.bubble = m_geometry->bubbleFrame(size.width());
     if (m_phase == Phase::drop) {
         for (const auto& [target, rect] : dropTiles())
             outline.tiles.push_back({dropTileTitle(target), rect});
+    }
+    for (const auto& [control, rect] : earButtons())
+        outline.tiles.push_back({earButtonLabel(control), rect});
+    const QRectF island = outline.island;
+    const double notchHeight = m_geometry->notchArea().height();
+    if (m_phase == Phase::notice && m_notice) {
+        // Below the notch: the title, then the detail.
+        const QRectF body(island.x() + 16, island.y() + 6, island.width() - 32, island.height() - notchHeight - 6);
+        const QString title = m_notice->shortText ? m_notice->title + QStringLiteral("  ") + *m_notice->shortText
+                                                  : m_notice->title;
+        if (m_notice->detail) {
+            outline.texts.push_back({title, QRectF(body.x(), body.y() + body.height() / 2, body.width(), body.height() / 2)});
+            outline.texts.push_back({*m_notice->detail, QRectF(body.x(), body.y(), body.width(), body.height() / 2)});
+        } else {
+            outline.texts.push_back({title, body});
+        }
+    } else if (m_phase == Phase::compact && !m_activities.isEmpty()) {
+        // Either side of the notch: the activity's first word and its short text.
+        const IslandActivity& shown = m_activities.first();
+        const QRectF notch = m_geometry->notchArea();
+        const double earWidth = (island.width() - notch.width()) / 2;
+        outline.texts.push_back({firstWordLabel(islandActivityKindTitle(shown.kind)),
+                                 QRectF(island.x(), island.y(), earWidth, island.height())});
+        if (earButtons().isEmpty())
+            outline.texts.push_back(
+                {shown.shortText, QRectF(island.x() + island.width() - earWidth, island.y(), earWidth, island.height())});
     }
     if (outline != m_outline) {
         m_outline = outline;
@@ -561,6 +664,12 @@ void IslandController::handleClick(QPointF point) {
     case Phase::compact:
         if (showsBubble() && containsPoint(m_geometry->bubbleFrame(islandSize().width()), point))
             return;
+        for (const auto& [control, rect] : earButtons()) {
+            if (containsPoint(rect, point)) {
+                performEarControl(control);
+                return;
+            }
+        }
         if (m_hovering && !earControls().isEmpty() &&
             containsPoint(m_geometry->trailingEarFrame(islandSize().width(), islandSize().height()), point))
             return;
@@ -978,6 +1087,90 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         problem(QStringLiteral("Mail isn't set up"));
         return;
     case IslandDropTarget::shelf:
+        return;
+    }
+}
+
+QString earButtonLabel(IslandEarControl control) {
+    switch (control) {
+    case IslandEarControl::callMute:
+        return QStringLiteral("Mic");
+    case IslandEarControl::callCamera:
+        return QStringLiteral("Cam");
+    case IslandEarControl::callLeave:
+        return QStringLiteral("End");
+    default:
+        return islandEarControlName(control).left(3);
+    }
+}
+
+QList<std::pair<IslandEarControl, QRectF>> IslandController::earButtons() const {
+    QList<std::pair<IslandEarControl, QRectF>> buttons;
+    const QList<IslandEarControl> controls = earControls();
+    if (!m_geometry || !m_hovering || controls.isEmpty())
+        return buttons;
+    const QSizeF size = islandSize();
+    const QRectF ear = m_geometry->trailingEarFrame(size.width(), size.height());
+    const double width = ear.width() / double(controls.size());
+    for (qsizetype n = 0; n < controls.size(); ++n)
+        buttons.push_back({controls[n], QRectF(ear.x() + width * double(n), ear.y(), width, ear.height())});
+    return buttons;
+}
+
+void IslandController::performEarControl(IslandEarControl control) {
+    m_preferredPrimary = m_activities.isEmpty() ? std::nullopt : std::optional(m_activities.first().kind);
+    switch (control) {
+    case IslandEarControl::callMute:
+    case IslandEarControl::callCamera:
+    case IslandEarControl::callLeave:
+        performCallControl(control);
+        break;
+    // The media, recording, agent, timer and meeting controls act through their tools, which the
+    // island does not reach yet; their activities are not listed either.
+    case IslandEarControl::playPause:
+    case IslandEarControl::next:
+    case IslandEarControl::stopRecording:
+    case IslandEarControl::openSession:
+    case IslandEarControl::pauseTimer:
+    case IslandEarControl::stopTimer:
+    case IslandEarControl::joinMeeting:
+    case IslandEarControl::dismissMeeting:
+        break;
+    }
+}
+
+void IslandController::performCallControl(IslandEarControl control) {
+    const std::optional<IslandCall> call = m_calls->call();
+    if (!call)
+        return;
+    const auto found = CallApp::known().constFind(call->bundleID);
+    const CallApp* app = found != CallApp::known().cend() ? &*found : nullptr;
+    switch (control) {
+    case IslandEarControl::callMute:
+        m_calls->send(app ? app->mute : std::nullopt, *call);
+        return;
+    case IslandEarControl::callCamera:
+        m_calls->send(app ? app->camera : std::nullopt, *call);
+        return;
+    case IslandEarControl::callLeave: {
+        const auto now = m_deps.clock.continuousNow();
+        if (now < m_leaveArmedUntil) {
+            m_leaveArmedUntil = std::chrono::nanoseconds::min();
+            m_calls->send(app ? app->leave : std::nullopt, *call);
+            return;
+        }
+        m_leaveArmedUntil = now + std::chrono::nanoseconds(leaveConfirmation);
+        IslandNotice notice;
+        notice.kind = IslandNoticeKind::activity;
+        notice.symbol = QStringLiteral("phone.down.fill");
+        notice.title = QStringLiteral("Click again to leave the call");
+        if (!app || !app->leave)
+            notice.detail = call->name + QStringLiteral(" comes forward so you can hang up");
+        notice.seconds = 3;
+        showNotice(notice);
+        return;
+    }
+    default:
         return;
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TALVORN/island/controller/CallWatch.h"
 #include "TALVORN/island/controller/IslandBehavior.h"
 #include "TALVORN/island/controller/IslandDesktop.h"
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -23,6 +25,34 @@ class Pasteboard;
 } // namespace talvorn::platform
 
 namespace talvorn {
+
+struct BatterySnapshot;
+
+// A saved capture as the island's notices read the capture library.
+struct IslandCapture {
+    QString path;
+    bool video = false;
+    QDateTime date;
+    friend bool operator==(const IslandCapture&, const IslandCapture&) = default;
+};
+
+// Text recognition as the island's notices read it.
+struct IslandTextRecognition {
+    bool busy = false;
+    // Its status line is exactly "Reading text…": text is being recognised now.
+    bool readingText = false;
+    std::optional<double> progress;
+    bool failed = false;
+    // How its result is announced ("Text ready · 12 words").
+    QString resultTitle;
+    friend bool operator==(const IslandTextRecognition&, const IslandTextRecognition&) = default;
+};
+
+// "2 h 15 min left" for 135 minutes; none below a minute.
+std::optional<QString> timeLeftText(int minutes);
+
+// The short label of an ear control's button.
+QString earButtonLabel(IslandEarControl control);
 
 // The label of a drop tile.
 QString dropTileTitle(IslandDropTarget target);
@@ -49,6 +79,12 @@ public:
         platform::DragPasteboard* drags = nullptr;
         // Where the Copy tile puts dropped items; null: copying fails with its notice.
         platform::Pasteboard* pasteboard = nullptr;
+        // What the call watch reads and types into; none: no call is ever seen.
+        CallWatch::Sources calls = {};
+        // Opens a saved capture: a picture in its editor, a recording shown in its folder.
+        std::function<void(const IslandCapture&)> openCapture = {};
+        // Shows text recognition on the Capture page, the main window in front.
+        std::function<void()> showTextRecognition = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -65,6 +101,8 @@ public:
     static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
     static constexpr std::chrono::seconds clockTick{1};
     static constexpr std::chrono::seconds slowClockTick{30};
+    static constexpr std::chrono::seconds leaveConfirmation{3};
+    static constexpr std::chrono::milliseconds fullScreenCheckDelay{600};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -84,6 +122,8 @@ public:
     bool isRunning() const { return m_surface != nullptr; }
     bool isOpen() const { return m_isOpen; }
     bool isDropping() const { return m_isDropping; }
+    // Out of the way of another program's full-screen window.
+    bool isHiddenForFullScreen() const { return m_fullScreenHidden; }
     // The island's window while it is on.
     IslandSurface* surface() const { return m_surface.get(); }
 
@@ -139,8 +179,26 @@ public:
     // What a drag of these URLs carries, as the tiles read it.
     static IslandDragged draggedContent(const QList<QUrl>& urls);
 
-    // Whether text recognition is reading now: its notice then stays.
-    void setTextRecognitionBusy(bool busy) { m_textRecognitionBusy = busy; }
+    // Notices of what happens elsewhere. Each compares with what it saw last and stays silent on its
+    // first look, so switching the island on never pops a burst of notices.
+    // Each battery reading: a change of the power source.
+    void powerChanged(const std::optional<BatterySnapshot>& snapshot);
+    // The library as it stands at set-up: its newest capture, or now when it holds none, is no news.
+    void knowCaptures(const QList<IslandCapture>& items);
+    // Each list of the capture library: a capture saved just now.
+    void capturesChanged(const QList<IslandCapture>& items);
+    // Each change of text recognition: its reading notice follows the progress, and its result is
+    // announced once it is done.
+    void textRecognitionChanged(const IslandTextRecognition& state);
+
+    // An ear button was pressed: it acts on the activity shown first, which stays in front.
+    void performEarControl(IslandEarControl control);
+    // Mute, camera and leave of the call in progress, through the call application's own keys;
+    // leaving takes a second press within three seconds.
+    void performCallControl(IslandEarControl control);
+    // The call watch, running while the island shows calls.
+    const CallWatch& calls() const { return *m_calls; }
+
 
 signals:
     void phaseChanged();
@@ -179,6 +237,13 @@ private:
     void scheduleDropEnd(std::chrono::milliseconds delay);
     // Keeps elapsed and remaining times of running activities current while one shows them.
     void updateClockTask();
+    // Looks whether a full-screen window covers the island's screen a moment after an activation.
+    void scheduleFullScreenCheck();
+    void updateFullScreenHiding();
+    // Runs the call watch while calls are shown.
+    void updateCallWatch();
+    // The ear controls' buttons, each with where it stands, in the island's global space.
+    QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
     QRectF dropZone() const;
     QPointF pointer() const;
     // Calls `work` after `delay` on the continuous clock unless the returned task is dropped first.
@@ -232,6 +297,15 @@ private:
     // Counts presses, so a drag read that answers after its press ended is not taken for the next.
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
+    std::unique_ptr<CallWatch> m_calls;
+    std::optional<bool> m_lastPower;
+    bool m_fullScreenHidden = false;
+    Task m_fullScreenTask;
+    std::unique_ptr<IslandDesktop::Watch> m_activationWatch;
+    std::optional<QDateTime> m_newestCapture;
+    const QUuid m_ocrNoticeID = QUuid::createUuid();
+    bool m_ocrWasReading = false;
+    std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();
 };
 
 } // namespace talvorn

@@ -41,6 +41,18 @@ public:
     // none when the session cannot be watched (the island then opens only on a click).
     // The handler gets the X server's time of each event in milliseconds.
     virtual std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32 serverTime)> handler) = 0;
+    // Calls `handler` each time another window comes to the front, until the watch is destroyed; none
+    // when the session does not tell.
+    virtual std::unique_ptr<Watch> watchActivation(std::function<void()> handler) {
+        (void)handler;
+        return nullptr;
+    }
+    // Whether the application in front is another program with a normal window that fills `screen`
+    // whole (within a point each way), as a full-screen video or game does.
+    virtual bool frontApplicationCovers(const IslandScreen& screen) const {
+        (void)screen;
+        return false;
+    }
 };
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/ScreenCoordinates.h"
 #include "platform/input/GlobalInput.h"
+#include "platform/instances/RootPropertyWatcher.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <cmath>
@@ -19,11 +20,58 @@ private:
     std::unique_ptr<platform::InputMonitor> m_monitor;
 };
 
+class ActivationWatch final : public IslandDesktop::Watch {
+public:
+    ActivationWatch(std::shared_ptr<platform::XcbEventDispatcher> x11, std::function<void()> handler)
+        : m_watcher(std::move(x11), {QByteArrayLiteral("_NET_ACTIVE_WINDOW")}, std::move(handler)) {}
+
+private:
+    platform::RootPropertyWatcher m_watcher;
+};
+
 } // namespace
 
-IslandDesktopPlatform::IslandDesktopPlatform(platform::WindowSystem& windows, platform::GlobalInput* input)
+IslandDesktopPlatform::IslandDesktopPlatform(platform::WindowSystem& windows, platform::GlobalInput* input,
+                                             std::shared_ptr<platform::XcbEventDispatcher> x11, qint64 ownPid)
     : m_windows(windows)
-    , m_input(input) {}
+    , m_input(input)
+    , m_x11(std::move(x11))
+    , m_ownPid(ownPid) {}
+
+std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchActivation(std::function<void()> handler) {
+    if (!m_x11)
+        return nullptr;
+    return std::make_unique<ActivationWatch>(m_x11, std::move(handler));
+}
+
+bool IslandDesktopPlatform::frontApplicationCovers(const IslandScreen& screen) const {
+    const std::optional<quint32> active = m_windows.activeWindow();
+    if (!active)
+        return false;
+    const std::optional<platform::WindowDescription> front = m_windows.window(*active);
+    if (!front || front->pid == 0 || front->pid == m_ownPid)
+        return false;
+    QRect bounds;
+    for (const platform::DisplayArea& display : m_windows.displays()) {
+        if (display.id == screen.id)
+            bounds = display.frame;
+    }
+    if (bounds.isEmpty())
+        return false;
+    const auto windows = m_windows.visibleWindows();
+    if (!windows)
+        return false;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    for (const platform::WindowDescription& window : *windows) {
+        if (window.pid != front->pid || window.dialog || window.minimized || !window.onScreen)
+            continue;
+        const QRect& f = window.frame;
+        if (near(f.x(), bounds.x()) && near(f.y(), bounds.y()) && near(f.width(), bounds.width()) &&
+            near(f.height(), bounds.height()))
+            return true;
+    }
+    return false;
+}
 
 double IslandDesktopPlatform::primaryHeight() const {
     const QList<platform::DisplayArea> displays = m_windows.displays();

@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/kit/ScreenCoordinates.h"
+#include "TALVORN/kit/V3Motion.h"
 #include "platform/overlay/OverlayWindowing.h"
 #include "platform/windows/WindowSystem.h"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindow>
 
 namespace talvorn {
@@ -49,6 +51,14 @@ IslandPanel::IslandPanel(Dependencies dependencies)
     // The window exists from the start, so its shapes can be set before it is first shown: until then
     // it takes no pointer at all.
     winId();
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setEasingCurve(QEasingCurve::Linear);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double seconds = value.toDouble() * V3Motion::springSettleSeconds(m_spring.response, m_spring.damping);
+        showShape(value.toDouble() >= 1 ? 1.0 : V3Motion::springPosition(m_spring.response, m_spring.damping, seconds));
+    });
     m_compositing = m_deps.overlay.isCompositing();
     m_compositingWatch = std::make_unique<OverlayWatchHolder>(
         m_deps.overlay.watchCompositing([self = QPointer(this)](bool compositing) {
@@ -94,14 +104,62 @@ void IslandPanel::setInputRegion(const QList<QRectF>& region) {
     applyShapes();
 }
 
+IslandPanel::Spring IslandPanel::springFor(IslandPhase from, IslandPhase to) {
+    using P = IslandPhase;
+    const auto big = [](P p) { return p == P::open || p == P::drop; };
+    if (from == to)
+        return {0.28, 0.62};
+    if (big(to))
+        return {0.42, 0.74};
+    if (big(from))
+        return {0.34, 0.9};
+    if (to == P::notice)
+        return {0.4, 0.7};
+    return {0.34, 0.78};
+}
+
 void IslandPanel::setOutline(const IslandOutline& outline) {
+    const std::optional<IslandPhase> before = m_outline ? std::optional(m_outline->phase) : std::nullopt;
     m_outline = outline;
-    m_view->setShape(local(outline.island), outline.bottomRadius,
-                     outline.bubble ? std::optional(local(*outline.bubble)) : std::nullopt);
+    m_toIsland = local(outline.island);
+    m_toBubble = outline.bubble ? std::optional(local(*outline.bubble)) : std::nullopt;
+    m_toRadius = outline.bottomRadius;
     QList<std::pair<QString, QRectF>> tiles;
     for (const auto& [label, rect] : outline.tiles)
         tiles.push_back({label, local(rect)});
     m_view->setTiles(tiles);
+    QList<std::pair<QString, QRectF>> texts;
+    for (const auto& [text, rect] : outline.texts)
+        texts.push_back({text, local(rect)});
+    m_view->setTexts(texts);
+    const bool still = !before || !isVisible() || (m_deps.reduceMotion && m_deps.reduceMotion()) ||
+                       (m_shownIsland == m_toIsland && m_shownRadius == m_toRadius);
+    m_animation->stop();
+    if (still) {
+        showShape(1);
+        return;
+    }
+    m_spring = springFor(*before, outline.phase);
+    m_fromIsland = m_shownIsland;
+    m_fromRadius = m_shownRadius;
+    m_animation->setDuration(int(V3Motion::springSettleSeconds(m_spring.response, m_spring.damping) * 1000));
+    m_animation->start();
+}
+
+void IslandPanel::showShape(double progress) {
+    const auto mix = [progress](double a, double b) { return a + (b - a) * progress; };
+    if (progress >= 1) {
+        m_shownIsland = m_toIsland;
+        m_shownRadius = m_toRadius;
+    } else {
+        m_shownIsland = QRectF(mix(m_fromIsland.x(), m_toIsland.x()), mix(m_fromIsland.y(), m_toIsland.y()),
+                               mix(m_fromIsland.width(), m_toIsland.width()),
+                               mix(m_fromIsland.height(), m_toIsland.height()));
+        m_shownRadius = std::max(0.0, mix(m_fromRadius, m_toRadius));
+    }
+    // The bubble beside the island comes and goes with it rather than growing out of nothing.
+    m_shownBubble = m_toBubble;
+    m_view->setShape(m_shownIsland, m_shownRadius, m_shownBubble);
     if (!m_compositing)
         applyShapes();
 }

@@ -3,6 +3,8 @@
 #include "TALVORN/island/controller/IslandSurface.h"
 
 #include <QWidget>
+
+class QVariantAnimation;
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,7 +35,17 @@ public:
         platform::WindowSystem* windowSystem = nullptr;
         // The primary screen's height, which the island's global space counts from.
         std::function<double()> primaryHeight;
+        // Whether the desktop asks for reduced motion: the island then changes shape at once.
+        std::function<bool()> reduceMotion = {};
     };
+
+    // The spring each change of the island's shape follows: response and damping fraction.
+    struct Spring {
+        double response = 0;
+        double damping = 0;
+        friend bool operator==(const Spring&, const Spring&) = default;
+    };
+    static Spring springFor(IslandPhase from, IslandPhase to);
 
     explicit IslandPanel(Dependencies dependencies);
     ~IslandPanel() override;
@@ -62,12 +74,25 @@ protected:
 
 private:
     void applyShapes();
+    // Draws the island part way, `progress` 0 at the shape shown before and 1 at the new one.
+    void showShape(double progress);
 
     Dependencies m_deps;
     IslandView* m_view;
     QRectF m_frame;
     QList<QRectF> m_inputRegion;
     std::optional<IslandOutline> m_outline;
+    // What the view draws now, in its coordinates, and where a running spring takes it from and to.
+    QRectF m_shownIsland;
+    std::optional<QRectF> m_shownBubble;
+    double m_shownRadius = 9;
+    QRectF m_fromIsland;
+    QRectF m_toIsland;
+    std::optional<QRectF> m_toBubble;
+    double m_fromRadius = 9;
+    double m_toRadius = 9;
+    Spring m_spring;
+    QVariantAnimation* m_animation = nullptr;
     std::optional<quint32> m_previousFocus;
     std::unique_ptr<class OverlayWatchHolder> m_compositingWatch;
     bool m_compositing = true;

@@ -17,8 +17,10 @@ struct IslandOutline {
     QRectF island;
     std::optional<QRectF> bubble;
     double bottomRadius = 9;
-    // The drop phase's tiles: each one's label and place.
+    // The drop phase's tiles, or the ear controls' buttons: each one's label and place.
     QList<std::pair<QString, QRectF>> tiles;
+    // Lines of text: the notice's, the shown activity's; each with its place.
+    QList<std::pair<QString, QRectF>> texts;
     friend bool operator==(const IslandOutline&, const IslandOutline&) = default;
 };
 

@@ -3,7 +3,9 @@
 #include "TALVORN/island/views/IslandShape.h"
 
 #include <QColor>
+#include <algorithm>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -35,6 +37,13 @@ void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
     update();
 }
 
+void IslandView::setTexts(const QList<std::pair<QString, QRectF>>& texts) {
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    update();
+}
+
 QPainterPath IslandView::outline() const {
     QPainterPath path = IslandShape{m_bottomRadius}.path(m_island);
     if (m_bubble && m_bubble->width() > 1 && m_bubble->height() > 1) {
@@ -61,10 +70,19 @@ void IslandView::paintEvent(QPaintEvent*) {
     for (const auto& [label, rect] : m_tiles) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 26));
-        painter.drawRoundedRect(rect, 14, 14);
+        const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
+        painter.drawRoundedRect(rect, radius, radius);
         painter.setPen(QColor(255, 255, 255, 230));
+        // An ear's buttons are small: their labels shrink to fit.
+        QFont tileFont = font;
+        tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
+        painter.setFont(tileFont);
         painter.drawText(rect, Qt::AlignCenter, label);
     }
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 255, 235));
+    for (const auto& [text, rect] : m_texts)
+        painter.drawText(rect, Qt::AlignCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
 }
 
 } // namespace talvorn

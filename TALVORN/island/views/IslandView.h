@@ -18,8 +18,11 @@ public:
     explicit IslandView(QWidget* parent = nullptr);
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
+    const QRectF& island() const { return m_island; }
     // The drop phase's tiles, each a label in its place; none outside the drop phase.
     void setTiles(const QList<std::pair<QString, QRectF>>& tiles);
+    // Lines of text, each elided to its place.
+    void setTexts(const QList<std::pair<QString, QRectF>>& texts);
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
     QRegion drawnRegion() const;
 
@@ -33,6 +36,7 @@ private:
     double m_bottomRadius = 9;
     std::optional<QRectF> m_bubble;
     QList<std::pair<QString, QRectF>> m_tiles;
+    QList<std::pair<QString, QRectF>> m_texts;
 };
 
 } // namespace talvorn

@@ -301,7 +301,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
         {QStringLiteral("Notch"),
          [this] {
-             if (auto island = m_model->makeIsland())
+             if (auto island = m_model->makeIsland([bridge = m_sceneBridge.get()] { bridge->showMainWindow(); }))
                  m_delegate->keepSurface(std::move(island));
          }},
         // Asked at every launch, so that hiding's items exist from the start while it is on.

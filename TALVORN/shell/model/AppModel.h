@@ -195,7 +195,8 @@ public:
     std::unique_ptr<NativeChargeLimitController> makeNativeChargeLimit() const;
     // The notch island's one controller, following the notch options and the screens, with its window
     // on the session's overlay facilities; the start-up step "Notch" makes it and the delegate keeps it.
-    std::unique_ptr<IslandController> makeIsland();
+    // `showMainWindow` brings the main window forward for the island's notices that open a page.
+    std::unique_ptr<IslandController> makeIsland(std::function<void()> showMainWindow = {});
     // Quorvel's registration that every client of the helper in this process shares; null for a copy
     // that may not register the helper.
     std::shared_ptr<ServiceRegistration> quorvelRegistration() const;

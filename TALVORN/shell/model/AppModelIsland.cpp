@@ -1,16 +1,31 @@
 // The notch island's place in the application model: its controller over the notch options of the
 // interface settings, the screens and pointer of the session, and its window on the overlay facility.
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCRResultTitle.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
+#include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/Power.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -78,6 +93,18 @@ IslandNotchOptions islandOptions(const InterfacePreferences& p) {
     return o;
 }
 
+IslandCapture islandCapture(const CaptureItem& item) {
+    return IslandCapture{item.path, item.kind == CaptureItem::Kind::video, item.date};
+}
+
+QList<IslandCapture> islandCaptures(const QList<CaptureItem>& items) {
+    QList<IslandCapture> captures;
+    captures.reserve(items.size());
+    for (const CaptureItem& item : items)
+        captures.push_back(islandCapture(item));
+    return captures;
+}
+
 // Keeps the session's view of screens and pointer for as long as the controller that reads it.
 class DesktopHolder final : public QObject {
 public:
@@ -91,29 +118,86 @@ private:
 
 } // namespace
 
-std::unique_ptr<IslandController> AppModel::makeIsland() {
+std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> showMainWindow) {
     if (!m_platform.power || !m_platform.power->clock || !m_platform.windowSystem || !m_platform.overlayWindowing)
         return nullptr;
-    auto desktop = std::make_unique<IslandDesktopPlatform>(*m_platform.windowSystem, m_platform.globalInput.get());
+    auto desktop = std::make_unique<IslandDesktopPlatform>(*m_platform.windowSystem, m_platform.globalInput.get(),
+                                                           m_platform.x11, QCoreApplication::applicationPid());
     IslandDesktopPlatform* screens = desktop.get();
     platform::OverlayWindowing* overlay = m_platform.overlayWindowing.get();
     platform::WindowSystem* windows = m_platform.windowSystem.get();
+    platform::Appearance* appearance = m_platform.appearance.get();
     QPointer<KeepAwakeController> awake(m_keepAwake.get());
+    QPointer<ScreenRecordingController> recording(m_screenRecording.get());
+    QPointer<ClipboardController> clipboard(m_clipboard.get());
+    QPointer<CaptureCoordinator> capture(m_capture.get());
+    QPointer<OCRController> ocr(m_ocr.get());
+    NavigationRouter* router = m_router.get();
+    platform::ContinuousClock* clock = m_platform.power->clock.get();
+
+    CallWatch::Sources calls;
+    if (std::shared_ptr<platform::AudioSystem> audio = m_platform.audio) {
+        const platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
+        const qint64 ownPid = QCoreApplication::applicationPid();
+        calls.inputIsRunning = [audio] { return audio->defaultSourceRunning(platform::AudioSystem::defaultTimeout); };
+        calls.audioApps = [audio, identity, ownPid] { return readAudioAppActivity(*audio, identity, ownPid); };
+    }
+    calls.windows = m_platform.windowSystem.get();
+    calls.keys = m_platform.keySender.get();
 
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
-        [overlay, windows, screens](IslandController&) -> std::unique_ptr<IslandSurface> {
-            return std::make_unique<IslandPanel>(
-                IslandPanel::Dependencies{*overlay, windows, [screens] { return screens->primaryHeight(); }});
+        [overlay, windows, screens, appearance](IslandController&) -> std::unique_ptr<IslandSurface> {
+            return std::make_unique<IslandPanel>(IslandPanel::Dependencies{
+                *overlay, windows, [screens] { return screens->primaryHeight(); },
+                [appearance] { return appearance && appearance->current().reduceMotion; }});
         },
-        // The other tools join as their feeds are built; keep awake is the one here so far.
-        [awake] {
+        // The other tools join as their feeds are built.
+        [self = QPointer<AppModel>(this), awake, recording, clipboard, clock] {
             IslandInputs inputs;
-            if (awake)
+            // A tool's state counts only while its module is on.
+            const auto on = [&self](TalvornModule module) {
+                const std::optional<ModuleState> state = self ? self->moduleState(module) : std::nullopt;
+                return state && state->isEnabled;
+            };
+            if (awake && on(TalvornModule::awake) && !awake->sessions().isEmpty()) {
                 inputs.awakeSessions = int(awake->sessions().size());
+                QList<std::optional<QDateTime>> ends;
+                for (const KeepAwakeSession& session : awake->sessions())
+                    ends.push_back(session.endsAt);
+                const QDateTime now = clock->wallNow();
+                if (keepAwakeRemaining(ends, now))
+                    inputs.awakeRemaining = keepAwakeRemainingText(ends, now);
+            }
+            if (recording && on(TalvornModule::screenRecording) &&
+                recording->phase() == ScreenRecordingController::Phase::recording)
+                inputs.recordingSeconds = recording->metrics().seconds;
+            if (clipboard && on(TalvornModule::clipboard)) {
+                if (const auto& position = clipboard->pasteSequence().position())
+                    inputs.sequence = IslandSequencePosition{position->item, position->total};
+            }
             return inputs;
         },
-        m_platform.dragPasteboard.get(), m_platform.pasteboard.get()};
+        m_platform.dragPasteboard.get(), m_platform.pasteboard.get(), std::move(calls),
+        [capture](const IslandCapture& item) {
+            if (!capture)
+                return;
+            for (const CaptureItem& stored : capture->library().items()) {
+                if (stored.path != item.path)
+                    continue;
+                // A picture opens in its editor; a recording is shown in its folder.
+                if (stored.kind == CaptureItem::Kind::image)
+                    capture->openCapture(stored);
+                else
+                    capture->revealCapture(stored);
+                return;
+            }
+        },
+        [router, showMainWindow = std::move(showMainWindow)] {
+            router->showDestination(TalvornDestination::capture, TalvornModule::ocr);
+            if (showMainWindow)
+                showMainWindow();
+        }};
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();
@@ -130,6 +214,35 @@ std::unique_ptr<IslandController> AppModel::makeIsland() {
     connect(debounce, &QTimer::timeout, controller, [controller] { controller->refreshActivities(true); });
     if (awake)
         connect(awake.data(), &KeepAwakeController::changed, debounce, qOverload<>(&QTimer::start));
+    connect(this, &AppModel::moduleStatesChanged, debounce, qOverload<>(&QTimer::start));
+    if (recording)
+        connect(recording.data(), &ScreenRecordingController::stateChanged, debounce, qOverload<>(&QTimer::start));
+    if (clipboard)
+        connect(&clipboard->pasteSequence(), &ClipboardPasteSequence::positionChanged, debounce,
+                qOverload<>(&QTimer::start));
+
+    // The first reading and the library as it stands are only remembered.
+    if (BatteryController* battery = m_battery.get()) {
+        controller->powerChanged(battery->snapshot());
+        connect(battery, &BatteryController::snapshotChanged, controller,
+                [controller, battery] { controller->powerChanged(battery->snapshot()); });
+    }
+    if (ocr) {
+        const auto follow = [controller, ocr] {
+            if (!ocr)
+                return;
+            controller->textRecognitionChanged(IslandTextRecognition{
+                ocr->isBusy(), ocr->phase() == QStringLiteral("Reading text…"), ocr->progress(), ocr->failed(),
+                ocrResultTitle(ocr->message(), ocr->failed(), ocr->text())});
+        };
+        connect(ocr.data(), &OCRController::changed, controller, follow);
+    }
+    if (capture) {
+        CaptureLibrary* library = &capture->library();
+        controller->knowCaptures(islandCaptures(library->items()));
+        connect(library, &CaptureLibrary::itemsChanged, controller,
+                [controller, library] { controller->capturesChanged(islandCaptures(library->items())); });
+    }
 
     const auto follow = [controller](QScreen* screen) {
         for (const auto signal : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged})

@@ -330,14 +330,20 @@ TEST_F(IslandControllerTest, CallAndReadingNoticesAreNotDisplacedByOrdinaryOnes)
     EXPECT_EQ(island.phase(), Phase::notice) << "the call's own buttons act, not a click on it";
     island.dismissNotice();
 
-    IslandNotice reading = notice(QStringLiteral("Reading text"), 1);
-    reading.readingText = true;
-    island.setTextRecognitionBusy(true);
-    island.showNotice(reading);
+    island.textRecognitionChanged(IslandTextRecognition{true, true, 0.25, false, {}});
+    const QUuid reading = island.notice()->id;
     island.showNotice(notice(QStringLiteral("Ordinary")));
     advance(1min);
-    EXPECT_EQ(island.notice()->title, QStringLiteral("Reading text")) << "no timer takes it down";
-    island.setTextRecognitionBusy(false);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Reading text…")) << "no timer takes it down";
+    island.textRecognitionChanged(IslandTextRecognition{true, true, 0.75, false, {}});
+    EXPECT_EQ(island.notice()->id, reading) << "one notice, its meter following the progress";
+    EXPECT_EQ(island.notice()->level, 0.75);
+    island.textRecognitionChanged(IslandTextRecognition{false, false, std::nullopt, true, QStringLiteral("Couldn’t read text")});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn’t read text"));
+    EXPECT_EQ(island.notice()->kind, IslandNoticeKind::problem);
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Open Capture to try again"));
+    island.textRecognitionChanged(IslandTextRecognition{false, false, std::nullopt, true, QStringLiteral("Again")});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn’t read text")) << "the result is told once";
     island.showNotice(notice(QStringLiteral("Ordinary")));
     EXPECT_EQ(island.notice()->title, QStringLiteral("Ordinary"));
 }

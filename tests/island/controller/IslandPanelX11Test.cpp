@@ -184,15 +184,22 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
     const auto bounding = [&] { return shapeRectangles(c, id, XCB_SHAPE_SK_BOUNDING); };
     const QList<QRect> whole{QRect(0, 0, 760, 440)};
     if (!compositedSession) {
-        const QList<QRect> outline = bounding();
-        ASSERT_FALSE(outline.isEmpty());
+        QList<QRect> outline;
         QRect extent;
-        for (const QRect& rect : outline)
-            extent = extent.united(rect);
         const QRect notice(210, 0, 340, menuBar + 46);
+        // The shape springs to the notice's size; the cut follows it there.
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                outline = bounding();
+                extent = QRect();
+                for (const QRect& rect : outline)
+                    extent = extent.united(rect);
+                // Its body below the flares at the top corners, whole.
+                return extent.contains(notice.adjusted(6, 0, -6, 0));
+            },
+            3000))
+            << "waited for the notice's outline";
         EXPECT_TRUE(notice.contains(extent)) << "cut to the notice's outline";
-        // Its body below the flares at the top corners, whole.
-        EXPECT_TRUE(extent.contains(notice.adjusted(6, 0, -6, 0)));
         EXPECT_GT(outline.size(), 1) << "with its rounded corners left out";
     }
     const QString compositor = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));

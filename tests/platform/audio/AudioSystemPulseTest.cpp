@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,36 @@ TEST(AudioSystemPulse, TheMicrophoneIsRecordedAt16kHzMono) {
     ASSERT_TRUE(testing::waitUntil([&] { return received >= 16000 * 2; }, 5000)) << "got " << received << " samples";
     recording->reset();
     EXPECT_GT(loudest, 1000) << "the played speech came through, not silence";
+}
+
+TEST(AudioSystemPulse, AProgramRecordingTheMicrophoneIsListedWithItsProcessUntilItStops) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    AudioSystemPulse audio;
+    const auto idle = audio.defaultSourceRunning(2s);
+    ASSERT_TRUE(testing::isOk(idle));
+    EXPECT_FALSE(*idle) << "nobody records yet";
+    const auto none = audio.inputUses(2s);
+    ASSERT_TRUE(testing::isOk(none));
+    EXPECT_TRUE(none->isEmpty()) << "the server's own loopback stream belongs to no program";
+
+    QProcess recorder;
+    recorder.start(QStringLiteral("parecord"), {QStringLiteral("--raw"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(recorder.waitForStarted(5000));
+    const auto listed = [&] {
+        const auto uses = audio.inputUses(2s);
+        return uses && std::ranges::any_of(*uses, [&](const AudioSystem::InputUse& use) {
+                   // parecord is pacat under another name; the server hears the executable's.
+                   return use.pid == recorder.processId() && !use.binary.isEmpty() && !use.corked &&
+                          !use.fromMonitor;
+               });
+    };
+    EXPECT_TRUE(testing::waitUntil(listed, 5000)) << "parecord's stream, with its process, among the recordings: "
+                                                  << audio.inputUses(2s).value_or(QList<AudioSystem::InputUse>{}).size();
+    EXPECT_TRUE(testing::waitUntil([&] { return audio.defaultSourceRunning(2s).value_or(false); }, 5000))
+        << "the microphone runs while parecord records";
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(5000));
+    EXPECT_TRUE(testing::waitUntil([&] { return !listed(); }, 5000)) << "its stream goes with it";
 }
 
 } // namespace

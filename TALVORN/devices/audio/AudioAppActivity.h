@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+#include "platform/audio/AudioSystem.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace talvorn::platform {
+class ApplicationIdentity;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+// One application that records sound now, as the sound server's streams show it.
+struct AudioAppActivity {
+    // The application's desktop-file id, else the id the program declared to the server, else
+    // "pid." and its process id.
+    QString bundleID;
+    // The application's name, else the name the program gave the server, else "Process " and its id.
+    QString name;
+    qint32 pid = 0;
+    // It takes sound from a microphone now (not paused, not listening to an output).
+    bool usingMicrophone = false;
+    // An installed application, not a bare program.
+    bool isApp = false;
+    friend bool operator==(const AudioAppActivity&, const AudioAppActivity&) = default;
+};
+
+// How the recording processes are named.
+struct AudioAppNaming {
+    // A process's desktop-file id; nothing when no installed application is it.
+    std::function<std::optional<QString>(qint64 pid)> identify;
+    // An installed application's name.
+    std::function<std::optional<QString>(const QString& desktopId)> name;
+};
+
+// The recording streams as applications, sorted by name as people read it: our own process and
+// streams without a process left out, the streams of one application merged into one entry.
+QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::InputUse>& uses,
+                                         const AudioAppNaming& naming, qint64 ownPid);
+
+// The same, asked of the sound server now. Blocks on the server and on /proc: never on the main
+// thread. `identity` null names no application.
+std::expected<QList<AudioAppActivity>, platform::PlatformError>
+readAudioAppActivity(platform::AudioSystem& audio, const platform::ApplicationIdentity* identity, qint64 ownPid,
+                     platform::AudioSystem::Timeout timeout = platform::AudioSystem::defaultTimeout);
+
+} // namespace talvorn

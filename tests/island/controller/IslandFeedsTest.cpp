@@ -1,0 +1,506 @@
+#include "TALVORN/devices/audio/AudioAppActivity.h"
+#include "TALVORN/island/controller/CallWatch.h"
+#include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandView.h"
+#include "platform/testing/FakeOverlayWindowing.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakeWindowSystem.h"
+#include "shared/BatterySnapshot.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AudioSystem;
+using platform::KeyModifier;
+
+AudioAppActivity app(const QString& id, qint32 pid, bool microphone = true, bool isApp = true) {
+    return AudioAppActivity{id, id, pid, microphone, isApp};
+}
+
+TEST(AudioAppActivity, NamesMergesAndSortsTheRecordingPrograms) {
+    const qint64 own = 500;
+    AudioSystem::InputUse zoom{1, 40, QStringLiteral("zoom"), QStringLiteral("ZOOM VoiceEngine"), {}, true, false};
+    AudioSystem::InputUse zoomAgain{2, 40, QStringLiteral("zoom"), {}, {}, false, false};
+    AudioSystem::InputUse ours{3, own, QStringLiteral("TALVORN"), {}, {}, false, false};
+    AudioSystem::InputUse noProcess{4, 0, {}, QStringLiteral("loopback"), {}, false, false};
+    AudioSystem::InputUse flatpak{5, 77, QStringLiteral("app"), QStringLiteral("Recorder"),
+                                  QStringLiteral("org.gnome.SoundRecorder"), false, false};
+    AudioSystem::InputUse bare{6, 81, QStringLiteral("arecord"), {}, {}, false, true};
+    AudioSystem::InputUse process10{7, 10, {}, {}, {}, false, false};
+    AudioAppNaming naming;
+    naming.identify = [](qint64 pid) { return pid == 40 ? std::optional(QStringLiteral("Zoom")) : std::nullopt; };
+    naming.name = [](const QString& id) {
+        return id == QLatin1String("Zoom") ? std::optional(QStringLiteral("Zoom Workplace")) : std::nullopt;
+    };
+    const QList<AudioAppActivity> apps =
+        audioAppActivity({zoom, zoomAgain, ours, noProcess, flatpak, bare, process10}, naming, own);
+    const QList<AudioAppActivity> expected{
+        // Sorted by name, numbers as numbers: "Process 10" before "Process 81".
+        {QStringLiteral("pid.10"), QStringLiteral("Process 10"), 10, true, false},
+        // A monitor's recording is no microphone use.
+        {QStringLiteral("pid.81"), QStringLiteral("Process 81"), 81, false, false},
+        {QStringLiteral("org.gnome.SoundRecorder"), QStringLiteral("Recorder"), 77, true, false},
+        // Two streams of one application, one paused: one entry, on the microphone.
+        {QStringLiteral("Zoom"), QStringLiteral("Zoom Workplace"), 40, true, true},
+    };
+    EXPECT_EQ(apps, expected) << "our own process and a stream of no process are left out";
+}
+
+TEST(CallWatchChoose, PicksTheCallFromTheRecordingApplications) {
+    const auto now = 50s;
+    struct Case {
+        const char* what;
+        QList<AudioAppActivity> apps;
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+    };
+    const QList<Case> cases{
+        {"a known call application", {app("us.zoom.Zoom", 4)}, QStringLiteral("us.zoom.Zoom"), QStringLiteral("Zoom")},
+        {"a known one before a browser listed earlier",
+         {app("firefox", 3), app("discord", 4)}, QStringLiteral("discord"), QStringLiteral("Discord")},
+        {"two browsers: the first in the list", {app("chromium", 3), app("firefox", 4)}, QStringLiteral("chromium"),
+         QStringLiteral("chromium")},
+        {"an application neither a call application nor a browser", {app("org.gnome.SoundRecorder", 3)}, {}, {}},
+        {"a call application that is not using the microphone", {app("slack", 3, false)}, {}, {}},
+        {"a bare program under a call application's id", {app("slack", 3, true, false)}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<IslandCall> call = CallWatch::choose(c.apps, std::nullopt, now);
+        EXPECT_EQ(call ? std::optional(call->bundleID) : std::nullopt, c.bundleID) << c.what;
+        if (call) {
+            EXPECT_EQ(call->name, *c.name) << c.what;
+            EXPECT_EQ(call->since, now) << c.what;
+        }
+    }
+    const IslandCall going{QStringLiteral("slack"), QStringLiteral("Slack"), 3, 10s};
+    EXPECT_EQ(CallWatch::choose({app("slack", 3)}, going, now), going) << "the same process keeps its start";
+    EXPECT_EQ(CallWatch::choose({app("slack", 9)}, going, now)->since, now) << "a restarted one is a new call";
+}
+
+// Sound that the test scripts from the main thread while detection reads it on a worker.
+struct ScriptedSound {
+    std::mutex mutex;
+    bool running = false;
+    QList<AudioAppActivity> apps;
+    std::atomic<int> listings = 0;
+
+    void set(bool microphoneRuns, QList<AudioAppActivity> recording) {
+        std::lock_guard guard(mutex);
+        running = microphoneRuns;
+        apps = std::move(recording);
+    }
+    CallWatch::Sources sources(platform::WindowSystem* windows, platform::KeySender* keys) {
+        CallWatch::Sources s;
+        s.inputIsRunning = [this]() -> std::expected<bool, platform::PlatformError> {
+            std::lock_guard guard(mutex);
+            return running;
+        };
+        s.audioApps = [this]() -> std::expected<QList<AudioAppActivity>, platform::PlatformError> {
+            std::lock_guard guard(mutex);
+            ++listings;
+            return apps;
+        };
+        s.windows = windows;
+        s.keys = keys;
+        return s;
+    }
+};
+
+class FakeDesktop final : public IslandDesktop {
+public:
+    QList<IslandScreen> screens() const override {
+        return {{1, QStringLiteral("eDP-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1048)}};
+    }
+    QPointF pointerLocation() const override { return {200, 400}; }
+    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)>) override { return nullptr; }
+    std::unique_ptr<Watch> watchActivation(std::function<void()> handler) override {
+        activated = std::move(handler);
+        return std::make_unique<Watch>();
+    }
+    bool frontApplicationCovers(const IslandScreen& screen) const override { return screen.id == 1 && covered; }
+
+    std::function<void()> activated;
+    bool covered = false;
+};
+
+class NullSurface final : public IslandSurface {
+public:
+    void place(const QRectF&) override {}
+    void orderFront() override { visible = true; }
+    void orderOut() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    bool visible = false;
+    void setInputRegion(const QList<QRectF>&) override {}
+    void setOutline(const IslandOutline& value) override { outline = value; }
+    void makeKey() override {}
+    void resignKey() override {}
+    bool isKey() const override { return false; }
+    IslandOutline outline;
+};
+
+class IslandFeedsTest : public ::testing::Test {
+protected:
+    IslandFeedsTest() {
+        options.enabled = true;
+        options.onDisplaysWithoutNotch = true;
+        options.calls = true;
+        QMap<QString, quint32> layout{{QStringLiteral("a"), 38}, {QStringLiteral("q"), 24}, {QStringLiteral("m"), 58},
+                                      {QStringLiteral("v"), 55}, {QStringLiteral(" "), 65}};
+        keys.setLayout(layout);
+        for (const auto& [id, pid] : {std::pair<quint32, qint64>{11, 4}, {12, 8}}) {
+            platform::WindowDescription window;
+            window.id = id;
+            window.pid = pid;
+            window.ownerName = QStringLiteral("Program %1").arg(pid);
+            window.frame = QRect(100, 100, 800, 600);
+            windows.addWindow(window);
+        }
+    }
+
+    ~IslandFeedsTest() override {
+        // A look at the sound server under way reads the scripted sound: let it end first.
+        controller.reset();
+        QThreadPool::globalInstance()->waitForDone(3000);
+    }
+
+    IslandController& make() {
+        controller = std::make_unique<IslandController>(
+            IslandController::Dependencies{clock,
+                                           desktop,
+                                           [this](IslandController&) {
+                                               auto made = std::make_unique<NullSurface>();
+                                               surface = made.get();
+                                               return made;
+                                           },
+                                           [this] { return inputs; },
+                                           nullptr,
+                                           nullptr,
+                                           sound.sources(&windows, &keys)},
+            options);
+        QCoreApplication::processEvents();
+        return *controller;
+    }
+    void advance(std::chrono::milliseconds by) {
+        clock.advance(by);
+        QCoreApplication::processEvents();
+    }
+    bool callShown(const QString& title) const {
+        return std::ranges::any_of(controller->activities(), [&](const IslandActivity& a) {
+            return a.kind == IslandActivityKind::call && a.title.endsWith(title);
+        });
+    }
+    // Time passes in steps, the call watch looking every 3 s, until `done` holds.
+    bool runUntil(const std::function<bool()>& done) {
+        return testing::waitUntil(
+            [&] {
+                advance(250ms);
+                return done();
+            },
+            3000);
+    }
+
+    platform::FakeContinuousClock clock;
+    FakeDesktop desktop;
+    platform::FakeWindowSystem windows;
+    platform::FakeKeySender keys;
+    ScriptedSound sound;
+    IslandNotchOptions options;
+    IslandInputs inputs;
+    std::unique_ptr<IslandController> controller;
+    NullSurface* surface = nullptr;
+};
+
+TEST_F(IslandFeedsTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrophoneIdles) {
+    sound.set(true, {app("us.zoom.Zoom", 4)});
+    const auto start = clock.continuousNow();
+    IslandController& island = make();
+    ASSERT_TRUE(island.calls().isRunning());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return callShown(QStringLiteral("Zoom"));
+        },
+        3000))
+        << "waited for the first look, made at once, to show the call";
+    EXPECT_EQ(island.phase(), IslandPhase::notice) << "a call that begins is announced";
+    const int looks = sound.listings;
+    EXPECT_TRUE(runUntil([&] { return sound.listings >= looks + 2 && clock.continuousNow() - start >= 8s; }));
+    const QString shown = island.activities().first().shortText;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock.continuousNow() - start).count();
+    EXPECT_EQ(shown, QStringLiteral("0:%1").arg(seconds, 2, 10, QLatin1Char('0')))
+        << "the same call keeps the start of its first look, two looks later";
+
+    sound.set(false, {app("us.zoom.Zoom", 4)});
+    EXPECT_TRUE(runUntil([&] { return !callShown(QStringLiteral("Zoom")); }))
+        << "Zoom still runs, but the microphone is idle: the call ends";
+}
+
+TEST_F(IslandFeedsTest, CallsAreNotWatchedWhenTheIslandDoesNotShowThem) {
+    options.calls = false;
+    sound.set(true, {app("us.zoom.Zoom", 4)});
+    IslandController& island = make();
+    EXPECT_FALSE(island.calls().isRunning());
+    advance(10s);
+    EXPECT_EQ(sound.listings, 0);
+    options.calls = true;
+    island.applyOptions(options);
+    EXPECT_TRUE(island.calls().isRunning());
+    options.enabled = false;
+    island.applyOptions(options);
+    EXPECT_FALSE(island.calls().isRunning()) << "switching the island off stops the watch";
+}
+
+TEST_F(IslandFeedsTest, LeavingTakesASecondPressWithinThreeSecondsAndTypesTheClientsKeyOnlyIntoTheCall) {
+    sound.set(true, {app("us.zoom.Zoom", 4)});
+    IslandController& island = make();
+    ASSERT_TRUE(testing::waitUntil([&] { return island.calls().call().has_value(); }, 3000));
+    windows.setActiveWindow(12);
+
+    island.performEarControl(IslandEarControl::callLeave);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Click again to leave the call"));
+    EXPECT_FALSE(island.notice()->detail) << "Zoom binds a key to leave";
+    EXPECT_TRUE(keys.sent().isEmpty());
+
+    advance(3100ms);
+    island.performEarControl(IslandEarControl::callLeave);
+    EXPECT_TRUE(keys.sent().isEmpty()) << "after three seconds a press only asks again";
+    EXPECT_EQ(windows.activeWindow(), 12u);
+
+    advance(1s);
+    island.performEarControl(IslandEarControl::callLeave);
+    EXPECT_EQ(windows.activeWindow(), 11u) << "the call's window comes forward";
+    advance(CallWatch::beforeTyping);
+    ASSERT_EQ(keys.sent().size(), 1);
+    EXPECT_EQ(keys.sent().first().keyCode, 24u) << "Alt+Q, Zoom's own leave key on Linux";
+    EXPECT_EQ(keys.sent().first().modifiers, platform::KeyModifiers(KeyModifier::alt));
+}
+
+TEST_F(IslandFeedsTest, AKeyIsNotTypedWhenAnotherWindowTookTheFrontBeforeIt) {
+    sound.set(true, {app("us.zoom.Zoom", 4)});
+    IslandController& island = make();
+    ASSERT_TRUE(testing::waitUntil([&] { return island.calls().call().has_value(); }, 3000));
+    island.performEarControl(IslandEarControl::callMute);
+    island.performEarControl(IslandEarControl::callMute);
+    EXPECT_EQ(island.calls().pendingSends(), 2) << "two quick presses are sent one after the other";
+    windows.setActiveWindow(12);
+    advance(CallWatch::beforeTyping);
+    EXPECT_TRUE(keys.sent().isEmpty()) << "the editor came to the front: Alt+A must not reach it";
+    // The second press brings the call forward again and types once.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            clock.advance(10ms);
+            return !keys.sent().isEmpty();
+        },
+        3000));
+    EXPECT_EQ(keys.sent().size(), 1);
+    EXPECT_EQ(keys.sent().first().keyCode, 38u);
+}
+
+TEST_F(IslandFeedsTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutAKeyBringsTheCallForward) {
+    sound.set(true, {app("org.telegram.desktop", 4)});
+    IslandController& island = make();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return callShown(QStringLiteral("Telegram"));
+        },
+        3000));
+    island.dismissNotice();
+    island.refreshActivities(false);
+    ASSERT_EQ(island.phase(), IslandPhase::compact);
+    EXPECT_EQ(island.earControls(), QList<IslandEarControl>{IslandEarControl::callLeave});
+    island.performEarControl(IslandEarControl::callLeave);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Telegram comes forward so you can hang up"));
+    windows.setActiveWindow(12);
+    island.performEarControl(IslandEarControl::callLeave);
+    EXPECT_EQ(windows.activeWindow(), 11u);
+    advance(1s);
+    EXPECT_TRUE(keys.sent().isEmpty());
+
+    sound.set(true, {app("us.zoom.Zoom", 5)});
+    ASSERT_TRUE(runUntil([&] { return callShown(QStringLiteral("Zoom")); }));
+    island.dismissNotice();
+    island.refreshActivities(false);
+    EXPECT_EQ(island.earControls(), (QList<IslandEarControl>{IslandEarControl::callMute, IslandEarControl::callCamera,
+                                                             IslandEarControl::callLeave}));
+}
+
+TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItComesForward) {
+    options.calls = false;
+    IslandController& island = make();
+    ASSERT_TRUE(surface->visible);
+    ASSERT_TRUE(desktop.activated) << "the island follows activations while it is on";
+    island.open(false);
+    desktop.covered = true;
+    desktop.activated();
+    advance(500ms);
+    EXPECT_TRUE(surface->visible) << "the check waits for the window to settle";
+    advance(100ms);
+    EXPECT_TRUE(island.isHiddenForFullScreen());
+    EXPECT_FALSE(surface->visible);
+    EXPECT_FALSE(island.isOpen()) << "an open island closes as it hides";
+
+    desktop.covered = false;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay);
+    EXPECT_FALSE(island.isHiddenForFullScreen());
+    EXPECT_TRUE(surface->visible);
+
+    inputs.agentWaiting = QStringLiteral("Claude Code");
+    island.refreshActivities(false);
+    desktop.covered = true;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay);
+    EXPECT_TRUE(surface->visible) << "an agent waiting for an answer keeps the island in sight";
+
+    options.hidesInFullScreen = false;
+    inputs.agentWaiting.reset();
+    island.applyOptions(options);
+    island.refreshActivities(false);
+    EXPECT_TRUE(surface->visible) << "not hidden with the option off";
+}
+
+TEST(IslandPanelSpring, TheShapeSpringsToEachPhaseUnlessMotionIsReduced) {
+    using P = IslandPhase;
+    EXPECT_EQ(IslandPanel::springFor(P::compact, P::open), (IslandPanel::Spring{0.42, 0.74}));
+    EXPECT_EQ(IslandPanel::springFor(P::drop, P::compact), (IslandPanel::Spring{0.34, 0.9}));
+    EXPECT_EQ(IslandPanel::springFor(P::closed, P::notice), (IslandPanel::Spring{0.4, 0.7}));
+    EXPECT_EQ(IslandPanel::springFor(P::notice, P::closed), (IslandPanel::Spring{0.34, 0.78}));
+
+    for (const bool reduce : {false, true}) {
+        platform::FakeOverlayWindowing overlay;
+        IslandPanel panel(IslandPanel::Dependencies{overlay, nullptr, [] { return 1080.0; }, [reduce] { return reduce; }});
+        panel.place(QRectF(580, 640, 760, 440));
+        panel.orderFront();
+        const QRectF compact(820, 1048, 280, 32);
+        const QRectF open(660, 876, 600, 204);
+        panel.setOutline(IslandOutline{P::compact, compact, std::nullopt, 12, {}, {}});
+        const QRectF small = panel.view().island();
+        panel.setOutline(IslandOutline{P::open, open, std::nullopt, 28, {}, {}});
+        const QRectF target = panel.local(open);
+        if (reduce) {
+            EXPECT_EQ(panel.view().island(), target) << "reduced motion: the new shape at once";
+            continue;
+        }
+        EXPECT_EQ(panel.view().island(), small) << "the spring starts from the shape shown";
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                const QRectF shown = panel.view().island();
+                return shown != small && shown != target;
+            },
+            1000))
+            << "waited for the spring to be under way";
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.view().island() == target; }, 2000))
+            << "waited for the spring to settle on the open shape";
+    }
+}
+
+TEST(IslandTimeLeft, WritesHoursAndMinutes) {
+    EXPECT_EQ(timeLeftText(135), QStringLiteral("2 h 15 min left"));
+    EXPECT_EQ(timeLeftText(45), QStringLiteral("0 h 45 min left"));
+    EXPECT_EQ(timeLeftText(0), std::nullopt);
+}
+
+TEST_F(IslandFeedsTest, ThePowerSourceChangingShowsItsNoticeButTheFirstReadingDoesNot) {
+    options.calls = false;
+    IslandController& island = make();
+    const auto reading = [](std::optional<bool> external, std::optional<bool> charging, std::optional<int> minutes,
+                            bool present = true) {
+        BatterySnapshot s;
+        s.percentage = 64;
+        s.isPresent = present;
+        s.isExternalPower = external;
+        s.isCharging = charging;
+        s.minutesRemaining = minutes;
+        return s;
+    };
+    struct Step {
+        const char* what;
+        std::optional<BatterySnapshot> snapshot;
+        std::optional<QString> title;
+        std::optional<QString> detail;
+    };
+    const QList<Step> steps{
+        {"the first reading is only remembered", reading(false, false, 135), {}, {}},
+        {"no reading", std::nullopt, {}, {}},
+        {"plugged in and charging", reading(true, true, {}), QStringLiteral("Charging"), QStringLiteral("64%")},
+        {"the same source again", reading(true, true, {}), {}, {}},
+        {"on battery with an estimate", reading(false, false, 135), QStringLiteral("On battery"),
+         QStringLiteral("2 h 15 min left")},
+        {"plugged in, held at its limit", reading(true, false, {}), QStringLiteral("Plugged in"), QStringLiteral("64%")},
+        {"on battery without an estimate", reading(false, false, {}), QStringLiteral("On battery"),
+         QStringLiteral("64%")},
+        {"a desktop without a battery", reading(true, true, {}, false), {}, {}},
+        {"the source not known", reading(std::nullopt, true, {}), {}, {}},
+    };
+    for (const Step& step : steps) {
+        island.dismissNotice();
+        island.powerChanged(step.snapshot);
+        EXPECT_EQ(island.notice() ? std::optional(island.notice()->title) : std::nullopt, step.title) << step.what;
+        if (island.notice()) {
+            EXPECT_EQ(island.notice()->detail, step.detail) << step.what;
+        }
+    }
+    options.enabled = false;
+    island.applyOptions(options);
+    options.enabled = true;
+    island.applyOptions(options);
+    QCoreApplication::processEvents();
+    island.powerChanged(reading(true, true, {}));
+    EXPECT_FALSE(island.notice()) << "switched off and on, the island starts silent again";
+}
+
+TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
+    options.calls = false;
+    IslandController& island = make();
+    const QDateTime now = clock.wallNow();
+    const IslandCapture old{QStringLiteral("/home/u/Pictures/old.png"), false, now.addSecs(-600)};
+    island.knowCaptures({old});
+    island.capturesChanged({old});
+    EXPECT_FALSE(island.notice()) << "what the library holds when the island starts is no news";
+
+    const IslandCapture late{QStringLiteral("/home/u/Pictures/late.png"), false, now.addSecs(-25)};
+    island.capturesChanged({old, late});
+    EXPECT_FALSE(island.notice()) << "saved 25 seconds before the library told";
+
+    const IslandCapture shot{QStringLiteral("/home/u/Pictures/Screenshot 1.png"), false, now.addSecs(-2)};
+    island.capturesChanged({old, late, shot});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Screenshot saved"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Screenshot 1"));
+    EXPECT_EQ(island.notice()->imageURL, QUrl::fromLocalFile(shot.path));
+
+    island.dismissNotice();
+    const IslandCapture video{QStringLiteral("/home/u/Videos/Recording.mp4"), true, now.addSecs(-1)};
+    island.capturesChanged({video, shot});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Recording saved"));
+    EXPECT_FALSE(island.notice()->imageURL);
+    island.dismissNotice();
+    island.capturesChanged({shot});
+    EXPECT_FALSE(island.notice()) << "the recording deleted: the screenshot is no newer than what was seen";
+
+    // A library empty at set-up: its first capture is news.
+    IslandController& fresh = make();
+    fresh.knowCaptures({});
+    clock.setWall(now.addSecs(1));
+    fresh.capturesChanged({IslandCapture{QStringLiteral("/home/u/Pictures/first.png"), false, now.addSecs(1)}});
+    ASSERT_TRUE(fresh.notice());
+    EXPECT_EQ(fresh.notice()->detail, QStringLiteral("first"));
+}
+
+} // namespace
+} // namespace talvorn
