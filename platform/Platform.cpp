@@ -17,6 +17,7 @@
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
+#include "platform/camera/CameraSystemLinux.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
@@ -294,6 +295,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.systemActions = std::make_unique<SystemActionsLinux>(
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
+    platform.cameras = std::make_unique<CameraSystemLinux>();
     platform.speech = std::make_shared<SpeechRecognizerPocketSphinx>();
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));

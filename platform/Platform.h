@@ -46,6 +46,7 @@ class DragPasteboard;
 class HidingStatusBar;
 class AudioSystem;
 class SpeechRecognizer;
+class CameraSystem;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -134,6 +135,9 @@ struct Platform {
     std::shared_ptr<AudioSystem> audio;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
+    // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests
+    // that do not ask for it.
+    std::unique_ptr<CameraSystem> cameras;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

@@ -1,4 +1,6 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraViewLifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayArrangementMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScreenCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp

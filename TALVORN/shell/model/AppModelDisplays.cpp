@@ -1,3 +1,4 @@
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
@@ -67,9 +68,14 @@ void AppModel::startDisplays(bool enabled) {
 
     SoftwareDimmingController* dimming = m_dimming.get();
     if (platform::PowerEvents* events = m_platform.power->displaysEvents.get()) {
-        events->setOnEvent([dimming](platform::PowerEvent event) {
-            if (event == platform::PowerEvent::sleep)
-                dimming->sessionBecameInactive();
+        // The camera hears the same sleep: a preview never runs on into a suspend.
+        QPointer<CameraController> camera(m_camera.get());
+        events->setOnEvent([dimming, camera](platform::PowerEvent event) {
+            if (event != platform::PowerEvent::sleep)
+                return;
+            dimming->sessionBecameInactive();
+            if (camera)
+                camera->sessionBecameInactive();
         });
         events->start();
     }

@@ -1,7 +1,13 @@
+#include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,6 +40,22 @@ ToolRegistration devicesTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("devices");
     tool.pages = {
+        {TalvornDestination::camera,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             if (!model.camera() || !model.platform().power || !model.platform().power->clock)
+                 return new V2Empty(QStringLiteral("video.slash"),
+                                    QStringLiteral("The camera could not be reached on this computer."));
+             platform::ContinuousClock* clock = model.platform().power->clock.get();
+             CameraPage::Dependencies dependencies{*model.camera(), *model.settingsStore().defaults(),
+                                                   [clock] { return clock->continuousNow(); }};
+             QPointer<AppModel> owner(&model);
+             dependencies.reveal = [owner](const QString& path) {
+                 if (owner && owner->finderReveal())
+                     owner->finderReveal()->revealPaths({path});
+             };
+             dependencies.safeMode = model.safeMode().has_value();
+             return new CameraPage(std::move(dependencies));
+         }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              if (!model.displays() || !model.displayModes())
@@ -44,6 +66,14 @@ ToolRegistration devicesTool() {
                  *model.displays(), *model.displayModes(), model.keepAwakeController(),
                  *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
                  model.externalDisplays()});
+         }},
+    };
+    tool.quitSteps = {
+        // A running preview is stopped at once, and an export that is writing is awaited.
+        {QuitSlot::camera, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.camera())
+                 return std::nullopt;
+             return model.cameraQuitComponent();
          }},
     };
     return tool;
